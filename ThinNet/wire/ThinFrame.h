@@ -1,0 +1,44 @@
+#pragma once
+// Framing of wire messages: 'Z' + zlib compression, the 32-bit length prefix, the
+// HTTP/1.0 POST wrapping, and the reassembly of frames from a byte stream.
+
+#include <QByteArray>
+#include <stdexcept>
+#include <string>
+
+/// A frame or payload that cannot be taken (too large, not inflatable).
+class EThinFrameError : public std::runtime_error {
+public:
+    explicit EThinFrameError(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+constexpr qint64 DefaultFrameCap = 64LL * 1024 * 1024;
+
+/// 'Z' followed by the zlib stream of the text at the given level.
+QByteArray CompressPayload(const QByteArray& text, int level = -1 /* Z_DEFAULT_COMPRESSION */);
+/// A payload starting with 'Z' is inflated (never beyond cap bytes, else EThinFrameError);
+/// any other payload is returned unchanged.
+QByteArray DecompressPayload(const QByteArray& payload, qint64 cap = DefaultFrameCap);
+
+/// Cuts frames out of a growing receive buffer.  Each frame is removed from the
+/// buffer before it is handed out, so a re-entrant dispatch never sees it again.
+class TThinFrameReader {
+public:
+    enum Result { NeedMore, FrameReady, TooLarge };
+
+    explicit TThinFrameReader(qint64 cap = DefaultFrameCap) : FCap(cap) {}
+    void Append(const QByteArray& bytes);
+    /// Strips an "HTTP" response header at the buffer's start when asked (the client side).
+    /// On FrameReady the payload (possibly empty) is in `payload`.
+    Result Next(QByteArray& payload, bool stripHttpResponse = true);
+    qint64 Buffered() const { return FBuffer.size() - FPos; }
+    QByteArray PeekBuffer() const { return FBuffer.mid(FPos); }
+    void Clear() { FBuffer.clear(); FPos = 0; }
+    qint64 Cap() const { return FCap; }
+    void SetCap(qint64 cap) { FCap = cap; }
+
+private:
+    QByteArray FBuffer;
+    qint64 FPos = 0;  // consumed prefix, compacted lazily
+    qint64 FCap;
+};

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need.
+# Idempotent: a machine that has them all is left alone (no apt run at all).
+set -euo pipefail
+
+PACKAGES=(
+  build-essential cmake ninja-build ccache pkg-config
+  qt6-base-dev qt6-base-private-dev libqt6svg6
+  zlib1g-dev libjpeg62-turbo
+  firebird-dev firebird3.0-server-core firebird3.0-utils
+  libpoppler-qt6-dev poppler-utils libqpdf-dev libxlsxwriter-dev libcurl4-openssl-dev
+  fonts-liberation fonts-crosextra-carlito
+  libgtest-dev libgmock-dev googletest
+  clang-14 libclang-rt-14-dev
+  xvfb xauth x11-apps imagemagick
+  cups printer-driver-cups-pdf python3-aiosmtpd xdg-utils
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

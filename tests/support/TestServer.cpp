@@ -1,0 +1,156 @@
+#include "TestServer.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <csignal>
+
+QString ThinServerPath()
+{
+    const QByteArray env = qgetenv("QVN_THINSERVER");
+    return env.isEmpty() ? QStringLiteral(QVN_THINSERVER_PATH) : QString::fromLocal8Bit(env);
+}
+
+namespace {
+
+// Creating a database from the schema and the demo data takes a few seconds, so one
+// template is made per test program and copied for every server.
+QString TemplateDatabase(QString* error)
+{
+    static QMutex mutex;
+    static QString path;
+    static QString failure;
+    static std::unique_ptr<QTemporaryDir> dir;
+    QMutexLocker lock(&mutex);
+    if (path.isEmpty() && failure.isEmpty()) {
+        dir = std::make_unique<QTemporaryDir>();
+        const QString file = dir->filePath(QStringLiteral("template.fdb"));
+        QProcess p;
+        p.start(ThinServerPath(), {QStringLiteral("--database"), file, QStringLiteral("--create"),
+                                   QStringLiteral("--create-only")});
+        if (!p.waitForFinished(300000) || p.exitCode() != 0)
+            failure = QStringLiteral("thinserver --create-only failed: ") +
+                      QString::fromLocal8Bit(p.readAllStandardError());
+        else
+            path = file;
+    }
+    if (error)
+        *error = failure;
+    return path;
+}
+
+}  // namespace
+
+TestServer::TestServer() : TestServer(Options{}) {}
+
+TestServer::TestServer(const Options& options) : FOptions(options)
+{
+    if (!FOptions.databaseFile.isEmpty()) {
+        FDatabase = FOptions.databaseFile;
+    } else {
+        QString error;
+        const QString templ = TemplateDatabase(&error);
+        if (templ.isEmpty()) {
+            FError = error;
+            return;
+        }
+        FDatabase = FDir.filePath(QStringLiteral("test.fdb"));
+        if (!QFile::copy(templ, FDatabase)) {
+            FError = QStringLiteral("cannot copy the template database");
+            return;
+        }
+        QFile::setPermissions(FDatabase, QFile::ReadOwner | QFile::WriteOwner);
+    }
+    Start();
+}
+
+TestServer::~TestServer() { Stop(); }
+
+bool TestServer::IsRunning() const
+{
+    return FProcess && FProcess->state() == QProcess::Running && FPort != 0;
+}
+
+QByteArray TestServer::Log()
+{
+    if (FProcess)
+        FLog += FProcess->readAllStandardError();
+    return FLog;
+}
+
+bool TestServer::Start()
+{
+    if (FDatabase.isEmpty())
+        return false;
+    Stop();
+    FProcess = std::make_unique<QProcess>();
+    QStringList args{QStringLiteral("--database"), FDatabase, QStringLiteral("--listen"),
+                     QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                     QString::number(FPort)};
+    if (FOptions.http)
+        args << QStringLiteral("--http-port") << QString::number(FHttpPort);
+    args << FOptions.extraArgs;
+    FProcess->start(ThinServerPath(), args);
+    if (!FProcess->waitForStarted(10000)) {
+        FError = QStringLiteral("thinserver did not start: ") + FProcess->errorString();
+        return false;
+    }
+    // The server announces each listening socket on stderr: "listening on HOST:PORT"
+    // and "listening for HTTP on HOST:PORT".
+    static const QRegularExpression tcp(QStringLiteral("listening on [^:\\s]+:(\\d+)"));
+    static const QRegularExpression http(QStringLiteral("listening for HTTP on [^:\\s]+:(\\d+)"));
+    QDeadlineTimer deadline(60000);
+    quint16 port = 0, httpPort = 0;
+    while (!deadline.hasExpired()) {
+        FProcess->waitForReadyRead(100);
+        FLog += FProcess->readAllStandardError();
+        const QString text = QString::fromLocal8Bit(FLog);
+        if (auto m = tcp.match(text); m.hasMatch())
+            port = m.captured(1).toUShort();
+        if (auto m = http.match(text); m.hasMatch())
+            httpPort = m.captured(1).toUShort();
+        if (port && (!FOptions.http || httpPort))
+            break;
+        if (FProcess->state() != QProcess::Running)
+            break;
+    }
+    if (!port) {
+        FError = QStringLiteral("thinserver did not listen: ") + QString::fromLocal8Bit(FLog);
+        FProcess->kill();
+        FProcess->waitForFinished();
+        return false;
+    }
+    FPort = port;
+    FHttpPort = httpPort;
+    return true;
+}
+
+void TestServer::Stop()
+{
+    if (!FProcess)
+        return;
+    if (FProcess->state() == QProcess::Running) {
+        FProcess->terminate();
+        if (!FProcess->waitForFinished(10000)) {
+            FProcess->kill();
+            FProcess->waitForFinished();
+        }
+    }
+    FLog += FProcess->readAllStandardError();
+    FProcess.reset();
+}
+
+void TestServer::Kill()
+{
+    if (!FProcess)
+        return;
+    FProcess->kill();
+    FProcess->waitForFinished();
+    FLog += FProcess->readAllStandardError();
+    FProcess.reset();
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A real thinserver for tests: a fresh database in a temporary folder, a free
+// loopback port, stopped and removed when the object goes.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+/// Path of the thinserver built with the tests.
+QString ThinServerPath();
+
+class TestServer {
+public:
+    struct Options {
+        QStringList extraArgs;     // more thinserver options
+        bool http = false;         // also listen for HTTP on a free port
+        QString databaseFile;      // reuse this database instead of a fresh one
+    };
+
+    TestServer();
+    explicit TestServer(const Options& options);
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    /// True once the server said it listens; Error() tells why not.
+    bool IsRunning() const;
+    QString Error() const { return FError; }
+    QString Host() const { return QStringLiteral("127.0.0.1"); }
+    quint16 Port() const { return FPort; }
+    quint16 HttpPort() const { return FHttpPort; }
+    QString DatabaseFile() const { return FDatabase; }
+    QString Folder() const { return FDir.path(); }
+    /// Everything the server wrote on stderr so far.
+    QByteArray Log();
+
+    void Stop();                 // SIGTERM, then wait
+    void Kill();                 // SIGKILL, no clean-up by the server
+    bool Start();                // (again) on the same database and ports when known
+
+private:
+    Options FOptions;
+    QTemporaryDir FDir;
+    QString FDatabase;
+    std::unique_ptr<QProcess> FProcess;
+    QByteArray FLog;
+    QString FError;
+    quint16 FPort = 0;
+    quint16 FHttpPort = 0;
+};
