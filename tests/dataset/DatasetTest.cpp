@@ -1,0 +1,354 @@
+#include "ThinNet/ThinDataSet.h"
+#include "platform/data/Formats.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small table: ID integer, NAME text 10, QTY float, DAY date, MEMO memo.
+std::unique_ptr<TThinDataSet> MakeTable(const QList<QVariantList>& rows) {
+    auto ds = std::make_unique<TThinDataSet>();
+    ds->Name = "ThinT";
+    ds->FastFields << "ID,3,0" << "NAME,1,10" << "QTY,6,0" << "DAY,9,0" << "MEMO,16,0";
+    ds->Open();
+    for (const auto& r : rows) ds->AppendRecord(r);
+    ds->First();
+    return ds;
+}
+
+QStringList Names(TDataSet* ds) {
+    QStringList out;
+    ds->First();
+    while (!ds->Eof()) { out << ds->FieldByName("NAME")->AsString(); ds->Next(); }
+    return out;
+}
+
+QString ErrorOf(const std::function<void()>& f) {
+    try { f(); } catch (const EDatabaseError& e) { return e.Message(); }
+    return QString();
+}
+
+}  // namespace
+
+TEST(Formats, NumberAndDatePictures) {
+    struct Case { const char* fmt; double v; const char* want; } cases[] = {
+        {"#,0.00", 1234567.891, "1,234,567.89"}, {"#,0.00", -5, "-5.00"}, {"#0.0", 0.05, "0.1"},
+        {"#,###", 0, ""}, {"#,##0.###", 2.5, "2.5"}, {"0.000", 1.23456, "1.235"}, {"#,0", 999.5, "1,000"},
+        {"#.##", 0.5, ".5"}, {"", 1.5, "1.5"}, {"#,0.00;(#,0.00)", -3, "(3.00)"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatFloat(c.fmt, c.v), c.want) << c.fmt << " " << c.v;
+    const QDateTime dt(QDate(2024, 3, 7), QTime(14, 5));
+    EXPECT_EQ(DateToStr(dt.date()), "03/07/24");
+    EXPECT_EQ(TimeToStr(dt.time()), "14:05");
+    EXPECT_EQ(FormatDateTime("mm/dd/yyyy hh:nn", dt), "03/07/2024 14:05");
+    EXPECT_EQ(StrToDate("3/7/24"), QDate(2024, 3, 7));
+    EXPECT_EQ(DayNumberToDate(DateToDayNumber(QDate(1899, 12, 30))), QDate(1899, 12, 30));
+    EXPECT_EQ(DateToDayNumber(QDate(1899, 12, 30)), Formats::DateDelta);
+    EXPECT_EQ(FloatToStr(1234567.125), "1234567.125");
+    EXPECT_THROW(StrToFloat("1x"), EConvertError);
+}
+
+TEST(Utf8, CutNeverSplitsACharacter) {
+    const QByteArray s = QString::fromUtf8("AB\xc3\xa9\xe2\x82\xac").toUtf8();  // A B é €
+    struct Case { int max; int want; } cases[] = {{2, 2}, {3, 2}, {4, 4}, {5, 4}, {6, 4}, {7, 7}};
+    for (auto c : cases) EXPECT_EQ(Utf8Prefix(s, c.max).size(), c.want) << c.max;
+}
+
+TEST(RecordList, LayoutTextAndNulls) {
+    TThinDBList l;
+    l.AddField("A", ftString, 5);
+    l.AddField("B", ftInteger, 0);
+    l.AddField("W", ftWideString, 6);
+    l.AddField("G", ftGuid, 0);
+    l.PrepareLayout();
+    EXPECT_EQ(l.Fields[1].Offset, 5);
+    EXPECT_EQ(l.Fields[2].Size, 6);   // wide text has real room in the record
+    EXPECT_EQ(l.Fields[3].Size, 38);
+    EXPECT_EQ(l.NullWordCount(), 2);
+    EXPECT_EQ(l.RecordSize(), 5 + 4 + 6 + 38 + 8);
+    l.AddRecord(1);
+    char* b = l.RecordBuffer(0);
+    EXPECT_TRUE(l.IsFieldNull(b, 0) && l.IsFieldNull(b, 1));  // a new record is all NULL
+    l.SetFieldText(0, 0, false, "ABCDE");
+    EXPECT_EQ(l.GetText(b, 0), "ABCDE");                        // full width, no terminator
+    l.SetFieldText(0, 0, false, "ABCDEFG");
+    EXPECT_EQ(l.GetText(b, 0), "ABCDE");
+    l.SetFieldText(0, 2, false, QString::fromUtf8("ab\xe2\x82\xac\xe2\x82\xac").toUtf8());
+    EXPECT_EQ(l.GetText(b, 2), QString::fromUtf8("ab\xe2\x82\xac").toUtf8());
+    l.SetFieldInt32(0, 1, false, -7);
+    EXPECT_EQ(l.GetInt32(b, 1), -7);
+    EXPECT_FALSE(l.IsFieldNull(b, 1));
+    EXPECT_THROW(l.SetFieldInt32(1, 1, false, 0), EAssertionFailed);
+    EXPECT_THROW(l.Exchange(0, 3), EAssertionFailed);
+}
+
+TEST(RecordList, SortOrderAndTies) {
+    TThinDBList l;
+    l.AddField("K", ftInteger, 0);
+    l.PrepareLayout();
+    // RecordNo: value (0 = NULL)
+    const int vals[] = {5, 0, 3, 5, 0, 3};
+    for (int i = 0; i < 6; ++i) {
+        l.AddRecord(i + 1);
+        if (vals[i]) l.SetFieldInt32(i, 0, false, vals[i]);
+    }
+    auto order = [&] { QList<int> o; for (int i = 0; i < l.Count(); ++i) o << l.RecordNoAt(i); return o; };
+    l.Sort(0, false);
+    EXPECT_EQ(order(), (QList<int>{2, 5, 3, 6, 1, 4}));
+    l.Sort(0, true);
+    EXPECT_EQ(order(), (QList<int>{1, 4, 3, 6, 2, 5}));  // equal values keep RecordNo order
+}
+
+TEST(BlobList, NextIdSkipsTheLastId) {
+    TThinBlobList b;
+    b.AddBlob("x", 1);                        // id 1
+    b.LastBlobId = 0;
+    // last item has id LastBlobId + 1: the next id jumps over it, LastBlobId advances by one
+    EXPECT_EQ(b.NextBlobId(), 2);
+    EXPECT_EQ(b.LastBlobId, 1);
+    const qint32 id = b.AddBlob("data", 2);
+    ASSERT_NE(b.FindBlob(id, 2), nullptr);
+    EXPECT_EQ(b.FindBlob(id, 1), nullptr);
+    b.DeleteBlob(id, 2);
+    EXPECT_EQ(b.FindBlob(id, 2), nullptr);
+}
+
+TEST(DatasetStream, RoundTripIsByteTransparent) {
+    auto ds = MakeTable({{1, "A\xc3\xa9", 1.5, QDate(2024, 1, 2), "memo"}, {2, QVariant(), QVariant(), QVariant(), QVariant()}});
+    ds->First();
+    ds->Edit();
+    static_cast<TBlobField*>(ds->FieldByName("MEMO"))->SetAsBytes(QByteArray("\x00\xff\x80zz", 5));
+    ds->Post();
+    const QByteArray s = ds->SaveToString();
+    auto copy = TThinDataSet::CreateFromString(s);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->RecordCount(), 2);
+    copy->First();
+    EXPECT_EQ(copy->FieldByName("NAME")->AsString(), QString::fromUtf8("A\xc3\xa9"));
+    EXPECT_EQ(copy->FieldByName("DAY")->AsDateTime().date(), QDate(2024, 1, 2));
+    EXPECT_EQ(copy->FieldByName("MEMO")->AsBytes(), QByteArray("\x00\xff\x80zz", 5));
+    copy->Next();
+    EXPECT_TRUE(copy->FieldByName("NAME")->IsNull());
+    EXPECT_EQ(copy->SaveToString(), s);
+    EXPECT_FALSE(TThinDataSet::CreateFromString(QByteArray()));
+    // an empty dataset still writes the three sections and the full field list
+    auto empty = MakeTable({});
+    const QByteArray e = empty->SaveToString();
+    for (const char* sec : {"TThinFieldList", "TThinDBList", "TThinBlobList", "MEMO"}) EXPECT_TRUE(e.contains(sec)) << sec;
+}
+
+TEST(DatasetStream, BadStreamKeepsTheRows) {
+    auto ds = MakeTable({{1, "ONE"}, {2, "TWO"}});
+    const QByteArray good = ds->SaveToString();
+    QByteArray flipped = good;
+    flipped[good.indexOf("TThinDBList") + 12] = 0x7f;  // list mark of the record section
+    const QByteArray bad[] = {good.left(good.size() / 2), good.left(3), flipped, QByteArray("junk")};
+    auto other = MakeTable({{9, "KEEP"}});
+    for (const QByteArray& b : bad) {
+        const QString err = ErrorOf([&] { other->LoadFromStream(b); });
+        EXPECT_TRUE(err.startsWith("Dataset stream is")) << err.toStdString();
+        EXPECT_EQ(Names(other.get()), QStringList{"KEEP"});
+    }
+    other->LoadFromStream(good);
+    EXPECT_EQ(Names(other.get()), (QStringList{"ONE", "TWO"}));
+}
+
+TEST(Dataset, EditingNavigationAndEvents) {
+    auto ds = MakeTable({{1, "A"}, {2, "B"}, {3, "C"}});
+    QStringList log;
+    ds->BeforePost = [&](TDataSet*) { log << "BeforePost"; };
+    ds->AfterPost = [&](TDataSet*) { log << "AfterPost"; };
+    ds->AfterScroll = [&](TDataSet*) { log << "AfterScroll"; };
+    ds->OnNewRecord = [&](TDataSet* d) { d->FieldByName("QTY")->SetAsFloat(7); };
+    EXPECT_EQ(ds->RecNo(), 1);
+    ds->Last();
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "C");
+    ds->Append();
+    EXPECT_EQ(ds->FieldByName("QTY")->AsFloat(), 7);
+    ds->FieldByName("NAME")->SetAsString("");
+    EXPECT_TRUE(ds->FieldByName("NAME")->IsNull());  // empty text reads back as NULL
+    ds->FieldByName("ID")->SetAsInteger(4);
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 4);
+    EXPECT_TRUE(log.contains("BeforePost") && log.contains("AfterPost"));
+    // a validator that aborts leaves the record in edit state, unposted
+    ds->BeforePost = [](TDataSet*) { Abort(); };
+    ds->Edit();
+    ds->FieldByName("ID")->SetAsInteger(40);
+    EXPECT_THROW(ds->Post(), EAbort);
+    EXPECT_EQ(ds->State(), dsEdit);
+    ds->Cancel();
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 4);
+    // deleting the last record moves to the new last
+    ds->Last();
+    ds->Delete();
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "C");
+    EXPECT_THROW(ds->FieldByName("ID")->SetAsInteger(1), EDatabaseError);  // browse state
+    EXPECT_EQ(ErrorOf([&] { ds->FieldByName("NOPE"); }), "ThinT:Field 'NOPE' not found");
+    // bookmarks
+    ds->First();
+    ds->Next();
+    const TBookmark b = ds->GetBookmark();
+    ds->First();
+    ds->GotoBookmark(b);
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "B");
+    EXPECT_TRUE(ds->BookmarkValid(b));
+    ds->Delete();
+    EXPECT_FALSE(ds->BookmarkValid(b));
+}
+
+TEST(Dataset, PersistentFieldMissingFromDefinitions) {
+    TThinDataSet ds;
+    ds.Name = "ThinP";
+    ds.FastFields << "ID,3,0";
+    ds.AddField<TStringField>("GONE");
+    EXPECT_EQ(ErrorOf([&] { ds.Open(); }), "ThinP:Field 'GONE' not found");
+    EXPECT_FALSE(ds.Active());
+}
+
+TEST(Dataset, SortLocateLookup) {
+    auto ds = MakeTable({{1, "beta", 2.0}, {2, "Alpha", 1.0}, {3, "gamma", 2.0}, {4, "alpha", 3.0}});
+    ds->SortByField("NAME", false);
+    EXPECT_EQ(Names(ds.get()), (QStringList{"Alpha", "alpha", "beta", "gamma"}));
+    ds->SortByField("NAME", true);
+    EXPECT_EQ(Names(ds.get()), (QStringList{"gamma", "beta", "Alpha", "alpha"}));
+    EXPECT_EQ(ErrorOf([&] { ds->SortByField("NOPE", false); }), "NOPE not found.");
+
+    struct Case { const char* keys; QVariant values; TLocateOptions opt; int wantId; } cases[] = {
+        {"NAME", "alpha", {}, 4},
+        {"NAME", "ALPHA", loCaseInsensitive, 2},
+        {"NAME", "gam", loPartialKey, 3},
+        {"NAME", "GAM", loPartialKey | loCaseInsensitive, 3},
+        {"NAME", "gam", {}, 0},
+        {"QTY;NAME", QVariantList{2.0, "gamma"}, {}, 3},
+        {"ID", "3", {}, 3},
+    };
+    for (const auto& c : cases) {
+        ds->First();
+        ds->Next();
+        const int before = ds->FieldByName("ID")->AsInteger();
+        const bool found = ds->Locate(c.keys, c.values, c.opt);
+        EXPECT_EQ(found, c.wantId != 0) << c.keys << " " << c.values.toString().toStdString();
+        EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), found ? c.wantId : before) << c.keys;
+    }
+    ds->First();
+    EXPECT_EQ(ds->Lookup("ID", 3, "NAME").toString(), "gamma");
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 3);
+    EXPECT_FALSE(ds->Lookup("ID", 99, "NAME").isValid());
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 3);
+}
+
+TEST(Dataset, FilterExpressions) {
+    auto ds = MakeTable({{1, "ABC  ", 4, QDate(2024, 1, 2)}, {2, "AB%X", 6, QDate(2024, 1, 3)},
+                         {3, "abd", 9, QVariant()}, {4, "X  ", 10}, {5, "X", 5}});
+    struct Case { const char* filter; TFilterOptions opt; QList<int> ids; } cases[] = {
+        {"NAME = 'abc  '", foCaseInsensitive, {1}},
+        {"NAME = 'AB*'", {}, {1, 2}},
+        {"NAME = 'AB*'", foCaseInsensitive, {1, 2, 3}},
+        {"NAME = 'AB*'", foNoPartialCompare, {}},
+        {"NAME LIKE 'AB%'", {}, {2}},
+        {"QTY > 5 AND QTY < 10", {}, {2, 3}},
+        {"ID IN (1, 2, 3)", {}, {1, 2, 3}},
+        {"NOT (NAME = 'X')", {}, {1, 2, 3}},
+        {"NAME <> 'X'", {}, {1, 2, 3, 4}},
+        {"DAY = '01/03/2024'", {}, {2}},
+        {"DAY IS NULL", {}, {3, 4, 5}},
+        {"(ID + 1) * 2 = 6", {}, {2}},
+    };
+    for (const auto& c : cases) {
+        ds->SetFilterOptions(c.opt);
+        ds->SetFilter(c.filter);
+        ds->SetFiltered(true);
+        QList<int> got;
+        for (ds->First(); !ds->Eof(); ds->Next()) got << ds->FieldByName("ID")->AsInteger();
+        EXPECT_EQ(got, c.ids) << c.filter;
+        EXPECT_EQ(ds->ViewRowCount(), c.ids.size()) << c.filter;
+        ds->SetFiltered(false);
+    }
+    ds->SetFilter("ID = 2");
+    struct Bad { const char* text; int pos; } bad[] = {{"ID = ", 6}, {"ID = (1", 8}, {"NOPE = 1", 1}, {"ID = 'x", 6}};
+    for (const auto& b : bad) {
+        try {
+            ds->SetFilter(b.text);
+            ADD_FAILURE() << b.text;
+        } catch (const EFilterError& e) {
+            EXPECT_EQ(e.Position, b.pos) << b.text << " " << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString("position %1").arg(b.pos)));
+        }
+        EXPECT_EQ(ds->Filter(), "ID = 2");  // the previous filter stays
+    }
+    ds->SetFiltered(true);
+    ds->First();
+    EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 2);
+    ds->SetFiltered(false);
+    // an OnFilterRecord handler
+    ds->OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("ID")->AsInteger() % 2 == 0; };
+    ds->SetFilter("");
+    ds->SetFiltered(true);
+    EXPECT_EQ(ds->VisibleRecordCount(), 2);
+    ds->ClearRecords();  // deletes only the visible records
+    ds->SetFiltered(false);
+    EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+TEST(Dataset, MasterDetail) {
+    auto master = MakeTable({{1, "M1"}, {2, "M2"}});
+    auto detail = MakeTable({{1, "D1a"}, {2, "D2a"}, {1, "D1b"}});
+    TDataSource ds(master.get());
+    detail->DetailFilter = "ID";
+    detail->SetMasterFields("ID");
+    detail->SetMasterSource(&ds);
+    EXPECT_EQ(Names(detail.get()).size(), 3);  // not filtered: all rows
+    detail->SetFiltered(true);
+    EXPECT_EQ(Names(detail.get()), (QStringList{"D1a", "D1b"}));
+    master->Next();
+    EXPECT_EQ(Names(detail.get()), QStringList{"D2a"});
+    TDataSource back(detail.get());
+    EXPECT_EQ(ErrorOf([&] { master->SetMasterSource(&back); }), "Circular Reference to DataSource");
+}
+
+TEST(Dataset, CalculatedFieldsAndLinks) {
+    TThinDataSet ds;
+    ds.FastFields << "ID,3,0" << "NAME,1,8";
+    auto* dbl = ds.AddField<TIntegerField>("DOUBLE_ID", fkCalculated);
+    ds.AddField<TIntegerField>("ID");
+    ds.AddField<TStringField>("NAME", fkData, 8);
+    ds.OnCalcFields = [](TDataSet* d) { d->FieldByName("DOUBLE_ID")->SetAsInteger(d->FieldByName("ID")->AsInteger() * 2); };
+    ds.Open();
+    for (int i : {3, 1, 2}) ds.AppendRecord({QVariant(), i, QString("N%1").arg(i)});
+    ds.First();
+    EXPECT_EQ(dbl->AsInteger(), 6);
+    ds.SortByField("DOUBLE_ID", false);
+    QList<int> ids;
+    for (ds.First(); !ds.Eof(); ds.Next()) ids << ds.FieldByName("ID")->AsInteger();
+    EXPECT_EQ(ids, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(ds.ViewValue(2, dbl).toInt(), 6);
+
+    struct Link : TDataLink {
+        QStringList log;
+        void ActiveChanged() override { log << QString("active %1").arg(Active()); }
+        void RecordChanged(TField* f) override { log << (f ? "field " + f->FieldName : QString("record")); }
+        void EditingChanged() override { log << QString("editing %1").arg(Editing()); }
+    } link;
+    TDataSource src(&ds);
+    link.SetDataSource(&src);
+    EXPECT_EQ(link.log, QStringList{"active 1"});
+    link.log.clear();
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("Z");
+    ds.Post();
+    EXPECT_TRUE(link.log.contains("editing 1") && link.log.contains("field NAME") && link.log.contains("editing 0"));
+    link.log.clear();
+    ds.DisableControls();
+    ds.Next();
+    ds.Next();
+    EXPECT_TRUE(link.log.isEmpty());
+    ds.EnableControls();
+    EXPECT_EQ(link.log, QStringList{"record"});
+}
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
