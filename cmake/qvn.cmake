@@ -34,7 +34,7 @@ function(qvn_test name)
     return()
   endif()
   add_executable(${name} ${srcs})
-  target_link_libraries(${name} PRIVATE ${Q_DEPS} qvn_testsupport GTest::gtest GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${Q_DEPS} qvn_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE
     QVN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QVN_TEST_DATA_DIR="${Q_DIR}")
