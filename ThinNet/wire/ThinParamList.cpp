@@ -832,9 +832,15 @@ void TThinParamList::LoadFromText(const QByteArray& text)
     try {
         read.ParseParamListText(text);
     } catch (const EThinParamListError& framedError) {
-        // Not ParamListText: try the line form, one item per CR LF line.
-        if (!text.contains(ItemSep))
+        // Not ParamListText: try the line form, one item per CR LF line.  A framed text
+        // starts with its length bytes, so a first name holding control bytes is a
+        // damaged framed text, not a line.
+        const qsizetype firstSep = text.indexOf(ItemSep);
+        if (firstSep < 0)
             throw;
+        for (qsizetype i = 0; i < firstSep; ++i)
+            if (static_cast<unsigned char>(text[i]) < 0x20)
+                throw;
         try {
             qsizetype pos = 0;
             while (pos < text.size()) {
