@@ -1,6 +1,7 @@
 // Items: the typed packing, the getters, Value, SetAsText; list operations and names.
 
 #include "ThinNet/wire/ThinParamList.h"
+#include "QtPrinters.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>

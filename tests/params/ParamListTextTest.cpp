@@ -1,6 +1,7 @@
 // ParamListText: the exact bytes, round trips of every type, and refusal of bad texts.
 
 #include "ThinNet/wire/ThinParamList.h"
+#include "QtPrinters.h"
 
 #include <QtEndian>
 #include <gtest/gtest.h>
