@@ -153,6 +153,11 @@ TEST(ParamListText, LineFormAndFramedFormBothLoad)
 
     TThinParamList empty{QByteArray()};
     EXPECT_EQ(empty.Count(), 0);
+
+    // A damaged line is refused like any other bad text, and the list keeps its items.
+    EXPECT_THROW(lines.LoadFromText(QByteArray("A\x06" "3\x06" "1\x06" "0\x06" "9\x06" "5\r\n")),
+                 EThinParamListError);
+    EXPECT_EQ(lines.Count(), 2);
 }
 
 TEST(ParamListText, NameHoldingTheSeparatorIsNotWritten)
