@@ -130,7 +130,10 @@ TMessageDialog::TMessageDialog(const QString& text, int dlgType, int buttons, in
         const int size = Zoomed(32);
         FIcon = new QLabel(this);
         FIcon->setObjectName(QStringLiteral("Image"));
-        FIcon->setPixmap(icon.pixmap(size, size));
+        QPixmap pm = icon.pixmap(size, size);
+        if (pm.width() < size)  // small themes: the mark keeps its place in the layout
+            pm = pm.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        FIcon->setPixmap(pm);
         FIcon->setGeometry(margin, margin, size, size);
         textLeft = margin + size + Zoomed(10);
         iconBottom = margin + size;
