@@ -1,0 +1,156 @@
+// Settings store and output folders.
+
+#include "app/AppError.h"
+#include "app/Utils.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+namespace {
+
+const QString KeyPath = QStringLiteral("Software\\Zandor");
+
+QString& FileOverride()
+{
+    static QString path;
+    return path;
+}
+
+// Value names are case-insensitive, so they are stored lower-cased.  '/' and '\' would
+// open sub-groups in QSettings and '%' escapes them.
+QString StoredName(const QString& name)
+{
+    QString key = name.toLower();
+    key.replace(u'%', QLatin1String("%25"));
+    key.replace(u'/', QLatin1String("%2f"));
+    key.replace(u'\\', QLatin1String("%5c"));
+    return QString(KeyPath).replace(u'\\', u'/') + u'/' + key;
+}
+
+// The store holds the SMTP password: its folder and file are the user's alone.
+void Protect(const QString& file)
+{
+    const QFileInfo fi(file);
+    QFile::setPermissions(fi.absolutePath(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (fi.exists())
+        QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+}
+
+void PrepareFolder(const QString& file)
+{
+    const QString dir = QFileInfo(file).absolutePath();
+    if (!QFileInfo::exists(dir)) {
+        QDir().mkpath(dir);
+        Protect(file);
+    }
+}
+
+void CheckStatus(const QSettings& s)
+{
+    if (s.status() == QSettings::AccessError)
+        throw EQvnError(QStringLiteral("Cannot write the settings file ") + s.fileName());
+}
+
+}  // namespace
+
+QString SettingsFile()
+{
+    if (!FileOverride().isEmpty())
+        return FileOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Zandor/qvn.ini");
+}
+
+void SetSettingsFile(const QString& path)
+{
+    FileOverride() = path;
+}
+
+QString ReadRegistryString(const QString& name)
+{
+    const QString file = SettingsFile();
+    if (!QFileInfo::exists(file))
+        return {};
+    QSettings s(file, QSettings::IniFormat);
+    const QVariant v = s.value(StoredName(name));
+    if (!v.isValid())
+        return {};
+    if (v.typeId() != QMetaType::QString)
+        throw EQvnError(QStringLiteral("Invalid data type for '") + name + u'\'');
+    return v.toString();
+}
+
+void WriteRegistryString(const QString& name, const QString& value)
+{
+    const QString file = SettingsFile();
+    PrepareFolder(file);
+    {
+        QSettings s(file, QSettings::IniFormat);
+        s.setValue(StoredName(name), value);
+        s.sync();
+        CheckStatus(s);
+    }
+    Protect(file);
+}
+
+bool DeleteRegistryValue(const QString& name)
+{
+    const QString file = SettingsFile();
+    if (!QFileInfo::exists(file))
+        return false;
+    bool existed = false;
+    {
+        QSettings s(file, QSettings::IniFormat);
+        const QString key = StoredName(name);
+        existed = s.contains(key);
+        if (existed) {
+            s.remove(key);
+            s.sync();
+            CheckStatus(s);
+        }
+    }
+    Protect(file);
+    return existed;
+}
+
+QString UserDocumentsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+QString ResolveOutputFolder(const QString& path, int kind)
+{
+    static const char* const names[] = {"ZandorLogosPath", "ZandorTicketsPath", "ZandorReportsPath"};
+    static const char* const defaults[] = {"Zandor/SavedLogos", "Zandor/PrintedTickets",
+                                           "Zandor/PrintedReports"};
+    if (kind < 1 || kind > 3)
+        throw EQvnError(QStringLiteral("Undefined Report Path"));
+    const QString valueName = QString::fromLatin1(names[kind - 1]);
+
+    QString folder = path.trimmed();
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(u'\\')))
+        folder.chop(1);
+    // A bare drive ("C:") or the bare root names no folder.
+    if (folder == u'/' || folder == u'\\' ||
+        (folder.size() == 2 && folder.at(1) == u':' && folder.at(0).isLetter()))
+        folder.clear();
+
+    const QString stored = ReadRegistryString(valueName);
+    if (folder.isEmpty()) {
+        folder = stored.trimmed();
+        if (folder.isEmpty()) {
+            QString docs = UserDocumentsFolder();
+            if (docs.isEmpty())
+                docs = QDir::homePath();  // never the root of the file system
+            folder = docs + u'/' + QLatin1String(defaults[kind - 1]);
+        }
+    }
+    QDir().mkpath(folder);  // failure shows when something is written there
+    if (folder != stored)
+        WriteRegistryString(valueName, folder);
+    return folder;
+}

@@ -1,0 +1,322 @@
+#include "app/AppError.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/UsFormats.h"
+#include "app/Utils.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each test gets its own settings file.
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetSettingsFile(FDir.path() + "/cfg/qvn.ini"); }
+    void TearDown() override { SetSettingsFile(QString()); }
+    QTemporaryDir FDir;
+};
+
+}  // namespace
+
+TEST_F(SettingsTest, ReadWriteDeleteCaseInsensitive)
+{
+    EXPECT_EQ(ReadRegistryString("NeverWritten"), QString());
+    EXPECT_FALSE(DeleteRegistryValue("NeverWritten"));
+
+    WriteRegistryString("PrintInColor", "T");
+    EXPECT_EQ(ReadRegistryString("printincolor"), "T");
+    WriteRegistryString("PRINTINCOLOR", "F");
+    EXPECT_EQ(ReadRegistryString("PrintInColor"), "F") << "names differing in case are one value";
+
+    const QString awkward[] = {"a, b, c", "@Variant(x)", "line1\nline2", "\"quoted\"", " pad ",
+                               "Ünïcödé", "C:\\Users\\x", "", "100%"};
+    for (const QString& v : awkward) {
+        WriteRegistryString("Awkward", v);
+        EXPECT_EQ(ReadRegistryString("Awkward"), v) << v.toStdString();
+    }
+    for (const QString name : {"Tk/Printer", "Tk\\Printer", "50%"}) {
+        WriteRegistryString(name, "x" + name);
+        EXPECT_EQ(ReadRegistryString(name), "x" + name) << name.toStdString();
+    }
+    EXPECT_EQ(ReadRegistryString("Printer"), QString()) << "a slash opened a sub-key";
+
+    EXPECT_TRUE(DeleteRegistryValue("printINcolor"));
+    EXPECT_EQ(ReadRegistryString("PrintInColor"), QString());
+    EXPECT_FALSE(DeleteRegistryValue("PrintInColor"));
+}
+
+TEST_F(SettingsTest, StoreIsReadableByItsUserOnly)
+{
+    WriteRegistryString("SmtpPassword", "secret");
+    const QFileInfo file(SettingsFile());
+    ASSERT_TRUE(file.exists());
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup |
+                                    QFile::WriteOther), QFile::Permissions());
+    const QFileInfo dir(file.absolutePath());
+    EXPECT_EQ(dir.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeGroup |
+                                   QFile::ExeOther), QFile::Permissions());
+    // The key path is kept as the program names it.
+    QFile f(file.absoluteFilePath());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("[Software]"));
+}
+
+TEST_F(SettingsTest, ValueThatIsNotTextRaises)
+{
+    QDir().mkpath(FDir.path() + "/cfg");
+    QFile f(SettingsFile());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Software]\nZandor\\listvalue=a, b\n");
+    f.close();
+    EXPECT_THROW(ReadRegistryString("ListValue"), EQvnError);
+}
+
+TEST_F(SettingsTest, ResolveOutputFolder)
+{
+    try {
+        ResolveOutputFolder(QString(), 4);
+        ADD_FAILURE() << "kind 4 accepted";
+    } catch (const EQvnError& e) {
+        EXPECT_EQ(e.Message(), "Undefined Report Path");
+    }
+    EXPECT_THROW(ResolveOutputFolder(FDir.path(), 0), EQvnError);
+
+    const QString docs = UserDocumentsFolder();
+    ASSERT_FALSE(docs.isEmpty());
+    struct Case { const char* path; int kind; const char* valueName; const char* sub; };
+    const Case defaults[] = {
+        {"C:", 2, "ZandorTicketsPath", "Zandor/PrintedTickets"},
+        {"", 1, "ZandorLogosPath", "Zandor/SavedLogos"},
+        {"  ", 3, "ZandorReportsPath", "Zandor/PrintedReports"},
+    };
+    for (const Case& c : defaults) {
+        const QString want = docs + "/" + c.sub;
+        EXPECT_EQ(ResolveOutputFolder(c.path, c.kind), want) << c.path;
+        EXPECT_TRUE(QFileInfo(want).isDir()) << want.toStdString();
+        EXPECT_EQ(ReadRegistryString(c.valueName), want);
+    }
+
+    // A folder handed in becomes the kind's folder; later empty paths take it.
+    const QString mine = FDir.path() + "/out/reports";
+    EXPECT_EQ(ResolveOutputFolder(mine + "//", 3), mine);
+    EXPECT_TRUE(QFileInfo(mine).isDir());
+    EXPECT_EQ(ReadRegistryString("ZandorReportsPath"), mine);
+    EXPECT_EQ(ResolveOutputFolder(QString(), 3), mine);
+
+    // A folder that cannot be created is handed back; writing there fails later.
+    QFile blocker(FDir.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString impossible = FDir.path() + "/file/sub";
+    EXPECT_EQ(ResolveOutputFolder(impossible, 2), impossible);
+    EXPECT_FALSE(QFileInfo(impossible).exists());
+}
+
+TEST(Helpers, NumberTexts)
+{
+    struct Drop { const char* in; const char* out; };
+    for (const Drop& c : std::initializer_list<Drop>{
+             {"12.00", "12"}, {"(3.0)", "(3)"}, {"1.50", "1.50"}, {"", ""}, {"abc", "0"},
+             {"(abc)", "(0)"}, {"-4.000", "-4"}, {"(2.5)", "(2.5)"}, {"1234567.0", "1234567"}}) {
+        QString t = QString::fromLatin1(c.in);
+        DropZeroDecimals(nullptr, t);
+        EXPECT_EQ(t, QString::fromLatin1(c.out)) << c.in;
+    }
+
+    struct Trim { int decimals; const char* in; const char* out; };
+    const int saved = QVN_Login().TicketDecimals;
+    for (const Trim& c : std::initializer_list<Trim>{
+             {1, "12.500", "12.5"}, {1, "12.000", "12.0"}, {0, "12.000", "12"},
+             {0, "12.340", "12.34"}, {3, "12.000", "12.000"}, {2, "12.000", "12.00"},
+             {0, "1200", "1200"}, {0, "12.0000", "12.0"}}) {
+        QVN_Login().TicketDecimals = c.decimals;
+        EXPECT_EQ(TrimTicketDecimals(c.in), QString::fromLatin1(c.out)) << c.decimals << " " << c.in;
+    }
+    QVN_Login().TicketDecimals = saved;
+
+    struct Pct { double v; const char* out; };
+    for (const Pct& c : std::initializer_list<Pct>{
+             {12.5, " 12.5%"}, {100, " 100%"}, {0, " 0%"}, {3.125, " 3.125%"}, {-2.5, " -2.5%"}}) {
+        QString t;
+        FormatPercentText(t, c.v);
+        EXPECT_EQ(t, QString::fromLatin1(c.out)) << c.v;
+    }
+
+    struct Col { int n; const char* out; };
+    for (const Col& c : std::initializer_list<Col>{
+             {0, ""}, {-3, ""}, {1, "A"}, {26, "Z"}, {27, "AA"}, {52, "AZ"}, {703, "AAA"},
+             {16384, "XFD"}})
+        EXPECT_EQ(ExcelColumnLetters(c.n), QString::fromLatin1(c.out)) << c.n;
+}
+
+TEST(Helpers, TextRules)
+{
+    EXPECT_EQ(FormatTicketIdLabel("DT0000123456"), "0000  123456");
+    EXPECT_EQ(FormatTicketIdLabel("DT12"), "  12");
+    EXPECT_EQ(FormatTicketIdLabel(""), "  ");
+
+    struct Case { const char* in; const char* out; };
+    for (const Case& c : std::initializer_list<Case>{
+             {"ABC", "ABC"}, {"ALPHA BETA GAMMA DELTA EPSILON", "ALPHA BETA GAMMA DELTA"},
+             {"  SPACED   OUT  ", "SPACED OUT"}, {"", ""},
+             {"ABCDEFGHIJKLMNOPQRSTUVWXYZ0 NEXT", "ABCDEFGHIJKLMNOPQRSTUVWXYZ0"}})
+        EXPECT_EQ(ShortNameFromWords(c.in), QString::fromLatin1(c.out)) << c.in;
+
+    for (const Case& c : std::initializer_list<Case>{
+             {"  A|B   C \t", "A-B C"}, {"\x01X  Y\x02", "X Y"}, {"", ""}, {"|||", "---"}})
+        EXPECT_EQ(CleanFieldText(c.in), QString::fromLatin1(c.out)) << c.in;
+
+    for (const Case& c : std::initializer_list<Case>{
+             {"US", "Zip Code"}, {"USA", "Zip Code"}, {"U.S.A.", "Zip Code"},
+             {"usa", "Postal Code"}, {"CANADA", "Postal Code"}, {" USA", "Postal Code"}})
+        EXPECT_EQ(PostalCodeLabel(c.in), QString::fromLatin1(c.out)) << c.in;
+
+    EXPECT_EQ(RemoveChars("-/ ", "12-34/56 7"), "1234567");
+    EXPECT_EQ(GetNthWord(2, ",,one,,two;three", ",;"), "two");
+    EXPECT_EQ(GetNthWord(3, ",,one,,two;three", ",;"), "three");
+    EXPECT_EQ(GetNthWord(4, ",,one,,two;three", ",;"), "");
+    EXPECT_EQ(GetNthWord(0, "one", " "), "");
+    EXPECT_EQ(NthWordPosition(2, ",,one,,two", ","), 8);
+    EXPECT_EQ(NthWordPosition(3, ",,one,,two", ","), 0);
+    EXPECT_EQ(MinOfInts(3, -2), -2);
+    EXPECT_EQ(MaxOfInts(3, -2), 3);
+    EXPECT_EQ(RectWidth(QRect(QPoint(10, 20), QPoint(14, 29))), 5);
+    EXPECT_EQ(RectHeight(QRect(10, 20, 5, 10)), 10);
+}
+
+TEST(Helpers, PrepareLookupText)
+{
+    struct Case {
+        const char* typed;
+        const char* last;    // LastText before
+        bool force, requested;
+        const char* shown;   // edit afterwards
+        const char* lastOut;
+        bool due;
+    };
+    const Case cases[] = {
+        {"#", "", false, false, "*", "%", true},
+        {"\\ABC", "", false, false, "\\ABC", "%ABC", false},
+        {"\\ABC", "", false, true, "\\ABC", "%ABC", true},
+        {"A*B*", "", false, false, "AB", "AB", false},
+        {"*", "x", false, false, "*", "%", true},
+        {"ABC", "", true, false, "ABC", "ABC", true},
+        {"", "old", false, true, "", "old", false},
+        {"*ABC", "", false, false, "ABC", "ABC", false},
+    };
+    TQVN_Session& s = QVN_Login();
+    for (const Case& c : cases) {
+        QLineEdit edit;
+        int changes = 0;
+        QObject::connect(&edit, &QLineEdit::textChanged, [&] { ++changes; });
+        edit.setText(QString::fromLatin1(c.typed));
+        changes = 0;
+        QString last = QString::fromLatin1(c.last);
+        s.ForceLookup = c.force;
+        s.LookupRequested = c.requested;
+        EXPECT_EQ(PrepareLookupText(&edit, last), c.due) << c.typed;
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.shown)) << c.typed;
+        EXPECT_EQ(last, QString::fromLatin1(c.lastOut)) << c.typed;
+        EXPECT_EQ(changes, 0) << "change handler ran for " << c.typed;
+        if (!c.force && *c.typed)
+            EXPECT_FALSE(s.LookupRequested) << c.typed;
+    }
+    s.ForceLookup = s.LookupRequested = false;
+    QComboBox notAnEdit;
+    QString last;
+    EXPECT_FALSE(PrepareLookupText(&notAnEdit, last));
+}
+
+TEST(Helpers, PrinterListAndPlatformMeanings)
+{
+    using L = QStringList;
+    EXPECT_EQ(CleanPrinterList(L{"Screen", "HP", "Fax"}), (L{"Default", "HP"}));
+    EXPECT_EQ(CleanPrinterList(L{"HP", "Default"}), (L{"HP", "Default"}));
+    EXPECT_EQ(CleanPrinterList(L{"Screen", "Fax"}), L{});
+    EXPECT_EQ(CleanPrinterList(L{}), L{});
+    QComboBox box;
+    box.addItems({"Fax", "QVN_PDF"});
+    box.setCurrentIndex(1);
+    CleanPrinterList(&box);
+    EXPECT_EQ(box.count(), 2);
+    EXPECT_EQ(box.itemText(0), "Default");
+    EXPECT_EQ(box.currentText(), "QVN_PDF");
+
+    EXPECT_EQ(FileVersionText(QCoreApplication::applicationFilePath()), "1.0");
+    EXPECT_EQ(FileVersionText("/bin/sh"), "");
+    EXPECT_EQ(FileVersionText("/no/such/file"), "");
+    EXPECT_EQ(InstalledExcelVersion(), "");
+    SuspendExcelAutoSave();
+    RestoreExcelAutoSave();
+}
+
+TEST(Helpers, RemoteSessionFromEnvironment)
+{
+    struct Case { const char* sshConn; const char* sshClient; const char* display; bool remote; };
+    const Case cases[] = {
+        {"", "", ":0", false}, {"", "", "", false}, {"", "", "unix:0", false},
+        {"10.0.0.1 5000 10.0.0.2 22", "", ":0", true}, {"", "10.0.0.1 5000 22", "", true},
+        {"", "", "localhost:10.0", true}, {"", "", "host.example:0", true},
+    };
+    const QByteArray saved[] = {qgetenv("SSH_CONNECTION"), qgetenv("SSH_CLIENT"), qgetenv("DISPLAY")};
+    for (const Case& c : cases) {
+        qputenv("SSH_CONNECTION", c.sshConn);
+        qputenv("SSH_CLIENT", c.sshClient);
+        qputenv("DISPLAY", c.display);
+        EXPECT_EQ(IsRemoteSession(), c.remote) << c.sshConn << "|" << c.sshClient << "|" << c.display;
+    }
+    qputenv("SSH_CONNECTION", saved[0]);
+    qputenv("SSH_CLIENT", saved[1]);
+    qputenv("DISPLAY", saved[2]);
+}
+
+TEST(Formats, FixedWhateverTheLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    ASSERT_EQ(QLocale().decimalPoint(), ",");
+    // Helpers ignore the locale even before SetUsFormats.
+    EXPECT_DOUBLE_EQ(ParseFloatOr("12.5", 0), 12.5);
+    EXPECT_DOUBLE_EQ(ParseFloatOr("12,5", 7), 7);
+    QString t = "1.50";
+    DropZeroDecimals(nullptr, t);
+    EXPECT_EQ(t, "1.50");
+    FormatPercentText(t, 12.5);
+    EXPECT_EQ(t, " 12.5%");
+    EXPECT_EQ(UsDateText(QDate(2024, 3, 9)), "03/09/24");
+    EXPECT_EQ(UsTimeText(QTime(14, 5)), "14:05");
+    EXPECT_EQ(UsDateTimeText(QDateTime(QDate(2024, 12, 31), QTime(0, 0))), "12/31/24");
+    EXPECT_EQ(UsDateTimeText(QDateTime(QDate(2024, 12, 31), QTime(7, 30))), "12/31/24 07:30");
+    EXPECT_EQ(UsFloatText(1234567.891, 2, true), "1,234,567.89");
+    EXPECT_EQ(UsFloatText(-1234.5, 1, true), "-1,234.5");
+    EXPECT_EQ(UsFloatText(0.1 + 0.2), "0.3");
+    // SQL literals built from numbers and dates keep '.' and month-first dates.
+    const QString sql = "WHERE QTY > " + UsFloatText(2.5) + " AND D = '" + UsDateText(QDate(2024, 1, 2)) + "'";
+    EXPECT_EQ(sql, "WHERE QTY > 2.5 AND D = '01/02/24'");
+
+    QDate d;
+    ASSERT_TRUE(UsParseDate("01/02/24", d));
+    EXPECT_EQ(d, QDate(2024, 1, 2)) << "read day-first";
+    EXPECT_FALSE(UsParseDate("13/01/24", d));
+    EXPECT_FALSE(UsParseDate("31.12.2024", d));
+    ASSERT_TRUE(UsParseDate("2/29/2024", d));
+    EXPECT_EQ(d, QDate(2024, 2, 29));
+
+    // After SetUsFormats Qt's own widgets follow the US formats too.
+    SetUsFormats();
+    EXPECT_EQ(QLocale().decimalPoint(), ".");
+    QDoubleSpinBox spin;
+    spin.setDecimals(2);
+    spin.setMaximum(1e6);
+    spin.setValue(1234.5);
+    EXPECT_EQ(spin.text(), "1234.50");
+    QLocale::setDefault(QLocale::c());
+}
