@@ -1,29 +1,23 @@
 #pragma once
-// The program's display-format notation for numbers and dates, shared by report
-// items, grids and exports.  Numbers: sections "positive;negative;zero" of '0'
-// (digit), '#' (optional digit), '.', ',' (thousands), quoted or plain literals.
-// Dates: d dd ddd dddd ddddd, m mm mmm mmmm (minutes after h), yy yyyy, h hh,
-// n nn, s ss, z zzz, AM/PM am/pm A/P, '/' ':' and quoted literals, case-insensitive.
+// Display formats of report items.  The notation and its formatter are the ones
+// grids and exports use (platform/data/Formats.h: FormatFloat, FormatDateTime);
+// this adds what a printed item needs on top: any field value, NULL and texts
+// that are not numbers print empty instead of raising.
 
-#include <QDateTime>
 #include <QString>
 #include <QVariant>
 
+#include "platform/data/Formats.h"
+
 namespace qvn::report {
 
-/// Formats a number with a display format; an empty format gives the shortest
-/// plain representation.  Never throws.
-QString FormatFloat(const QString& fmt, double value);
-
-/// Formats a date/time with a display format; an invalid date gives "".
-QString FormatDateTime(const QString& fmt, const QDateTime& value);
-
-/// Formats any field value: NULL gives "", numbers and numeric texts go through
-/// FormatFloat, dates through FormatDateTime; a text that is not a number under
-/// a numeric format gives "" (never an exception).
+/// Formats a field value: NULL gives "", numbers and numeric texts go through
+/// FormatFloat, dates and times through FormatDateTime; a value that does not
+/// fit the format (a text that is not a number, a number under a date format)
+/// gives "".  Never throws.
 QString FormatValue(const QString& fmt, const QVariant& value);
 
-/// True when the format is a date/time format rather than a numeric one.
+/// True when the format is a date/time picture rather than a numeric one.
 bool IsDateTimeFormat(const QString& fmt);
 
 }  // namespace qvn::report

@@ -54,6 +54,8 @@ public:
         if (R.OnStartFirstPass) R.OnStartFirstPass(&R);
         if (R.BeforePrint) R.BeforePrint(&R);
         try {
+            // the first page header reads the first row
+            if (R.DataPipeline) R.DataPipeline->First();
             StartPage(false);
             RunReport(R);
             Keep.reset();
