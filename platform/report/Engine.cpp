@@ -165,6 +165,11 @@ private:
 
     void RunReport(TppCustomReport& r) {
         const auto items = ItemsOf(r);
+        // each run of a report (a subreport once per parent row) counts afresh
+        for (TppComponent* c : items) {
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) calc->Reset();
+            else if (auto* v = dynamic_cast<TppVariable*>(c); v && v->OnCalc) v->Value = QVariant();
+        }
         TppDataPipeline* p = r.DataPipeline;
         if (!p) {
             PrintBand(r.Band(TppBandKind::Title));

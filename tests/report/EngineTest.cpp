@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "QtPrint.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"

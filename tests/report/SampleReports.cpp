@@ -27,7 +27,7 @@ TicketSample::TicketSample(int copies, int dangerLines, int otherLines) {
     for (int i = 0; i < dangerLines; ++i)
         Danger.AppendRow({QString("DANGER PRODUCT %1").arg(i + 1), i < dangerLines / 2 ? "CLASS 8" : "CLASS 9", 2 + i, 10.5 * (i + 1)});
     for (int i = 0; i < otherLines; ++i)
-        Other.AppendRow({QString("BARITE %1").arg(i + 1), i % 3 == 0 ? "BAGS" : "PAILS", 1 + i, 25.25});
+        Other.AppendRow({QString("BARITE %1").arg(i + 1), i < 2 ? "BAGS" : "PAILS", 1 + i, 25.25});
 
     auto& r = Report;
     r.DataPipeline = &Copies;
