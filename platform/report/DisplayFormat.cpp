@@ -1,0 +1,67 @@
+#include "platform/report/DisplayFormat.h"
+
+#include <QDateTime>
+#include <cmath>
+
+namespace qvn::report {
+
+bool IsDateTimeFormat(const QString& fmt) {
+    QChar quote;
+    for (QChar c : fmt) {
+        if (!quote.isNull()) { if (c == quote) quote = QChar(); continue; }
+        if (c == '"' || c == '\'') { quote = c; continue; }
+        if (QStringLiteral("dmyhnstcDMYHNSTC").contains(c)) return true;
+    }
+    return false;
+}
+
+namespace {
+QString Number(const QString& fmt, double v) {
+    if (!std::isfinite(v)) return QString();
+    if (IsDateTimeFormat(fmt)) return QString();
+    try {
+        return fmt.isEmpty() ? FloatToStr(v) : FormatFloat(fmt, v);
+    } catch (...) {
+        return QString();
+    }
+}
+QString Date(const QString& fmt, const QDateTime& dt) {
+    if (!dt.isValid()) return QString();
+    try {
+        return fmt.isEmpty() ? DateTimeToStr(dt) : FormatDateTime(fmt, dt);
+    } catch (...) {
+        return QString();
+    }
+}
+}  // namespace
+
+QString FormatValue(const QString& fmt, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) return QString();
+    switch (value.typeId()) {
+    case QMetaType::QDateTime:
+        return Date(fmt, value.toDateTime());
+    case QMetaType::QDate:
+        return fmt.isEmpty() ? DateToStr(value.toDate()) : Date(fmt, QDateTime(value.toDate(), QTime(0, 0)));
+    case QMetaType::QTime:
+        return Date(fmt.isEmpty() ? QString("hh:nn") : fmt, QDateTime(QDate(1899, 12, 30), value.toTime()));
+    case QMetaType::Double: case QMetaType::Float:
+        return Number(fmt, value.toDouble());
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Long: case QMetaType::Short: case QMetaType::UShort:
+        return fmt.isEmpty() ? value.toString() : Number(fmt, value.toDouble());
+    case QMetaType::Bool:
+        return value.toBool() ? "T" : "F";
+    default:
+        break;
+    }
+    const QString s = value.toString();
+    if (fmt.isEmpty()) return s;
+    if (IsDateTimeFormat(fmt)) {
+        QDateTime dt;
+        return TryStrToDateTime(s.trimmed(), dt) ? Date(fmt, dt) : QString();
+    }
+    double v = 0;
+    return TryStrToFloat(s.trimmed(), v) ? Number(fmt, v) : QString();
+}
+
+}  // namespace qvn::report

@@ -1,0 +1,530 @@
+// Page generation: walks a report's pipeline, groups and subreports and lays the
+// bands out on pages as display lists.  Runs on the GUI thread (event handlers
+// touch datasets and widgets) and hands control to the event loop after each page.
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QHash>
+#include <algorithm>
+#include <optional>
+
+#include "platform/report/Report.h"
+
+namespace qvn::report {
+namespace {
+
+struct CancelGeneration {};
+struct KeepTogetherRestart {};
+
+bool SameBreak(const QVariant& a, const QVariant& b) {
+    const bool an = a.isNull() || !a.isValid();
+    const bool bn = b.isNull() || !b.isValid();
+    if (an || bn) return an == bn;  // NULL is one group value
+    return a == b || a.toString() == b.toString();
+}
+
+// Decoded pictures of image fields, so a logo repeated on every page is one image.
+QImage DecodeImage(const QVariant& v) {
+    static QHash<QByteArray, QImage> cache;
+    if (v.typeId() == QMetaType::QImage) return v.value<QImage>();
+    const QByteArray bytes = v.toByteArray();
+    if (bytes.isEmpty()) return {};
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
+    auto it = cache.find(key);
+    if (it != cache.end()) return *it;
+    QImage img = QImage::fromData(bytes);
+    if (cache.size() > 64) cache.clear();
+    cache.insert(key, img);
+    return img;
+}
+
+class Engine {
+public:
+    Engine(TppReport& r, const TppGenerateOptions& o) : R(r), Opt(o) {
+        Pages = std::make_shared<TppPageList>();
+        Pages->PaperWidth = R.PageWidth();
+        Pages->PaperHeight = R.PageHeight();
+        Pages->DeviceType = o.DeviceType;
+    }
+
+    std::shared_ptr<TppPageList> Run() {
+        R.Validate();
+        R.DeviceType = Opt.DeviceType;
+        Calcs = R.AllComponents();
+        if (R.OnStartFirstPass) R.OnStartFirstPass(&R);
+        if (R.BeforePrint) R.BeforePrint(&R);
+        try {
+            // the first page header reads the first row
+            if (R.DataPipeline) R.DataPipeline->First();
+            StartPage(false);
+            RunReport(R);
+            Keep.reset();
+            EndPage(true);
+            Pages->Complete = true;
+        } catch (const CancelGeneration&) {
+            Pages->Pages.resize(AnnouncedPages);
+            Pages->Complete = false;
+        }
+        if (R.AfterPrint && Pages->Complete) R.AfterPrint(&R);
+        return Pages;
+    }
+
+private:
+    struct Snapshot {
+        size_t pageCount = 0;
+        size_t commandCount = 0;
+        double y = 0;
+        QVariant bookmark;
+        std::vector<std::pair<double, int>> calcs;
+        std::vector<QVariant> values;
+        std::vector<TppGroup*> open;
+        int level = 0;
+        TppGroup* group = nullptr;
+        bool atPageTop = false;
+    };
+
+    TppReport& R;
+    TppGenerateOptions Opt;
+    std::shared_ptr<TppPageList> Pages;
+    double Y = 0, Bottom = 0, ContentTop = 0;
+    size_t AnnouncedPages = 0;
+    std::vector<TppComponent*> Calcs;
+    std::vector<TppGroup*> OpenGroups;
+    std::optional<Snapshot> Keep;
+    bool InFooter = false;
+
+    TppPage& Cur() { return Pages->Pages.back(); }
+    bool PageHasContent() const { return Y > ContentTop + 1e-9; }
+
+    // ---- pages ------------------------------------------------------------
+    double FooterHeight() const {
+        TppBand* f = R.Band(TppBandKind::Footer);
+        return f ? f->Height : 0;
+    }
+
+    void StartPage(bool reprintHeaders) {
+        TppPage p;
+        p.PageNo = static_cast<int>(Pages->Pages.size()) + 1;
+        Pages->Pages.push_back(std::move(p));
+        Y = R.MarginTop;
+        Bottom = R.PageHeight() - R.MarginBottom - FooterHeight();
+        if (R.OnStartPage) R.OnStartPage(&R);
+        if (TppBand* h = R.Band(TppBandKind::Header)) {
+            if (Cur().PageNo > 1 || h->PrintOnFirstPage) PrintFixedBand(h);
+        }
+        ContentTop = Y;
+        if (reprintHeaders) {
+            for (TppGroup* g : OpenGroups)
+                if (g->ReprintOnSubsequentPage && g->HeaderBand) PrintFixedBand(g->HeaderBand);
+            ContentTop = Y;
+        }
+    }
+
+    void EndPage(bool last) {
+        if (TppBand* f = R.Band(TppBandKind::Footer)) {
+            if ((Cur().PageNo > 1 || f->PrintOnFirstPage) && (!last || f->PrintOnLastPage)) {
+                InFooter = true;
+                Y = R.PageHeight() - R.MarginBottom - f->Height;
+                PrintFixedBand(f);
+                InFooter = false;
+            }
+        }
+        for (TppComponent* c : Calcs)
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetOnPage) calc->Reset();
+        if (R.OnEndPage) R.OnEndPage(&R);
+        ClosedPages = Pages->Pages.size();
+        if (!Keep) Announce();
+    }
+
+    // Hands closed pages to the caller; while a keep-together group may still be
+    // rolled back, its pages wait.
+    void Announce() {
+        while (AnnouncedPages < ClosedPages) {
+            const size_t idx = AnnouncedPages++;
+            if (Opt.OnStatus) Opt.OnStatus(QString("Page %1").arg(idx + 1));
+            if (Opt.OnPageAdded) Opt.OnPageAdded(*Pages, static_cast<int>(idx));
+            if (Opt.Yield) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (R.CancelRequested || (Opt.Cancelled && Opt.Cancelled())) throw CancelGeneration{};
+        }
+    }
+    size_t ClosedPages = 0;
+
+    void NewPage() {
+        if (Keep && !Keep->atPageTop) throw KeepTogetherRestart{};
+        EndPage(false);
+        StartPage(true);
+    }
+
+    // ---- data -------------------------------------------------------------
+    std::vector<TppComponent*> ItemsOf(TppCustomReport& r) {
+        std::vector<TppComponent*> out;
+        for (TppBand* b : r.Bands())
+            for (auto& c : b->Objects) out.push_back(c.get());
+        return out;
+    }
+
+    void RunReport(TppCustomReport& r) {
+        const auto items = ItemsOf(r);
+        // each run of a report (a subreport once per parent row) counts afresh
+        for (TppComponent* c : items) {
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) calc->Reset();
+            else if (auto* v = dynamic_cast<TppVariable*>(c); v && v->OnCalc) v->Value = QVariant();
+        }
+        TppDataPipeline* p = r.DataPipeline;
+        if (!p) {
+            PrintBand(r.Band(TppBandKind::Title));
+            AccumulateRecord(items);
+            PrintBand(r.Band(TppBandKind::Detail));
+            AccumulatePage(items);
+            PrintBand(r.Band(TppBandKind::Summary));
+            return;
+        }
+        p->First();
+        if (p->Eof()) {
+            if (r.PrintWhenEmpty) {
+                PrintBand(r.Band(TppBandKind::Title));
+                PrintBand(r.Band(TppBandKind::Summary));
+            }
+            return;
+        }
+        PrintBand(r.Band(TppBandKind::Title));
+        auto& groups = r.Groups();
+        const int n = static_cast<int>(groups.size());
+        std::vector<QVariant> values(n);
+        const size_t openBase = OpenGroups.size();
+        const bool isMain = (&r == &R);
+        int openFrom = 0;
+        bool eof = false;
+        while (!eof) {
+            try {
+                for (int lvl = openFrom; lvl < n; ++lvl) {
+                    TppGroup* g = groups[lvl].get();
+                    if (isMain && g->KeepTogether && !Keep) TakeSnapshot(r, lvl, g, values);
+                    if (g->NewPage && PageHasContent()) NewPage();
+                    values[lvl] = g->BreakValue();
+                    ResetFor(items, g);
+                    PrintBand(g->HeaderBand);
+                    OpenGroups.push_back(g);
+                }
+                openFrom = n;
+                AccumulateRecord(items);
+                PrintBand(r.Band(TppBandKind::Detail));
+                AccumulatePage(items);
+
+                const QVariant bm = p->GetBookmark();
+                p->Next();
+                eof = p->Eof();
+                int k = n;
+                if (eof) k = 0;
+                else
+                    for (int lvl = 0; lvl < n; ++lvl)
+                        if (!SameBreak(groups[lvl]->BreakValue(), values[lvl])) { k = lvl; break; }
+                if (k < n) {
+                    const QVariant next = p->GetBookmark();
+                    p->GotoBookmark(bm);  // footers print with the last row of their group
+                    for (int lvl = n - 1; lvl >= k; --lvl) {
+                        PrintBand(groups[lvl]->FooterBand);
+                        OpenGroups.pop_back();
+                        if (Keep && Keep->group == groups[lvl].get()) ReleaseKeep();
+                    }
+                    if (!eof) p->GotoBookmark(next);
+                }
+                openFrom = k;
+            } catch (const KeepTogetherRestart&) {
+                if (!Keep || &r != &R) throw;
+                Restore(r, values, openFrom);
+                eof = false;
+            }
+        }
+        OpenGroups.resize(openBase);
+        PrintBand(r.Band(TppBandKind::Summary));
+    }
+
+    void TakeSnapshot(TppCustomReport& r, int lvl, TppGroup* g, const std::vector<QVariant>& values) {
+        Snapshot s;
+        s.pageCount = Pages->Pages.size();
+        s.commandCount = Cur().Commands.size();
+        s.y = Y;
+        s.bookmark = r.DataPipeline->GetBookmark();
+        for (TppComponent* c : Calcs) {
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) s.calcs.push_back({calc->Total, calc->Count});
+            else if (auto* v = dynamic_cast<TppVariable*>(c)) s.values.push_back(v->Value);
+        }
+        (void)values;
+        s.open = OpenGroups;
+        s.level = lvl;
+        s.group = g;
+        s.atPageTop = !PageHasContent();
+        Keep = s;
+    }
+
+    void Restore(TppCustomReport& r, std::vector<QVariant>& values, int& openFrom) {
+        Snapshot& s = *Keep;
+        Pages->Pages.resize(s.pageCount);
+        Cur().Commands.resize(s.commandCount);
+        Y = s.y;
+        Bottom = R.PageHeight() - R.MarginBottom - FooterHeight();
+        r.DataPipeline->GotoBookmark(s.bookmark);
+        size_t ci = 0, vi = 0;
+        for (TppComponent* c : Calcs) {
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) { calc->Total = s.calcs[ci].first; calc->Count = s.calcs[ci].second; ++ci; }
+            else if (auto* v = dynamic_cast<TppVariable*>(c)) v->Value = s.values[vi++];
+        }
+        OpenGroups = s.open;
+        openFrom = s.level;
+        (void)values;
+        // the group starts on a fresh page and is then allowed to flow
+        s.atPageTop = true;
+        ClosedPages = s.pageCount - 1;
+        EndPage(false);
+        StartPage(true);
+    }
+
+    void ReleaseKeep() {
+        Keep.reset();
+        Announce();
+    }
+
+    void ResetFor(const std::vector<TppComponent*>& items, TppGroup* g) {
+        for (TppComponent* c : items) {
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetGroup == g) calc->Reset();
+            if (auto* v = dynamic_cast<TppVariable*>(c); v && v->ResetGroup == g) v->Value = QVariant();
+        }
+    }
+
+    void AccumulateRecord(const std::vector<TppComponent*>& items) {
+        for (TppComponent* c : items) {
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && !calc->ResetOnPage) calc->Accumulate();
+            else if (auto* v = dynamic_cast<TppVariable*>(c); v && v->OnCalc) v->OnCalc(v, v->Value);
+        }
+    }
+
+    void AccumulatePage(const std::vector<TppComponent*>& items) {
+        for (TppComponent* c : items)
+            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetOnPage) calc->Accumulate();
+    }
+
+    // ---- bands --------------------------------------------------------------
+    struct Laid {
+        TppComponent* item;
+        double height;  // after stretching
+        QStringList lines;
+    };
+
+    static bool EffectiveVisible(TppComponent* c) {
+        for (TppComponent* x = c; x; x = x->Region) if (!x->Visible) return false;
+        return true;
+    }
+
+    // Fires item events and measures; returns the visible items.
+    std::vector<Laid> Prepare(TppBand* b) {
+        for (auto& c : b->Objects)
+            if (c->OnPrint) c->OnPrint(c.get());
+        std::vector<Laid> out;
+        for (auto& up : b->Objects) {
+            TppComponent* c = up.get();
+            if (!EffectiveVisible(c)) continue;
+            Laid l{c, c->Height, {}};
+            if (auto* t = dynamic_cast<TppCustomText*>(c)) {
+                const QString text = t->GetText();
+                if (t->WordWrap) {
+                    l.lines = WrapText(t->Font, text, t->Width);
+                    if (t->Stretch) l.height = std::max(c->Height, l.lines.size() * LineHeight(t->Font));
+                } else {
+                    l.lines = QStringList{text};
+                }
+            } else if (auto* m = dynamic_cast<TppMemo*>(c)) {
+                for (const QString& line : m->GetLines())
+                    l.lines += m->WordWrap ? WrapText(m->Font, line, m->Width) : QStringList{line};
+                if (m->Stretch) l.height = std::max(c->Height, l.lines.size() * LineHeight(m->Font));
+            }
+            out.push_back(std::move(l));
+        }
+        return out;
+    }
+
+    // Bands with no subreport: one block placed whole (moved to a new page when it does not fit).
+    void PrintFixedBand(TppBand* b) {
+        if (!b) return;
+        if (b->BeforeGenerate) b->BeforeGenerate(b);
+        if (b->BeforePrint) b->BeforePrint(b);
+        if (!b->Visible) return;
+        auto laid = Prepare(b);
+        double h = b->Height;
+        if (b->Dynamic)
+            for (const Laid& l : laid)
+                if (l.item->Stretch && !dynamic_cast<TppSubReport*>(l.item)) h = std::max(h, l.item->Top + l.height);
+        Emit(laid, b, 0, b->Height, h, 0);
+        Y += h;
+        if (b->AfterPrint) b->AfterPrint(b);
+    }
+
+    void Fit(double h) {
+        if (InFooter) return;
+        if (Y + h > Bottom + 1e-9 && PageHasContent()) NewPage();
+    }
+
+    void PrintBand(TppBand* b) {
+        if (!b) return;
+        bool hasSub = false;
+        for (auto& c : b->Objects) if (dynamic_cast<TppSubReport*>(c.get())) hasSub = true;
+        if (!hasSub) {
+            if (b->BeforeGenerate) b->BeforeGenerate(b);
+            if (b->BeforePrint) b->BeforePrint(b);
+            if (!b->Visible) return;
+            auto laid = Prepare(b);
+            double h = b->Height;
+            if (b->Dynamic)
+                for (const Laid& l : laid)
+                    if (l.item->Stretch) h = std::max(h, l.item->Top + l.height);
+            if (b->Kind == TppBandKind::Summary && b->NewPage && PageHasContent()) NewPage();
+            Fit(h);
+            Emit(laid, b, 0, b->Height, h, 0);
+            Y += h;
+            if (b->AfterPrint) b->AfterPrint(b);
+            return;
+        }
+        // A band with subreports prints in pieces: the items above the first
+        // subreport, each subreport flowing over pages, then the items below,
+        // shifted by how much the subreports grew or shrank.
+        if (b->BeforeGenerate) b->BeforeGenerate(b);
+        if (b->BeforePrint) b->BeforePrint(b);
+        if (!b->Visible) return;
+        auto laid = Prepare(b);
+        std::vector<TppSubReport*> subs;
+        for (auto& c : b->Objects)
+            if (auto* s = dynamic_cast<TppSubReport*>(c.get())) subs.push_back(s);
+        std::sort(subs.begin(), subs.end(), [](auto* a, auto* c) { return a->Top < c->Top; });
+        double from = 0;
+        for (TppSubReport* s : subs) {
+            // items between the previous piece and this subreport
+            if (s->Top > from) {
+                Fit(s->Top - from);
+                Emit(laid, b, from, s->Top, s->Top - from, from);
+                Y += s->Top - from;
+            }
+            from = s->Top + s->Height;
+            if (!EffectiveVisible(s)) continue;
+            TppChildReport* child = s->Child.get();
+            if (child->DataPipeline && !child->PrintWhenEmpty && !child->DataPipeline->HasRows()) continue;
+            const double saveLeft = ChildLeft;
+            ChildLeft += s->Left;
+            RunReport(*child);
+            ChildLeft = saveLeft;
+        }
+        double rest = std::max(0.0, b->Height - from);
+        for (const Laid& l : laid)
+            if (l.item->Top >= from && l.item->Stretch && !dynamic_cast<TppSubReport*>(l.item))
+                rest = std::max(rest, l.item->Top - from + l.height);
+        if (rest > 0) {
+            Fit(rest);
+            Emit(laid, b, from, 1e9, rest, from);
+            Y += rest;
+        }
+        if (b->AfterPrint) b->AfterPrint(b);
+    }
+    double ChildLeft = 0;
+
+    // Emits the items whose top lies in [from, to) at the current Y, shifted up by shift.
+    void Emit(const std::vector<Laid>& laid, TppBand* b, double from, double to, double pieceHeight, double shift) {
+        const double x0 = R.MarginLeft + ChildLeft;
+        for (const Laid& l : laid) {
+            TppComponent* c = l.item;
+            if (dynamic_cast<TppSubReport*>(c)) continue;
+            if (c->Top < from - 1e-9 || c->Top >= to - 1e-9) continue;
+            TppDrawCommand cmd;
+            cmd.Component = c;
+            double h = l.height;
+            if (auto* sh = dynamic_cast<TppShape*>(c); sh && sh->ParentHeight) h = pieceHeight - (c->Top - shift);
+            if (auto* ln = dynamic_cast<TppLine*>(c); ln && ln->ParentHeight) h = pieceHeight - (c->Top - shift);
+            cmd.Rect = QRectF(x0 + c->Left, Y + c->Top - shift, c->Width, h);
+            if (auto* t = dynamic_cast<TppCustomText*>(c)) {
+                cmd.Kind = TppDrawKind::Text;
+                cmd.Lines = l.lines;
+                cmd.Font = t->Font;
+                cmd.Alignment = t->TextAlignment;
+                cmd.Transparent = t->Transparent;
+                cmd.BackColor = t->Color;
+                if (t->AutoSize && cmd.Lines.size() == 1) {
+                    const double w = TextWidth(t->Font, cmd.Lines[0]);
+                    if (t->TextAlignment == TppAlignment::Right) cmd.Rect.setLeft(cmd.Rect.right() - w);
+                    else cmd.Rect.setWidth(w);
+                }
+                if (dynamic_cast<TppSystemVariable*>(c)) {
+                    for (QString& s : cmd.Lines) {
+                        s.replace("%1", QString::number(Cur().PageNo));
+                        if (s.contains("%2")) cmd.PageCountText = true;
+                    }
+                }
+            } else if (auto* m = dynamic_cast<TppMemo*>(c)) {
+                cmd.Kind = TppDrawKind::Text;
+                cmd.Lines = l.lines;
+                cmd.Font = m->Font;
+                cmd.Alignment = m->TextAlignment;
+                cmd.Transparent = m->Transparent;
+                cmd.BackColor = m->Color;
+            } else if (auto* ln = dynamic_cast<TppLine*>(c)) {
+                cmd.Kind = TppDrawKind::Line;
+                cmd.PenColor = ln->PenColor;
+                cmd.PenWidth = ln->Weight;
+                QRectF r = cmd.Rect;
+                switch (ln->Position) {
+                case TppLinePosition::Top: cmd.Rect = QRectF(r.left(), r.top(), r.width(), 0); break;
+                case TppLinePosition::Bottom: cmd.Rect = QRectF(r.left(), r.bottom(), r.width(), 0); break;
+                case TppLinePosition::Left: cmd.Rect = QRectF(r.left(), r.top(), 0, r.height()); break;
+                case TppLinePosition::Right: cmd.Rect = QRectF(r.right(), r.top(), 0, r.height()); break;
+                }
+            } else if (auto* sh = dynamic_cast<TppShape*>(c)) {
+                if (sh->BrushClear && sh->PenClear) continue;  // a plain region frame
+                cmd.Kind = TppDrawKind::Shape;
+                cmd.ShapeType = sh->ShapeType;
+                cmd.BrushColor = sh->BrushColor;
+                cmd.BrushClear = sh->BrushClear;
+                cmd.PenColor = sh->PenColor;
+                cmd.PenWidth = sh->PenWidth;
+                cmd.PenClear = sh->PenClear;
+            } else if (auto* img = dynamic_cast<TppImage*>(c)) {
+                cmd.Kind = TppDrawKind::Image;
+                if (auto* dbi = dynamic_cast<TppDBImage*>(c)) {
+                    TppDataPipeline* p = dbi->DataPipeline ? dbi->DataPipeline : b->Report->DataPipeline;
+                    cmd.Image = p ? DecodeImage(p->GetFieldValue(dbi->DataField)) : QImage();
+                } else {
+                    cmd.Image = img->Picture;
+                }
+                if (cmd.Image.isNull()) continue;
+                if (img->MaintainAspectRatio) {
+                    const double ar = double(cmd.Image.width()) / std::max(1, cmd.Image.height());
+                    double w = cmd.Rect.width(), hh = cmd.Rect.height();
+                    if (w / hh > ar) w = hh * ar; else hh = w / ar;
+                    cmd.Rect.setSize(QSizeF(w, hh));
+                }
+            } else if (auto* cb = dynamic_cast<TppCheckBox*>(c)) {
+                cmd.Kind = TppDrawKind::CheckBox;
+                cmd.Checked = cb->Checked;
+                if (auto* dcb = dynamic_cast<TppDBCheckBox*>(c)) {
+                    TppDataPipeline* p = dcb->DataPipeline ? dcb->DataPipeline : b->Report->DataPipeline;
+                    cmd.Checked = p && p->GetFieldValue(dcb->DataField).toString() == dcb->BooleanTrue;
+                }
+                cmd.PenColor = Qt::black;
+            } else {
+                continue;
+            }
+            if (c->OnDrawCommandCreate) c->OnDrawCommandCreate(c, cmd);
+            Cur().Commands.push_back(std::move(cmd));
+        }
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<TppPageList> TppReport::Generate(const TppGenerateOptions& options) {
+    struct BusyGuard {
+        TppReport& r;
+        explicit BusyGuard(TppReport& rr) : r(rr) { r.Generating = true; r.CancelRequested = false; }
+        ~BusyGuard() { r.Generating = false; }
+    } guard(*this);
+    Engine e(*this, options);
+    return e.Run();
+}
+
+}  // namespace qvn::report

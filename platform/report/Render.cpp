@@ -1,0 +1,221 @@
+#include "platform/report/Render.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintEngine>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include "platform/report/Report.h"
+
+namespace qvn::report {
+namespace {
+
+QFont DeviceFont(const TppFont& f, double dpi, const QPaintDevice* dev) {
+    QFont q = ToQFont(f);
+    const double devDpi = dev ? dev->logicalDpiY() : 72.0;
+    q.setPointSizeF(q.pointSizeF() * dpi / devDpi);
+    return q;
+}
+
+void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const QString* pageCount, double dpi,
+              QPointF o) {
+    auto X = [&](double in) { return o.x() + in * dpi; };
+    auto Y = [&](double in) { return o.y() + in * dpi; };
+    if (!c.Transparent) p.fillRect(QRectF(X(c.Rect.left()), Y(c.Rect.top()), c.Rect.width() * dpi, c.Rect.height() * dpi), c.BackColor);
+    static thread_local QHash<QString, QFont> fonts;
+    const QString key = QString("%1|%2|%3%4%5|%6").arg(c.Font.Name).arg(c.Font.Size).arg(c.Font.Bold).arg(c.Font.Italic)
+                            .arg(c.Font.Underline).arg(dpi / (p.device() ? p.device()->logicalDpiY() : 72));
+    auto it = fonts.find(key);
+    if (it == fonts.end()) it = fonts.insert(key, DeviceFont(c.Font, dpi, p.device()));
+    p.setFont(*it);
+    p.setPen(c.Font.Color);
+    const double lh = LineHeight(c.Font), asc = Ascent(c.Font);
+    for (int i = 0; i < c.Lines.size(); ++i) {
+        QString line = c.Lines[i];
+        if (c.PageCountText && pageNo && pageCount) line.replace("%2", *pageCount);
+        double x = c.Rect.left();
+        if (c.Alignment != TppAlignment::Left) {
+            const double w = TextWidth(c.Font, line);
+            x = c.Alignment == TppAlignment::Right ? c.Rect.right() - w : c.Rect.left() + (c.Rect.width() - w) / 2;
+        }
+        p.drawText(QPointF(X(x), Y(c.Rect.top() + i * lh + asc)), line);
+    }
+}
+
+}  // namespace
+
+void RenderPage(QPainter& p, const TppPageList& pages, int index, double dpi, QPointF o) {
+    if (index < 0 || index >= static_cast<int>(pages.Pages.size())) return;
+    const TppPage& page = pages.Pages[index];
+    const QString pageNo = QString::number(page.PageNo);
+    const QString pageCount = QString::number(pages.Pages.size());
+    auto R = [&](const QRectF& r) { return QRectF(o.x() + r.left() * dpi, o.y() + r.top() * dpi, r.width() * dpi, r.height() * dpi); };
+    for (const TppDrawCommand& c : page.Commands) {
+        switch (c.Kind) {
+        case TppDrawKind::Text:
+            DrawText(p, c, &pageNo, &pageCount, dpi, o);
+            break;
+        case TppDrawKind::Shape: {
+            QPen pen(c.PenColor);
+            pen.setWidthF(c.PenWidth / 72.0 * dpi);
+            p.setPen(c.PenClear ? QPen(Qt::NoPen) : pen);
+            p.setBrush(c.BrushClear ? QBrush(Qt::NoBrush) : QBrush(c.BrushColor));
+            const QRectF r = R(c.Rect);
+            switch (c.ShapeType) {
+            case TppShapeType::Ellipse: case TppShapeType::Circle: p.drawEllipse(r); break;
+            case TppShapeType::RoundRect: p.drawRoundedRect(r, 0.08 * dpi, 0.08 * dpi); break;
+            default: p.drawRect(r); break;
+            }
+            p.setBrush(Qt::NoBrush);
+            break;
+        }
+        case TppDrawKind::Line: {
+            QPen pen(c.PenColor);
+            pen.setWidthF(std::max(0.1, c.PenWidth) / 72.0 * dpi);
+            p.setPen(pen);
+            const QRectF r = R(c.Rect);
+            p.drawLine(r.topLeft(), r.bottomRight());
+            break;
+        }
+        case TppDrawKind::Image:
+            p.drawImage(R(c.Rect), c.Image);
+            break;
+        case TppDrawKind::CheckBox: {
+            const double s = std::min(c.Rect.width(), c.Rect.height());
+            const QRectF r = R(QRectF(c.Rect.left(), c.Rect.top(), s, s));
+            QPen pen(c.PenColor);
+            pen.setWidthF(1.0 / 72 * dpi);
+            p.setPen(pen);
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r);
+            if (c.Checked) {
+                p.drawLine(r.topLeft(), r.bottomRight());
+                p.drawLine(r.topRight(), r.bottomLeft());
+            }
+            break;
+        }
+        }
+    }
+}
+
+QList<int> SelectPages(const TppPageList& pages, const TppPrintRequest& req) {
+    QList<int> out;
+    const int n = static_cast<int>(pages.Pages.size());
+    QList<int> wanted;
+    if (req.PageList.isEmpty()) for (int i = 1; i <= n; ++i) wanted << i;
+    else wanted = req.PageList;
+    for (int no : wanted) {
+        if (no < 1 || no > n) continue;
+        if (req.Pages == TppPrintRequest::OddPages && no % 2 == 0) continue;
+        if (req.Pages == TppPrintRequest::EvenPages && no % 2 == 1) continue;
+        out << no - 1;
+    }
+    return out;
+}
+
+namespace {
+QPageLayout LayoutFor(const TppPageList& pages) {
+    const bool landscape = pages.PaperWidth > pages.PaperHeight;
+    const QSizeF portrait = landscape ? QSizeF(pages.PaperHeight, pages.PaperWidth)
+                                      : QSizeF(pages.PaperWidth, pages.PaperHeight);
+    return QPageLayout(QPageSize(portrait, QPageSize::Inch, QString(), QPageSize::ExactMatch),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+}  // namespace
+
+bool WritePdf(const TppPageList& pages, const TppPrintRequest& req) {
+    QFile probe(req.FileName);
+    if (req.FileName.isEmpty() || !probe.open(QIODevice::WriteOnly)) return false;
+    probe.close();
+    QPdfWriter w(req.FileName);
+    w.setResolution(1200);
+    w.setPageLayout(LayoutFor(pages));
+    w.setTitle(req.PdfTitle.isEmpty() ? req.DocumentName : req.PdfTitle);
+    w.setCreator(req.PdfCreator);
+    QPainter p;
+    if (!p.begin(&w)) return false;
+    p.setRenderHint(QPainter::Antialiasing, false);
+    bool first = true;
+    for (int idx : SelectPages(pages, req)) {
+        if (!first) w.newPage();
+        first = false;
+        RenderPage(p, pages, idx, w.resolution());
+    }
+    return p.end();
+}
+
+bool PrintPages(const TppPageList& pages, const TppPrintRequest& req) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!req.PrinterName.isEmpty() && req.PrinterName != "Default") printer.setPrinterName(req.PrinterName);
+    if (!printer.isValid()) return false;
+    printer.setFullPage(true);
+    printer.setPageLayout(LayoutFor(pages));
+    printer.setDocName(req.DocumentName);
+    printer.setCopyCount(std::max(1, req.Copies));
+    printer.setCollateCopies(req.Collate);
+    if (!req.BinName.isEmpty()) {
+        // Qt's CUPS engine takes job options as name/value pairs under this key.
+        const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+        QStringList opts = printer.printEngine()->property(kCupsOptions).toStringList();
+        opts << "InputSlot" << req.BinName;
+        printer.printEngine()->setProperty(kCupsOptions, opts);
+    }
+    QPainter p;
+    if (!p.begin(&printer)) return false;
+    bool first = true;
+    const double dpi = printer.resolution();
+    for (int idx : SelectPages(pages, req)) {
+        if (!first && !printer.newPage()) return false;
+        first = false;
+        RenderPage(p, pages, idx, dpi);
+    }
+    return p.end();
+}
+
+// ---- printing a report ----------------------------------------------------------
+
+std::function<bool(TppReport*, TppPrintRequest&)>& TppReport::PrintDialogFactory() {
+    static std::function<bool(TppReport*, TppPrintRequest&)> f;
+    return f;
+}
+
+std::function<void(TppReport*)>& TppReport::PreviewFactory() {
+    static std::function<void(TppReport*)> f;
+    return f;
+}
+
+TppPrintResult TppReport::Print() {
+    TppPrintRequest req = PrinterSetup;
+    if (ShowPrintDialog && PrintDialogFactory() && !PrintDialogFactory()(this, req)) return TppPrintResult::Cancelled;
+    return Print(req);
+}
+
+TppPrintResult TppReport::Print(const TppPrintRequest& request) {
+    if (Generating) return TppPrintResult::Failed;
+    if (PrePrintHook && !PrePrintHook(this)) return TppPrintResult::Cancelled;
+    const QString device = request.DeviceType.isEmpty() ? QString("Printer") : request.DeviceType;
+    TppGenerateOptions opt;
+    opt.DeviceType = device;
+    std::shared_ptr<TppPageList> pages;
+    const QString before = DeviceType;
+    pages = Generate(opt);
+    DeviceType = before;
+    if (!pages->Complete) return TppPrintResult::Cancelled;
+    const bool ok = device == "PDFFile" ? WritePdf(*pages, request) : PrintPages(*pages, request);
+    if (!ok) return TppPrintResult::Failed;
+    if (OnPrintingComplete) OnPrintingComplete(this);
+    return TppPrintResult::Completed;
+}
+
+TppPrintResult TppReport::PrintToPdf(const QString& fileName) {
+    TppPrintRequest req = PrinterSetup;
+    req.DeviceType = "PDFFile";
+    req.FileName = fileName;
+    return Print(req);
+}
+
+}  // namespace qvn::report

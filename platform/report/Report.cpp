@@ -1,0 +1,275 @@
+#include "platform/report/Report.h"
+
+#include <QDateTime>
+
+#include "platform/report/DisplayFormat.h"
+
+namespace qvn::report {
+
+// ---- components -------------------------------------------------------------
+
+TppComponent::TppComponent(QString name) : Name(std::move(name)) {}
+TppComponent::~TppComponent() = default;
+
+TppCustomReport* TppComponent::Report() const { return Band ? Band->Report : nullptr; }
+
+QString TppCustomText::GetText() {
+    QString t = RawText();
+    if (OnGetText) OnGetText(this, t);
+    return t;
+}
+
+TppDataPipeline* TppDBText::Pipeline() const {
+    if (DataPipeline) return DataPipeline;
+    return Report() ? Report()->DataPipeline : nullptr;
+}
+
+QVariant TppDBText::FieldValue() const {
+    auto* p = Pipeline();
+    return p ? p->GetFieldValue(DataField) : QVariant();
+}
+
+QString TppDBText::RawText() const { return FormatValue(DisplayFormat, FieldValue()); }
+
+QString TppVariable::RawText() const { return FormatValue(DisplayFormat, Value); }
+
+QVariant TppDBCalc::Value() const {
+    switch (DBCalcType) {
+    case TppDBCalcType::Count: return Count;
+    case TppDBCalcType::Min: return Count ? QVariant(Minimum) : QVariant();
+    case TppDBCalcType::Max: return Count ? QVariant(Maximum) : QVariant();
+    case TppDBCalcType::Average: return Count ? QVariant(Total / Count) : QVariant(0.0);
+    case TppDBCalcType::Sum: break;
+    }
+    return Total;
+}
+
+void TppDBCalc::Accumulate() {
+    TppDataPipeline* p = DataPipeline ? DataPipeline : (Report() ? Report()->DataPipeline : nullptr);
+    if (DBCalcType == TppDBCalcType::Count) { ++Count; return; }
+    if (!p || DataField.isEmpty()) return;
+    const QVariant v = p->GetFieldValue(DataField);
+    if (v.isNull() || !v.isValid()) return;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    if (!ok) return;
+    if (Count == 0) Minimum = Maximum = d;
+    Minimum = std::min(Minimum, d);
+    Maximum = std::max(Maximum, d);
+    Total += d;
+    ++Count;
+}
+
+QString TppDBCalc::RawText() const { return FormatValue(DisplayFormat, Value()); }
+
+QString TppSystemVariable::RawText() const {
+    const QDateTime now = QDateTime::currentDateTime();
+    switch (VarType) {
+    case TppVarType::PrintDateTime:
+    case TppVarType::DateTime:
+        return FormatDateTime(DisplayFormat.isEmpty() ? "mm/dd/yy hh:nn" : DisplayFormat, now);
+    case TppVarType::Date: return FormatDateTime(DisplayFormat.isEmpty() ? "mm/dd/yy" : DisplayFormat, now);
+    case TppVarType::Time: return FormatDateTime(DisplayFormat.isEmpty() ? "hh:nn" : DisplayFormat, now);
+    case TppVarType::PageNo: return "%1";
+    case TppVarType::PageCount: return "%2";
+    case TppVarType::PageNoDesc: return "Page %1 of %2";
+    case TppVarType::PageSetDesc: return "%1 of %2";
+    }
+    return {};
+}
+
+QStringList TppMemo::GetLines() {
+    QStringList l = OnGetMemo ? QStringList() : Lines;
+    if (OnGetMemo) OnGetMemo(this, l);
+    return l;
+}
+
+QStringList TppDBMemo::GetLines() {
+    QStringList l;
+    if (!OnGetMemo) {
+        TppDataPipeline* p = DataPipeline ? DataPipeline : (Report() ? Report()->DataPipeline : nullptr);
+        if (p) {
+            const QVariant v = p->GetFieldValue(DataField);
+            if (!v.isNull()) {
+                QString s = v.toString();
+                s.replace("\r\n", "\n");
+                l = s.split('\n');
+            }
+        }
+        return l;
+    }
+    OnGetMemo(this, l);
+    return l;
+}
+
+TppSubReport::TppSubReport(QString name) : TppComponent(name), Child(std::make_unique<TppChildReport>(name + "Child")) {
+    Stretch = true;
+}
+TppSubReport::~TppSubReport() = default;
+
+// ---- bands and groups -----------------------------------------------------------
+
+TppBand::TppBand(TppBandKind kind, TppCustomReport* report, QString name)
+    : Name(std::move(name)), Kind(kind), Report(report) {}
+TppBand::~TppBand() = default;
+
+void TppBand::Adopted(TppComponent* item) {
+    if (auto* sub = dynamic_cast<TppSubReport*>(item)) {
+        sub->Child->Parent = Report;
+        Dynamic = true;
+    }
+}
+
+void TppBand::PutInRegion(TppRegion* region, TppComponent* item) {
+    if (!region || !item || item == region) return;
+    item->Region = region;
+    region->Items.push_back(item);
+}
+
+TppGroup::TppGroup(TppCustomReport* report, QString name) : Name(std::move(name)), Report(report) {}
+
+TppDataPipeline* TppGroup::Pipeline() const { return DataPipeline ? DataPipeline : Report->DataPipeline; }
+
+QVariant TppGroup::BreakValue() const {
+    auto* p = Pipeline();
+    return p ? p->GetFieldValue(BreakName) : QVariant();
+}
+
+// ---- reports ----------------------------------------------------------------------
+
+TppCustomReport::TppCustomReport(QString name) : Name(std::move(name)) {}
+TppCustomReport::~TppCustomReport() = default;
+
+bool TppCustomReport::HasBand(TppBandKind k) const { return Band(k) != nullptr; }
+
+TppBand* TppCustomReport::Band(TppBandKind k) const {
+    for (const auto& b : BandList)
+        if (b->Kind == k) return b.get();
+    return nullptr;
+}
+
+TppBand* TppCustomReport::EnsureBand(TppBandKind k) {
+    if (auto* b = Band(k)) return b;
+    BandList.push_back(std::make_unique<TppBand>(k, this));
+    return BandList.back().get();
+}
+
+TppBand* TppCustomReport::TitleBand() { return EnsureBand(TppBandKind::Title); }
+TppBand* TppCustomReport::HeaderBand() { return EnsureBand(TppBandKind::Header); }
+TppBand* TppCustomReport::DetailBand() { return EnsureBand(TppBandKind::Detail); }
+TppBand* TppCustomReport::SummaryBand() { return EnsureBand(TppBandKind::Summary); }
+TppBand* TppCustomReport::FooterBand() { return EnsureBand(TppBandKind::Footer); }
+
+TppGroup* TppCustomReport::AddGroup(const QString& name, const QString& breakField, bool header, bool footer) {
+    auto g = std::make_unique<TppGroup>(this, name);
+    g->BreakName = breakField;
+    if (header) {
+        BandList.push_back(std::make_unique<TppBand>(TppBandKind::GroupHeader, this, name + "Header"));
+        g->HeaderBand = BandList.back().get();
+        g->HeaderBand->Group = g.get();
+    }
+    if (footer) {
+        BandList.push_back(std::make_unique<TppBand>(TppBandKind::GroupFooter, this, name + "Footer"));
+        g->FooterBand = BandList.back().get();
+        g->FooterBand->Group = g.get();
+    }
+    GroupList.push_back(std::move(g));
+    return GroupList.back().get();
+}
+
+std::vector<TppBand*> TppCustomReport::Bands() const {
+    std::vector<TppBand*> out;
+    auto add = [&](TppBand* b) { if (b) out.push_back(b); };
+    add(Band(TppBandKind::Title));
+    add(Band(TppBandKind::Header));
+    for (const auto& g : GroupList) add(g->HeaderBand);
+    add(Band(TppBandKind::Detail));
+    for (auto it = GroupList.rbegin(); it != GroupList.rend(); ++it) add((*it)->FooterBand);
+    add(Band(TppBandKind::Summary));
+    add(Band(TppBandKind::Footer));
+    return out;
+}
+
+std::vector<TppComponent*> TppCustomReport::AllComponents() const {
+    std::vector<TppComponent*> out;
+    for (TppBand* b : Bands()) {
+        for (const auto& c : b->Objects) {
+            out.push_back(c.get());
+            if (auto* sub = dynamic_cast<TppSubReport*>(c.get())) {
+                auto inner = sub->Child->AllComponents();
+                out.insert(out.end(), inner.begin(), inner.end());
+            }
+        }
+    }
+    return out;
+}
+
+TppComponent* TppCustomReport::FindComponent(const QString& name) const {
+    if (name.isEmpty()) return nullptr;
+    for (TppComponent* c : AllComponents())
+        if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return c;
+    return nullptr;
+}
+
+std::vector<TppComponent*> TppCustomReport::FindByTag(int tag) const {
+    std::vector<TppComponent*> out;
+    for (TppComponent* c : AllComponents())
+        if (c->Tag == tag) out.push_back(c);
+    return out;
+}
+
+std::vector<TppBand*> TppCustomReport::FindBands(TppBandKind kind) const {
+    std::vector<TppBand*> out;
+    for (TppBand* b : Bands()) {
+        if (b->Kind == kind) out.push_back(b);
+        for (const auto& c : b->Objects)
+            if (auto* sub = dynamic_cast<TppSubReport*>(c.get())) {
+                auto inner = sub->Child->FindBands(kind);
+                out.insert(out.end(), inner.begin(), inner.end());
+            }
+    }
+    return out;
+}
+
+TppReport* TppCustomReport::MainReport() {
+    TppCustomReport* r = this;
+    while (r->Parent) r = r->Parent;
+    return dynamic_cast<TppReport*>(r);
+}
+
+void TppCustomReport::Validate() const {
+    for (const auto& g : GroupList) {
+        auto* p = g->Pipeline();
+        if (!p) throw EReportError(QString("Group %1 has no data pipeline").arg(g->Name).toStdString());
+        if (!p->HasField(g->BreakName))
+            throw EReportError(QString("Group %1: field %2 does not exist in pipeline %3")
+                                   .arg(g->Name, g->BreakName, p->Name).toStdString());
+    }
+    for (TppBand* b : Bands()) {
+        for (const auto& c : b->Objects) {
+            TppDataPipeline* p = nullptr;
+            QString field;
+            if (auto* t = dynamic_cast<TppDBText*>(c.get())) { p = t->Pipeline(); field = t->DataField; }
+            else if (auto* m = dynamic_cast<TppDBCalc*>(c.get())) {
+                p = m->DataPipeline ? m->DataPipeline : DataPipeline;
+                field = m->DBCalcType == TppDBCalcType::Count ? QString() : m->DataField;
+            }
+            if (p && !field.isEmpty() && !p->HasField(field))
+                throw EReportError(QString("%1: field %2 does not exist in pipeline %3")
+                                       .arg(c->Name, field, p->Name).toStdString());
+            if (auto* sub = dynamic_cast<TppSubReport*>(c.get())) sub->Child->Validate();
+        }
+    }
+}
+
+TppReport::TppReport(QString name) : TppCustomReport(std::move(name)) {}
+TppReport::~TppReport() = default;
+
+double TppReport::PageWidth() const {
+    return Orientation == TppOrientation::Portrait ? PaperWidth : PaperHeight;
+}
+double TppReport::PageHeight() const {
+    return Orientation == TppOrientation::Portrait ? PaperHeight : PaperWidth;
+}
+
+}  // namespace qvn::report

@@ -1,0 +1,308 @@
+// The engine on small layouts: names, empty data, group breaks, keep-together,
+// page boundaries, cancel, device-only items, clickable cells, master-detail.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "QtPrint.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
+
+using namespace qvn::report;
+
+namespace {
+
+QStringList Texts(const TppPage& page) {
+    QStringList out;
+    for (const auto& c : page.Commands)
+        if (c.Kind == TppDrawKind::Text) out << c.Lines.join("\n");
+    return out;
+}
+
+const TppDrawCommand* FindText(const TppPageList& pl, const QString& text, int* pageIndex = nullptr) {
+    for (size_t p = 0; p < pl.Pages.size(); ++p)
+        for (const auto& c : pl.Pages[p].Commands)
+            if (c.Kind == TppDrawKind::Text && c.Lines.join("\n") == text) {
+                if (pageIndex) *pageIndex = static_cast<int>(p);
+                return &c;
+            }
+    return nullptr;
+}
+
+// A plain list: detail 0.5", footer 0.5", summary 0.5" on Letter with 0.5" margins:
+// 19 detail rows fill a page.
+struct PlainList {
+    explicit PlainList(int rows) {
+        for (int i = 0; i < rows; ++i) Data.AppendRow({i + 1, (i % 5) + 1});
+        R.DataPipeline = &Data;
+        R.MarginTop = R.MarginBottom = R.MarginLeft = R.MarginRight = 0.5;
+        auto* d = R.DetailBand();
+        d->Height = 0.5;
+        d->Add<TppDBText>("ppNo", 0, 0, 1, 0.2)->DataField = "NO";
+        d->Add<TppDBText>("ppQty", 2, 0, 1, 0.2)->DataField = "QTY";
+        auto* s = R.SummaryBand();
+        s->Height = 0.5;
+        Total = s->Add<TppDBCalc>("ppTotal", 2, 0, 1, 0.2);
+        Total->DataField = "QTY";
+        Total->OnGetText = [](TppComponent*, QString& t) { t = "TOTAL " + t; };
+        auto* f = R.FooterBand();
+        f->Height = 0.5;
+        PageTotal = f->Add<TppDBCalc>("ppPageTotal", 2, 0, 1, 0.2);
+        PageTotal->DataField = "QTY";
+        PageTotal->ResetOnPage = true;
+        PageTotal->OnGetText = [](TppComponent*, QString& t) { t = "PAGE " + t; };
+    }
+    TppTablePipeline Data{"ppDBList", {"NO", "QTY"}};
+    TppReport R{"ppList"};
+    TppDBCalc* Total = nullptr;
+    TppDBCalc* PageTotal = nullptr;
+};
+
+}  // namespace
+
+TEST(ReportLayout, FindsItemsByNameAndTagAndNullForMissing) {
+    TppReport r("ppReport");
+    auto* l = r.TitleBand()->Add<TppLabel>("ppLabelOne");
+    l->Tag = 14;
+    auto* sub = r.DetailBand()->Add<TppSubReport>("ppSub");
+    auto* inner = sub->Report()->DetailBand()->Add<TppDBText>("ppInner");
+    inner->Tag = 14;
+    EXPECT_EQ(r.FindComponent("pplabelone"), l);
+    EXPECT_EQ(r.Find<TppDBText>("ppInner"), inner);
+    EXPECT_EQ(r.Find<TppLabel>("ppInner"), nullptr);
+    EXPECT_EQ(r.FindComponent("ppDangerUN"), nullptr);
+    EXPECT_EQ(r.FindComponent(""), nullptr);
+    EXPECT_EQ(r.FindByTag(14).size(), 2u);
+    EXPECT_TRUE(r.FindByTag(99).empty());
+}
+
+TEST(ReportLayout, EmptyPipelinePrintsTitleAndSummaryOrNothing) {
+    for (bool printEmpty : {true, false}) {
+        SCOPED_TRACE(printEmpty ? "print when empty" : "no print when empty");
+        TppTablePipeline empty("ppEmpty", {"A"});
+        TppReport r;
+        r.DataPipeline = &empty;
+        r.PrintWhenEmpty = printEmpty;
+        r.TitleBand()->Add<TppLabel>("t")->Caption = "TITLE";
+        r.DetailBand()->Add<TppDBText>("d")->DataField = "A";
+        r.SummaryBand()->Add<TppLabel>("s")->Caption = "SUMMARY";
+        auto pages = r.Generate();
+        ASSERT_EQ(pages->Pages.size(), 1u);  // the page itself is always there
+        const QStringList t = Texts(pages->Pages[0]);
+        EXPECT_EQ(t.contains("TITLE"), printEmpty);
+        EXPECT_EQ(t.contains("SUMMARY"), printEmpty);
+        EXPECT_EQ(t.size(), printEmpty ? 2 : 0);
+    }
+}
+
+TEST(ReportLayout, NullBreakValueIsOneGroupAndMissingFieldFailsBeforeAnyPage) {
+    TppTablePipeline data("ppData", {"K", "V"});
+    for (auto [k, v] : std::vector<std::pair<QVariant, int>>{{QVariant(), 1}, {QVariant(), 2}, {"A", 3}, {"A", 4}, {QVariant(), 5}})
+        data.AppendRow({k, v});
+    TppReport r;
+    r.DataPipeline = &data;
+    TppGroup* g = r.AddGroup("ppGroupK", "K", false, true);
+    auto* sum = g->FooterBand->Add<TppDBCalc>("ppSum");
+    sum->DataField = "V";
+    sum->ResetGroup = g;
+    sum->OnGetText = [](TppComponent*, QString& t) { t = "SUM " + t; };
+    r.DetailBand()->Add<TppDBText>("ppV")->DataField = "V";
+    auto pages = r.Generate();
+    const QStringList t = Texts(pages->Pages[0]);
+    EXPECT_EQ(t.filter("SUM ").join(","), "SUM 3,SUM 7,SUM 5");
+
+    g->BreakName = "NO_SUCH_FIELD";
+    int pagesAdded = 0;
+    TppGenerateOptions opt;
+    opt.OnPageAdded = [&](const TppPageList&, int) { ++pagesAdded; };
+    bool started = false;
+    r.OnStartFirstPass = [&](TppCustomReport*) { started = true; };
+    EXPECT_THROW(r.Generate(opt), EReportError);
+    EXPECT_EQ(pagesAdded, 0);
+    EXPECT_FALSE(started);
+}
+
+TEST(ReportLayout, PageBoundaryTotalsAndFooterTable) {
+    // rows, pages expected: 19 rows fill a page; the summary needs room of its own
+    const std::vector<std::pair<int, int>> cases = {{1, 1}, {18, 1}, {19, 2}, {20, 2}, {37, 2}, {38, 3}, {57, 4}};
+    for (auto [rows, expectedPages] : cases) {
+        SCOPED_TRACE(QString("%1 rows").arg(rows).toStdString());
+        PlainList l(rows);
+        auto pages = l.R.Generate();
+        ASSERT_EQ(static_cast<int>(pages->Pages.size()), expectedPages);
+        const double footerTop = 11 - 0.5 - 0.5;
+        int grand = 0, pageSum = 0, rowsSeen = 0;
+        for (int i = 0; i < rows; ++i) grand += (i % 5) + 1;
+        for (const auto& page : pages->Pages) {
+            int onPage = 0;
+            QString pageTotal;
+            for (const auto& c : page.Commands) {
+                if (c.Component == l.PageTotal) { pageTotal = c.Lines[0]; continue; }
+                EXPECT_LE(c.Rect.bottom(), footerTop + 1e-9) << "overlaps the footer: " << c.Lines.join("").toStdString();
+                if (c.Component && c.Component->Name == "ppQty") { onPage += c.Lines[0].toInt(); ++rowsSeen; }
+            }
+            EXPECT_EQ(pageTotal, QString("PAGE %1").arg(onPage)) << "page " << page.PageNo;
+            pageSum += onPage;
+        }
+        EXPECT_EQ(rowsSeen, rows);
+        EXPECT_EQ(pageSum, grand);
+        EXPECT_NE(FindText(*pages, QString("TOTAL %1").arg(grand)), nullptr);
+    }
+}
+
+TEST(ReportLayout, KeepTogetherMovesAGroupThatWouldSplit) {
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "keep together" : "free flow");
+        TppTablePipeline data("ppData", {"G", "N"});
+        for (int i = 0; i < 30; ++i) data.AppendRow({i / 4, i});  // groups of 4 rows of 0.9"
+        TppReport r;
+        r.DataPipeline = &data;
+        r.MarginTop = r.MarginBottom = 0.5;
+        TppGroup* g = r.AddGroup("ppG", "G", true, true);
+        g->KeepTogether = keep;
+        g->HeaderBand->Height = 0.3;
+        g->FooterBand->Height = 0.3;
+        auto* total = g->FooterBand->Add<TppDBCalc>("ppCount");
+        total->DBCalcType = TppDBCalcType::Count;
+        total->ResetGroup = g;
+        r.DetailBand()->Height = 0.9;
+        auto* n = r.DetailBand()->Add<TppDBText>("ppN");
+        n->DataField = "N";
+        auto pages = r.Generate();
+        std::map<int, std::set<int>> pagesOfGroup;
+        for (size_t p = 0; p < pages->Pages.size(); ++p)
+            for (const auto& c : pages->Pages[p].Commands)
+                if (c.Component == n) pagesOfGroup[c.Lines[0].toInt() / 4].insert(static_cast<int>(p));
+        int split = 0;
+        for (auto& [grp, ps] : pagesOfGroup) split += ps.size() > 1;
+        EXPECT_EQ(pagesOfGroup.size(), 8u);
+        if (keep) EXPECT_EQ(split, 0);
+        else EXPECT_GT(split, 0);
+        // the counts stay right after a group was moved
+        int counted = 0;
+        for (const auto& page : pages->Pages)
+            for (const auto& c : page.Commands)
+                if (c.Component == total) counted += c.Lines[0].toInt();
+        EXPECT_EQ(counted, 30);
+    }
+}
+
+TEST(ReportLayout, CancelKeepsPagesMadeSoFarAndSkipsPrintingComplete) {
+    PlainList l(200);
+    int seen = 0;
+    TppGenerateOptions opt;
+    opt.OnPageAdded = [&](const TppPageList&, int) { ++seen; };
+    opt.Cancelled = [&] { return seen >= 3; };
+    auto pages = l.R.Generate(opt);
+    EXPECT_FALSE(pages->Complete);
+    EXPECT_EQ(pages->Pages.size(), 3u);
+
+    QTemporaryDir dir;
+    bool complete = false;
+    l.R.OnPrintingComplete = [&](TppReport*) { complete = true; };
+    l.R.OnEndPage = [&](TppCustomReport* s) { if (l.R.Generating && seen++ > 5) static_cast<TppReport*>(s)->Cancel(); };
+    const QString file = dir.filePath("cancelled.pdf");
+    EXPECT_EQ(l.R.PrintToPdf(file), TppPrintResult::Cancelled);
+    EXPECT_FALSE(complete);
+    EXPECT_FALSE(QFile::exists(file));
+    l.R.OnEndPage = nullptr;
+    EXPECT_EQ(l.R.PrintToPdf(file), TppPrintResult::Completed);
+    EXPECT_TRUE(complete);
+}
+
+TEST(ReportLayout, ScreenOnlyMarkerAndClickableCells) {
+    TppTablePipeline data("ppTickets", {"TICKET_ID", "TICKET_UNIQUENUM"});
+    data.AppendRow({"DT-1", 501});
+    data.AppendRow({"DT-2", 0});
+    TppReport r;
+    r.DataPipeline = &data;
+    auto* d = r.DetailBand();
+    auto* marker = d->Add<TppShape>("ppMarker", 0, 0, 1, 0.2);
+    marker->OnPrint = [&](TppComponent* s) { s->Height = 0.12; s->Visible = r.DeviceType == "Screen"; };
+    auto* cell = d->Add<TppDBText>("ppTicketId", 0, 0, 1, 0.2);
+    cell->DataField = "TICKET_ID";
+    cell->OnDrawCommandCreate = [](TppComponent* s, TppDrawCommand& cmd) {
+        auto* t = static_cast<TppDBText*>(s);
+        cmd.Tag = t->Pipeline()->GetFieldValue("TICKET_UNIQUENUM");
+    };
+    QList<int> clicked;
+    cell->OnDrawCommandClick = [&](TppComponent*, TppDrawCommand& cmd) {
+        if (cmd.Tag.toInt() > 0) clicked << cmd.Tag.toInt();
+        data.SetValue(0, "TICKET_ID", "DT-1 REPRINTED");
+    };
+    auto countShapes = [](const TppPageList& pl) {
+        int n = 0;
+        for (const auto& c : pl.Pages[0].Commands) n += c.Kind == TppDrawKind::Shape;
+        return n;
+    };
+    EXPECT_EQ(countShapes(*r.Generate({})), 2);
+    TppGenerateOptions pdf;
+    pdf.DeviceType = "PDFFile";
+    EXPECT_EQ(countShapes(*r.Generate(pdf)), 0);
+
+    TppViewer viewer;
+    viewer.resize(800, 1000);
+    viewer.SetReport(&r);
+    viewer.Generate();
+    ASSERT_EQ(viewer.PageCount(), 1);
+    const TppDrawCommand* c1 = FindText(*viewer.Pages(), "DT-1");
+    const TppDrawCommand* c2 = FindText(*viewer.Pages(), "DT-2");
+    ASSERT_TRUE(c1 && c2);
+    const QPointF p1 = c1->Rect.center(), p2 = c2->Rect.center();
+    EXPECT_TRUE(viewer.ClickAt(p1));
+    EXPECT_TRUE(viewer.ClickAt(p2));  // key 0: taken, does nothing
+    EXPECT_FALSE(viewer.ClickAt(QPointF(7, 10)));
+    EXPECT_EQ(clicked, QList<int>{501});
+    viewer.Refresh();
+    EXPECT_NE(FindText(*viewer.Pages(), "DT-1 REPRINTED"), nullptr);
+}
+
+TEST(ReportLayout, MasterDetailSubreportRerunsPerMasterRow) {
+    TppTablePipeline master("ppMaster", {"ID", "NAME"});
+    master.AppendRow({1, "ONE"});
+    master.AppendRow({2, "TWO"});
+    master.AppendRow({3, "THREE"});
+    TppTablePipeline detail("ppDetail", {"MASTER_ID", "ITEM"});
+    detail.AppendRow({1, "a"});
+    detail.AppendRow({1, "b"});
+    detail.AppendRow({3, "c"});
+    detail.MasterDataPipeline = &master;
+    detail.MasterFieldLinks = {{"MASTER_ID", "ID"}};
+    TppReport r;
+    r.DataPipeline = &master;
+    auto* d = r.DetailBand();
+    d->Height = 0.6;
+    d->Add<TppDBText>("ppName", 0, 0, 2, 0.2)->DataField = "NAME";
+    auto* sub = d->Add<TppSubReport>("ppSub", 0, 0.2, 8, 0.2);
+    sub->Report()->DataPipeline = &detail;
+    sub->Report()->DetailBand()->Height = 0.2;
+    sub->Report()->DetailBand()->Add<TppDBText>("ppItem", 1, 0, 1, 0.2)->DataField = "ITEM";
+    d->Add<TppLabel>("ppAfter", 0, 0.4, 2, 0.2)->Caption = "END";
+    auto pages = r.Generate();
+    EXPECT_EQ(Texts(pages->Pages[0]).join(" "), "ONE a b END TWO END THREE c END");
+    // the empty subreport took no space: "END" follows "TWO" at the designed gap
+    const auto& cmds = pages->Pages[0].Commands;
+    double twoTop = 0, endAfterTwo = 0;
+    for (size_t i = 0; i < cmds.size(); ++i)
+        if (cmds[i].Lines.value(0) == "TWO") { twoTop = cmds[i].Rect.top(); endAfterTwo = cmds[i + 1].Rect.top(); }
+    EXPECT_NEAR(endAfterTwo - twoTop, 0.2, 1e-9);
+}
+
+TEST(ReportLayout, WordWrapStretchesTheBandAlike) {
+    TppReport r;
+    auto* d = r.DetailBand();
+    d->Dynamic = true;
+    d->Height = 0.2;
+    auto* m = d->Add<TppMemo>("ppMemo", 0, 0, 1.5, 0.2);
+    m->Stretch = true;
+    m->Lines << "A rather long line of text that must wrap over several lines inside one and a half inches";
+    d->Add<TppLabel>("ppBelow", 0, 0.25, 1, 0.2)->Caption = "X";
+    r.SummaryBand()->Add<TppLabel>("ppSum", 0, 0, 1, 0.2)->Caption = "S";
+    auto pages = r.Generate();
+    const auto* memo = &pages->Pages[0].Commands[0];
+    ASSERT_GT(memo->Lines.size(), 2);
+    for (const QString& line : memo->Lines) EXPECT_LE(TextWidth(m->Font, line), 1.5 + 1e-9);
+    const TppDrawCommand* s = FindText(*pages, "S");
+    EXPECT_GE(s->Rect.top() + 1e-9, memo->Rect.bottom());
+}

@@ -1,0 +1,57 @@
+// Display formats as report items print them: one table over the shared formatter.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include "platform/report/DisplayFormat.h"
+
+using qvn::report::FormatValue;
+
+namespace {
+struct Case {
+    const char* fmt;
+    QVariant value;
+    const char* expected;
+};
+}  // namespace
+
+TEST(DisplayFormat, TableOfCases) {
+    const QDateTime dt(QDate(2024, 3, 7), QTime(14, 5, 9));
+    const QDateTime morning(QDate(2024, 12, 25), QTime(9, 30, 0));
+    const Case cases[] = {
+        {"#,0.000", 1234.5, "1,234.500"},
+        {"#,0.000", 0.0, "0.000"},
+        {"#0.00", 3.14159, "3.14"},
+        {"#0.00", -2.5, "-2.50"},
+        {"$#,.00", 1234.5, "$1,234.50"},
+        {"$#,.00", 0.5, "$.50"},
+        {"(0.0)", 5.25, "(5.3)"},
+        {"#,##0", 1234567.0, "1,234,567"},
+        {"#,0", 999.6, "1,000"},
+        {"0.0", 7, "7.0"},
+        {"#,0.00", 12, "12.00"},
+        {"#,###.###", 1234.5, "1,234.5"},
+        {"#,0.00;(#,0.00)", -12.5, "(12.50)"},
+        {"000000", 1001, "001001"},
+        {"#,0.000", QString("42.5"), "42.500"},
+        {"mm/dd/yy", dt, "03/07/24"},
+        {"MMM DD, YYYY", dt, "Mar 07, 2024"},
+        {"dd-mmm-yy", dt, "07-Mar-24"},
+        {"hh:mm AM/PM mm/dd/yy", dt, "02:05 PM 03/07/24"},
+        {"hh:mm AM/PM mm/dd/yy", morning, "09:30 AM 12/25/24"},
+        {"mmmm dd, yyyy", dt, "March 07, 2024"},
+        {"MMM DD, YYYY HH:MM", dt, "Mar 07, 2024 14:05"},
+        {"dd mmm yyyy", QDate(2023, 1, 2), "02 Jan 2023"},
+        // bad input prints empty, never raises
+        {"#,0.000", QVariant(), ""},
+        {"#,0.000", QVariant(QMetaType(QMetaType::Double)), ""},
+        {"#,0.000", QString("N/A"), ""},
+        {"mm/dd/yy", QString("not a date"), ""},
+        {"mm/dd/yy", QDateTime(), ""},
+        {"", QString("as is"), "as is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("format \"%1\" value %2").arg(c.fmt, c.value.toString()).toStdString());
+        EXPECT_EQ(FormatValue(c.fmt, c.value).toStdString(), std::string(c.expected));
+    }
+}
