@@ -1,0 +1,179 @@
+#pragma once
+// The in-memory dataset under every dataset of the data layer, and its published form
+// TThinDataSet (a local table declared by FastFields).
+
+#include "ThinNet/ThinFilter.h"
+#include "ThinNet/ThinRecordList.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/DataSource.h"
+
+#include <QHash>
+#include <QStringList>
+#include <memory>
+
+class TThinCustomDataset;
+
+/// The master link of a detail dataset: follows the master's record and state.
+class TThinDataLink : public TDataLink {
+public:
+    explicit TThinDataLink(TThinCustomDataset* detail) : FDetail(detail) {}
+    QString MasterFields;
+    /// The master dataset's fields named by MasterFields (re-read on activation).
+    std::vector<TField*> Fields;
+    void ReadMasterFields();
+
+protected:
+    void ActiveChanged() override;
+    void RecordChanged(TField* field) override;
+    void CheckBrowseMode() override;
+
+private:
+    TThinCustomDataset* FDetail;
+};
+
+/// Rows in a record list (Part of the data layer's storage), served to the dataset base.
+/// Derived client datasets fill Records through its typed setters.
+class TThinCustomDataset : public TDataSet {
+public:
+    TThinCustomDataset();
+    ~TThinCustomDataset() override;
+
+    /// One line per field: name, TFieldType ordinal and size, separated by commas.
+    QStringList FastFields;
+    /// The detail's own field names matching MasterFields, ';'-separated.
+    QString DetailFilter;
+    /// Records and field list are freed on close.
+    bool FreeRecordsOnClose = false;
+
+    TThinDBList* Records() const { return FRecords.get(); }
+    TThinBlobList& Blobs() { return FBlobs; }
+    int Current() const { return FCurrent; }
+    qint32 LastRecordNo() const { return FLastRecordNo; }
+    /// Set by every post and delete.
+    bool DataModified() const { return FDataModified; }
+    void SetDataModified(bool v) { FDataModified = v; }
+
+    // --- structure ---
+    void AddFastField(const QString& Name, TFieldType DataType, int Size);
+    bool PrepareRecordList(bool ClearDefs);
+    void BuildFieldsFromFastFields(bool ClearDefs);
+    void ResetFields();
+    void CopyStructureFrom(TDataSet* Source, bool Reset);
+    void DefineFieldsFrom(TDataSet* Source);
+    void CopyFrom(TDataSet* Source);
+    void CopyRecordsFrom(TDataSet* Source, bool IncludeBlobs);
+    /// Name, type and size of a FastFields line (the name may hold commas).
+    static void ParseFastField(const QString& line, QString& name, int& type, int& size);
+
+    // --- streams ---
+    virtual void SaveToStream(QByteArray& out);
+    /// Replaces the rows with those of a dataset stream.  A stream that cannot be read
+    /// raises EThinStreamError and leaves the rows as they were.
+    virtual void LoadFromStream(const QByteArray& data);
+    void SaveToFile(const QString& FileName);
+    virtual void LoadFromFile(const QString& FileName);
+    QByteArray SaveToString();
+    void LoadFromMemoryStream(const QByteArray& data);
+    /// Deletes every visible record (all records when not filtered).
+    virtual void ClearRecords();
+    int VisibleRecordCount();
+
+    // --- sort, search, master link ---
+    /// Sorts by a data field (or a calculated field) and keeps the cursor on its record.
+    /// Raises "<FieldName> not found." for any other name.
+    void SortByField(const QString& FieldName, bool Descending);
+    QString MasterFieldName(int Index) const;
+    QString MasterFieldValue(int Index) const;
+    TDataSource* MasterSource() const { return FMasterLink->DataSource(); }
+    /// Raises "Circular Reference to DataSource" when ds leads back to this dataset.
+    void SetMasterSource(TDataSource* ds);
+    QString MasterFields() const { return FMasterLink->MasterFields; }
+    void SetMasterFields(const QString& v);
+    TDataSource* GetDataSource() const override { return MasterSource(); }
+    /// Follows the master record (client datasets re-query here).
+    virtual void RefreshDetail();
+
+    // --- dataset overrides ---
+    bool GetFieldData(TField* f, void* buf) const override;
+    void SetFieldData(TField* f, const void* buf) override;
+    QByteArray GetBlobData(TField* f) override;
+    void SetBlobData(TField* f, const QByteArray& data) override;
+    bool IsBlobNull(TField* f) override;
+    bool BookmarkValid(const TBookmark& b) const override;
+    int CompareBookmarks(const TBookmark& a, const TBookmark& b) const override;
+    void SetFiltered(bool value) override;
+    int ViewRowCount() const override;
+    int ViewRowOfCurrent() const override;
+    /// The record list index of a record number, -1 when absent.
+    static qint32 BookmarkToRecordNo(const TBookmark& b);
+
+protected:
+    void InternalOpen() override;
+    void InternalClose() override;
+    void InternalInitFieldDefs() override;
+    bool IsCursorOpen() const override { return FCursorOpen; }
+    int GetRecordBufferSize() const override { return FBufferSize; }
+    TGetResult GetRecord(char* buf, TGetMode mode, bool doCheck) override;
+    void InternalFirst() override { FCurrent = -1; }
+    void InternalLast() override { FCurrent = GetRecordCount(); }
+    void InternalSetToRecord(char* buf) override;
+    void InternalGotoBookmark(const TBookmark& b) override;
+    TBookmark GetBookmarkData(const char* buf) const override;
+    void SetBookmarkData(char* buf, const TBookmark& b) override;
+    TBookmarkFlag GetBookmarkFlag(const char* buf) const override;
+    void SetBookmarkFlag(char* buf, TBookmarkFlag flag) override;
+    void InternalInitRecord(char* buf) override;
+    void InternalPost() override;
+    void InternalDelete() override;
+    void InternalAddRecord(char* buf, bool append) override;
+    int GetRecordCount() const override { return FRecords ? FRecords->Count() : 0; }
+    int GetRecNo() const override { return FCurrent + 1; }
+    void InternalSetRecNo(int value) override;
+    void SetFilterText(const QString& text) override;
+    void ClearCalcFields(char* buf) override;
+    bool GetViewRecord(int row, char* buf) override;
+    void DoBeforeEdit() override;
+    void DoBeforeCancel() override;
+    void DataEventHook(TDataEvent e, const void* info) override;
+
+    /// Copies the list record at index into buf, with its bookmark and calculated fields.
+    void FillBuffer(int index, char* buf);
+    /// The filter test of a record (master fields, filter text, OnFilterRecord).
+    bool RecordFilter(char* buf);
+    /// Record list index of a data field, -1 for others.
+    int ListIndexOf(const TField* f) const;
+    void Changed() { ++FChangeGen; }
+
+    std::unique_ptr<TThinDBList> FRecords;
+    TThinBlobList FBlobs;
+    int FCurrent = -1;
+    qint32 FLastRecordNo = 0;
+
+private:
+    friend class TThinDataLink;
+    void ParseFilter();
+    void BuildVisible() const;
+    QString FieldErrorName(const TField* f) const;
+
+    bool FDataModified = false;
+    bool FCursorOpen = false;
+    int FRecordDataSize = 0, FBookmarkOffset = 0, FCalcFieldsOffset = 0, FBufferSize = 0;
+    std::unique_ptr<TThinDataLink> FMasterLink;
+    std::unique_ptr<TThinFilterTreeReader> FFilterReader;
+    bool FHasFilterText = false;
+    bool FFilterParsed = false;
+    QHash<TField*, QByteArray> FSavedBlobTexts;
+    // view rows of a filtered dataset, rebuilt when the rows or the filter changed
+    mutable std::vector<int> FVisible;
+    mutable quint64 FVisibleGen = ~0ull;
+    quint64 FChangeGen = 0;
+};
+
+/// A local table whose fields are declared by FastFields.
+class TThinDataSet : public TThinCustomDataset {
+public:
+    /// A text nothing reads (kept with the form).
+    QString FieldsDefine;
+    /// A new ownerless dataset loaded from a dataset stream; null for an empty text.
+    static std::unique_ptr<TThinDataSet> CreateFromString(const QByteArray& Text);
+};

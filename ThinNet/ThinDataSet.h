@@ -1,0 +1,3 @@
+#pragma once
+// TThinDataSet: the local table of forms and the data module (see ThinCustomDataset.h).
+#include "ThinNet/ThinCustomDataset.h"
