@@ -1,5 +1,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 
+#include "platform/ui/FieldDataLink.h"
+
 #include <QAction>
 #include <QEvent>
 #include <QKeySequence>
@@ -532,8 +534,31 @@ void TColorSpeedButton::Click() {
     emit clicked();
 }
 
+TDataSource* TColorSpeedButton::DataSource() const {
+    return dataLink_ ? dataLink_->DataSource() : nullptr;
+}
+
+void TColorSpeedButton::SetDataSource(TDataSource* ds) {
+    if (!dataLink_) {
+        dataLink_ = std::make_unique<TFieldDataLink>();
+        dataLink_->OnDataChange = [this] { DataChanged(); };
+        dataLink_->SetFieldName(dataField_);
+    }
+    dataLink_->SetDataSource(ds);
+    DataChanged();
+}
+
 void TColorSpeedButton::DataChanged() {
-    // Bound to a field by the data-aware part; nothing to show without one.
+    if (!dataLink_) return;
+    if (dataLink_->FieldName() != dataField_) {
+        dataLink_->SetFieldName(dataField_);  // comes back here
+        return;
+    }
+    TField* f = dataLink_->Field();
+    if (!f) return;
+    SetCaption(ButtonDataCaption(f->IsNull(), IsTextType(f->DataType()), f->DisplayText(),
+                                 nullCaption_, prefix_));
+    emit afterDataFieldChanged();
 }
 
 void TColorSpeedButton::syncEnabledState() {

@@ -6,11 +6,14 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <memory>
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/UiTypes.h"
 
 class QAction;
+class TDataSource;
+class TFieldDataLink;
 
 enum TGradientStyle {
     gsNone, gsCustom, gsRadialC, gsRadialT, gsRadialB, gsRadialL, gsRadialR, gsRadialTL,
@@ -125,6 +128,8 @@ public:
     void SetTag(int tag);
 
     // Data-aware caption: the value of DataField of DataSource's dataset.
+    TDataSource* DataSource() const;
+    void SetDataSource(TDataSource* ds);
     QString DataField() const { return dataField_; }
     void SetDataField(const QString& name);
     QString NullCaption() const { return nullCaption_; }
@@ -207,4 +212,5 @@ private:
     TColorButtonGlyph glyph_;
     int shortcutId_ = 0;
     QPointer<QAction> action_;
+    std::unique_ptr<TFieldDataLink> dataLink_;
 };
