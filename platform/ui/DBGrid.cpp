@@ -163,7 +163,7 @@ QVariant TDBGridModel::data(const QModelIndex& index, int role) const {
 bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     TField* f = FieldOf(index.column());
     TDataSet* ds = grid_->DataSet();
-    if (!f || !ds || !(flags(index) & Qt::ItemIsEditable)) return false;
+    if (!f || !ds || !(flags(index) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))) return false;
     const TColumnControlDef* ctl = grid_->ColumnControl(index.column());
     grid_->moveDataSetTo(index.row());
     if (DataRow(index.row()) != -2 && ds->ViewRowOfCurrent() != DataRow(index.row())) return false;
@@ -844,6 +844,7 @@ void TwwDBGrid::titleClicked(int section) {
 
 void TwwDBGrid::updateGeometries() {
     QTableView::updateGeometries();
+    if (!footer_ || !indicatorButton_) return;  // still being built
     const int fh = showFooter_ ? fontMetrics().height() + 6 : 0;
     const QMargins m = viewportMargins();
     if (m.bottom() != fh) setViewportMargins(m.left(), m.top(), m.right(), fh);

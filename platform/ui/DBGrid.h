@@ -13,9 +13,9 @@
 
 #include "platform/ui/Colors.h"
 #include "platform/ui/FieldDataLink.h"
+#include "platform/ui/PopupMenu.h"
 
 class QPushButton;
-class TPopupMenu;
 class TwwDBGrid;
 
 // One line of a grid's column list: "FIELD\twidth\tTitle[\tF][\tgroup]".
@@ -196,10 +196,10 @@ private:
     void titleClicked(int section);
 
     TGridDataLink link_;
-    TDBGridModel* model_;
-    Header* header_;
-    Footer* footer_;
-    QPushButton* indicatorButton_;
+    TDBGridModel* model_ = nullptr;
+    Header* header_ = nullptr;
+    Footer* footer_ = nullptr;
+    QPushButton* indicatorButton_ = nullptr;
     QStringList selected_;
     std::vector<TColumnDef> columns_;
     std::vector<TField*> fields_;

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "Print.h"
+
 namespace {
 
 struct ColorCase {

@@ -12,6 +12,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "Print.h"
+
 namespace {
 
 QPoint tabCentre(TPageControl& pc, int i) { return pc.tabBar()->tabRect(i).center(); }
