@@ -448,6 +448,7 @@ void TDBImage::resizeEvent(QResizeEvent* e) {
 
 TDBText::TDBText(QWidget* parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     link_.OnDataChange = [this] {
         TField* f = link_.Field();
         setText(f ? f->DisplayText() : QString());
