@@ -120,8 +120,9 @@ TEST(PopupMenu, BuiltAtRunTimeWithTagsCheckedAndSeparators) {
     menu.OnMeasureItem = [](TMenuItem*, int& w, int& h) { w = 200; h = 30; };
     menu.OnDrawItem = [&](TMenuItem*, QPainter& p, const QRect& r, bool) { ++drawnItems; p.fillRect(r, Qt::yellow); };
     TMenuItem* chosen = nullptr;
-    QTimer::singleShot(50, [&] {
+    QTimer::singleShot(0, [&] {
         EXPECT_GE(menu.actionGeometry(b).height(), 30);
+        menu.grab();  // paints now, whatever the load of the machine
         EXPECT_GT(drawnItems, 0);
         menu.setActiveAction(b);
         QTest::keyClick(&menu, Qt::Key_Return);
