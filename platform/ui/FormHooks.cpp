@@ -20,9 +20,8 @@
 
 namespace {
 
-bool isOwnKind(const char* name) {
-    return name[0] == 'T' && name[1] >= 'A' && name[1] <= 'Z';
-}
+// The control kinds of this program are named T...; Qt's own classes Q...
+bool isOwnKind(const char* name) { return name[0] == 'T' && name[1] != '\0'; }
 
 // Kinds that hold other controls; never "the focused control".
 bool isContainerKind(const QString& kind) {

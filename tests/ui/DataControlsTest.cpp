@@ -5,6 +5,9 @@
 
 #include <QBuffer>
 #include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "platform/ui/FormHooks.h"
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -429,6 +432,47 @@ TEST(DataControls, QuantityEditDecimalsSignAndKeyHandlers) {
     EXPECT_EQ("2.500", q->text());
     EXPECT_EQ("TAdvEdit", QString(q->metaObject()->className()));
     (void)entered;
+}
+
+}  // namespace
+
+namespace {
+
+// The form's key filter names the grid, not its cell editor, as the focused control; a grid
+// that is never shown still follows its dataset (desks that print without a window).
+TEST(DataControls, KeyFilterSeesTheGridAroundItsEditorAndHiddenGridsWork) {
+    Demo d;
+    TwwDBGrid hidden;
+    hidden.SetSelected({"PROD_NAME\t10\tP"});
+    hidden.SetDataSource(&d.src);
+    d.ds.Last();
+    EXPECT_EQ(3, hidden.CurrentRow());
+    EXPECT_EQ(4, hidden.model()->rowCount());
+
+    QWidget form;
+    auto* lay = new QVBoxLayout(&form);
+    auto* grid = new TwwDBGrid(&form);
+    grid->setObjectName("DBGridOrders");
+    grid->SetSelected({"PROD_NAME\t20\tProduct"});
+    grid->SetDataSource(&d.src);
+    lay->addWidget(grid);
+    QStringList seen;
+    TFormHooks::Of(&form)->OnKeyDown = [&](QWidget*, TKeyInfo& k) {
+        seen << k.Kind + ":" + k.Name;
+        if (k.Key == Qt::Key_Insert) k.Handled = true;
+    };
+    form.resize(300, 200);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    grid->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ("TwwDBGrid:DBGridOrders", seen.last());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A);  // opens the cell editor
+    QWidget* ed = QApplication::focusWidget();
+    ASSERT_NE(grid, ed);
+    QTest::keyClick(ed, Qt::Key_B);
+    EXPECT_EQ("TwwDBGrid:DBGridOrders", seen.last());
 }
 
 }  // namespace
