@@ -1,4 +1,5 @@
 #include "platform/ui/CheckListBox.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/FormHooks.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/PageControl.h"
@@ -237,6 +238,35 @@ TEST(FormHooks, PositionHooksAndZoomOnce) {
     EXPECT_TRUE(ScaleForm(&form, 100));
     EXPECT_EQ(QRect(10, 20, 100, 50), child->geometry());
     EXPECT_EQ(100, FormZoom(&form));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LookupEdit, UpperCaseColoursAndAnImmediateProgrammaticLookup) {
+    QWidget form;
+    auto* e = new TLookupEdit(&form);
+    e->setObjectName("ELookUpInventory");
+    e->setMaxLength(38);
+    QStringList runs;
+    e->OnChange = [&](TLookupEdit* s) { runs << s->text(); };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    e->setFocus();
+    QTest::keyClicks(e, "ba");
+    EXPECT_EQ("BA", e->text());
+    EXPECT_EQ(QStringList({"B", "BA"}), runs);
+    runs.clear();
+    e->SetLookupText("ba");  // same text: the lookup still runs, once
+    e->SetLookupText("*");
+    EXPECT_EQ(QStringList({"BA", "*"}), runs);
+    e->SetBusy(true);
+    EXPECT_EQ(ToQColor(e->BusyColor), e->palette().color(QPalette::Base));
+    e->SetBusy(false);
+    EXPECT_EQ(ToQColor(e->IdleColor), e->palette().color(QPalette::Base));
+    EXPECT_EQ("TLookupEdit", ControlKind(e));
+    EXPECT_TRUE(ControlIs(e, "TEdit"));
 }
 
 }  // namespace
