@@ -1,0 +1,202 @@
+#include "platform/ui/FormHooks.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTreeView>
+
+#include "platform/ui/PageControl.h"
+
+namespace {
+
+// The control kinds of this program are named T...; Qt's own classes Q...
+bool isOwnKind(const char* name) { return name[0] == 'T' && name[1] != '\0'; }
+
+// Kinds that hold other controls; never "the focused control".
+bool isContainerKind(const QString& kind) {
+    return kind == "TTabSheet" || kind == "TPageControl" || kind == "TStatusBar" || kind.isEmpty();
+}
+
+}  // namespace
+
+QString ControlKind(const QWidget* w) {
+    if (!w) return {};
+    for (const QMetaObject* mo = w->metaObject(); mo; mo = mo->superClass())
+        if (isOwnKind(mo->className())) return QString::fromLatin1(mo->className());
+    if (qobject_cast<const QLineEdit*>(w)) return "TEdit";
+    if (qobject_cast<const QTextEdit*>(w) || qobject_cast<const QPlainTextEdit*>(w)) return "TMemo";
+    if (qobject_cast<const QComboBox*>(w)) return "TComboBox";
+    if (qobject_cast<const QCheckBox*>(w)) return "TCheckBox";
+    if (qobject_cast<const QRadioButton*>(w)) return "TRadioButton";
+    if (qobject_cast<const QAbstractButton*>(w)) return "TButton";
+    if (qobject_cast<const QDateTimeEdit*>(w)) return "TDateTimePicker";
+    if (qobject_cast<const QAbstractSpinBox*>(w)) return "TSpinEdit";
+    if (qobject_cast<const QListView*>(w)) return "TListBox";
+    if (qobject_cast<const QTreeView*>(w)) return "TTreeView";
+    if (qobject_cast<const QAbstractItemView*>(w)) return "TStringGrid";
+    return {};
+}
+
+bool ControlIs(const QWidget* w, const char* kind) {
+    if (!w) return false;
+    if (w->inherits(kind)) return true;
+    return ControlKind(w) == QLatin1String(kind);
+}
+
+int ControlTag(const QObject* o) { return o ? o->property("Tag").toInt() : 0; }
+void SetControlTag(QObject* o, int tag) {
+    if (o) o->setProperty("Tag", tag);
+}
+
+QWidget* OwningControl(QWidget* w, const QWidget* form) {
+    // The outermost control kind between the widget and the form: inner parts of a
+    // control (its editor, its line) belong to it.
+    QWidget* found = nullptr;
+    for (QWidget* p = w; p && p != form; p = p->parentWidget())
+        if (!isContainerKind(ControlKind(p))) found = p;
+    return found;
+}
+
+TFormHooks* TFormHooks::Of(QWidget* form) {
+    if (auto* h = form->findChild<TFormHooks*>(QString(), Qt::FindDirectChildrenOnly)) return h;
+    return new TFormHooks(form);
+}
+
+TFormHooks::TFormHooks(QWidget* form) : QObject(form), form_(form) {
+    qApp->installEventFilter(this);
+}
+
+bool TFormHooks::eventFilter(QObject* watched, QEvent* e) {
+    if (!form_) return false;
+    if (watched == form_) {
+        if (e->type() == QEvent::Show && !restored_) {
+            restored_ = true;
+            if (OnRestorePosition) OnRestorePosition(form_);
+        } else if (e->type() == QEvent::Close) {
+            if (OnSavePosition) OnSavePosition(form_);
+        }
+    }
+    if (e->type() != QEvent::KeyPress || resending_ || !watched->isWidgetType()) return false;
+    auto* target = static_cast<QWidget*>(watched);
+    if (target->window() != form_) return false;
+    // A key travels up to the parents when a control ignores it; the form sees it once,
+    // at the widget that had the focus (or at the form when nothing inside has it).
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusInside = focus && focus->window() == form_;
+    if (focusInside ? target != focus : target != form_) return false;
+
+    auto* ke = static_cast<QKeyEvent*>(e);
+    TKeyInfo info;
+    info.Control = focusInside ? OwningControl(focus, form_) : nullptr;
+    info.Kind = ControlKind(info.Control);
+    info.Name = info.Control ? info.Control->objectName() : QString();
+    info.Tag = ControlTag(info.Control);
+    info.Key = ke->key();
+    info.Shift = ke->modifiers();
+    info.Char = ke->text();
+    QPointer<QWidget> guard(target);
+    if (OnKeyDown) {
+        OnKeyDown(form_, info);
+        if (info.Handled || !guard) return true;
+    }
+    const QString typed = ke->text();
+    if (!typed.isEmpty() && typed.at(0).isPrint() && OnKeyPress) {
+        OnKeyPress(form_, info);
+        if (info.Handled || !guard) return true;
+        if (info.Char != typed) {
+            if (info.Char.isEmpty()) return true;
+            QKeyEvent changed(QEvent::KeyPress, ke->key(), ke->modifiers(), info.Char,
+                              ke->isAutoRepeat(), ke->count());
+            resending_ = true;
+            QApplication::sendEvent(target, &changed);
+            resending_ = false;
+            return true;
+        }
+    } else if (!typed.isEmpty() && OnKeyPress) {
+        // Enter, Escape, Tab and Backspace type a control character: the form sees them too.
+        OnKeyPress(form_, info);
+        if (info.Handled || !guard) return true;
+    }
+    return false;
+}
+
+QPoint FormPosition(const QWidget* form) { return form->frameGeometry().topLeft(); }
+
+void SetFormPosition(QWidget* form, int left, int top) { form->move(left, top); }
+
+int FormZoom(const QWidget* form) {
+    const QVariant v = form->property("AppliedZoom");
+    return v.isValid() ? v.toInt() : 100;
+}
+
+namespace {
+
+int scaled(int v, int percent) {
+    if (v >= QWIDGETSIZE_MAX) return v;
+    return static_cast<int>((static_cast<long long>(v) * percent + 50) / 100);
+}
+
+void remember(QWidget* w) {
+    if (w->property("BaseGeometry").isValid()) return;
+    w->setProperty("BaseGeometry", w->geometry());
+    w->setProperty("BaseMinSize", w->minimumSize());
+    w->setProperty("BaseMaxSize", w->maximumSize());
+    if (w->isWindow() || w->testAttribute(Qt::WA_SetFont)) w->setProperty("BaseFont", w->font());
+    if (auto* pc = qobject_cast<TPageControl*>(w)) {
+        w->setProperty("BaseTabWidth", pc->TabWidth());
+        w->setProperty("BaseTabHeight", pc->TabHeight());
+    }
+}
+
+void apply(QWidget* w, int percent) {
+    const QSize minS = w->property("BaseMinSize").toSize();
+    const QSize maxS = w->property("BaseMaxSize").toSize();
+    w->setMinimumSize(scaled(minS.width(), percent), scaled(minS.height(), percent));
+    w->setMaximumSize(scaled(maxS.width(), percent), scaled(maxS.height(), percent));
+    const QVariant f = w->property("BaseFont");
+    if (f.isValid()) {
+        QFont font = f.value<QFont>();
+        if (font.pixelSize() > 0) font.setPixelSize(std::max(1, scaled(font.pixelSize(), percent)));
+        else font.setPointSizeF(font.pointSizeF() * percent / 100.0);
+        w->setFont(font);
+    }
+    if (auto* pc = qobject_cast<TPageControl*>(w)) {
+        pc->SetTabWidth(scaled(w->property("BaseTabWidth").toInt(), percent));
+        pc->SetTabHeight(scaled(w->property("BaseTabHeight").toInt(), percent));
+    }
+    const QRect g = w->property("BaseGeometry").toRect();
+    const bool managed = w->parentWidget() && w->parentWidget()->layout() &&
+                         w->parentWidget()->layout()->indexOf(w) >= 0;
+    if (w->isWindow()) {
+        w->resize(scaled(g.width(), percent), scaled(g.height(), percent));
+    } else if (!managed) {
+        w->setGeometry(scaled(g.x(), percent), scaled(g.y(), percent), scaled(g.width(), percent),
+                       scaled(g.height(), percent));
+    }
+}
+
+}  // namespace
+
+bool ScaleForm(QWidget* form, int percent) {
+    if (percent <= 0 || FormZoom(form) == percent) return false;
+    const QList<QWidget*> children = form->findChildren<QWidget*>();
+    remember(form);
+    for (QWidget* c : children)
+        if (!c->isWindow()) remember(c);
+    apply(form, percent);
+    for (QWidget* c : children)
+        if (!c->isWindow()) apply(c, percent);
+    form->setProperty("AppliedZoom", percent);
+    return true;
+}

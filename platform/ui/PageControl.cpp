@@ -1,0 +1,175 @@
+#include "platform/ui/PageControl.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleOptionTab>
+#include <QStylePainter>
+#include <QWheelEvent>
+
+class TPageControl::TabBar : public QTabBar {
+public:
+    explicit TabBar(TPageControl* owner) : QTabBar(owner), owner_(owner) {}
+
+protected:
+    QSize tabSizeHint(int index) const override {
+        QSize s = QTabBar::tabSizeHint(index);
+        if (owner_->tabWidth_ > 0) s.setWidth(owner_->tabWidth_);
+        if (owner_->tabHeight_ > 0) s.setHeight(owner_->tabHeight_);
+        return s;
+    }
+    void paintEvent(QPaintEvent* e) override {
+        if (!owner_->OnDrawTab) return QTabBar::paintEvent(e);
+        QPainter p(this);
+        for (int i = 0; i < count(); ++i) {
+            if (!isTabVisible(i)) continue;
+            owner_->OnDrawTab(owner_, p, i, tabRect(i), i == currentIndex());
+        }
+    }
+
+private:
+    TPageControl* owner_;
+};
+
+TTabSheet::TTabSheet(TPageControl* owner, const QString& caption) : QWidget(owner), owner_(owner) {
+    setWindowTitle(caption);
+}
+
+QString TTabSheet::Caption() const { return windowTitle(); }
+
+void TTabSheet::SetCaption(const QString& caption) {
+    setWindowTitle(caption);
+    const int i = owner_->indexOf(this);
+    if (i >= 0) owner_->setTabText(i, caption);
+}
+
+bool TTabSheet::TabVisible() const {
+    const int i = owner_->indexOf(this);
+    return i >= 0 && owner_->isTabVisible(i);
+}
+
+void TTabSheet::SetTabVisible(bool visible) {
+    const int i = owner_->indexOf(this);
+    if (i < 0) return;
+    // Hiding the current tab moves to a visible neighbour, as a change by code.
+    if (!visible && owner_->currentIndex() == i) {
+        int next = owner_->nextVisible(i, 1);
+        if (next < 0) next = owner_->nextVisible(i, -1);
+        owner_->setTabVisible(i, false);
+        if (next >= 0) owner_->setCurrentIndex(next);
+        return;
+    }
+    owner_->setTabVisible(i, visible);
+}
+
+int TTabSheet::PageIndex() const { return owner_->indexOf(this); }
+
+TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
+    setTabBar(new TabBar(this));
+    tabBar()->installEventFilter(this);
+    connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (auto* page = Pages(index)) emit page->shown();
+    });
+}
+
+TTabSheet* TPageControl::AddPage(const QString& caption) {
+    auto* page = new TTabSheet(this, caption);
+    const QSignalBlocker block(this);  // the first page becoming current is no change
+    addTab(page, caption);
+    return page;
+}
+
+TTabSheet* TPageControl::Pages(int index) const { return qobject_cast<TTabSheet*>(widget(index)); }
+
+TTabSheet* TPageControl::ActivePage() const { return Pages(currentIndex()); }
+
+void TPageControl::SetActivePage(TTabSheet* page) {
+    const int i = indexOf(page);
+    if (i >= 0) setCurrentIndex(i);
+}
+
+void TPageControl::SetActivePageIndex(int index) {
+    if (index >= 0 && index < count()) setCurrentIndex(index);
+}
+
+void TPageControl::SetTabWidth(int w) {
+    tabWidth_ = w;
+    tabBar()->adjustSize();
+    tabBar()->update();
+}
+
+void TPageControl::SetTabHeight(int h) {
+    tabHeight_ = h;
+    tabBar()->adjustSize();
+    tabBar()->update();
+}
+
+bool TPageControl::UserSelect(int index) {
+    if (index < 0 || index >= count() || index == currentIndex() || !isTabVisible(index) ||
+        !isTabEnabled(index))
+        return false;
+    bool allow = true;
+    if (OnChanging) OnChanging(this, allow);
+    if (!allow) return false;
+    setCurrentIndex(index);
+    if (OnChange) OnChange(this);
+    return true;
+}
+
+int TPageControl::nextVisible(int from, int step) const {
+    for (int i = from + step; i >= 0 && i < count(); i += step)
+        if (isTabVisible(i) && isTabEnabled(i)) return i;
+    return -1;
+}
+
+bool TPageControl::eventFilter(QObject* watched, QEvent* e) {
+    if (watched != tabBar()) return QTabWidget::eventFilter(watched, e);
+    switch (e->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* me = static_cast<QMouseEvent*>(e);
+        if (me->button() == Qt::LeftButton) {
+            const int i = tabBar()->tabAt(me->position().toPoint());
+            if (i >= 0) UserSelect(i);
+        }
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+        return true;  // the tab bar must not change the page on its own
+    case QEvent::KeyPress: {
+        auto* ke = static_cast<QKeyEvent*>(e);
+        if (ke->key() == Qt::Key_Left || ke->key() == Qt::Key_Right) {
+            const int n = nextVisible(currentIndex(), ke->key() == Qt::Key_Left ? -1 : 1);
+            if (n >= 0) UserSelect(n);
+            return true;
+        }
+        if (ke->key() == Qt::Key_Home || ke->key() == Qt::Key_End) return true;
+        return false;
+    }
+    default:
+        return false;
+    }
+}
+
+void TPageControl::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab) {
+        if (e->modifiers() & Qt::ControlModifier) {
+            const bool back = e->key() == Qt::Key_Backtab || (e->modifiers() & Qt::ShiftModifier);
+            int n = nextVisible(currentIndex(), back ? -1 : 1);
+            if (n < 0) n = nextVisible(back ? count() : -1, back ? -1 : 1);  // wrap
+            if (n >= 0) UserSelect(n);
+            e->accept();
+            return;
+        }
+    }
+    if ((e->modifiers() & Qt::ControlModifier) &&
+        (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown)) {
+        const int n = nextVisible(currentIndex(), e->key() == Qt::Key_PageUp ? -1 : 1);
+        if (n >= 0) UserSelect(n);
+        e->accept();
+        return;
+    }
+    QTabWidget::keyPressEvent(e);
+}

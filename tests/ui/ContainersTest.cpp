@@ -1,0 +1,272 @@
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/FormHooks.h"
+#include "platform/ui/InputBox.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/StatusBar.h"
+
+#include <QLineEdit>
+#include <QPainter>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+#include "Print.h"
+
+namespace {
+
+QPoint tabCentre(TPageControl& pc, int i) { return pc.tabBar()->tabRect(i).center(); }
+
+TEST(PageControl, RefusedChangeKeepsThePageAndShowsNothing) {
+    TPageControl pc;
+    pc.resize(300, 200);
+    TTabSheet* a = pc.AddPage("Orders");
+    TTabSheet* b = pc.AddPage("Reprint");
+    TTabSheet* c = pc.AddPage("Hidden");
+    c->SetTabVisible(false);
+    pc.show();
+    int shownB = 0, changes = 0;
+    QObject::connect(b, &TTabSheet::shown, [&] { ++shownB; });
+    bool allow = false;
+    pc.OnChanging = [&](TPageControl*, bool& ok) { ok = allow; };
+    pc.OnChange = [&](TPageControl*) { ++changes; };
+
+    QTest::mouseClick(pc.tabBar(), Qt::LeftButton, {}, tabCentre(pc, 1));
+    EXPECT_EQ(a, pc.ActivePage());
+    EXPECT_EQ(0, shownB);
+    EXPECT_EQ(0, changes);
+    QTest::keyClick(&pc, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(a, pc.ActivePage());
+
+    allow = true;
+    QTest::mouseClick(pc.tabBar(), Qt::LeftButton, {}, tabCentre(pc, 1));
+    EXPECT_EQ(b, pc.ActivePage());
+    EXPECT_EQ(1, shownB);
+    EXPECT_EQ(1, changes);
+    // The hidden page is skipped by the keyboard; code changes raise no change events.
+    QTest::keyClick(&pc, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(a, pc.ActivePage());
+    pc.SetActivePage(b);
+    EXPECT_EQ(2, changes);
+    EXPECT_EQ(2, shownB);
+    c->SetTabVisible(true);
+    EXPECT_TRUE(c->TabVisible());
+    // Hiding the current tab moves to a visible page.
+    b->SetTabVisible(false);
+    EXPECT_NE(b, pc.ActivePage());
+}
+
+TEST(PageControl, OwnerDrawnTabsUseTheHandler) {
+    TPageControl pc;
+    pc.AddPage("One");
+    pc.AddPage("Two");
+    pc.SetTabWidth(90);
+    std::vector<std::pair<int, bool>> drawn;
+    pc.OnDrawTab = [&](TPageControl*, QPainter& p, int i, const QRect& r, bool active) {
+        drawn.emplace_back(i, active);
+        p.fillRect(r, Qt::green);
+    };
+    pc.resize(300, 200);
+    pc.show();
+    const QImage img = pc.grab().toImage();
+    ASSERT_GE(drawn.size(), 2u);
+    EXPECT_EQ(90, pc.tabBar()->tabRect(0).width());
+    const QPoint inTab = pc.tabBar()->mapTo(&pc, pc.tabBar()->tabRect(1).center());
+    EXPECT_EQ(QColor(Qt::green), QColor(img.pixel(inTab)));
+}
+
+TEST(CheckListBox, ObjectsEnabledStateAndUserTicks) {
+    TCheckListBox box;
+    box.AddItem("1\t  \tLow stock", 10);
+    box.AddItem("2\t  \tNegative stock", 20);
+    box.AddItem("3\t  \tDisabled", 30);
+    box.SetItemEnabled(2, false);
+    box.SetTabWidth(40);
+    std::vector<int> clicked;
+    box.OnClickCheck = [&](TCheckListBox*, int i) { clicked.push_back(i); };
+    box.SetChecked(0, true);  // by code: no event
+    EXPECT_TRUE(box.Checked(0));
+    EXPECT_TRUE(clicked.empty());
+    EXPECT_EQ(20, box.Objects(1).toInt());
+    box.resize(300, 120);
+    box.show();
+    box.setFocus();
+    box.SetItemIndex(1);
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_TRUE(box.Checked(1));
+    ASSERT_EQ(1u, clicked.size());
+    EXPECT_EQ(1, clicked[0]);
+    EXPECT_FALSE(box.ItemEnabled(2));
+    box.SetItemIndex(2);
+    QTest::keyClick(&box, Qt::Key_Space);
+    EXPECT_FALSE(box.Checked(2));
+    EXPECT_FALSE(box.grab().isNull());
+}
+
+TEST(PopupMenu, BuiltAtRunTimeWithTagsCheckedAndSeparators) {
+    TPopupMenu menu;
+    menu.AddItem("Wholesaler A", 7, true);
+    menu.AddItem("-");
+    TMenuItem* b = menu.AddItem("Wholesaler B", 8);
+    EXPECT_EQ(3, menu.Count());
+    EXPECT_TRUE(menu.Items(0)->Checked());
+    EXPECT_TRUE(menu.Items(1)->isSeparator());
+    EXPECT_EQ(8, menu.Items(2)->Tag);
+    int clickedTag = 0;
+    b->OnClick = [&](TMenuItem* s) { clickedTag = s->Tag; };
+    int drawnItems = 0;
+    menu.OwnerDraw = true;
+    menu.OnMeasureItem = [](TMenuItem*, int& w, int& h) { w = 200; h = 30; };
+    menu.OnDrawItem = [&](TMenuItem*, QPainter& p, const QRect& r, bool) { ++drawnItems; p.fillRect(r, Qt::yellow); };
+    TMenuItem* chosen = nullptr;
+    QTimer::singleShot(0, [&] {
+        EXPECT_GE(menu.actionGeometry(b).height(), 30);
+        menu.grab();  // paints now, whatever the load of the machine
+        EXPECT_GT(drawnItems, 0);
+        menu.setActiveAction(b);
+        QTest::keyClick(&menu, Qt::Key_Return);
+    });
+    chosen = menu.Popup(100, 100);
+    EXPECT_EQ(b, chosen);
+    EXPECT_EQ(8, clickedTag);
+    menu.Clear();
+    EXPECT_EQ(0, menu.Count());
+}
+
+TEST(StatusBar, TwoPanelsAndClick) {
+    TStatusBar bar;
+    bar.AddPanel(260, Qt::AlignCenter);
+    bar.AddPanel(191);
+    bar.SetPanelText(0, "Ready");
+    bar.SetPanelText(1, "Server 127.0.0.1  12 ms");
+    bar.SetPanelText(5, "ignored");
+    EXPECT_EQ("Ready", bar.PanelText(0));
+    EXPECT_EQ(2, bar.PanelCount());
+    bar.resize(600, 24);
+    bar.show();
+    EXPECT_EQ(260, bar.Panel(0)->width());
+    int clicks = 0;
+    QObject::connect(&bar, &TStatusBar::clicked, [&] { ++clicks; });
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(1, clicks);
+}
+
+TEST(InputBox, CancelReturnsThePrefilledTextOkTheTyped) {
+    struct Case { bool password; bool cancel; QString expect; };
+    const Case cases[] = {{false, true, "start"}, {false, false, "startX"}, {true, true, "start"},
+                          {true, false, "startX"}};
+    for (const auto& c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<TInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(nullptr, dlg);
+            EXPECT_EQ(c.password, dlg->Edit()->echoMode() == QLineEdit::Password);
+            dlg->Edit()->setText("startX");
+            if (c.cancel) dlg->reject(); else dlg->accept();
+        });
+        const QString got = c.password ? PasswordBox("Login", "Password", "start")
+                                       : InputBox("Ticket", "Number", "start");
+        EXPECT_EQ(c.expect, got) << "password " << c.password << " cancel " << c.cancel;
+    }
+}
+
+TEST(FormHooks, KeyFilterSeesKeysFirstAndMaySwallowOrRewrite) {
+    QWidget form;
+    auto* lay = new QVBoxLayout(&form);
+    auto* plain = new QLineEdit(&form);
+    plain->setObjectName("EName");
+    auto* keep = new QLineEdit(&form);
+    keep->setObjectName("EPassword");
+    SetControlTag(keep, 2220);
+    lay->addWidget(plain);
+    lay->addWidget(keep);
+    std::vector<QString> seen;
+    auto* hooks = TFormHooks::Of(&form);
+    EXPECT_EQ(hooks, TFormHooks::Of(&form));
+    hooks->OnKeyDown = [&](QWidget*, TKeyInfo& k) {
+        seen.push_back(k.Kind + ":" + k.Name);
+        if (k.Key == Qt::Key_F1) k.Handled = true;
+    };
+    hooks->OnKeyPress = [&](QWidget*, TKeyInfo& k) {
+        if (k.Char == "#") k.Handled = true;
+        else if (k.Tag != 2220) k.Char = k.Char.toUpper();
+    };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    plain->setFocus();
+    QTest::keyClicks(plain, "ab#c");
+    EXPECT_EQ("ABC", plain->text());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ("TEdit:EName", seen.front());
+    keep->setFocus();
+    QTest::keyClicks(keep, "ab");
+    EXPECT_EQ("ab", keep->text());
+    // No hooks: Qt's own behaviour.
+    hooks->OnKeyDown = nullptr;
+    hooks->OnKeyPress = nullptr;
+    QTest::keyClicks(keep, "c#");
+    EXPECT_EQ("abc#", keep->text());
+}
+
+TEST(FormHooks, PositionHooksAndZoomOnce) {
+    QWidget form;
+    form.resize(400, 300);
+    auto* child = new QWidget(&form);
+    child->setGeometry(10, 20, 100, 50);
+    QFont f = form.font();
+    f.setPixelSize(11);
+    form.setFont(f);
+    int restored = 0, saved = 0;
+    auto* hooks = TFormHooks::Of(&form);
+    hooks->OnRestorePosition = [&](QWidget* w) { ++restored; SetFormPosition(w, 33, 44); };
+    hooks->OnSavePosition = [&](QWidget*) { ++saved; };
+    form.show();
+    EXPECT_EQ(1, restored);
+    form.hide();
+    form.show();
+    EXPECT_EQ(1, restored);
+    form.close();
+    EXPECT_EQ(1, saved);
+
+    EXPECT_TRUE(ScaleForm(&form, 150));
+    EXPECT_EQ(QSize(600, 450), form.size());
+    EXPECT_EQ(QRect(15, 30, 150, 75), child->geometry());
+    EXPECT_EQ(17, form.font().pixelSize());
+    EXPECT_FALSE(ScaleForm(&form, 150));
+    EXPECT_EQ(QRect(15, 30, 150, 75), child->geometry());
+    EXPECT_TRUE(ScaleForm(&form, 100));
+    EXPECT_EQ(QRect(10, 20, 100, 50), child->geometry());
+    EXPECT_EQ(100, FormZoom(&form));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LookupEdit, UpperCaseColoursAndAnImmediateProgrammaticLookup) {
+    QWidget form;
+    auto* e = new TLookupEdit(&form);
+    e->setObjectName("ELookUpInventory");
+    e->setMaxLength(38);
+    QStringList runs;
+    e->OnChange = [&](TLookupEdit* s) { runs << s->text(); };
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    e->setFocus();
+    QTest::keyClicks(e, "ba");
+    EXPECT_EQ("BA", e->text());
+    EXPECT_EQ(QStringList({"B", "BA"}), runs);
+    runs.clear();
+    e->SetLookupText("ba");  // same text: the lookup still runs, once
+    e->SetLookupText("*");
+    EXPECT_EQ(QStringList({"BA", "*"}), runs);
+    e->SetBusy(true);
+    EXPECT_EQ(ToQColor(e->BusyColor), e->palette().color(QPalette::Base));
+    e->SetBusy(false);
+    EXPECT_EQ(ToQColor(e->IdleColor), e->palette().color(QPalette::Base));
+    EXPECT_EQ("TLookupEdit", ControlKind(e));
+    EXPECT_TRUE(ControlIs(e, "TEdit"));
+}
+
+}  // namespace
