@@ -148,7 +148,13 @@ void TThinServer::Accept(int listenFd, bool http)
     }
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A client whose machine vanished is noticed within minutes, not hours, so its
+    // attachment and open transactions do not linger.
     ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    const int idle = 60, interval = 10, count = 6;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     auto done = std::make_shared<std::atomic<bool>>(false);
     const int id = FNextId++;
     const std::string peer = AddressText(ss);
