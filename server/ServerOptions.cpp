@@ -89,7 +89,7 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             if (!takeValue(out.password))
                 return "--password needs a value";
         } else {
-            return "unknown option '" + args[i] + "'";
+            return "unknown option '" + name + "'";  // never echo a value: it may be a password
         }
     }
     if (out.database.empty())

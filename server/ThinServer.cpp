@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -25,8 +26,6 @@ void EnsureStopPipe()
     if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         gStopPipe[0] = gStopPipe[1] = -1;
 }
-
-void OnSignal(int) { TThinServer::Stop(); }
 
 std::string AddressText(const sockaddr_storage& ss)
 {
@@ -73,12 +72,21 @@ void TThinServer::Stop()
 void TThinServer::InstallSignalHandlers()
 {
     EnsureStopPipe();
-    struct sigaction sa{};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // libfbclient puts its own SIGTERM/SIGINT handler in place, which shuts the engine
+    // down on a thread of its own while our connections still detach: the process then
+    // hangs and holds the shared lock files of every other embedded user.  So the
+    // signals are blocked in every thread (they inherit this mask) and taken here.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) == 0)
+            Stop();
+    }).detach();
 }
 
 int TThinServer::OpenListener(const std::string& host, int port, std::string& error, int& boundPort)

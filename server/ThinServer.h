@@ -25,7 +25,8 @@ public:
     void Run();
     /// Safe from a signal handler and from any thread.
     static void Stop();
-    /// SIGTERM and SIGINT call Stop; SIGPIPE is ignored.
+    /// SIGTERM and SIGINT call Stop; SIGPIPE is ignored.  Call first thing in main,
+    /// before any thread (ours or Firebird's) exists.
     static void InstallSignalHandlers();
 
 private:

@@ -163,8 +163,9 @@ TEST_P(ServerWire, BadPayloadsAreRefusedAndServingGoesOn)
 
 TEST_P(ServerWire, FrameAboveTheCapClosesOnlyThatConnection)
 {
-    WireClient idle;  // a client that says nothing must not hold the others up
+    WireClient idle;  // a client stuck halfway through a request must not hold the others up
     ASSERT_TRUE(Connect(idle));
+    idle.SendRaw("PO");
     WireClient bad;
     ASSERT_TRUE(Connect(bad));
     bad.SendBody(WireClient::Frame(QByteArray(kCap + 1, 'x')));

@@ -16,7 +16,6 @@ public:
     bool Connect(quint16 port, Mode mode = Tcp)
     {
         FMode = mode;
-        FPort = port;
         FSocket.connectToHost(QStringLiteral("127.0.0.1"), port);
         return FSocket.waitForConnected(5000);
     }
@@ -114,7 +113,6 @@ private:
     QTcpSocket FSocket;
     TThinFrameReader FReader;
     Mode FMode = Tcp;
-    quint16 FPort = 0;
 };
 
 /// ttProviderRequest for the DBMS name, as a dataset sends it.
