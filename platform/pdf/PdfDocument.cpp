@@ -67,8 +67,6 @@ QImage PdfDocument::RenderPage(int index, double dpi) const {
 
 QString PdfDocument::Info(const QString& key) const { return Doc->info(key); }
 
-QString PdfDocument::Metadata() const { return Doc->metadata(); }
-
 int PdfPageCount(const QString& path, QString* error) {
     auto doc = PdfDocument::Load(path, error);
     if (!doc) return -1;

@@ -40,8 +40,6 @@ public:
     /// A value of the information dictionary: "Title", "Author", "Subject",
     /// "Producer", "Creator".
     QString Info(const QString& key) const;
-    /// The XMP packet, empty when the file has none.
-    QString Metadata() const;
 
 private:
     explicit PdfDocument(std::unique_ptr<Poppler::Document> doc);

@@ -143,6 +143,20 @@ bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error) {
     }
 }
 
+QString PdfXmpMetadata(const QString& path, QString* error) {
+    try {
+        QPDF pdf;
+        OpenInput(pdf, path);
+        QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+        if (!meta.isStream()) return {};
+        auto buf = meta.getStreamData(qpdf_dl_generalized);
+        return QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()), static_cast<qsizetype>(buf->getSize()));
+    } catch (const std::exception& e) {
+        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(e.what()));
+        return {};
+    }
+}
+
 bool JoinPdfFiles(const QStringList& inputs, const QString& output, QString* error) {
     if (inputs.isEmpty()) return Fail(error, QStringLiteral("No PDF files to join"));
     // Every input stays open until the joined file is written: its pages are copied lazily.

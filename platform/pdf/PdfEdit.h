@@ -22,6 +22,10 @@ struct PdfInfo {
 /// file untouched.  False with error set when the file cannot be read or written.
 bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error = nullptr);
 
+/// The XMP packet of a PDF (UTF-8, as XMP is written); empty when it has none or
+/// cannot be read.
+QString PdfXmpMetadata(const QString& path, QString* error = nullptr);
+
 /// Writes the pages of inputs, in order, into output (which may be one of the
 /// inputs).  Nothing is written when an input cannot be read; false with error set
 /// naming the file.
