@@ -255,3 +255,19 @@ TEST(Smtp, ClientAbortsAndReplacesRunningTransfer) {
     EXPECT_TRUE(ends[0].first) << ends[0].second.toStdString();
     EXPECT_EQ(sink.Count(), 1);
 }
+
+// STARTTLS only when asked: "if offered" falls back to plain on a server without it,
+// "required" refuses to send in the clear.
+TEST(Smtp, TlsOnlyWhenAsked) {
+    SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    SmtpServer server = Server(sink.Port, SmtpAuth::Plain);
+    server.Tls = SmtpTls::IfOffered;
+    const SmtpResult plain = SmtpTransfer(server, SmallMessage());
+    EXPECT_TRUE(plain.Ok) << plain.Error.toStdString();
+    server.Tls = SmtpTls::Required;
+    const SmtpResult required = SmtpTransfer(server, SmallMessage());
+    EXPECT_FALSE(required.Ok);
+    EXPECT_FALSE(required.Error.isEmpty());
+    EXPECT_EQ(sink.Count(), 1);
+}
