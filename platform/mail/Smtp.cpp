@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <QUuid>
+#include <algorithm>
+#include <cstring>
 #include <curl/curl.h>
 #include <mutex>
 

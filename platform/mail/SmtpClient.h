@@ -19,8 +19,9 @@ public:
     /// Aborts a transfer still running and waits for its thread.
     ~SmtpClient() override;
 
-    /// Starts sending; a transfer still running is aborted first and its signals
-    /// are dropped.  Step and Done follow, Done exactly once.
+    /// Starts sending; a transfer still running is aborted first (waiting up to
+    /// about a second for its thread) and its signals are dropped.  Step and Done
+    /// follow, Done exactly once.
     void Send(const SmtpServer& server, const SmtpMessage& message);
     /// Ends the running transfer; Done reports it as failed.
     void Abort();

@@ -150,7 +150,8 @@ QString PdfXmpMetadata(const QString& path, QString* error) {
         QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
         if (!meta.isStream()) return {};
         auto buf = meta.getStreamData(qpdf_dl_generalized);
-        return QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()), static_cast<qsizetype>(buf->getSize()));
+        return QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
+                                 static_cast<qsizetype>(buf->getSize()));
     } catch (const std::exception& e) {
         if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(e.what()));
         return {};
@@ -177,7 +178,8 @@ bool JoinPdfFiles(const QStringList& inputs, const QString& output, QString* err
         current = output;
         return WriteTo(out, output, error);
     } catch (const std::exception& e) {
-        return Fail(error, QStringLiteral("Cannot join PDF files (%1): %2").arg(current, QString::fromLocal8Bit(e.what())));
+        return Fail(error,
+                    QStringLiteral("Cannot join PDF files (%1): %2").arg(current, QString::fromLocal8Bit(e.what())));
     }
 }
 

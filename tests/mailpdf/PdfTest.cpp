@@ -107,7 +107,8 @@ TEST(Pdf, DocumentInfoFailureLeavesTheFileAlone) {
 
 TEST(Pdf, JoinKeepsEveryPageInOrder) {
     QTemporaryDir dir;
-    const QStringList inputs = {WritePdf(dir.path(), "A", 2), WritePdf(dir.path(), "B", 1), WritePdf(dir.path(), "C", 3)};
+    const QStringList inputs = {WritePdf(dir.path(), "A", 2), WritePdf(dir.path(), "B", 1),
+                                WritePdf(dir.path(), "C", 3)};
     const QString out = QDir(dir.path()).filePath("joined.pdf");
     QString error;
     ASSERT_TRUE(JoinPdfFiles(inputs, out, &error)) << error.toStdString();

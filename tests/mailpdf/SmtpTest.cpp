@@ -62,14 +62,15 @@ QByteArray AllBytes() {
     QByteArray b;
     for (int r = 0; r < 40; ++r)
         for (int i = 0; i < 256; ++i) b += char(i);
-    return b + "\r\n.\r\n";  // a line with a lone dot must survive the DATA phase
+    return b;
 }
 
 }  // namespace
 
 TEST(SmtpHelpers, PortAndAuthFromStoredText) {
     const std::vector<std::pair<QString, int>> ports = {
-        {"25", 25}, {"587", 587}, {" 2525 ", 2525}, {"", 25}, {"abc", 25}, {"0", 25}, {"-1", 25}, {"70000", 25}, {"5x", 25}};
+        {"25", 25}, {"587", 587}, {" 2525 ", 2525}, {"", 25},   {"abc", 25},
+        {"0", 25},  {"-1", 25},   {"70000", 25},   {"5x", 25}};
     for (const auto& [text, port] : ports) EXPECT_EQ(SmtpPortFromText(text), port) << '"' << text.toStdString() << '"';
     const std::vector<std::pair<QString, SmtpAuth>> auths = {{"0", SmtpAuth::None},    {"1", SmtpAuth::Plain},
                                                             {"2", SmtpAuth::Login},   {"3", SmtpAuth::CramMd5},
@@ -93,7 +94,7 @@ TEST(Smtp, ClientSendsEnvelopeHeadersBodyAndAttachments) {
     m.To = "to@site.test";
     m.Cc = "clerk@qvn.test";  // a header only: never a recipient
     m.Subject = QString::fromUtf8("DT 12 B\xC3\xBCro\r\nBcc: evil@x.test");
-    m.BodyLines = {"Please find the ticket.", " ", "Copy of DT 12 ACME"};
+    m.BodyLines = {"Please find the ticket.", " ", ".", "Copy of DT 12 ACME"};  // a lone dot ends DATA unless escaped
     m.Attachments = {{"DT 12.pdf", AllBytes(), "application/pdf"}, {"notes.txt", "one\ntwo\n", "text/plain"}};
 
     SmtpClient client;
@@ -140,7 +141,7 @@ TEST(Smtp, ClientSendsEnvelopeHeadersBodyAndAttachments) {
     EXPECT_EQ(HeaderValue(msg, "Cc"), "clerk@qvn.test");
     EXPECT_FALSE(HeaderValue(msg, "Date").isEmpty());
     EXPECT_EQ(msg["text"].toString().remove('\r').split('\n', Qt::SkipEmptyParts),
-              (QStringList{"Please find the ticket.", " ", "Copy of DT 12 ACME"}));
+              (QStringList{"Please find the ticket.", " ", ".", "Copy of DT 12 ACME"}));
     const QJsonArray att = msg["attachments"].toArray();
     ASSERT_EQ(att.size(), 2);
     EXPECT_EQ(att[0].toObject()["name"].toString(), "DT 12.pdf");
