@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -463,6 +464,66 @@ TEST_F(ClientSocket, PushWhileIdleIsDispatchedFromTheEventLoop)
     Connect(peer.Port());
     ProcessEventsUntil([&] { return !tokens.isEmpty(); });
     EXPECT_EQ(tokens, QList<int>{ttCodedMessage});  // the empty frame is not dispatched
+    client.Close();
+}
+
+TEST_F(ClientSocket, TheWaitServesOnlyTheSocket)
+{
+    Peer peer([&](QTcpSocket& s) {
+        ReadFrameRaw(s);
+        QThread::msleep(300);  // long enough for a timer and a posted call to be due
+        WriteAll(s, ReplyFrame(ttEndWait, {}, true));
+        s.waitForDisconnected(5000);
+    });
+    Connect(peer.Port());
+    bool timerRan = false, postedRan = false;
+    QTimer::singleShot(0, [&] { timerRan = true; });
+    QMetaObject::invokeMethod(&client, [&] { postedRan = true; }, Qt::QueuedConnection);
+    QList<bool> seenInDispatch;
+    onReply = [&](TThinClientSocket& s, TThinStringLine&) {
+        seenInDispatch << timerRan << postedRan;
+        s.StopWaiting();
+    };
+    TThinStringLine m = Coded(1, "x");
+    client.SendMessageLine(m, true);
+    EXPECT_EQ(seenInDispatch, (QList<bool>{false, false}));
+    EXPECT_FALSE(timerRan);
+    ProcessEventsUntil([&] { return timerRan && postedRan; });
+    EXPECT_TRUE(timerRan && postedRan);  // deferred, not lost
+    client.Close();
+}
+
+TEST_F(ClientSocket, PushHandlerThatWaitsReadsOnWithoutLosingFrames)
+{
+    QByteArray request;
+    Peer peer([&](QTcpSocket& s) {
+        // A push and a chat line in one write; the push's handler asks and waits.
+        WriteAll(s, ReplyFrame(ttCodedMessage, {"202", "taken"}, true) +
+                        ReplyFrame(ttChatMessage, {"hi"}, false));
+        request = ReadFrameRaw(s);
+        WriteAll(s, ReplyFrame(ttEndWait, {}, true));
+        s.waitForDisconnected(5000);
+    });
+    int connects = 0;
+    client.OnConnect = [&](TThinClientSocket&) { ++connects; };
+    Connect(peer.Port());
+    bool askReturned = false;
+    onReply = [&](TThinClientSocket& s, TThinStringLine& m) {
+        if (m.Token() == ttCodedMessage) {
+            TThinStringLine ask = Coded(7, "who");
+            s.SendMessageLine(ask, true);
+            askReturned = true;
+        } else if (m.Token() == ttEndWait) {
+            s.StopWaiting();
+        }
+    };
+    ProcessEventsUntil([&] { return askReturned; });
+    EXPECT_EQ(connects, 1);
+    EXPECT_TRUE(askReturned);
+    EXPECT_EQ(tokens, (QList<int>{ttCodedMessage, ttChatMessage, ttEndWait}));
+    EXPECT_EQ(request, FrameText(Coded(7, "who").PrependHeader()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tokens.size(), 3);  // nothing dispatched twice
     client.Close();
 }
 
