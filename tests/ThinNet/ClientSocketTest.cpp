@@ -417,7 +417,7 @@ TEST_F(ClientSocket, ReplyInPiecesBehindAnHttpHeader)
             from = to;
             QThread::msleep(20);
         }
-        s.waitForDisconnected(5000);
+        // then closes, as an HTTP/1.0 server does after its answer
     });
     client.HTTPMode = 1;
     Connect(peer.Port());
@@ -430,8 +430,10 @@ TEST_F(ClientSocket, ReplyInPiecesBehindAnHttpHeader)
     client.SendMessageLine(m, true);
     EXPECT_EQ(tokens, QList<int>{ttEndWaitText});
     EXPECT_EQ(text, QByteArray(40000, 'r'));
-    client.Close();
     peer.Join();
+    ProcessEventsUntil([&] { return !client.Active(); });
+    EXPECT_FALSE(client.Active());
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();  // a normal end, no error
 }
 
 TEST_F(ClientSocket, ExceptionInDispatchGoesToTheApplicationNotTheWaiter)
