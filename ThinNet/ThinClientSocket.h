@@ -1,0 +1,281 @@
+#pragma once
+// The one connection between the client and the application server: settings,
+// dataset numbering, the send path (scramble, compress, frame, HTTP wrapping), the
+// receive path (reassembly, HTTP header stripping, dispatch) and the wait for a reply.
+
+#include "ThinNet/wire/ThinFrame.h"
+#include "ThinNet/wire/ThinStringLine.h"
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+
+class QTcpSocket;
+class TThinClientSocket;
+
+/// A socket failure: a connection refused, reset or lost, an unreadable reply or a send
+/// without a connection.  Code is the socket error number the texts start with.
+class ESocketError : public std::runtime_error {
+public:
+    ESocketError(int code, const QString& message)
+        : std::runtime_error(message.toStdString()), FCode(code) {}
+    int Code() const { return FCode; }
+
+private:
+    int FCode;
+};
+
+/// Encryption set to etUserDefined without an OnEncrypt handler.
+class EUserDefinedEncComp : public std::runtime_error {
+public:
+    explicit EUserDefinedEncComp(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+enum TThinClientType { ctNonBlocking, ctBlocking };
+enum TWaitingCursor { cqNoChange, cqHourGlass, cqSQLHourGlass };
+enum TThinConnectAction { caNone, caUseDesignAddress, caFastConnect, caFastConnectCombo, caCustomConnect };
+enum TLoginType { ltLoginDlg, ltLoginNoDlg, ltNoChallenge };
+enum TClientAnchorStatus {
+    TACNoAnchor,
+    TACConnectedToAnchor,
+    TACConnectedToServer,
+    TACDisconnectedFromAnchor,
+    TACDisconnectedFromServer,
+    TAAnchorReDirect
+};
+enum TThinCompression { acNoCompression, acThinCompress, acUserDefined };
+enum TThinEncryption { etNoEncryption, eTThinEncrypt, etUserDefined };
+/// Bits of SQLErrorHandling.
+enum TThinSQLErrorType { seToStatusBar = 1 << 0, seAsExceptions = 1 << 1 };
+enum TThinUpdateSQL { usODBC, usBDE, usAccess, usODBCOld, usOracle };
+enum TSQLDialect {
+    sqlNone,
+    sqlLocalSQL,
+    sqlAccess,
+    sqlMSSQLServer,
+    sqlOracle,
+    sqlSQLAnywhere,
+    sqlInterbase,
+    sqlDBISAM,
+    sqlAdvantage,
+    sqlCustom
+};
+/// Ordinals of the update-side SQL options; SQLOptions holds bit (1 << ordinal) for each.
+enum TThinServerSQLOptionTypes {
+    ssUseQuotesInFieldNames,
+    ssTableNameInInsertStatments,
+    ssBooleanAsInteger,
+    ssUSDatesForLocalSQL,
+    ssTerminateWithSemiColon,
+    ssNoQuotesInDates,
+    ssDoubleQuoteStrings,
+    ssUseISInNullCompares,
+    ssNoTableNameInUpdateStatements,
+    ssBracketsInFieldNames
+};
+constexpr uint32_t SQLOptionBit(TThinServerSQLOptionTypes o) { return uint32_t(1) << o; }
+
+/// Socket events as they reach HandleSocketEvent.
+enum TSocketEvent { seLookup, seConnecting, seConnect, seDisconnect, seRead, seWrite };
+
+/// Where exceptions raised while a reply is dispatched, and socket errors without an
+/// OnError handler, end up: never at the code that waits.  The application installs its
+/// own (a message box); the default writes the message to stderr.
+using TThinExceptionHandler = std::function<void(std::exception_ptr)>;
+void SetThinApplicationExceptionHandler(TThinExceptionHandler handler);  // empty: the default
+void HandleThinApplicationException(std::exception_ptr e);
+
+/// The wait for a reply.  It runs the socket's read step (Pump) until StopWait; it reads
+/// only the socket, so no timer, paint or input is handled while a request is out.
+class TThinSmartWait : public QObject {
+    Q_OBJECT
+public:
+    explicit TThinSmartWait(QObject* owner = nullptr) : QObject(owner) {}
+
+    // Stored only: the wait has no time limit and changes no cursor.
+    TWaitingCursor WaitingCursor = cqNoChange;
+    int TimeLimit = 0;
+    bool KillKeyboardInput = true;
+    std::function<void(TThinSmartWait&)> OnStartOfWait;
+    std::function<void(TThinSmartWait&)> OnWaitTick;
+    std::function<void(TThinSmartWait&)> OnEndOfWait;
+
+    /// One blocking read step; returns false when the wait cannot go on (connection gone).
+    std::function<bool()> Pump;
+
+    bool Waiting() const { return FWaiting; }
+    /// Returns at once when already waiting (waits do not nest); otherwise runs Pump
+    /// until StopWait or until Pump gives up.
+    void StartWait();
+    /// Ends the wait at the next turn of its loop.
+    void StopWait() { FWaiting = false; }
+
+private:
+    bool FWaiting = false;
+    bool FInLoop = false;
+};
+
+/// The client socket.  One request in flight: a send while a reply is awaited is dropped.
+class TThinClientSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit TThinClientSocket(QObject* owner = nullptr);
+    ~TThinClientSocket() override;
+
+    // ---- published settings ----
+    int Port = 9000;
+    QString Address = QStringLiteral("127.0.0.1");
+    QString Host;      // when set, connect by name instead of Address
+    QString Service;   // a numeric service is used as port when Port is 0 or less
+    QString SQLTransactionStart = QStringLiteral("BEGIN TRANSACTION");
+    QString SQLTransactionEnd = QStringLiteral("COMMIT");
+    TWaitingCursor CursorOnQueries = cqNoChange;
+    TThinConnectAction ConnectAction = caFastConnectCombo;
+    QString About;
+    TLoginType AutoLoginDlg = ltNoChallenge;
+    QString ApplicationVersion;
+    QString UserName;
+    QString Password;
+    QString DTUserName;
+    QString DTPassword;
+    QString ApplicationName;
+    TThinCompression Compression = acNoCompression;
+    TThinEncryption Encryption = etNoEncryption;
+    int SQLErrorHandling = seAsExceptions;
+    TThinUpdateSQL UpdateSQLSyntax = usBDE;
+    uint32_t SQLOptions = 0;
+    QString DateMaskForSQL;
+    QString DateTimeMaskForSQL;
+    TThinClientType ClientType = ctNonBlocking;
+    /// Largest frame (and inflated payload) taken from the server.
+    qint64 FrameCap = DefaultFrameCap;
+
+    TSQLDialect SQLDialect() const { return FSQLDialect; }
+    /// Also presets SQLOptions and the date masks for the dialect.
+    void SetSQLDialect(TSQLDialect dialect);
+    TClientAnchorStatus AnchorStatus() const { return FAnchorStatus; }
+
+    // ---- events ----
+    std::function<void(TThinClientSocket&)> OnLookup;
+    std::function<void(TThinClientSocket&)> OnConnecting;
+    std::function<void(TThinClientSocket&)> OnConnect;
+    std::function<void(TThinClientSocket&)> OnDisconnect;
+    std::function<void(TThinClientSocket&)> OnRead;
+    std::function<void(TThinClientSocket&)> OnWrite;
+    /// Assigned: socket errors go here (code, full text) and count as handled.
+    std::function<void(TThinClientSocket&, int code, const QString& text)> OnError;
+    std::function<void(TThinClientSocket&, QByteArray& text)> OnEncrypt;
+    std::function<void(TThinClientSocket&, QByteArray& text)> OnDecrypt;
+    std::function<void(TThinClientSocket&, int kind, qint64 bytes)> OnReadProgress;
+    /// The dispatch hook DispatchReply calls until the session layer overrides it.
+    std::function<void(TThinClientSocket&, TThinStringLine&)> OnDispatchReply;
+
+    // ---- working state ----
+    int HTTPMode = 0;  // 0 bare frames, 1 HTTP POST wrapping
+    QString ServerProxiedAddress;
+    int ServerProxiedPort = 0;
+    /// True at design time only: the socket then never waits.
+    bool DesignTimeConnection = false;
+
+    // ---- connection ----
+    bool Active() const;
+    /// True opens the connection to Host (by name) or Address on Port; false closes it.
+    /// Opening returns at once; OnConnect and DoConnected follow when it stands.
+    void SetActive(bool active);
+    void Open() { SetActive(true); }
+    void Close() { SetActive(false); }
+    /// Blocks until the connection stands or fails (for tools and tests; the program
+    /// connects through its event loop).
+    bool WaitForConnected(int msecs);
+
+    // ---- datasets ----
+    /// The dataset's number, given on first use (1, 2, 3, ...); -1 for no dataset.
+    int DataSetNumber(QObject* dataset);
+    /// The dataset a number was given to; null for an unknown number or a freed dataset.
+    QObject* DataSetForNumber(int number) const;
+
+    // ---- requests ----
+    /// Sends one message and, when asked, waits for the reply.  Dropped without notice
+    /// while a reply is awaited.  Raises ESocketError when there is no connection to send
+    /// on, and EUserDefinedEncComp for etUserDefined without OnEncrypt.
+    void SendMessageLine(TThinStringLine& message, bool wait);
+    bool IsWaitingForReply() const;
+    /// Runs the wait (not at design time nor for a blocking client).
+    void WaitForReply();
+    /// Ends the wait and clears the apply-in-progress flag.
+    void StopWaiting();
+    TThinSmartWait& Wait() { return *FWait; }
+
+    /// Applies Encryption to an outgoing message.
+    QByteArray ScramblePayload(const QByteArray& text);
+
+    /// The transport under the socket, for tests and the session layer.
+    QTcpSocket* Socket() const { return FSocket; }
+
+protected:
+    /// 'Z' payloads are inflated (never beyond FrameCap); others pass unchanged.
+    virtual QByteArray DecompressPayload(const QByteArray& payload);
+    /// Hands the text to OnDecrypt; replies are never unscrambled, so nothing calls it.
+    virtual QByteArray DecryptPayload(const QByteArray& text);
+    /// Called for every received message, its header already taken apart.
+    virtual void DispatchReply(TThinStringLine& message);
+    /// Reads what the socket holds in chunks of at most 16383 bytes into text; returns
+    /// the count read, 0 or less when there was nothing.
+    virtual qint64 ReceiveText(QByteArray& text);
+    virtual void HandleSocketEvent(TSocketEvent event);
+    /// After the connection stands (the session logs in here).
+    virtual void DoConnected() {}
+    /// After the connection ended (the wait has already been stopped).
+    virtual void DoDisconnected() {}
+    /// Hands all bytes to the socket.  Raises ESocketError when not connected.
+    virtual void SendRaw(const QByteArray& bytes);
+    /// Progress of the receive buffer; raises OnReadProgress.
+    virtual void ReadProgress(qint64 buffered);
+
+    /// The receive path: reads the socket and dispatches every complete frame.
+    void ReceiveAvailable();
+    /// A reply that cannot be read: the connection is dropped and the reason reported.
+    void DropConnection(const QString& reason);
+    /// Reports a socket error: OnError when assigned, else the application's handler.
+    void ReportSocketError(int code, const QString& text);
+    /// "<text> at <Address> on Port:<Port>"
+    QString ErrorText(const QString& text) const;
+
+    /// Reads what the socket holds into the receive buffer (no dispatch).
+    void ReadIntoBuffer();
+    /// Cuts every complete frame out of the receive buffer and dispatches it.
+    void ProcessFrames();
+
+    bool FApplyInProgress = false;
+    TClientAnchorStatus FAnchorStatus = TACNoAnchor;
+
+private:
+    void OnQtError(QAbstractSocket::SocketError error);
+    /// Runs a socket event handler so that no exception crosses Qt's signal code.
+    void Guarded(TSocketEvent event);
+    bool PumpOnce();
+
+    QTcpSocket* FSocket = nullptr;
+    TThinSmartWait* FWait = nullptr;
+    TThinFrameReader FReader;
+    TSQLDialect FSQLDialect = sqlNone;
+    std::map<int, QPointer<QObject>> FDataSets;
+    int FLastDataSetNumber = 0;
+    bool FDropping = false;
+    bool FProcessQueued = false;
+};
+
+/// Texts of the socket errors the client explains itself (without " at ..." suffix);
+/// empty for other codes.
+QString ThinSocketErrorText(int code);
+/// The Qt socket error mapped onto the codes above (0 when it is no error of ours).
+int ThinSocketErrorCode(QAbstractSocket::SocketError error);
