@@ -147,7 +147,10 @@ void SetupDBGrid(TwwDBGrid* grid)
         TColor start = 0, end = 0;
         TitleColours(grid, start, end);
         grid->SetTitleColor(end);
-        grid->SetIndicatorColor(clBlack);
+        // The indicator's arrow in black on the usual face (not a black indicator column).
+        QPalette indicator = grid->verticalHeader()->palette();
+        indicator.setColor(QPalette::ButtonText, ToQColor(clBlack));
+        grid->verticalHeader()->setPalette(indicator);
 
         QStringList lines = grid->Selected();
         bool changed = false;
