@@ -42,7 +42,9 @@ std::vector<TppPreview*>& LivePreviews()
 void StyleButton(TColorSpeedButton* b)
 {
     QFont f = b->font();
+    f.setFamily("Liberation Sans");  // metric twin of the font the toolbar was measured with
     f.setBold(true);
+    f.setPixelSize(11);  // 8 points at 96 dpi
     b->setFont(f);
     b->SetAlignment(taCenter);
     b->SetColor(ButtonFaceColor);
@@ -231,6 +233,11 @@ void TppPreview::BuildPreviewToolbar()
         e->setMaxLength(5);
         e->setFocusPolicy(Qt::ClickFocus);  // no tab stop
         e->resize(37, 25);
+        QFont small = e->font();
+        small.setFamily("Liberation Sans");
+        small.setPixelSize(11);
+        e->setFont(small);
+        e->setTextMargins(0, 0, 0, 0);
         e->installEventFilter(this);
         return e;
     };
@@ -356,7 +363,7 @@ void TppPreview::AddTicketButtons(int x)
         b->SetTag(tag);
         StyleButton(b);
         QFont f = b->font();
-        f.setPointSize(7);
+        f.setPixelSize(9);  // 7 points at 96 dpi
         b->setFont(f);
         b->SetCaption(caption);
         b->setGeometry(x, 1, 90, 25);

@@ -105,7 +105,7 @@ QImage TppPrintDialog::CollationPicture(bool collated)
         // two stacks, each 1 2 3 fanned out
         for (int stack = 0; stack < 2; ++stack)
             for (int i = 2; i >= 0; --i)
-                sheet(8 + stack * 48 + i * 7, 6 + i * 7, QString::number(3 - i));
+                sheet(8 + stack * 48 + i * 7, 6 + i * 7, QString::number(i + 1));
     } else {
         // three pairs: 1 1, 2 2, 3 3
         for (int pair = 0; pair < 3; ++pair)
@@ -138,7 +138,8 @@ TppPrintDialog::TppPrintDialog(QWidget* parent) : QDialog(parent)
     lblLocation = new QLabel(GrpPrinter);
     lblLocation->setObjectName("lblLocation");
     lblLocation->hide();  // no location information here: the line is dropped
-    gp->addWidget(new QLabel("Name:", GrpPrinter), 0, 0);
+    lblName = new QLabel("Name:", GrpPrinter);
+    gp->addWidget(lblName, 0, 0);
     gp->addWidget(cbxPrinters, 0, 1);
     gp->addWidget(btnPrinterProperties, 0, 2);
     gp->addWidget(lblNoPrinters, 1, 0, 1, 3);
@@ -312,6 +313,7 @@ void TppPrintDialog::Activate()
         cbxPrinters->setCurrentIndex(at);
         Request.PrinterName = cbxPrinters->currentText();
     }
+    lblName->setVisible(!FNoPrinters);
     cbxPrinters->setVisible(!FNoPrinters);
     btnPrinterProperties->setVisible(!FNoPrinters);
     lblNoPrinters->setVisible(FNoPrinters);

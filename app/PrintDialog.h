@@ -42,6 +42,7 @@ public:
 
     // ---- Controls ----
     QGroupBox* GrpPrinter;
+    QLabel* lblName;
     QComboBox* cbxPrinters;
     TColorSpeedButton* btnPrinterProperties;
     QLabel* lblType;
