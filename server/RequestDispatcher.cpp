@@ -111,4 +111,6 @@ void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
 void RegisterStandardHandlers(TRequestDispatcher& dispatcher)
 {
     RegisterProviderHandlers(dispatcher);
+    RegisterOpenHandlers(dispatcher);
+    RegisterExecHandlers(dispatcher);
 }
