@@ -91,7 +91,10 @@ void TDataSession::CloseCursor(int number) { FCursors.erase(number); }
 
 void TDataSession::CloseAllCursors() { FCursors.clear(); }
 
-TRequestScope::TRequestScope(TDataSession& session) : FSession(session), FExplicitBefore(session.Explicit()) {}
+TRequestScope::TRequestScope(TDataSession& session, bool guard)
+    : FSession(session), FExplicitBefore(session.Explicit()), FGuard(guard)
+{
+}
 
 TRequestScope::~TRequestScope()
 {
@@ -119,7 +122,7 @@ TRequestScope::~TRequestScope()
 FbTransaction& TRequestScope::Enter()
 {
     FbTransaction& tr = FSession.Work();
-    if (!FHaveSavepoint || FGeneration != FSession.Generation()) {
+    if (FGuard && (!FHaveSavepoint || FGeneration != FSession.Generation())) {
         FSession.Attachment().ExecuteImmediate(tr, std::string("SAVEPOINT ") + kSavepoint);
         FHaveSavepoint = true;
         FGeneration = FSession.Generation();

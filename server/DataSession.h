@@ -78,7 +78,8 @@ private:
 /// after it get a new one.
 class TRequestScope {
 public:
-    explicit TRequestScope(TDataSession& session);
+    /// Without `guard` no savepoint is set: for a request that cannot write.
+    explicit TRequestScope(TDataSession& session, bool guard = true);
     /// Rolls back to the savepoint unless Succeeded() was called.
     ~TRequestScope();
     TRequestScope(const TRequestScope&) = delete;
@@ -94,4 +95,5 @@ private:
     bool FHaveSavepoint = false;
     int FGeneration = -1;
     bool FDone = false;
+    bool FGuard;
 };

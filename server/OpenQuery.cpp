@@ -201,7 +201,7 @@ void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<Fb
                int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite)
 {
     TDataSession& data = ctx.Session().Data();
-    TRequestScope scope(data);
+    TRequestScope scope(data, mayWrite);
     FbTransaction& tr = scope.Enter();
     auto stmt = std::make_unique<FbStatement>(data.Attachment(), tr);
     stmt->Prepare(TrimStatement(sql).toStdString());

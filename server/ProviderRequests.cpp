@@ -106,7 +106,7 @@ constexpr const char* kRelationIs = "(RDB$RELATION_NAME = ? OR RDB$RELATION_NAME
 void ReplyMeta(TRequestContext& ctx, int64_t code, const QByteArray& name)
 {
     TDataSession& data = ctx.Session().Data();
-    TRequestScope scope(data);
+    TRequestScope scope(data, false);
     const auto run = [&](const char* sql) { return Query(data, scope, sql, name); };
     const std::vector<MetaColumn> nameOwner = {{"TABLE_NAME", kFtString, kNameSize},
                                                 {"OWNER_NAME", kFtString, kNameSize}};

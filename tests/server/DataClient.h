@@ -180,6 +180,12 @@ public:
     /// Error text of ttApplyTransaction over (statement, blob parameter text) pairs.
     QByteArray Apply(const std::vector<std::pair<QByteArray, QByteArray>>& statements)
     {
+        TThinStringLine m = ApplyMessage(statements);
+        return Request(m).error();
+    }
+
+    static TThinStringLine ApplyMessage(const std::vector<std::pair<QByteArray, QByteArray>>& statements)
+    {
         TThinParamList list;
         for (const auto& [sql, blobs] : statements) {
             TThinParamItem* p = list.Add();
@@ -193,7 +199,7 @@ public:
         m.AddField(list.AsParamListText(true));
         m.AddField("ThinTest");
         m.AddField(QByteArray());
-        return Request(m).error();
+        return m;
     }
 
     /// All rows of a query (RowsToReturn -1); empty on error.

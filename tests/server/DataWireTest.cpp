@@ -414,7 +414,8 @@ TEST_F(DataWire, ExplicitTransactionsLocksAndDroppedConnections)
     EXPECT_EQ(seen(), 1);
     // The other connection waits for the lock, then gives up with a clear error.
     const QByteArray locked = other.Apply({{"UPDATE TX SET TX.S = 'y'  Where TX.ID = 1", {}}});
-    EXPECT_TRUE(locked.contains("lock")) << locked.toStdString();
+    EXPECT_TRUE(locked.startsWith("Server Error: the data is in use by another user (waited 1 s)"))
+        << locked.toStdString();
     ASSERT_EQ(c.Exec("COMMIT"), "");
     EXPECT_EQ(seen(), 2);
 
@@ -476,6 +477,43 @@ TEST_F(DataWire, WritingOpensWaitForTheCommit)
     }
     ASSERT_EQ(c.Exec("ROLLBACK"), "");
     EXPECT_EQ(other.Rows("SELECT COUNT(*) FROM WO").at(0).at(0).text, "1");
+}
+
+// A server killed while an apply runs leaves every ticket whole or absent.
+TEST_F(DataWire, KilledDuringApplyLeavesTicketsWholeOrAbsent)
+{
+    Table("CREATE TABLE KT (TICKET INTEGER NOT NULL, LINE INTEGER NOT NULL, PRIMARY KEY (TICKET, LINE))");
+    for (int round = 1; round <= 3; ++round) {
+        std::vector<std::pair<QByteArray, QByteArray>> statements;
+        for (int line = 1; line <= 1000; ++line)
+            statements.push_back({"Insert Into KT (TICKET,LINE)\r Values (" + QByteArray::number(round) + "," +
+                                      QByteArray::number(line) + ")",
+                                  {}});
+        {
+            DataClient k;
+            ASSERT_TRUE(k.Connect(server->Port()));
+            TThinStringLine m = DataClient::ApplyMessage(statements);
+            k.Send(m);
+            QThread::msleep(static_cast<unsigned long>(round * 40));
+            server->Kill();
+        }
+        ASSERT_TRUE(server->Start()) << server->Error().toStdString();
+        // Start() may return on the earlier run's "listening" line: try until it listens.
+        DataClient after;
+        bool connected = false;
+        for (int i = 0; i < 100 && !connected; ++i) {
+            connected = after.Connect(server->Port());
+            if (!connected) {
+                after.Socket().abort();
+                QThread::msleep(100);
+            }
+        }
+        ASSERT_TRUE(connected);
+        const auto rows = after.Rows("SELECT COUNT(*) FROM KT WHERE TICKET = " + QByteArray::number(round));
+        ASSERT_EQ(rows.size(), 1u) << round;
+        const int n = rows[0][0].text.toInt();
+        EXPECT_TRUE(n == 0 || n == 1000) << "round " << round << ": " << n << " lines";
+    }
 }
 
 struct MetaCase {
