@@ -1,4 +1,5 @@
 #include "app/Preview.h"
+#include "app/FormStyling.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -38,23 +39,13 @@ std::vector<TppPreview*>& LivePreviews()
     return list;
 }
 
-// The program's button look: bold screen font, centred caption, the colour set.
 void StyleButton(TColorSpeedButton* b)
 {
+    ApplyButtonStyle(b);
+    // The toolbar was measured with 8-point captions; keep them so they fit their buttons.
     QFont f = b->font();
-    f.setFamily("Liberation Sans");  // metric twin of the font the toolbar was measured with
-    f.setBold(true);
-    f.setPixelSize(11);  // 8 points at 96 dpi
+    f.setPixelSize(11);
     b->setFont(f);
-    b->SetAlignment(taCenter);
-    b->SetColor(ButtonFaceColor);
-    b->SetColorEnd(ButtonFaceColorEnd);
-    b->SetBorderColor(ButtonBorderColor);
-    b->SetOverColor(ButtonOverColor);
-    b->SetDownColor(ButtonDownColor);
-    b->SetDisabledColor(ButtonDownColor);
-    b->SetGradientStyle(static_cast<TGradientStyle>(ButtonGradientStyle));
-    b->SetSpacing(ButtonSpacing);
 }
 
 enum class Icon { Printer, Search, FindText, WholePage, PageWidth, Hundred, First, Prior, Next, Last };

@@ -1,4 +1,5 @@
 #include "app/PrintDialog.h"
+#include "app/FormStyling.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,21 +40,7 @@ TppPrintDialog::TExecuteHook& ExecuteHook()
     return hook;
 }
 
-void StyleButton(TColorSpeedButton* b)
-{
-    QFont f = b->font();
-    f.setBold(true);
-    b->setFont(f);
-    b->SetAlignment(taCenter);
-    b->SetColor(ButtonFaceColor);
-    b->SetColorEnd(ButtonFaceColorEnd);
-    b->SetBorderColor(ButtonBorderColor);
-    b->SetOverColor(ButtonOverColor);
-    b->SetDownColor(ButtonDownColor);
-    b->SetDisabledColor(ButtonDownColor);
-    b->SetGradientStyle(static_cast<TGradientStyle>(ButtonGradientStyle));
-    b->SetSpacing(ButtonSpacing);
-}
+void StyleButton(TColorSpeedButton* b) { ApplyButtonStyle(b); }
 
 // File devices offered under "Print to file": PDF only.
 struct FileDevice {
