@@ -606,6 +606,7 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         const char* fieldStart = p;
         bool rowDone = false;
         bool sawSep = false;
+        QByteArray tail;
         RowValue cur;
         bool curSet = false;
         while (p < end) {
@@ -647,8 +648,8 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
                 continue;
             }
             if (c == SepRow) {
-                if (!curSet) { cur.data = fieldStart; cur.len = int(p - fieldStart); }
-                if (cur.len != 0 || curSet) values.push_back(cur);  // a last value without its 0x02
+                // a last value without its 0x02 is not read; alone it may be the end row
+                tail = curSet ? QByteArray() : QByteArray::fromRawData(fieldStart, int(p - fieldStart));
                 ++p;
                 rowDone = true;
                 break;
@@ -657,8 +658,7 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         }
         if (!rowDone) break;
         // the end row
-        if (!sawSep && values.size() == 1 && !values[0].isDouble && values[0].len == 4 && memcmp(values[0].data, "NULL", 4) == 0)
-            break;
+        if (!sawSep && tail == "NULL") break;
         list.AddRecord(++recNo);
         const int idx = list.Count() - 1;
         for (int fi = 0; fi < nFields; ++fi) {

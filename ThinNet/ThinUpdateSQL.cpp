@@ -36,11 +36,8 @@ QString PlaceholderPrefix(TFieldType t) {
 
 QString TimeText(const QTime& t, bool odbcOld) {
     const QString sep = odbcOld ? QStringLiteral("::") : QStringLiteral(":");
-    QString s = QStringLiteral("%1%4%2%4%3")
-                    .arg(t.hour(), 2, 10, QChar('0'))
-                    .arg(t.minute(), 2, 10, QChar('0'))
-                    .arg(t.second(), 2, 10, QChar('0'))
-                    .arg(sep);
+    const auto two = [](int v) { return QStringLiteral("%1").arg(v, 2, 10, QChar('0')); };
+    QString s = two(t.hour()) + sep + two(t.minute()) + sep + two(t.second());
     if (t.msec() != 0) s += QStringLiteral(".%1").arg(t.msec(), 3, 10, QChar('0'));
     return s;
 }
@@ -236,6 +233,9 @@ QString TThinUpdateClientDataSet::WhereClause() {
             if (!f) DatabaseError(ErrorPrefix() + QStringLiteral("Field '%1' not found").arg(key.trimmed()));
             conds << condition(f);
         }
+        // without a key the statement would name no row (or every row)
+        if (conds.isEmpty())
+            DatabaseError(ErrorPrefix() + QStringLiteral("No PrimeFields to find the row in %1").arg(UpdateTableName));
         clause += conds.join(QStringLiteral(" AND "));
     } else {
         for (int k = 0; k < FieldCount(); ++k) {
