@@ -7,6 +7,8 @@
 #include <QtEndian>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 struct ControlsOff {
@@ -40,6 +42,55 @@ public:
     TThinBaseClientDataSet* DataSet;
 };
 
+namespace {
+// Until the socket's session dispatch is in, replies reach the datasets through the
+// socket's dispatch hook.
+struct ShimState {
+    QString LastResult;
+    bool ErrorRaised = false;
+};
+std::map<TThinClientSocket*, ShimState>& Shim() {
+    static std::map<TThinClientSocket*, ShimState> m;
+    return m;
+}
+void InstallShim(TThinClientSocket* s) {
+    if (s->OnDispatchReply) return;
+    s->OnDispatchReply = [](TThinClientSocket& sock, TThinStringLine& m) {
+        auto* bridge = dynamic_cast<TThinClientDataSetSocketBridge*>(sock.DataSetForNumber(m.DatasetId()));
+        TThinBaseClientDataSet* ds = bridge ? bridge->DataSet : nullptr;
+        switch (m.Token()) {
+        case ttRows: case ttRows2:
+            if (ds) ds->ReceiveFieldDefinitions(m.ReadFieldText(), false);
+            break;
+        case ttPacketRows: case ttPacketRows2: {
+            const int pos = int(m.ReadFieldInteger());
+            const QByteArray rows = m.ReadFieldText();
+            if (ds) ds->ReceiveRows(pos, rows);
+            sock.StopWaiting();
+            break;
+        }
+        case ttServerCursor:
+            if (ds) ds->ReceiveServerCursor(int(m.ReadFieldInteger()));
+            break;
+        case ttSQLError: {
+            QString t = QString::fromUtf8(m.ReadFieldText());
+            sock.StopWaiting();
+            if (t == QStringLiteral("NULL\x04") || t.isEmpty()) break;
+            if (t.startsWith(QStringLiteral("Server Error: "))) t = t.mid(14);
+            Shim()[&sock].LastResult = t;
+            Shim()[&sock].ErrorRaised = true;
+            break;
+        }
+        case ttEndWait: case ttEndWaitText: case ttLogin:
+            sock.StopWaiting();
+            break;
+        default:
+            break;
+        }
+    };
+}
+}  // namespace
+
 TThinBaseClientDataSet::TThinBaseClientDataSet()
     : FSocketKey(std::make_unique<TThinClientDataSetSocketBridge>(this)) {}
 
@@ -54,15 +105,25 @@ int TThinBaseClientDataSet::DataSetId() {
 
 void TThinBaseClientDataSet::SendAndWait(TThinStringLine& line) {
     line.SetDatasetId(DataSetId());
+    Shim()[FSocket].ErrorRaised = false;
+    Shim()[FSocket].LastResult.clear();
     FSocket->SendMessageLine(line, true);
 }
 
-QString TThinBaseClientDataSet::TakeLastResult() { return QString(); }
+QString TThinBaseClientDataSet::TakeLastResult() {
+    ShimState& st = Shim()[FSocket];
+    if (!st.ErrorRaised) return QString();
+    st.ErrorRaised = false;
+    return std::exchange(st.LastResult, QString());
+}
 
 void TThinBaseClientDataSet::SetThinClientSocket(TThinClientSocket* s) {
     if (FSocket == s) return;
     FSocket = s;
-    if (s) s->DataSetNumber(FSocketKey.get());
+    if (s) {
+        s->DataSetNumber(FSocketKey.get());
+        InstallShim(s);
+    }
 }
 
 bool TThinBaseClientDataSet::IsSocketUsable() const {
@@ -566,7 +627,7 @@ qint64 IntFromValue(const RowValue& v) {
 }  // namespace
 
 void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArray& text) {
-    if (FSocket && FSocket->property("SQLErrorRaised").toBool()) return;
+    if (FSocket && Shim()[FSocket].ErrorRaised) return;
     if (!FRecords) {
         FRecords = std::make_unique<TThinDBList>();
         if (!FastFields.isEmpty()) BuildFieldsFromFastFields(false);
