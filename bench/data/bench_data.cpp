@@ -79,8 +79,8 @@ int ApplyLoop(quint16 port) {
     ds.SetThinClientSocket(&socket);
     ds.SetUpdateMethod(umCached);
     ds.UpdateTableName = QStringLiteral("KILL_ITEMS");
-    ds.PrimeFields = QStringList{"TICKET_ID", "NO"};
-    ds.FastFields << "TICKET_ID,3,0" << "NO,3,0" << "TXT,1,40";
+    ds.PrimeFields = QStringList{"TICKET_ID", "ITEM_NO"};
+    ds.FastFields << "TICKET_ID,3,0" << "ITEM_NO,3,0" << "TXT,1,40";
     // ticket numbers of this run never meet those of an earlier run
     const qint32 base = qint32(QCoreApplication::applicationPid() % 20000) * 100000;
     for (int ticket = 1;; ++ticket) {

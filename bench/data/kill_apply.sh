@@ -3,6 +3,8 @@
 # each restart every ticket must be whole (1000 items) or absent.
 # Run from the build folder: ../bench/data/kill_apply.sh
 set -eu
+SPID=0; CPID=0
+
 BUILD=$(pwd)
 SERVER="$BUILD/server/thinserver"
 CLIENT="$BUILD/bench/data/bench_data"
@@ -11,9 +13,9 @@ trap 'kill -9 $SPID $CPID 2>/dev/null || true; rm -rf "$WORK"' EXIT
 DB="$WORK/kill.fdb"
 PORT=$((20000 + $$ % 20000))
 "$SERVER" --database "$DB" --create --create-only >/dev/null 2>&1
-printf 'CREATE TABLE KILL_ITEMS (TICKET_ID INTEGER NOT NULL, NO INTEGER NOT NULL, TXT VARCHAR(40), PRIMARY KEY (TICKET_ID, NO));\nCOMMIT;\n' \
+printf 'CREATE TABLE KILL_ITEMS (TICKET_ID INTEGER NOT NULL, ITEM_NO INTEGER NOT NULL, TXT VARCHAR(40), PRIMARY KEY (TICKET_ID, ITEM_NO));\nCOMMIT;\n' \
   | isql-fb -q "$DB" >/dev/null
-SPID=0; CPID=0
+
 bad=0
 for i in $(seq 1 20); do
   "$SERVER" --database "$DB" --port "$PORT" >"$WORK/server.log" 2>&1 &
