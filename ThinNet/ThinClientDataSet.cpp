@@ -35,95 +35,59 @@ bool HasRowSeparatorByte(const QByteArray& utf8) {
 // ------------------------------------------------------------------ socket bridge
 // Everything the dataset asks of its socket goes through these few members.
 
-/// The QObject the socket's dataset table holds for a client dataset.
-class TThinClientDataSetSocketBridge : public QObject {
-public:
-    explicit TThinClientDataSetSocketBridge(TThinBaseClientDataSet* ds) : DataSet(ds) {}
-    TThinBaseClientDataSet* DataSet;
-};
-
-namespace {
-// Until the socket's session dispatch is in, replies reach the datasets through the
-// socket's dispatch hook.
-struct ShimState {
-    QString LastResult;
-    bool ErrorRaised = false;
-};
-std::map<TThinClientSocket*, ShimState>& Shim() {
-    static std::map<TThinClientSocket*, ShimState> m;
-    return m;
-}
-void InstallShim(TThinClientSocket* s) {
-    if (s->OnDispatchReply) return;
-    s->OnDispatchReply = [](TThinClientSocket& sock, TThinStringLine& m) {
-        auto* bridge = dynamic_cast<TThinClientDataSetSocketBridge*>(sock.DataSetForNumber(m.DatasetId()));
-        TThinBaseClientDataSet* ds = bridge ? bridge->DataSet : nullptr;
-        switch (m.Token()) {
-        case ttRows: case ttRows2:
-            if (ds) ds->ReceiveFieldDefinitions(m.ReadFieldText(), false);
-            break;
-        case ttPacketRows: case ttPacketRows2: {
-            const int pos = int(m.ReadFieldInteger());
-            const QByteArray rows = m.ReadFieldText();
-            if (ds) ds->ReceiveRows(pos, rows);
-            sock.StopWaiting();
-            break;
-        }
-        case ttServerCursor:
-            if (ds) ds->ReceiveServerCursor(int(m.ReadFieldInteger()));
-            break;
-        case ttSQLError: {
-            QString t = QString::fromUtf8(m.ReadFieldText());
-            sock.StopWaiting();
-            if (t == QStringLiteral("NULL\x04") || t.isEmpty()) break;
-            if (t.startsWith(QStringLiteral("Server Error: "))) t = t.mid(14);
-            Shim()[&sock].LastResult = t;
-            Shim()[&sock].ErrorRaised = true;
-            break;
-        }
-        case ttEndWait: case ttEndWaitText: case ttLogin:
-            sock.StopWaiting();
-            break;
-        default:
-            break;
-        }
-    };
-}
-}  // namespace
-
-TThinBaseClientDataSet::TThinBaseClientDataSet()
-    : FSocketKey(std::make_unique<TThinClientDataSetSocketBridge>(this)) {}
+TThinBaseClientDataSet::TThinBaseClientDataSet() = default;
 
 TThinBaseClientDataSet::~TThinBaseClientDataSet() {
     FDestroying = true;
     if (Active()) Close();
+    if (FSocket) FSocket->ForgetDataSet(this);
 }
 
-int TThinBaseClientDataSet::DataSetId() {
-    return FSocket ? FSocket->DataSetNumber(FSocketKey.get()) : -1;
-}
+int TThinBaseClientDataSet::DataSetId() { return FSocket ? FSocket->DataSetNumber(this) : -1; }
 
-void TThinBaseClientDataSet::SendAndWait(TThinStringLine& line) {
+void TThinBaseClientDataSet::SendAndWait(TThinStringLine& line, bool expectRows) {
     line.SetDatasetId(DataSetId());
-    Shim()[FSocket].ErrorRaised = false;
-    Shim()[FSocket].LastResult.clear();
+    FSocket->ClearSQLErrorRaised();
+    // only an open waiting for rows raises an SQL error while the reply is dispatched
+    FSocket->RowsExpected = expectRows;
+    // With OnSQLError assigned the socket keeps no error text; the request still has to
+    // learn that it failed, so the handler is wrapped for the length of the wait.
+    FCapturedError.clear();
+    auto saved = FSocket->OnSQLError;
+    struct Restore {
+        TThinClientSocket* s;
+        std::function<void(TThinClientSocket&, const QString&)> h;
+        ~Restore() { if (s) s->OnSQLError = std::move(h); }
+    } restore{FSocket.data(), saved};
+    if (saved) {
+        FSocket->OnSQLError = [this, saved](TThinClientSocket& s, const QString& text) {
+            FCapturedError = text;
+            saved(s, text);
+        };
+    }
+    struct RowsOff {
+        TThinClientSocket* s;
+        ~RowsOff() { if (s) s->RowsExpected = false; }
+    } rowsOff{FSocket.data()};
     FSocket->SendMessageLine(line, true);
 }
 
 QString TThinBaseClientDataSet::TakeLastResult() {
-    ShimState& st = Shim()[FSocket];
-    if (!st.ErrorRaised) return QString();
-    st.ErrorRaised = false;
-    return std::exchange(st.LastResult, QString());
+    QString r = FSocket ? FSocket->GetLastResult() : QString();
+    if (r.isEmpty() && !FCapturedError.isEmpty()) {
+        r = FCapturedError;
+        const QString prefix = QStringLiteral("Server Error: ");
+        if (r.startsWith(prefix)) r = r.mid(prefix.size());
+    }
+    FCapturedError.clear();
+    return r;
 }
 
 void TThinBaseClientDataSet::SetThinClientSocket(TThinClientSocket* s) {
     if (FSocket == s) return;
+    if (FSocket) FSocket->ForgetDataSet(this);
     FSocket = s;
-    if (s) {
-        s->DataSetNumber(FSocketKey.get());
-        InstallShim(s);
-    }
+    if (s) s->DataSetNumber(this);
 }
 
 bool TThinBaseClientDataSet::IsSocketUsable() const {
@@ -325,7 +289,7 @@ void TThinBaseClientDataSet::SendProviderRequest() {
     line.AddField(GetDataBase().toUtf8());
     line.AddField(int64_t(code));
     try {
-        SendAndWait(line);
+        SendAndWait(line, true);
     } catch (...) {
         for (int i = 0; i < added && FParams.Count() > 0; ++i) FParams.Delete(FParams.Count() - 1);
         throw;
@@ -354,7 +318,7 @@ QString TThinBaseClientDataSet::SendOpenRequest() {
         line.AddField(GetDataBase().toUtf8());
         line.AddField(int64_t(RowsToReturn));
         line.AddField(int64_t(SQLOptions));
-        SendAndWait(line);
+        SendAndWait(line, true);
         return QString();
     }
     if (SQLOptions & SelectOptionBit(soCyclopsSQL)) {
@@ -364,6 +328,7 @@ QString TThinBaseClientDataSet::SendOpenRequest() {
         line.AddField(int64_t(RowsToReturn));
         line.AddField(int64_t(SQLOptions | SelectOptionBit(soFetchMemos) | SelectOptionBit(soFetchBlobs)));
         FStructureOnly = RowsToReturn == 0;
+        FSocket->OpenWithNoRows = FStructureOnly;
         SendAndWait(line);
         return QString();
     }
@@ -374,14 +339,21 @@ QString TThinBaseClientDataSet::SendOpenRequest() {
     line.AddField(int64_t(SQLOptions));
     line.AddField(GetDataBase().toUtf8());
     FStructureOnly = RowsToReturn == 0;
-    SendAndWait(line);
-    return TakeLastResult();
+    FSocket->OpenWithNoRows = FStructureOnly;
+    SendAndWait(line, true);
+    // an error the socket showed but kept no text of is recorded, not raised
+    const QString kept = FSocket->GetLastResult();
+    if (kept.isEmpty() && !FCapturedError.isEmpty()) {
+        FLastSQLError = FCapturedError;
+        FCapturedError.clear();
+    }
+    return kept;
 }
 
 void TThinBaseClientDataSet::InternalOpen() {
     QString error;
     if (!SuitCaseData.Active && !FHasPendingBlobStream) error = SendOpenRequest();
-    FLastSQLError = error;
+    if (!error.isEmpty()) FLastSQLError = error;
     FOpening = true;
     TThinCustomDataset::InternalOpen();
     if (!error.isEmpty()) {
@@ -408,7 +380,10 @@ void TThinBaseClientDataSet::DoAfterOpen() {
     }
     if (IsSocketUsable()) DoAfterPopulate();
     if (!SuitCaseData.Active && FSocket && !FSocket->Active() && FSocket->ClientType != ctBlocking) {
-        if (!FDesignToolBusy && !FSocket->DesignTimeConnection) FReopenPending = true;
+        if (!FDesignToolBusy && !FSocket->DesignTimeConnection) {
+            FReopenPending = true;
+            FSocket->AddToReopenList(this);
+        }
         Close();
     }
 }
@@ -429,6 +404,7 @@ void TThinBaseClientDataSet::Loaded() {
     if (Active() && something && !SuitCaseData.Active && FSocket && !FSocket->Active()) {
         Close();
         FReopenPending = true;
+        FSocket->AddToReopenList(this);
     }
 }
 
@@ -627,7 +603,7 @@ qint64 IntFromValue(const RowValue& v) {
 }  // namespace
 
 void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArray& text) {
-    if (FSocket && Shim()[FSocket].ErrorRaised) return;
+    if (FSocket && FSocket->SQLErrorRaised()) return;
     if (!FRecords) {
         FRecords = std::make_unique<TThinDBList>();
         if (!FastFields.isEmpty()) BuildFieldsFromFastFields(false);

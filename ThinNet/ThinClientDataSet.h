@@ -184,7 +184,7 @@ protected:
     void SQLChanged();
     TThinParamLiteralSettings LiteralSettings() const;
     /// Sends and waits; the error-arrived flag is cleared before sending.
-    void SendAndWait(TThinStringLine& line);
+    void SendAndWait(TThinStringLine& line, bool expectRows = false);
     /// The error text of the last request (the socket's GetLastResult).
     QString TakeLastResult();
 
@@ -205,8 +205,7 @@ protected:
     bool FOpening = false;          // between InternalOpen and the end of Open
     bool FStructureOnly = false;    // the open asked for RowsToReturn 0
     bool FFetching = false;
-    std::unique_ptr<QObject> FSocketKey;  // the object the socket numbers us by
-    friend class TThinClientDataSetSocketBridge;
+    QString FCapturedError;  // the text OnSQLError was given during the last wait
 };
 
 /// The change log, SQL generation and apply.
