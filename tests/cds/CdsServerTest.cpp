@@ -89,6 +89,45 @@ TEST_F(CdsServer, FailingStatementInTheMiddleOfAnApplyStoresNothingAndKeepsTheEd
     EXPECT_FALSE(ds.HasPendingChanges());
 }
 
+TEST_F(CdsServer, WithOnSQLErrorAFailedApplyStillFailsAndKeepsTheLog) {
+    QStringList shown;
+    socket.OnSQLError = [&](TThinClientSocket&, const QString& text) { shown << text; };
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, QTY FROM CDS_T"));
+    ds.Open();
+    ds.AppendRecord({1, 1.0});
+    ds.AppendRecord({2, -1.0});
+    try {
+        ds.ApplyCachedUpdates(2);
+        FAIL() << "a failed apply must not pass for a success";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Transaction Failed! \r\r"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(shown.isEmpty()) << "the handler still shows the error";
+    EXPECT_EQ(ds.ChangeLog()->RecordCount(), 2);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_THROW(exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, QTY) VALUES (9, -9)")), EDatabaseError);
+}
+
+TEST_F(CdsServer, AnOpenWhoseSQLFailsRaisesNothingAndLeavesTheDatasetUsable) {
+    for (bool handler : {false, true}) {
+        QStringList shown;
+        if (handler) socket.OnSQLError = [&](TThinClientSocket&, const QString& text) { shown << text; };
+        else SetThinApplicationExceptionHandler([&](std::exception_ptr) { shown << QStringLiteral("raised"); });
+        TThinClientDataSet ds;
+        Setup(ds, QStringLiteral("SELECT NOTHING FROM NO_SUCH_TABLE"));
+        EXPECT_NO_THROW(ds.Open()) << handler;
+        EXPECT_FALSE(shown.isEmpty()) << "the error is shown, handler " << handler;
+        if (handler) EXPECT_FALSE(ds.LastSQLError().isEmpty()) << "and recorded";
+        ds.SetSQL({QStringLiteral("SELECT ID FROM CDS_T")});
+        EXPECT_NO_THROW(ds.Open());
+        EXPECT_TRUE(ds.Active());
+        EXPECT_EQ(ds.FieldCount(), 1);
+        SetThinApplicationExceptionHandler({});
+        socket.OnSQLError = nullptr;
+    }
+}
+
 TEST_F(CdsServer, TextsThatCouldBreakAStatementTravelByteForByte) {
     const QStringList texts = {
         QStringLiteral("O'Brien's ''quoted'' text"),
