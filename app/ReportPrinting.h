@@ -1,0 +1,140 @@
+#pragma once
+// Every printout of the program: reports and tickets to the printer and tray chosen for
+// their kind of document, to a PDF file in the output folder, or mailed as a PDF (SMTP,
+// or the desktop's mail program), according to PrintMode.
+//
+// Settings values per document kind (printer, tray, copies), written by the warehouse
+// menu's printer page: "Tk_DTPrinter" / "Tk_DTTray" / "Tk_DTCopies" and alike for CT,
+// FT, MR, AT, PR, TT, VT; pick lists "Tk_JobPrinter" / "Tk_JobTray" / "Tk_JobNoCopies",
+// "Tk_TransferPrinter" / ..., "Tk_RetPrinter" / ...; reports "Tk_UserPrinter" /
+// "Tk_UserTray" / "Tk_UserCopies".  An empty printer is the default printer ("Default").
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <functional>
+
+#include "app/TicketPrintRegistry.h"
+#include "platform/report/Report.h"
+
+class TDataSet;
+class TThinDataSet;
+
+namespace qvn::mail {
+class SmtpClient;
+}
+
+/// Where printing meets the data module, the login window and the warehouse menu.  The
+/// layers that own them fill these at start-up; an unset hook means "not there" (no
+/// ticket open, nothing to run, no font, SMTP mail, no comments).
+struct TPrintingHooks {
+    // ---- data module ----
+    /// ThinTickets: the open ticket row (PRINTED, TICKET_UNIQUENUM), or null when closed.
+    std::function<TDataSet*()> Tickets;
+    /// Applies ThinTickets' cached changes (kind 2); raises on failure.
+    std::function<void()> ApplyTicketUpdates;
+    /// ThinWholeSalers' row of the ticket's wholesaler (SEQUENTIAL_TICKETS), or null.
+    std::function<TDataSet*()> WholeSalers;
+    /// The copies table of the ticket reports; null: the table of this unit.
+    std::function<TThinDataSet*()> TicketCopies;
+    /// Runs one statement and commits; raises on failure.
+    std::function<void(const QString& sql)> ExecSQLAndCommit;
+    std::function<void()> CommitRetain;
+    /// Opens ThinSession_Vars of TFUtils (the mud company's ticket decimals).
+    std::function<void()> OpenSessionVars;
+    /// Opens ThinCreated_Secondary_Tickets and gives its rows in TICKET_UNIQUENUM order.
+    std::function<QList<TReprintRow>()> CreatedSecondaryTickets;
+    // ---- warehouse menu: ThinOpenJobs and ppReportOpenJobs ----
+    std::function<QString()> OpenJobsSQL;
+    std::function<void(const QString& sql)> SetOpenJobsSQL;
+    /// Opens ThinOpenJobs with the values by position; the number of rows.
+    std::function<int(const QVariantList& values)> OpenOpenJobs;
+    std::function<qvn::report::TppReport*()> OpenJobsReport;
+    // ---- login window ----
+    /// Caption of MenuTicketPrintFontName.
+    std::function<QString()> TicketFontName;
+    /// MenuSendEmailViaMSOutLook is checked: mail through the desktop's mail program.
+    std::function<bool()> SendEmailViaMailClient;
+    /// The lines of EmailComments.
+    std::function<QStringList()> EmailComments;
+    /// The login window's caption (the PDF author).
+    std::function<QString()> MainCaption;
+    // ---- wait banner (TFUpdatingLogo); unset: a plain banner of this unit ----
+    std::function<void(const QString& text)> ShowBanner;
+    std::function<void(const QString& text)> UpdateBanner;
+    std::function<void()> FreeBanner;
+};
+TPrintingHooks& PrintingHooks();
+
+/// The copies table of this unit (TICKETID text 30, TICKETTYPE text 30, TICKETNO integer).
+TThinDataSet& TicketCopiesTable();
+
+// ---- Stored values read as numbers ----
+
+/// A copies setting's text as a number: 1 for empty, not a number or below 1; at most 999.
+int CopiesFromText(const QString& text);
+/// The stored copies value: CopiesFromText of the setting (1 when never stored).
+int StoredCopies(const QString& valueName);
+/// A margin setting in inches; 0.25 when it is not a number, negative or beyond 3.
+double MarginFromText(const QString& text);
+
+// ---- Printing ----
+
+/// A plain report: OutputFolderKind 3, then PrintOrEmailReport without the ticket font.
+void PrintReport(const QString& fileName, qvn::report::TppReport& report, const QString& printerValue,
+                 const QString& trayValue, const QString& copiesValue);
+/// Prints, writes or mails a report as PrintMode says.  Blank SMTP settings and SMTP
+/// failures show their message and stop this mail and its batch (BatchPrintCancelled);
+/// the program runs on.
+void PrintOrEmailReport(const QString& fileName, qvn::report::TppReport& report, const QString& printerValue,
+                        const QString& trayValue, const QString& copiesValue, bool useTicketFont);
+/// Prints a ticket with its copy captions (ORIGINAL, COPY n), posting it from the
+/// preview when the report holds a posting routine and it was never printed; afterwards
+/// marks it printed and stamps its completion date.
+void PrintTicket(const QString& fileName, const QString& title, const QString& alreadyPrinted,
+                 const QString& adjustment, qvn::report::TppReport& report, const QString& printerValue,
+                 const QString& trayValue, const QString& copiesValue);
+/// The report reached its device in full: ReportPrinted, LastReportFileName, the PDF's
+/// document information, the caller's one-shot follow-up and the remembered folder.
+void ReportPrintingComplete(qvn::report::TppReport* report);
+/// A caller's one-shot follow-up after the next completed print (TFUtils.CallerReport).
+extern std::function<void(qvn::report::TppReport*)> CallerReportPrintingComplete;
+
+/// The text with only blanks, '-', digits and letters A-Z, a-z kept.
+QString CleanFileNameChars(const QString& text);
+/// A file's base name: CleanFileNameChars, or "Report " + date and time when nothing
+/// is left.
+QString SafeFileBaseName(const QString& text);
+/// Renames a written file inside its folder to the cleaned NewName with the old
+/// extension.  An existing file of that name is never replaced: the warning "Failed to
+/// rename ..." instead.  The file's name afterwards (the old one when not renamed).
+QString RenameReportFile(const QString& fileName, const QString& newName);
+/// Every item with a font, in the report and its subreports, gets the font name.
+void SetReportFontName(const QString& fontName, qvn::report::TppCustomReport& report);
+/// PrintMode := 0, EmailSubjectPrefix := empty.
+void ClearReprintMode();
+/// Prints, when the warehouse prints all secondaries, each ticket the last posting
+/// created, as a reprint through its desk's print handler.
+void PrintCreatedSecondaryTickets();
+/// Prints the open jobs at the site of the ticket the dataset stands on.
+void PrintOpenJobs(TDataSet& tickets);
+
+// ---- Mail ----
+
+/// SMTP state: 1 while a mail is being sent, 0 when sent, -1 when failed.
+extern int SmtpState;
+/// The wait banner's text while mailing, and what the banner shows now.
+extern QString SmtpStatusText;
+extern QString SmtpBannerText;
+/// The mail client of the run.
+qvn::mail::SmtpClient& SmtpClient();
+/// One finished request of the chain (request kind, error code): banner text, state.
+void SmtpClientRequestDone(int rqType, int errorCode);
+/// Hands a message to the desktop's mail program (in place of Simple MAPI).  0 started
+/// (also after the missing-file message), 1 aborted ("E-mail Aborted").
+int SendMailViaMapi(const QString& subject, const QString& body, const QString& fileName, const QString& fromName,
+                    const QString& fromAddress, const QString& toName, const QString& toAddress);
+/// The deployment's sender address: stored "ZandorSenderAddress", else "ZandorUserId"
+/// when it is an address, else "qvn@" + this host's name.
+QString DeploymentSenderAddress();

@@ -1,0 +1,48 @@
+#include "app/TicketPrintRegistry.h"
+
+#include <QHash>
+
+#include "app/MyMessages.h"
+
+namespace {
+
+QHash<QString, TTicketPrintHandler>& Handlers()
+{
+    static QHash<QString, TTicketPrintHandler> handlers;
+    return handlers;
+}
+
+}  // namespace
+
+void RegisterTicketPrintHandler(const QString& ticketType, TTicketPrintHandler handler)
+{
+    const QString key = ticketType.trimmed().toUpper();
+    if (handler)
+        Handlers().insert(key, std::move(handler));
+    else
+        Handlers().remove(key);
+}
+
+TTicketPrintHandler TicketPrintHandler(const QString& ticketType)
+{
+    const QString key = ticketType.trimmed().toUpper();
+    if (key.isEmpty())
+        return {};
+    auto it = Handlers().constFind(key);
+    if (it != Handlers().constEnd())
+        return *it;
+    it = Handlers().constFind(key.left(1));
+    return it != Handlers().constEnd() ? *it : TTicketPrintHandler();
+}
+
+bool PrintTicketThroughHandler(const TReprintRow& row)
+{
+    const TTicketPrintHandler handler = TicketPrintHandler(row.TicketType);
+    if (!handler) {
+        ShowMessageBox("No desk prints tickets of type \"" + row.TicketType + "\" (" + row.TicketId + ")", mtWarning,
+                       mbOK);
+        return false;
+    }
+    handler(row);
+    return true;
+}

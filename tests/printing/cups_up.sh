@@ -1,0 +1,76 @@
+#!/bin/sh
+# Starts a private CUPS scheduler in DIR with one queue QVN_PDF (cups-pdf) made the
+# default, so that printing tests leave the machine's own CUPS alone.
+#   cups_up.sh DIR      start; prints the CUPS_SERVER value (DIR/cups.sock) on success
+#   cups_up.sh DIR stop stop the scheduler started in DIR
+# cups-pdf writes each job to the Out folder of /etc/cups/cups-pdf.conf (~/PDF of the
+# job's user, taken from the password file).
+set -eu
+DIR=$1
+if [ "${2:-}" = stop ]; then
+    [ -f "$DIR/cupsd.pid" ] && kill "$(cat "$DIR/cupsd.pid")" 2>/dev/null || true
+    exit 0
+fi
+for tool in cupsd lpadmin lpstat; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "missing $tool" >&2; exit 2; }
+done
+[ -x /usr/lib/cups/backend/cups-pdf ] || { echo "missing cups-pdf backend" >&2; exit 2; }
+PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+[ -f "$PPD" ] || { echo "missing $PPD" >&2; exit 2; }
+
+mkdir -p "$DIR/etc/ppd" "$DIR/spool/tmp" "$DIR/cache" "$DIR/state" "$DIR/log"
+chmod 0755 "$DIR" "$DIR/etc" "$DIR/spool" "$DIR/cache" "$DIR/state" "$DIR/log"
+chmod 1777 "$DIR/spool/tmp"
+SOCK="$DIR/cups.sock"
+cat > "$DIR/etc/cupsd.conf" <<CONF
+Listen $SOCK
+LogLevel warn
+WebInterface No
+Browsing No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$DIR/etc/cups-files.conf" <<CONF
+ServerRoot $DIR/etc
+RequestRoot $DIR/spool
+TempDir $DIR/spool/tmp
+CacheDir $DIR/cache
+StateDir $DIR/state
+ErrorLog $DIR/log/error_log
+AccessLog $DIR/log/access_log
+PageLog $DIR/log/page_log
+ServerBin /usr/lib/cups
+DataDir /usr/share/cups
+Sandboxing Relaxed
+SystemGroup root lpadmin
+CONF
+: > "$DIR/etc/printers.conf"
+
+cupsd -f -c "$DIR/etc/cupsd.conf" -s "$DIR/etc/cups-files.conf" >"$DIR/log/cupsd.out" 2>&1 &
+echo $! > "$DIR/cupsd.pid"
+export CUPS_SERVER="$SOCK"
+i=0
+until lpstat -r >/dev/null 2>&1; do
+    i=$((i + 1))
+    if [ $i -gt 50 ] || ! kill -0 "$(cat "$DIR/cupsd.pid")" 2>/dev/null; then
+        echo "cupsd did not start:" >&2
+        cat "$DIR/log/cupsd.out" "$DIR/log/error_log" >&2 2>/dev/null || true
+        exit 3
+    fi
+    sleep 0.1
+done
+lpadmin -p QVN_PDF -E -v cups-pdf:/ -P "$PPD" >&2
+lpadmin -d QVN_PDF >&2
+echo "$SOCK"
