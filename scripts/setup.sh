@@ -13,7 +13,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
-  cups printer-driver-cups-pdf python3-aiosmtpd xdg-utils
+  cups printer-driver-cups-pdf ghostscript python3-aiosmtpd xdg-utils
 )
 
 missing=()
