@@ -18,6 +18,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -125,10 +126,6 @@ void TFBase::BuildControls()
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(11);
     setFont(f);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, Qt::black);
-    setPalette(pal);
 
     auto* lay = new QVBoxLayout(this);
     lay->setContentsMargins(0, 0, 0, 0);
@@ -137,8 +134,6 @@ void TFBase::BuildControls()
     MainMenu = new QMenuBar(this);
     MainMenu->setObjectName("MainMenu");
     MainMenu->setNativeMenuBar(false);
-    MainMenu->setAutoFillBackground(true);
-    MainMenu->setPalette(QApplication::palette());
     lay->setMenuBar(MainMenu);
 
     PToolBar = new QFrame(this);
@@ -150,6 +145,10 @@ void TFBase::BuildControls()
 
     BtName = makeButton(PToolBar, "BtName", QString(), 150);
     BtName->setEnabled(false);
+    // The title stays readable on the disabled face.
+    QPalette np = BtName->palette();
+    np.setColor(QPalette::Disabled, QPalette::WindowText, Qt::black);
+    BtName->setPalette(np);
     BtInsert = makeButton(PToolBar, "BtInsert", tr("Insert"), 60);
     BtDelete = makeButton(PToolBar, "BtDelete", tr("Delete"), 60);
     BtPost = makeButton(PToolBar, "BtPost", tr("Post"), 60);
@@ -190,8 +189,7 @@ void TFBase::BuildControls()
     StatusBar->setToolTip(tr("Click to Align Title Bar"));
     StatusBar->AddPanel(260, Qt::AlignCenter);
     StatusBar->AddPanel(191);
-    StatusBar->setAutoFillBackground(true);
-    StatusBar->setPalette(QApplication::palette());
+    StatusBar->setAutoFillBackground(true);  // not the form's black
     connect(StatusBar, &TStatusBar::clicked, this, [this] { StatusBarClick(); });
     lay->addWidget(StatusBar);
 
@@ -308,6 +306,12 @@ void TFBase::FormShow()
     MenuScrollReportsSelection->menuAction()->setVisible(false);
     WriteRegistryString("ScrollReportsSelection", "F");
     ActiveBaseForm = this;
+}
+
+void TFBase::paintEvent(QPaintEvent*)
+{
+    // The form's own colour shows around the controls; the controls keep theirs.
+    QPainter(this).fillRect(rect(), Color);
 }
 
 void TFBase::FormActivate()

@@ -13,6 +13,7 @@
 #include "app/CachedDataSets.h"
 #include "platform/ui/FormHooks.h"
 
+#include <QColor>
 #include <QDialog>
 #include <QPoint>
 #include <QString>
@@ -233,6 +234,8 @@ public:
     QAction* MenuHelpCaption;
 
     // ---- State ----
+    /// The form's colour (black), also the toolbar's.
+    QColor Color = Qt::black;
     bool IsDeskForm = false;
     /// The ticket list whose lock state the in-use indicator shows (not owned).
     TDataSet* WatchedTicketList = nullptr;
@@ -342,6 +345,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void changeEvent(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     bool event(QEvent* e) override;
     void reject() override;
 

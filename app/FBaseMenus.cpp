@@ -604,7 +604,7 @@ void TFBase::AdJustToolBar()
     if (!BtComment->isHidden())
         BtComment->setGeometry(x, top, std::max(0, BtClose->x() - gap - x), height);
     QPalette p = PToolBar->palette();
-    p.setColor(QPalette::Window, palette().color(QPalette::Window));
+    p.setColor(QPalette::Window, Color);
     PToolBar->setPalette(p);
 }
 
