@@ -286,6 +286,20 @@ void TFBase::TreatControl(QWidget* control)
         if (edit->maxLength() == 32767) edit->setMaxLength(38);
     }
     if (auto* label = qobject_cast<QLabel*>(control)) label->setTextFormat(Qt::PlainText);
+    if (auto* qty = qobject_cast<TAdvEdit*>(control)) {
+        // Signed decimal entry without thousands separators; totals show two decimals.
+        qty->SetSigned(true);
+        if (qty->objectName().toUpper().contains("TOTAL")) {
+            qty->SetPrecision(2);
+            qty->FixedDecimals = true;
+            qty->resize(80, qty->height());
+            qty->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        } else {
+            qty->FixedDecimals = false;
+            if (qty->width() < 48) qty->resize(48, qty->height());
+            qty->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        }
+    }
     if (BaseFormServices().StyleControl) BaseFormServices().StyleControl(this, control);
 }
 

@@ -6,6 +6,8 @@
 #include "app/MyMessages.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/PageControl.h"
 
 #include <QAction>
 #include <QFrame>
@@ -333,6 +335,14 @@ TEST_F(Menus, PositionPerRunningCopyAndCaption)
     EXPECT_EQ(PositionTopName, "FTop3");
     ASSERT_TRUE(form.SavedPosition());
     EXPECT_EQ(*form.SavedPosition(), QPoint(120, 0));
+    form.show();
+    EXPECT_EQ(FormPosition(&form), QPoint(120, 0));
+    // A form that keeps its place writes it when it closes.
+    form.SavesPosition = true;
+    SetFormPosition(&form, 33, 44);
+    form.close();
+    EXPECT_EQ(ReadRegistryString("FLeft3"), "33");
+    EXPECT_EQ(ReadRegistryString("FTop3"), "44");
     EXPECT_EQ(form.windowTitle(), "     Database: ARCHIVE2020     User: CLERK");
     form.setWindowTitle("Desk     Database: X");
     form.FormCreate();
@@ -377,4 +387,41 @@ TEST_F(Menus, RestartHandsCredentialsOverThroughTheStoreNeverTheCommandLine)
     EXPECT_EQ(c.Kind, rkMinimised);
     EXPECT_EQ(c.UserName, "ADMIN");
     EXPECT_EQ(c.Password, "secret");
+}
+
+TEST_F(Menus, CreationTreatsLookupEditsAndQuantityEdits)
+{
+    class TEditsForm : public TFBase {
+    public:
+        TEditsForm() : TFBase("FEdits")
+        {
+            Lookup = new TLookupEdit(PageControl);
+            Lookup->setObjectName("ElookupCustomer");
+            Limited = new TLookupEdit(PageControl);
+            Limited->setObjectName("ELOOKUPSHORT");
+            Limited->setMaxLength(10);
+            Qty = new TAdvEdit(PageControl);
+            Qty->setObjectName("Eqty");
+            Qty->setGeometry(0, 0, 30, 20);
+            Total = new TAdvEdit(PageControl);
+            Total->setObjectName("EqtyTotal");
+            FormCreate();
+        }
+        TLookupEdit* Lookup;
+        TLookupEdit* Limited;
+        TAdvEdit* Qty;
+        TAdvEdit* Total;
+    };
+    TEditsForm form;
+    EXPECT_EQ(form.Lookup->maxLength(), 38);
+    EXPECT_EQ(form.Limited->maxLength(), 10);
+    EXPECT_EQ(form.Lookup->toolTip(),
+              "TEXT  Searches for data starting with TEXT\r\\TEXT Searches for data containing TEXT");
+    EXPECT_EQ(form.Qty->width(), 48);
+    EXPECT_FALSE(form.Qty->FixedDecimals);
+    EXPECT_TRUE(form.Qty->alignment() & Qt::AlignLeft);
+    EXPECT_EQ(form.Total->width(), 80);
+    EXPECT_EQ(form.Total->Precision(), 2);
+    EXPECT_TRUE(form.Total->FixedDecimals);
+    EXPECT_TRUE(form.Total->alignment() & Qt::AlignRight);
 }
