@@ -257,3 +257,12 @@ void FbTransaction::Rollback()
     isc_rollback_transaction(st, &FHandle);
     FbCheck(st);
 }
+
+void FbTransaction::RollbackRetaining()
+{
+    if (!FHandle)
+        return;
+    ISC_STATUS_ARRAY st;
+    isc_rollback_retaining(st, &FHandle);
+    FbCheck(st);
+}

@@ -80,6 +80,8 @@ public:
     void Commit();
     void CommitRetaining();
     void Rollback();
+    /// Undoes the work but keeps the transaction and its open cursors.
+    void RollbackRetaining();
     bool Active() const { return FHandle != 0; }
     isc_tr_handle* Handle() { return &FHandle; }
     FbAttachment& Attachment() { return FAttachment; }

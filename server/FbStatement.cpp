@@ -432,6 +432,13 @@ FbValue FbStatement::Value(int index)
     }
 }
 
+bool FbStatement::IsNullAt(int index) const
+{
+    if (index < 0 || index >= ColumnCount())
+        throw EFbError("column " + std::to_string(index + 1) + " does not exist", 0, 0);
+    return FColumns[static_cast<size_t>(index)].indicator < 0;
+}
+
 std::vector<FbValue> FbStatement::Row()
 {
     std::vector<FbValue> row;

@@ -55,6 +55,8 @@ public:
     /// Typed value of column `index` of the current row; blobs are read whole.
     FbValue Value(int index);
     std::vector<FbValue> Row();
+    /// Whether column `index` of the current row is NULL, without reading a blob.
+    bool IsNullAt(int index) const;
     /// Rows inserted, updated and deleted by the last Execute.
     int64_t RowsAffected();
 

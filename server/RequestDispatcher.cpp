@@ -99,8 +99,12 @@ void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
         return;
     } catch (const EFbError& e) {
         ServerLog(ConnTag(session) + "request " + std::to_string(token) + " failed: " + e.what());
+        std::string text = e.what();
+        if (e.GdsCode() == isc_deadlock || e.GdsCode() == isc_lock_timeout || e.GdsCode() == isc_update_conflict)
+            text = "the data is in use by another user (waited " + std::to_string(session.Config().lockTimeout) +
+                   " s); try again\n" + text;
         if (waits)
-            ctx.ReplySQLError(ServerErrorText(e.what()));
+            ctx.ReplySQLError(ServerErrorText(text));
     } catch (const std::exception& e) {
         ServerLog(ConnTag(session) + "request " + std::to_string(token) + " failed: " + e.what());
         if (waits)
@@ -111,4 +115,6 @@ void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
 void RegisterStandardHandlers(TRequestDispatcher& dispatcher)
 {
     RegisterProviderHandlers(dispatcher);
+    RegisterOpenHandlers(dispatcher);
+    RegisterExecHandlers(dispatcher);
 }

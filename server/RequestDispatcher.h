@@ -68,3 +68,5 @@ private:
 /// request gets its Register...Handlers function here.
 void RegisterStandardHandlers(TRequestDispatcher& dispatcher);
 void RegisterProviderHandlers(TRequestDispatcher& dispatcher);
+void RegisterOpenHandlers(TRequestDispatcher& dispatcher);
+void RegisterExecHandlers(TRequestDispatcher& dispatcher);

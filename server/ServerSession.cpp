@@ -1,5 +1,6 @@
 #include "ServerSession.h"
 
+#include "DataSession.h"
 #include "ServerLog.h"
 
 #include "ThinNet/wire/ThinStringLine.h"
@@ -31,6 +32,13 @@ FbAttachment& TServerSession::Attachment()
     return *FAttachment;
 }
 
+TDataSession& TServerSession::Data()
+{
+    if (!FData)
+        FData = std::make_unique<TDataSession>(Attachment(), FConfig.lockTimeout);
+    return *FData;
+}
+
 void TServerSession::Push(TThinStringLine& message)
 {
     const QByteArray text = message.PrependHeader();
@@ -48,6 +56,7 @@ void TServerSession::SetPushSink(std::function<void(const QByteArray&)> sink)
 void TServerSession::Close()
 {
     SetPushSink(nullptr);
+    FData.reset();  // cursors freed, uncommitted work rolled back
     for (auto& [name, tr] : FTransactions) {
         try {
             tr->Rollback();

@@ -21,6 +21,7 @@ struct ServerConfig {
 };
 
 class TThinStringLine;
+class TDataSession;
 
 class TServerSession {
 public:
@@ -39,6 +40,8 @@ public:
     /// The attachment; throws EFbError with the reason when it could not be opened.
     FbAttachment& Attachment();
     bool HasAttachment() const { return FAttachment != nullptr; }
+    /// The data side (transaction, cursors) over the attachment; made on first use.
+    TDataSession& Data();
 
     /// Transactions a client keeps open across requests, by name.  Rolled back on Close.
     std::map<std::string, std::unique_ptr<FbTransaction>>& Transactions() { return FTransactions; }
@@ -64,6 +67,7 @@ private:
     std::string FPeer;
     bool FHttp;
     std::unique_ptr<FbAttachment> FAttachment;
+    std::unique_ptr<TDataSession> FData;  // before FAttachment goes
     std::string FAttachError;
     std::map<std::string, std::unique_ptr<FbTransaction>> FTransactions;
     std::set<int> FNoticed;

@@ -89,7 +89,7 @@ TEST_P(ServerWire, WaitingTokensWithoutHandlerGetAnError)
 {
     WireClient c;
     ASSERT_TRUE(Connect(c));
-    for (int token : {3, 17, 27, 29, 31, 33, 36, 46}) {
+    for (int token : {17, 36}) {
         TThinStringLine m;
         m.SetToken(token);
         m.SetDatasetId(5);
