@@ -1,5 +1,7 @@
 #include "app/FBase.h"
 
+#include "app/FormStyling.h"
+#include "app/MenuDrawing.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/UsFormats.h"
@@ -8,6 +10,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
@@ -274,7 +277,7 @@ void TFBase::FormCreate()
     for (QWidget* w : findChildren<QWidget*>()) TreatControl(w);
 
     // 11.
-    ScaleForm(this, ScreenZoom);
+    ScaleFormByZoom(this, ScreenZoom);
 }
 
 void TFBase::TreatControl(QWidget* control)
@@ -286,6 +289,13 @@ void TFBase::TreatControl(QWidget* control)
         if (edit->maxLength() == 32767) edit->setMaxLength(38);
     }
     if (auto* label = qobject_cast<QLabel*>(control)) label->setTextFormat(Qt::PlainText);
+    if (auto* tabs = qobject_cast<TPageControl*>(control)) tabs->OnDrawTab = PageControlDrawTab;
+    if (auto* menu = qobject_cast<TPopupMenu*>(control);
+        menu && menu->Tag != 111 && menu->objectName() != "TrayIconPopupMenu")
+        AttachMenuDrawing(menu);
+    if (auto* grid = qobject_cast<TwwDBGrid*>(control); grid && grid->objectName() != "DBGridBlendSheetItems")
+        SetupDBGrid(grid);
+    if (auto* button = qobject_cast<TColorSpeedButton*>(control)) ApplyButtonStyle(button);
     if (auto* qty = qobject_cast<TAdvEdit*>(control)) {
         // Signed decimal entry without thousands separators; totals show two decimals.
         qty->SetSigned(true);
@@ -331,6 +341,13 @@ void TFBase::paintEvent(QPaintEvent*)
 void TFBase::FormActivate()
 {
     if (BaseFormServices().ApplyScreenFonts) BaseFormServices().ApplyScreenFonts(this);
+    else ApplyScreenFonts(this);
+    // The page tabs take the new font's size (the tab widget lays out its bar only on
+    // resizes and style changes).
+    for (TPageControl* pages : findChildren<TPageControl*>()) {
+        QEvent relayout(QEvent::StyleChange);
+        QCoreApplication::sendEvent(pages, &relayout);
+    }
 }
 
 void TFBase::FormClose()

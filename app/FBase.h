@@ -45,10 +45,10 @@ struct TBaseFormServices {
     std::function<void()> UpdateSessionVars;
     /// Closes the ticket desk's side windows (the form closing is the caller).
     std::function<void(QWidget* form)> CloseSideWindows;
-    /// The screen font over a form.
+    /// The screen font over a form.  Default: ApplyScreenFonts of the form styling.
     std::function<void(QWidget* form)> ApplyScreenFonts;
-    /// The styling of one control by its kind (buttons, grids, tabs, ...), run by
-    /// FormCreate for every control of the form.
+    /// Further styling of one control, run by FormCreate for every control of the form
+    /// after the base treatment (buttons, grids, tabs, popups, edits).
     std::function<void(QWidget* form, QWidget* control)> StyleControl;
     /// Restart of the program after a zoom change (force set).  Default: RestartProgram
     /// with rkZoom and the credentials of LoginCredentials.

@@ -4,6 +4,7 @@
 
 #include "app/FBase.h"
 
+#include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
@@ -496,6 +497,7 @@ void screenFontChosen(TFBase* form, const QString& name)
     StoreScreenFont(name, 8, true);
     RunSetMenu();
     if (BaseFormServices().ApplyScreenFonts) BaseFormServices().ApplyScreenFonts(form);
+    else ApplyScreenFonts(form);
 }
 }  // namespace
 
@@ -514,6 +516,7 @@ void TFBase::MenuScreenFontNameValueClick()
     StoreScreenFont(chosen.family(), chosen.pointSize(), chosen.bold() && !chosen.italic());
     RunSetMenu();
     if (BaseFormServices().ApplyScreenFonts) BaseFormServices().ApplyScreenFonts(this);
+    else ApplyScreenFonts(this);
 }
 
 void TFBase::MenuGradientButtonsNoClick() { writeAndSetMenu("GradientButtons", "F"); }
