@@ -3,7 +3,7 @@
 // logged changes, throwing them away, and applying them as one server transaction.
 // A form lists its client datasets in component order; the data module lists its own in
 // DataModuleDataSets().  The adapter fits any dataset class that offers the three calls
-// (the socket client dataset, and the in-memory stand-ins of the tests).
+// (TThinClientDataSet, and the in-memory stand-ins of the tests).
 
 #include "platform/data/DataSet.h"
 
@@ -19,8 +19,8 @@ public:
     /// Undoes every logged change; may raise.
     virtual void CancelPendingChanges() = 0;
     /// Sends the logged changes; raises EDatabaseError when the server refuses them, the
-    /// log then keeps what was not stored.  errorText gets the server's text.
-    virtual void ApplyCachedUpdates(int kind, QString& errorText) = 0;
+    /// log then keeps what was not stored.  errorText (may be null) gets the server's text.
+    virtual void ApplyCachedUpdates(int kind, QString* errorText) = 0;
 };
 
 template <class DS>
@@ -30,7 +30,7 @@ public:
     TDataSet* DataSet() const override { return FDataSet; }
     bool HasPendingChanges() const override { return FDataSet->HasPendingChanges(); }
     void CancelPendingChanges() override { FDataSet->CancelPendingChanges(); }
-    void ApplyCachedUpdates(int kind, QString& errorText) override {
+    void ApplyCachedUpdates(int kind, QString* errorText) override {
         FDataSet->ApplyCachedUpdates(kind, errorText);
     }
 

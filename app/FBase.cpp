@@ -450,7 +450,7 @@ void TFBase::ApplyOne(TCachedDataSetLink& link)
         }
     }
     QString errorText;
-    link.ApplyCachedUpdates(2, errorText);
+    link.ApplyCachedUpdates(2, &errorText);
 }
 
 void TFBase::DoApplyUpdates()

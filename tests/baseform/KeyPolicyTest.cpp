@@ -21,7 +21,7 @@ struct TPendingLink final : TCachedDataSetLink {
     TDataSet* DataSet() const override { return Ds; }
     bool HasPendingChanges() const override { return Pending; }
     void CancelPendingChanges() override { Pending = false; }
-    void ApplyCachedUpdates(int, QString&) override { Pending = false; }
+    void ApplyCachedUpdates(int, QString*) override { Pending = false; }
 };
 
 // A small form with one control of every kind the policy names.

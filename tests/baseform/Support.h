@@ -39,12 +39,12 @@ public:
         LoadFromMemoryStream(Snapshot);
         Pending = 0;
     }
-    void ApplyCachedUpdates(int kind, QString& errorText)
+    void ApplyCachedUpdates(int kind, QString* errorText)
     {
         LastKind = kind;
         ++ApplyCalls;
         if (!FailText.isEmpty()) {
-            errorText = FailText;
+            if (errorText) *errorText = FailText;
             throw EDatabaseError(FailText);
         }
         Stored = Snapshot = SaveToString();
