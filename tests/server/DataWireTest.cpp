@@ -22,7 +22,7 @@ protected:
         o.extraArgs = {QStringLiteral("--lock-timeout"), QStringLiteral("1")};
         server = std::make_unique<TestServer>(o);
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
-        ASSERT_TRUE(c.Connect(server->Port()));
+        ASSERT_TRUE((c.Connect(server->Port()) && !c.LogIn().isEmpty()));
     }
     // A table of its own per test; the DDL is committed by the exec.
     void Table(const QByteArray& ddl) { ASSERT_EQ(c.Exec(ddl), "") << ddl.toStdString(); }
@@ -390,7 +390,7 @@ TEST_F(DataWire, ExecCommitsWholeOrNothing)
 {
     Table("CREATE TABLE EX (ID INTEGER NOT NULL PRIMARY KEY)");
     DataClient other;
-    ASSERT_TRUE(other.Connect(server->Port()));
+    ASSERT_TRUE((other.Connect(server->Port()) && !other.LogIn().isEmpty()));
     EXPECT_NE(c.Exec("INSERT INTO EX VALUES (1)\r\nINSERT INTO EX VALUES (1)"), "");
     EXPECT_EQ(other.Rows("SELECT COUNT(*) FROM EX").at(0).at(0).text, "0");
     EXPECT_EQ(c.Exec("INSERT INTO EX VALUES (1)\r\nINSERT INTO EX VALUES (2)"), "");
@@ -405,7 +405,7 @@ TEST_F(DataWire, ExplicitTransactionsLocksAndDroppedConnections)
     Table("CREATE TABLE TX (ID INTEGER NOT NULL PRIMARY KEY, S VARCHAR(5))");
     ASSERT_EQ(c.Exec("INSERT INTO TX VALUES (1, 'a')"), "");
     DataClient other;
-    ASSERT_TRUE(other.Connect(server->Port()));
+    ASSERT_TRUE((other.Connect(server->Port()) && !other.LogIn().isEmpty()));
     const auto seen = [&]() { return other.Rows("SELECT COUNT(*) FROM TX").at(0).at(0).text.toInt(); };
 
     ASSERT_EQ(c.Exec("BEGIN TRANSACTION"), "");
@@ -424,7 +424,7 @@ TEST_F(DataWire, ExplicitTransactionsLocksAndDroppedConnections)
 
     {
         DataClient dropped;
-        ASSERT_TRUE(dropped.Connect(server->Port()));
+        ASSERT_TRUE((dropped.Connect(server->Port()) && !dropped.LogIn().isEmpty()));
         ASSERT_EQ(dropped.Exec("BEGIN TRANSACTION\r\nINSERT INTO TX VALUES (4, 'd')"), "");
         dropped.Socket().abort();
     }
@@ -448,7 +448,7 @@ TEST_F(DataWire, WritingOpensWaitForTheCommit)
     Table("CREATE PROCEDURE WO_NEXT (X INTEGER) RETURNS (Y INTEGER) AS BEGIN "
           "INSERT INTO WO VALUES (:X); Y = :X * 2; SUSPEND; END");
     DataClient other;
-    ASSERT_TRUE(other.Connect(server->Port()));
+    ASSERT_TRUE((other.Connect(server->Port()) && !other.LogIn().isEmpty()));
     auto rows = c.Rows("SELECT * FROM WO_NEXT(21)");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0][0].text, "42");
@@ -491,7 +491,7 @@ TEST_F(DataWire, KilledDuringApplyLeavesTicketsWholeOrAbsent)
                                   {}});
         {
             DataClient k;
-            ASSERT_TRUE(k.Connect(server->Port()));
+            ASSERT_TRUE((k.Connect(server->Port()) && !k.LogIn().isEmpty()));
             TThinStringLine m = DataClient::ApplyMessage(statements);
             k.Send(m);
             QThread::msleep(static_cast<unsigned long>(round * 40));
@@ -502,7 +502,7 @@ TEST_F(DataWire, KilledDuringApplyLeavesTicketsWholeOrAbsent)
         DataClient after;
         bool connected = false;
         for (int i = 0; i < 100 && !connected; ++i) {
-            connected = after.Connect(server->Port());
+            connected = (after.Connect(server->Port()) && !after.LogIn().isEmpty());
             if (!connected) {
                 after.Socket().abort();
                 QThread::msleep(100);
