@@ -246,7 +246,7 @@ public:
     /// The saved place read by FormCreate, applied when the form is first shown.
     std::optional<QPoint> SavedPosition() const { return FSavedPosition; }
 
-    // ---- Handlers (Part of every descendant's road) ----
+    // ---- Handlers (every descendant calls these first) ----
     virtual void FormCreate();
     virtual void FormShow();
     virtual void FormActivate();
@@ -273,7 +273,7 @@ public:
     bool NeedToPost() const;
     bool MsgNeedToPost();
 
-    // ---- Part 2.121: toolbar, mud company, settings menus ----
+    // ---- Toolbar, mud company, settings menus ----
     void AdJustToolBar();
     /// The session's mud company and warehouse options from the chosen rows.
     void SetMudName(TDataSet* mudCompanies, TDataSet* warehouses);
