@@ -1,0 +1,364 @@
+#pragma once
+// TFBase: the base form of the login window, the warehouse menu, every desk and most
+// registers.  It owns the toolbar, the page control, the status bar, the in-use
+// indicator and the settings menus; it posts, cancels and applies every client dataset
+// of the data module and of the form in one step, guards against closing with changes
+// pending, sets the keyboard conventions, keeps the window position per running copy and
+// zooms the whole form.
+//
+// A descendant builds its own controls in its constructor and ends it with FormCreate()
+// (which runs TFBase's set-up over every control of the form).  Handlers are plain
+// member functions; descendants override the virtual ones and call TFBase's first.
+
+#include "app/CachedDataSets.h"
+#include "platform/ui/FormHooks.h"
+
+#include <QColor>
+#include <QDialog>
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QTimer;
+class TColorSpeedButton;
+class TPageControl;
+class TPopupMenu;
+class TStatusBar;
+class TThinClientSocket;
+class TMenuItem;
+
+/// Services of other parts of the program that the base form calls.  The login window,
+/// the data module and the form styling fill them at start-up; each has a sound default
+/// so that a base form works on its own (tests, the gallery).
+struct TBaseFormServices {
+    /// TQVN_Login.SetMenu: settings into the session and the menus.  Default:
+    /// LoadSettingsMenus().
+    std::function<void()> SetMenu;
+    /// Tells the server the session's warehouse, mud company, user and ticket.
+    std::function<void()> UpdateSessionVars;
+    /// Closes the ticket desk's side windows (the form closing is the caller).
+    std::function<void(QWidget* form)> CloseSideWindows;
+    /// The screen font over a form.  Default: ApplyScreenFonts of the form styling.
+    std::function<void(QWidget* form)> ApplyScreenFonts;
+    /// Further styling of one control, run by FormCreate for every control of the form
+    /// after the base treatment (buttons, grids, tabs, popups, edits).
+    std::function<void(QWidget* form, QWidget* control)> StyleControl;
+    /// Restart of the program after a zoom change (force set).  Default: RestartProgram
+    /// with rkZoom and the credentials of LoginCredentials.
+    std::function<void(bool force)> Restart_QVN;
+    /// The user name and password typed into the login window (for a restart).
+    std::function<std::pair<QString, QString>()> LoginCredentials;
+    /// Ends the program normally.  Default: QCoreApplication::quit.
+    std::function<void()> TerminateApplication;
+    /// Closes the data module's product and inventory lists (the mud company changed).
+    std::function<void()> CloseMudCompanyLists;
+};
+TBaseFormServices& BaseFormServices();
+
+/// The client socket of the login window, closed by the connection menu entries.
+extern TThinClientSocket* BaseFormSocket;
+
+class TFBase;
+
+// ---- Program-wide state of the base form ----
+
+/// Set by BtDeleteClick; changes the Post and Cancel wording on every base form.
+extern bool DeleteMode;
+/// The base form shown last.
+extern TFBase* ActiveBaseForm;
+/// The login window, when one exists (its status text and menus lead the others).
+extern TFBase* LoginBaseForm;
+/// Highlight of printed fields, 0x00BBGGRR: yellow in colour printing, else light grey.
+extern quint32 HighlightColor;
+
+/// The ticket desks' instance names (compared without regard to case).
+extern const QStringList DeskFormNames;
+/// Default client size of a form by its instance name, before zoom.
+QSize DefaultFormSize(const QString& formName);
+/// The instance number of this running copy: the copies found (this one included), or
+/// the first program argument when it is a whole number above 0.
+int ResolveInstanceNumber(int copiesFound, const QStringList& arguments);
+/// The default wide-area server written by "WAN Server 1 > Default".
+inline constexpr const char* DefaultWanServer1Host = "localhost";
+inline constexpr const char* DefaultWanServer2Host = "10.0.0.99";
+/// The support address of the "Tech Support" entries.
+inline constexpr const char* TechSupportAddress = "support@qvn.local";
+
+// ---- Settings read by the login window (here so that every reader applies the same rule) ----
+
+/// "ScreenZoomFactor": empty counts as 110; outside 100..200 or not a number, 110 is
+/// stored in its place.  Returns the percent.
+int ReadScreenZoomSetting();
+/// Loads the settings store into the session and into the menus of every base form.
+void LoadSettingsMenus();
+/// Runs the installed SetMenu (or LoadSettingsMenus).
+void RunSetMenu();
+/// What a font choice stores: a name holding "@" or empty becomes "Arial" at size 8; a
+/// size below 8 becomes 8.  Writes the three screen-font values.
+void StoreScreenFont(QString name, int size, bool bold);
+
+// ---- Restart hand-over ----
+//
+// A restart hands the user name and password to the next process through the settings
+// value "DT MIN" (scrambled, emptied by the next process at once), never on the command
+// line where other local users could read them.  The value also says which kind of
+// restart wrote it, so that only the restart of a minimised program starts minimised.
+
+enum TRestartKind { rkNone = 0, rkMinimised = 1, rkZoom = 2 };
+struct TRestartCredentials {
+    TRestartKind Kind = rkNone;
+    QString UserName;
+    QString Password;
+};
+/// Writes "DT MIN" for the next process.
+void HandOverRestartCredentials(TRestartKind kind, const QString& userName, const QString& password);
+/// Reads and empties "DT MIN".  A value without a kind (older programs) is a minimised
+/// restart; an unreadable one gives rkNone.
+TRestartCredentials TakeRestartCredentials();
+/// The arguments of the restarted process: the instance number and the restart marker.
+QStringList RestartArguments(TRestartKind kind);
+/// Hands the credentials over and starts the next process (shown normally unless kind is
+/// rkMinimised); returns whether it started.  The caller then ends this process.
+bool RestartProgram(TRestartKind kind, const QString& userName, const QString& password);
+
+class TFBase : public QDialog {
+    Q_OBJECT
+public:
+    /// formName is the instance name ("FOrderDesk"): it picks the default size, marks the
+    /// desks and names the form in messages.
+    explicit TFBase(const QString& formName, QWidget* parent = nullptr);
+    ~TFBase() override;
+
+    // ---- Controls ----
+    QMenuBar* MainMenu;
+    QFrame* PToolBar;
+    TColorSpeedButton* BtName;
+    TColorSpeedButton* BtInsert;
+    TColorSpeedButton* BtDelete;
+    TColorSpeedButton* BtPost;
+    TColorSpeedButton* BtCancel;
+    TColorSpeedButton* BtPrint;
+    TColorSpeedButton* BtCreateRecipes;
+    QFrame* BtComment;
+    QLabel* LComment1;
+    QLabel* LComment2;
+    TColorSpeedButton* BtClose;
+    TPageControl* PageControl;
+    TStatusBar* StatusBar;
+    QLabel* StaticInUseByUser;
+    TPopupMenu* PopupOthers;
+    TMenuItem* PopUpWholeSalers;
+    QTimer* TimerCheckIfTicketLocked;
+
+    // ---- Settings menus ----
+    QMenu* MenuConnection;
+    QMenu* MenuWANServer1;
+    QAction* MenuWANServer1Default;
+    QAction* MenuWANServer1DefaultText;
+    QMenu* MenuWANServer2;
+    QAction* MenuWANServer2Default;
+    QAction* MenuWANServer2DefaultText;
+    QAction* MenuLANServer;
+    QAction* MenuHTTP80;
+    QAction* MenuRAW81;
+    QMenu* MenuSendEmailViaMSOutLook;
+    QAction* MenuSendEmailViaMSOutLookYes;
+    QAction* MenuSendEmailViaMSOutLookNo;
+    QMenu* OutgoingMailSMTP;
+    QAction* MenuSMTP;
+    QMenu* SMTPUserId;
+    QAction* MenuUserId;
+    QMenu* SMTPPort;
+    QAction* MenuSMTPPort;
+    QMenu* SMTPAuth;
+    QAction* MenuAuthNone;
+    QAction* MenuAuthPlain;
+    QAction* MenuAuthLogin;
+    QAction* MenuMD5Auth;
+    QAction* MenuSMTPPassword;
+    QMenu* MenuLogo;
+    QAction* MenuLogoDir;
+    QAction* MenuRefreshLogos;
+    QMenu* MenuTallyvaneLogo;
+    QAction* MenuTallyvaneLogoFile;
+    QAction* MenuTallyvaneLogoDisable;
+    QAction* MemoClearQVNStartupCoordinates;
+    QMenu* MenuZoomPercentage;
+    QAction* MenuZoomFactor;
+    QMenu* MenuFullRepaint;
+    QAction* MenuFullRepaintNo;
+    QAction* MenuFullRepaintYes;
+    QAction* MenuScreenFontNameValue;
+    QAction* MenuScreenFontArial;
+    QAction* MenuScreenFontCalibri;
+    QMenu* MenuGradientButtons;
+    QAction* MenuGradientButtonsNo;
+    QAction* MenuGradientButtonsYes;
+    QMenu* MenuRowLines;
+    QAction* MenuRowLinesYes;
+    QAction* MenuRowLinesNo;
+    QMenu* MenuAlternatingRowColoring;
+    QAction* MenuAlternatingRowColoringNo;
+    QAction* MenuAlternatingRowColoringYes;
+    QAction* MenuRowstoReturnCount;
+    QMenu* MenuOtherSuppliersPopUp;
+    QAction* MenuOtherSuppliersPopUpYes;
+    QAction* MenuOtherSuppliersPopUpNo;
+    QMenu* MenuReports;
+    QAction* MenuReports_Fit;
+    QAction* MenuReports_Zoom;
+    QMenu* MenuScrollReportsSelection;
+    QAction* MenuScrollReportsSelectionYes;
+    QAction* MenuScrollReportsSelectionNo;
+    QMenu* MenuPrinter;
+    QMenu* MenuPrintInColor;
+    QAction* MenuPrintInColorYes;
+    QAction* MenuPrintInColorNo;
+    QAction* MenuTicketPrintFontName;
+    QMenu* MenuPrintMSDSPDFwithDialog;
+    QAction* MenuPrintMSDSPDFwithDialogYes;
+    QAction* MenuPrintMSDSPDFwithDialogNo;
+    QAction* MenuPrinterStatus;
+    QAction* MenuTopMargin;
+    QAction* MenuBottomMargin;
+    QAction* MenuLeftMargin;
+    QAction* MenuRightMargin;
+    QMenu* MenuHelp;
+    QAction* MenuHelpCaption;
+
+    // ---- State ----
+    /// The form's colour (black), also the toolbar's.
+    QColor Color = Qt::black;
+    bool IsDeskForm = false;
+    /// The ticket list whose lock state the in-use indicator shows (not owned).
+    TDataSet* WatchedTicketList = nullptr;
+    /// The form's own client datasets, in component order.
+    TCachedDataSetList ClientDataSets;
+    /// Forms that keep their place set this: closing writes the position values.
+    bool SavesPosition = false;
+    /// The saved place read by FormCreate, applied when the form is first shown.
+    std::optional<QPoint> SavedPosition() const { return FSavedPosition; }
+
+    // ---- Handlers (every descendant calls these first) ----
+    virtual void FormCreate();
+    virtual void FormShow();
+    virtual void FormActivate();
+    virtual void FormClose();
+    /// False (and the pending message shown) while changes are pending.
+    virtual bool FormCloseQuery();
+    virtual void FormKeyPress(TKeyInfo& key);
+    virtual void FormKeyDown(TKeyInfo& key);
+    virtual void BtPostClick();
+    virtual void BtCancelClick();
+    virtual void BtInsertClick() {}
+    virtual void BtDeleteClick();
+    virtual void BtPrintClick();
+    virtual void BtCreateRecipesClick() {}
+    virtual void BtCloseClick();
+    void StatusBarClick();
+    void PageControlChanging(bool& allowChange);
+
+    /// Applies the data module's, then the form's pending changes; a database error stops
+    /// the run, is shown once and sets SQLErrorRaised.
+    void DoApplyUpdates();
+    /// Discards every pending change; never reports errors.
+    void DoCancelUpdates();
+    bool NeedToPost() const;
+    bool MsgNeedToPost();
+
+    // ---- Toolbar, mud company, settings menus ----
+    void AdJustToolBar();
+    /// The session's mud company and warehouse options from the chosen rows.
+    void SetMudName(TDataSet* mudCompanies, TDataSet* warehouses);
+    /// The same with the data module's ThinMudCompanies and ThinWarehouses.
+    void SetMudName();
+    /// This form's menu items from the settings store (part of SetMenu).
+    void LoadMenuFromSettings();
+
+    void MenuHTTP80Click();
+    void MenuRAW81Click();
+    void MenuWANServer1DefaultClick();
+    void MenuWANServer1DefaultTextClick();
+    void MenuWANServer2DefaultClick();
+    void MenuWANServer2DefaultTextClick();
+    void MenuLANServerClick();
+    void MenuSendEmailViaMSOutLookYesClick();
+    void MenuSendEmailViaMSOutLookNoClick();
+    void MenuSMTPClick();
+    void MenuUserIdClick();
+    void MenuSmtpPortClick();
+    void MenuSMTPPasswordClick();
+    void MenuAuthNoneClick();
+    void MenuAuthPlainClick();
+    void MenuAuthLoginClick();
+    void MenuMD5AuthClick();
+    void MenuLogoDirClick();
+    void MenuRefreshLogosClick();
+    void MenuTallyvaneLogoFileClick();
+    /// The part of MenuTallyvaneLogoFileClick after the picture dialog.
+    void TallyvaneLogoChosen(const QString& fileName);
+    void MenuTallyvaneLogoDisableClick();
+    void MemoClearQVNStartupCoordinatesClick();
+    void MenuZoomFactorClick();
+    void MenuFullRepaintNoClick();
+    void MenuFullRepaintYesClick();
+    void MenuScreenFontArialClick();
+    void MenuScreenFontCalibriClick();
+    void MenuScreenFontNameValueClick();
+    void MenuGradientButtonsNoClick();
+    void MenuGradientButtonsYesClick();
+    void MenuRowLinesYesClick();
+    void MenuRowsLInesNoClick();
+    void MenuAlternatingRowColoringNoClick();
+    void MenuAlternatingRowColoringYesClick();
+    void MenuRowstoReturnClick();
+    void MenuOtherSuppliersPopUpYesClick();
+    void MenuOtherSuppliersPopUpNoClick();
+    void MenuReports_FitClick();
+    void MenuReports_ZoomClick();
+    void MenuScrollReportsSelectionYesClick();
+    void MenuScrollReportsSelectionNoClick();
+    void MenuPrintInColorYesClick();
+    void MenuPrintInColorNoClick();
+    void MenuPrintMSDSPDFwithDialogYesClick();
+    void MenuPrintMSDSPDFwithDialogNoClick();
+    void MenuPrinterStatusClick();
+    void MenuTopMarginClick();
+    void MenuBottomMarginClick();
+    void MenuLeftMarginClick();
+    void RightRightMarginClick();
+    void MenuInstantLookUpYesClick();
+    void MenuInstantLookUpNoClick();
+    void MenuReprintPopupEnabledClick();
+    void MenuReprintPopupDisabledClick();
+    void EmailToTechSupportClick();
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    bool event(QEvent* e) override;
+    void reject() override;
+
+private:
+    void BuildControls();
+    void BuildMainMenu();
+    void ApplyOne(TCachedDataSetLink& link);
+    void TreatControl(QWidget* control);
+    void MarginClick(const QString& valueName, const QString& prompt);
+    void WanServerTextClick(QAction* item, const QString& valueName, const QString& defaultHost);
+    void CloseClientSocket(int port = 0);
+
+    bool FCreated = false;
+    bool FInClose = false;
+    std::optional<QPoint> FSavedPosition;
+};

@@ -1,0 +1,72 @@
+// A small sample desk on the base form.  With QVN_SHOT_DIR set, its picture and the
+// picture of its "Connection" menu are written there for a person to look at.
+
+#include "Support.h"
+
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/StatusBar.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+class TSampleDesk : public TFBase {
+public:
+    TSampleDesk() : TFBase("FOrderDesk")
+    {
+        BtName->SetCaption(" Order Desk");
+        auto* page = PageControl->AddPage("Orders");
+        PageControl->AddPage("Ticket");
+        auto* lay = new QVBoxLayout(page);
+        Orders.FastFields << "TICKET_ID,1,12" << "CUSTOMER,1,30" << "LSD,1,16";
+        Orders.Open();
+        Orders.AppendRecord({"DO-000123", "NORTHERN DRILLING", "04-12-045-07W5"});
+        Orders.AppendRecord({"DO-000124", "PRAIRIE OIL", "11-30-052-21W4"});
+        Source.SetDataSet(&Orders);
+        auto* grid = new TwwDBGrid(page);
+        grid->setObjectName("DBGridOrders");
+        grid->SetDataSource(&Source);
+        lay->addWidget(grid);
+        FormCreate();
+    }
+    TThinDataSet Orders;
+    TDataSource Source;
+};
+
+}  // namespace
+
+class Picture : public BaseFormTest {};
+
+TEST_F(Picture, SampleDeskWithToolbarAndMenus)
+{
+    QVN_Login().UserName = "CLERK";
+    TSampleDesk desk;
+    desk.BtCreateRecipes->show();
+    desk.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&desk));
+    desk.LComment1->setText("NORTH YARD");
+    desk.LComment2->setText("ACME MUD");
+    desk.StatusBar->SetPanelText(0, "Ready");
+    const QImage shot = desk.grab().toImage();
+    EXPECT_EQ(shot.size(), desk.size());
+    // The toolbar is black where no button is.
+    EXPECT_EQ(shot.pixelColor(desk.BtClose->x() - 2, desk.PToolBar->y() + 2), QColor(Qt::black));
+
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    shot.save(dir + "/baseform-desk.png");
+    desk.MenuConnection->popup(desk.mapToGlobal(QPoint(0, desk.MainMenu->height())));
+    QTest::qWait(100);
+    desk.MenuConnection->grab().save(dir + "/baseform-menu-connection.png");
+    desk.MenuZoomPercentage->popup(desk.mapToGlobal(QPoint(80, desk.MainMenu->height())));
+    QTest::qWait(100);
+    desk.MenuZoomPercentage->grab().save(dir + "/baseform-menu-zoom.png");
+}
