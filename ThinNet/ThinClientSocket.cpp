@@ -2,7 +2,11 @@
 
 #include "ThinNet/wire/ThinRoutines.h"
 
+#include "ThinSocketDataset.h"
+
 #include <QTcpSocket>
+#include <QTimer>
+#include <algorithm>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -146,6 +150,8 @@ TThinClientSocket::TThinClientSocket(QObject* owner)
 TThinClientSocket::~TThinClientSocket()
 {
     StopWaiting();
+    if (FReconnectTimer)
+        FReconnectTimer->stop();
     QObject::disconnect(FSocket, nullptr, this, nullptr);
     FSocket->abort();
 }
@@ -204,11 +210,16 @@ void TThinClientSocket::SetActive(bool active)
         FSocket->connectToHost(target, quint16(qBound(0, port, 65535)));
     } else {
         StopWaiting();
+        const bool wasClosing = FClosing;
+        FClosing = true;
         FSocket->disconnectFromHost();
         // Only what is still queued for sending holds the close up; never for long.
         if (FSocket->state() != QAbstractSocket::UnconnectedState &&
             !FSocket->waitForDisconnected(2000))
             FSocket->abort();
+        FClosing = wasClosing;
+        // What the old connection still had in the buffer is not ours to dispatch.
+        FReader.Clear();
     }
 }
 
@@ -221,7 +232,7 @@ bool TThinClientSocket::WaitForConnected(int msecs)
 
 // ---- datasets ----
 
-int TThinClientSocket::DataSetNumber(QObject* dataset)
+int TThinClientSocket::DataSetNumber(TThinSocketDataset* dataset)
 {
     if (!dataset)
         return -1;
@@ -234,10 +245,27 @@ int TThinClientSocket::DataSetNumber(QObject* dataset)
     return number;
 }
 
-QObject* TThinClientSocket::DataSetForNumber(int number) const
+TThinSocketDataset* TThinClientSocket::DataSetForNumber(int number) const
 {
     const auto it = FDataSets.find(number);
-    return it == FDataSets.end() ? nullptr : it->second.data();
+    return it == FDataSets.end() ? nullptr : it->second;
+}
+
+void TThinClientSocket::ForgetDataSet(TThinSocketDataset* dataset)
+{
+    for (auto it = FDataSets.begin(); it != FDataSets.end();) {
+        if (it->second == dataset)
+            it = FDataSets.erase(it);
+        else
+            ++it;
+    }
+    std::erase(FReopenList, dataset);
+}
+
+void TThinClientSocket::AddToReopenList(TThinSocketDataset* dataset)
+{
+    if (dataset && std::find(FReopenList.begin(), FReopenList.end(), dataset) == FReopenList.end())
+        FReopenList.push_back(dataset);
 }
 
 // ---- send path ----
@@ -363,6 +391,10 @@ void TThinClientSocket::ReceiveAvailable()
 
 void TThinClientSocket::ReadProgress(qint64 buffered)
 {
+    if (FProgramUpdate) {
+        UpdateProgressFromBuffer(buffered);
+        return;
+    }
     if (OnReadProgress)
         OnReadProgress(*this, 0, buffered);
 }
@@ -378,12 +410,6 @@ QByteArray TThinClientSocket::DecryptPayload(const QByteArray& text)
     if (OnDecrypt)
         OnDecrypt(*this, out);
     return out;
-}
-
-void TThinClientSocket::DispatchReply(TThinStringLine& message)
-{
-    if (OnDispatchReply)
-        OnDispatchReply(*this, message);
 }
 
 void TThinClientSocket::ProcessFrames()
@@ -496,16 +522,23 @@ void TThinClientSocket::HandleSocketEvent(TSocketEvent event)
         break;
     case seConnect:
         FReader.Clear();
+        ++FConnectionCount;
         if (OnConnect)
             OnConnect(*this);
         DoConnected();
         break;
     case seDisconnect:
-        // Take what arrived before the close, then forget any partial frame so that it
-        // never mixes with the next connection's bytes.
-        if (!FDropping)
+        // Take what arrived before the server closed, then forget any partial frame so
+        // that it never mixes with the next connection's bytes.
+        if (!FDropping && !FClosing)
             ReceiveAvailable();
         FReader.Clear();
+        if (IsWaitingForReply())
+            StopWaiting();
+        // Following a redirect or a reconnect is no lost connection, and a late signal
+        // of a connection already replaced by a new one is none either.
+        if (FFollowing || Active())
+            break;
         if (OnDisconnect)
             OnDisconnect(*this);
         if (IsWaitingForReply())

@@ -3,11 +3,16 @@
 // dataset numbering, the send path (scramble, compress, frame, HTTP wrapping), the
 // receive path (reassembly, HTTP header stripping, dispatch) and the wait for a reply.
 
+#include "ThinNet/ThinSessionUi.h"
 #include "ThinNet/wire/ThinFrame.h"
+#include "ThinNet/wire/ThinParamList.h"
+#include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
+#include "platform/data/DataError.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,9 +23,12 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class QTcpSocket;
+class QTimer;
 class TThinClientSocket;
+class TThinSocketDataset;
 
 /// A socket failure: a connection refused, reset or lost, an unreadable reply or a send
 /// without a connection.  Code is the socket error number the texts start with.
@@ -32,6 +40,12 @@ public:
 
 private:
     int FCode;
+};
+
+/// An error the server reported for a request (SQL, blob, custom object).
+class EThinSQLException : public EDatabaseError {
+public:
+    explicit EThinSQLException(const QString& msg) : EDatabaseError(msg) {}
 };
 
 /// Encryption set to etUserDefined without an OnEncrypt handler.
@@ -176,8 +190,27 @@ public:
     std::function<void(TThinClientSocket&, QByteArray& text)> OnEncrypt;
     std::function<void(TThinClientSocket&, QByteArray& text)> OnDecrypt;
     std::function<void(TThinClientSocket&, int kind, qint64 bytes)> OnReadProgress;
-    /// The dispatch hook DispatchReply calls until the session layer overrides it.
+    /// For tools and tests: when assigned, every received message goes here instead
+    /// of the session's dispatch table.
     std::function<void(TThinClientSocket&, TThinStringLine&)> OnDispatchReply;
+    std::function<void(TThinClientSocket&, const QString& statusText)> OnConnectStatusChange;
+    std::function<void(TThinClientSocket&, const QString& text)> OnChatMessage;
+    std::function<void(TThinClientSocket&, const QString& text)> OnSQLError;
+    std::function<void(TThinClientSocket&, TThinParamList& list)> OnCustomSQLError;
+    std::function<void(TThinClientSocket&, int id, const QString& text)> OnCodedMessage;
+    std::function<void(TThinClientSocket&, int id, const QByteArray& stream)> OnCodedStream;
+    std::function<void(TThinClientSocket&, int code, TThinParamList& list)> OnServerUtilityInfoEvent;
+    std::function<void(TThinClientSocket&, int code, TThinParamList& list, const QString& text)> OnCustomObject;
+    std::function<void(TThinClientSocket&, int code, TThinParamList& list)> OnCodedParamList;
+    std::function<void(TThinClientSocket&)> OnCustomConnect;
+    std::function<void(TThinClientSocket&, const QString& text)> OnServerBroadcast;
+    std::function<void(TThinClientSocket&, bool verified, const QString& loginInfo)> OnLoginAttempt;
+    /// Setting `handled` keeps the program running after ttTerminateClient.
+    std::function<void(TThinClientSocket&, const QString& text, bool& handled)> OnTerminateMessageFromServer;
+    /// The status bar: panel 0 the connection status, panel 1 SQL errors.
+    std::function<void(int panel, const QString& text)> StatusBar;
+    /// The windows of the connection side; null: none (cancel answers, stderr).
+    TThinSessionUi* Ui = nullptr;
 
     // ---- working state ----
     int HTTPMode = 0;  // 0 bare frames, 1 HTTP POST wrapping
@@ -185,6 +218,58 @@ public:
     int ServerProxiedPort = 0;
     /// True at design time only: the socket then never waits.
     bool DesignTimeConnection = false;
+
+    // ---- session ----
+    /// The program file; empty: the running executable's real path.
+    QString ProgramFile;
+    /// The executable's real path (links resolved), or ProgramFile when set.
+    QString ProgramFilePath() const;
+    /// Runs ConnectAction (the component has been loaded).
+    void Loaded();
+    /// Takes the address (stored, from the chooser or asked for), applies the command
+    /// line and opens the connection; false when there is no address to connect to.
+    bool ConnectToServer(bool useStoredAddress, bool useChooser, bool terminateOnCancel);
+    void ApplyCommandLineOverrides(const QStringList& params = ProgramParameters());
+    /// IPForTesting, confirmed or changed by the user; Cancel ends the program.
+    QString AskServerAddress();
+    /// The chooser window; an empty choice ends the program when asked.
+    QString ChooseServerAddress(bool terminateOnCancel);
+    /// {user name, password}, or {"Terminate", ""} when the dialog was cancelled.
+    QStringList ShowLoginDialog();
+    /// Sends ttLogin by AutoLoginDlg and waits for the reply.
+    virtual void LoginToServer();
+    void SetAnchorStatus(TClientAnchorStatus status);
+    QString AnchorStatusText() const;
+    QString AnchorAddress() const { return FAnchorAddress; }
+    int ReconnectCount() const { return FReconnectCount; }
+    /// The login parameter list sent after the version (empty in this program).
+    TThinParamList& LoginParams() { return FLoginParams; }
+
+    /// ttCodedMessage without waiting; in HTTP mode a closed socket is opened first.
+    void SendCodedMessage(int messageId, const QString& text);
+    /// ttUtilityRequest without waiting.
+    void SendUtilityRequest(int code, const QString& text);
+    /// The last result text when a ttSQLError arrived since the flag was cleared (and
+    /// clears both); otherwise empty.
+    QString GetLastResult();
+    /// The error-arrived state: a ttSQLError came since it was last cleared.
+    bool SQLErrorRaised() const { return FSQLErrorRaised; }
+    void ClearSQLErrorRaised() { FSQLErrorRaised = false; }
+    /// Set by an open that waits for rows: an SQL error then raises EThinSQLException.
+    bool RowsExpected = false;
+    /// Set by a query that asked for RowsToReturn 0: its field definitions are rows too.
+    bool OpenWithNoRows = false;
+
+    /// The datasets' change logs as one transaction; the error text is empty on success.
+    void ApplyUpdatesForDataSets(const QString& transactionText,
+                                 const std::vector<TThinSocketDataset*>& datasets, QString& errorText,
+                                 bool raiseOnError);
+    void ApplyUpdatesForDataSet(const QString& transactionText, TThinSocketDataset* dataset,
+                                QString& errorText);
+
+    /// A program update is being received.
+    bool ProgramUpdate() const { return FProgramUpdate; }
+    bool UpdateSkipped() const { return FUpdateSkipped; }
 
     // ---- connection ----
     bool Active() const;
@@ -199,9 +284,14 @@ public:
 
     // ---- datasets ----
     /// The dataset's number, given on first use (1, 2, 3, ...); -1 for no dataset.
-    int DataSetNumber(QObject* dataset);
-    /// The dataset a number was given to; null for an unknown number or a freed dataset.
-    QObject* DataSetForNumber(int number) const;
+    int DataSetNumber(TThinSocketDataset* dataset);
+    /// The dataset a number was given to; null for an unknown or forgotten number.
+    TThinSocketDataset* DataSetForNumber(int number) const;
+    /// A dataset going away calls this: its number is never addressed again (nor reused)
+    /// and it leaves the reopen list.
+    void ForgetDataSet(TThinSocketDataset* dataset);
+    /// Datasets opened again after the next connect when their reopen flag is set.
+    void AddToReopenList(TThinSocketDataset* dataset);
 
     // ---- requests ----
     /// Sends one message and, when asked, waits for the reply.  Dropped without notice
@@ -228,14 +318,17 @@ protected:
     virtual QByteArray DecryptPayload(const QByteArray& text);
     /// Called for every received message, its header already taken apart.
     virtual void DispatchReply(TThinStringLine& message);
+    /// ttUtilityRequest from the server: raises OnServerUtilityInfoEvent.
+    virtual void HandleUtilityInfo(int code, TThinParamList& list);
     /// Reads what the socket holds in chunks of at most 16383 bytes into text; returns
     /// the count read, 0 or less when there was nothing.
     virtual qint64 ReceiveText(QByteArray& text);
     virtual void HandleSocketEvent(TSocketEvent event);
-    /// After the connection stands (the session logs in here).
-    virtual void DoConnected() {}
-    /// After the connection ended (the wait has already been stopped).
-    virtual void DoDisconnected() {}
+    /// After the connection stands: status, login, reopen, utility request 6.
+    virtual void DoConnected();
+    /// After a lost connection (the wait has already been stopped): status, and with
+    /// an anchor known a reconnect to it after 500 ms.
+    virtual void DoDisconnected();
     /// Hands all bytes to the socket.  Raises ESocketError when not connected.
     virtual void SendRaw(const QByteArray& bytes);
     /// Progress of the receive buffer; raises OnReadProgress.
@@ -258,6 +351,19 @@ protected:
     bool FApplyInProgress = false;
     TClientAnchorStatus FAnchorStatus = TACNoAnchor;
 
+    // Session handlers (ThinSocketSession.cpp).
+    void HandleSQLError(TThinStringLine& message);
+    void FailedLogin();
+    void Redirect(const QByteArray& paramListText);
+    /// Closes the connection on the server's word; no lost-connection handling runs.
+    void Follow(const std::function<void()>& reconnect);
+    void UpdateStart(qint64 size);
+    void UpdateProgressFromBuffer(qint64 count);
+    void NewExecutable(const QByteArray& file);
+    bool ReplaceProgramFile(const QByteArray& file, QString& error);
+    void TakeAddress(const QString& address);
+    void ShowUpdateSkipped(qint64 received);
+
 private:
     void OnQtError(QAbstractSocket::SocketError error);
     /// Runs a socket event handler so that no exception crosses Qt's signal code.
@@ -268,10 +374,26 @@ private:
     TThinSmartWait* FWait = nullptr;
     TThinFrameReader FReader;
     TSQLDialect FSQLDialect = sqlNone;
-    std::map<int, QPointer<QObject>> FDataSets;
+    std::map<int, TThinSocketDataset*> FDataSets;
+    std::vector<TThinSocketDataset*> FReopenList;
     int FLastDataSetNumber = 0;
     bool FDropping = false;
+    bool FClosing = false;     // our own close: no more reading from the old connection
+    bool FFollowing = false;   // a close on the server's word: not a lost connection
     bool FProcessQueued = false;
+    int FConnectionCount = 0;  // connections made so far; tells a login it was moved on
+
+    QString FAnchorAddress;
+    int FReconnectCount = 0;
+    QTimer* FReconnectTimer = nullptr;
+    TThinParamList FLoginParams;
+    QString FLastResult;
+    bool FSQLErrorRaised = false;
+    bool FApplyRunning = false;  // for the whole of an apply (also of several datasets)
+    bool FProgramUpdate = false;
+    bool FUpdateSkipped = false;
+    qint64 FUpdateSize = 0;
+    QElapsedTimer FUpdateClock;
 };
 
 /// Texts of the socket errors the client explains itself (without " at ..." suffix);

@@ -1,6 +1,7 @@
 #include "ClientConnection.h"
 
 #include "HttpRequestReader.h"
+#include "Login.h"
 #include "ServerLog.h"
 #include "ServerTuning.h"
 
@@ -207,7 +208,11 @@ void TClientConnection::Run()
     FSession.OpenAttachment();
     std::string reason;
     try {
-        reason = FHttp ? ServeHttp() : ServeTcp();
+        const auto greeting = ConnectGreeting(FSession);
+        if (!greeting.empty() && !SendReplies(greeting, true))
+            reason = "send failed";
+        else
+            reason = FHttp ? ServeHttp() : ServeTcp();
     } catch (const std::exception& e) {
         reason = std::string("internal error: ") + e.what();
     }

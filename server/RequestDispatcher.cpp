@@ -1,6 +1,7 @@
 #include "RequestDispatcher.h"
 
 #include "FbApi.h"
+#include "Login.h"
 #include "ServerLog.h"
 
 #include "ThinNet/wire/ThinFrame.h"
@@ -83,6 +84,14 @@ void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
     const int token = ctx.Token();
     TServerSession& session = ctx.Session();
     const bool waits = TokenWaitsForReply(token);
+    // Nothing touches the database for a connection that has not logged in.
+    if (!session.loggedIn && !AllowedBeforeLogin(token)) {
+        if (session.FirstNotice(-1))
+            ServerLog(ConnTag(session) + "request " + std::to_string(token) + " before login refused");
+        if (waits)
+            ctx.ReplySQLError(ServerErrorText("not logged in"));
+        return;
+    }
     const TRequestHandler& handler = FHandlers[static_cast<size_t>(token)];
     if (!handler) {
         if (waits) {
@@ -117,4 +126,5 @@ void RegisterStandardHandlers(TRequestDispatcher& dispatcher)
     RegisterProviderHandlers(dispatcher);
     RegisterOpenHandlers(dispatcher);
     RegisterExecHandlers(dispatcher);
+    RegisterLoginHandlers(dispatcher);
 }

@@ -17,7 +17,8 @@ std::string ServerUsage()
 {
     return "usage: thinserver --database FILE|host:path [--listen ADDRESS] [--port N]\n"
            "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
-           "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n";
+           "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
+           "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n";
 }
 
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
@@ -88,12 +89,28 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         } else if (name == "--password") {
             if (!takeValue(out.password))
                 return "--password needs a value";
+        } else if (name == "--redirect") {
+            if (!takeValue(out.redirect))
+                return "--redirect needs a value";
+            const auto colon = out.redirect.rfind(':');
+            int64_t port = 0;
+            if (colon == std::string::npos || colon == 0 ||
+                !ToInt(out.redirect.substr(colon + 1), port) || port < 1 || port > 65535)
+                return "--redirect: '" + out.redirect + "' is not HOST:PORT";
+        } else if (name == "--client-update") {
+            if (!takeValue(out.clientUpdate) || out.clientUpdate.empty())
+                return "--client-update needs a value";
+        } else if (name == "--client-version") {
+            if (!takeValue(out.clientVersion) || out.clientVersion.empty())
+                return "--client-version needs a value";
         } else {
             return "unknown option '" + name + "'";  // never echo a value: it may be a password
         }
     }
     if (out.database.empty())
         return "--database is required";
+    if (out.clientUpdate.empty() != out.clientVersion.empty())
+        return "--client-update and --client-version go together";
     if (out.httpPort > 0 && out.httpPort == out.port)
         return "--port and --http-port must differ";
     return {};

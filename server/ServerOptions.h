@@ -16,6 +16,9 @@ struct ServerOptions {
     int lockTimeout = 10;              // seconds a transaction waits for a lock
     std::string user;                  // for a Firebird server; else ISC_USER
     std::string password;              // for a Firebird server; else ISC_PASSWORD
+    std::string redirect;              // host:port every client is sent on to; empty: none
+    std::string clientUpdate;          // program file pushed to clients older than clientVersion
+    std::string clientVersion;
 };
 
 /// Parses argv (without argv[0]).  Returns an empty string on success, else the error.

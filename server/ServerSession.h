@@ -18,6 +18,9 @@ struct ServerConfig {
     int64_t frameCap = 64LL * 1024 * 1024;
     int lockTimeout = 10;
     std::string dbmsName = "Firebird 3.0";  // the answer to a DBMS-name request
+    std::string redirect;                   // host:port clients are sent on to at connect
+    QByteArray clientUpdate;                // the program file pushed to older clients
+    std::string clientVersion;              // ... whose login version is below this
 };
 
 class TThinStringLine;
@@ -48,6 +51,7 @@ public:
 
     /// Login state, set by the login handler.
     std::string userName;
+    int userUniqueNum = 0;
     bool loggedIn = false;
 
     /// True the first time a token is noticed on this connection (log once per token).

@@ -1,5 +1,6 @@
 // thinserver: the application server of the warehouse stock client.
 
+#include "ClientUpdate.h"
 #include "DatabaseSetup.h"
 #include "FbApi.h"
 #include "ServerLog.h"
@@ -42,6 +43,15 @@ int main(int argc, char** argv)
     config.database = {options.database, options.user, options.password, {}};
     config.frameCap = options.frameCap;
     config.lockTimeout = options.lockTimeout;
+    config.redirect = options.redirect;
+    config.clientVersion = options.clientVersion;
+    if (!options.clientUpdate.empty()) {
+        std::string updateError;
+        if (!LoadClientUpdate(options.clientUpdate, config.clientUpdate, updateError)) {
+            std::fprintf(stderr, "thinserver: %s\n", updateError.c_str());
+            return 2;
+        }
+    }
 
     int rc = 0;
     try {

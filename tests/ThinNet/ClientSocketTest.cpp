@@ -2,6 +2,7 @@
 // blocking sockets, because the client's wait serves nothing but its own socket.
 
 #include "ThinNet/ThinClientSocket.h"
+#include "ThinNet/ThinSocketDataset.h"
 #include "ThinNet/wire/ThinRoutines.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,33 @@ void WriteAll(QTcpSocket& s, const QByteArray& bytes)
     while (s.bytesToWrite() > 0 && s.waitForBytesWritten(5000)) {
     }
 }
+
+// A dataset that takes every reply and does nothing with it.
+struct NullDataset : TThinSocketDataset {
+    QString DatasetName() const override { return QStringLiteral("Null"); }
+    QString DataBaseValue() const override { return {}; }
+    void ReceiveFieldDefinitions(const QByteArray&, bool) override {}
+    void ReceiveRows(int, const QByteArray&) override {}
+    void ReceiveServerCursor(int) override {}
+    void ReceiveDataSetStream(const QByteArray&) override {}
+    void ReceiveParams(const TThinParamList&) override {}
+    void ReceiveRefetch(const TThinParamList&) override {}
+    void ResetBlobStream() override {}
+    void ReceiveBlobStream(const QByteArray&, const QString&) override {}
+    void ReceiveProviderBroadcast(const QByteArray&) override {}
+    bool ReopenPending() const override { return false; }
+    void ClearReopenPending() override {}
+    void OpenAfterConnect() override {}
+    QStringList UpdateStatements() override { return {}; }
+    QByteArray BuildUpdateDescription(int) override { return {}; }
+    void ClearChangeLog() override {}
+};
+
+// The transport alone: connecting neither logs in nor asks for the server's information.
+class TransportSocket : public TThinClientSocket {
+protected:
+    void DoConnected() override {}
+};
 
 class Peer {
 public:
@@ -152,7 +180,7 @@ protected:
         ASSERT_TRUE(client.WaitForConnected(5000));
     }
 
-    TThinClientSocket client;
+    TransportSocket client;
     QList<int> tokens;
     QList<int> codes;
     QStringList errors;
@@ -163,7 +191,7 @@ protected:
 
 TEST_F(ClientSocket, Defaults)
 {
-    TThinClientSocket s;
+    TransportSocket s;
     EXPECT_EQ(s.Port, 9000);
     EXPECT_EQ(s.Address, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(s.SQLTransactionStart, QStringLiteral("BEGIN TRANSACTION"));
@@ -200,7 +228,7 @@ TEST_F(ClientSocket, SQLDialectPresets)
         {sqlCustom, 0xABC, "", ""},
     };
     for (const auto& c : cases) {
-        TThinClientSocket s;
+        TransportSocket s;
         s.SQLOptions = 0xABC;
         s.SetSQLDialect(c.d);
         EXPECT_EQ(s.SQLDialect(), c.d);
@@ -212,8 +240,8 @@ TEST_F(ClientSocket, SQLDialectPresets)
 
 TEST_F(ClientSocket, DataSetNumbers)
 {
-    QObject a, b;
-    auto* c = new QObject;
+    NullDataset a, b;
+    auto* c = new NullDataset;
     EXPECT_EQ(client.DataSetNumber(&a), 1);
     EXPECT_EQ(client.DataSetNumber(&b), 2);
     EXPECT_EQ(client.DataSetNumber(&a), 1);
@@ -222,9 +250,10 @@ TEST_F(ClientSocket, DataSetNumbers)
     EXPECT_EQ(client.DataSetForNumber(2), &b);
     EXPECT_EQ(client.DataSetForNumber(4), nullptr);
     EXPECT_EQ(client.DataSetForNumber(-1), nullptr);
+    client.ForgetDataSet(c);
     delete c;
     EXPECT_EQ(client.DataSetForNumber(3), nullptr);  // a freed dataset is never addressed
-    QObject d;
+    NullDataset d;
     EXPECT_EQ(client.DataSetNumber(&d), 4);          // numbers are not reused
 }
 
@@ -242,7 +271,7 @@ TEST_F(ClientSocket, SendPathBytes)
         const QByteArray text = QByteArray("poll ").repeated(c.size / 5 + 1).left(c.size);
         QByteArray got;
         Peer peer([&](QTcpSocket& s) { got = ReadFrameRaw(s); });
-        TThinClientSocket sender;
+        TransportSocket sender;
         sender.Port = peer.Port();
         sender.Compression = c.compression;
         sender.Encryption = c.encryption;
@@ -304,7 +333,7 @@ TEST_F(ClientSocket, HttpRequestExactly)
             const qint64 length = header.mid(header.indexOf("Content-Length: ") + 16).split('\r')[0].toLongLong();
             got = header + ReadN(s, length);
         });
-        TThinClientSocket sender;
+        TransportSocket sender;
         sender.Port = peer.Port();
         sender.HTTPMode = 1;
         sender.Address = QString::fromUtf8(c.address);
@@ -333,7 +362,7 @@ TEST_F(ClientSocket, HttpRequestExactly)
 TEST_F(ClientSocket, SendWithoutConnectionFailsAtOnce)
 {
     for (int mode : {0, 1}) {
-        TThinClientSocket s;
+        TransportSocket s;
         s.Port = ClosedPort();
         s.HTTPMode = mode;
         TThinStringLine m = Coded(1, "x");
@@ -364,7 +393,7 @@ TEST_F(ClientSocket, ReplyEndsTheWaitAndTheBusyRuleDropsSendsMeanwhile)
         second = ReadFrameRaw(s);
     });
     Connect(peer.Port());
-    QObject dataset;
+    NullDataset dataset;
     const int number = client.DataSetNumber(&dataset);
     QList<QByteArray> fields;
     QList<bool> waitingInDispatch;
@@ -536,7 +565,7 @@ TEST_F(ClientSocket, ConnectionRefused)
     for (bool withHandler : {false, true}) {
         codes.clear();
         errors.clear();
-        TThinClientSocket s;
+        TransportSocket s;
         s.Port = ClosedPort();
         QList<int> handled;
         if (withHandler)
@@ -597,7 +626,7 @@ TEST_F(ClientSocket, GarbageReplyIsALostConnection)
             WriteAll(s, c.bytes);
             s.waitForDisconnected(5000);
         });
-        TThinClientSocket s;
+        TransportSocket s;
         s.FrameCap = 1 << 20;
         s.Port = peer.Port();
         s.OnDispatchReply = [&](TThinClientSocket&, TThinStringLine& m) { tokens << m.Token(); };

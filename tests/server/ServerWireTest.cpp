@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
     }
     quint16 Port() const { return GetParam() == WireClient::Tcp ? server->Port() : server->HttpPort(); }
-    bool Connect(WireClient& c) { return c.Connect(Port(), GetParam()); }
+    bool Connect(WireClient& c) { return c.Connect(Port(), GetParam()) && !c.LogIn().isEmpty(); }
 
     std::unique_ptr<TestServer> server;
 };
@@ -89,7 +89,7 @@ TEST_P(ServerWire, WaitingTokensWithoutHandlerGetAnError)
 {
     WireClient c;
     ASSERT_TRUE(Connect(c));
-    for (int token : {17, 36}) {
+    for (int token : {36}) {
         TThinStringLine m;
         m.SetToken(token);
         m.SetDatasetId(5);
@@ -107,7 +107,7 @@ TEST_P(ServerWire, TokensNobodyWaitsForGetNoReplyAndAreLoggedOnce)
 {
     WireClient c;
     ASSERT_TRUE(Connect(c));
-    for (int token : {15, 34, 44, 48, 15, 15}) {
+    for (int token : {15, 34, 44, 15, 15}) {
         TThinStringLine m;
         m.SetToken(token);
         m.AddField(int64_t{201});
@@ -117,7 +117,7 @@ TEST_P(ServerWire, TokensNobodyWaitsForGetNoReplyAndAreLoggedOnce)
     auto q = DbmsNameRequest(2);
     c.Send(q);
     ExpectDbmsName(c, 2, "after the unanswered tokens");  // nothing came before it
-    ASSERT_TRUE(WaitForLog(*server, "token 48 is not handled"));
+    ASSERT_TRUE(WaitForLog(*server, "token 44 is not handled"));
     EXPECT_EQ(server->Log().count("token 15 is not handled"), 1);
 }
 
@@ -198,6 +198,7 @@ TEST(ServerHttp, ResponsesAndBadRequests)
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     WireClient c;
     ASSERT_TRUE(c.Connect(server.HttpPort(), WireClient::HttpThin));
+    ASSERT_FALSE(c.LogIn().isEmpty());
     TThinStringLine poll;
     poll.SetToken(ttCodedMessage);
     poll.AddField(int64_t{201});
@@ -254,6 +255,7 @@ TEST(ServerProcess, StopsCleanlyOnSigterm)
     ASSERT_NE(port, 0) << log.toStdString();
     WireClient c;
     ASSERT_TRUE(c.Connect(port));
+    ASSERT_FALSE(c.LogIn().isEmpty());
     auto q = DbmsNameRequest(1);
     c.Send(q);
     ExpectDbmsName(c, 1, "before the stop");

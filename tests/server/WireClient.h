@@ -109,6 +109,11 @@ public:
 
     QTcpSocket& Socket() { return FSocket; }
 
+    /// Logs in as the given user and returns the server's login reply text; empty
+    /// when the login was refused or no reply came.
+    QByteArray LogIn(const QByteArray& user = "ADMIN", const QByteArray& password = "ADMIN",
+                     const QByteArray& version = "3.276");
+
 private:
     QTcpSocket FSocket;
     TThinFrameReader FReader;
@@ -126,4 +131,32 @@ inline TThinStringLine DbmsNameRequest(int32_t datasetId = 7)
     m.AddField("ThinDBMS");
     m.AddField(int64_t{107});
     return m;
+}
+
+/// ttLogin as the client sends it: kind, user, password, program name, version + 0x02.
+inline TThinStringLine LoginRequest(const QByteArray& user, const QByteArray& password,
+                                    const QByteArray& version = "3.276",
+                                    const QByteArray& paramListText = {})
+{
+    TThinStringLine m;
+    m.SetToken(ttLogin);
+    m.AddField(int64_t{1});
+    m.AddField(user);
+    m.AddField(password);
+    m.AddField("QVN");
+    m.AddField(version + '\x02' + paramListText);
+    return m;
+}
+
+inline QByteArray WireClient::LogIn(const QByteArray& user, const QByteArray& password,
+                                    const QByteArray& version)
+{
+    auto m = LoginRequest(user, password, version);
+    Send(m);
+    while (auto reply = Receive()) {
+        if (reply->Token() != ttLogin)
+            continue;
+        return reply->ReadFieldInteger() == 1 ? reply->ReadFieldText() : QByteArray();
+    }
+    return {};
 }
