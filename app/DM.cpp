@@ -207,7 +207,7 @@ TDM::TDM()
     Setup(ThinToWarehouses, "ThinToWarehouses",
           "SELECT * FROM WAREHOUSES W JOIN MUDCOMPANY_WAREHOUSES M ON M.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM WHERE "
           "M.MUD_UNIQUENUM = :MUD_UNIQUENUM",
-          manual, QString(), {}, "HOUSE_NAME");
+          manual, QString(), {}, "W.HOUSE_NAME");  // qualified: both joined tables carry the name
     ThinToWarehouses.ReadOnly = true;
     Setup(ThinLinkedWarehouses, "ThinLinkedWarehouses",
           "SELECT WL.* FROM WAREHOUSE_LINKS WL JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
