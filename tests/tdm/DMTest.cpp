@@ -211,13 +211,14 @@ TEST_F(DataModule, RecipeRenameRuleLetsAPlainEditThrough) {
 
 TEST_F(DataModule, DataChangeHandlersCopyTheCurrentProduct) {
     ThinOpen(&dm->ThinInventory, {1, 10, QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("%"),
-                                  QStringLiteral("T"), QStringLiteral("%")});
-    if (dm->ThinInventory.IsEmpty()) GTEST_SKIP() << "no stock rows in the demo";
+                                  0.0, QStringLiteral("%")});
+    ASSERT_FALSE(dm->ThinInventory.IsEmpty());
     dm->ThinInventory.First();
     EXPECT_EQ(QVN_Login().ShowProductName, dm->ThinInventory.FieldByName("PROD_NAME")->AsString());
     QString label;
     dm->MudCompanyPostalCodeLabel = [&](const QString& t) { label = t; };
-    ThinOpen(&dm->ThinMudCompanies, {1, QStringLiteral("%"), QStringLiteral("%")});
+    ASSERT_TRUE(ThinOpen(&dm->ThinMudCompanies, {1, QStringLiteral("%"), QStringLiteral("%")}));
+    dm->ThinMudCompanies.Last();
     dm->MudCompanyPostalCodeLabel = nullptr;
     EXPECT_EQ(label, "Postal Code");
 }
