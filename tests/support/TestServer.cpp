@@ -1,6 +1,9 @@
 #include "TestServer.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -18,26 +21,61 @@ QString ThinServerPath()
 
 namespace {
 
-// Creating a database from the schema and the demo data takes a few seconds, so one
-// template is made per test program and copied for every server.
+// Creating a database from the schema and the demo data takes seconds, and every test
+// runs in a process of its own, so the template is made once for all of them: keyed by
+// the scripts and the server binary, created under a file lock, renamed into place whole.
+QString TemplateKey()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    for (const char* folder : {QVN_SCHEMA_DIR, QVN_DEMO_DIR}) {
+        QDir dir(QString::fromUtf8(folder));
+        const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
+        for (const QString& name : files) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly)) {
+                hash.addData(name.toUtf8());
+                hash.addData(f.readAll());
+            }
+        }
+    }
+    const QFileInfo server(ThinServerPath());
+    hash.addData(QByteArray::number(server.size()));
+    hash.addData(QByteArray::number(server.lastModified().toMSecsSinceEpoch()));
+    return QString::fromLatin1(hash.result().toHex().left(16));
+}
+
 QString TemplateDatabase(QString* error)
 {
     static QMutex mutex;
     static QString path;
     static QString failure;
-    static std::unique_ptr<QTemporaryDir> dir;
     QMutexLocker lock(&mutex);
     if (path.isEmpty() && failure.isEmpty()) {
-        dir = std::make_unique<QTemporaryDir>();
-        const QString file = dir->filePath(QStringLiteral("template.fdb"));
-        QProcess p;
-        p.start(ThinServerPath(), {QStringLiteral("--database"), file, QStringLiteral("--create"),
-                                   QStringLiteral("--create-only")});
-        if (!p.waitForFinished(300000) || p.exitCode() != 0)
-            failure = QStringLiteral("thinserver --create-only failed: ") +
-                      QString::fromLocal8Bit(p.readAllStandardError());
-        else
+        const QString folder = QDir::tempPath() + QStringLiteral("/qvn-test-templates");
+        QDir().mkpath(folder);
+        const QString file = folder + QLatin1Char('/') + TemplateKey() + QStringLiteral(".fdb");
+        QLockFile fileLock(file + QStringLiteral(".lock"));
+        fileLock.setStaleLockTime(0);
+        fileLock.lock();
+        if (QFile::exists(file)) {
             path = file;
+        } else {
+            const QString part = file + QStringLiteral(".part") +
+                                 QString::number(QCoreApplication::applicationPid());
+            QFile::remove(part);
+            QProcess p;
+            p.start(ThinServerPath(), {QStringLiteral("--database"), part,
+                                       QStringLiteral("--create"), QStringLiteral("--create-only")});
+            if (!p.waitForFinished(300000) || p.exitCode() != 0) {
+                failure = QStringLiteral("thinserver --create-only failed: ") +
+                          QString::fromLocal8Bit(p.readAllStandardError());
+                QFile::remove(part);
+            } else if (!QFile::rename(part, file)) {
+                failure = QStringLiteral("cannot put the template database in place");
+            } else {
+                path = file;
+            }
+        }
     }
     if (error)
         *error = failure;
