@@ -1,5 +1,7 @@
 #include "app/Session.h"
 
+#include "platform/ui/Colors.h"
+
 #include <cmath>
 
 // ---- Rights block ----
@@ -275,5 +277,5 @@ void AssignColourSet()
 
 QColor BgrColor(quint32 bgr)
 {
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    return ToQColor(bgr);
 }

@@ -431,5 +431,6 @@ extern quint32 InactiveTextColor;
 
 /// Puts the colour set back to the values the program uses (SetMenu calls it).
 void AssignColourSet();
-/// A Windows colour value 0x00BBGGRR as a QColor.
+/// A Windows colour value 0x00BBGGRR (or a system colour) as a QColor; the widget layer's
+/// conversion, so session colours and control colours always agree.
 QColor BgrColor(quint32 bgr);

@@ -3,20 +3,15 @@
 // reads back from text, goes through these routines, whatever the machine's locale says:
 // dates "MM/dd/yy", times "hh:mm", decimal point '.', thousands separator ','.
 
+#include "platform/data/Formats.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
 #include <QTime>
 
-namespace UsFormats {
-inline constexpr QChar DateSeparator = u'/';
-inline constexpr QChar DecimalSeparator = u'.';
-inline constexpr QChar ThousandSeparator = u',';
-inline constexpr const char* ShortDateFormat = "MM/dd/yy";
-inline constexpr const char* LongDateFormat = "MM/dd/yy";
-inline constexpr const char* ShortTimeFormat = "hh:mm";
-inline constexpr const char* LongTimeFormat = "hh:mm";
-}  // namespace UsFormats
+/// The separators and picture formats: the data layer's, under the name this layer uses.
+namespace UsFormats = Formats;
 
 /// Called first at start-up: makes the process-wide default locale the US one, so that
 /// Qt's own widgets (spin boxes, date edits) show '.' decimals and month-first dates too.
@@ -28,8 +23,8 @@ QString UsDateText(const QDate& date);
 QString UsTimeText(const QTime& time);
 /// Date, a blank and the time; the time is left out at midnight.  Empty when invalid.
 QString UsDateTimeText(const QDateTime& value);
-/// Reads "M/d/yy" or "M/d/yyyy" (month first).  Two-digit years fall in the 100 years
-/// around today (a year more than 50 ahead belongs to the previous century).
+/// Reads "M/d/yy" or "M/d/yyyy" (month first; without a year, this year).  Two-digit years
+/// fall in the century around today (50 years back, 49 ahead).
 bool UsParseDate(const QString& text, QDate& out);
 
 /// Fixed-point text with the given decimals, '.' as the point, ',' grouping when asked.

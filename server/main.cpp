@@ -1,2 +1,80 @@
+// thinserver: the application server of the warehouse stock client.
+
+#include "ClientUpdate.h"
+#include "DatabaseSetup.h"
+#include "FbApi.h"
+#include "ServerLog.h"
+#include "ServerOptions.h"
+#include "ThinServer.h"
+
 #include <cstdio>
-int main() { std::fprintf(stderr, "thinserver: not built yet\n"); return 1; }
+#include <string>
+#include <vector>
+
+namespace {
+
+// "LI-V3.0.11.33637 Firebird 3.0" -> "Firebird 3.0.11.33637"
+std::string DbmsName(const std::string& engineVersion)
+{
+    const auto v = engineVersion.find("-V");
+    if (v == std::string::npos)
+        return "Firebird 3.0";
+    const auto end = engineVersion.find(' ', v);
+    return "Firebird " + engineVersion.substr(v + 2, end == std::string::npos ? std::string::npos : end - v - 2);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ServerOptions options;
+    const std::string error = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), options);
+    if (error == "help") {
+        std::fputs(ServerUsage().c_str(), stdout);
+        return 0;
+    }
+    if (!error.empty()) {
+        std::fprintf(stderr, "thinserver: %s\n%s", error.c_str(), ServerUsage().c_str());
+        return 2;
+    }
+    TThinServer::InstallSignalHandlers();
+
+    ServerConfig config;
+    config.database = {options.database, options.user, options.password, {}};
+    config.frameCap = options.frameCap;
+    config.lockTimeout = options.lockTimeout;
+    config.redirect = options.redirect;
+    config.clientVersion = options.clientVersion;
+    if (!options.clientUpdate.empty()) {
+        std::string updateError;
+        if (!LoadClientUpdate(options.clientUpdate, config.clientUpdate, updateError)) {
+            std::fprintf(stderr, "thinserver: %s\n", updateError.c_str());
+            return 2;
+        }
+    }
+
+    int rc = 0;
+    try {
+        if (options.create)
+            CreateDatabaseIfMissing(config.database, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+        if (!options.createOnly) {
+            // Held for the whole run: it proves the database is there before we listen,
+            // and keeps the embedded engine's cache warm between client connections.
+            auto keeper = FbAttachment::Open(config.database);
+            config.dbmsName = DbmsName(keeper->EngineVersion());
+            TThinServer server(options, config);
+            if (const std::string listenError = server.Listen(); !listenError.empty()) {
+                ServerLog(listenError);
+                rc = 1;
+            } else {
+                server.Run();
+                ServerLog("stopped");
+            }
+        }
+    } catch (const std::exception& e) {
+        ServerLog(e.what());
+        rc = 1;
+    }
+    fb_shutdown(0, fb_shutrsn_exit_called);
+    return rc;
+}

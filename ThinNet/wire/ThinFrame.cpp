@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -35,17 +36,22 @@ QByteArray DecompressPayload(const QByteArray& payload, qint64 cap)
     zs.avail_in = static_cast<uInt>(payload.size() - 1);
     QByteArray out;
     // Compressed text rows shrink about 4 to 10 times; start there and grow.
-    qint64 capacity = std::min<qint64>(cap, std::max<qint64>(4096, (payload.size() - 1) * 4));
+    // One byte beyond the cap is room to notice an overflow, so that a payload of
+    // exactly cap bytes is still taken.
+    const qint64 limit = std::max<qint64>(cap, 0) + 1;
+    qint64 capacity = std::min<qint64>(limit, std::max<qint64>(4096, (payload.size() - 1) * 4));
     out.resize(capacity);
     int rc = Z_OK;
+    const auto tooLarge = [&] {
+        inflateEnd(&zs);
+        return EThinFrameError("inflated payload exceeds the frame cap of " +
+                               std::to_string(cap) + " bytes");
+    };
     while (true) {
         if (zs.total_out >= static_cast<uLong>(out.size())) {
-            if (out.size() >= cap) {
-                inflateEnd(&zs);
-                throw EThinFrameError("inflated payload exceeds the frame cap of " +
-                                      std::to_string(cap) + " bytes");
-            }
-            out.resize(std::min<qint64>(cap, out.size() * 2));
+            if (out.size() >= limit)
+                throw tooLarge();
+            out.resize(std::min<qint64>(limit, out.size() * 2));
         }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
         zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);
@@ -62,6 +68,8 @@ QByteArray DecompressPayload(const QByteArray& payload, qint64 cap)
             throw EThinFrameError("payload does not inflate: " + msg);
         }
     }
+    if (static_cast<qint64>(zs.total_out) >= limit)
+        throw tooLarge();
     out.resize(static_cast<qsizetype>(zs.total_out));
     inflateEnd(&zs);
     return out;

@@ -1,4 +1,5 @@
 #include "ThinNet/wire/ThinParamList.h"
+#include "ThinNet/wire/ThinRoutines.h"
 
 #include <QRegularExpression>
 #include <QtEndian>
@@ -34,25 +35,6 @@ void ShowMessage(const QString& text)
         MessageHandler()(text);
     else
         qWarning("%s", qPrintable(text));
-}
-
-// Private copies of the 9-byte double packing; to be replaced by the shared
-// PackDouble / UnpackDouble of ThinRoutines once that lands.
-QByteArray PackDoubleLocal(double v)
-{
-    QByteArray out(9, '\0');
-    out[0] = '\x05';
-    qToLittleEndian(v, out.data() + 1);
-    return out;
-}
-
-double UnpackDoubleLocal(const QByteArray& text)
-{
-    if (text.size() == 9 && text[0] == '\x05')
-        return qFromLittleEndian<double>(text.constData() + 1);
-    if (text.size() == 8 && text[0] != '\x05')
-        return qFromLittleEndian<double>(text.constData());
-    return 0;
 }
 
 bool IsIntegerType(FT t)
@@ -403,13 +385,13 @@ void TThinParamItem::SetAsBoolean(bool v)
 }
 void TThinParamItem::SetAsFloat(double v)
 {
-    FValue = PackDoubleLocal(v);
+    FValue = PackDouble(v);
     FDataType = FT::ftFloat;
     FIsNull = false;
 }
 void TThinParamItem::SetAsDateTimeValue(double days, TThinFieldType type)
 {
-    FValue = PackDoubleLocal(days);
+    FValue = PackDouble(days);
     FDataType = type;
     FIsNull = false;
 }
@@ -491,7 +473,7 @@ double TThinParamItem::AsFloat() const
         qint64 v = 0;
         return ParseInt64(FValue, v) ? double(v) : 0;
     }
-    return UnpackDoubleLocal(FValue);
+    return UnpackDouble(FValue);
 }
 
 QDateTime TThinParamItem::AsDateTime() const { return DaysToDateTime(AsFloat()); }
@@ -590,7 +572,7 @@ void TThinParamItem::SetValue(const QVariant& v)
                 break;
             case Family::Packed:
                 if (numeric)
-                    FValue = PackDoubleLocal(from == Family::Integer ? AsFloat() : v.toDouble());
+                    FValue = PackDouble(from == Family::Integer ? AsFloat() : v.toDouble());
                 else {
                     FDataType = before;
                     SetAsText(v.toString());
@@ -634,7 +616,7 @@ void TThinParamItem::SetAsText(const QString& text)
         double d = 0;
         if (!text.trimmed().isEmpty() && !ParseDouble(text, d))
             fail();
-        FValue = PackDoubleLocal(d);
+        FValue = PackDouble(d);
         break;
     }
     case FT::ftDate: case FT::ftDateTime: {
@@ -643,7 +625,7 @@ void TThinParamItem::SetAsText(const QString& text)
         QDateTime dt;
         if (!ParseDateTimeText(text, dt))
             fail();
-        FValue = PackDoubleLocal(DateTimeToDays(dt));
+        FValue = PackDouble(DateTimeToDays(dt));
         break;
     }
     case FT::ftTime: {
@@ -652,7 +634,7 @@ void TThinParamItem::SetAsText(const QString& text)
         QTime t;
         if (!ParseTimeText(text.trimmed(), t))
             fail();
-        FValue = PackDoubleLocal(t.msecsSinceStartOfDay() / MsPerDay);
+        FValue = PackDouble(t.msecsSinceStartOfDay() / MsPerDay);
         break;
     }
     case FT::ftBlob:

@@ -89,6 +89,8 @@ bool TestServer::Start()
         return false;
     Stop();
     FProcess = std::make_unique<QProcess>();
+    // Only this run's lines count when looking for the listening port.
+    const qsizetype logStart = FLog.size();
     QStringList args{QStringLiteral("--database"), FDatabase, QStringLiteral("--listen"),
                      QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                      QString::number(FPort)};
@@ -109,7 +111,7 @@ bool TestServer::Start()
     while (!deadline.hasExpired()) {
         FProcess->waitForReadyRead(100);
         FLog += FProcess->readAllStandardError();
-        const QString text = QString::fromLocal8Bit(FLog);
+        const QString text = QString::fromLocal8Bit(FLog.mid(logStart));
         if (auto m = tcp.match(text); m.hasMatch())
             port = m.captured(1).toUShort();
         if (auto m = http.match(text); m.hasMatch())

@@ -1,0 +1,386 @@
+// The change log of a client dataset: one entry per changed row with the row's values
+// from before its first change, and the undo of all or of one row.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "platform/data/Variants.h"
+
+#include <QDebug>
+
+namespace {
+struct ControlsOff {
+    TDataSet* ds;
+    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
+    ~ControlsOff() { ds->EnableControls(); }
+};
+
+/// Logging switched off for the length of a scope.
+struct ManualMethod {
+    TThinUpdateClientDataSet* ds;
+    TThinUpdateMethod saved;
+    explicit ManualMethod(TThinUpdateClientDataSet* d) : ds(d), saved(d->UpdateMethod()) { d->SetUpdateMethod(umManual); }
+    ~ManualMethod() { ds->SetUpdateMethod(saved); }
+};
+
+/// The before-post handler detached for the length of a scope.
+struct NoBeforePost {
+    TDataSet* ds;
+    TDataSetNotifyEvent saved;
+    explicit NoBeforePost(TDataSet* d) : ds(d), saved(std::move(d->BeforePost)) { d->BeforePost = nullptr; }
+    ~NoBeforePost() { ds->BeforePost = std::move(saved); }
+};
+
+constexpr int EntryBookMark = 0;
+constexpr int EntryDelta = 1;
+
+qint32 RecordNoOf(const TDataSet* ds) { return TThinCustomDataset::BookmarkToRecordNo(ds->GetBookmark()); }
+
+void CopyFieldValue(TField* from, TField* to) {
+    if (from->IsNull()) { to->Clear(); return; }
+    if (IsBlobType(from->DataType()) || IsBlobType(to->DataType()) || from->DataType() == ftBytes)
+        to->SetAsBytes(from->AsBytes());
+    else
+        to->SetAsVariant(from->AsVariant());
+}
+}  // namespace
+
+std::function<void(const QString&)>& ThinDataMessageHandler() {
+    static std::function<void(const QString&)> handler;
+    return handler;
+}
+
+static void ShowDataMessage(const QString& text) {
+    if (ThinDataMessageHandler()) ThinDataMessageHandler()(text);
+    else qWarning().noquote() << text;
+}
+
+TThinUpdateClientDataSet::TThinUpdateClientDataSet() = default;
+
+TThinUpdateClientDataSet::~TThinUpdateClientDataSet() {
+    FDestroying = true;
+    if (Active()) Close();
+}
+
+void TThinUpdateClientDataSet::SetSQLGenerateLocation(TGenerateSQLLocation g) {
+    FSQLGenerateLocation = g;
+    if (g == gsServer) FUpdateMethod = umCached;
+}
+
+void TThinUpdateClientDataSet::SetTableName(const QString& name) {
+    if (name == FTableName) return;
+    TThinBaseClientDataSet::SetTableName(name);
+    FStoredProcedure.clear();
+    FParams.Clear();
+    if (FMetaDataRequest == mdNormalQuery && !name.isEmpty()) {
+        const QString table = FTableName;
+        SetSQL({QStringLiteral("SELECT * FROM ") + name});
+        FTableName = table;
+    }
+}
+
+void TThinUpdateClientDataSet::CreateChangeLog() {
+    FChangeLog = std::make_unique<TThinDataSet>();
+    FChangeLog->Name = Name + QStringLiteral("ChangeLog");
+    FChangeLog->FreeRecordsOnClose = true;
+    FChangeLog->FastFields << QStringLiteral("BookMark,3,0") << QStringLiteral("Delta,3,0");
+    for (TField* f : Fields()) {
+        int t = int(f->DataType());
+        if (t == ftBCD) t = ftFloat;
+        FChangeLog->FastFields << QStringLiteral("%1,%2,%3").arg(f->FieldName).arg(t).arg(f->Size);
+    }
+    FChangeLog->Open();
+}
+
+bool TThinUpdateClientDataSet::LocateEntry() {
+    if (!FChangeLog || FChangeLog->IsEmpty()) return false;
+    return FChangeLog->Locate(QStringLiteral("BookMark"), RecordNoOf(this), {});
+}
+
+void TThinUpdateClientDataSet::LogChange(int Kind) {
+    if (FSuppressLog) return;
+    if (!FChangeLog || FChangeLog->FieldCount() < FieldCount() + 2) CreateChangeLog();
+    if ((Kind == 0 || Kind == 1) && LocateEntry()) {
+        if (Kind == 1) {
+            TField* delta = FChangeLog->Fields()[EntryDelta];
+            const int d = delta->AsInteger();
+            FChangeLog->Edit();
+            delta->SetAsInteger(d == 2 || d == 3 ? 3 : 1);
+            FChangeLog->Post();
+        }
+        return;
+    }
+    FChangeLog->Append();
+    FChangeLog->Fields()[EntryBookMark]->SetAsInteger(Kind == 2 ? LastRecordNo() + 1 : RecordNoOf(this));
+    FChangeLog->Fields()[EntryDelta]->SetAsInteger(Kind);
+    for (int k = 0; k < FieldCount(); ++k) {
+        TField* f = Fields()[size_t(k)];
+        if (f->FieldKind != fkData) continue;
+        TField* to = FChangeLog->Fields()[size_t(k + 2)];
+        try {
+            CopyFieldValue(f, to);
+        } catch (const std::exception&) {
+            if (f->FieldName.compare(QStringLiteral("SERVER_MASK"), Qt::CaseInsensitive) != 0)
+                ShowDataMessage(f->FieldName + u'\r' +
+                                QStringLiteral("OldValue (%1) Value (%2)").arg(to->AsString(), f->AsString()));
+        }
+    }
+    FChangeLog->Post();
+    if (Kind == 0 || Kind == 2) FAppendedEntry = RecordNoOf(FChangeLog.get());
+}
+
+bool TThinUpdateClientDataSet::GotoEntryRecord() {
+    const qint32 no = FChangeLog->Fields()[EntryBookMark]->AsInteger();
+    TBookmark b(reinterpret_cast<const char*>(&no), 4);
+    if (!BookmarkValid(b)) return false;
+    GotoBookmark(b);
+    return true;
+}
+
+bool TThinUpdateClientDataSet::PositionOnEntry() {
+    const qint32 no = FChangeLog->Fields()[EntryBookMark]->AsInteger();
+    if (no < 1) return false;
+    TBookmark b(reinterpret_cast<const char*>(&no), 4);
+    if (FUpdateMethod == umCached && BookmarkValid(b)) GotoBookmark(b);
+    return true;
+}
+
+void TThinUpdateClientDataSet::RestoreFromLog(bool Reinsert) {
+    ManualMethod manual(this);
+    if (Reinsert) Insert();
+    else if (State() != dsEdit) Edit();
+    for (int k = 0; k < FieldCount(); ++k) {
+        TField* f = Fields()[size_t(k)];
+        if (f->FieldKind != fkData || k + 2 >= FChangeLog->FieldCount()) continue;
+        const bool ro = f->ReadOnly;
+        f->ReadOnly = false;
+        try {
+            CopyFieldValue(FChangeLog->Fields()[size_t(k + 2)], f);
+        } catch (...) {
+            f->ReadOnly = ro;
+            throw;
+        }
+        f->ReadOnly = ro;
+    }
+    NoBeforePost nbp(this);
+    Post();
+}
+
+bool TThinUpdateClientDataSet::UndoCurrentRecord() {
+    if (!FChangeLog || !LocateEntry()) return false;
+    ControlsOff c(this);
+    RestoreFromLog(false);
+    return true;
+}
+
+void TThinUpdateClientDataSet::CancelPendingChanges() {
+    if (!FChangeLog) return;
+    {
+        NoBeforePost nbp(this);
+        if (State() == dsEdit || State() == dsInsert) Cancel();
+    }
+    const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
+    bool restorePosition = true;
+    const bool wasFiltered = Filtered();
+    ControlsOff c(this);
+    if (wasFiltered) SetFiltered(false);
+    FChangeLog->First();
+    while (!FChangeLog->Eof()) {
+        const int delta = FChangeLog->Fields()[EntryDelta]->AsInteger();
+        const qint32 no = FChangeLog->Fields()[EntryBookMark]->AsInteger();
+        if (delta == 0) {
+            if (GotoEntryRecord()) RestoreFromLog(false);
+        } else if (delta == 1) {
+            First();
+            while (!Eof() && RecordNoOf(this) < no) Next();
+            RestoreFromLog(true);
+            Refresh();
+        } else if (delta == 2) {
+            if (GotoEntryRecord()) {
+                if (!here.isEmpty() && TThinCustomDataset::BookmarkToRecordNo(here) == no) restorePosition = false;
+                Delete();  // the update method stays: the entry becomes Delta 3
+            }
+        }
+        FChangeLog->Next();
+    }
+    if (restorePosition && !here.isEmpty() && BookmarkValid(here)) GotoBookmark(here);
+    ClearChangeLog();
+    if (wasFiltered) SetFiltered(true);
+}
+
+bool TThinUpdateClientDataSet::HasPendingChanges() {
+    if (!FChangeLog || FChangeLog->IsEmpty()) return false;
+    FChangeLog->First();
+    while (!FChangeLog->Eof()) {
+        const int delta = FChangeLog->Fields()[EntryDelta]->AsInteger();
+        if (delta != 0) return true;
+        if (GotoEntryRecord()) {
+            for (int k = 0; k < FieldCount(); ++k) {
+                TField* f = Fields()[size_t(k)];
+                if (f->FieldKind != fkData || f->ReadOnly || k + 2 >= FChangeLog->FieldCount()) continue;
+                TField* old = FChangeLog->Fields()[size_t(k + 2)];
+                if (f->IsNull() != old->IsNull()) return true;
+                if (f->IsNull()) continue;
+                if (IsBlobType(f->DataType()) || f->DataType() == ftBytes) {
+                    if (f->AsBytes() != old->AsBytes()) return true;
+                } else if (!VarEquals(f->AsVariant(), old->AsVariant())) {
+                    return true;
+                }
+            }
+        }
+        FChangeLog->Next();
+    }
+    return false;
+}
+
+void TThinUpdateClientDataSet::ClearChangeLog() {
+    if (FChangeLog && FChangeLog->Active()) {
+        ControlsOff c(FChangeLog.get());
+        FChangeLog->ClearRecords();
+    }
+    FAppendedEntry = 0;
+}
+
+void TThinUpdateClientDataSet::ClearRecords() {
+    const bool fetch = AutoFetchPackets;
+    AutoFetchPackets = false;
+    const bool suppress = FSuppressLog;
+    FSuppressLog = true;
+    const TThinUpdateMethod m = FUpdateMethod;
+    FUpdateMethod = umManual;
+    try {
+        TThinCustomDataset::ClearRecords();
+    } catch (...) {
+        AutoFetchPackets = fetch;
+        FSuppressLog = suppress;
+        FUpdateMethod = m;
+        throw;
+    }
+    AutoFetchPackets = fetch;
+    FSuppressLog = suppress;
+    FUpdateMethod = m;
+}
+
+void TThinUpdateClientDataSet::SaveToStream(QByteArray& out) {
+    TThinCustomDataset::SaveToStream(out);
+    if (!SuitCaseData.SaveCachedUpdates) return;
+    if (!FChangeLog) CreateChangeLog();
+    FChangeLog->SaveToStream(out);
+}
+
+void TThinUpdateClientDataSet::LoadFromStream(const QByteArray& data) {
+    TThinCustomDataset::LoadFromStream(data);
+    if (!SuitCaseData.SaveCachedUpdates) return;
+    // the change log follows the dataset's own stream
+    QByteArray own;
+    TThinCustomDataset::SaveToStream(own);
+    if (own.size() >= data.size()) return;
+    CreateChangeLog();
+    FChangeLog->LoadFromStream(data.mid(own.size()));
+}
+
+void TThinUpdateClientDataSet::SetParamsFromMaster() {
+    TDataSource* src = MasterSource();
+    TDataSet* m = src ? src->DataSet() : nullptr;
+    if (!m || !m->Active()) return;
+    for (int i = 0; i < FParams.Count(); ++i) {
+        TField* f = m->FindField(MasterFieldName(i));
+        if (!f) continue;
+        if (f->DataType() == ftInteger) FParams[i].SetAsInteger(f->AsInteger());
+        else FParams[i].SetAsString(f->Text());
+    }
+}
+
+void TThinUpdateClientDataSet::RefreshFromMaster(bool Force) {
+    if (Loading) return;
+    TDataSource* src = MasterSource();
+    TDataSet* m = src ? src->DataSet() : nullptr;
+    if (!m || (!m->Active() && !Force) || m->State() == dsSetKey) return;
+    if (m->IsEmpty()) {
+        ClearRecords();
+    } else {
+        SetParamsFromMaster();
+        Reopen();
+    }
+}
+
+// ------------------------------------------------------------------ event hooks
+
+void TThinUpdateClientDataSet::DoBeforeEdit() {
+    TThinBaseClientDataSet::DoBeforeEdit();
+    FAppendedEntry = 0;
+    if (FUpdateMethod != umManual) LogChange(0);
+}
+
+void TThinUpdateClientDataSet::InternalInsert() {
+    TThinBaseClientDataSet::InternalInsert();
+    FAppendedEntry = 0;
+    FInsertPending = FUpdateMethod != umManual;
+}
+
+void TThinUpdateClientDataSet::DoAfterScroll() {
+    if (FInsertPending && State() == dsInsert) {
+        FInsertPending = false;
+        LogChange(2);
+    }
+    TThinBaseClientDataSet::DoAfterScroll();
+}
+
+void TThinUpdateClientDataSet::InternalPost() {
+    const bool inserting = State() == dsInsert;
+    TThinBaseClientDataSet::InternalPost();
+    FPostedRecordNo = inserting ? LastRecordNo() : 0;
+    FPostSettling = true;
+}
+
+void TThinUpdateClientDataSet::InternalDelete() {
+    if (FUpdateMethod != umManual) LogChange(1);
+    TThinBaseClientDataSet::InternalDelete();
+    FDeleteSettling = true;
+}
+
+void TThinUpdateClientDataSet::DoBeforeCancel() {
+    TThinBaseClientDataSet::DoBeforeCancel();
+    FInsertPending = false;
+    FCancelSettling = true;
+}
+
+void TThinUpdateClientDataSet::AfterChangeSettled() {
+    if (FPostSettling) {
+        FPostSettling = false;
+        if (FChangeLog && FChangeLog->Active() && FAppendedEntry != 0 && FPostedRecordNo != 0) {
+            // the insert's entry names the record number the row received
+            TField* bm = FChangeLog->Fields()[EntryBookMark];
+            TBookmark b(reinterpret_cast<const char*>(&FAppendedEntry), 4);
+            if (FChangeLog->BookmarkValid(b)) {
+                FChangeLog->GotoBookmark(b);
+                if (FChangeLog->Fields()[EntryDelta]->AsInteger() == 2 && bm->AsInteger() != FPostedRecordNo) {
+                    FChangeLog->Edit();
+                    bm->SetAsInteger(FPostedRecordNo);
+                    FChangeLog->Post();
+                }
+            }
+        }
+        FAppendedEntry = 0;
+        FPostedRecordNo = 0;
+        if (FUpdateMethod == umAfterPost) ApplyCachedUpdates(0);
+    } else if (FDeleteSettling) {
+        FDeleteSettling = false;
+        if (FUpdateMethod == umAfterPost) ApplyCachedUpdates(0);
+    } else if (FCancelSettling) {
+        FCancelSettling = false;
+        if (FUpdateMethod != umManual && FChangeLog && FAppendedEntry != 0) {
+            TBookmark b(reinterpret_cast<const char*>(&FAppendedEntry), 4);
+            if (FChangeLog->BookmarkValid(b)) {
+                FChangeLog->GotoBookmark(b);
+                FChangeLog->Delete();
+            }
+        }
+        FAppendedEntry = 0;
+    }
+}
+
+void TThinUpdateClientDataSet::InternalClose() {
+    FChangeLog.reset();
+    FAppendedEntry = 0;
+    FInsertPending = FPostSettling = FDeleteSettling = FCancelSettling = false;
+    TThinBaseClientDataSet::InternalClose();
+}

@@ -1,0 +1,187 @@
+// Framing throughput: 100 MB of row-like text in 1 MB frames, built (message, 'Z' +
+// zlib, length prefix) and taken back (reassembly from 16383-byte reads, inflate,
+// message parse), against plain zlib compress + inflate of the same bytes.
+//
+//   bench_wire [megabytes, default 100]
+
+#include "ThinNet/wire/ThinFrame.h"
+#include "ThinNet/wire/ThinRoutines.h"
+#include "ThinNet/wire/ThinStringLine.h"
+
+#include <zlib.h>
+
+#include <QByteArray>
+#include <QList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr qsizetype kFrameBytes = 1 << 20;
+constexpr qsizetype kReadChunk = 16383;  // what the client reads per turn
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+/// Rows as the server sends them: fields separated by 0x01, rows ended by CR LF, with
+/// numbers, dates and repeated names in a realistic mix.
+QList<QByteArray> RowChunks(qsizetype total)
+{
+    static const char* const products[] = {"BENTONITE 50LB", "BARITE 100LB", "CAUSTIC SODA 25KG",
+                                           "XANTHAN GUM", "PAC-LV 50LB", "LIME 50LB",
+                                           "SODA ASH 50KG", "DEFOAMER 5GAL"};
+    static const char* const sites[] = {"01-02-045-12W5", "14-33-051-09W5", "07-18-062-23W5",
+                                        "11-05-039-04W4"};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    QList<QByteArray> chunks;
+    QByteArray cur;
+    cur.reserve(kFrameBytes + 256);
+    qsizetype made = 0;
+    long ticket = 100000;
+    while (made + cur.size() < total) {
+        const uint32_t r = next();
+        QByteArray row;
+        row += QByteArray::number(qlonglong(ticket += r % 3)) + '\x01';
+        row += "DT\x01";
+        row += products[r % 8];
+        row += '\x01';
+        row += sites[(r >> 8) % 4];
+        row += '\x01';
+        row += "2024-" + QByteArray::number(1 + (r >> 12) % 12).rightJustified(2, '0') + '-' +
+               QByteArray::number(1 + (r >> 16) % 28).rightJustified(2, '0') + '\x01';
+        row += QByteArray::number((r >> 4) % 5000) + '.' +
+               QByteArray::number((r >> 20) % 10000).rightJustified(4, '0') + '\x01';
+        row += (r & 1) ? "T" : "F";
+        row += "\r\n";
+        if (cur.size() + row.size() > kFrameBytes) {
+            made += cur.size();
+            chunks << cur;
+            cur.clear();
+        }
+        cur += row;
+    }
+    if (!cur.isEmpty())
+        chunks << cur;
+    return chunks;
+}
+
+struct Result {
+    double ms = 0;
+    qint64 wireBytes = 0;
+    qint64 rawBytes = 0;
+};
+
+Result Ours(const QList<QByteArray>& chunks, int level)
+{
+    Result res;
+    const auto t0 = Clock::now();
+    QByteArray wire;
+    for (qsizetype i = 0; i < chunks.size(); ++i) {
+        TThinStringLine m;
+        m.SetToken(ttPacketRows);
+        m.SetDatasetId(1);
+        m.AddField(int64_t(i));
+        m.AddField(chunks[i]);
+        wire += FrameText(CompressPayload(m.PrependHeader(), level));
+    }
+    res.wireBytes = wire.size();
+
+    TThinFrameReader reader(DefaultFrameCap);
+    QByteArray payload;
+    for (qsizetype pos = 0; pos < wire.size(); pos += kReadChunk) {
+        reader.Append(wire.mid(pos, kReadChunk));
+        while (reader.Next(payload) == TThinFrameReader::FrameReady) {
+            TThinStringLine in;
+            in.SetText(DecompressPayload(payload));
+            (void)in.Token();
+            (void)in.ReadFieldInteger();
+            res.rawBytes += in.ReadFieldText().size();
+        }
+    }
+    res.ms = MsSince(t0);
+    return res;
+}
+
+Result PlainZlib(const QList<QByteArray>& chunks, int level)
+{
+    Result res;
+    const auto t0 = Clock::now();
+    QList<QByteArray> packed;
+    for (const auto& c : chunks) {
+        uLongf len = compressBound(uLong(c.size()));
+        QByteArray out(qsizetype(len), Qt::Uninitialized);
+        compress2(reinterpret_cast<Bytef*>(out.data()), &len,
+                  reinterpret_cast<const Bytef*>(c.constData()), uLong(c.size()), level);
+        out.resize(qsizetype(len));
+        res.wireBytes += out.size();
+        packed << out;
+    }
+    for (qsizetype i = 0; i < packed.size(); ++i) {
+        uLongf len = uLongf(chunks[i].size());
+        QByteArray out(qsizetype(len), Qt::Uninitialized);
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &len,
+                   reinterpret_cast<const Bytef*>(packed[i].constData()), uLong(packed[i].size()));
+        res.rawBytes += qint64(len);
+    }
+    res.ms = MsSince(t0);
+    return res;
+}
+
+/// The round trip through a running thinserver (request out, rows back), to be wired up
+/// once the server answers queries: returns false while it is not measured.
+bool MeasureWireRoundtrip()
+{
+    std::printf("wire_roundtrip: not measured here (needs a running thinserver)\n");
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const qsizetype megabytes = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const QList<QByteArray> chunks = RowChunks(megabytes << 20);
+    qint64 total = 0;
+    for (const auto& c : chunks)
+        total += c.size();
+
+    // The client's level (zlib's default); best of two runs each, interleaved.
+    Result ours, zlib;
+    for (int run = 0; run < 2; ++run) {
+        const Result o = Ours(chunks, Z_DEFAULT_COMPRESSION);
+        const Result z = PlainZlib(chunks, Z_DEFAULT_COMPRESSION);
+        if (o.rawBytes != total) {
+            std::fprintf(stderr, "bench_wire: round trip lost bytes (%lld of %lld)\n",
+                         qlonglong(o.rawBytes), qlonglong(total));
+            return 1;
+        }
+        if (run == 0 || o.ms < ours.ms)
+            ours = o;
+        if (run == 0 || z.ms < zlib.ms)
+            zlib = z;
+    }
+    std::printf("framing throughput: %.0f ms vs %.0f ms = %.2fx (goal <= 1.2x)\n", ours.ms, zlib.ms,
+                ours.ms / zlib.ms);
+    std::printf("  %lld bytes of rows in %lld frames of 1 MB; wire %lld bytes\n", qlonglong(total),
+                qlonglong(chunks.size()), qlonglong(ours.wireBytes));
+
+    std::printf("server compression levels (framed, build + take back):\n");
+    std::printf("  level  wire bytes   ratio   ours ms   zlib ms\n");
+    for (int level : {1, 3, 6}) {
+        const Result o = Ours(chunks, level);
+        const Result z = PlainZlib(chunks, level);
+        std::printf("  %5d  %10lld  %5.2fx  %8.0f  %8.0f\n", level, qlonglong(o.wireBytes),
+                    double(total) / double(o.wireBytes), o.ms, z.ms);
+    }
+    MeasureWireRoundtrip();
+    return 0;
+}

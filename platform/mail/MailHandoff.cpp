@@ -1,0 +1,63 @@
+#include "platform/mail/MailHandoff.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QStringList>
+#include <cstdlib>
+#include <mutex>
+
+namespace qvn::mail {
+
+namespace {
+
+struct ExitFiles {
+    std::mutex Lock;
+    QStringList Paths;
+    ~ExitFiles() { RemoveAll(); }
+    void RemoveAll() {
+        std::lock_guard g(Lock);
+        for (const QString& p : Paths) QFile::remove(p);
+        Paths.clear();
+    }
+};
+
+ExitFiles& Files() {
+    static ExitFiles files;
+    return files;
+}
+
+}  // namespace
+
+void RemoveAtExit(const QString& path) {
+    auto& f = Files();
+    std::lock_guard g(f.Lock);
+    const QString abs = QFileInfo(path).absoluteFilePath();
+    if (!f.Paths.contains(abs)) f.Paths << abs;
+}
+
+void RemoveRegisteredFiles() { Files().RemoveAll(); }
+
+HandoffResult HandOffToMailClient(const QString& subject, const QString& body, const QString& attachment,
+                                  const QString& address) {
+    using S = HandoffResult::Status;
+    if (attachment.isEmpty() || !QFileInfo(attachment).isFile())
+        return {S::MissingAttachment, QStringLiteral("Attached file %1 does not exist").arg(attachment)};
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("xdg-email"));
+    if (program.isEmpty())
+        return {S::CommandMissing, QStringLiteral("xdg-email was not found; install xdg-utils")};
+    QStringList args{QStringLiteral("--subject"), subject,
+                     QStringLiteral("--body"),    body,
+                     QStringLiteral("--attach"),  QFileInfo(attachment).absoluteFilePath()};
+    // Passed as its own argument, but a leading '-' would still read as an option.
+    if (address.trimmed().startsWith(QLatin1Char('-')))
+        return {S::StartFailed, QStringLiteral("Not an e-mail address: %1").arg(address)};
+    if (!address.trimmed().isEmpty()) args << address.trimmed();
+    if (!QProcess::startDetached(program, args))
+        return {S::StartFailed, QStringLiteral("%1 could not be started").arg(program)};
+    RemoveAtExit(attachment);
+    return {S::Started, {}};
+}
+
+}  // namespace qvn::mail

@@ -1,0 +1,186 @@
+// qpdf 11: we use std::shared_ptr throughout, none of its old PointerHolder.
+#define POINTERHOLDER_TRANSITION 4
+#include "platform/pdf/PdfEdit.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <memory>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <stdexcept>
+#include <vector>
+
+namespace qvn::pdf {
+
+namespace {
+
+bool Fail(QString* error, const QString& text) {
+    if (error) *error = text;
+    return false;
+}
+
+// qpdf writes into a QSaveFile, so the target is replaced only by a complete file.
+class SaveFilePipeline : public Pipeline {
+public:
+    explicit SaveFilePipeline(QSaveFile& file) : Pipeline("qvn-save-file", nullptr), File(file) {}
+    void write(unsigned char const* data, size_t len) override {
+        if (File.write(reinterpret_cast<const char*>(data), static_cast<qint64>(len)) != static_cast<qint64>(len))
+            throw std::runtime_error(File.errorString().toStdString());
+    }
+    void finish() override {}
+
+private:
+    QSaveFile& File;
+};
+
+bool WriteTo(QPDF& pdf, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return Fail(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    SaveFilePipeline pipe(file);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&pipe);
+    writer.write();
+    if (!file.commit()) return Fail(error, QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    return true;
+}
+
+void OpenInput(QPDF& pdf, const QString& path) {
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(QFile::encodeName(path).constData());
+}
+
+QString XmlEscaped(const QString& s) { return s.toHtmlEscaped(); }
+
+QString CapturedOr(const QString& xmp, const QString& pattern) {
+    auto m = QRegularExpression(pattern).match(xmp);
+    for (int i = 1; m.hasMatch() && i <= m.lastCapturedIndex(); ++i)
+        if (!m.captured(i).isEmpty()) return m.captured(i);
+    return {};
+}
+
+// A fresh XMP packet with the same values as the information dictionary.  A PDF/A
+// claim and the creation date of the old packet are kept.
+QString BuildXmp(const PdfInfo& info, const QString& old) {
+    const QString part = CapturedOr(old, QStringLiteral("pdfaid:part\\s*=\\s*\"([^\"]*)\"|<pdfaid:part>([^<]*)<"));
+    const QString conf =
+        CapturedOr(old, QStringLiteral("pdfaid:conformance\\s*=\\s*\"([^\"]*)\"|<pdfaid:conformance>([^<]*)<"));
+    const QString created = CapturedOr(old, QStringLiteral("<xmp:CreateDate>([^<]*)<"));
+    QString d;
+    auto alt = [&](const char* tag, const QString& v) {
+        if (!v.isEmpty())
+            d += QStringLiteral("   <%1><rdf:Alt><rdf:li xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></%1>\n")
+                     .arg(QLatin1String(tag), XmlEscaped(v));
+    };
+    auto plain = [&](const char* tag, const QString& v) {
+        if (!v.isEmpty()) d += QStringLiteral("   <%1>%2</%1>\n").arg(QLatin1String(tag), XmlEscaped(v));
+    };
+    alt("dc:title", info.Title);
+    if (!info.Author.isEmpty())
+        d += QStringLiteral("   <dc:creator><rdf:Seq><rdf:li>%1</rdf:li></rdf:Seq></dc:creator>\n")
+                 .arg(XmlEscaped(info.Author));
+    alt("dc:description", info.Subject);
+    plain("pdf:Producer", info.Producer);
+    plain("xmp:CreatorTool", info.Creator);
+    plain("xmp:CreateDate", created);
+    plain("pdfaid:part", part);
+    plain("pdfaid:conformance", conf);
+    return QStringLiteral(
+               "<?xpacket begin=\"%1\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">\n"
+               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "  <rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+               "    xmlns:pdf=\"http://ns.adobe.com/pdf/1.3/\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+               "    xmlns:pdfaid=\"http://www.aiim.org/pdfa/ns/id/\">\n"
+               "%2"
+               "  </rdf:Description>\n"
+               " </rdf:RDF>\n"
+               "</x:xmpmeta>\n"
+               "<?xpacket end=\"w\"?>")
+        .arg(QString(QChar(0xFEFF)), d);
+}
+
+}  // namespace
+
+bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error) {
+    if (!QFileInfo(path).isFile()) return Fail(error, QStringLiteral("File not found: %1").arg(path));
+    try {
+        QPDF pdf;
+        OpenInput(pdf, path);
+        QPDFObjectHandle trailer = pdf.getTrailer();
+        QPDFObjectHandle dict = trailer.getKey("/Info");
+        if (!dict.isDictionary()) {
+            dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+            trailer.replaceKey("/Info", dict);
+        }
+        auto put = [&](const char* key, const QString& value) {
+            if (value.isEmpty())
+                dict.removeKey(key);
+            else
+                dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+        };
+        put("/Producer", info.Producer);
+        put("/Title", info.Title);
+        put("/Author", info.Author);
+        put("/Subject", info.Subject);
+        put("/Creator", info.Creator);
+
+        QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+        if (meta.isStream()) {
+            auto buf = meta.getStreamData(qpdf_dl_generalized);
+            const QString old = QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
+                                                  static_cast<qsizetype>(buf->getSize()));
+            meta.replaceStreamData(BuildXmp(info, old).toStdString(), QPDFObjectHandle::newNull(),
+                                   QPDFObjectHandle::newNull());
+        }
+        return WriteTo(pdf, path, error);
+    } catch (const std::exception& e) {
+        return Fail(error, QStringLiteral("Cannot set the document information of %1: %2")
+                               .arg(path, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+QString PdfXmpMetadata(const QString& path, QString* error) {
+    try {
+        QPDF pdf;
+        OpenInput(pdf, path);
+        QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+        if (!meta.isStream()) return {};
+        auto buf = meta.getStreamData(qpdf_dl_generalized);
+        return QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
+                                 static_cast<qsizetype>(buf->getSize()));
+    } catch (const std::exception& e) {
+        if (error) *error = QStringLiteral("Cannot read %1: %2").arg(path, QString::fromLocal8Bit(e.what()));
+        return {};
+    }
+}
+
+bool JoinPdfFiles(const QStringList& inputs, const QString& output, QString* error) {
+    if (inputs.isEmpty()) return Fail(error, QStringLiteral("No PDF files to join"));
+    // Every input stays open until the joined file is written: its pages are copied lazily.
+    std::vector<std::unique_ptr<QPDF>> sources;
+    QString current;
+    try {
+        QPDF out;
+        out.emptyPDF();
+        QPDFPageDocumentHelper target(out);
+        for (const QString& in : inputs) {
+            current = in;
+            if (!QFileInfo(in).isFile()) return Fail(error, QStringLiteral("File not found: %1").arg(in));
+            auto src = std::make_unique<QPDF>();
+            OpenInput(*src, in);
+            for (auto& page : QPDFPageDocumentHelper(*src).getAllPages()) target.addPage(page, false);
+            sources.push_back(std::move(src));
+        }
+        current = output;
+        return WriteTo(out, output, error);
+    } catch (const std::exception& e) {
+        return Fail(error,
+                    QStringLiteral("Cannot join PDF files (%1): %2").arg(current, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+}  // namespace qvn::pdf

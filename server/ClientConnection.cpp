@@ -1,0 +1,222 @@
+#include "ClientConnection.h"
+
+#include "HttpRequestReader.h"
+#include "Login.h"
+#include "ServerLog.h"
+#include "ServerTuning.h"
+
+#include "ThinNet/wire/ThinFrame.h"
+
+#include <cerrno>
+#include <cstring>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kReadChunk = 64 * 1024;
+
+QByteArray Frame(const QByteArray& message)
+{
+    const QByteArray payload = CompressPayload(message, kReplyCompressionLevel);
+    const auto n = static_cast<quint32>(payload.size());
+    QByteArray out;
+    out.reserve(payload.size() + 4);
+    for (int i = 0; i < 4; ++i)
+        out.append(static_cast<char>((n >> (8 * i)) & 0xff));
+    out.append(payload);
+    return out;
+}
+
+quint32 PeekLength(const QByteArray& bytes)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
+    return bytes.size() < 4 ? 0
+                            : static_cast<quint32>(b[0]) | (static_cast<quint32>(b[1]) << 8) |
+                                  (static_cast<quint32>(b[2]) << 16) | (static_cast<quint32>(b[3]) << 24);
+}
+
+}  // namespace
+
+TClientConnection::TClientConnection(int fd, bool http, int id, std::string peer,
+                                     const ServerConfig& config, const TRequestDispatcher& dispatcher,
+                                     int stopFd)
+    : FFd(fd), FHttp(http), FStopFd(stopFd), FDispatcher(dispatcher),
+      FSession(config, id, std::move(peer), http)
+{
+}
+
+TClientConnection::~TClientConnection()
+{
+    FSession.Close();
+    if (FFd >= 0)
+        ::close(FFd);
+}
+
+TClientConnection::ReadResult TClientConnection::ReadSome(QByteArray& into)
+{
+    pollfd fds[2] = {{FFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
+    while (true) {
+        const int rc = ::poll(fds, 2, -1);
+        if (rc < 0) {
+            if (errno == EINTR)
+                continue;
+            return ReadResult::Failed;
+        }
+        if (fds[1].revents)
+            return ReadResult::Stopped;
+        if (fds[0].revents)
+            break;
+    }
+    char buf[kReadChunk];
+    while (true) {
+        const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
+        if (n > 0) {
+            into = QByteArray(buf, static_cast<qsizetype>(n));
+            return ReadResult::Data;
+        }
+        if (n == 0)
+            return ReadResult::Closed;
+        if (errno == EINTR)
+            continue;
+        return ReadResult::Failed;
+    }
+}
+
+bool TClientConnection::SendAll(const QByteArray& bytes)
+{
+    std::lock_guard<std::mutex> lock(FSendMutex);
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::send(FFd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),
+                                 MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            sent += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            return false;
+        // The client reads slowly: wait for room, but not for ever and not past a stop.
+        pollfd fds[2] = {{FFd, POLLOUT, 0}, {FStopFd, POLLIN, 0}};
+        const int rc = ::poll(fds, 2, kSendStallSeconds * 1000);
+        if (rc == 0 || (rc > 0 && fds[1].revents) || (rc > 0 && (fds[0].revents & (POLLERR | POLLHUP))))
+            return false;
+        if (rc < 0 && errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool TClientConnection::SendReplies(const std::vector<QByteArray>& messages, bool forceHttpResponse)
+{
+    QByteArray out;
+    for (const QByteArray& m : messages)
+        out.append(Frame(m));
+    if (FHttp) {
+        if (out.isEmpty() && !forceHttpResponse)
+            return true;
+        return SendAll(HttpResponse(out));
+    }
+    return out.isEmpty() || SendAll(out);
+}
+
+std::string TClientConnection::ServeTcp()
+{
+    TThinFrameReader reader(FSession.Config().frameCap);
+    QByteArray chunk;
+    while (true) {
+        switch (ReadSome(chunk)) {
+        case ReadResult::Closed: return "closed by the client";
+        case ReadResult::Stopped: return "server stopping";
+        case ReadResult::Failed: return std::string("read failed: ") + std::strerror(errno);
+        case ReadResult::Data: break;
+        }
+        reader.Append(chunk);
+        QByteArray payload;
+        while (true) {
+            const auto r = reader.Next(payload, false);
+            if (r == TThinFrameReader::NeedMore)
+                break;
+            if (r == TThinFrameReader::TooLarge)
+                return "frame of " + std::to_string(PeekLength(reader.PeekBuffer())) +
+                       " bytes exceeds the frame cap of " + std::to_string(reader.Cap()) + " bytes";
+            if (!SendReplies(FDispatcher.HandlePayload(FSession, payload), false))
+                return "send failed";
+        }
+    }
+}
+
+std::string TClientConnection::ServeHttp()
+{
+    // A body is one frame: its 4-byte length and the payload.
+    THttpRequestReader reader(FSession.Config().frameCap + 4);
+    QByteArray chunk;
+    while (true) {
+        switch (ReadSome(chunk)) {
+        case ReadResult::Closed: return "closed by the client";
+        case ReadResult::Stopped: return "server stopping";
+        case ReadResult::Failed: return std::string("read failed: ") + std::strerror(errno);
+        case ReadResult::Data: break;
+        }
+        reader.Append(chunk);
+        QByteArray body;
+        std::string error;
+        while (true) {
+            const auto r = reader.Next(body, error);
+            if (r == THttpRequestReader::NeedMore)
+                break;
+            if (r == THttpRequestReader::Bad) {
+                SendAll("HTTP/1.0 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                return error;
+            }
+            TThinFrameReader frames(FSession.Config().frameCap);
+            frames.Append(body);
+            std::vector<QByteArray> replies;
+            QByteArray payload;
+            TThinFrameReader::Result fr;
+            while ((fr = frames.Next(payload, false)) == TThinFrameReader::FrameReady) {
+                auto some = FDispatcher.HandlePayload(FSession, payload);
+                replies.insert(replies.end(), some.begin(), some.end());
+            }
+            if (fr == TThinFrameReader::TooLarge)
+                return "frame of " + std::to_string(PeekLength(frames.PeekBuffer())) +
+                       " bytes exceeds the frame cap of " + std::to_string(frames.Cap()) + " bytes";
+            if (frames.Buffered() > 0) {
+                ServerLog("connection " + std::to_string(FSession.Id()) + ": HTTP body of " +
+                          std::to_string(body.size()) + " bytes ends inside a frame");
+                TThinStringLine err;
+                err.SetToken(ttSQLError);
+                err.AddField(ServerErrorText("HTTP body does not hold whole frames"));
+                replies.push_back(err.PrependHeader());
+            }
+            // Every request gets its response, also when the message wants no reply, so
+            // that a proxy in between is not left waiting.
+            if (!SendReplies(replies, true))
+                return "send failed";
+        }
+    }
+}
+
+void TClientConnection::Run()
+{
+    ServerLog("connection " + std::to_string(FSession.Id()) + " from " + FSession.Peer() +
+              (FHttp ? " (HTTP)" : " (TCP)"));
+    FSession.SetPushSink([this](const QByteArray& message) { SendReplies({message}, true); });
+    FSession.OpenAttachment();
+    std::string reason;
+    try {
+        const auto greeting = ConnectGreeting(FSession);
+        if (!greeting.empty() && !SendReplies(greeting, true))
+            reason = "send failed";
+        else
+            reason = FHttp ? ServeHttp() : ServeTcp();
+    } catch (const std::exception& e) {
+        reason = std::string("internal error: ") + e.what();
+    }
+    FSession.Close();
+    ::shutdown(FFd, SHUT_RDWR);
+    ServerLog("connection " + std::to_string(FSession.Id()) + " closed: " + reason);
+}

@@ -1,0 +1,39 @@
+#pragma once
+// One client connection on its own thread: reads frames (bare, or one per HTTP POST),
+// hands each to the dispatcher and writes the replies back, compressed and framed.
+
+#include "RequestDispatcher.h"
+#include "ServerSession.h"
+
+#include <mutex>
+#include <string>
+
+class TClientConnection {
+public:
+    /// Takes ownership of the socket `fd`.  `stopFd` becomes readable when the server stops.
+    TClientConnection(int fd, bool http, int id, std::string peer, const ServerConfig& config,
+                      const TRequestDispatcher& dispatcher, int stopFd);
+    ~TClientConnection();
+    TClientConnection(const TClientConnection&) = delete;
+    TClientConnection& operator=(const TClientConnection&) = delete;
+
+    /// Serves the client until it leaves, breaks the protocol or the server stops; then
+    /// rolls back what the client left open and closes the socket.
+    void Run();
+
+private:
+    enum class ReadResult { Data, Closed, Stopped, Failed };
+    ReadResult ReadSome(QByteArray& into);
+    bool SendAll(const QByteArray& bytes);
+    /// Compressed and framed replies, wrapped in one HTTP response on an HTTP connection.
+    bool SendReplies(const std::vector<QByteArray>& messages, bool forceHttpResponse);
+    std::string ServeTcp();
+    std::string ServeHttp();
+
+    int FFd;
+    bool FHttp;
+    int FStopFd;
+    const TRequestDispatcher& FDispatcher;
+    TServerSession FSession;
+    std::mutex FSendMutex;  // replies and pushes from other threads never interleave
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The program push: which clients get the configured program file, and the two
+// messages that carry it (ttUpdateStart with the size, ttNewExecutable with the bytes).
+
+#include <QByteArray>
+#include <string>
+
+class TRequestContext;
+struct ServerConfig;
+
+/// What the ApplicationVersion field of a login says: an "R" in front marks a remote
+/// desktop session, a "-" asks for the current program file whatever the version; the
+/// text after byte 0x02 is the client's login parameter list.
+struct TLoginVersion {
+    std::string version;
+    bool updateRequested = false;
+    bool remoteDesktop = false;
+    QByteArray paramListText;
+};
+TLoginVersion ParseLoginVersion(const QByteArray& field);
+
+/// True when `version` is lower than `current`, both read as dotted version numbers
+/// ("3.9" < "3.10").  A version that is no number at all is never called older.
+bool VersionIsOlder(const std::string& version, const std::string& current);
+
+/// True when this login should be sent the configured program file.
+bool ClientNeedsUpdate(const TLoginVersion& login, const ServerConfig& config);
+
+/// Queues ttUpdateStart(size) and ttNewExecutable(file) on the request's replies.
+void ReplyClientUpdate(TRequestContext& ctx, const QByteArray& file);
+
+/// Reads the program file to push.  An empty or unreadable file is an error: a client
+/// must never be sent a program it cannot run.
+bool LoadClientUpdate(const std::string& path, QByteArray& bytes, std::string& error);

@@ -1,0 +1,99 @@
+#pragma once
+// The data side of one connection: its one writing transaction, the server cursors
+// that packet results keep open across requests, and the savepoint that lets a failing
+// request undo exactly its own work.  The rules are written down in README.md
+// ("Transaction model").
+
+#include "FbApi.h"
+#include "FbStatement.h"
+#include "RowText.h"
+
+#include <map>
+#include <memory>
+
+/// A result the client fetches in packets.
+struct TServerCursor {
+    std::unique_ptr<FbStatement> statement;
+    std::unique_ptr<TRowEncoder> encoder;
+    bool rowPending = false;  // the statement holds a fetched row not yet sent
+};
+
+class TDataSession {
+public:
+    TDataSession(FbAttachment& att, int lockTimeout);
+    /// Frees the cursors and rolls back what was not committed.
+    ~TDataSession();
+    TDataSession(const TDataSession&) = delete;
+    TDataSession& operator=(const TDataSession&) = delete;
+
+    FbAttachment& Attachment() { return FAttachment; }
+    /// The connection's transaction, started when needed.
+    FbTransaction& Work();
+    bool InTransaction() const { return FTransaction && FTransaction->Active(); }
+
+    /// "BEGIN TRANSACTION": later requests do not commit by themselves until the
+    /// client's "COMMIT" or "ROLLBACK".
+    void BeginExplicit() { FExplicit = true; }
+    /// Forgets a BEGIN TRANSACTION whose request failed; the work stays as it is.
+    void ForgetExplicit() { FExplicit = false; }
+    bool Explicit() const { return FExplicit; }
+    /// Ends the transaction's work: a hard commit when no cursor is open, else a commit
+    /// that keeps the cursors (the next commit without cursors is hard).  Ends an
+    /// explicit transaction.
+    void Commit();
+    /// Undoes the transaction's work, keeping open cursors.  Ends an explicit transaction.
+    void Rollback();
+    /// Commits when no explicit transaction is open (after requests that write).
+    void CommitUnlessExplicit();
+    /// After a request that may have written nothing: ends a clean transaction that
+    /// holds no cursor, so an idle connection never keeps the oldest transaction back.
+    void ReleaseIfIdle();
+    /// Something ran that may have written.
+    void MarkDirty() { FDirty = true; }
+
+    /// Bumped by every commit and rollback; a savepoint belongs to one generation.
+    int Generation() const { return FGeneration; }
+
+    /// Cursors by number (1, 2, ...; the smallest free number is given out).
+    int AddCursor(std::unique_ptr<TServerCursor> cursor);
+    TServerCursor* Cursor(int number);
+    void CloseCursor(int number);
+    bool HasCursors() const { return !FCursors.empty(); }
+
+private:
+    void CloseAllCursors();
+
+    FbAttachment& FAttachment;
+    int FLockTimeout;
+    std::unique_ptr<FbTransaction> FTransaction;
+    std::map<int, std::unique_ptr<TServerCursor>> FCursors;
+    bool FExplicit = false;
+    bool FDirty = false;
+    int FGeneration = 0;
+};
+
+/// Guards one request: the first statement sets a savepoint, a failure rolls back to
+/// it (and forgets a BEGIN TRANSACTION the request made), success releases it.  A
+/// commit inside the request (the text "COMMIT") ends the savepoint's reach; statements
+/// after it get a new one.
+class TRequestScope {
+public:
+    /// Without `guard` no savepoint is set: for a request that cannot write.
+    explicit TRequestScope(TDataSession& session, bool guard = true);
+    /// Rolls back to the savepoint unless Succeeded() was called.
+    ~TRequestScope();
+    TRequestScope(const TRequestScope&) = delete;
+    TRequestScope& operator=(const TRequestScope&) = delete;
+
+    /// Before each statement: starts the transaction and the savepoint when needed.
+    FbTransaction& Enter();
+    void Succeeded();
+
+private:
+    TDataSession& FSession;
+    bool FExplicitBefore;
+    bool FHaveSavepoint = false;
+    int FGeneration = -1;
+    bool FDone = false;
+    bool FGuard;
+};

@@ -1,0 +1,117 @@
+// ttExecSQL and ttApplyTransaction: statements the client built, run as they stand,
+// with binary and memo values bound from the parameters sent beside them.
+
+#include "RequestDispatcher.h"
+
+#include "DataSession.h"
+#include "SqlText.h"
+
+namespace {
+
+const char* const kRowGone = "the row was changed or deleted by another user";
+
+void Reply(TRequestContext& ctx, int token)
+{
+    TThinStringLine m;
+    m.SetToken(token);
+    ctx.Reply(m);
+}
+
+// Runs one statement in the request's scope.  A SELECT is fetched to its end, so that
+// a selectable procedure does all its work.  Returns the rows the statement changed.
+int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& text, const TThinParamList& params)
+{
+    FbTransaction& tr = scope.Enter();
+    std::vector<FbValue> values;
+    const QByteArray sql = BindNamedParams(text, params, values);
+    FbStatement stmt(data.Attachment(), tr);
+    stmt.Prepare(sql.toStdString());
+    stmt.BindAll(values);
+    data.MarkDirty();
+    stmt.Execute();
+    if (stmt.HasResult())
+        while (stmt.Fetch()) {
+        }
+    const auto type = stmt.StatementType();
+    return type == FbStatement::Type::Update || type == FbStatement::Type::Delete ? stmt.RowsAffected() : -1;
+}
+
+// Answers a transaction text; false when the statement is for the database.
+bool RunCommand(TDataSession& data, const QByteArray& statement)
+{
+    switch (ServerCommandOf(statement)) {
+    case TServerCommand::None:
+        return false;
+    case TServerCommand::Begin:
+        data.Work();
+        data.BeginExplicit();
+        return true;
+    case TServerCommand::Commit:
+        data.Commit();
+        return true;
+    case TServerCommand::Rollback:
+        data.Rollback();
+        return true;
+    }
+    return false;
+}
+
+void HandleExecSQL(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    const QByteArray text = m.ReadFieldText();
+    const TThinParamList params(m.ReadFieldText());
+    TDataSession& data = ctx.Session().Data();
+
+    TRequestScope scope(data);
+    bool wrote = false;
+    for (const QByteArray& statement : SplitStatements(text)) {
+        if (RunCommand(data, statement)) {
+            wrote = false;  // what ran before is committed or rolled back now
+            continue;
+        }
+        RunStatement(data, scope, statement, params);
+        wrote = true;
+    }
+    scope.Succeeded();
+    if (wrote)
+        data.CommitUnlessExplicit();
+    else
+        data.ReleaseIfIdle();
+    Reply(ctx, ttEndWait);
+}
+
+void HandleApplyTransaction(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    m.ReadFieldText();  // transaction name
+    const TThinParamList statements(m.ReadFieldText());
+    TDataSession& data = ctx.Session().Data();
+
+    TRequestScope scope(data);
+    for (int i = 0; i < statements.Count(); ++i) {
+        const TThinParamItem& item = statements[i];
+        const QByteArray sql = TrimStatement(item.Name().toUtf8());
+        if (sql.isEmpty())
+            continue;
+        if (ServerCommandOf(sql) != TServerCommand::None)
+            throw std::runtime_error("a transaction command cannot be part of an apply: " + sql.toStdString());
+        const QByteArray blobText = item.RawValue();
+        const TThinParamList blobs(item.IsNull() ? QByteArray() : blobText);
+        // An UPDATE or DELETE that finds no row means someone else changed the row
+        // since it was read: storing the rest would lose that change silently.
+        if (RunStatement(data, scope, sql, blobs) == 0)
+            throw std::runtime_error(kRowGone);
+    }
+    scope.Succeeded();
+    data.CommitUnlessExplicit();
+    Reply(ctx, ttEndWait);
+}
+
+}  // namespace
+
+void RegisterExecHandlers(TRequestDispatcher& dispatcher)
+{
+    dispatcher.Register(ttExecSQL, HandleExecSQL);
+    dispatcher.Register(ttApplyTransaction, HandleApplyTransaction);
+}

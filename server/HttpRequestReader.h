@@ -1,0 +1,28 @@
+#pragma once
+// Cuts HTTP/1.0 POST requests carrying one wire frame each out of a byte stream.
+// Request lines taken: "POST http://host:port/ HTTP/1.0" (any address a proxy was
+// given) and "POST THINHTTP / HTTP/1.0" followed by a blank line before the headers.
+
+#include <QByteArray>
+#include <cstdint>
+#include <string>
+
+class THttpRequestReader {
+public:
+    enum Result { NeedMore, Ready, Bad };
+
+    /// Bodies longer than bodyCap bytes are refused before they are read.
+    explicit THttpRequestReader(int64_t bodyCap) : FBodyCap(bodyCap) {}
+
+    void Append(const QByteArray& bytes) { FBuffer.append(bytes); }
+    /// Ready: the body is in `body` and the request is gone from the buffer.  Bad: the
+    /// stream is no request of ours (`error` says why); the connection should close.
+    Result Next(QByteArray& body, std::string& error);
+
+private:
+    QByteArray FBuffer;
+    int64_t FBodyCap;
+};
+
+/// "HTTP/1.0 200 OK" with Content-Length, Content-Type and Keep-Alive, then the body.
+QByteArray HttpResponse(const QByteArray& body);

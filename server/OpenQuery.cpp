@@ -1,0 +1,249 @@
+// ttOpenQuery, ttOpenQueryPassThrough, ttOpenStoredProc, ttFetchPacket, ttCloseCursor.
+
+#include "OpenQuery.h"
+
+#include "DataSession.h"
+#include "RowText.h"
+#include "SqlText.h"
+
+#include <limits>
+
+namespace {
+
+constexpr int64_t kWholeResult = 0;
+constexpr int64_t kNextPacket = -1;
+constexpr int64_t kLastPacket = -2;
+
+// Fetches up to `limit` rows into `rows`, the statement's current row first when
+// `pending`.  Returns true when more rows follow (the next one is then current).
+bool FillPacket(FbStatement& stmt, const TRowEncoder& enc, int64_t limit, bool pending, QByteArray& rows)
+{
+    int64_t n = 0;
+    if (pending) {
+        enc.AppendRow(stmt, rows);
+        ++n;
+    }
+    while (n < limit) {
+        if (!stmt.Fetch())
+            return false;
+        enc.AppendRow(stmt, rows);
+        ++n;
+    }
+    return stmt.Fetch();
+}
+
+int64_t Limit(int64_t rowsToReturn)
+{
+    return rowsToReturn > 0 ? rowsToReturn : std::numeric_limits<int64_t>::max();
+}
+
+std::string QuotedName(const QByteArray& name)
+{
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+void HandleOpenQuery(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    const QByteArray sql = m.ReadFieldText();
+    const int64_t rows = m.ReadFieldInteger();
+    const int64_t options = m.ReadFieldInteger();
+    ReplyOpen(ctx, sql, {}, rows, options, MayWrite(TrimStatement(sql)));
+}
+
+void HandleOpenPassThrough(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    m.ReadFieldText();  // DataBase
+    const QByteArray sql = m.ReadFieldText();
+    const int64_t rows = m.ReadFieldInteger();
+    const int64_t options = m.ReadFieldInteger() | kSoFetchMemos | kSoFetchBlobs;
+    ReplyOpen(ctx, sql, {}, rows, options, MayWrite(TrimStatement(sql)));
+}
+
+struct ProcInfo {
+    QByteArray name;
+    int type = 1;  // 1 selectable, 2 executable
+    std::vector<QString> inputs;
+};
+
+ProcInfo LookUpProcedure(TDataSession& data, const QByteArray& wanted)
+{
+    ProcInfo info;
+    FbTransaction& tr = data.Work();
+    FbStatement q(data.Attachment(), tr);
+    q.Prepare("SELECT TRIM(RDB$PROCEDURE_NAME), COALESCE(RDB$PROCEDURE_TYPE, 1) FROM RDB$PROCEDURES "
+              "WHERE RDB$PACKAGE_NAME IS NULL AND (RDB$PROCEDURE_NAME = ? OR RDB$PROCEDURE_NAME = UPPER(?))");
+    const QByteArray name = wanted.trimmed();
+    q.BindAll({FbValue::Text(name), FbValue::Text(name)});
+    q.Execute();
+    if (!q.Fetch())
+        throw std::runtime_error("stored procedure " + name.toStdString() + " does not exist");
+    info.name = q.Value(0).RawBytes();
+    info.type = static_cast<int>(q.Value(1).AsInt64());
+    q.CloseCursor();
+
+    FbStatement p(data.Attachment(), tr);
+    p.Prepare("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PACKAGE_NAME IS NULL "
+              "AND RDB$PROCEDURE_NAME = ? AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER");
+    p.Bind(0, FbValue::Text(info.name));
+    p.Execute();
+    while (p.Fetch())
+        info.inputs.push_back(QString::fromUtf8(p.Value(0).RawBytes()));
+    return info;
+}
+
+void HandleOpenStoredProc(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    const QByteArray procName = m.ReadFieldText();
+    const QByteArray paramText = m.ReadFieldText();
+    m.ReadFieldText();  // DataBase
+    const int64_t rows = m.ReadFieldInteger();
+    const int64_t options = m.ReadFieldInteger();
+
+    TThinParamList params(paramText);
+    const ProcInfo proc = LookUpProcedure(ctx.Session().Data(), procName);
+
+    // Inputs by name; those the list does not name take the list's input values in order.
+    std::vector<const TThinParamItem*> byPosition;
+    for (int i = 0; i < params.Count(); ++i) {
+        const TThinParamType t = params[i].ParamType();
+        if (t == ptInput || t == ptInputOutput || t == ptUnknown)
+            byPosition.push_back(&params[i]);
+    }
+    std::vector<FbValue> values;
+    std::string marks;
+    for (size_t k = 0; k < proc.inputs.size(); ++k) {
+        const TThinParamItem* item = params.FindParam(proc.inputs[k]);
+        if (!item && k < byPosition.size())
+            item = byPosition[k];
+        values.push_back(item ? ParamValue(*item) : FbValue::Null());
+        marks += k == 0 ? "?" : ", ?";
+    }
+    std::string sql;
+    if (proc.type == 2)
+        sql = "EXECUTE PROCEDURE " + QuotedName(proc.name) + (marks.empty() ? "" : " " + marks);
+    else
+        sql = "SELECT * FROM " + QuotedName(proc.name) + (marks.empty() ? "" : "(" + marks + ")");
+    ReplyOpen(ctx, QByteArray::fromStdString(sql), values, rows, options, true);
+}
+
+void HandleFetchPacket(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    const int64_t number = m.ReadFieldInteger();
+    const int64_t rowsToReturn = m.ReadFieldInteger();
+    TDataSession& data = ctx.Session().Data();
+    TServerCursor* cursor = number > 0 && number <= std::numeric_limits<int>::max()
+                                ? data.Cursor(static_cast<int>(number))
+                                : nullptr;
+    if (!cursor) {
+        // Finished, closed or never given: nothing more to send.
+        QueuePacket(ctx, kLastPacket, {});
+        return;
+    }
+    TRequestScope scope(data);
+    scope.Enter();
+    QByteArray rows;
+    bool more = false;
+    try {
+        more = FillPacket(*cursor->statement, *cursor->encoder, Limit(rowsToReturn), cursor->rowPending, rows);
+    } catch (...) {
+        data.CloseCursor(static_cast<int>(number));
+        throw;
+    }
+    cursor->rowPending = more;
+    scope.Succeeded();
+    if (!more) {
+        data.CloseCursor(static_cast<int>(number));
+        data.ReleaseIfIdle();
+    }
+    QueuePacket(ctx, more ? kNextPacket : kLastPacket, std::move(rows));
+}
+
+void HandleCloseCursor(TRequestContext& ctx)
+{
+    const int64_t number = ctx.Request().ReadFieldInteger();
+    TDataSession& data = ctx.Session().Data();
+    if (number > 0 && number <= std::numeric_limits<int>::max())
+        data.CloseCursor(static_cast<int>(number));
+    data.ReleaseIfIdle();
+}
+
+}  // namespace
+
+void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows)
+{
+    rows += EndOfRowsText();
+    TThinStringLine msg;
+    msg.SetToken(ttPacketRows);
+    msg.AddField(position);
+    msg.AddField(rows);
+    ctx.Reply(msg);
+}
+
+void QueueFieldDefs(TRequestContext& ctx, const QByteArray& defs)
+{
+    TThinStringLine msg;
+    msg.SetToken(ttRows);
+    msg.AddField(defs);
+    ctx.Reply(msg);
+}
+
+void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<FbValue>& values,
+               int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite)
+{
+    TDataSession& data = ctx.Session().Data();
+    TRequestScope scope(data, mayWrite);
+    FbTransaction& tr = scope.Enter();
+    auto stmt = std::make_unique<FbStatement>(data.Attachment(), tr);
+    stmt->Prepare(TrimStatement(sql).toStdString());
+    stmt->BindAll(values);
+    if (mayWrite)
+        data.MarkDirty();
+    auto enc = std::make_unique<TRowEncoder>(*stmt, static_cast<int>(sqlOptions));
+    const QByteArray defs = enc->FieldDefsText();
+
+    QByteArray rows;
+    bool more = false;
+    if (rowsToReturn != 0) {
+        stmt->Execute();
+        if (stmt->HasResult())
+            more = FillPacket(*stmt, *enc, Limit(rowsToReturn), false, rows);
+    }
+    int cursorNumber = 0;
+    if (more) {
+        auto cursor = std::make_unique<TServerCursor>();
+        cursor->statement = std::move(stmt);
+        cursor->encoder = std::move(enc);
+        cursor->rowPending = true;
+        cursorNumber = data.AddCursor(std::move(cursor));
+    }
+    scope.Succeeded();
+    data.ReleaseIfIdle();
+
+    QueueFieldDefs(ctx, defs);
+    if (cursorNumber > 0) {
+        TThinStringLine cur;
+        cur.SetToken(ttServerCursor);
+        cur.AddField(int64_t{cursorNumber});
+        ctx.Reply(cur);
+    }
+    QueuePacket(ctx, cursorNumber > 0 ? cursorNumber : kWholeResult, std::move(rows));
+}
+
+void RegisterOpenHandlers(TRequestDispatcher& dispatcher)
+{
+    dispatcher.Register(ttOpenQuery, HandleOpenQuery);
+    dispatcher.Register(ttOpenQueryPassThrough, HandleOpenPassThrough);
+    dispatcher.Register(ttOpenStoredProc, HandleOpenStoredProc);
+    dispatcher.Register(ttFetchPacket, HandleFetchPacket);
+    dispatcher.Register(ttCloseCursor, HandleCloseCursor);
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Opens: a query, a pass-through query or a stored procedure answered with field
+// definitions and rows, all rows at once or in packets through a server cursor.
+
+#include "RequestDispatcher.h"
+
+#include "FbValue.h"
+
+#include <QByteArray>
+#include <vector>
+
+/// Runs `sql` with `values` bound in order and queues the answer: ttRows, then
+/// ttPacketRows (position 0 for a whole result; the cursor number, after
+/// ttServerCursor, for the first packet of a longer one).  RowsToReturn 0 answers the
+/// structure and an empty packet; below 0 all rows.  `mayWrite` keeps the transaction
+/// open for the client's COMMIT.
+void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<FbValue>& values,
+               int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite);
+
+/// ttPacketRows with the position and the rows text (the end row added here).
+void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows);
+/// ttRows with the field definitions.
+void QueueFieldDefs(TRequestContext& ctx, const QByteArray& defs);

@@ -1,0 +1,130 @@
+#include "RequestDispatcher.h"
+
+#include "FbApi.h"
+#include "Login.h"
+#include "ServerLog.h"
+
+#include "ThinNet/wire/ThinFrame.h"
+
+namespace {
+
+QByteArray SQLErrorMessage(const QByteArray& text, int32_t datasetId)
+{
+    TThinStringLine m;
+    m.SetToken(ttSQLError);
+    m.SetDatasetId(datasetId);
+    m.AddField(text);
+    return m.PrependHeader();
+}
+
+std::string ConnTag(const TServerSession& s) { return "connection " + std::to_string(s.Id()) + ": "; }
+
+}  // namespace
+
+QByteArray ServerErrorText(const std::string& text)
+{
+    return QByteArray("Server Error: ") + QByteArray::fromStdString(text);
+}
+
+void TRequestContext::Reply(TThinStringLine& message)
+{
+    if (message.DatasetId() == 0)
+        message.SetDatasetId(FRequest.DatasetId());
+    FReplies.push_back(message.PrependHeader());
+}
+
+void TRequestContext::ReplySQLError(const QByteArray& text)
+{
+    FReplies.push_back(SQLErrorMessage(text, FRequest.DatasetId()));
+}
+
+TRequestDispatcher::TRequestDispatcher() { RegisterStandardHandlers(*this); }
+
+void TRequestDispatcher::Register(int token, TRequestHandler handler)
+{
+    if (token < 0 || token > TThinStringLine::TokenMax)
+        throw std::out_of_range("token " + std::to_string(token) + " out of range");
+    FHandlers[static_cast<size_t>(token)] = std::move(handler);
+}
+
+std::vector<QByteArray> TRequestDispatcher::HandlePayload(TServerSession& session,
+                                                           const QByteArray& payload) const
+{
+    QByteArray text;
+    try {
+        text = DecompressPayload(payload, session.Config().frameCap);
+    } catch (const EThinFrameError& e) {
+        ServerLog(ConnTag(session) + "refused a payload: " + e.what());
+        return {SQLErrorMessage(ServerErrorText(e.what()), 0)};
+    }
+    if (text.isEmpty())
+        return {};  // an empty frame carries nothing to answer
+
+    TThinStringLine request;
+    try {
+        request.SetText(text);
+    } catch (const EStringLineException& e) {
+        ServerLog(ConnTag(session) + "refused a message: " + e.what());
+        return {SQLErrorMessage(ServerErrorText(std::string("bad message: ") + e.what()), 0)};
+    }
+    TRequestContext ctx(request, session);
+    try {
+        ctx.FToken = request.Token();
+    } catch (const EStringLineException& e) {
+        ServerLog(ConnTag(session) + "refused token " +
+                  std::to_string(static_cast<unsigned char>(text[0])) + ": " + e.what());
+        return {SQLErrorMessage(ServerErrorText(e.what()), request.DatasetId())};
+    }
+    Dispatch(ctx);
+    return std::move(ctx.FReplies);
+}
+
+void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
+{
+    const int token = ctx.Token();
+    TServerSession& session = ctx.Session();
+    const bool waits = TokenWaitsForReply(token);
+    // Nothing touches the database for a connection that has not logged in.
+    if (!session.loggedIn && !AllowedBeforeLogin(token)) {
+        if (session.FirstNotice(-1))
+            ServerLog(ConnTag(session) + "request " + std::to_string(token) + " before login refused");
+        if (waits)
+            ctx.ReplySQLError(ServerErrorText("not logged in"));
+        return;
+    }
+    const TRequestHandler& handler = FHandlers[static_cast<size_t>(token)];
+    if (!handler) {
+        if (waits) {
+            if (session.FirstNotice(token))
+                ServerLog(ConnTag(session) + "unsupported request " + std::to_string(token));
+            ctx.ReplySQLError(ServerErrorText("unsupported request " + std::to_string(token)));
+        } else if (session.FirstNotice(token)) {
+            ServerLog(ConnTag(session) + "token " + std::to_string(token) + " is not handled (no reply)");
+        }
+        return;
+    }
+    try {
+        handler(ctx);
+        return;
+    } catch (const EFbError& e) {
+        ServerLog(ConnTag(session) + "request " + std::to_string(token) + " failed: " + e.what());
+        std::string text = e.what();
+        if (e.GdsCode() == isc_deadlock || e.GdsCode() == isc_lock_timeout || e.GdsCode() == isc_update_conflict)
+            text = "the data is in use by another user (waited " + std::to_string(session.Config().lockTimeout) +
+                   " s); try again\n" + text;
+        if (waits)
+            ctx.ReplySQLError(ServerErrorText(text));
+    } catch (const std::exception& e) {
+        ServerLog(ConnTag(session) + "request " + std::to_string(token) + " failed: " + e.what());
+        if (waits)
+            ctx.ReplySQLError(ServerErrorText(e.what()));
+    }
+}
+
+void RegisterStandardHandlers(TRequestDispatcher& dispatcher)
+{
+    RegisterProviderHandlers(dispatcher);
+    RegisterOpenHandlers(dispatcher);
+    RegisterExecHandlers(dispatcher);
+    RegisterLoginHandlers(dispatcher);
+}

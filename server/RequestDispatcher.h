@@ -1,0 +1,72 @@
+#pragma once
+// From a received payload to the reply messages: inflate, take the message apart,
+// check it, and hand it to the handler registered for its token.
+
+#include "ServerSession.h"
+
+#include "ThinNet/wire/ThinStringLine.h"
+
+#include <QByteArray>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+/// One request being handled: the message, the connection's session, and the replies
+/// collected for it (sent together when the handler returns).
+class TRequestContext {
+public:
+    TRequestContext(TThinStringLine& request, TServerSession& session)
+        : FRequest(request), FSession(session) {}
+
+    TThinStringLine& Request() { return FRequest; }
+    TServerSession& Session() { return FSession; }
+    int Token() const { return FToken; }
+    int32_t DatasetId() const { return FRequest.DatasetId(); }
+
+    /// Queues a reply; a message without a DatasetId gets the request's one.
+    void Reply(TThinStringLine& message);
+    /// Queues ttSQLError with the text as it stands.
+    void ReplySQLError(const QByteArray& text);
+    /// The messages queued so far, each header plus data.
+    const std::vector<QByteArray>& Replies() const { return FReplies; }
+
+private:
+    friend class TRequestDispatcher;
+    TThinStringLine& FRequest;
+    TServerSession& FSession;
+    int FToken = 0;
+    std::vector<QByteArray> FReplies;
+};
+
+/// Handles one request.  Throwing EFbError or std::exception answers the client with
+/// ttSQLError "Server Error: " + the text when the client waits for a reply.
+using TRequestHandler = std::function<void(TRequestContext&)>;
+
+/// "Server Error: " + text, the way every server-side failure reaches the client.
+QByteArray ServerErrorText(const std::string& text);
+
+class TRequestDispatcher {
+public:
+    /// With every handler the server has (RegisterStandardHandlers).
+    TRequestDispatcher();
+
+    /// Replaces the handler of a token (0..53).
+    void Register(int token, TRequestHandler handler);
+
+    /// Takes one received payload (possibly 'Z'-compressed) through the checks and its
+    /// handler and returns the reply messages.  Never throws for bad input: what cannot
+    /// be taken is answered with ttSQLError and logged.
+    std::vector<QByteArray> HandlePayload(TServerSession& session, const QByteArray& payload) const;
+
+private:
+    void Dispatch(TRequestContext& ctx) const;
+    std::array<TRequestHandler, TThinStringLine::TokenMax + 1> FHandlers;
+};
+
+/// Installs the handlers of every request kind the server answers.  A new kind of
+/// request gets its Register...Handlers function here.
+void RegisterStandardHandlers(TRequestDispatcher& dispatcher);
+void RegisterProviderHandlers(TRequestDispatcher& dispatcher);
+void RegisterOpenHandlers(TRequestDispatcher& dispatcher);
+void RegisterExecHandlers(TRequestDispatcher& dispatcher);

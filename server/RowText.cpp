@@ -1,0 +1,207 @@
+#include "RowText.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kSep = '\x02';
+constexpr char kNull = '\x03';
+constexpr char kEnd = '\x04';
+constexpr char kDouble = '\x05';
+constexpr char kBlob = '\x06';
+constexpr int kCharsetNone = 0;
+constexpr int kCharsetOctets = 1;
+constexpr int kCharsetUnicodeFss = 3;
+constexpr int kCharsetUtf8 = 4;
+
+// Field type ordinals of the client's datasets (platform/data/DBTypes.h).
+constexpr int ftString = 1, ftSmallint = 2, ftInteger = 3, ftBoolean = 5, ftFloat = 6, ftDate = 9,
+              ftTime = 10, ftDateTime = 11, ftBytes = 12, ftBlob = 15, ftMemo = 16;
+
+enum class When { Always, ScaleZero, Scaled, Octets, NotOctets, TextBlob, BinaryBlob };
+
+struct TypeRule {
+    short sqlType;
+    When when;
+    TWireField field;
+};
+
+// The one table from Firebird types to what the forms declare.  BIGINT comes from
+// COUNT and SUM over integers, which the forms hold as integers; NUMERIC and DECIMAL are
+// quantities and money, held as floats.
+constexpr TypeRule kTypeTable[] = {
+    {SQL_VARYING, When::NotOctets, {ftString, TWireEncoding::Text}},
+    {SQL_VARYING, When::Octets, {ftBytes, TWireEncoding::Bytes}},
+    {SQL_TEXT, When::NotOctets, {ftString, TWireEncoding::Text}},
+    {SQL_TEXT, When::Octets, {ftBytes, TWireEncoding::Bytes}},
+    {SQL_SHORT, When::ScaleZero, {ftSmallint, TWireEncoding::Integer}},
+    {SQL_SHORT, When::Scaled, {ftFloat, TWireEncoding::Double}},
+    {SQL_LONG, When::ScaleZero, {ftInteger, TWireEncoding::Integer}},
+    {SQL_LONG, When::Scaled, {ftFloat, TWireEncoding::Double}},
+    {SQL_INT64, When::ScaleZero, {ftInteger, TWireEncoding::Integer}},
+    {SQL_INT64, When::Scaled, {ftFloat, TWireEncoding::Double}},
+    {SQL_FLOAT, When::Always, {ftFloat, TWireEncoding::Double}},
+    {SQL_DOUBLE, When::Always, {ftFloat, TWireEncoding::Double}},
+    {SQL_D_FLOAT, When::Always, {ftFloat, TWireEncoding::Double}},
+    {SQL_TYPE_DATE, When::Always, {ftDate, TWireEncoding::Date}},
+    {SQL_TYPE_TIME, When::Always, {ftTime, TWireEncoding::Time}},
+    {SQL_TIMESTAMP, When::Always, {ftDateTime, TWireEncoding::Timestamp}},
+    {SQL_BOOLEAN, When::Always, {ftBoolean, TWireEncoding::Boolean}},
+    {SQL_BLOB, When::TextBlob, {ftMemo, TWireEncoding::Memo}},
+    {SQL_BLOB, When::BinaryBlob, {ftBlob, TWireEncoding::Blob}},
+    {SQL_NULL, When::Always, {ftString, TWireEncoding::Null}},
+};
+
+bool Applies(When when, short subType, short scale)
+{
+    switch (when) {
+    case When::Always: return true;
+    case When::ScaleZero: return scale == 0;
+    case When::Scaled: return scale != 0;
+    case When::Octets: return (subType & 0xff) == kCharsetOctets;
+    case When::NotOctets: return (subType & 0xff) != kCharsetOctets;
+    case When::TextBlob: return subType == isc_blob_text;
+    case When::BinaryBlob: return subType != isc_blob_text;
+    }
+    return false;
+}
+
+int BytesPerChar(int charset)
+{
+    switch (charset) {
+    case kCharsetUtf8: return 4;
+    case kCharsetUnicodeFss: return 3;
+    default: return 1;
+    }
+}
+
+void AppendDouble(QByteArray& out, double d)
+{
+    char b[9];
+    b[0] = kDouble;
+    std::memcpy(b + 1, &d, 8);  // little-endian hosts only, as the wire is
+    out.append(b, 9);
+}
+
+void AppendBlob(QByteArray& out, const QByteArray& bytes)
+{
+    const auto n = static_cast<quint32>(bytes.size());
+    char b[5];
+    b[0] = kBlob;
+    for (int i = 0; i < 4; ++i)
+        b[1 + i] = static_cast<char>((n >> (8 * i)) & 0xff);
+    out.append(b, 5);
+    out.append(bytes);
+}
+
+}  // namespace
+
+static_assert(sizeof(double) == 8);
+
+TWireField WireFieldFor(short sqlType, short subType, short scale)
+{
+    for (const TypeRule& r : kTypeTable)
+        if (r.sqlType == sqlType && Applies(r.when, subType, scale))
+            return r.field;
+    return {ftString, TWireEncoding::Text};
+}
+
+int WireFieldSize(const FbColumn& c)
+{
+    if (c.sqlType != SQL_TEXT && c.sqlType != SQL_VARYING)
+        return 0;
+    const int charset = c.subType & 0xff;
+    if (charset == kCharsetOctets || charset == kCharsetNone)
+        return c.length;
+    return c.length / BytesPerChar(charset);
+}
+
+void BlankSeparators(QByteArray& text)
+{
+    char* p = text.data();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(p[i]) - 1u < 6u)
+            p[i] = ' ';
+}
+
+TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions)
+{
+    FColumns.reserve(static_cast<size_t>(stmt.ColumnCount()));
+    for (int i = 0; i < stmt.ColumnCount(); ++i) {
+        const FbColumn& c = stmt.Column(i);
+        Column col;
+        col.name = QByteArray::fromStdString(c.alias.empty() ? c.name : c.alias);
+        BlankSeparators(col.name);
+        col.field = WireFieldFor(c.sqlType, c.subType, c.scale);
+        col.size = WireFieldSize(c);
+        col.send = !(col.field.encoding == TWireEncoding::Memo && !(sqlOptions & kSoFetchMemos)) &&
+                   !(col.field.encoding == TWireEncoding::Blob && !(sqlOptions & kSoFetchBlobs));
+        FColumns.push_back(std::move(col));
+    }
+}
+
+QByteArray TRowEncoder::FieldDefsText() const
+{
+    QByteArray out;
+    for (const Column& c : FColumns) {
+        out += c.name;
+        out += kSep;
+        out += QByteArray::number(c.field.ordinal);
+        out += kSep;
+        out += QByteArray::number(c.size);
+        out += kSep;
+        out += kEnd;
+    }
+    return out;
+}
+
+void TRowEncoder::AppendRow(FbStatement& stmt, QByteArray& out) const
+{
+    for (int i = 0; i < static_cast<int>(FColumns.size()); ++i) {
+        const Column& c = FColumns[static_cast<size_t>(i)];
+        if (!c.send) {
+            // Not fetched: the client holds the field as NULL and leaves it out of updates.
+            out += kSep;
+            continue;
+        }
+        if (stmt.IsNullAt(i)) {
+            out += kNull;
+            out += kSep;
+            continue;
+        }
+        const FbValue v = stmt.Value(i);
+        switch (c.field.encoding) {
+        case TWireEncoding::Text: {
+            QByteArray t = v.RawBytes();
+            BlankSeparators(t);
+            out += t;
+            break;
+        }
+        case TWireEncoding::Bytes:
+        case TWireEncoding::Memo:
+        case TWireEncoding::Blob:
+            AppendBlob(out, v.RawBytes());
+            break;
+        case TWireEncoding::Integer:
+            out += QByteArray::number(static_cast<qlonglong>(v.AsInt64()));
+            break;
+        case TWireEncoding::Double:
+        case TWireEncoding::Time:
+        case TWireEncoding::Timestamp:
+            AppendDouble(out, v.AsDouble());
+            break;
+        case TWireEncoding::Date:
+            out += QByteArray::number(static_cast<qlonglong>(v.AsDouble()));
+            break;
+        case TWireEncoding::Boolean:
+            out += v.AsBoolean() ? '1' : '0';
+            break;
+        case TWireEncoding::Null:
+            out += kNull;
+            break;
+        }
+        out += kSep;
+    }
+    out += kEnd;
+}

@@ -1,0 +1,117 @@
+#include "ServerOptions.h"
+
+#include <charconv>
+
+namespace {
+
+bool ToInt(const std::string& text, int64_t& value)
+{
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, value);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+}  // namespace
+
+std::string ServerUsage()
+{
+    return "usage: thinserver --database FILE|host:path [--listen ADDRESS] [--port N]\n"
+           "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
+           "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
+           "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n";
+}
+
+std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
+{
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        const auto takeValue = [&](std::string& v) -> bool {
+            if (inlineValue) {
+                v = value;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return false;
+            v = args[++i];
+            return true;
+        };
+        const auto takeInt = [&](int64_t lo, int64_t hi, int64_t& v) -> std::string {
+            std::string text;
+            if (!takeValue(text))
+                return name + " needs a value";
+            if (!ToInt(text, v) || v < lo || v > hi)
+                return name + ": '" + text + "' is not a number from " + std::to_string(lo) + " to " +
+                       std::to_string(hi);
+            return {};
+        };
+        int64_t n = 0;
+        std::string err;
+        if (name == "--help" || name == "-h") {
+            return "help";
+        } else if (name == "--database") {
+            if (!takeValue(out.database) || out.database.empty())
+                return "--database needs a value";
+        } else if (name == "--listen") {
+            if (!takeValue(out.listen) || out.listen.empty())
+                return "--listen needs a value";
+        } else if (name == "--port") {
+            if (!(err = takeInt(0, 65535, n)).empty())
+                return err;
+            out.port = static_cast<int>(n);
+        } else if (name == "--http-port") {
+            if (!(err = takeInt(0, 65535, n)).empty())
+                return err;
+            out.httpPort = static_cast<int>(n);
+        } else if (name == "--create" && !inlineValue) {
+            out.create = true;
+        } else if (name == "--create-only" && !inlineValue) {
+            out.create = true;
+            out.createOnly = true;
+        } else if (name == "--frame-cap") {
+            // Below the 50-byte message header nothing could be received at all.
+            if (!(err = takeInt(64, int64_t(1) << 31, n)).empty())
+                return err;
+            out.frameCap = n;
+        } else if (name == "--lock-timeout") {
+            if (!(err = takeInt(0, 32767, n)).empty())
+                return err;
+            out.lockTimeout = static_cast<int>(n);
+        } else if (name == "--user") {
+            if (!takeValue(out.user))
+                return "--user needs a value";
+        } else if (name == "--password") {
+            if (!takeValue(out.password))
+                return "--password needs a value";
+        } else if (name == "--redirect") {
+            if (!takeValue(out.redirect))
+                return "--redirect needs a value";
+            const auto colon = out.redirect.rfind(':');
+            int64_t port = 0;
+            if (colon == std::string::npos || colon == 0 ||
+                !ToInt(out.redirect.substr(colon + 1), port) || port < 1 || port > 65535)
+                return "--redirect: '" + out.redirect + "' is not HOST:PORT";
+        } else if (name == "--client-update") {
+            if (!takeValue(out.clientUpdate) || out.clientUpdate.empty())
+                return "--client-update needs a value";
+        } else if (name == "--client-version") {
+            if (!takeValue(out.clientVersion) || out.clientVersion.empty())
+                return "--client-version needs a value";
+        } else {
+            return "unknown option '" + name + "'";  // never echo a value: it may be a password
+        }
+    }
+    if (out.database.empty())
+        return "--database is required";
+    if (out.clientUpdate.empty() != out.clientVersion.empty())
+        return "--client-update and --client-version go together";
+    if (out.httpPort > 0 && out.httpPort == out.port)
+        return "--port and --http-port must differ";
+    return {};
+}

@@ -1,0 +1,29 @@
+#pragma once
+// thinserver's command line.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ServerOptions {
+    std::string database;              // FILE (embedded) or host:path (Firebird server)
+    std::string listen = "127.0.0.1";
+    int port = 9000;                   // 0: any free port
+    int httpPort = -1;                 // -1: no HTTP listener; 0: any free port
+    bool create = false;
+    bool createOnly = false;
+    int64_t frameCap = 64LL * 1024 * 1024;
+    int lockTimeout = 10;              // seconds a transaction waits for a lock
+    std::string user;                  // for a Firebird server; else ISC_USER
+    std::string password;              // for a Firebird server; else ISC_PASSWORD
+    std::string redirect;              // host:port every client is sent on to; empty: none
+    std::string clientUpdate;          // program file pushed to clients older than clientVersion
+    std::string clientVersion;
+};
+
+/// Parses argv (without argv[0]).  Returns an empty string on success, else the error.
+/// "--help" gives the error text "help" so that the caller prints the usage.
+std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out);
+
+/// The usage text printed for --help and bad options.
+std::string ServerUsage();

@@ -1,0 +1,69 @@
+#include "ServerSession.h"
+
+#include "DataSession.h"
+#include "ServerLog.h"
+
+#include "ThinNet/wire/ThinStringLine.h"
+
+TServerSession::TServerSession(const ServerConfig& config, int id, std::string peer, bool http)
+    : FConfig(config), FId(id), FPeer(std::move(peer)), FHttp(http)
+{
+}
+
+TServerSession::~TServerSession() { Close(); }
+
+bool TServerSession::OpenAttachment()
+{
+    try {
+        FAttachment = FbAttachment::Open(FConfig.database);
+        FAttachError.clear();
+        return true;
+    } catch (const EFbError& e) {
+        FAttachError = e.what();
+        ServerLog("connection " + std::to_string(FId) + ": " + FAttachError);
+        return false;
+    }
+}
+
+FbAttachment& TServerSession::Attachment()
+{
+    if (!FAttachment)
+        throw EFbError(FAttachError.empty() ? std::string("no database attachment") : FAttachError, 0, 0);
+    return *FAttachment;
+}
+
+TDataSession& TServerSession::Data()
+{
+    if (!FData)
+        FData = std::make_unique<TDataSession>(Attachment(), FConfig.lockTimeout);
+    return *FData;
+}
+
+void TServerSession::Push(TThinStringLine& message)
+{
+    const QByteArray text = message.PrependHeader();
+    std::lock_guard<std::mutex> lock(FPushMutex);
+    if (FPushSink)
+        FPushSink(text);
+}
+
+void TServerSession::SetPushSink(std::function<void(const QByteArray&)> sink)
+{
+    std::lock_guard<std::mutex> lock(FPushMutex);
+    FPushSink = std::move(sink);
+}
+
+void TServerSession::Close()
+{
+    SetPushSink(nullptr);
+    FData.reset();  // cursors freed, uncommitted work rolled back
+    for (auto& [name, tr] : FTransactions) {
+        try {
+            tr->Rollback();
+        } catch (const EFbError& e) {
+            ServerLog("connection " + std::to_string(FId) + ": rollback of " + name + " failed: " + e.what());
+        }
+    }
+    FTransactions.clear();
+    FAttachment.reset();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The state one client connection carries across its requests: its database
+// attachment, its login and its open transactions.  Owned by the connection's thread.
+
+#include "FbApi.h"
+
+#include <QByteArray>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+/// What every connection shares, fixed at start-up.
+struct ServerConfig {
+    FbConnectParams database;
+    int64_t frameCap = 64LL * 1024 * 1024;
+    int lockTimeout = 10;
+    std::string dbmsName = "Firebird 3.0";  // the answer to a DBMS-name request
+    std::string redirect;                   // host:port clients are sent on to at connect
+    QByteArray clientUpdate;                // the program file pushed to older clients
+    std::string clientVersion;              // ... whose login version is below this
+};
+
+class TThinStringLine;
+class TDataSession;
+
+class TServerSession {
+public:
+    TServerSession(const ServerConfig& config, int id, std::string peer, bool http);
+    ~TServerSession();
+    TServerSession(const TServerSession&) = delete;
+    TServerSession& operator=(const TServerSession&) = delete;
+
+    int Id() const { return FId; }
+    const std::string& Peer() const { return FPeer; }
+    bool IsHttp() const { return FHttp; }
+    const ServerConfig& Config() const { return FConfig; }
+
+    /// Opens this connection's attachment; on failure keeps the error for Attachment().
+    bool OpenAttachment();
+    /// The attachment; throws EFbError with the reason when it could not be opened.
+    FbAttachment& Attachment();
+    bool HasAttachment() const { return FAttachment != nullptr; }
+    /// The data side (transaction, cursors) over the attachment; made on first use.
+    TDataSession& Data();
+
+    /// Transactions a client keeps open across requests, by name.  Rolled back on Close.
+    std::map<std::string, std::unique_ptr<FbTransaction>>& Transactions() { return FTransactions; }
+
+    /// Login state, set by the login handler.
+    std::string userName;
+    int userUniqueNum = 0;
+    bool loggedIn = false;
+
+    /// True the first time a token is noticed on this connection (log once per token).
+    bool FirstNotice(int token) { return FNoticed.insert(token).second; }
+
+    /// Sends a message the server pushes without a request (thread-safe).  Set by the
+    /// connection; without one the message is dropped.
+    void Push(TThinStringLine& message);
+    void SetPushSink(std::function<void(const QByteArray& message)> sink);
+
+    /// Rolls back open transactions and detaches.  Idempotent.
+    void Close();
+
+private:
+    const ServerConfig& FConfig;
+    int FId;
+    std::string FPeer;
+    bool FHttp;
+    std::unique_ptr<FbAttachment> FAttachment;
+    std::unique_ptr<TDataSession> FData;  // before FAttachment goes
+    std::string FAttachError;
+    std::map<std::string, std::unique_ptr<FbTransaction>> FTransactions;
+    std::set<int> FNoticed;
+    std::mutex FPushMutex;
+    std::function<void(const QByteArray&)> FPushSink;
+};

@@ -1,0 +1,217 @@
+#include "ThinServer.h"
+
+#include "ClientConnection.h"
+#include "ServerLog.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <pthread.h>
+#include <cstring>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Written to once on stop and never drained, so every poller sees it readable.
+int gStopPipe[2] = {-1, -1};
+
+void EnsureStopPipe()
+{
+    if (gStopPipe[0] < 0 && ::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        gStopPipe[0] = gStopPipe[1] = -1;
+}
+
+std::string AddressText(const sockaddr_storage& ss)
+{
+    char host[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (ss.ss_family == AF_INET) {
+        const auto* a = reinterpret_cast<const sockaddr_in*>(&ss);
+        ::inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
+        port = ntohs(a->sin_port);
+        return std::string(host) + ":" + std::to_string(port);
+    }
+    const auto* a = reinterpret_cast<const sockaddr_in6*>(&ss);
+    ::inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
+    port = ntohs(a->sin6_port);
+    return "[" + std::string(host) + "]:" + std::to_string(port);
+}
+
+}  // namespace
+
+TThinServer::TThinServer(const ServerOptions& options, ServerConfig config)
+    : FOptions(options), FConfig(std::move(config))
+{
+    EnsureStopPipe();
+}
+
+TThinServer::~TThinServer()
+{
+    Stop();
+    Reap(true);
+    if (FTcpFd >= 0)
+        ::close(FTcpFd);
+    if (FHttpFd >= 0)
+        ::close(FHttpFd);
+}
+
+void TThinServer::Stop()
+{
+    if (gStopPipe[1] >= 0) {
+        const char c = 's';
+        [[maybe_unused]] const ssize_t n = ::write(gStopPipe[1], &c, 1);
+    }
+}
+
+void TThinServer::InstallSignalHandlers()
+{
+    EnsureStopPipe();
+    std::signal(SIGPIPE, SIG_IGN);
+    // libfbclient puts its own SIGTERM/SIGINT handler in place, which shuts the engine
+    // down on a thread of its own while our connections still detach: the process then
+    // hangs and holds the shared lock files of every other embedded user.  So the
+    // signals are blocked in every thread (they inherit this mask) and taken here.
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    std::thread([set] {
+        int sig = 0;
+        while (sigwait(&set, &sig) == 0)
+            Stop();
+    }).detach();
+}
+
+int TThinServer::OpenListener(const std::string& host, int port, std::string& error, int& boundPort)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* res = nullptr;
+    const std::string service = std::to_string(port);
+    if (const int rc = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &res); rc != 0) {
+        error = "cannot resolve " + host + ": " + ::gai_strerror(rc);
+        return -1;
+    }
+    int fd = -1;
+    for (addrinfo* ai = res; ai; ai = ai->ai_next) {
+        fd = ::socket(ai->ai_family, ai->ai_socktype | SOCK_CLOEXEC, ai->ai_protocol);
+        if (fd < 0)
+            continue;
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        if (::bind(fd, ai->ai_addr, ai->ai_addrlen) == 0 && ::listen(fd, 128) == 0)
+            break;
+        error = "cannot listen on " + host + ":" + service + ": " + std::strerror(errno);
+        ::close(fd);
+        fd = -1;
+    }
+    ::freeaddrinfo(res);
+    if (fd < 0)
+        return -1;
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len);
+    boundPort = ss.ss_family == AF_INET ? ntohs(reinterpret_cast<sockaddr_in*>(&ss)->sin_port)
+                                        : ntohs(reinterpret_cast<sockaddr_in6*>(&ss)->sin6_port);
+    return fd;
+}
+
+std::string TThinServer::Listen()
+{
+    if (gStopPipe[0] < 0)
+        return "cannot create the stop pipe";
+    std::string error;
+    int port = 0;
+    FTcpFd = OpenListener(FOptions.listen, FOptions.port, error, port);
+    if (FTcpFd < 0)
+        return error;
+    ServerLog("listening on " + FOptions.listen + ":" + std::to_string(port));
+    if (FOptions.httpPort >= 0) {
+        FHttpFd = OpenListener(FOptions.listen, FOptions.httpPort, error, port);
+        if (FHttpFd < 0)
+            return error;
+        ServerLog("listening for HTTP on " + FOptions.listen + ":" + std::to_string(port));
+    }
+    return {};
+}
+
+void TThinServer::Accept(int listenFd, bool http)
+{
+    sockaddr_storage ss{};
+    socklen_t len = sizeof ss;
+    const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
+    if (fd < 0) {
+        if (errno != EINTR && errno != EAGAIN && errno != ECONNABORTED)
+            ServerLog(std::string("accept failed: ") + std::strerror(errno));
+        return;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    // A client whose machine vanished is noticed within minutes, not hours, so its
+    // attachment and open transactions do not linger.
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    const int idle = 60, interval = 10, count = 6;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    const int id = FNextId++;
+    const std::string peer = AddressText(ss);
+    Worker w;
+    w.done = done;
+    w.thread = std::thread([this, fd, http, id, peer, done] {
+        {
+            TClientConnection conn(fd, http, id, peer, FConfig, FDispatcher, gStopPipe[0]);
+            conn.Run();
+        }
+        done->store(true);
+    });
+    FWorkers.push_back(std::move(w));
+}
+
+void TThinServer::Reap(bool all)
+{
+    for (auto it = FWorkers.begin(); it != FWorkers.end();) {
+        if (all || it->done->load()) {
+            if (it->thread.joinable())
+                it->thread.join();
+            it = FWorkers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TThinServer::Run()
+{
+    while (true) {
+        pollfd fds[3] = {{gStopPipe[0], POLLIN, 0}, {FTcpFd, POLLIN, 0}, {FHttpFd, POLLIN, 0}};
+        const int rc = ::poll(fds, FHttpFd >= 0 ? 3 : 2, 1000);
+        if (rc < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents)
+            break;
+        if (rc > 0 && fds[1].revents)
+            Accept(FTcpFd, false);
+        if (rc > 0 && FHttpFd >= 0 && fds[2].revents)
+            Accept(FHttpFd, true);
+        Reap(false);
+    }
+    ServerLog("stopping: closing " + std::to_string(FWorkers.size()) + " connection(s)");
+    ::close(FTcpFd);
+    FTcpFd = -1;
+    if (FHttpFd >= 0) {
+        ::close(FHttpFd);
+        FHttpFd = -1;
+    }
+    Reap(true);
+}

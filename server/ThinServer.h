@@ -1,0 +1,48 @@
+#pragma once
+// The listening side: TCP and HTTP listeners, a thread per client connection, and an
+// orderly stop on SIGTERM/SIGINT.
+
+#include "RequestDispatcher.h"
+#include "ServerOptions.h"
+#include "ServerSession.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TThinServer {
+public:
+    TThinServer(const ServerOptions& options, ServerConfig config);
+    ~TThinServer();
+
+    /// Opens the listeners and logs "listening on HOST:PORT" (and "listening for HTTP
+    /// on HOST:PORT") with the real ports.  Returns an error text, empty on success.
+    std::string Listen();
+    /// Accepts clients until Stop; then closes every connection and waits for their
+    /// threads (open transactions are rolled back).
+    void Run();
+    /// Safe from a signal handler and from any thread.
+    static void Stop();
+    /// SIGTERM and SIGINT call Stop; SIGPIPE is ignored.  Call first thing in main,
+    /// before any thread (ours or Firebird's) exists.
+    static void InstallSignalHandlers();
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    int OpenListener(const std::string& host, int port, std::string& error, int& boundPort);
+    void Accept(int listenFd, bool http);
+    void Reap(bool all);
+
+    ServerOptions FOptions;
+    ServerConfig FConfig;
+    TRequestDispatcher FDispatcher;
+    int FTcpFd = -1;
+    int FHttpFd = -1;
+    std::vector<Worker> FWorkers;
+    int FNextId = 1;
+};

@@ -1,0 +1,335 @@
+// Client datasets without a server: the SQL text of an open, field definitions and rows
+// as the server sends them, the change log, and the statements built from it.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "platform/data/Formats.h"
+
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) {
+    for (const QString& s : l) *os << "\n  [" << s.toStdString() << ']';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QByteArray Def(const char* name, int type, int size) {
+    return QByteArray(name) + '\x02' + QByteArray::number(type) + '\x02' + QByteArray::number(size) + '\x02' + '\x04';
+}
+QByteArray PackedDouble(double d) {
+    QByteArray b(9, 0);
+    b[0] = 0x05;
+    const double le = qToLittleEndian(d);
+    memcpy(b.data() + 1, &le, 8);
+    return b;
+}
+QByteArray PackedBlob(const QByteArray& bytes) {
+    QByteArray b(5, 0);
+    b[0] = 0x06;
+    const qint32 n = qToLittleEndian(qint32(bytes.size()));
+    memcpy(b.data() + 1, &n, 4);
+    return b + bytes;
+}
+const QByteArray EndRow = QByteArrayLiteral("NULL\x04");
+
+/// A client dataset over fields declared in place, opened without a server.
+struct Table {
+    TThinClientDataSet ds;
+    explicit Table(const QStringList& fastFields, TThinUpdateMethod m = umCached) {
+        ds.Name = QStringLiteral("ThinTest");
+        ds.FastFields = fastFields;
+        ds.SetUpdateMethod(m);
+        ds.UpdateTableName = QStringLiteral("T");
+        ds.Open();
+    }
+    void Add(const QVariantList& values) {
+        const auto m = ds.UpdateMethod();
+        ds.SetUpdateMethod(umManual);
+        ds.AppendRecord(values);
+        ds.SetUpdateMethod(m);
+    }
+    QStringList Statements() {
+        QStringList l = ds.BuildStatementList();
+        l.removeFirst();
+        l.removeLast();
+        return l;
+    }
+};
+
+TEST(CdsOpenText, ParametersOrderByAndPlainText) {
+    TThinClientSocket socket;
+    TThinClientDataSet ds;
+    ds.SetThinClientSocket(&socket);
+    ds.SetSQL({QStringLiteral("SELECT * FROM T WHERE A = :A")});
+    ASSERT_EQ(ds.Params().Count(), 1);
+    ds.ParamByName(QStringLiteral("A")).SetAsInteger(7);
+    ds.SetOrderBy(QStringLiteral(" B "));
+    ds.Ascending = false;
+    EXPECT_EQ(ds.BuildOpenSQLText(), QStringLiteral("SELECT * FROM T WHERE A =  7  ORDER BY B DESC "));
+
+    TThinClientDataSet plain;
+    plain.SetSQL({QStringLiteral("SELECT * FROM T")});
+    plain.SetOrderBy(QStringLiteral("B"));
+    EXPECT_EQ(plain.BuildOpenSQLText(), QStringLiteral("SELECT * FROM T\r\n ORDER BY B ASC"));
+}
+
+TEST(CdsOpenText, DateParametersKeepYearAndSeconds) {
+    TThinClientSocket socket;
+    TThinClientDataSet ds;
+    ds.SetThinClientSocket(&socket);
+    ds.SetSQL({QStringLiteral("SELECT * FROM T WHERE D = :D AND S = :S")});
+    ds.ParamByName(QStringLiteral("D")).SetAsDate(QDate(2031, 2, 3));
+    ds.ParamByName(QStringLiteral("S")).SetAsDateTime(QDateTime(QDate(2031, 2, 3), QTime(4, 5, 6)));
+    const QString sql = ds.BuildOpenSQLText();
+    EXPECT_TRUE(sql.contains(QStringLiteral("'2031-02-03'"))) << sql.toStdString();
+    EXPECT_TRUE(sql.contains(QStringLiteral("'2031-02-03 04:05:06'"))) << sql.toStdString();
+}
+
+TEST(CdsOpenText, SettingSQLClosesOnlyOnChange) {
+    TThinClientDataSet ds;
+    ds.FastFields << QStringLiteral("A,3,0");
+    ds.SetSQL({QStringLiteral("SELECT A FROM T")});
+    ds.Open();
+    ds.SetSQL({QStringLiteral("SELECT A FROM T")});
+    EXPECT_TRUE(ds.Active());
+    ds.SetSQL({QStringLiteral("SELECT A FROM U")});
+    EXPECT_FALSE(ds.Active());
+    TThinClientDataSet empty;
+    empty.FastFields << QStringLiteral("A,3,0");
+    empty.Open();
+    empty.SetSQL({});
+    EXPECT_FALSE(empty.Active());
+}
+
+TEST(CdsRows, FieldDefinitionsBecomeFastFields) {
+    TThinClientDataSet ds;
+    ds.ReceiveFieldDefs(Def("ID", 3, 0) + Def("NAME", 24, 0) + Def("F", 0, 8) + "trailing");
+    EXPECT_EQ(ds.FastFields, (QStringList{"ID,3,25", "NAME,1,25", "F,1,8"}));
+}
+
+TEST(CdsRows, ValuesNullsEscapesAndTheEndRow) {
+    TThinClientDataSet ds;
+    ds.ReceiveFieldDefs(Def("ID", 3, 0) + Def("NAME", 1, 20) + Def("F", 6, 0) + Def("B", 15, 0) + Def("D", 11, 0));
+    QByteArray rows;
+    rows += "1\x02" "A\x02" + PackedDouble(0.5) + "\x02" + PackedBlob("xyz") + "\x02" "36526.5\x02\x04";
+    rows += "2\x02\x03\x02\x02" + PackedBlob(QByteArray()) + "\x02" + "\x03\x02\x04";
+    rows += "3\x02NULL\x02" "7\x04";  // the last value lacks its 0x02
+    rows += EndRow + "4\x02" "after the end\x02\x04";
+    ds.ReceiveRowsText(0, rows);
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 3);
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "A");
+    EXPECT_DOUBLE_EQ(ds.FieldByName("F")->AsFloat(), 0.5);
+    EXPECT_EQ(ds.FieldByName("B")->AsBytes(), QByteArray("xyz"));
+    EXPECT_EQ(ds.FieldByName("D")->AsDateTime(), QDateTime(QDate(2000, 1, 1), QTime(12, 0)));
+    ds.Next();
+    EXPECT_TRUE(ds.FieldByName("NAME")->IsNull());
+    EXPECT_FALSE(ds.FieldByName("F")->IsNull()) << "an empty float text stores 0, not NULL";
+    EXPECT_EQ(ds.FieldByName("F")->AsFloat(), 0.0);
+    EXPECT_TRUE(ds.FieldByName("B")->IsNull()) << "a blob of length 0 is NULL";
+    EXPECT_TRUE(ds.FieldByName("D")->IsNull());
+    ds.Next();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 3);
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "NULL") << "a text NULL in a row is a value, not the end";
+    EXPECT_EQ(ds.FieldByName("F")->AsFloat(), 0.0) << "a value without its 0x02 reads as empty";
+}
+
+TEST(CdsRows, PacketsAppendAndTheLastStopsFetching) {
+    TThinClientDataSet ds;
+    ds.ReceiveFieldDefs(Def("ID", 3, 0));
+    ds.ReceiveRowsText(7, "1\x02\x04" "2\x02\x04" + EndRow);
+    EXPECT_EQ(ds.ServerCursor(), 7);
+    ds.ReceiveRowsText(-1, "3\x02\x04" + EndRow);
+    ds.ReceiveRowsText(-1, "4\x02\x04" + EndRow);
+    EXPECT_EQ(ds.ServerCursor(), 7);
+    ds.ReceiveRowsText(-2, "5\x02\x04" + EndRow);
+    EXPECT_EQ(ds.ServerCursor(), -1);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 5);
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 5);
+    ds.ReceiveRowsText(0, EndRow);
+    EXPECT_EQ(ds.RecordCount(), 0) << "position 0 replaces the rows";
+}
+
+TEST(CdsEntry, SeparatorBytesRefusedAndUtf8CutWhole) {
+    Table t({"ID,3,0", "NAME,1,5"});
+    t.ds.Append();
+    for (char c = 1; c <= 6; ++c) {
+        const QString bad = QStringLiteral("a") + QChar(c) + QStringLiteral("b");
+        EXPECT_THROW(t.ds.FieldByName("NAME")->SetAsString(bad), EDatabaseError) << int(c);
+    }
+    t.ds.FieldByName("NAME")->SetAsString(QStringLiteral("ab\u00e9\u00e9"));  // 2 + 2 + 2 bytes
+    EXPECT_EQ(t.ds.FieldByName("NAME")->AsString(), QStringLiteral("ab\u00e9")) << "never half a character";
+}
+
+// ---------------------------------------------------------------- change log
+
+TEST(CdsChangeLog, EditTwiceKeepsTheFirstValues) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.Add({1, "one"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.Post();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("eins");
+    t.ds.Post();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("NAME")->AsString(), "one");
+    EXPECT_TRUE(t.ds.HasPendingChanges());
+}
+
+TEST(CdsChangeLog, InsertThenDeleteIsDeltaThreeAndSendsNothing) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(5);
+    t.ds.Post();
+    t.ds.Delete();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("Delta")->AsInteger(), 3);
+    EXPECT_TRUE(t.ds.HasPendingChanges());
+    EXPECT_TRUE(t.Statements().isEmpty());
+}
+
+TEST(CdsChangeLog, DeleteAfterModifyKeepsTheOldValues) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.Add({1, "one"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.Post();
+    t.ds.Delete();
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("Delta")->AsInteger(), 1);
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("NAME")->AsString(), "one");
+}
+
+TEST(CdsChangeLog, UnchangedPostIsNoPendingChange) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.Add({1, "one"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("one");
+    t.ds.Post();
+    EXPECT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_FALSE(t.ds.HasPendingChanges());
+    EXPECT_TRUE(t.Statements().isEmpty());
+}
+
+TEST(CdsChangeLog, CancelRemovesOnlyWhatTheCancelledChangeAppended) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.ds.PrimeFields = QStringList{"ID"};
+    t.Add({1, "one"});
+    t.ds.Append();
+    t.ds.Cancel();
+    EXPECT_EQ(t.ds.ChangeLog()->RecordCount(), 0) << "a cancelled insert leaves no entry";
+    t.ds.First();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.Post();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("eins");
+    t.ds.Cancel();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1) << "the first change is still applied";
+    EXPECT_EQ(t.Statements(), QStringList{"UPDATE T SET T.NAME = 'uno'  Where T.ID = 1"});
+    t.ds.Close();
+    EXPECT_EQ(t.ds.ChangeLog(), nullptr) << "closing drops all entries";
+}
+
+TEST(CdsChangeLog, CancelPendingChangesRestoresEverything) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.Add({1, "one"});
+    t.Add({2, "two"});
+    t.Add({3, "three"});
+    t.ds.First();
+    t.ds.Next();
+    t.ds.Delete();  // row 2
+    t.ds.First();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.Post();
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(4);
+    t.ds.Post();
+    t.ds.CancelPendingChanges();
+    QStringList seen;
+    for (t.ds.First(); !t.ds.Eof(); t.ds.Next())
+        seen << t.ds.FieldByName("ID")->AsString() + u'=' + t.ds.FieldByName("NAME")->AsString();
+    EXPECT_EQ(seen, (QStringList{"1=one", "2=two", "3=three"})) << "the deleted row goes back before its follower";
+    EXPECT_FALSE(t.ds.HasPendingChanges());
+}
+
+// ---------------------------------------------------------------- statements
+
+TEST(CdsUpdateSQL, LiteralsOfEachType) {
+    Table t({"ID,3,0", "NAME,1,40", "F,6,0", "D,9,0", "TM,10,0", "TS,11,0", "B,5,0", "L,25,0"});
+    t.Add({1, "x", 1.0, QDate(2000, 1, 1), QTime(1, 1), QDateTime(QDate(2000, 1, 1), QTime(1, 1)), false, 1});
+    struct Case { const char* field; QVariant value; const char* literal; };
+    const Case cases[] = {
+        {"NAME", "O'Brien", "'O''Brien'"},
+        {"NAME", QString::fromUtf8("\xc3\xa9t\xc3\xa9 -- ; \"q\""), "'\xc3\xa9t\xc3\xa9 -- ; \"q\"'"},
+        {"F", 0.25, ".25"},
+        {"F", -1.5, "-1.5"},
+        {"F", 3.0, "3"},
+        {"F", 0.0, "0"},
+        {"D", QDate(2031, 12, 24), "'2031-12-24'"},
+        {"TM", QTime(23, 59, 58), "'23:59:58'"},
+        {"TS", QDateTime(QDate(1999, 2, 3), QTime(4, 5, 6)), "'1999-02-03 04:05:06'"},
+        {"B", true, "TRUE"},
+        {"L", qlonglong(9000000000LL), "9000000000"},
+        {"NAME", QVariant(), "NULL"},
+    };
+    for (const Case& c : cases) {
+        t.ds.First();
+        t.ds.Edit();
+        t.ds.FieldByName(c.field)->SetAsVariant(c.value);
+        EXPECT_EQ(t.ds.FieldSQLValue(&t.ds, c.field, 0), QString::fromUtf8(c.literal)) << c.field << " " << c.literal;
+        t.ds.Cancel();
+    }
+}
+
+TEST(CdsUpdateSQL, StatementShapes) {
+    Table t({"ID,3,0", "NAME,1,20", "QTY,6,0"});
+    t.ds.PrimeFields = QStringList{"ID"};
+    t.Add({1, "one", 2.5});
+    t.Add({2, QVariant(), QVariant()});
+    t.ds.First();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.FieldByName("QTY")->SetAsFloat(3);
+    t.ds.Post();
+    t.ds.Next();
+    t.ds.Delete();
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(3);
+    t.ds.FieldByName("NAME")->SetAsString("");  // empty text: left to the default
+    t.ds.Post();
+    t.ds.Append();  // a row with no value at all gives no statement
+    t.ds.Post();
+    EXPECT_EQ(t.Statements(), (QStringList{
+                                  "UPDATE T SET T.NAME = 'uno',T.QTY = 3  Where T.ID = 1",
+                                  "DELETE FROM T  Where T.ID = 2",
+                                  "Insert Into T (ID)\r Values (3)",
+                              }));
+    EXPECT_TRUE(t.ds.BuildUpdateDescription(false).isEmpty());
+}
+
+TEST(CdsUpdateSQL, NullLoggedValueComparesWithIsNull) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.ds.UpdateMode = upWhereAll;
+    t.Add({1, QVariant()});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("x");
+    t.ds.Post();
+    EXPECT_EQ(t.Statements(), QStringList{"UPDATE T SET T.NAME = 'x'  Where T.ID = 1 AND T.NAME IS NULL "});
+    t.ds.ClearChangeLog();
+    t.ds.PrimeFields = QStringList{"NAME"};
+    t.ds.UpdateMode = upWhereKeyOnly;
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(2);
+    t.ds.Post();
+    t.ds.ClearChangeLog();
+    t.ds.Delete();
+    EXPECT_EQ(t.Statements(), QStringList{"DELETE FROM T  Where T.NAME IS NULL"});
+}
+}  // namespace

@@ -1,0 +1,280 @@
+// Client datasets against a real thinserver: open, packets, apply with its failures,
+// texts that could break a statement, types, and the after-post method.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "support/TestServer.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <gtest/gtest.h>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+int argcStub = 1;
+char argv0[] = "test_cds";
+char* argvStub[] = {argv0, nullptr};
+
+class CdsServer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!QCoreApplication::instance()) new QCoreApplication(argcStub, argvStub);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        socket.Address = server.Host();
+        socket.Port = server.Port();
+        socket.AutoLoginDlg = ltLoginNoDlg;
+        socket.UserName = QStringLiteral("ADMIN");
+        socket.Password = QStringLiteral("ADMIN");
+        socket.Open();
+        ASSERT_TRUE(socket.WaitForConnected(10000));
+        for (int i = 0; i < 400 && socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+        exec.Name = QStringLiteral("ThinExec");
+        exec.SetThinClientSocket(&socket);
+        exec.ExecuteSQLText(QStringLiteral(
+            "CREATE TABLE CDS_T (ID INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(200), QTY DOUBLE PRECISION CHECK (QTY >= 0),"
+            " D DATE, TS TIMESTAMP, NOTE BLOB SUB_TYPE TEXT)"));
+    }
+    /// A cached dataset over CDS_T as the forms set one up.
+    void Setup(TThinClientDataSet& ds, const QString& sql, TThinUpdateMethod m = umCached) {
+        ds.Name = QStringLiteral("ThinT");
+        ds.SetThinClientSocket(&socket);
+        ds.SetUpdateMethod(m);
+        ds.UpdateTableName = QStringLiteral("CDS_T");
+        ds.PrimeFields = QStringList{"ID"};
+        ds.SetSQL({sql});
+    }
+    int Count(const QString& where = QString()) {
+        TThinClientDataSet c;
+        c.Name = QStringLiteral("ThinCount");
+        c.SetThinClientSocket(&socket);
+        c.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM CDS_T ") + where});
+        c.Open();
+        return c.FieldByName("N")->AsInteger();
+    }
+
+    TestServer server;
+    TThinClientSocket socket;
+    TThinClientDataSet exec;
+};
+
+TEST_F(CdsServer, FailingStatementInTheMiddleOfAnApplyStoresNothingAndKeepsTheEdits) {
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME, QTY FROM CDS_T"));
+    ds.Open();
+    for (int i = 1; i <= 100; ++i)
+        ds.AppendRecord({i, QStringLiteral("row %1").arg(i), i == 50 ? -1.0 : i * 0.5});
+    try {
+        ds.ApplyCachedUpdates(2);
+        FAIL() << "the apply should fail";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Transaction Failed! \r\r"))) << e.Message().toStdString();
+        EXPECT_FALSE(e.Message().contains(QStringLiteral("Server Error:")));
+    }
+    EXPECT_EQ(Count(), 0) << "nothing of the failed apply is stored";
+    EXPECT_EQ(ds.RecordCount(), 100);
+    ASSERT_NE(ds.ChangeLog(), nullptr);
+    EXPECT_EQ(ds.ChangeLog()->RecordCount(), 100) << "the change log is kept";
+    ASSERT_TRUE(ds.Locate(QStringLiteral("ID"), 50, {}));
+    ds.Edit();
+    ds.FieldByName("QTY")->SetAsFloat(25);
+    ds.Post();
+    ds.ApplyCachedUpdates(2);
+    EXPECT_EQ(Count(), 100);
+    EXPECT_EQ(Count(QStringLiteral("WHERE ID = 50 AND QTY = 25")), 1);
+    EXPECT_FALSE(ds.HasPendingChanges());
+}
+
+TEST_F(CdsServer, WithOnSQLErrorAFailedApplyStillFailsAndKeepsTheLog) {
+    QStringList shown;
+    socket.OnSQLError = [&](TThinClientSocket&, const QString& text) { shown << text; };
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, QTY FROM CDS_T"));
+    ds.Open();
+    ds.AppendRecord({1, 1.0});
+    ds.AppendRecord({2, -1.0});
+    try {
+        ds.ApplyCachedUpdates(2);
+        FAIL() << "a failed apply must not pass for a success";
+    } catch (const EDatabaseError& e) {
+        EXPECT_TRUE(e.Message().startsWith(QStringLiteral("Transaction Failed! \r\r"))) << e.Message().toStdString();
+    }
+    EXPECT_FALSE(shown.isEmpty()) << "the handler still shows the error";
+    EXPECT_EQ(ds.ChangeLog()->RecordCount(), 2);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_THROW(exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, QTY) VALUES (9, -9)")), EDatabaseError);
+}
+
+TEST_F(CdsServer, AnOpenWhoseSQLFailsRaisesNothingAndLeavesTheDatasetUsable) {
+    for (bool handler : {false, true}) {
+        QStringList shown;
+        if (handler) socket.OnSQLError = [&](TThinClientSocket&, const QString& text) { shown << text; };
+        else SetThinApplicationExceptionHandler([&](std::exception_ptr) { shown << QStringLiteral("raised"); });
+        TThinClientDataSet ds;
+        Setup(ds, QStringLiteral("SELECT NOTHING FROM NO_SUCH_TABLE"));
+        EXPECT_NO_THROW(ds.Open()) << handler;
+        EXPECT_FALSE(shown.isEmpty()) << "the error is shown, handler " << handler;
+        if (handler) EXPECT_FALSE(ds.LastSQLError().isEmpty()) << "and recorded";
+        ds.SetSQL({QStringLiteral("SELECT ID FROM CDS_T")});
+        EXPECT_NO_THROW(ds.Open());
+        EXPECT_TRUE(ds.Active());
+        EXPECT_EQ(ds.FieldCount(), 1);
+        SetThinApplicationExceptionHandler({});
+        socket.OnSQLError = nullptr;
+    }
+}
+
+TEST_F(CdsServer, TextsThatCouldBreakAStatementTravelByteForByte) {
+    const QStringList texts = {
+        QStringLiteral("O'Brien's ''quoted'' text"),
+        QStringLiteral("a -- comment? ; DROP TABLE CDS_T; --"),
+        QStringLiteral("double \"quotes\" and ; semicolons;"),
+        QStringLiteral("line one\r\nline two\nline three\rend"),
+        QString::fromUtf8("\xc3\xa9\xc3\xa8 \xe2\x82\xac \xf0\x9f\x98\x80 \xe4\xb8\xad\xe6\x96\x87"),
+        QStringLiteral("'; DELETE FROM CDS_T WHERE ''='"),
+    };
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME FROM CDS_T ORDER BY ID"));
+    ds.Open();
+    for (int i = 0; i < texts.size(); ++i) ds.AppendRecord({i + 1, texts[i]});
+    ds.ApplyCachedUpdates(2);
+    ds.Close();
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), texts.size());
+    for (int i = 0; i < texts.size(); ++i, ds.Next())
+        EXPECT_EQ(ds.FieldByName("NAME")->AsString().toUtf8(), texts[i].toUtf8()) << "row " << i + 1;
+    // and again through UPDATE: the logged values in the WHERE and the new ones in SET
+    ds.SetUpdateMethod(umCached);
+    ds.UpdateMode = upWhereAll;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ds.Edit();
+        ds.FieldByName("NAME")->SetAsString(ds.FieldByName("NAME")->AsString() + QStringLiteral("'x"));
+        ds.Post();
+    }
+    ds.ApplyCachedUpdates(2);
+    ds.Close();
+    ds.Open();
+    for (int i = 0; i < texts.size(); ++i, ds.Next())
+        EXPECT_EQ(ds.FieldByName("NAME")->AsString().toUtf8(), (texts[i] + QStringLiteral("'x")).toUtf8()) << "row " << i + 1;
+}
+
+TEST_F(CdsServer, NullLoggedValuesFindTheirRowInUpdateAndDelete) {
+    exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, NAME) VALUES (1, NULL)"));
+    exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, NAME) VALUES (2, NULL)"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME FROM CDS_T ORDER BY ID"));
+    ds.UpdateMode = upWhereAll;
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("set");
+    ds.Post();
+    ds.Next();
+    ds.Delete();
+    ds.ApplyCachedUpdates(2);
+    EXPECT_EQ(Count(QStringLiteral("WHERE ID = 1 AND NAME = 'set'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("WHERE ID = 2")), 0);
+}
+
+TEST_F(CdsServer, AnUpdateThatFindsNoRowFailsTheApply) {
+    exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, NAME) VALUES (1, 'a')"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME FROM CDS_T"));
+    ds.Open();
+    exec.ExecuteSQLText(QStringLiteral("DELETE FROM CDS_T"));
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("b");
+    ds.Post();
+    EXPECT_THROW(ds.ApplyCachedUpdates(2), EDatabaseError);
+    EXPECT_TRUE(ds.HasPendingChanges());
+}
+
+TEST_F(CdsServer, AfterPostSendsEachChangeAndUndoesARejectedOne) {
+    exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, NAME, QTY) VALUES (1, 'a', 1)"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME, QTY FROM CDS_T"), umAfterPost);
+    ds.Open();
+    ds.Edit();
+    ds.FieldByName("NAME")->SetAsString("b");
+    ds.Post();
+    EXPECT_EQ(Count(QStringLiteral("WHERE NAME = 'b'")), 1);
+    ds.Edit();
+    ds.FieldByName("QTY")->SetAsFloat(-5);
+    EXPECT_THROW(ds.Post(), EDatabaseError);
+    EXPECT_EQ(ds.FieldByName("QTY")->AsFloat(), 1.0) << "the rejected change is undone";
+    EXPECT_EQ(Count(QStringLiteral("WHERE QTY = 1")), 1);
+    ds.Append();
+    ds.FieldByName("ID")->SetAsInteger(2);
+    ds.Post();
+    ds.Delete();
+    EXPECT_EQ(Count(), 1);
+}
+
+TEST_F(CdsServer, TypesRoundTripThroughApplyAndReopen) {
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, QTY, D, TS, NOTE FROM CDS_T"));
+    ds.SQLOptions = SelectOptionBit(soFetchMemos);
+    ds.Open();
+    const QDateTime ts(QDate(1987, 6, 5), QTime(23, 59, 58));
+    const QString memo = QString::fromUtf8("memo with 'quotes'\r\n\xe2\x82\xac and \x02 bytes");
+    ds.AppendRecord({1, 0.125, QDate(2031, 12, 31), ts, memo});
+    ds.AppendRecord({2, QVariant(), QVariant(), QVariant(), QVariant()});
+    ds.ApplyCachedUpdates(2);
+    ds.Close();
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 2);
+    ASSERT_TRUE(ds.Locate("ID", 1, {}));
+    EXPECT_EQ(ds.FieldByName("QTY")->AsFloat(), 0.125);
+    EXPECT_EQ(ds.FieldByName("D")->AsDateTime().date(), QDate(2031, 12, 31));
+    EXPECT_EQ(ds.FieldByName("TS")->AsDateTime(), ts);
+    EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), memo);
+    ASSERT_TRUE(ds.Locate("ID", 2, {}));
+    for (const char* f : {"QTY", "D", "TS", "NOTE"}) EXPECT_TRUE(ds.FieldByName(f)->IsNull()) << f;
+}
+
+TEST_F(CdsServer, PacketsFetchWhileScrollingAndStructureOnlyHasNoRows) {
+    exec.ExecuteSQLText(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 35) DO BEGIN "
+        "INSERT INTO CDS_T (ID) VALUES (:I); I = I + 1; END END"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID FROM CDS_T ORDER BY ID"));
+    ds.RowsToReturn = 10;
+    ds.Open();
+    EXPECT_GT(ds.ServerCursor(), 0);
+    EXPECT_EQ(ds.RecordCount(), 10);
+    for (int i = 0; i < 6; ++i) ds.Next();  // within the last five: the next packet comes
+    EXPECT_EQ(ds.RecordCount(), 20);
+    while (ds.ServerCursor() > 0) ds.Last();  // each Last fetches one more packet first
+    ds.Last();
+    EXPECT_EQ(ds.RecordCount(), 35);
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 35);
+    ds.Close();
+    EXPECT_EQ(ds.ServerCursor(), 0);
+
+    TThinClientDataSet structure;
+    Setup(structure, QStringLiteral("SELECT ID, NAME FROM CDS_T"));
+    structure.RowsToReturn = 0;
+    structure.Open();
+    EXPECT_EQ(structure.FieldCount(), 2);
+    EXPECT_EQ(structure.RecordCount(), 0);
+}
+
+TEST_F(CdsServer, ReopenKeepPositionReturnsToTheRow) {
+    exec.ExecuteSQLText(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5) DO BEGIN "
+        "INSERT INTO CDS_T (ID) VALUES (:I); I = I + 1; END END"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID FROM CDS_T WHERE ID <= :MAXID ORDER BY ID"));
+    ds.ParamByName("MAXID").SetAsInteger(5);
+    ds.Open();
+    ds.MoveBy(3);
+    ds.ReopenKeepPosition();
+    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 4);
+    ds.ParamByName("MAXID").SetAsInteger(2);
+    ds.ReopenKeepPosition();
+    EXPECT_EQ(ds.RecNo(), 1) << "fewer rows: the position the open left";
+}
+}  // namespace

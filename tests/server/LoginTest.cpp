@@ -1,0 +1,248 @@
+#include "WireClient.h"
+
+#include "server/ClientUpdate.h"
+#include "server/FbStatement.h"
+#include "server/FbValue.h"
+#include "server/ServerOptions.h"
+#include "support/TestServer.h"
+
+#include "ThinNet/wire/ThinParamList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LoginCase {
+    const char* user;
+    const char* password;
+    int verified;
+    const char* text;
+};
+
+class ServerLogin : public ::testing::TestWithParam<WireClient::Mode> {
+protected:
+    void SetUp() override
+    {
+        TestServer::Options o;
+        o.http = true;
+        server = std::make_unique<TestServer>(o);
+        ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
+    }
+    bool Connect(WireClient& c) { return c.Connect(GetParam() == WireClient::Tcp ? server->Port() : server->HttpPort(), GetParam()); }
+
+    std::unique_ptr<TestServer> server;
+};
+
+TEST_P(ServerLogin, ChecksUserAndPasswordAgainstUsers)
+{
+    const std::vector<LoginCase> cases = {
+        {"ADMIN", "ADMIN", 1, "1 S"},      // an administrator is the superuser
+        {"CLERK", "clerk", 1, "1001"},     // the typed password is compared upper-cased
+        {"clerk", "CLERK", 1, "1001"},
+        {"MUDCO", "WRONG", 0, ""},
+        {"NOBODY", "NOBODY", 0, ""},
+        {"", "", 0, ""},
+        {"ADMIN", "", 0, ""},
+    };
+    WireClient c;
+    ASSERT_TRUE(Connect(c));
+    for (const LoginCase& k : cases) {
+        auto m = LoginRequest(k.user, k.password);
+        c.Send(m);
+        auto reply = c.Receive();
+        ASSERT_TRUE(reply) << k.user << "/" << k.password;
+        ASSERT_EQ(reply->Token(), ttLogin) << k.user << "/" << k.password;
+        EXPECT_EQ(reply->ReadFieldInteger(), k.verified) << k.user << "/" << k.password;
+        EXPECT_EQ(reply->ReadFieldText(), QByteArray(k.text)) << k.user << "/" << k.password;
+    }
+    EXPECT_FALSE(server->Log().contains("WRONG")) << "a password reached the log";
+    EXPECT_FALSE(server->Log().contains("clerk'")) ;
+}
+
+// Before a login (and after a refused one) no request of any kind reaches the database.
+TEST_P(ServerLogin, NothingRunsBeforeLogin)
+{
+    const QByteArray write = "UPDATE USERS SET USER_FULLNAME = 'CHANGED' WHERE USER_UNIQUENUM = 1";
+    std::vector<TThinStringLine> requests;
+    {
+        TThinStringLine open;
+        open.SetToken(ttOpenQuery);
+        open.AddField(write);
+        open.AddField(int64_t{-1});
+        open.AddField(int64_t{0});
+        open.AddField("ThinDB");
+        requests.push_back(open);
+        TThinStringLine exec;
+        exec.SetToken(ttExecSQL);
+        exec.AddField(write);
+        exec.AddField(QByteArray());
+        exec.AddField("ThinDB");
+        exec.AddField(QByteArray());
+        requests.push_back(exec);
+        TThinStringLine apply;
+        apply.SetToken(ttApplyTransaction);
+        apply.AddField("T1");
+        TThinParamList statements;
+        statements.SetParamValue(QStringLiteral("S1"), QString::fromLatin1(write));
+        apply.AddField(statements.AsParamListText());
+        apply.AddField("ThinDB");
+        apply.AddField(QByteArray());
+        requests.push_back(apply);
+        requests.push_back(DbmsNameRequest(3));
+    }
+    WireClient c;
+    ASSERT_TRUE(Connect(c));
+    for (int round = 0; round < 2; ++round) {
+        for (TThinStringLine m : requests) {
+            m.SetDatasetId(3);
+            const int token = m.Token();
+            c.Send(m);
+            auto reply = c.Receive();
+            ASSERT_TRUE(reply) << "round " << round << " token " << token;
+            EXPECT_EQ(reply->Token(), ttSQLError) << "round " << round << " token " << token;
+            EXPECT_EQ(reply->DatasetId(), 3);
+            EXPECT_EQ(reply->ReadFieldText(), "Server Error: not logged in") << "round " << round << " token " << token;
+        }
+        // A refused login leaves the connection as it was.
+        EXPECT_TRUE(c.LogIn("ADMIN", "NOT THE PASSWORD").isEmpty());
+    }
+    server->Stop();
+
+    auto att = FbAttachment::Open({server->DatabaseFile().toStdString(), {}, {}, {}});
+    FbTransaction tr(*att);
+    tr.Start();
+    FbStatement st(*att, tr);
+    st.Prepare("SELECT USER_FULLNAME FROM USERS WHERE USER_UNIQUENUM = 1");
+    st.Execute();
+    ASSERT_TRUE(st.Fetch());
+    EXPECT_EQ(st.Value(0).AsText(), "SYSTEM ADMINISTRATOR");
+}
+
+TEST_P(ServerLogin, UtilityRequestSixTellsNameAndVersion)
+{
+    WireClient c;
+    ASSERT_TRUE(Connect(c));
+    TThinStringLine m;
+    m.SetToken(ttUtilityRequest);
+    m.AddField(int64_t{6});
+    m.AddField(QByteArray());
+    c.Send(m);
+    auto reply = c.Receive();
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->Token(), ttUtilityRequest);
+    EXPECT_EQ(reply->ReadFieldInteger(), 6);
+    TThinParamList info(reply->ReadFieldText());
+    EXPECT_EQ(info.ParamByName(QStringLiteral("SERVER_NAME")).AsString(), QStringLiteral("thinserver"));
+    EXPECT_FALSE(info.ParamByName(QStringLiteral("SERVER_VERSION")).AsString().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, ServerLogin, ::testing::Values(WireClient::Tcp, WireClient::HttpThin),
+                         [](const auto& info) { return info.param == WireClient::Tcp ? "Tcp" : "Http"; });
+
+TEST(ServerRedirect, EveryConnectingClientIsSentOn)
+{
+    TestServer::Options o;
+    o.http = true;
+    o.extraArgs = {QStringLiteral("--redirect"), QStringLiteral("127.0.0.1:4321")};
+    TestServer anchor(o);
+    ASSERT_TRUE(anchor.IsRunning()) << anchor.Error().toStdString();
+    for (auto mode : {WireClient::Tcp, WireClient::HttpThin}) {
+        WireClient c;
+        ASSERT_TRUE(c.Connect(mode == WireClient::Tcp ? anchor.Port() : anchor.HttpPort(), mode));
+        auto m = c.Receive();
+        ASSERT_TRUE(m) << mode;
+        ASSERT_EQ(m->Token(), ttAnchorRedirect) << mode;
+        TThinParamList target(m->ReadFieldText());
+        ASSERT_GE(target.Count(), 1);
+        EXPECT_EQ(target[0].AsString(), QStringLiteral("127.0.0.1:4321"));
+    }
+}
+
+struct PushCase {
+    const char* version;
+    bool pushed;
+};
+
+TEST(ServerClientUpdate, OlderOrAskingClientsGetTheFileBeforeTheLoginReply)
+{
+    QTemporaryDir dir;
+    const QByteArray program = QByteArray("#!/bin/sh\n") + QByteArray(70000, '#') + "\n";
+    const QString file = dir.filePath(QStringLiteral("qvn.new"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(program);
+    }
+    TestServer::Options o;
+    o.extraArgs = {QStringLiteral("--client-update"), file, QStringLiteral("--client-version"),
+                   QStringLiteral("3.10")};
+    TestServer server(o);
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    const std::vector<PushCase> cases = {
+        {"1.0", true}, {"3.9", true}, {"3.10", false}, {"3.276", false}, {"-3.276", true},
+        {"R3.2", true}, {"R3.276", false}, {"", false}, {"abc", false},
+    };
+    for (const PushCase& k : cases) {
+        WireClient c;
+        ASSERT_TRUE(c.Connect(server.Port()));
+        auto m = LoginRequest("CLERK", "CLERK", k.version);
+        c.Send(m);
+        auto first = c.Receive();
+        ASSERT_TRUE(first) << k.version;
+        if (k.pushed) {
+            ASSERT_EQ(first->Token(), ttUpdateStart) << k.version;
+            EXPECT_EQ(first->ReadFieldInteger(), program.size());
+            auto exe = c.Receive();
+            ASSERT_TRUE(exe);
+            ASSERT_EQ(exe->Token(), ttNewExecutable) << k.version;
+            EXPECT_EQ(exe->ReadFieldText(), program) << k.version;
+            first = c.Receive();
+            ASSERT_TRUE(first);
+        }
+        ASSERT_EQ(first->Token(), ttLogin) << k.version;
+        EXPECT_EQ(first->ReadFieldInteger(), 1) << k.version;
+    }
+}
+
+TEST(ServerClientUpdate, VersionsCompareAsNumbers)
+{
+    EXPECT_TRUE(VersionIsOlder("3.9", "3.10"));
+    EXPECT_FALSE(VersionIsOlder("3.10", "3.9"));
+    EXPECT_FALSE(VersionIsOlder("3.10", "3.10.0"));
+    EXPECT_TRUE(VersionIsOlder("3", "3.0.1"));
+    const TLoginVersion v = ParseLoginVersion(QByteArray("R-3.2\x02") + "LIST");
+    EXPECT_TRUE(v.remoteDesktop);
+    EXPECT_TRUE(v.updateRequested);
+    EXPECT_EQ(v.version, "3.2");
+    EXPECT_EQ(v.paramListText, "LIST");
+}
+
+TEST(ServerClientUpdate, OptionsGoTogetherAndTheFileMustHoldSomething)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"--database", "a.fdb", "--client-update", "x"},
+        {"--database", "a.fdb", "--client-version", "2"},
+        {"--database", "a.fdb", "--redirect", "nohost"},
+        {"--database", "a.fdb", "--redirect", "h:0"},
+        {"--database", "a.fdb", "--redirect", "h:99999"},
+    };
+    for (const auto& args : bad) {
+        ServerOptions o;
+        EXPECT_NE(ParseServerOptions(args, o), "") << args[2] << " " << args[3];
+    }
+    ServerOptions o;
+    ASSERT_EQ(ParseServerOptions({"--database", "a.fdb", "--redirect", "gate:9001", "--client-update", "f",
+                                  "--client-version", "3.3"}, o), "");
+    EXPECT_EQ(o.redirect, "gate:9001");
+
+    QTemporaryDir dir;
+    QFile(dir.filePath(QStringLiteral("empty"))).open(QIODevice::WriteOnly);
+    QByteArray bytes;
+    std::string error;
+    EXPECT_FALSE(LoadClientUpdate(dir.filePath(QStringLiteral("empty")).toStdString(), bytes, error));
+    EXPECT_FALSE(LoadClientUpdate(dir.filePath(QStringLiteral("missing")).toStdString(), bytes, error));
+}
+
+}  // namespace
