@@ -1,0 +1,347 @@
+// The database as thinserver --create makes it: every client statement prepares, the
+// posting procedures move stock by STOCK_RULES.md, numbering holds under concurrency,
+// and the demo users log in.
+
+#include "server/DatabaseSetup.h"
+#include "server/FbStatement.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace {
+
+class SchemaFixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FbPrepareEnvironment();
+        dir = new QTemporaryDir;
+        params.database = dir->filePath("qvn.fdb").toStdString();
+        created = CreateDatabaseIfMissing(params, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+    }
+    static void TearDownTestSuite() { delete dir; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(created) << "the database was not created";
+        att = FbAttachment::Open(params);
+    }
+
+    // Runs one statement in its own committed transaction.
+    void Exec(const std::string& sql)
+    {
+        FbTransaction tr(*att);
+        FbStatement st(*att, tr);
+        st.Prepare(sql);
+        st.Execute();
+        if (st.HasResult())
+            while (st.Fetch()) {}
+        tr.Commit();
+    }
+    // First column of the first row, as text ("" when there is no row).
+    QByteArray Scalar(const std::string& sql)
+    {
+        FbTransaction tr(*att);
+        FbStatement st(*att, tr);
+        st.Prepare(sql);
+        st.Execute();
+        QByteArray v = st.Fetch() ? st.Value(0).AsText() : QByteArray();
+        st.CloseCursor();
+        tr.Commit();
+        return v;
+    }
+    double Number(const std::string& sql) { return Scalar(sql).toDouble(); }
+
+    static QTemporaryDir* dir;
+    static FbConnectParams params;
+    static bool created;
+    std::unique_ptr<FbAttachment> att;
+};
+QTemporaryDir* SchemaFixture::dir = nullptr;
+FbConnectParams SchemaFixture::params;
+bool SchemaFixture::created = false;
+
+// The sample values replace the :NAME parameters as literals, outside quoted texts.
+std::string Substitute(const QString& sql, const QString& params)
+{
+    std::map<QString, QString> values;
+    for (const QString& p : params.split(u';', Qt::SkipEmptyParts)) {
+        const qsizetype eq = p.indexOf(u'='), colon = p.indexOf(u':', eq);
+        const QString type = p.mid(eq + 1, colon - eq - 1), value = p.mid(colon + 1);
+        values[p.left(eq).toUpper()] = (type == u"int" || type == u"float")
+            ? value : u'\'' + QString(value).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
+    }
+    static const QRegularExpression param(QStringLiteral("(?<![\\w:]):([A-Za-z_]\\w*)"));
+    QString out;
+    const QStringList parts = sql.split(u'\'');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        if (i % 2 == 0) {
+            QString replaced;
+            qsizetype last = 0;
+            for (auto it = param.globalMatch(part); it.hasNext();) {
+                const auto m = it.next();
+                replaced += part.mid(last, m.capturedStart() - last);
+                const auto found = values.find(m.captured(1).toUpper());
+                replaced += found == values.end() ? QStringLiteral("NULL") : found->second;
+                last = m.capturedEnd();
+            }
+            part = replaced + part.mid(last);
+        }
+        out += (i ? QStringLiteral("'") : QString()) + part;
+    }
+    while (out.endsWith(u';') || out.endsWith(u' '))
+        out.chop(1);
+    return out.toStdString();
+}
+
+TEST_F(SchemaFixture, EveryCatalogedStatementPrepares)
+{
+    QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/sql_texts.tsv"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    int count = 0;
+    FbTransaction tr(*att);
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        const QStringList cols = line.split(u'\t');
+        ASSERT_GE(cols.size(), 2) << line.toStdString();
+        const std::string sql = Substitute(cols[1], cols.value(2));
+        ++count;
+        try {
+            FbStatement st(*att, tr);
+            st.Prepare(sql);
+        } catch (const EFbError& e) {
+            ADD_FAILURE() << "[" << cols[0].toStdString() << "] " << sql << "\n  " << e.what();
+        }
+    }
+    tr.Rollback();
+    EXPECT_GT(count, 250);
+}
+
+// One line of one ticket family, posted through the family's procedures; the stock
+// figures of the line's product are compared with STOCK_RULES.md, before and after
+// the ticket is posted a second time.
+struct PostCase {
+    const char* name;
+    const char* prepared;       // type the ticket is made with
+    const char* side;           // DEBIT or CREDIT
+    double qty;
+    std::vector<std::string> post;  // statements run with %T = the ticket key
+    double onhand, allocated, sold, returned, intransit, onreturn;  // changes
+};
+
+class PostingTest : public SchemaFixture, public ::testing::WithParamInterface<PostCase> {};
+
+TEST_P(PostingTest, MovesStockOnceByTheRules)
+{
+    static std::atomic<int> nextTicket{90000};
+    const PostCase& c = GetParam();
+    const int ticket = nextTicket++;
+    const int product = 100;  // BARITE of Northern Mud at Nisku
+    auto figures = [&] {
+        std::vector<double> f;
+        for (const char* col : {"QTY_ONHAND", "QTY_ALLOCATED", "QTY_SOLD", "QTY_RETURNED", "QTY_INTRANSIT", "QTY_ONRETURN"})
+            f.push_back(Number("SELECT COALESCE(" + std::string(col) + ", 0) FROM INVENTORY WHERE PROD_UNIQUENUM = " +
+                               std::to_string(product)));
+        return f;
+    };
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) VALUES (" +
+         std::to_string(ticket) + ", '" + c.prepared + "', 'F', 'F', 1, 10)");
+    const std::string side = c.side;
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, " + side +
+         "ALLOCATED, " + side + "QUANTITY) VALUES (" + std::to_string(ticket) + ", 1, " + std::to_string(product) +
+         ", 10, " + std::to_string(c.qty) + ", " + std::to_string(c.qty) + ")");
+    const std::vector<double> before = figures();
+    auto post = [&] {
+        for (std::string sql : c.post) {
+            sql.replace(sql.find("%T"), 2, std::to_string(ticket));
+            Exec(sql);
+        }
+    };
+    post();
+    const std::vector<double> after = figures();
+    const double expected[] = {c.onhand, c.allocated, c.sold, c.returned, c.intransit, c.onreturn};
+    const char* names[] = {"on hand", "allocated", "sold", "returned", "in transit", "on return"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_DOUBLE_EQ(after[i] - before[i], expected[i]) << names[i];
+    post();
+    EXPECT_EQ(figures(), after) << "posting again moved stock";
+    EXPECT_EQ(Scalar("SELECT POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = " + std::to_string(ticket)),
+              c.onhand == 0 && c.allocated + c.onreturn != 0 ? QByteArray("P") : QByteArray("T"));
+
+    // Void takes the effect back once, unvoid applies it again.
+    Exec("SELECT * FROM W_VOID_TICKET(" + std::to_string(ticket) + ")");
+    Exec("SELECT * FROM W_VOID_TICKET(" + std::to_string(ticket) + ")");
+    EXPECT_EQ(figures(), before) << "void";
+    Exec("SELECT * FROM W_UNVOID_TICKET(" + std::to_string(ticket) + ")");
+    EXPECT_EQ(figures(), after) << "unvoid";
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PostingTest, ::testing::Values(
+    PostCase{"Delivery", "DP", "CREDIT", 7, {"SELECT * FROM W_FINAL_POST(%T, 'DT')", "SELECT * FROM W_DT_POST(%T, '', 0)"},
+             -7, 0, 7, 0, 0, 0},
+    PostCase{"PickList", "DP", "CREDIT", 6, {"UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P' WHERE TICKET_UNIQUENUM = %T"},
+             0, 6, 0, 0, 0, 0},
+    PostCase{"StockTransfer", "SP", "CREDIT", 5, {"SELECT * FROM W_FINAL_POST(%T, 'ST')", "SELECT * FROM W_ST_POST(%T, '', 0)"},
+             -5, 0, 0, 0, 5, 0},
+    PostCase{"Credit", "CP", "DEBIT", 4, {"SELECT * FROM W_CT_POST(%T, '')"}, 4, 0, 0, 4, 0, 0},
+    PostCase{"CreditListed", "CP", "DEBIT", 3, {"SELECT * FROM W_FINAL_POST(%T, 'CL')"}, 0, 0, 0, 0, 0, 3},
+    PostCase{"Receipt", "MP", "DEBIT", 11, {"SELECT * FROM W_FINAL_POST(%T, 'MR')", "SELECT * FROM W_MR_FINAL_POST(%T)"},
+             11, 0, 0, 0, 0, 0},
+    PostCase{"AdjustmentDown", "AP", "DEBIT", -2, {"SELECT * FROM W_AT_FINAL_POST(%T)"}, -2, 0, 0, 0, 0, 0},
+    PostCase{"Production", "PP", "DEBIT", 9, {"SELECT * FROM W_PR_FINAL_POST(%T)"}, 9, 0, 0, 0, 0, 0},
+    PostCase{"FieldTransfer", "FP", "DEBIT", 8, {"SELECT * FROM W_FT_POST(%T, '')"}, 0, 0, 0, 0, 0, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SchemaFixture, ListedDeliveryReleasesItsAllocationWhenItShipsOrIsReverted)
+{
+    auto allocated = [&] { return Number("SELECT QTY_ALLOCATED FROM INVENTORY WHERE PROD_UNIQUENUM = 101"); };
+    auto onhand = [&] { return Number("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 101"); };
+    const double a0 = allocated(), h0 = onhand();
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) VALUES (95001, 'DP', 'F', 'F', 1, 10)");
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, CREDITALLOCATED, CREDITQUANTITY) VALUES (95001, 1, 101, 10, 0)");
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 95001");
+    EXPECT_DOUBLE_EQ(allocated() - a0, 10);
+    Exec("UPDATE TICKETITEMS SET CREDITALLOCATED = 12 WHERE TICKET_UNIQUENUM = 95001");  // pick list corrected
+    EXPECT_DOUBLE_EQ(allocated() - a0, 12);
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'DP' WHERE TICKET_UNIQUENUM = 95001");  // the desk's Revert
+    EXPECT_DOUBLE_EQ(allocated(), a0);
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'DL' WHERE TICKET_UNIQUENUM = 95001");
+    Exec("UPDATE TICKETITEMS SET CREDITQUANTITY = 11 WHERE TICKET_UNIQUENUM = 95001");  // shipped on D/T check
+    EXPECT_EQ(Scalar("SELECT STATUS FROM W_FINAL_POST(95001, 'DT')"), "1");
+    EXPECT_DOUBLE_EQ(allocated(), a0);
+    EXPECT_DOUBLE_EQ(onhand(), h0 - 11);
+    EXPECT_EQ(Scalar("SELECT CREDITQUANTITYFLAG || CREDITALLOCATEDFLAG FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 95001"), "10");
+}
+
+TEST_F(SchemaFixture, ServiceTicketProceduresMakeTruckAndVanTicketsOnceAndMoveNoStock)
+{
+    const double h0 = Number("SELECT SUM(QTY_ONHAND) FROM INVENTORY");
+    // 1004 is a prepared delivery of the demo data.
+    const QByteArray first = Scalar("SELECT TT_UNIQUENUM || '/' || VT_UNIQUENUM FROM W_DTT_POST(1004, '', 0)");
+    EXPECT_EQ(Scalar("SELECT TT_UNIQUENUM || '/' || VT_UNIQUENUM FROM W_DTT_POST(1004, '', -1)"), first);
+    EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || POSTED, ',') FROM (SELECT TICKET_TYPE, POSTED FROM TICKETS "
+                     "WHERE REF_TICKET_UNIQUENUM = 1004 ORDER BY TICKET_TYPE)"), "TPF,VPF");
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1004"), "DPF");
+    EXPECT_DOUBLE_EQ(Number("SELECT SUM(QTY_ONHAND) FROM INVENTORY"), h0);
+}
+
+// 20 connections take 50 numbers each of one family and mud company at once.
+TEST_F(SchemaFixture, NumberingUnderConcurrencyIsDistinctAndConsecutive)
+{
+    constexpr int kThreads = 20, kEach = 50;
+    const int start = Scalar("SELECT TICKET_NO FROM W_GET_NEXT_TICKETNO(1, 11, 'CT', 'F')").toInt();
+    std::mutex mutex;
+    std::vector<int> numbers;
+    std::vector<std::string> errors;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            try {
+                auto own = FbAttachment::Open(params);
+                for (int i = 0; i < kEach; ++i) {
+                    FbTransaction tr(*own);
+                    FbStatement st(*own, tr);
+                    st.Prepare("SELECT TICKET_NO, TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 11, 'CT', 'T')");
+                    st.Execute();
+                    const bool row = st.Fetch();
+                    const int n = row ? static_cast<int>(st.Value(0).AsInt64()) : -1;
+                    st.CloseCursor();
+                    tr.Commit();
+                    std::lock_guard<std::mutex> lock(mutex);
+                    numbers.push_back(n);
+                }
+            } catch (const EFbError& e) {
+                std::lock_guard<std::mutex> lock(mutex);
+                errors.push_back(e.what());
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    ASSERT_TRUE(errors.empty()) << errors.size() << " callers failed, first: " << errors.front();
+    ASSERT_EQ(numbers.size(), size_t(kThreads * kEach));
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(std::set<int>(numbers.begin(), numbers.end()).size(), numbers.size()) << "a number was handed out twice";
+    EXPECT_EQ(numbers.front(), start);
+    EXPECT_EQ(numbers.back(), start + kThreads * kEach - 1);
+    EXPECT_EQ(Scalar("SELECT TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 11, 'CT', 'F')"),
+              "PC" + QByteArray::number(start + kThreads * kEach));
+}
+
+struct LoginCase {
+    const char* name;
+    const char* password;
+    const char* reply;  // "" when refused
+};
+
+TEST_F(SchemaFixture, DemoUsersLogInWithTheirRights)
+{
+    const LoginCase cases[] = {
+        {"admin", "admin", "1 S"}, {"ADMIN", "Admin", "1 S"}, {"clerk", "clerk", "1001"},
+        {"MudCo", "mudco", "1002"}, {"clerk", "mudco", ""}, {"nobody", "x", ""},
+    };
+    for (const LoginCase& c : cases)
+        EXPECT_EQ(Scalar(std::string("SELECT LOGIN_INFO FROM QVN_LOGIN('") + c.name + "', '" + c.password + "')"), c.reply)
+            << c.name << "/" << c.password;
+    // What the client's login copies into the rights block.
+    EXPECT_EQ(Scalar("SELECT IS_WAREHOUSE || IS_MUDCOMPANY || IS_CUSTOMER || COALESCE(IS_CANMAKEDT, '-') "
+                     "FROM USERS WHERE USER_NAME = 'CLERK'"), "TFFT");
+    EXPECT_EQ(Scalar("SELECT IS_WAREHOUSE || IS_MUDCOMPANY || IS_CANMAKEDT || IS_CANMAKEAT FROM USERS WHERE USER_NAME = 'MUDCO'"),
+              "FTFT");
+    EXPECT_EQ(Scalar("SELECT CAN_MAKE_ADJUSTMENT_TICKETS FROM MUDCOMPANY_USERS_READONLY WHERE USER_UNIQUENUM = 1002"), "T");
+    // A second login keeps the previous login time.
+    Exec("UPDATE USERS SET LASTDATETIMEON = TIMESTAMP '2026-01-02 03:04:05' WHERE USER_UNIQUENUM = 1001");
+    Exec("SELECT * FROM QVN_LOGIN('CLERK', 'CLERK', '10.1.2.3')");
+    EXPECT_EQ(Scalar("SELECT PREVDATETIMEON FROM USERS WHERE USER_UNIQUENUM = 1001").left(19), "2026-01-02 03:04:05");
+    EXPECT_EQ(Scalar("SELECT USER_IP FROM USERS_IP WHERE USER_UNIQUENUM = 1001"), "10.1.2.3");
+}
+
+TEST_F(SchemaFixture, PasswordsAreStoredUpperCaseAndUnique)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD) VALUES (5001, ' new user ', 'secret')");
+    EXPECT_EQ(Scalar("SELECT USER_NAME || '/' || USER_PASSWORD || '/' || USER_STATUS || IS_ADMIN || IS_MANAGER "
+                     "FROM USERS WHERE USER_UNIQUENUM = 5001"), "NEW USER/SECRET/TFF");
+    EXPECT_THROW(Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD) VALUES (5002, 'OTHER', 'Secret')"), EFbError);
+    // Removing a user takes his access rows with him.
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (5001, 1, 'T')");
+    Exec("DELETE FROM USERS WHERE USER_UNIQUENUM = 5001");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM WAREHOUSE_USERS WHERE USER_UNIQUENUM = 5001"), "0");
+}
+
+TEST_F(SchemaFixture, LookupsComputeFromTheTables)
+{
+    // Own stock and the wholesaler's, own first.
+    EXPECT_EQ(Scalar("SELECT LIST(WHOLE_NAME, ',') FROM (SELECT WHOLE_NAME FROM GETINVENTORY(1, 10, 'I', 0, 'BARITE', -0.00005, '%%') "
+                     "ORDER BY WHOLE_ORDER)"), "NORTHERN MUD LTD,WESTERN BARITE SUPPLY");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM GETINVENTORY(1, 10, 'I', 0, 'BARITE', -0.00005, '40')"), "1");
+    EXPECT_EQ(Scalar("SELECT MUD_NAME || '/' || DTPREFIX || '/' || HAS_STOCK FROM GETMUDCOMPANIES(2, '%', 'ROCKY%', 'F')"),
+              "ROCKY DRILLING FLUIDS/RD/T");
+    EXPECT_EQ(Scalar("SELECT MUD_NAME || '/' || SHIPTOLSD || '/' || CUST_NAME FROM GETTICKETDATA(1001)"),
+              "NORTHERN MUD LTD/04-12-051-25W4/BOREAL OIL CORP");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) || '/' || CAST(SUM(CREDITQUANTITY) AS INTEGER) FROM GETTICKETITEMS_NO_ORDERBY(1001)"), "3/54");
+    EXPECT_EQ(Scalar("SELECT LIST(LSD, ',') FROM WAREHOUSE_SITES(2, '%', '22', 'T')"), "02-15-071-06W6");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM WAREHOUSE_SITES_ALL(1, '%', '%%', 'T', 'T')"), "8");
+    EXPECT_EQ(Scalar("SELECT LIST(TICKET_ID, ',') FROM GETPRINTQUEUE(1)"), "ND1001");
+    EXPECT_EQ(Scalar("SELECT DTLIST || '/' || DTPREP FROM TICKETSTATUS('1', 1001)"), "1/1");
+    EXPECT_EQ(Scalar("SELECT LIST(MUD_NAME || READ_ONLY, ',') FROM GETUSERMUDCOMPANIES(1002, 1, '%')"), "NORTHERN MUD LTDF");
+    EXPECT_EQ(Scalar("SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM', 1)").toInt() > 100000, true);
+}
+
+TEST_F(SchemaFixture, CreatingAgainLeavesAnExistingDatabaseAlone)
+{
+    const QByteArray users = Scalar("SELECT COUNT(*) FROM USERS");
+    EXPECT_FALSE(CreateDatabaseIfMissing(params, QVN_SCHEMA_DIR, QVN_DEMO_DIR));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USERS"), users);
+}
+
+}  // namespace
