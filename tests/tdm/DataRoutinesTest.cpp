@@ -18,7 +18,7 @@ protected:
         ds.Name = QStringLiteral("ThinThree");
         ds.SetThinClientSocket(socket);
         ds.SetSQLText(QStringLiteral("SELECT MUD_UNIQUENUM, MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = :A "
-                                     "AND COALESCE(ADDRESS, '') = :B AND MUD_STATUS LIKE :C ORDER BY 1"));
+                                     "AND COALESCE(CAST(NULL AS VARCHAR(10)), '') = :B AND MUD_STATUS LIKE :C ORDER BY 1"));
     }
 };
 
@@ -91,8 +91,7 @@ TEST_F(DataRoutines, FewerValuesLeaveTheRestAndANullMatchesAnEmptyText) {
     TThinClientDataSet ds;
     Prepare(ds);
     ds.Params()[2].SetAsString(QStringLiteral("T"));
-    // The demo mud company 10 has no address: COALESCE(ADDRESS,'') = '' holds only when
-    // the null went as an empty text, not as NULL.
+    // COALESCE(NULL,'') = :B holds only when the null went as an empty text, not as NULL.
     EXPECT_TRUE(ThinOpen(&ds, {10, QVariant()}));
     EXPECT_EQ(ds.Params()[2].AsString(), "T");
     EXPECT_EQ(ds.RecordCount(), 1);
