@@ -8,6 +8,10 @@
 #include <future>
 #include <gtest/gtest.h>
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
 namespace {
 
 const QByteArray kNoError = QByteArray("NULL") + '\x04';
@@ -151,7 +155,7 @@ DispatchRun RunCase(const DispatchCase& k, bool http, int datasetId, quint16 red
     open.AddField(QByteArray("SELECT 1 FROM RDB$DATABASE"));
     socket.SendMessageLine(open, true);
     if (k.connection == DispatchCase::Reconnects)
-        ProcessEventsUntil([&] { return reconnected.load(); });
+        ProcessEventsUntil([&] { return reconnected.load() && socket.AnchorStatus() == TACConnectedToServer; });
     const QString result = socket.GetLastResult();
     if (!result.isEmpty())
         log << "result " + result;
