@@ -13,9 +13,6 @@ struct ControlsOff {
 };
 
 constexpr int EntryBookMark = 0;
-
-/// A number naming a dataset's update description within the running program.
-qint64 DataSetIdentity(const void* ds) { return qint64(reinterpret_cast<quintptr>(ds) & 0x7fffffffffffLL); }
 }  // namespace
 
 void TThinUpdateClientDataSet::ExecuteSQLText(const QString& SQLText, QString* ErrorText) {
@@ -35,23 +32,9 @@ void TThinUpdateClientDataSet::ExecuteSQLText(const QString& SQLText, QString* E
 QString TThinUpdateClientDataSet::SendTransaction(bool perRow) {
     if (!FSocket || (FSocket->HTTPMode == 0 && !FSocket->Active()))
         DatabaseError(QStringLiteral("Socket is not active!"));
-    std::unique_ptr<TThinParamList> statements = BuildStatementParamList();
-    if (statements->IsEmpty()) return QString();
-    TThinParamList descriptions;
-    TThinParamItem* d = descriptions.Add();
-    d->SetName(QString::number(DataSetIdentity(this)));
-    d->SetParamType(ptInput);
-    d->SetAsString(BuildUpdateDescription(perRow));
     QByteArray name = (FSocket->Address + QStringLiteral(" Transaction")).toUtf8();
     if (perRow) name += char(0x02);
-    TThinStringLine line;
-    line.SetToken(ttApplyTransaction);
-    line.AddField(name);
-    line.AddField(statements->AsParamListText(true));
-    line.AddField(DataBaseValue().toUtf8());
-    line.AddField(descriptions.AsParamListText(true));
-    SendAndWait(line);
-    return TakeLastResult();
+    return FSocket->SendTransactionRequest(name, {this}, perRow ? 1 : 0);
 }
 
 void TThinUpdateClientDataSet::ApplyCachedUpdates(int Kind, QString* ErrorText) {

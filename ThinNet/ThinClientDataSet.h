@@ -255,7 +255,7 @@ public:
     /// The statement of the change log's current entry; empty for none.
     QString BuildStatement();
     QStringList BuildStatementList();
-    std::unique_ptr<TThinParamList> BuildStatementParamList();
+    std::unique_ptr<TThinParamList> BuildStatementParamList() override;
     QByteArray BuildUpdateDescription(bool Force);
     QString FieldSQLName(const QString& TableName, const QString& FieldName, bool ForInsert) const;
     /// Form 0 the bare literal, 1 a comparison, 2 an assignment.
@@ -271,7 +271,6 @@ public:
     void ServerApplyUpdates(QString& ErrorText);
 
     // ---- TThinSocketDataset apply side ----
-    QStringList UpdateStatements() override;
     QByteArray BuildUpdateDescription(int mode) override { return BuildUpdateDescription(mode != 0); }
     void ClearChangeLog() override;
 

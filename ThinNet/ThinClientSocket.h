@@ -266,6 +266,13 @@ public:
                                  bool raiseOnError);
     void ApplyUpdatesForDataSet(const QString& transactionText, TThinSocketDataset* dataset,
                                 QString& errorText);
+    /// The one ttApplyTransaction request of every apply: the datasets' statements (each
+    /// item's name a statement, its value that statement's memo and binary values), the
+    /// DataBase of the last, their update descriptions built with `descriptionMode`,
+    /// addressed to the first; waits and returns the error text.  Nothing is sent, and
+    /// the text is empty, when there is no statement.  Change logs are left to the caller.
+    QString SendTransactionRequest(const QByteArray& transactionName,
+                                   const std::vector<TThinSocketDataset*>& datasets, int descriptionMode);
 
     /// A program update is being received.
     bool ProgramUpdate() const { return FProgramUpdate; }

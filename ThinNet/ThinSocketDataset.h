@@ -2,11 +2,14 @@
 // What the client socket needs of a dataset it carries replies to.  The client
 // datasets implement it; the socket knows datasets only through this interface.
 
+#include "ThinNet/wire/ThinParamList.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-class TThinParamList;
+#include <memory>
+
 
 class TThinSocketDataset {
 public:
@@ -41,8 +44,10 @@ public:
     virtual void ClearReopenPending() = 0;
     virtual void OpenAfterConnect() = 0;
 
-    /// Apply side: the statements built from the change log and its update description.
-    virtual QStringList UpdateStatements() = 0;
+    /// Apply side: the statements built from the change log, one item each (the name the
+    /// statement, the value the ParamListText of its memo and binary values), and the
+    /// update description.
+    virtual std::unique_ptr<TThinParamList> BuildStatementParamList() = 0;
     virtual QByteArray BuildUpdateDescription(int mode) = 0;
     virtual void ClearChangeLog() = 0;
 };

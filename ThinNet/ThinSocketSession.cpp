@@ -405,39 +405,7 @@ void TThinClientSocket::ApplyUpdatesForDataSets(const QString& transactionText,
     if (HTTPMode == 0 && !Active())
         throw EDatabaseError(QStringLiteral("Socket is not active!"));
     const bool single = datasets.size() == 1;
-    TThinParamList statements;
-    TThinParamList descriptions;
-    QString dataBase;
-    for (TThinSocketDataset* ds : datasets) {
-        if (!ds)
-            continue;
-        for (const QString& sql : ds->UpdateStatements())
-            statements.AddValue(sql);
-        const int number = DataSetNumber(ds);
-        descriptions.SetParamValue(QString::number(number),
-                                   QString::fromUtf8(ds->BuildUpdateDescription(single ? 1 : 0)));
-        dataBase = ds->DataBaseValue();
-    }
-    if (statements.Count() > 0) {
-        struct ApplyScope {
-            bool& flag;
-            explicit ApplyScope(bool& f) : flag(f) { flag = true; }
-            ~ApplyScope() { flag = false; }
-        } scope(FApplyRunning);
-        if (single)
-            FApplyInProgress = true;
-        FSQLErrorRaised = false;
-        FLastResult.clear();
-        TThinStringLine m;
-        m.SetToken(ttApplyTransaction);
-        m.SetDatasetId(DataSetNumber(datasets.front()));
-        m.AddField(transactionText.toUtf8());
-        m.AddField(statements.AsParamListText(true));
-        m.AddField(dataBase.toUtf8());
-        m.AddField(descriptions.AsParamListText(true));
-        SendMessageLine(m, true);
-        errorText = GetLastResult();
-    }
+    errorText = SendTransactionRequest(transactionText.toUtf8(), datasets, single ? 1 : 0);
     if (errorText.isEmpty()) {
         for (TThinSocketDataset* ds : datasets) {
             if (ds)
@@ -446,6 +414,50 @@ void TThinClientSocket::ApplyUpdatesForDataSets(const QString& transactionText,
     }
     if (!single && raiseOnError && !errorText.isEmpty())
         throw EThinSQLException(errorText);
+}
+
+QString TThinClientSocket::SendTransactionRequest(const QByteArray& transactionName,
+                                                  const std::vector<TThinSocketDataset*>& datasets,
+                                                  int descriptionMode)
+{
+    TThinParamList statements;
+    TThinParamList descriptions;
+    QString dataBase;
+    TThinSocketDataset* first = nullptr;
+    int handled = 0;
+    for (TThinSocketDataset* ds : datasets) {
+        if (!ds)
+            continue;
+        if (!first)
+            first = ds;
+        ++handled;
+        // Each item names one statement and holds its memo and binary values.
+        ds->BuildStatementParamList()->CopyTo(statements, false);
+        descriptions.SetParamValue(QString::number(DataSetNumber(ds)),
+                                   QString::fromUtf8(ds->BuildUpdateDescription(descriptionMode)));
+        dataBase = ds->DataBaseValue();
+    }
+    if (statements.IsEmpty())
+        return {};
+    struct ApplyScope {
+        bool& flag;
+        explicit ApplyScope(bool& f) : flag(f) { flag = true; }
+        ~ApplyScope() { flag = false; }
+    } scope(FApplyRunning);
+    if (handled == 1)
+        FApplyInProgress = true;
+    FSQLErrorRaised = false;
+    FLastResult.clear();
+    RowsExpected = false;
+    TThinStringLine m;
+    m.SetToken(ttApplyTransaction);
+    m.SetDatasetId(DataSetNumber(first));
+    m.AddField(transactionName);
+    m.AddField(statements.AsParamListText(true));
+    m.AddField(dataBase.toUtf8());
+    m.AddField(descriptions.AsParamListText(true));
+    SendMessageLine(m, true);
+    return GetLastResult();
 }
 
 // ---- dispatch ----

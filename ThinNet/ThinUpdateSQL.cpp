@@ -371,13 +371,6 @@ std::unique_ptr<TThinParamList> TThinUpdateClientDataSet::BuildStatementParamLis
     return list;
 }
 
-QStringList TThinUpdateClientDataSet::UpdateStatements() {
-    QStringList out;
-    auto list = BuildStatementParamList();
-    for (int i = 0; i < list->Count(); ++i) out << (*list)[i].Name();
-    return out;
-}
-
 QByteArray TThinUpdateClientDataSet::BuildUpdateDescription(bool Force) {
     const bool autoIncKeyed = !AutoIncrementField.isEmpty() &&
                               PrimeFields.contains(AutoIncrementField, Qt::CaseInsensitive) &&

@@ -65,7 +65,7 @@ struct NullDataset : TThinSocketDataset {
     bool ReopenPending() const override { return false; }
     void ClearReopenPending() override {}
     void OpenAfterConnect() override {}
-    QStringList UpdateStatements() override { return {}; }
+    std::unique_ptr<TThinParamList> BuildStatementParamList() override { return std::make_unique<TThinParamList>(); }
     QByteArray BuildUpdateDescription(int) override { return {}; }
     void ClearChangeLog() override {}
 };

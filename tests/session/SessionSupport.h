@@ -91,7 +91,13 @@ struct RecordingDataset : TThinSocketDataset {
     void ClearReopenPending() override { reopen = false; }
     void OpenAfterConnect() override { calls << QStringLiteral("reopen"); }
     QStringList statements;
-    QStringList UpdateStatements() override { return statements; }
+    std::unique_ptr<TThinParamList> BuildStatementParamList() override
+    {
+        auto list = std::make_unique<TThinParamList>();
+        for (const QString& sql : statements)
+            list->Add()->SetName(sql);
+        return list;
+    }
     QByteArray BuildUpdateDescription(int mode) override { return "DESC" + QByteArray::number(mode); }
     void ClearChangeLog() override { calls << QStringLiteral("cleared"); }
 };
@@ -132,6 +138,8 @@ public:
                 return;
             QTcpSocket* s = server.nextPendingConnection();
             script(*s);
+            if (s->state() != QAbstractSocket::ConnectedState)
+                return;
             s->waitForBytesWritten(5000);
             s->disconnectFromHost();
             if (s->state() != QAbstractSocket::UnconnectedState)
