@@ -17,7 +17,6 @@ struct TUserRow {
     int uniqueNum = 0;
     QByteArray password;
     bool active = true;
-    bool admin = false;
 };
 
 TUserRow FindUser(TServerSession& session, const QByteArray& userName)
@@ -28,7 +27,7 @@ TUserRow FindUser(TServerSession& session, const QByteArray& userName)
     tr.Start();
     FbStatement st(att, tr);
     // User names are typed upper-cased; stored ones may not be.
-    st.Prepare("SELECT USER_UNIQUENUM, USER_PASSWORD, USER_STATUS, IS_ADMIN FROM USERS "
+    st.Prepare("SELECT USER_UNIQUENUM, USER_PASSWORD, USER_STATUS FROM USERS "
                "WHERE UPPER(USER_NAME) = UPPER(CAST(? AS VARCHAR(40))) ORDER BY USER_UNIQUENUM");
     st.Bind(0, FbValue::Text(userName));
     st.Execute();
@@ -37,11 +36,34 @@ TUserRow FindUser(TServerSession& session, const QByteArray& userName)
         row.uniqueNum = static_cast<int>(st.Value(0).AsInt64());
         row.password = st.Value(1).AsText();
         row.active = st.Value(2).AsText().trimmed() != "F";
-        row.admin = st.Value(3).AsText().trimmed() == "T";
     }
     st.CloseCursor();
     tr.Commit();
     return row;
+}
+
+// Checks the password on the server and records the login there: the previous login
+// time, the user's address, and the attachment's user for the manager rules.  The
+// reply text for the client, or empty when refused (also for a suspended user).
+QByteArray RecordLogin(TServerSession& session, const QByteArray& userName, const QByteArray& password)
+{
+    FbAttachment& att = session.Attachment();
+    FbTransaction tr(att, session.Config().lockTimeout);
+    tr.Start();
+    FbStatement st(att, tr);
+    st.Prepare("SELECT LOGIN_INFO FROM QVN_LOGIN(?, ?, ?)");
+    st.Bind(0, FbValue::Text(userName));
+    st.Bind(1, FbValue::Text(password));
+    const std::string& peer = session.Peer();
+    const std::string host = peer.substr(0, peer.rfind(':'));
+    st.Bind(2, host.empty() ? FbValue::Null() : FbValue::Text(QByteArray::fromStdString(host).left(24)));
+    st.Execute();
+    QByteArray info;
+    if (st.Fetch())
+        info = st.Value(0).AsText().trimmed();
+    st.CloseCursor();
+    tr.Commit();
+    return info;
 }
 
 void ReplyLogin(TRequestContext& ctx, int verified, const QByteArray& text)
@@ -71,7 +93,10 @@ void HandleLogin(TRequestContext& ctx)
     session.userUniqueNum = 0;
 
     const TUserRow user = userName.isEmpty() ? TUserRow{} : FindUser(session, userName);
-    const bool verified = user.found && user.active && user.password == password.toUpper();
+    const QByteArray loginInfo = user.found && user.active && user.password == password.toUpper()
+                                     ? RecordLogin(session, userName, password)
+                                     : QByteArray();
+    const bool verified = !loginInfo.isEmpty();
     ServerLog(ConnTag(session) + "login of '" + userName.toStdString() + "' with " +
               applicationName.toStdString() + " " + version.version +
               (version.remoteDesktop ? " (remote desktop)" : "") +
@@ -92,10 +117,7 @@ void HandleLogin(TRequestContext& ctx)
     session.loggedIn = true;
     session.userName = userName.toStdString();
     session.userUniqueNum = user.uniqueNum;
-    QByteArray text = QByteArray::number(user.uniqueNum);
-    if (user.admin)
-        text += QByteArray(" ") + kSuperUserMarker;
-    ReplyLogin(ctx, 1, text);
+    ReplyLogin(ctx, 1, loginInfo);
 }
 
 void HandleUtilityRequest(TRequestContext& ctx)
