@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
+#include <QTcpSocket>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -98,7 +99,7 @@ bool IsCanHoliday(const QDate& date, QString& name)
     case 4: if (date == EasterSunday(date.year()).addDays(-2)) name = "Good Friday"; break;
     case 5: if (monday && d >= 18 && d <= 24) name = "Victoria Day"; break;
     case 7:
-        // Day 1 unless it falls on a weekend; then the Monday after (3 after a Friday... as kept).
+        // Day 1 from Sunday to Thursday; a 3rd that is a Friday or a 2nd that is a Saturday.
         if ((d == 1 && dow != 5 && dow != 6) || (d == 3 && dow == 5) || (d == 2 && dow == 6))
             name = QString::asprintf("%dth Canada Day", date.year() - 1867);
         break;
@@ -475,13 +476,15 @@ void TQVN_Login::TryToConnect()
         ThinClientSocket->Open();
         QElapsedTimer guard;
         guard.start();
-        while (!ThinClientSocket->Active() && !Session.ConnectFailed) {
+        // Active() already holds while the connection is being made: wait for the real thing.
+        auto connected = [this] { return ThinClientSocket->Socket()->state() == QAbstractSocket::ConnectedState; };
+        while (!connected() && !Session.ConnectFailed) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             if (guard.elapsed() > 55000) Session.ConnectFailed = true;
         }
         TimerConnect->stop();
         ProgressBar->hide();
-        if (ThinClientSocket->Active()) {
+        if (connected()) {
             ThinClientSocket->ApplicationVersion = version.startsWith('-') ? version.mid(1) : version;
             return;
         }
