@@ -478,7 +478,8 @@ void TQVN_Login::TryToConnect()
         guard.start();
         // Active() already holds while the connection is being made: wait for the real thing.
         auto connected = [this] { return ThinClientSocket->Socket()->state() == QAbstractSocket::ConnectedState; };
-        while (!connected() && !Session.ConnectFailed) {
+        auto closed = [this] { return ThinClientSocket->Socket()->state() == QAbstractSocket::UnconnectedState; };
+        while (!connected() && !closed() && !Session.ConnectFailed) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             if (guard.elapsed() > 55000) Session.ConnectFailed = true;
         }

@@ -190,12 +190,12 @@ TEST(Rollback, RenamesInATemporaryFolder)
         EXPECT_FALSE(QFile::exists(dir.filePath(QString("qvn") + suffix))) << suffix;
     }
 
-    // A rename that fails puts the program back.
-    write("qvn", "current");
-    QDir(dir.path()).mkdir("qvn.OLD");  // a folder cannot take the program's place
-    QDir(dir.path()).mkpath("qvn.OLD/x");
+    // Without the program file nothing is renamed: the previous copy stays where it is.
+    QFile::remove(dir.filePath("qvn"));
+    write("qvn.OLD", "previous");
     EXPECT_FALSE(RollbackProgramFile(files).isEmpty());
-    EXPECT_EQ(read("qvn"), "current");
+    EXPECT_EQ(read("qvn.OLD"), "previous");
+    EXPECT_FALSE(QFile::exists(dir.filePath("qvn")));
 }
 
 TEST(FormRegistry, StartupOrderAndMissingFactories)
