@@ -379,6 +379,9 @@ void TQVN_Login::FormShow()
     LHappy->setText(greeting);
     LHappyB->setText(greeting);
     TFBase::FormShow();
+    // The base styling treats labels as plain text; these two are links.
+    PUpdateProgram->setTextFormat(Qt::RichText);
+    PRollbackProgram->setTextFormat(Qt::RichText);
     BtPost->hide();
     PToolBar->hide();
     PageControl->hide();
