@@ -213,6 +213,7 @@ void TFBase::BuildControls()
     TimerCheckIfTicketLocked = new QTimer(this);
     TimerCheckIfTicketLocked->setObjectName("TimerCheckIfTicketLocked");
     TimerCheckIfTicketLocked->setInterval(2000);
+    connect(TimerCheckIfTicketLocked, &QTimer::timeout, this, [this] { TimerCheckIfTicketLockedTimer(); });
 }
 
 void TFBase::FormCreate()

@@ -33,6 +33,8 @@ class TPopupMenu;
 class TStatusBar;
 class TThinClientSocket;
 class TMenuItem;
+class TDataSource;
+class TField;
 
 /// Services of other parts of the program that the base form calls.  The login window,
 /// the data module and the form styling fill them at start-up; each has a sound default
@@ -77,6 +79,13 @@ extern TFBase* ActiveBaseForm;
 extern TFBase* LoginBaseForm;
 /// Highlight of printed fields, 0x00BBGGRR: yellow in colour printing, else light grey.
 extern quint32 HighlightColor;
+
+/// User name and ticket read from a server refusal text (upper case); the name is empty
+/// when the text has no "IS EDITING".
+std::pair<QString, QString> ParseTicketLockRefusal(const QString& text);
+/// The text the holder of a ticket is shown for a hand-over (coded message 202):
+/// "<taker>\t<reason>"; the reason lines only when a reason follows the TAB.
+QString WalkBackMessageText(const QString& userName, const QString& codedText);
 
 /// The ticket desks' instance names (compared without regard to case).
 extern const QStringList DeskFormNames;
@@ -273,6 +282,28 @@ public:
     bool NeedToPost() const;
     bool MsgNeedToPost();
 
+
+    // ---- Ticket in-use locks (FBaseLocks.cpp) ----
+    /// Data-change handler of a desk's ticket-list source: shows or hides the indicator.
+    void OrdersDataChange(TDataSource* Sender, TField* Field);
+    /// "  Another User: <name> is editing this ticket <ticket>  ", right of the tabs; the
+    /// 2-second re-read starts.  Nothing for an empty name.
+    void ShowInUseByUser(const QString& UserName, const QString& TicketId);
+    void TimerCheckIfTicketLockedTimer();
+    void StaticInUseByUserDblClick();
+    /// Offers the hand-over (coded message 202); true when the row is held by someone.
+    bool DoYouWantToUnLock();
+    /// After the server refused an operation because another user holds the ticket:
+    /// the indicator from LastServerError ("USER: <name> IS EDITING ... THIS TICKET <t>.").
+    void ThinDBRaisedAnAnotherUserException();
+    /// Releases every lock of this connection; errors are ignored.
+    void UnLockTickets();
+    /// The holder's side of a hand-over: tells the user, then closes the windows back to
+    /// the desk.  A second call while one runs is ignored.
+    void Walk_Back_User_OnLocked(const QString& Text);
+    /// Sends the coded message (the socket's SendCodedMessage); tests replace it.
+    static inline std::function<void(int, const QString&)> SendCodedMessageHook;
+
     // ---- Toolbar, mud company, settings menus ----
     void AdJustToolBar();
     /// The session's mud company and warehouse options from the chosen rows.
@@ -359,6 +390,8 @@ private:
     void CloseClientSocket(int port = 0);
 
     bool FCreated = false;
+    bool FInShowInUse = false;
+    bool FInLockTimer = false;
     bool FInClose = false;
     std::optional<QPoint> FSavedPosition;
 };

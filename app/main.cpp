@@ -1,10 +1,47 @@
+// Start-up: fixed US formats, the report windows, the long-lived forms in their order
+// through the form registry (the later layers register theirs here), the login window as
+// the main window, and the message loop.  The process ends through TerminateApplication.
+
+#include "app/DM.h"
+#include "app/FormRegistry.h"
+#include "app/PrintDialog.h"
+#include "app/PrintPreview.h"
+#include "app/QVNLogin.h"
+#include "app/UsFormats.h"
+#include "app/Utils.h"
+
 #include <QApplication>
-#include <QLabel>
+
+#include <cstdlib>
+
+#if __has_include("menu/Registration.h")
+#include "menu/Registration.h"
+#define QVN_HAS_MENU_REGISTRATION 1
+#endif
 
 int main(int argc, char** argv)
 {
+    SetUsFormats();
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("QVN"));
-    label.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("QVN"));
+    QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
+    QApplication::setQuitOnLastWindowClosed(false);  // the login window ends the process itself
+    InstallReportWindows();
+
+    RegisterStartupForm("TDM", [](QObject*) -> QObject* {
+        new TDM();
+        return nullptr;
+    });
+    RegisterStartupForm("TQVN_Login", [](QObject*) -> QObject* { return new TQVN_Login(); });
+    RegisterStartupForm("TFUtils", [](QObject*) -> QObject* { return FUtils ? FUtils : new TFUtils(); });
+#ifdef QVN_HAS_MENU_REGISTRATION
+    RegisterMenuLayer();
+#endif
+    CreateStartupForms(&app);
+    if (!QVN_LoginForm)
+        return 1;
+    QVN_LoginForm->show();
+    const int rc = app.exec();
+    QVN_LoginForm->TerminateApplication();
+    return rc;
 }

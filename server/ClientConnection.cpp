@@ -1,5 +1,7 @@
 #include "ClientConnection.h"
 
+#include "CodedMessages.h"
+
 #include "HttpRequestReader.h"
 #include "Login.h"
 #include "ServerLog.h"
@@ -49,6 +51,7 @@ TClientConnection::TClientConnection(int fd, bool http, int id, std::string peer
 
 TClientConnection::~TClientConnection()
 {
+    UnregisterLiveSession(&FSession);
     FSession.Close();
     if (FFd >= 0)
         ::close(FFd);
@@ -205,7 +208,9 @@ void TClientConnection::Run()
     ServerLog("connection " + std::to_string(FSession.Id()) + " from " + FSession.Peer() +
               (FHttp ? " (HTTP)" : " (TCP)"));
     FSession.SetPushSink([this](const QByteArray& message) { SendReplies({message}, true); });
-    FSession.OpenAttachment();
+    if (FSession.OpenAttachment())
+        PrepareAttachmentContext(FSession);
+    RegisterLiveSession(&FSession);
     std::string reason;
     try {
         const auto greeting = ConnectGreeting(FSession);
@@ -216,6 +221,7 @@ void TClientConnection::Run()
     } catch (const std::exception& e) {
         reason = std::string("internal error: ") + e.what();
     }
+    UnregisterLiveSession(&FSession);
     FSession.Close();
     ::shutdown(FFd, SHUT_RDWR);
     ServerLog("connection " + std::to_string(FSession.Id()) + " closed: " + reason);

@@ -111,6 +111,13 @@ void HandleLogin(TRequestContext& ctx)
         ReplyClientUpdate(ctx, session.Config().clientUpdate);
     }
     if (!verified) {
+        // The client's coded-message handler explains a refused login (-99999) before
+        // the refusal itself arrives.
+        TThinStringLine coded;
+        coded.SetToken(ttCodedMessage);
+        coded.AddField(int64_t{-99999});
+        coded.AddField(QByteArray("Bad Login Attempt"));
+        ctx.Reply(coded);
         ReplyLogin(ctx, 0, {});
         return;
     }

@@ -1,5 +1,7 @@
 #include "RequestDispatcher.h"
 
+#include "CodedMessages.h"
+
 #include "FbApi.h"
 #include "Login.h"
 #include "ServerLog.h"
@@ -127,4 +129,5 @@ void RegisterStandardHandlers(TRequestDispatcher& dispatcher)
     RegisterOpenHandlers(dispatcher);
     RegisterExecHandlers(dispatcher);
     RegisterLoginHandlers(dispatcher);
+    RegisterCodedMessageHandlers(dispatcher);
 }

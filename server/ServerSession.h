@@ -5,6 +5,8 @@
 #include "FbApi.h"
 
 #include <QByteArray>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -53,6 +55,10 @@ public:
     std::string userName;
     int userUniqueNum = 0;
     bool loggedIn = false;
+    /// The attachment's CURRENT_CONNECTION (set when the attachment is prepared).
+    int64_t fbConnection = 0;
+    /// Last polling message (coded message 201).
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
     /// True the first time a token is noticed on this connection (log once per token).
     bool FirstNotice(int token) { return FNoticed.insert(token).second; }

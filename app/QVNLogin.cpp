@@ -1,0 +1,702 @@
+#include "app/QVNLogin.h"
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "ThinNet/ThinClientSocket.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/SessionUi.h"
+#include "app/Utils.h"
+#include "platform/data/Variants.h"
+#include "platform/ui/StatusBar.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QHostInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QStyle>
+#include "app/ClientUpdateForm.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/PageControl.h"
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSystemTrayIcon>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QVBoxLayout>
+
+TQVN_Login* QVN_LoginForm = nullptr;
+int LoopbackPortOverride = 0;
+
+namespace {
+
+const QString kLoopback = QStringLiteral("127.0.0.1");
+
+/// The server text as the port rule and the socket see it: the default public name is
+/// this machine.
+QString LoopbackIfDefault(const QString& server)
+{
+    const QString s = server.trimmed();
+    if (s.isEmpty() || s.compare(QLatin1String(DefaultWanServer1Host), Qt::CaseInsensitive) == 0) return kLoopback;
+    return s;
+}
+
+/// Dotted text of a name, empty when it does not resolve (or resolves to 0.0.0.0).
+QString ResolveName(const QString& name)
+{
+    if (name.trimmed().isEmpty()) return {};
+    QHostAddress direct;
+    if (direct.setAddress(name.trimmed())) return direct.toString() == "0.0.0.0" ? QString() : direct.toString();
+    const QHostInfo info = QHostInfo::fromName(name.trimmed());
+    for (const QHostAddress& a : info.addresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && a.toString() != "0.0.0.0") return a.toString();
+    return {};
+}
+
+QVariantMap RowOf(TDataSet& ds)
+{
+    QVariantMap row;
+    for (TField* f : ds.Fields()) row.insert(f->FieldName.toUpper(), f->Value());
+    return row;
+}
+
+}  // namespace
+
+// ---- Holidays ----
+
+QDate EasterSunday(int y)
+{
+    const int g = y % 19, c = y / 100;
+    const int h = (c - c / 4 - (8 * c + 13) / 25 + 19 * g + 15) % 30;
+    const int i = h - (h / 28) * (1 - (h / 28) * (29 / (h + 1)) * ((21 - g) / 11));
+    const int j = (y + y / 4 + i + 2 - c + c / 4) % 7;
+    const int l = i - j;
+    const int month = 3 + (l + 40) / 44;
+    const int day = l + 28 - 31 * (month / 4);
+    return QDate(y, month, day);
+}
+
+bool IsCanHoliday(const QDate& date, QString& name)
+{
+    name.clear();
+    const int m = date.month(), d = date.day(), dow = date.dayOfWeek();  // 1 Monday .. 7 Sunday
+    const bool monday = dow == 1;
+    switch (m) {
+    case 1: if (d == 1) name = "New Year"; break;
+    case 2: if (monday && d >= 15 && d <= 21) name = "Family Day"; break;
+    case 3:
+    case 4: if (date == EasterSunday(date.year()).addDays(-2)) name = "Good Friday"; break;
+    case 5: if (monday && d >= 18 && d <= 24) name = "Victoria Day"; break;
+    case 7:
+        // Day 1 from Sunday to Thursday; a 3rd that is a Friday or a 2nd that is a Saturday.
+        if ((d == 1 && dow != 5 && dow != 6) || (d == 3 && dow == 5) || (d == 2 && dow == 6))
+            name = QString::asprintf("%dth Canada Day", date.year() - 1867);
+        break;
+    case 9: if (monday && d <= 7) name = "Labour Day"; break;
+    case 10: if (monday && d >= 8 && d <= 14) name = "Thanksgiving Day"; break;
+    case 11: if (d == 11) name = "Remembrance Day"; break;
+    case 12: if (d == 25) name = "Christmas"; break;
+    default: break;
+    }
+    return !name.isEmpty();
+}
+
+QString HolidayGreeting(const QDate& date)
+{
+    QString name;
+    if (!IsCanHoliday(date, name)) return {};
+    return name.startsWith("Remem") ? name : "Happy " + name;
+}
+
+// ---- Port rule ----
+
+TConnectTarget ResolveConnectTarget()
+{
+    TConnectTarget t;
+    bool ok = false;
+    int port = ReadRegistryString("ServerPort").trimmed().toInt(&ok);
+    if (!ok) port = 0;
+    if (port == 0 || port == 9000) {
+        WriteRegistryString("ServerPort", "80");
+        port = 80;
+    }
+    t.Server = LoopbackIfDefault(ReadRegistryString("Server"));
+    if (t.Server == kLoopback) port = LoopbackPortOverride > 0 ? LoopbackPortOverride : 9000;
+    t.Port = port;
+    return t;
+}
+
+// ---- Rights ----
+
+void ApplyWarehouseStaffRight(TQVN_Session& s, const QVariantMap& warehouseRow)
+{
+    TRightsBlock& r = s.RightsBlock;
+    if (warehouseRow.isEmpty()) {
+        // At login: LoadUserRights cleared the right and gave it to the superuser.
+        if (r.Has(urSuperUser)) r.Set(urWarehouseStaff, true);
+    } else if (r.Has(urWarehouseUser)) {
+        // A warehouse is chosen: staff only at an open warehouse where this user works as
+        // staff (or a training one).  The superuser is not exempt: a superuser who is a
+        // warehouse user is staff exactly where the warehouse says so.
+        auto isT = [&](const char* col) { return VarToStr(warehouseRow.value(col)).trimmed() == "T"; };
+        r.Set(urWarehouseStaff, isT("HOUSE_STATUS") && (isT("W_IS_WAREHOUSE") || isT("TRAINING")));
+    }
+    r.Set(urNeitherSubAdminNorStaff, !r.Has(urSubAdmin) && !r.Has(urWarehouseStaff));
+}
+
+// ---- The window ----
+
+TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), parent)
+{
+    QVN_LoginForm = this;
+    InstallSession(&Session);
+    LoginBaseForm = this;
+    setWindowTitle("Login");
+    ThinClientSocket = new TThinClientSocket(this);
+    BaseFormSocket = ThinClientSocket;
+    auto* ui = new TAppSessionUi();
+    ThinClientSocket->Ui = ui;
+    ThinClientSocket->Address = kLoopback;
+    ThinClientSocket->Port = 9000;
+    ThinClientSocket->AutoLoginDlg = ltLoginNoDlg;
+    ThinClientSocket->SQLErrorHandling = seToStatusBar | seAsExceptions;
+    ThinClientSocket->ApplicationVersion = "3.276";
+    ThinClientSocket->UserName = "xxx";
+    ThinClientSocket->Password = "kzk";
+    ThinClientSocket->SetSQLDialect(sqlInterbase);
+    ThinClientSocket->OnConnect = [this](TThinClientSocket&) {
+        Session.ConnectSeconds = (QDateTime::currentMSecsSinceEpoch() - ConnectStartTick) / 1000.0;
+    };
+    ThinClientSocket->OnError = [this](TThinClientSocket&, int, const QString&) { Session.ConnectFailed = true; };
+    ThinClientSocket->OnLoginAttempt = [this](TThinClientSocket&, bool verified, const QString& info) {
+        Session.LoginInfoText = verified ? info : QString();
+    };
+    ThinClientSocket->OnCodedMessage = [this](TThinClientSocket&, int n, const QString& t) {
+        ThinClientSocketCodedMessage(n, t);
+    };
+    ThinClientSocket->OnSQLError = [this](TThinClientSocket&, const QString& t) { ThinClientSocketSQLError(t); };
+    ThinClientSocket->OnChatMessage = [this](TThinClientSocket&, const QString& t) { ThinClientSocketChatMessage(t); };
+    ThinClientSocket->OnDisconnect = [this](TThinClientSocket&) { ThinClientSocketDisconnect(); };
+    ThinClientSocket->StatusBar = [this](int panel, const QString& text) {
+        if (StatusBar && panel >= 0 && panel < StatusBar->PanelCount()) StatusBar->SetPanelText(panel, text);
+    };
+    if (DM) DM->SetThinClientSocket(ThinClientSocket);
+
+    auto make = [this](const char* name, const QString& sql) {
+        auto ds = std::make_unique<TThinClientDataSet>();
+        ds->Name = name;
+        ds->SetThinClientSocket(ThinClientSocket);
+        ds->SetSQLText(sql);
+        return ds;
+    };
+    ThinUsers = make("ThinUsers", "SELECT * FROM USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM");
+    ThinUniqueNum = make("ThinUniqueNum", "SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID('UNIQUENUM',1)");
+    ThinTicketUniqueNum =
+        make("ThinTicketUniqueNum", "SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID('TICKET_UNIQUENUM',1)");
+    Thinlocaltimestamp = make("Thinlocaltimestamp", "SELECT localtimestamp FROM RDB$DATABASE");
+
+    auto& services = BaseFormServices();
+    services.LoginCredentials = [this] { return std::make_pair(EUserName->text(), EPassword->text()); };
+    services.TerminateApplication = [this] { TerminateApplication(); };
+    services.SetMenu = [this] { SetMenu(); };
+    if (DM) DM->UniqueNumSource = [this] { return UniqueNum(); };
+
+    BuildLoginControls();
+    FormCreate();
+}
+
+TQVN_Login::~TQVN_Login()
+{
+    if (TrayIcon) TrayIcon->hide();
+    if (DM) {
+        DM->UniqueNumSource = nullptr;
+        DM->SetThinClientSocket(nullptr);
+    }
+    BaseFormServices().LoginCredentials = nullptr;
+    BaseFormServices().TerminateApplication = nullptr;
+    BaseFormServices().SetMenu = nullptr;
+    if (BaseFormSocket == ThinClientSocket) BaseFormSocket = nullptr;
+    delete ThinClientSocket->Ui;
+    ThinClientSocket->Ui = nullptr;
+    ThinUsers.reset();
+    ThinUniqueNum.reset();
+    ThinTicketUniqueNum.reset();
+    Thinlocaltimestamp.reset();
+    delete ThinClientSocket;
+    InstallSession(nullptr);
+    if (QVN_LoginForm == this) QVN_LoginForm = nullptr;
+}
+
+void TQVN_Login::BuildLoginControls()
+{
+    QWidget* page = new QWidget(this);
+    page->setObjectName("PLogin");
+    page->setGeometry(0, 60, width() > 0 ? 832 : 832, 480);
+    ImageZandor = new QLabel(page);
+    ImageZandor->setObjectName("ImageZandor");
+    ImageZandor->setGeometry(0, 0, 832, 480);
+    ImageZandor->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d3f6e, stop:1 #6b4a2b);");
+    LProgramName2 = new QLabel(page);
+    LProgramName1 = new QLabel(page);
+    for (auto [l, c, dx] : {std::tuple{LProgramName2, "#000000", 2}, std::tuple{LProgramName1, "#ffd700", 0}}) {
+        l->setGeometry(40 + dx, 30 + dx, 600, 50);
+        l->setStyleSheet(QString("color: %1; font: bold 28pt 'Arial'; background: transparent;").arg(c));
+    }
+    LHappyB = new QLabel(page);
+    LHappy = new QLabel(page);
+    for (auto [l, c, dx] : {std::tuple{LHappyB, "#000000", 2}, std::tuple{LHappy, "#ff4040", 0}}) {
+        l->setGeometry(40 + dx, 90 + dx, 600, 40);
+        l->setStyleSheet(QString("color: %1; font: bold 20pt 'Arial'; background: transparent;").arg(c));
+    }
+    auto* box = new QWidget(page);
+    box->setObjectName("PLoginBox");
+    box->setGeometry(40, 170, 330, 190);
+    box->setStyleSheet("#PLoginBox { background: rgba(0,0,0,150); border: 1px solid #888; }"
+                       "QLabel { color: white; font: bold 11pt 'Arial'; }");
+    auto* lu = new QLabel("User Name", box);
+    lu->setGeometry(16, 14, 120, 24);
+    EUserName = new QLineEdit(box);
+    EUserName->setObjectName("EUserName");
+    EUserName->setGeometry(140, 12, 170, 28);
+    auto* lp = new QLabel("Password", box);
+    lp->setGeometry(16, 56, 120, 24);
+    EPassword = new QLineEdit(box);
+    EPassword->setObjectName("EPassword");
+    EPassword->setEchoMode(QLineEdit::Password);
+    EPassword->setGeometry(140, 54, 170, 28);
+    BTLogin = new QPushButton("Login", box);
+    BTLogin->setObjectName("BTLogin");
+    BTLogin->setGeometry(140, 100, 80, 32);
+    BTLoginClose = new QPushButton("Close", box);
+    BTLoginClose->setObjectName("BTLoginClose");
+    BTLoginClose->setGeometry(230, 100, 80, 32);
+    PRollbackProgram = new QLabel(box);
+    PRollbackProgram->setGeometry(16, 146, 300, 30);
+    PRollbackProgram->hide();
+    PUpdateProgram = new QLabel(page);
+    PUpdateProgram->setGeometry(40, 430, 600, 24);
+    PUpdateProgram->setStyleSheet("color: white; background: transparent;");
+    ProgressBar = new QProgressBar(page);
+    ProgressBar->setGeometry(40, 400, 330, 16);
+    ProgressBar->setMaximum(100);
+    ProgressBar->hide();
+    for (QLineEdit* e : {EUserName, EPassword})
+        connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
+            const int pos = e->cursorPosition();
+            e->setText(t.toUpper());
+            e->setCursorPosition(pos);
+        });
+    connect(BTLogin, &QPushButton::clicked, this, [this] { BtNameClick(); });
+    connect(EPassword, &QLineEdit::returnPressed, this, [this] { EPasswordEnter(); });
+    connect(BTLoginClose, &QPushButton::clicked, this, [this] { TerminateApplication(); });
+    connect(PUpdateProgram, &QLabel::linkActivated, this, [this](const QString&) { PUpdateProgramClick(); });
+    connect(PRollbackProgram, &QLabel::linkActivated, this, [this](const QString&) { PRollbackProgramClick(); });
+
+    TimerConnect = new QTimer(this);
+    TimerConnect->setInterval(500);
+    connect(TimerConnect, &QTimer::timeout, this, [this] {
+        ProgressBar->setValue(ProgressBar->value() + 1);
+        if (ProgressBar->value() >= ProgressBar->maximum()) {
+            Session.ConnectFailed = true;
+            TimerConnect->stop();
+            ProgressBar->hide();
+        }
+    });
+    TimerPolling = new QTimer(this);
+    TimerPolling->setInterval(30000);
+    connect(TimerPolling, &QTimer::timeout, this, [this] { TimerPollingTimer(); });
+}
+
+void TQVN_Login::FormCreate()
+{
+    HttpPort = 80;
+    RawPort = 81;
+    LanPort = 9000;
+    ScreenZoom = ReadScreenZoomSetting();
+    MenuZoomPercentage->setTitle("Zoom " + QString::number(ScreenZoom) + "%");
+    Session.PickListReportName = QStringLiteral("PPPLREPORT");
+    ThinClientSocket->ApplicationVersion = QCoreApplication::applicationVersion().isEmpty()
+                                               ? QStringLiteral("3.276")
+                                               : QCoreApplication::applicationVersion();
+    InstanceNumber = 0;
+    PositionLeftName = "FLeft";
+    PositionTopName = "FTop";
+    const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->virtualGeometry() : QRect();
+    DesktopLeft = desk.left();
+    DesktopRight = desk.left() + desk.width();
+    DesktopTop = desk.top();
+    DesktopBottom = desk.top() + desk.height();
+    TFBase::FormCreate();
+    OfferRollback();
+    CreateTrayIcon();
+    // Auto-login after a restart: the credentials handed over through the store.
+    const TRestartCredentials c = TakeRestartCredentials();
+    if (c.Kind != rkNone) {
+        EUserName->setText(c.UserName);
+        EPassword->setText(c.Password.left(16));
+        if (c.Kind == rkMinimised) setWindowState(windowState() | Qt::WindowMinimized);
+    }
+}
+
+void TQVN_Login::CreateTrayIcon()
+{
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
+    TrayIcon = new QSystemTrayIcon(this);
+    TrayIcon->setIcon(windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)
+                                            : windowIcon());
+    TrayIcon->setToolTip("QVN " + Session.ProductYearText + " - " + QString::number(InstanceNumber));
+    auto* menu = new QMenu(this);
+    QAction* restore = menu->addAction("Restore QVN (Zandor)");
+    QAction* terminate = menu->addAction("Terminate QVN (Zandor)");
+    connect(menu, &QMenu::aboutToShow, this, [restore] { restore->setVisible(ApplicationMinimized); });
+    connect(restore, &QAction::triggered, this, [this] { TrayIconPopupMenuContinueClick(); });
+    connect(terminate, &QAction::triggered, this, [this] { TrayIconPopupMenuTerminateClick(); });
+    TrayIcon->setContextMenu(menu);
+    Session.NotifyIconData.Tray = TrayIcon;
+    Session.NotifyIconData.Tip = TrayIcon->toolTip().left(TNotifyIconData::TipLength - 1);
+    TrayIcon->show();
+}
+
+void TQVN_Login::FormShow()
+{
+    PUpdateProgram->setText("<a style='color:white' href='u'>Click here for a QVN update @ qvn.local/download</a>");
+    FUpdateRequested = false;
+    Session.ServerTimeStamp = QDateTime();
+    Session.ServerTimeOffset = 0;
+    const QString greeting = HolidayGreeting(QDate::currentDate());
+    IsCanHoliday(QDate::currentDate(), Session.HolidayName);
+    LHappy->setText(greeting);
+    LHappyB->setText(greeting);
+    TFBase::FormShow();
+    // The base styling treats labels as plain text; these two are links.
+    PUpdateProgram->setTextFormat(Qt::RichText);
+    PRollbackProgram->setTextFormat(Qt::RichText);
+    BtPost->hide();
+    PToolBar->hide();
+    PageControl->hide();
+    setWindowTitle(BuildWindowCaption());
+    Session.ThinOpenBusy = false;
+    if (EUserName->isEnabled()) EUserName->setFocus();
+}
+
+void TQVN_Login::SetMenu() { LoadSettingsMenus(); }
+
+QString TQVN_Login::BuildWindowCaption() const
+{
+    const QString version = ThinClientSocket->ApplicationVersion;
+    WriteRegistryString("ApplicationVersion", version);
+    LProgramName1->setText("Tallyvane " + Session.ProductYearText);
+    LProgramName2->setText(LProgramName1->text());
+    QString caption = "Tallyvane " + Session.ProductYearText + " V" + version + " - " +
+                      QString::number(InstanceNumber) + "      (" + ThinClientSocket->ProgramFilePath() + ")";
+    if (IsRemoteSession()) caption += " RDP";
+    return caption;
+}
+
+QString TQVN_Login::ProducedByText() const
+{
+    return "Produced by Tallyvane " + Session.ProductYearText + " V" + ThinClientSocket->ApplicationVersion +
+           " available for download at qvn.local/download";
+}
+
+void TQVN_Login::BtNameClick()
+{
+    if (EUserName->text().trimmed().isEmpty() || EPassword->text().trimmed().isEmpty()) {
+        ShowMessageBox("UserName and Password required", mtInformation, mbOK);
+        return;
+    }
+    if (!ReadRegistryString("News").isEmpty()) WriteRegistryString("News", QString());
+    if (ReadRegistryString("PrintInColor").isEmpty()) {
+        const bool yes = ShowMessageBox("Do you want to print tickets and reports in color?", mtConfirmation,
+                                        mbYes | mbNo) == mrYes;
+        WriteRegistryString("PrintInColor", yes ? "T" : "F");
+        ShowMessageBox("You can change the color or B/W printing mode anytime on this Logon Screen under "
+                       "'Printer Setup' ",
+                       mtInformation, mbOK);
+    }
+    User_Login();
+}
+
+void TQVN_Login::EPasswordEnter() { User_Login(); }
+
+void TQVN_Login::TryToConnect()
+{
+    TimerConnect->stop();
+    ProgressBar->hide();
+    TConnectTarget target = ResolveConnectTarget();
+    WanServer1Address = ResolveName(LoopbackIfDefault(ReadRegistryString("Server 1")));
+    WanServer2Address = ResolveName(ReadRegistryString("Server 2"));
+    const QString resolved = ResolveName(target.Server);
+    const QString label = target.Server + ":" + QString::number(target.Port);
+    if (resolved.isEmpty()) {
+        ShowMessageBox("Invalid Server Name or IP for\rRequested Server @ " + label, mtError, mbOK);
+        Session.ConnectFailed = true;
+        return;
+    }
+    ConnectStartTick = QDateTime::currentMSecsSinceEpoch();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto restoreCursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    int port = target.Port;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Session.ConnectFailed = false;
+        ThinClientSocket->Close();
+        ThinClientSocket->Port = port;
+        ThinClientSocket->HTTPMode = port == 80 ? 1 : 0;
+        TransportLabel = port == 80 ? " HTTP" : " TCPIP";
+        ThinClientSocket->Address = resolved;
+        StatusBar->SetPanelText(0, "Securing Connection to " + resolved + ":" + QString::number(port));
+        const QString kind = resolved == WanServer1Address && resolved != kLoopback ? "WAN Server 1 "
+                             : resolved == WanServer2Address                      ? "WAN Server 2 "
+                                                                                  : "LAN Server ";
+        StatusBar->SetPanelText(1, kind + resolved + ": " + QString::number(port) + TransportLabel);
+        ThinClientSocket->UserName = EUserName->text();
+        ThinClientSocket->Password = EPassword->text();
+        QString version = ReadRegistryString("ApplicationVersion");
+        if (version.isEmpty()) version = ThinClientSocket->ApplicationVersion;
+        while (version.startsWith('-')) version = version.mid(1);
+        if (FUpdateRequested) {
+            version = "-" + version;
+            FUpdateRequested = false;
+        }
+        if (IsRemoteSession()) {
+            while (version.startsWith('-') || version.startsWith('R')) version = version.mid(1);
+            version = "R" + version;
+        }
+        ThinClientSocket->ApplicationVersion = version;
+        ThinClientSocket->Compression = acThinCompress;
+        TimerConnect->start();
+        ThinClientSocket->Open();
+        QElapsedTimer guard;
+        guard.start();
+        // Active() already holds while the connection is being made: wait for the real thing.
+        auto connected = [this] { return ThinClientSocket->Socket()->state() == QAbstractSocket::ConnectedState; };
+        auto closed = [this] { return ThinClientSocket->Socket()->state() == QAbstractSocket::UnconnectedState; };
+        while (!connected() && !closed() && !Session.ConnectFailed) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (guard.elapsed() > 55000) Session.ConnectFailed = true;
+        }
+        TimerConnect->stop();
+        ProgressBar->hide();
+        if (connected()) {
+            ThinClientSocket->ApplicationVersion = version.startsWith('-') ? version.mid(1) : version;
+            return;
+        }
+        StatusBar->SetPanelText(1, " Connection Failed");
+        if (port == 80 || port == 81) {
+            port = port == 80 ? 81 : 80;
+            if (attempt == 0) continue;
+        }
+        break;
+    }
+    if (Session.ConnectFailed || !ThinClientSocket->Active()) {
+        const QString stored = ReadRegistryString("ServerPort");
+        if (stored != "9000") WriteRegistryString("ServerPort", stored == "81" ? "80" : "81");
+        RunSetMenu();
+        TerminateApplicationAndResetDefaultServer();
+    }
+}
+
+void TQVN_Login::User_Login()
+{
+    TQVN_Session& s = Session;
+    if (!ThinClientSocket->Active()) {
+        TryToConnect();
+        if (ThinClientSocket->Active() && ThinClientSocket->Port != 9000 &&
+            ThinClientSocket->Port != LoopbackPortOverride) {
+            WriteRegistryString("Server", ThinClientSocket->Address);
+            WriteRegistryString("ServerPort", QString::number(ThinClientSocket->Port));
+        }
+        if (!ThinClientSocket->Active()) return;
+    }
+    // The login reply arrives through the socket's own wait.
+    for (int i = 0; i < 200 && ThinClientSocket->IsWaitingForReply(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    if (!FWarehousesMenu) {
+        FWarehousesMenu = CreateWarehouseMenu(this);
+        if (FWarehousesMenu) FWarehousesMenu->setObjectName("FWarehousesMenu");
+    }
+    StatusBar->SetPanelText(0, "Verifying User Name");
+    ServerId = 10;
+    if (DM) {
+        DM->ThinQuery.Close();
+        DM->ThinQuery.SetSQLText("Select RDB$GET_CONTEXT('USER_SESSION', 'SERVER_ID') SERVER_ID from RDB$Database");
+        DM->ThinQuery.Open();
+        if (DM->ThinQuery.Active() && !DM->ThinQuery.IsEmpty()) {
+            bool ok = false;
+            const int id = VarToStr(DM->ThinQuery.Fields()[0]->Value()).trimmed().toInt(&ok);
+            if (ok) ServerId = id;
+        }
+        DM->ThinQuery.Close();
+    }
+    ServerIdText = QString::number(ServerId);
+
+    ThinUsers->Close();
+    const int userNum = s.ApplyLoginInfo(s.LoginInfoText.trimmed());
+    if (!ThinOpen(ThinUsers.get(), {userNum}) || ThinUsers->IsEmpty()) {
+        EndWait();
+        return;
+    }
+    const QVariantMap row = RowOf(*ThinUsers);
+    s.LoadUserIdentity(row);
+    s.LoadUserRights(row);
+    ApplyWarehouseStaffRight(s);
+    if (!HasRight(urWarehouseStaff) && !HasRight(urWarehouseUser) && !HasRight(urMudCompanyUser)) {
+        ShowMessageBox("Hi " + EUserName->text() + "\r\r" + "You have insufficient access rights to QVN" + "\r\r" +
+                           "Connection to QVNServer dropped.",
+                       mtError, mbOK);
+        TerminateApplication();
+        return;
+    }
+    if (ThinClientSocket->Active())
+        ExecSQLAndCommit("UPDATE USERS SET LASTDATETIMEON = localtimestamp WHERE USER_UNIQUENUM = " +
+                         QString::number(s.UserUniqueNum));
+
+    const int savedLeft = x();
+    {
+        auto cleanup = qScopeGuard([&] {
+            EndWait();
+            move(savedLeft, y());
+            TimerPolling->stop();
+            delete FWarehousesMenu.data();
+            FWarehousesMenu = nullptr;
+        });
+        WriteRegistryString(PositionLeftName, QString::number(x()));
+        WriteRegistryString(PositionTopName, QString::number(y()));
+        StatusBar->SetPanelText(0, "Connected .. Initializing");
+        const QString addr = ThinClientSocket->Address;
+        const bool local = addr != WanServer1Address && addr != WanServer2Address;
+        const QString p0 = "Connected to Server " + ServerIdText + (local ? " Local " : "") + " (" + addr + ": " +
+                           QString::number(ThinClientSocket->Port) + TransportLabel + ")";
+        StatusBar->SetPanelText(0, p0);
+        StatusBar->SetPanelText(1, QString::asprintf("%s Port %d in %6.3f Secs", qPrintable(p0),
+                                                     ThinClientSocket->Port, s.ConnectSeconds));
+        Getlocaltimestamp();
+        if (DM) {
+            TThinClientDataSet& q = DM->ThinQuery;
+            q.Close();
+            q.SetSQLText("Select CAPTION, STATEMENT1, STATEMENT2 from EMERGENCY_24_HR");
+            q.Open();
+            if (q.Active())
+                for (q.First(); !q.Eof(); q.Next()) {
+                    const QString cap = q.FieldByName("CAPTION")->AsString();
+                    const QString s1 = q.FieldByName("STATEMENT1")->AsString();
+                    const QString s2 = q.FieldByName("STATEMENT2")->AsString();
+                    if (cap.compare("Canutec", Qt::CaseInsensitive) == 0) {
+                        CanutecCaption = cap, CanutecStatement1 = s1, CanutecStatement2 = s2;
+                    } else if (cap.compare("Chemtrec", Qt::CaseInsensitive) == 0) {
+                        ChemtrecCaption = cap, ChemtrecStatement1 = s1, ChemtrecStatement2 = s2;
+                    } else if (cap.compare("USA_DOT", Qt::CaseInsensitive) == 0) {
+                        UsaDotStatement1 = s1;
+                    }
+                }
+            q.Close();
+        }
+        TimerPolling->setInterval(30000);
+        TimerPolling->start();
+        ++SessionsShown;
+        if (FWarehousesMenu) {
+            FWarehousesMenu->setWindowTitle(FWarehousesMenu->windowTitle() + " - " + StatusBar->PanelText(1));
+            FWarehousesMenu->exec();
+        }
+    }
+    // Log off.
+    StatusBar->SetPanelText(0, "Disconnecting");
+    StatusBar->SetPanelText(1, QString());
+    EndWait();
+    s.CurrentHouseUniqueNum = 0;
+    s.CurrentMudUniqueNum = 0;
+    s.CurrentHouseName.clear();
+    s.CurrentMudName.clear();
+    for (QMenu* m : {MenuConnection, MenuZoomPercentage, MenuReports, MenuPrinter, MenuHelp})
+        m->menuAction()->setVisible(true);
+    CloseAllFiles();
+    s.LoggingOff = true;
+    ThinClientSocket->Close();
+}
+
+void TQVN_Login::CloseAllFiles()
+{
+    if (DM) DM->CloseAll();
+    for (TThinClientDataSet* d : {ThinUsers.get(), ThinUniqueNum.get(), ThinTicketUniqueNum.get(),
+                                  Thinlocaltimestamp.get()})
+        d->Close();
+    ForgetSessionVars();
+    ArchiveReadOnly = false;
+    EndWait();
+}
+
+int TQVN_Login::UniqueNum()
+{
+    ThinUniqueNum->Close();
+    ThinUniqueNum->Open();
+    const int n = ThinUniqueNum->Active() && !ThinUniqueNum->IsEmpty()
+                      ? ThinUniqueNum->FieldByName("UNIQUENUM")->AsInteger()
+                      : 0;
+    ThinUniqueNum->Close();
+    return n;
+}
+
+int TQVN_Login::GetTicket_UniqueNum()
+{
+    ThinTicketUniqueNum->Close();
+    ThinTicketUniqueNum->Open();
+    const int n = ThinTicketUniqueNum->Active() && !ThinTicketUniqueNum->IsEmpty()
+                      ? ThinTicketUniqueNum->FieldByName("UNIQUENUM")->AsInteger()
+                      : 0;
+    ThinTicketUniqueNum->Close();
+    Session.CurrentTicketUniqueNum = n;
+    return n;
+}
+
+QDateTime TQVN_Login::Getlocaltimestamp()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    if (Session.ServerTimeStamp.isValid() && now != Session.ServerTimeStamp)
+        return now.addMSecs(qint64(Session.ServerTimeOffset * 86400000.0));
+    Thinlocaltimestamp->Close();
+    Thinlocaltimestamp->Open();
+    QDateTime server = now;
+    if (Thinlocaltimestamp->Active() && !Thinlocaltimestamp->IsEmpty())
+        server = Thinlocaltimestamp->Fields()[0]->Value().toDateTime();
+    Thinlocaltimestamp->Close();
+    Session.ServerTimeStamp = QDateTime::currentDateTime();
+    Session.ServerTimeOffset = Session.ServerTimeStamp.msecsTo(server) / 86400000.0;
+    return server;
+}
+
+void TQVN_Login::TerminateApplication()
+{
+    if (TrayIcon) TrayIcon->hide();
+    TerminateProcess(0);
+}
+
+void TQVN_Login::TerminateApplicationAndResetDefaultServer()
+{
+    if (!Session.LoggingOff)
+        ShowMessageBox("Internet connectivity problems\r\rTry again or try again after switching PORT from HTTP 80 "
+                       "to RAW 81 or visa versa by clicking on\rCONNECTION -> TCPIP Setup -> Port\rat the top left of "
+                       "QVN's Login Screen with the Rig picture.",
+                       mtError, mbOK);
+    WriteRegistryString("Server", QString());
+    WriteRegistryString("Server 1", QLatin1String(DefaultWanServer1Host));
+    TerminateApplication();
+}
+
+void TQVN_Login::FormClose() { TFBase::FormClose(); }
+
+void TQVN_Login::closeEvent(QCloseEvent* e)
+{
+    TFBase::closeEvent(e);
+    if (e->isAccepted()) TerminateApplication();
+}

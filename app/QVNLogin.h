@@ -1,0 +1,163 @@
+#pragma once
+// TQVN_Login: the login window, the program's main window.  It owns the session object and
+// the one client socket, connects to the server, logs the user in, shows the warehouse
+// menu modally for the length of the session, logs off and shows itself again.  The
+// server's pushed messages, restarts, update and rollback of the executable, the tray icon
+// and the power events are here too (QVNLoginMessages.cpp).
+
+#include "app/FBase.h"
+#include "app/Session.h"
+
+#include <QDate>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QSystemTrayIcon;
+class TThinClientDataSet;
+class TAppSessionUi;
+
+// ---- Rules kept apart from the window so that they can be checked on their own ----
+
+/// Easter Sunday of a year (Gregorian integer method).
+QDate EasterSunday(int year);
+/// Whether the date is one of the program's holidays; the name (empty when none) in `name`.
+bool IsCanHoliday(const QDate& date, QString& name);
+/// The greeting of LHappy for a date: "Happy " + holiday, the bare name for "Remem...",
+/// empty on other days.
+QString HolidayGreeting(const QDate& date);
+
+/// Where TryToConnect goes: the server text and the port, from "Server" and "ServerPort".
+/// Applies the port rule (a port that is not a number, 0 or 9000 becomes "80" in the
+/// store; the server "127.0.0.1", also reached as the default "localhost", gets 9000).
+struct TConnectTarget {
+    QString Server;
+    int Port = 80;
+};
+TConnectTarget ResolveConnectTarget();
+/// Test seam: when above 0, the port used in place of 9000 for the loopback server.
+extern int LoopbackPortOverride;
+
+/// The one place that decides urWarehouseStaff.  At login (warehouseRow empty) the rights
+/// of the USERS row are loaded already; a superuser has it from the superuser rule.  When a
+/// warehouse becomes current (the menu passes its ThinWarehouses row), a warehouse user -
+/// a superuser included - is staff only when HOUSE_STATUS is "T" and W_IS_WAREHOUSE or
+/// TRAINING is "T"; a user who is not a warehouse user keeps what the login gave.
+/// urNeitherSubAdminNorStaff follows.
+void ApplyWarehouseStaffRight(TQVN_Session& session, const QVariantMap& warehouseRow = {});
+
+/// The texts an SQL error from the server is shown with: empty when nothing is shown.
+/// Updates LastServerError, LastShownServerError and SQLErrorRaised as the handler does.
+/// `boxType` receives the message type (0 warning, 1 error).
+QString SqlErrorDisplayText(const QString& text, bool remoteSession, int* boxType = nullptr);
+
+
+// ---- Program file update and rollback ----
+
+/// The file names beside the program: ".NEW", ".OLD" and ".old" copies (one file on a
+/// case-blind file system).
+struct TProgramFiles {
+    QString Program;   // the real path of the executable
+    QString New() const { return Program + QStringLiteral(".NEW"); }
+    QString Old() const { return Program + QStringLiteral(".OLD"); }
+    QString OldLower() const { return Program + QStringLiteral(".old"); }
+    /// The previous copy, ".OLD" or ".old", whichever exists; empty when none.
+    QString ExistingOld() const;
+};
+/// Puts the previous copy in place of the program: the program becomes ".NEW" (a stale
+/// ".NEW" removed first), the previous copy becomes the program.  Every step is checked; on
+/// a failure the program file is put back, so the program is never left without its file.
+/// Returns an empty text on success, else the reason.
+QString RollbackProgramFile(const TProgramFiles& files);
+
+class TQVN_Login : public TFBase {
+    Q_OBJECT
+public:
+    explicit TQVN_Login(QWidget* parent = nullptr);
+    ~TQVN_Login() override;
+
+    // ---- Controls ----
+    QLineEdit* EUserName;
+    QLineEdit* EPassword;
+    QPushButton* BTLogin;
+    QPushButton* BTLoginClose;
+    QLabel* LHappy;
+    QLabel* LHappyB;
+    QLabel* LProgramName1;
+    QLabel* LProgramName2;
+    QLabel* ImageZandor;
+    QLabel* PUpdateProgram;
+    QLabel* PRollbackProgram;
+    QProgressBar* ProgressBar;
+    QTimer* TimerConnect;
+    QTimer* TimerPolling;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
+    TThinClientSocket* ThinClientSocket;
+    std::unique_ptr<TThinClientDataSet> ThinUsers, ThinUniqueNum, ThinTicketUniqueNum, Thinlocaltimestamp;
+
+    /// The session object this window owns.
+    TQVN_Session Session;
+
+    // ---- Life ----
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    void SetMenu();
+    QString BuildWindowCaption() const;
+    QString ProducedByText() const;
+
+    void BtNameClick();
+    void EPasswordEnter();
+    /// Resolves the server and opens the socket (two attempts for ports 80 and 81).
+    void TryToConnect();
+    /// The whole session: connect, verify, rights, the warehouse menu, log-off.
+    void User_Login();
+    /// Discards pending changes and closes every client dataset (data module and this
+    /// window's), clears ArchiveReadOnly and ends the wait state.
+    void CloseAllFiles();
+    int UniqueNum();
+    int GetTicket_UniqueNum();
+    QDateTime Getlocaltimestamp();
+    void TerminateApplication();
+    void TerminateApplicationAndResetDefaultServer();
+
+    /// The warehouse menu while a user is logged in.
+    QPointer<TFBase> FWarehousesMenu;
+    bool ConnectFailed() const { return Session.ConnectFailed; }
+    /// The most recent login got as far as the menu (tests).
+    int SessionsShown = 0;
+
+    // ---- Server messages (QVNLoginMessages.cpp) ----
+    void ThinClientSocketCodedMessage(int number, const QString& text);
+    void ThinClientSocketSQLError(const QString& text);
+    void ThinClientSocketChatMessage(const QString& text);
+    void ThinClientSocketDisconnect();
+    void TimerPollingTimer();
+    void PUpdateProgramClick();
+    void PRollbackProgramClick();
+    /// Offers the rollback when a previous copy of the program exists.
+    void OfferRollback();
+    void TrayIconPopupMenuTerminateClick();
+    void TrayIconPopupMenuContinueClick();
+    /// The executable's files; the socket's ProgramFilePath unless a test sets ProgramFile.
+    TProgramFiles ProgramFiles() const;
+    QString ProgramFile;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildLoginControls();
+    void CreateTrayIcon();
+    bool FUpdateRequested = false;
+    bool FInWalkBack = false;
+};
+
+/// The program's login window (null before start-up creates it).
+extern TQVN_Login* QVN_LoginForm;

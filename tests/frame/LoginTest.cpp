@@ -1,0 +1,267 @@
+// The login window against a real thinserver with the demo database: a whole session
+// through a stand-in warehouse menu, the mistyped password, and the server's coded
+// messages between two clients holding and taking a ticket lock.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "ThinNet/ThinClientSocket.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/QVNLogin.h"
+#include "app/Utils.h"
+#include "support/TestServer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+TestServer& Server()
+{
+    static TestServer server;
+    return server;
+}
+
+QVariant Scalar(TThinClientSocket* socket, const QString& sql)
+{
+    TThinClientDataSet q;
+    q.Name = QStringLiteral("ThinScratch");
+    q.SetThinClientSocket(socket);
+    q.SetSQLText(sql);
+    q.Open();
+    return q.Active() && !q.IsEmpty() ? q.Fields()[0]->Value() : QVariant();
+}
+
+/// A raw client logged in as a user, recording the coded messages it gets.
+struct TRawClient {
+    TThinClientSocket socket;
+    QList<std::pair<int, QString>> coded;
+    QStringList errors;
+    TRawClient(const QString& user)
+    {
+        socket.Address = Server().Host();
+        socket.Port = Server().Port();
+        socket.AutoLoginDlg = ltLoginNoDlg;
+        socket.UserName = user;
+        socket.Password = user;
+        socket.OnCodedMessage = [this](TThinClientSocket&, int n, const QString& t) { coded << std::make_pair(n, t); };
+        socket.OnSQLError = [this](TThinClientSocket&, const QString& t) { errors << t; };
+        socket.Open();
+        socket.WaitForConnected(10000);
+        for (int i = 0; i < 400 && socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+    }
+    void Exec(const QString& sql)
+    {
+        TThinClientDataSet q;
+        q.Name = QStringLiteral("ThinExec");
+        q.SetThinClientSocket(&socket);
+        try {
+            q.ExecuteSQLText(sql);
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+        }
+    }
+};
+
+void Pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+class FrameServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server().IsRunning()) << Server().Error().toStdString();
+        SetSettingsFile(FSettings.filePath("settings.ini"));
+        WriteRegistryString("Server", "127.0.0.1");
+        WriteRegistryString("PrintInColor", "T");
+        LoopbackPortOverride = Server().Port();
+        FOldTerminate = SetTerminateProcessHook([this](int code) { Terminated << code; });
+        FOldBox = SetMessageBoxHook([this](TMessageDialog& d) {
+            Boxes << d.Text();
+            return d.DefaultResult();
+        });
+        ClearFormRegistries();
+        FDM = std::make_unique<TDM>();
+    }
+    void TearDown() override
+    {
+        FDM.reset();
+        ClearFormRegistries();
+        SetMessageBoxHook(FOldBox);
+        SetTerminateProcessHook(FOldTerminate);
+        LoopbackPortOverride = 0;
+        SetSettingsFile(QString());
+    }
+    /// A stand-in warehouse menu: once shown it runs `inSession` and closes.
+    class TStandInMenu : public TFBase {
+    public:
+        TStandInMenu(QWidget* owner, std::function<void(TQVN_Login&)> f)
+            : TFBase(QStringLiteral("FWarehousesMenu"), owner), FInSession(std::move(f))
+        {
+            setWindowTitle("Warehouse Menu");
+        }
+
+    protected:
+        void showEvent(QShowEvent* e) override
+        {
+            TFBase::showEvent(e);
+            QTimer::singleShot(0, this, [this] {
+                FInSession(*static_cast<TQVN_Login*>(parentWidget()));
+                accept();
+            });
+        }
+
+    private:
+        std::function<void(TQVN_Login&)> FInSession;
+    };
+    void RegisterStandInMenu(std::function<void(TQVN_Login&)> inSession)
+    {
+        RegisterWarehouseMenu([inSession](QWidget* owner) { return new TStandInMenu(owner, inSession); });
+    }
+
+    QTemporaryDir FSettings;
+    std::unique_ptr<TDM> FDM;
+    QStringList Boxes;
+    QList<int> Terminated;
+    TTerminateProcessHook FOldTerminate;
+    TMessageBoxHook FOldBox;
+};
+
+}  // namespace
+
+TEST_F(FrameServer, LoginEndToEndThroughTheMenuAndLogOff)
+{
+    TRawClient admin("ADMIN");
+    const QDateTime before = Scalar(&admin.socket, "SELECT LASTDATETIMEON FROM USERS WHERE USER_UNIQUENUM = 1001").toDateTime();
+    int first = 0, second = 0;
+    bool menuSawRights = false;
+    QString menuCaption;
+    RegisterStandInMenu([&](TQVN_Login& login) {
+        first = login.UniqueNum();
+        second = login.UniqueNum();
+        menuSawRights = HasRight(urWarehouseUser) && !HasRight(urSuperUser) && HasRight(urCanVoidTickets);
+        menuCaption = login.FWarehousesMenu->windowTitle();
+        ThinOpen(&DM->ThinWarehouses, {1001});
+        EXPECT_TRUE(DM->ThinWarehouses.Active());
+    });
+    TQVN_Login login;
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    EXPECT_TRUE(Terminated.isEmpty()) << Boxes.join(" | ").toStdString() << Server().Log().toStdString();
+    EXPECT_EQ(login.SessionsShown, 1);
+    EXPECT_TRUE(menuSawRights);
+    EXPECT_GT(second, first);
+    EXPECT_GT(first, 0);
+    EXPECT_TRUE(menuCaption.startsWith("Warehouse Menu - Connected to Server 10")) << menuCaption.toStdString();
+    EXPECT_EQ(ServerId, 10);
+    EXPECT_EQ(login.Session.UserName, "CLERK");
+    EXPECT_EQ(login.Session.UserUniqueNum, 1001);
+    // Log-off: every dataset closed, the socket closed, the menu gone.
+    EXPECT_FALSE(login.ThinClientSocket->Active());
+    EXPECT_TRUE(login.FWarehousesMenu.isNull());
+    for (TThinClientDataSet* d : DM->ClientDataSets()) EXPECT_FALSE(d->Active()) << d->Name.toStdString();
+    EXPECT_FALSE(login.ThinUsers->Active());
+    const QDateTime after = Scalar(&admin.socket, "SELECT LASTDATETIMEON FROM USERS WHERE USER_UNIQUENUM = 1001").toDateTime();
+    EXPECT_TRUE(after.isValid());
+    EXPECT_TRUE(!before.isValid() || after > before);
+
+    // The window is ready for the next login.
+    login.User_Login();
+    EXPECT_EQ(login.SessionsShown, 2);
+}
+
+TEST_F(FrameServer, MistypedPasswordThenAGoodLogin)
+{
+    RegisterStandInMenu([](TQVN_Login&) {});
+    {
+        TQVN_Login login;
+        login.EUserName->setText("CLERK");
+        login.EPassword->setText("WRONG");
+        login.BtNameClick();
+        Pump(300);
+        EXPECT_FALSE(Terminated.isEmpty());
+        EXPECT_EQ(login.SessionsShown, 0);
+        EXPECT_TRUE(Boxes.join("|").contains("-99999 Bad Login Attempt")) << Boxes.join(" | ").toStdString();
+        EXPECT_EQ(ReadRegistryString("Server"), QString());
+        EXPECT_EQ(ReadRegistryString("Server 1"), "localhost");
+    }
+    // The next start reaches the same server: the empty server is this machine.
+    Terminated.clear();
+    TQVN_Login login;
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    EXPECT_TRUE(Terminated.isEmpty());
+    EXPECT_EQ(login.SessionsShown, 1);
+}
+
+TEST_F(FrameServer, ServerIdOnEveryConnection)
+{
+    TRawClient a("ADMIN"), b("CLERK");
+    for (TRawClient* c : {&a, &b})
+        EXPECT_EQ(Scalar(&c->socket, "Select RDB$GET_CONTEXT('USER_SESSION', 'SERVER_ID') SERVER_ID from RDB$Database")
+                      .toString().trimmed(),
+                  "10");
+}
+
+TEST_F(FrameServer, TicketLockRefusalAndHandOverToTheHoldingCopyOnly)
+{
+    TRawClient holder("CLERK"), idleCopy("CLERK"), taker("ADMIN");
+    holder.Exec("INSERT INTO SESSION_VARS (USER_UNIQUENUM) VALUES (1001)");
+    holder.Exec("EXECUTE PROCEDURE TICKET_LOCK(777001)");
+    ASSERT_TRUE(holder.errors.isEmpty()) << holder.errors.join("|").toStdString();
+    taker.Exec("EXECUTE PROCEDURE TICKET_LOCK(777001)");
+    ASSERT_FALSE(taker.errors.isEmpty());
+    const auto parsed = ParseTicketLockRefusal(taker.errors.first());
+    EXPECT_EQ(parsed.first, "CLERK");
+    EXPECT_EQ(parsed.second, "777001");
+    EXPECT_TRUE(taker.errors.first().contains("Ticket locked on connection"));
+
+    taker.socket.SendCodedMessage(202, "1001\t");
+    QElapsedTimer t;
+    t.start();
+    while (holder.coded.isEmpty() && t.elapsed() < 5000) Pump(20);
+    Pump(200);
+    ASSERT_EQ(holder.coded.size(), 1);
+    EXPECT_EQ(holder.coded.first().first, 202);
+    EXPECT_EQ(holder.coded.first().second, "ADMIN\t");
+    EXPECT_TRUE(idleCopy.coded.isEmpty());  // holds nothing: keeps its work
+
+    // The holder walks back and lets go; the taker can then lock the ticket.
+    holder.Exec("DELETE FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+    taker.errors.clear();
+    taker.Exec("EXECUTE PROCEDURE TICKET_LOCK(777001)");
+    EXPECT_TRUE(taker.errors.isEmpty()) << taker.errors.join("|").toStdString();
+    taker.Exec("DELETE FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+}
+
+TEST_F(FrameServer, WalkBackShowsTheTextOnceAndIgnoresASecond202)
+{
+    TFBase desk(QStringLiteral("FOrderDesk"));
+    desk.FormCreate();
+    ActiveBaseForm = &desk;
+    int nested = 0;
+    SetMessageBoxHook([&](TMessageDialog& d) {
+        Boxes << d.Text();
+        if (nested++ == 0) desk.Walk_Back_User_OnLocked("OTHER\treason two");  // arrives during the walk-back
+        return d.DefaultResult();
+    });
+    desk.Walk_Back_User_OnLocked("ADMIN\t");
+    ASSERT_EQ(Boxes.size(), 1);
+    EXPECT_EQ(Boxes.first(), " Hi " + QVN_Login().UserName + "\rQVN User: ADMIN cancelled your ticket editing.");
+    EXPECT_EQ(ActiveBaseForm, nullptr);
+}

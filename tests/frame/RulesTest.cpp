@@ -1,0 +1,212 @@
+// The frame's rules that need no server: holidays, the port rule, SQL error texts, the
+// hand-over text, lock refusal texts, the staff right, the rollback of the program file.
+
+#include "app/FBase.h"
+#include "app/FormRegistry.h"
+#include "app/QVNLogin.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TSettingsSandbox {
+    QTemporaryDir dir;
+    TSettingsSandbox() { SetSettingsFile(dir.filePath("settings.ini")); }
+    ~TSettingsSandbox() { SetSettingsFile(QString()); }
+};
+
+}  // namespace
+
+TEST(Holidays, TableOfDates)
+{
+    const struct { QDate date; const char* greeting; } cases[] = {
+        {{2023, 1, 1}, "Happy New Year"},
+        {{2024, 2, 19}, "Happy Family Day"},
+        {{2024, 2, 12}, ""},
+        {{2024, 3, 29}, "Happy Good Friday"},
+        {{2025, 4, 18}, "Happy Good Friday"},
+        {{2025, 4, 20}, ""},
+        {{2024, 5, 20}, "Happy Victoria Day"},
+        {{2022, 7, 1}, ""},                        // a Friday: the holiday is the 3rd
+        {{2022, 7, 2}, "Happy 155th Canada Day"},  // the Part's rule: a Saturday 2nd
+        {{2023, 7, 1}, ""},                        // a Saturday
+        {{2024, 7, 1}, "Happy 157th Canada Day"},
+        {{2024, 9, 2}, "Happy Labour Day"},
+        {{2024, 10, 14}, "Happy Thanksgiving Day"},
+        {{2024, 11, 11}, "Remembrance Day"},
+        {{2024, 12, 25}, "Happy Christmas"},
+        {{2024, 12, 26}, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HolidayGreeting(c.date), QString::fromUtf8(c.greeting)) << c.date.toString(Qt::ISODate).toStdString();
+    EXPECT_EQ(EasterSunday(2024), QDate(2024, 3, 31));
+    EXPECT_EQ(EasterSunday(2025), QDate(2025, 4, 20));
+}
+
+TEST(PortRule, TableOfSettings)
+{
+    TSettingsSandbox sandbox;
+    LoopbackPortOverride = 0;
+    const struct { const char* server; const char* port; const char* host; int expect; const char* stored; } cases[] = {
+        {"", "", "127.0.0.1", 9000, "80"},            // the default server is this machine
+        {"localhost", "81", "127.0.0.1", 9000, "81"},
+        {"127.0.0.1", "9000", "127.0.0.1", 9000, "80"},
+        {"10.1.2.3", "9000", "10.1.2.3", 80, "80"},   // 9000 becomes 80 away from loopback
+        {"10.1.2.3", "abc", "10.1.2.3", 80, "80"},    // not a number counts as 0
+        {"10.1.2.3", "0", "10.1.2.3", 80, "80"},
+        {"10.1.2.3", "81", "10.1.2.3", 81, "81"},
+    };
+    for (const auto& c : cases) {
+        WriteRegistryString("Server", c.server);
+        WriteRegistryString("ServerPort", c.port);
+        const TConnectTarget t = ResolveConnectTarget();
+        const std::string name = std::string(c.server) + "/" + c.port;
+        EXPECT_EQ(t.Server, QString(c.host)) << name;
+        EXPECT_EQ(t.Port, c.expect) << name;
+        EXPECT_EQ(ReadRegistryString("ServerPort"), QString(c.stored)) << name;
+    }
+    WriteRegistryString("Server", "127.0.0.1");
+    LoopbackPortOverride = 45678;
+    EXPECT_EQ(ResolveConnectTarget().Port, 45678);
+    LoopbackPortOverride = 0;
+}
+
+TEST(SqlErrorTexts, TableOfTexts)
+{
+    LastShownServerError.clear();
+    const struct { const char* text; bool rdp; const char* shown; int type; } cases[] = {
+        {"plain failure", false, "plain failure", 1},
+        {"plain failure", false, "", 1},                   // the same error twice: one box
+        {"Transaction Failed ", false, "", 1},             // clears the memory
+        {"plain failure", false, "plain failure", 1},
+        {"<Warning> Stock low  ", false, "Stock low", 0},
+        {"<SQL> Alert  key violation", false, "key violation", 1},
+        {"<SQL> Alert conversion error from string \"13/25/2024\"", false,
+         "Received Invalid formatted date request \"13/25/2024\"\r\rOnly \"MM/dd/yy\" or simular date formats are "
+         "accepted, starting with the month\r\rUsually this can be corrected by selecting 'English (United States) ' "
+         "in the\r'Change Date, Time, or Number Format' section of Windows", 1},
+        {"<SQL> Alert conversion error from string \"ABC\"", false, "conversion error from string \"ABC\"", 1},
+        {"remote failure", true, "", 1},                   // no box in a remote session
+    };
+    for (const auto& c : cases) {
+        SQLErrorRaised = false;
+        int type = -1;
+        EXPECT_EQ(SqlErrorDisplayText(c.text, c.rdp, &type), QString(c.shown)) << c.text;
+        EXPECT_TRUE(SQLErrorRaised) << c.text;
+        EXPECT_EQ(LastServerError, QString(c.text));
+        if (*c.shown) EXPECT_EQ(type, c.type) << c.text;
+    }
+}
+
+TEST(TicketLocks, HandOverTextAndRefusalParsing)
+{
+    EXPECT_EQ(WalkBackMessageText("CLERK", "ADMIN\t"), " Hi CLERK\rQVN User: ADMIN cancelled your ticket editing.");
+    EXPECT_EQ(WalkBackMessageText("CLERK", "1001\t"), " Hi CLERK\rQVN User: 1001 cancelled your ticket editing.");
+    EXPECT_EQ(WalkBackMessageText("CLERK", ""), " Hi CLERK\rQVN User:  cancelled your ticket editing.");
+    EXPECT_EQ(WalkBackMessageText("CLERK", "ADMIN\tneed it now"),
+              " Hi CLERK\rQVN User: ADMIN cancelled your ticket editing.\r\rStated Reason for closing:\rneed it now");
+
+    auto p = ParseTicketLockRefusal("USER: John Smith IS EDITING THIS TICKET DT000123. further words");
+    EXPECT_EQ(p.first, "JOHN SMITH");
+    EXPECT_EQ(p.second, "DT000123");
+    p = ParseTicketLockRefusal("Ticket locked on connection 12 USER: CLERK IS EDITING THIS TICKET 5001.");
+    EXPECT_EQ(p.first, "CLERK");
+    EXPECT_EQ(p.second, "5001");
+    EXPECT_TRUE(ParseTicketLockRefusal("USER: CLERK HOLDS THIS TICKET 5001.").first.isEmpty());
+}
+
+TEST(TicketLocks, IndicatorShownOnlyForAnEditingText)
+{
+    TFBase desk(QStringLiteral("FOrderDesk"));
+    desk.FormCreate();
+    LastServerError = "Server Error: USER: CLERK IS EDITING THIS TICKET DT000123. try later";
+    desk.ThinDBRaisedAnAnotherUserException();
+    EXPECT_FALSE(desk.StaticInUseByUser->isHidden());
+    EXPECT_EQ(desk.StaticInUseByUser->text(), "  Another User: CLERK is editing this ticket DT000123  ");
+    EXPECT_TRUE(desk.TimerCheckIfTicketLocked->isActive());
+    desk.StaticInUseByUser->hide();
+    desk.TimerCheckIfTicketLocked->stop();
+    LastServerError = "Server Error: USER: CLERK HOLDS THIS TICKET DT000123.";
+    desk.ThinDBRaisedAnAnotherUserException();
+    EXPECT_TRUE(desk.StaticInUseByUser->isHidden());
+}
+
+TEST(WarehouseStaff, SuperuserWithAndWithoutWarehouseFlag)
+{
+    const struct { bool warehouseUser; const char* status; const char* isWarehouse; const char* training; bool staff; } cases[] = {
+        {false, "T", "F", "F", true},  // not a warehouse user: the login's superuser right stays
+        {true, "T", "T", "F", true},
+        {true, "T", "F", "T", true},   // a training warehouse
+        {true, "T", "F", "F", false},  // the superuser is recomputed like anyone else
+        {true, "F", "T", "T", false},  // a closed warehouse
+    };
+    for (const auto& c : cases) {
+        TQVN_Session s;
+        s.RightsBlock.Set(urSuperUser, true);
+        s.RightsBlock.Set(urWarehouseUser, c.warehouseUser);
+        ApplyWarehouseStaffRight(s);  // login
+        EXPECT_TRUE(s.RightsBlock.Has(urWarehouseStaff));
+        ApplyWarehouseStaffRight(s, {{"HOUSE_STATUS", c.status}, {"W_IS_WAREHOUSE", c.isWarehouse},
+                                     {"TRAINING", c.training}});
+        const std::string name = std::string(c.warehouseUser ? "warehouse user " : "") + c.status + c.isWarehouse + c.training;
+        EXPECT_EQ(s.RightsBlock.Has(urWarehouseStaff), c.staff) << name;
+        EXPECT_EQ(s.RightsBlock.Has(urNeitherSubAdminNorStaff), !c.staff) << name;
+    }
+}
+
+TEST(Rollback, RenamesInATemporaryFolder)
+{
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& data) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    auto read = [&](const QString& name) {
+        QFile f(dir.filePath(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    TProgramFiles files;
+    files.Program = dir.filePath("qvn");
+    write("qvn", "current");
+    EXPECT_TRUE(files.ExistingOld().isEmpty());
+    EXPECT_FALSE(RollbackProgramFile(files).isEmpty());  // nothing to roll back to
+    EXPECT_EQ(read("qvn"), "current");
+
+    for (const char* suffix : {".OLD", ".old"}) {
+        write("qvn", "current");
+        write("qvn.NEW", "stale");
+        write(QString("qvn") + suffix, "previous");
+        EXPECT_EQ(RollbackProgramFile(files), QString()) << suffix;
+        EXPECT_EQ(read("qvn"), "previous") << suffix;
+        EXPECT_EQ(read("qvn.NEW"), "current") << suffix;
+        EXPECT_FALSE(QFile::exists(dir.filePath(QString("qvn") + suffix))) << suffix;
+    }
+
+    // Without the program file nothing is renamed: the previous copy stays where it is.
+    QFile::remove(dir.filePath("qvn"));
+    write("qvn.OLD", "previous");
+    EXPECT_FALSE(RollbackProgramFile(files).isEmpty());
+    EXPECT_EQ(read("qvn.OLD"), "previous");
+    EXPECT_FALSE(QFile::exists(dir.filePath("qvn")));
+}
+
+TEST(FormRegistry, StartupOrderAndMissingFactories)
+{
+    ClearFormRegistries();
+    QStringList made;
+    for (const char* n : {"TFMudProducts", "TDM", "TFUtils", "TQVN_Login"})
+        RegisterStartupForm(n, [&made, n](QObject*) -> QObject* { made << n; return nullptr; });
+    EXPECT_EQ(CreateStartupForms(nullptr), QStringList({"TDM", "TQVN_Login", "TFUtils", "TFMudProducts"}));
+    EXPECT_EQ(made, QStringList({"TDM", "TQVN_Login", "TFUtils", "TFMudProducts"}));
+    EXPECT_FALSE(HasWarehouseMenu());
+    EXPECT_EQ(CreateDesk("DT", nullptr), nullptr);
+    ClearFormRegistries();
+}
