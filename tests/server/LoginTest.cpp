@@ -52,6 +52,12 @@ TEST_P(ServerLogin, ChecksUserAndPasswordAgainstUsers)
         auto m = LoginRequest(k.user, k.password);
         c.Send(m);
         auto reply = c.Receive();
+        // A refusal is announced by the coded message -99999 before the login reply.
+        if (reply && reply->Token() == ttCodedMessage) {
+            EXPECT_EQ(k.verified, 0) << k.user;
+            EXPECT_EQ(reply->ReadFieldInteger(), -99999) << k.user;
+            reply = c.Receive();
+        }
         ASSERT_TRUE(reply) << k.user << "/" << k.password;
         ASSERT_EQ(reply->Token(), ttLogin) << k.user << "/" << k.password;
         EXPECT_EQ(reply->ReadFieldInteger(), k.verified) << k.user << "/" << k.password;

@@ -107,7 +107,8 @@ TEST_P(ServerWire, TokensNobodyWaitsForGetNoReplyAndAreLoggedOnce)
 {
     WireClient c;
     ASSERT_TRUE(Connect(c));
-    for (int token : {15, 34, 44, 15, 15}) {
+    // 15 (the poll, coded message 201) and 34 (close a cursor) are handled without a reply.
+    for (int token : {15, 34, 44, 44, 44}) {
         TThinStringLine m;
         m.SetToken(token);
         m.AddField(int64_t{201});
@@ -118,7 +119,7 @@ TEST_P(ServerWire, TokensNobodyWaitsForGetNoReplyAndAreLoggedOnce)
     c.Send(q);
     ExpectDbmsName(c, 2, "after the unanswered tokens");  // nothing came before it
     ASSERT_TRUE(WaitForLog(*server, "token 44 is not handled"));
-    EXPECT_EQ(server->Log().count("token 15 is not handled"), 1);
+    EXPECT_EQ(server->Log().count("token 44 is not handled"), 1);
 }
 
 struct BadPayload {
