@@ -7,6 +7,7 @@
 #include "SqlText.h"
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -149,8 +150,12 @@ void HandleFetchPacket(TRequestContext& ctx)
         QueuePacket(ctx, kLastPacket, {});
         return;
     }
-    TRequestScope scope(data);
-    scope.Enter();
+    // A plain read's cursor needs no savepoint: nothing it does can be undone.
+    std::optional<TRequestScope> scope;
+    if (!cursor->onReadTransaction) {
+        scope.emplace(data);
+        scope->Enter();
+    }
     QByteArray rows;
     bool more = false;
     try {
@@ -160,7 +165,8 @@ void HandleFetchPacket(TRequestContext& ctx)
         throw;
     }
     cursor->rowPending = more;
-    scope.Succeeded();
+    if (scope)
+        scope->Succeeded();
     if (!more) {
         data.CloseCursor(static_cast<int>(number));
         data.ReleaseIfIdle();
@@ -175,6 +181,49 @@ void HandleCloseCursor(TRequestContext& ctx)
     if (number > 0 && number <= std::numeric_limits<int>::max())
         data.CloseCursor(static_cast<int>(number));
     data.ReleaseIfIdle();
+}
+
+void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql, const std::vector<FbValue>& values,
+                 int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite, bool apart)
+{
+    TRequestScope scope(data, mayWrite);
+    FbTransaction& tr = apart ? data.ReadWork() : scope.Enter();
+    auto stmt = std::make_unique<FbStatement>(data.Attachment(), tr);
+    stmt->Prepare(TrimStatement(sql).toStdString());
+    stmt->BindAll(values);
+    if (mayWrite)
+        data.MarkDirty();
+    auto enc = std::make_unique<TRowEncoder>(*stmt, static_cast<int>(sqlOptions));
+    const QByteArray defs = enc->FieldDefsText();
+
+    QByteArray rows;
+    bool more = false;
+    if (rowsToReturn != 0) {
+        stmt->Execute();
+        if (stmt->HasResult())
+            more = FillPacket(*stmt, *enc, Limit(rowsToReturn), false, rows);
+    }
+    int cursorNumber = 0;
+    if (more) {
+        auto cursor = std::make_unique<TServerCursor>();
+        cursor->statement = std::move(stmt);
+        cursor->encoder = std::move(enc);
+        cursor->rowPending = true;
+        cursor->onReadTransaction = apart;
+        cursorNumber = data.AddCursor(std::move(cursor));
+    }
+    stmt.reset();
+    scope.Succeeded();
+    data.ReleaseIfIdle();
+
+    QueueFieldDefs(ctx, defs);
+    if (cursorNumber > 0) {
+        TThinStringLine cur;
+        cur.SetToken(ttServerCursor);
+        cur.AddField(int64_t{cursorNumber});
+        ctx.Reply(cur);
+    }
+    QueuePacket(ctx, cursorNumber > 0 ? cursorNumber : kWholeResult, std::move(rows));
 }
 
 }  // namespace
@@ -201,42 +250,16 @@ void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<Fb
                int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite)
 {
     TDataSession& data = ctx.Session().Data();
-    TRequestScope scope(data, mayWrite);
-    FbTransaction& tr = scope.Enter();
-    auto stmt = std::make_unique<FbStatement>(data.Attachment(), tr);
-    stmt->Prepare(TrimStatement(sql).toStdString());
-    stmt->BindAll(values);
-    if (mayWrite)
-        data.MarkDirty();
-    auto enc = std::make_unique<TRowEncoder>(*stmt, static_cast<int>(sqlOptions));
-    const QByteArray defs = enc->FieldDefsText();
-
-    QByteArray rows;
-    bool more = false;
-    if (rowsToReturn != 0) {
-        stmt->Execute();
-        if (stmt->HasResult())
-            more = FillPacket(*stmt, *enc, Limit(rowsToReturn), false, rows);
+    const bool apart = !mayWrite && data.ReadsApart();
+    try {
+        ReplyOpenIn(ctx, data, sql, values, rowsToReturn, sqlOptions, mayWrite, apart);
+    } catch (const EFbError& e) {
+        // A SELECT that writes after all (a function that stores something): once more
+        // in the writing transaction.  The read-only one was refused before any change.
+        if (!apart || e.GdsCode() != isc_read_only_trans)
+            throw;
+        ReplyOpenIn(ctx, data, sql, values, rowsToReturn, sqlOptions, true, false);
     }
-    int cursorNumber = 0;
-    if (more) {
-        auto cursor = std::make_unique<TServerCursor>();
-        cursor->statement = std::move(stmt);
-        cursor->encoder = std::move(enc);
-        cursor->rowPending = true;
-        cursorNumber = data.AddCursor(std::move(cursor));
-    }
-    scope.Succeeded();
-    data.ReleaseIfIdle();
-
-    QueueFieldDefs(ctx, defs);
-    if (cursorNumber > 0) {
-        TThinStringLine cur;
-        cur.SetToken(ttServerCursor);
-        cur.AddField(int64_t{cursorNumber});
-        ctx.Reply(cur);
-    }
-    QueuePacket(ctx, cursorNumber > 0 ? cursorNumber : kWholeResult, std::move(rows));
 }
 
 void RegisterOpenHandlers(TRequestDispatcher& dispatcher)
