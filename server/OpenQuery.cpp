@@ -230,12 +230,33 @@ void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql
 
 void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows)
 {
-    rows += EndOfRowsText();
-    TThinStringLine msg;
-    msg.SetToken(ttPacketRows);
-    msg.AddField(position);
-    msg.AddField(rows);
-    ctx.Reply(msg);
+    // The message as TThinStringLine lays it out (header, the position, the rows), but
+    // with one copy of the rows rather than two: they may be tens of megabytes.
+    const QByteArray pos = QByteArray::number(static_cast<qlonglong>(position));
+    const QByteArray end = EndOfRowsText();
+    QByteArray text;
+    text.reserve(TThinStringLine::HeaderSize + pos.size() + rows.size() + end.size());
+    text.resize(TThinStringLine::HeaderSize, '\0');
+    char* h = text.data();
+    const auto put = [](char* p, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    };
+    h[0] = static_cast<char>(ttPacketRows);
+    put(h + 1, ctx.DatasetId());
+    const auto posEnd = static_cast<int32_t>(pos.size());
+    const auto rowsEnd = static_cast<int32_t>(pos.size() + rows.size() + end.size());
+    h[5] = static_cast<char>(lfInteger);
+    put(h + 6, 1);
+    put(h + 10, posEnd + 1);
+    h[14] = static_cast<char>(lfString);
+    put(h + 15, posEnd + 1);
+    put(h + 19, rowsEnd + 1);
+    text += pos;
+    text += rows;
+    rows = QByteArray();
+    text += end;
+    ctx.ReplyText(std::move(text));
 }
 
 void QueueFieldDefs(TRequestContext& ctx, const QByteArray& defs)
