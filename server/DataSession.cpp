@@ -49,15 +49,6 @@ bool TDataSession::HasWriteCursors() const
     return false;
 }
 
-void TDataSession::ReleaseReads()
-{
-    if (!FReadTransaction || !FReadTransaction->Active())
-        return;
-    for (const auto& [number, c] : FCursors)
-        if (c->onReadTransaction)
-            return;
-    FReadTransaction->Commit();
-}
 
 void TDataSession::Commit()
 {
@@ -97,7 +88,6 @@ void TDataSession::ReleaseIfIdle()
         ++FGeneration;
         FTransaction->Commit();
     }
-    ReleaseReads();
 }
 
 int TDataSession::AddCursor(std::unique_ptr<TServerCursor> cursor)

@@ -34,7 +34,10 @@ public:
     /// Where a plain read (a SELECT that cannot write) runs: the writing transaction
     /// while it holds work, so the connection sees its own changes; otherwise a
     /// read-only read-committed transaction, which the engine starts precommitted, so
-    /// a read costs no transaction-state write and no forced disk flush.
+    /// a read costs no transaction-state write and no forced disk flush.  That one
+    /// stays open for the connection's life: being precommitted it holds back neither
+    /// the oldest transaction nor garbage collection, and starting one per read would
+    /// cost more than the read.
     FbTransaction& ReadWork();
     /// True when ReadWork() is the read-only transaction.
     bool ReadsApart() const { return !InTransaction(); }
@@ -72,8 +75,6 @@ private:
     void CloseAllCursors();
     /// Cursors that live in the writing transaction (a commit must keep them).
     bool HasWriteCursors() const;
-    /// Ends the read-only transaction when no cursor reads in it.
-    void ReleaseReads();
 
     FbAttachment& FAttachment;
     int FLockTimeout;
