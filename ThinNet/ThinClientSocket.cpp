@@ -140,7 +140,11 @@ TThinClientSocket::TThinClientSocket(QObject* owner)
         if (s == QAbstractSocket::ConnectingState)
             Guarded(seConnecting);
     });
-    connect(FSocket, &QAbstractSocket::connected, this, [this] { Guarded(seConnect); });
+    connect(FSocket, &QAbstractSocket::connected, this, [this] {
+        // A request is one small write answered at once: never hold it back for an ACK.
+        FSocket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        Guarded(seConnect);
+    });
     connect(FSocket, &QAbstractSocket::disconnected, this, [this] { Guarded(seDisconnect); });
     connect(FSocket, &QIODevice::readyRead, this, [this] { Guarded(seRead); });
     connect(FSocket, &QIODevice::bytesWritten, this, [this](qint64) { Guarded(seWrite); });

@@ -19,18 +19,6 @@ namespace {
 
 constexpr int kReadChunk = 64 * 1024;
 
-QByteArray Frame(const QByteArray& message)
-{
-    const QByteArray payload = CompressPayload(message, kReplyCompressionLevel);
-    const auto n = static_cast<quint32>(payload.size());
-    QByteArray out;
-    out.reserve(payload.size() + 4);
-    for (int i = 0; i < 4; ++i)
-        out.append(static_cast<char>((n >> (8 * i)) & 0xff));
-    out.append(payload);
-    return out;
-}
-
 quint32 PeekLength(const QByteArray& bytes)
 {
     const auto* b = reinterpret_cast<const unsigned char*>(bytes.constData());
@@ -45,7 +33,7 @@ TClientConnection::TClientConnection(int fd, bool http, int id, std::string peer
                                      const ServerConfig& config, const TRequestDispatcher& dispatcher,
                                      int stopFd)
     : FFd(fd), FHttp(http), FStopFd(stopFd), FDispatcher(dispatcher),
-      FSession(config, id, std::move(peer), http)
+      FSession(config, id, std::move(peer), http), FFramer(kReplyCompressionLevel)
 {
 }
 
@@ -90,6 +78,11 @@ TClientConnection::ReadResult TClientConnection::ReadSome(QByteArray& into)
 bool TClientConnection::SendAll(const QByteArray& bytes)
 {
     std::lock_guard<std::mutex> lock(FSendMutex);
+    return SendLocked(bytes);
+}
+
+bool TClientConnection::SendLocked(const QByteArray& bytes)
+{
     qsizetype sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(FFd, bytes.constData() + sent, static_cast<size_t>(bytes.size() - sent),
@@ -115,15 +108,20 @@ bool TClientConnection::SendAll(const QByteArray& bytes)
 
 bool TClientConnection::SendReplies(const std::vector<QByteArray>& messages, bool forceHttpResponse)
 {
-    QByteArray out;
+    std::lock_guard<std::mutex> lock(FSendMutex);
+    FFramer.Clear();
     for (const QByteArray& m : messages)
-        out.append(Frame(m));
+        FFramer.Add(m);
+    const QByteArray& out = FFramer.Bytes();
+    bool ok = true;
     if (FHttp) {
-        if (out.isEmpty() && !forceHttpResponse)
-            return true;
-        return SendAll(HttpResponse(out));
+        if (!out.isEmpty() || forceHttpResponse)
+            ok = SendLocked(HttpResponse(out));
+    } else if (!out.isEmpty()) {
+        ok = SendLocked(out);
     }
-    return out.isEmpty() || SendAll(out);
+    FFramer.Clear();
+    return ok;
 }
 
 std::string TClientConnection::ServeTcp()

@@ -2,6 +2,7 @@
 // One client connection on its own thread: reads frames (bare, or one per HTTP POST),
 // hands each to the dispatcher and writes the replies back, compressed and framed.
 
+#include "ReplyFramer.h"
 #include "RequestDispatcher.h"
 #include "ServerSession.h"
 
@@ -25,6 +26,7 @@ private:
     enum class ReadResult { Data, Closed, Stopped, Failed };
     ReadResult ReadSome(QByteArray& into);
     bool SendAll(const QByteArray& bytes);
+    bool SendLocked(const QByteArray& bytes);  // FSendMutex held
     /// Compressed and framed replies, wrapped in one HTTP response on an HTTP connection.
     bool SendReplies(const std::vector<QByteArray>& messages, bool forceHttpResponse);
     std::string ServeTcp();
@@ -36,4 +38,5 @@ private:
     const TRequestDispatcher& FDispatcher;
     TServerSession FSession;
     std::mutex FSendMutex;  // replies and pushes from other threads never interleave
+    TReplyFramer FFramer;   // under FSendMutex
 };

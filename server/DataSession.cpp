@@ -11,6 +11,7 @@ TDataSession::TDataSession(FbAttachment& att, int lockTimeout) : FAttachment(att
 TDataSession::~TDataSession()
 {
     CloseAllCursors();
+    FReadTransaction.reset();
     if (FTransaction) {
         try {
             FTransaction->Rollback();
@@ -29,13 +30,33 @@ FbTransaction& TDataSession::Work()
     return *FTransaction;
 }
 
+FbTransaction& TDataSession::ReadWork()
+{
+    if (InTransaction())
+        return *FTransaction;
+    if (!FReadTransaction)
+        FReadTransaction = std::make_unique<FbTransaction>(FAttachment, FLockTimeout, FbTransaction::Access::ReadOnly);
+    else if (!FReadTransaction->Active())
+        FReadTransaction->Start();
+    return *FReadTransaction;
+}
+
+bool TDataSession::HasWriteCursors() const
+{
+    for (const auto& [number, c] : FCursors)
+        if (!c->onReadTransaction)
+            return true;
+    return false;
+}
+
+
 void TDataSession::Commit()
 {
     FExplicit = false;
     ++FGeneration;
     if (!InTransaction())
         return;
-    if (FCursors.empty())
+    if (!HasWriteCursors())
         FTransaction->Commit();
     else
         FTransaction->CommitRetaining();
@@ -48,7 +69,7 @@ void TDataSession::Rollback()
     ++FGeneration;
     if (!InTransaction())
         return;
-    if (FCursors.empty())
+    if (!HasWriteCursors())
         FTransaction->Rollback();
     else
         FTransaction->RollbackRetaining();
@@ -63,7 +84,7 @@ void TDataSession::CommitUnlessExplicit()
 
 void TDataSession::ReleaseIfIdle()
 {
-    if (!FExplicit && !FDirty && FCursors.empty() && InTransaction()) {
+    if (!FExplicit && !FDirty && !HasWriteCursors() && InTransaction()) {
         ++FGeneration;
         FTransaction->Commit();
     }

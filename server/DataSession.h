@@ -16,6 +16,7 @@ struct TServerCursor {
     std::unique_ptr<FbStatement> statement;
     std::unique_ptr<TRowEncoder> encoder;
     bool rowPending = false;  // the statement holds a fetched row not yet sent
+    bool onReadTransaction = false;  // a plain read's cursor: no commit or rollback touches it
 };
 
 class TDataSession {
@@ -30,6 +31,16 @@ public:
     /// The connection's transaction, started when needed.
     FbTransaction& Work();
     bool InTransaction() const { return FTransaction && FTransaction->Active(); }
+    /// Where a plain read (a SELECT that cannot write) runs: the writing transaction
+    /// while it holds work, so the connection sees its own changes; otherwise a
+    /// read-only read-committed transaction, which the engine starts precommitted, so
+    /// a read costs no transaction-state write and no forced disk flush.  That one
+    /// stays open for the connection's life: being precommitted it holds back neither
+    /// the oldest transaction nor garbage collection, and starting one per read would
+    /// cost more than the read.
+    FbTransaction& ReadWork();
+    /// True when ReadWork() is the read-only transaction.
+    bool ReadsApart() const { return !InTransaction(); }
 
     /// "BEGIN TRANSACTION": later requests do not commit by themselves until the
     /// client's "COMMIT" or "ROLLBACK".
@@ -62,10 +73,13 @@ public:
 
 private:
     void CloseAllCursors();
+    /// Cursors that live in the writing transaction (a commit must keep them).
+    bool HasWriteCursors() const;
 
     FbAttachment& FAttachment;
     int FLockTimeout;
     std::unique_ptr<FbTransaction> FTransaction;
+    std::unique_ptr<FbTransaction> FReadTransaction;
     std::map<int, std::unique_ptr<TServerCursor>> FCursors;
     bool FExplicit = false;
     bool FDirty = false;

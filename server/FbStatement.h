@@ -57,6 +57,9 @@ public:
     std::vector<FbValue> Row();
     /// Whether column `index` of the current row is NULL, without reading a blob.
     bool IsNullAt(int index) const;
+    /// The current row's bytes of column `index` as the engine left them, unchecked:
+    /// for the row encoder, which turns whole results into text without a value each.
+    const char* RawAt(int index) const { return FColumns[static_cast<size_t>(index)].buffer.data(); }
     /// Rows inserted, updated and deleted by the last Execute.
     int64_t RowsAffected();
 

@@ -7,6 +7,7 @@
 #include "SqlText.h"
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -149,8 +150,12 @@ void HandleFetchPacket(TRequestContext& ctx)
         QueuePacket(ctx, kLastPacket, {});
         return;
     }
-    TRequestScope scope(data);
-    scope.Enter();
+    // A plain read's cursor needs no savepoint: nothing it does can be undone.
+    std::optional<TRequestScope> scope;
+    if (!cursor->onReadTransaction) {
+        scope.emplace(data);
+        scope->Enter();
+    }
     QByteArray rows;
     bool more = false;
     try {
@@ -160,7 +165,8 @@ void HandleFetchPacket(TRequestContext& ctx)
         throw;
     }
     cursor->rowPending = more;
-    scope.Succeeded();
+    if (scope)
+        scope->Succeeded();
     if (!more) {
         data.CloseCursor(static_cast<int>(number));
         data.ReleaseIfIdle();
@@ -177,32 +183,11 @@ void HandleCloseCursor(TRequestContext& ctx)
     data.ReleaseIfIdle();
 }
 
-}  // namespace
-
-void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows)
+void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql, const std::vector<FbValue>& values,
+                 int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite, bool apart)
 {
-    rows += EndOfRowsText();
-    TThinStringLine msg;
-    msg.SetToken(ttPacketRows);
-    msg.AddField(position);
-    msg.AddField(rows);
-    ctx.Reply(msg);
-}
-
-void QueueFieldDefs(TRequestContext& ctx, const QByteArray& defs)
-{
-    TThinStringLine msg;
-    msg.SetToken(ttRows);
-    msg.AddField(defs);
-    ctx.Reply(msg);
-}
-
-void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<FbValue>& values,
-               int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite)
-{
-    TDataSession& data = ctx.Session().Data();
     TRequestScope scope(data, mayWrite);
-    FbTransaction& tr = scope.Enter();
+    FbTransaction& tr = apart ? data.ReadWork() : scope.Enter();
     auto stmt = std::make_unique<FbStatement>(data.Attachment(), tr);
     stmt->Prepare(TrimStatement(sql).toStdString());
     stmt->BindAll(values);
@@ -224,8 +209,10 @@ void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<Fb
         cursor->statement = std::move(stmt);
         cursor->encoder = std::move(enc);
         cursor->rowPending = true;
+        cursor->onReadTransaction = apart;
         cursorNumber = data.AddCursor(std::move(cursor));
     }
+    stmt.reset();
     scope.Succeeded();
     data.ReleaseIfIdle();
 
@@ -237,6 +224,63 @@ void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<Fb
         ctx.Reply(cur);
     }
     QueuePacket(ctx, cursorNumber > 0 ? cursorNumber : kWholeResult, std::move(rows));
+}
+
+}  // namespace
+
+void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows)
+{
+    // The message as TThinStringLine lays it out (header, the position, the rows), but
+    // with one copy of the rows rather than two: they may be tens of megabytes.
+    const QByteArray pos = QByteArray::number(static_cast<qlonglong>(position));
+    const QByteArray end = EndOfRowsText();
+    QByteArray text;
+    text.reserve(TThinStringLine::HeaderSize + pos.size() + rows.size() + end.size());
+    text.resize(TThinStringLine::HeaderSize, '\0');
+    char* h = text.data();
+    const auto put = [](char* p, int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            p[i] = static_cast<char>((static_cast<uint32_t>(v) >> (8 * i)) & 0xff);
+    };
+    h[0] = static_cast<char>(ttPacketRows);
+    put(h + 1, ctx.DatasetId());
+    const auto posEnd = static_cast<int32_t>(pos.size());
+    const auto rowsEnd = static_cast<int32_t>(pos.size() + rows.size() + end.size());
+    h[5] = static_cast<char>(lfInteger);
+    put(h + 6, 1);
+    put(h + 10, posEnd + 1);
+    h[14] = static_cast<char>(lfString);
+    put(h + 15, posEnd + 1);
+    put(h + 19, rowsEnd + 1);
+    text += pos;
+    text += rows;
+    rows = QByteArray();
+    text += end;
+    ctx.ReplyText(std::move(text));
+}
+
+void QueueFieldDefs(TRequestContext& ctx, const QByteArray& defs)
+{
+    TThinStringLine msg;
+    msg.SetToken(ttRows);
+    msg.AddField(defs);
+    ctx.Reply(msg);
+}
+
+void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<FbValue>& values,
+               int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite)
+{
+    TDataSession& data = ctx.Session().Data();
+    const bool apart = !mayWrite && data.ReadsApart();
+    try {
+        ReplyOpenIn(ctx, data, sql, values, rowsToReturn, sqlOptions, mayWrite, apart);
+    } catch (const EFbError& e) {
+        // A SELECT that writes after all (a function that stores something): once more
+        // in the writing transaction.  The read-only one was refused before any change.
+        if (!apart || e.GdsCode() != isc_read_only_trans)
+            throw;
+        ReplyOpenIn(ctx, data, sql, values, rowsToReturn, sqlOptions, true, false);
+    }
 }
 
 void RegisterOpenHandlers(TRequestDispatcher& dispatcher)

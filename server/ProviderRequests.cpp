@@ -64,9 +64,9 @@ void ReplyTable(TRequestContext& ctx, const std::vector<MetaColumn>& columns, co
 }
 
 // Runs a system-table query with every "?" bound to the name.
-std::vector<Row> Query(TDataSession& data, TRequestScope& scope, const char* sql, const QByteArray& name)
+std::vector<Row> Query(TDataSession& data, const char* sql, const QByteArray& name)
 {
-    FbStatement q(data.Attachment(), scope.Enter());
+    FbStatement q(data.Attachment(), data.ReadWork());
     q.Prepare(sql);
     for (int i = 0; i < q.ParamCount(); ++i)
         q.Bind(i, FbValue::Text(name.trimmed()));
@@ -106,8 +106,7 @@ constexpr const char* kRelationIs = "(RDB$RELATION_NAME = ? OR RDB$RELATION_NAME
 void ReplyMeta(TRequestContext& ctx, int64_t code, const QByteArray& name)
 {
     TDataSession& data = ctx.Session().Data();
-    TRequestScope scope(data, false);
-    const auto run = [&](const char* sql) { return Query(data, scope, sql, name); };
+    const auto run = [&](const char* sql) { return Query(data, sql, name); };
     const std::vector<MetaColumn> nameOwner = {{"TABLE_NAME", kFtString, kNameSize},
                                                 {"OWNER_NAME", kFtString, kNameSize}};
     std::vector<MetaColumn> cols;
@@ -215,7 +214,6 @@ void ReplyMeta(TRequestContext& ctx, int64_t code, const QByteArray& name)
     default:
         throw std::runtime_error("unsupported provider request " + std::to_string(code));
     }
-    scope.Succeeded();
     data.ReleaseIfIdle();
     ReplyTable(ctx, cols, rows);
 }

@@ -26,6 +26,8 @@ public:
 
     /// Queues a reply; a message without a DatasetId gets the request's one.
     void Reply(TThinStringLine& message);
+    /// Queues a message already in wire form (header and data).
+    void ReplyText(QByteArray&& text) { FReplies.push_back(std::move(text)); }
     /// Queues ttSQLError with the text as it stands.
     void ReplySQLError(const QByteArray& text);
     /// The messages queued so far, each header plus data.

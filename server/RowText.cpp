@@ -1,5 +1,6 @@
 #include "RowText.h"
 
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -94,6 +95,38 @@ void AppendBlob(QByteArray& out, const QByteArray& bytes)
     out.append(bytes);
 }
 
+constexpr uint32_t kTicksPerDay = 86400u * 10000u;
+constexpr int kIscDateOf18991230 = 15018;  // ISC dates count from 1858-11-17
+
+template <typename T>
+T Load(const char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void AppendInteger(QByteArray& out, int64_t v)
+{
+    char b[24];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    out.append(b, r.ptr - b);
+}
+
+// Text as it goes on the wire: the separators blanked in place, CHAR without its padding.
+void AppendText(QByteArray& out, const char* p, qsizetype n, bool trimPadding)
+{
+    if (trimPadding)
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+    const qsizetype at = out.size();
+    out.append(p, n);
+    char* q = out.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(q[i]) - 1u < 6u)
+            q[i] = ' ';
+}
+
 }  // namespace
 
 static_assert(sizeof(double) == 8);
@@ -125,6 +158,56 @@ void BlankSeparators(QByteArray& text)
             p[i] = ' ';
 }
 
+// The common column types straight from the engine's buffer, with the same text and
+// doubles that the values would give; false leaves the column to the value path.
+bool TRowEncoder::AppendDirect(const FbStatement& stmt, int i, const Column& c, QByteArray& out) const
+{
+    const char* p = stmt.RawAt(i);
+    switch (c.sqlType) {
+    case SQL_VARYING:
+        if (c.field.encoding != TWireEncoding::Text)
+            return false;
+        AppendText(out, p + 2, std::min<int>(Load<unsigned short>(p), c.length), false);
+        return true;
+    case SQL_TEXT:
+        if (c.field.encoding != TWireEncoding::Text)
+            return false;
+        AppendText(out, p, c.length, true);
+        return true;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64: {
+        if (c.field.encoding != TWireEncoding::Integer || c.scale != 0)
+            return false;
+        const int64_t v = c.sqlType == SQL_SHORT ? Load<ISC_SHORT>(p)
+                          : c.sqlType == SQL_LONG ? Load<ISC_LONG>(p)
+                                                  : Load<ISC_INT64>(p);
+        AppendInteger(out, v);
+        return true;
+    }
+    case SQL_DOUBLE:
+        AppendDouble(out, Load<double>(p));
+        return true;
+    case SQL_FLOAT:
+        AppendDouble(out, static_cast<double>(Load<float>(p)));
+        return true;
+    case SQL_TYPE_DATE:
+        AppendInteger(out, static_cast<int64_t>(Load<ISC_DATE>(p)) - kIscDateOf18991230);
+        return true;
+    case SQL_TYPE_TIME:
+        AppendDouble(out, static_cast<double>(Load<ISC_TIME>(p) % kTicksPerDay) / kTicksPerDay);
+        return true;
+    case SQL_TIMESTAMP: {
+        const auto ts = Load<ISC_TIMESTAMP>(p);
+        AppendDouble(out, static_cast<double>(static_cast<int64_t>(ts.timestamp_date) - kIscDateOf18991230) +
+                              static_cast<double>(ts.timestamp_time % kTicksPerDay) / kTicksPerDay);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions)
 {
     FColumns.reserve(static_cast<size_t>(stmt.ColumnCount()));
@@ -135,6 +218,9 @@ TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions)
         BlankSeparators(col.name);
         col.field = WireFieldFor(c.sqlType, c.subType, c.scale);
         col.size = WireFieldSize(c);
+        col.sqlType = c.sqlType;
+        col.scale = c.scale;
+        col.length = c.length;
         col.send = !(col.field.encoding == TWireEncoding::Memo && !(sqlOptions & kSoFetchMemos)) &&
                    !(col.field.encoding == TWireEncoding::Blob && !(sqlOptions & kSoFetchBlobs));
         FColumns.push_back(std::move(col));
@@ -167,6 +253,10 @@ void TRowEncoder::AppendRow(FbStatement& stmt, QByteArray& out) const
         }
         if (stmt.IsNullAt(i)) {
             out += kNull;
+            out += kSep;
+            continue;
+        }
+        if (AppendDirect(stmt, i, c, out)) {
             out += kSep;
             continue;
         }

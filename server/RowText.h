@@ -58,7 +58,11 @@ private:
         TWireField field;
         int size;
         bool send;  // memo and blob values only when asked for
+        short sqlType;
+        short scale;
+        short length;
     };
+    bool AppendDirect(const FbStatement& stmt, int i, const Column& c, QByteArray& out) const;
     std::vector<Column> FColumns;
 };
 

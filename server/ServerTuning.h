@@ -1,8 +1,16 @@
 #pragma once
 // Knobs that the bench programs measure; change them here.
 
-/// zlib level of every reply ('Z' + zlib).  1 is fastest, 9 smallest.
-constexpr int kReplyCompressionLevel = 6;
+/// zlib level of every reply ('Z' + zlib).  1 is fastest, 9 smallest.  Level 1 packs
+/// row texts about 4 to 5 times at a third of level 6's time, which is most of what a
+/// large open costs the server; level 6 saves a few more percent of bytes.
+constexpr int kReplyCompressionLevel = 1;
+
+/// Blocks below this come from malloc's arenas and freed memory stays there up to the
+/// trim threshold: reply buffers of megabytes are then reused, not mapped and unmapped
+/// (with a TLB flush on every core) for each large result.
+constexpr int kMallocMmapThreshold = 32 << 20;
+constexpr int kMallocTrimThreshold = 128 << 20;
 
 /// A send that makes no progress for this long gives the client up.
 constexpr int kSendStallSeconds = 60;

@@ -5,7 +5,10 @@
 #include "FbApi.h"
 #include "ServerLog.h"
 #include "ServerOptions.h"
+#include "ServerTuning.h"
 #include "ThinServer.h"
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <string>
@@ -27,6 +30,8 @@ std::string DbmsName(const std::string& engineVersion)
 
 int main(int argc, char** argv)
 {
+    mallopt(M_MMAP_THRESHOLD, kMallocMmapThreshold);
+    mallopt(M_TRIM_THRESHOLD, kMallocTrimThreshold);
     ServerOptions options;
     const std::string error = ParseServerOptions(std::vector<std::string>(argv + 1, argv + argc), options);
     if (error == "help") {

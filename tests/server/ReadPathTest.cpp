@@ -1,0 +1,126 @@
+// The fast paths of reads and replies keep what the slow ones promised: plain reads see
+// the connection's own uncommitted work, a SELECT that writes after all still writes
+// (held until the commit), and replies framed with the connection's one deflate stream
+// carry exactly the messages that were queued.
+
+#include "DataClient.h"
+
+#include "server/OpenQuery.h"
+#include "server/ReplyFramer.h"
+#include "server/RowText.h"
+#include "server/RequestDispatcher.h"
+#include "support/TestServer.h"
+
+#include "ThinNet/wire/ThinFrame.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ReadPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TestServer>();
+        ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
+        ASSERT_TRUE((c.Connect(server->Port()) && !c.LogIn().isEmpty()));
+        ASSERT_TRUE((other.Connect(server->Port()) && !other.LogIn().isEmpty()));
+        ASSERT_EQ(c.Exec("CREATE TABLE RP (ID INTEGER)"), "");
+    }
+    int Count(DataClient& who)
+    {
+        const auto rows = who.Rows("SELECT COUNT(*) FROM RP");
+        return rows.empty() ? -1 : rows[0][0].text.toInt();
+    }
+
+    std::unique_ptr<TestServer> server;
+    DataClient c;
+    DataClient other;
+};
+
+// Inside BEGIN TRANSACTION a plain SELECT sees the rows the connection wrote, others do
+// not; after ROLLBACK nobody does.  Packets of a read begun before the work go on.
+TEST_F(ReadPath, ReadsSeeTheConnectionsOwnWork)
+{
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (1)\r\nINSERT INTO RP VALUES (2)\r\nINSERT INTO RP VALUES (3)"), "");
+    Reply cur = c.Open("SELECT ID FROM RP ORDER BY ID", 1, 0, 2);
+    ASSERT_EQ(cur.messages.size(), 3u);
+    const int64_t number = cur.messages[1].ReadFieldInteger();
+
+    ASSERT_EQ(c.Exec("BEGIN TRANSACTION"), "");
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (4)"), "");
+    EXPECT_EQ(Count(c), 4);
+    EXPECT_EQ(Count(other), 3);
+    Reply rest = c.Fetch(number, 10, 2);
+    ASSERT_TRUE(rest.ok()) << rest.error().toStdString();
+    TThinStringLine pkt = rest.messages[0];
+    EXPECT_EQ(pkt.ReadFieldInteger(), -2);
+    EXPECT_EQ(ParseRows(pkt.ReadFieldText()).size(), 2u);
+    ASSERT_EQ(c.Exec("ROLLBACK"), "");
+    EXPECT_EQ(Count(c), 3);
+
+    // Committed work of another connection is seen by the next read at once.
+    ASSERT_EQ(other.Exec("INSERT INTO RP VALUES (5)"), "");
+    EXPECT_EQ(Count(c), 4);
+}
+
+// A SELECT naming no procedure that writes through a function: it runs, and its write
+// waits for the client's commit like any writing open.
+TEST_F(ReadPath, ASelectThatWritesStillWrites)
+{
+    ASSERT_EQ(c.Exec("CREATE FUNCTION RP_ADD (X INTEGER) RETURNS INTEGER AS BEGIN "
+                     "INSERT INTO RP VALUES (:X); RETURN :X * 2; END"),
+              "");
+    const auto rows = c.Rows("SELECT RP_ADD(21) FROM RDB$DATABASE");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0][0].text, "42");
+    EXPECT_EQ(Count(c), 1);
+    EXPECT_EQ(Count(other), 0);
+    ASSERT_EQ(c.Exec("COMMIT"), "");
+    EXPECT_EQ(Count(other), 1);
+}
+
+// One batch of frames from the reused stream, also after a large message, inflates to
+// the messages as queued; the packet built in place matches TThinStringLine's layout.
+TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
+{
+    ServerConfig config;
+    TServerSession session(config, 1, "test", false);
+    TThinStringLine request;
+    request.SetToken(ttOpenQuery);
+    request.SetDatasetId(7);
+    TRequestContext ctx(request, session);
+
+    QByteArray big;
+    for (int i = 0; i < 200000; ++i)
+        big += QByteArray::number(i * 7919) + '\x02' + (i % 3 ? "BARITE" : "CAUSTIC") + "\x02\x04";
+    const std::vector<std::pair<int64_t, QByteArray>> packets = {{0, {}}, {-1, "a\x02\x04"}, {3, big}, {-2, "z"}};
+    for (const auto& [position, rows] : packets)
+        QueuePacket(ctx, position, rows);
+
+    TReplyFramer framer(6);
+    for (int batch = 0; batch < 2; ++batch) {
+        framer.Clear();
+        for (const QByteArray& m : ctx.Replies())
+            framer.Add(m);
+        TThinFrameReader reader(DefaultFrameCap);
+        reader.Append(framer.Bytes());
+        QByteArray payload;
+        for (size_t i = 0; i < packets.size(); ++i) {
+            const std::string where = "batch " + std::to_string(batch) + " packet " + std::to_string(i);
+            ASSERT_EQ(reader.Next(payload), TThinFrameReader::FrameReady) << where;
+            const QByteArray text = DecompressPayload(payload);
+            TThinStringLine expected;
+            expected.SetToken(ttPacketRows);
+            expected.SetDatasetId(7);
+            expected.AddField(packets[i].first);
+            expected.AddField(packets[i].second + EndOfRowsText());
+            EXPECT_EQ(text, expected.PrependHeader()) << where;
+        }
+        EXPECT_EQ(reader.Buffered(), 0) << "batch " << batch;
+    }
+}
+
+}  // namespace
