@@ -201,6 +201,7 @@ void TThinClientSocket::SetActive(bool active)
     if (active == Active())
         return;
     if (active) {
+        ++FConnectionCount;
         FReader.Clear();
         FReader.SetCap(FrameCap);
         const QString target = Host.isEmpty() ? Address : Host;
@@ -522,7 +523,6 @@ void TThinClientSocket::HandleSocketEvent(TSocketEvent event)
         break;
     case seConnect:
         FReader.Clear();
-        ++FConnectionCount;
         if (OnConnect)
             OnConnect(*this);
         DoConnected();

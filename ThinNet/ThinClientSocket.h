@@ -381,7 +381,7 @@ private:
     bool FClosing = false;     // our own close: no more reading from the old connection
     bool FFollowing = false;   // a close on the server's word: not a lost connection
     bool FProcessQueued = false;
-    int FConnectionCount = 0;  // connections made so far; tells a login it was moved on
+    int FConnectionCount = 0;  // connections opened so far; tells a login it was moved on
 
     QString FAnchorAddress;
     int FReconnectCount = 0;

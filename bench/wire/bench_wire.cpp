@@ -8,7 +8,15 @@
 #include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
 
+#include "support/TestServer.h"
+
 #include <zlib.h>
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <memory>
+#include <thread>
 
 #include <QByteArray>
 #include <QList>
@@ -138,10 +146,123 @@ Result PlainZlib(const QList<QByteArray>& chunks, int level)
 
 /// The round trip through a running thinserver (request out, rows back), to be wired up
 /// once the server answers queries: returns false while it is not measured.
+// Reads one frame's payload from a blocking socket; empty on time-out.
+QByteArray ReadFrameBlocking(QTcpSocket& s, QByteArray& buffer)
+{
+    while (true) {
+        if (buffer.size() >= 4) {
+            const auto* b = reinterpret_cast<const uchar*>(buffer.constData());
+            const qsizetype n = qsizetype(b[0] | (b[1] << 8) | (b[2] << 16) | (quint32(b[3]) << 24));
+            if (buffer.size() >= n + 4) {
+                QByteArray payload = buffer.mid(4, n);
+                buffer.remove(0, n + 4);
+                return payload;
+            }
+        }
+        if (!s.waitForReadyRead(10000))
+            return {};
+        buffer += s.readAll();
+    }
+}
+
+// Client -> thinserver -> client for a DBMS-name request, logged in once first, against
+// a plain loopback echo of the same request bytes and the same reply bytes.
 bool MeasureWireRoundtrip()
 {
-    std::printf("wire_roundtrip: not measured here (needs a running thinserver)\n");
-    return false;
+    static int argc = 1;
+    static char name[] = "bench_wire";
+    static char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    TestServer server;
+    if (!server.IsRunning()) {
+        std::printf("wire_roundtrip: not measured (%s)\n", qPrintable(server.Error()));
+        return false;
+    }
+    constexpr int kTrips = 10000;
+    QTcpSocket c;
+    c.connectToHost(server.Host(), server.Port());
+    if (!c.waitForConnected(5000))
+        return false;
+    QByteArray buffer;
+    const auto send = [&](TThinStringLine& m) {
+        c.write(FrameText(CompressPayload(m.PrependHeader())));
+        c.flush();
+    };
+    TThinStringLine login;
+    login.SetToken(ttLogin);
+    login.AddField(int64_t{1});
+    login.AddField("ADMIN");
+    login.AddField("ADMIN");
+    login.AddField("BENCH_WIRE");
+    login.AddField(QByteArray("3.276\x02"));
+    send(login);
+    if (ReadFrameBlocking(c, buffer).isEmpty())
+        return false;
+
+    const auto request = [] {
+        TThinStringLine m;
+        m.SetToken(ttProviderRequest);
+        m.SetDatasetId(1);
+        m.AddField(QByteArray());
+        m.AddField(QByteArray());
+        m.AddField("ThinDBMS");
+        m.AddField(int64_t{107});
+        return FrameText(CompressPayload(m.PrependHeader()));
+    }();
+    QByteArray replyBytes;
+    auto t0 = Clock::now();
+    for (int i = 0; i < kTrips; ++i) {
+        c.write(request);
+        c.flush();
+        const QByteArray defs = ReadFrameBlocking(c, buffer);
+        const QByteArray rows = ReadFrameBlocking(c, buffer);
+        if (defs.isEmpty() || rows.isEmpty())
+            return false;
+        if (i == 0)
+            replyBytes = FrameText(defs) + FrameText(rows);
+    }
+    const double ours = MsSince(t0);
+
+    // The echo: a thread answers every request with the same reply bytes.
+    QTcpServer listener;
+    listener.listen(QHostAddress::LocalHost, 0);
+    std::thread peer;
+    QTcpSocket e;
+    e.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+    if (!listener.waitForNewConnection(5000))
+        return false;
+    QTcpSocket* served = listener.nextPendingConnection();
+    served->setParent(nullptr);
+    served->moveToThread(nullptr);
+    peer = std::thread([served, &request, &replyBytes] {
+        QByteArray in;
+        for (int i = 0; i < kTrips; ++i) {
+            while (in.size() < request.size() && served->waitForReadyRead(10000))
+                in += served->readAll();
+            in.remove(0, request.size());
+            served->write(replyBytes);
+            served->flush();
+        }
+        served->waitForBytesWritten(5000);
+        delete served;
+    });
+    if (!e.waitForConnected(5000))
+        return false;
+    QByteArray got;
+    t0 = Clock::now();
+    for (int i = 0; i < kTrips; ++i) {
+        e.write(request);
+        e.flush();
+        while (got.size() < replyBytes.size() && e.waitForReadyRead(10000))
+            got += e.readAll();
+        got.remove(0, replyBytes.size());
+    }
+    const double plain = MsSince(t0);
+    peer.join();
+    std::printf("wire_roundtrip: %.1f ms vs %.1f ms = %.2fx (goal <= 2x)\n", ours, plain, ours / plain);
+    return ours <= 2 * plain;
 }
 
 }  // namespace

@@ -1,0 +1,16 @@
+// test_tdm: the data module, the shared data routines and the memo dialog against a real
+// thinserver; windows run offscreen.
+
+#include "Support.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int rc = RUN_ALL_TESTS();
+    TdmServer::TearDownAll();
+    return rc;
+}
