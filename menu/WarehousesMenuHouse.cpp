@@ -357,9 +357,9 @@ void TFWarehousesMenu::ELookUpWarehouseChange()
 {
     if (!ELookUpWarehouse->isVisible() || !ELookUpWarehouse->isEnabled() || MsgNeedToPost() || !DM) return;
     BeginWait();
+    const bool due = PrepareLookupText(ELookUpWarehouse, FLastWarehouseLookup);
     QString term = ELookUpWarehouse->text();
-    if (PrepareLookupText(ELookUpWarehouse, FLastWarehouseLookup) && term != QLatin1String("*") &&
-        DM->ThinWarehouses.Active()) {
+    if (due && term != QLatin1String("*") && DM->ThinWarehouses.Active()) {
         ELookUpWarehouse->setStyleSheet(QStringLiteral("background: #A4FFA4"));
         TThinClientDataSet& houses = DM->ThinWarehouses;
         term = term.toUpper();
@@ -388,9 +388,9 @@ void TFWarehousesMenu::ELookUpMudCompanyOnChange()
 {
     if (MsgNeedToPost()) return;
     BeginWait();
-    const QString term = ELookUpMudCompany->text();
-    QString pattern = term;
-    if (PrepareLookupText(ELookUpMudCompany, FLastMudLookup) || !ThinMudCompanies.Active()) {
+    const bool due = PrepareLookupText(ELookUpMudCompany, FLastMudLookup);
+    if (due || !ThinMudCompanies.Active()) {
+        QString pattern = FLastMudLookup;
         if (pattern == QLatin1String("#") || pattern == QLatin1String("*")) pattern.clear();
         if (ThinMudCompanies.ThinClientSocket()) {
             try {

@@ -248,6 +248,16 @@ TEST_F(WarehousesMenuTest, ChoosingWarehouseAndMudCompanyWritesTheSession)
     for (QGroupBox* g : {m.GProdReportTickets, m.GTruckTickets, m.GVanTickets, m.GPurchaseOrderTickets, m.GQuoteTickets})
         EXPECT_TRUE(g->isHidden()) << g->objectName().toStdString();
 
+    // A waiting final stage of the seven posting families turns the queue on; truck and van do not.
+    bool waiting = false;
+    QString seen;
+    for (const char* c : {"DTTICK", "STTICK", "CTTICK", "MRTICK", "ATTICK", "FTTICK"}) {
+        const QString v = m.ThinTicketStatus.FieldByName(QLatin1String(c))->AsString().trimmed();
+        seen += QLatin1String(c) + QStringLiteral("=") + v + QStringLiteral(" ");
+        waiting = waiting || !v.isEmpty();
+    }
+    EXPECT_EQ(!m.GPrintQueue->isHidden(), waiting) << seen.toStdString();
+
     // Mud Co's tab, then the mud company.
     m.GridWarehousesDblClick();
     ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanies);
@@ -279,9 +289,10 @@ TEST_F(WarehousesMenuTest, ChoosingWarehouseAndMudCompanyWritesTheSession)
 
 TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
 {
+    DeleteRegistryValue(QStringLiteral("Prev_House_UniqueNum%"));
     Login(QStringLiteral("ADMIN"));
     TFWarehousesMenu& m = ShowMenu();
-    // ADMIN's list is ordered by name: the tank farm comes first.
+    // Nothing remembered: ADMIN's list is ordered by name: the tank farm comes first.
     EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, 2);
     EXPECT_TRUE(QVN_Login().WarehouseOptionFlags.TankFarm);
     ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
@@ -369,7 +380,12 @@ TEST_F(WarehousesMenuTest, DeskButtonsGoThroughTheDeskCreator)
     SetWarehousesMenuDeskCreator([&asked](const QString& code, QWidget* owner) -> QDialog* {
         asked << code;
         auto* desk = new QDialog(owner);
-        QTimer::singleShot(0, desk, &QDialog::accept);
+        // The desk closes itself once it is shown modally.
+        auto* timer = new QTimer(desk);
+        QObject::connect(timer, &QTimer::timeout, desk, [desk] {
+            if (desk->isVisible()) desk->accept();
+        });
+        timer->start(10);
         return desk;
     });
     TMessageBoxRecorder boxes;
