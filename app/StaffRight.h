@@ -1,0 +1,17 @@
+#pragma once
+// The one place where the warehouse staff right is decided once a warehouse is chosen.
+
+#include <QString>
+
+class TQVN_Session;
+
+/// Recomputes urWarehouseStaff for the warehouse row just made current, and with it
+/// urNeitherSubAdminNorStaff.  Staff means: the user is a warehouse user, the warehouse
+/// is active (HOUSE_STATUS "T") and the user works there as warehouse staff
+/// (W_IS_WAREHOUSE "T") or the warehouse is a training warehouse (TRAINING "T").
+///
+/// This holds for the superuser too: the staff right granted at login is only a start
+/// value, and a superuser who is not a warehouse user (IS_WAREHOUSE not "T") loses it as
+/// soon as a warehouse is chosen.  Returns the new staff right.
+bool RecomputeWarehouseStaffRight(TQVN_Session& session, const QString& houseStatus, const QString& wIsWarehouse,
+                                  const QString& training);

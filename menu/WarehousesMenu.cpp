@@ -1,0 +1,889 @@
+#include "menu/WarehousesMenu.h"
+
+#include "ThinNet/ThinClientSocket.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormStyling.h"
+#include "app/LogoCache.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/StaffRight.h"
+#include "app/Utils.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <map>
+
+TFWarehousesMenu* FWarehousesMenu = nullptr;
+
+namespace {
+TDeskCreator& DeskCreator()
+{
+    static TDeskCreator creator;
+    return creator;
+}
+TWarehousesMenuMaker& MenuMaker()
+{
+    static TWarehousesMenuMaker maker;
+    return maker;
+}
+
+QString Txt(const TDataSet* ds, const char* column)
+{
+    if (!ds || !ds->Active() || ds->IsEmpty()) return {};
+    TField* f = ds->FindField(QLatin1String(column));
+    return f ? f->AsString() : QString();
+}
+
+QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* g = new QGroupBox(caption, parent);
+    g->setObjectName(QLatin1String(name));
+    g->setAutoFillBackground(true);
+    return g;
+}
+constexpr TColor InactiveRowColor = 0x000080;
+}  // namespace
+
+void SetWarehousesMenuDeskCreator(TDeskCreator creator) { DeskCreator() = std::move(creator); }
+TDeskCreator WarehousesMenuDeskCreator() { return DeskCreator(); }
+
+QString NotYetText(const QString& what) { return what + QStringLiteral(": not yet available in this version"); }
+
+void RegisterWarehousesMenu()
+{
+    MenuMaker() = [](QWidget* owner) -> TFBase* {
+        if (!FWarehousesMenu) FWarehousesMenu = new TFWarehousesMenu(owner);
+        return FWarehousesMenu;
+    };
+}
+TWarehousesMenuMaker WarehousesMenuMaker() { return MenuMaker(); }
+
+// ---------------------------------------------------------------------------------------
+// Creation
+
+TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWarehousesMenu"), owner)
+{
+    setWindowTitle(QStringLiteral("Warehouse Menu"));
+    FWarehousesMenu = this;
+
+    TThinClientSocket* socket = Socket();
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinArchiveDatabases, "ThinArchiveDatabases", QStringLiteral("SELECT * FROM DATABASES ORDER BY DB_NAME DESC"));
+    setup(ThinCleanUp, "ThinCleanUp", QStringLiteral("SELECT * FROM W_CLEANUP_INVENTORY (:PROD_NAME)"));
+    setup(ThinOpenJobs, "ThinOpenJobs",
+          QStringLiteral("SELECT DISTINCT * FROM OPENJOBS (:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY "
+                         "HOUSE_NAME, RIG, LSD, DATE_STARTED DESC"));
+    setup(ThinMudCompanies, "ThinMudCompanies",
+          QStringLiteral("SELECT * FROM GETUSERMUDCOMPANIES (:USER_UNIQUENUM, :HOUSE_UNIQUENUM,:MUD_NAME)"));
+    setup(ThinTicketStatus, "ThinTicketStatus", QStringLiteral("SELECT * FROM TICKETSTATUS (:HOUSE,:USER_UNIQUENUM)"));
+    setup(ThinProdReportTickets, "ThinProdReportTickets",
+          QStringLiteral("SELECT FIRST 1 T.TICKET_UNIQUENUM FROM TICKETS T LEFT JOIN MUDCOMPANY_CUSTOMERS MC ON "
+                         "MC.CUST_UNIQUENUM = :MUD_UNIQUENUM LEFT JOIN MUDCOMPANY_WAREHOUSES MW ON MW.MUD_UNIQUENUM = "
+                         "MC.MUD_UNIQUENUM WHERE T.TICKET_TYPE IN ('PR','AT') AND T.HOUSE_UNIQUENUM = "
+                         "MW.HOUSE_UNIQUENUM AND T.MUD_UNIQUENUM = MC.MUD_UNIQUENUM AND T.CUST_UNIQUENUM = "
+                         "MC.CUST_UNIQUENUM AND MC.MUD_UNIQUENUM <> MC.CUST_UNIQUENUM"));
+    setup(ThinNextMudWarehouses, "ThinNextMudWarehouses",
+          QStringLiteral("SELECT HOUSE_UNIQUENUM , HOUSE_NAME, IMPERIAL, MUD_NAME FROM NEXT_MUD_WAREHOUSE "
+                         "(:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY HOUSE_NAME"));
+    setup(ThinWarehouseLinks, "ThinWarehouseLinks",
+          QStringLiteral("SELECT HL.HOUSE_UNIQUENUM, HL.HOUSE_LINK_UNIQUENUM, HL.HOUSE_LINK_NAME AS HOUSE_NAME, "
+                         "W.HOUSE_STATUS AS HOUSE_STATUS FROM WAREHOUSE_LINKS HL JOIN WAREHOUSES W ON "
+                         "W.HOUSE_UNIQUENUM = HOUSE_LINK_UNIQUENUM WHERE HL.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM ORDER "
+                         "BY HL.HOUSE_LINK_NAME"));
+    setup(ThinMudProduct, "ThinMudProduct", QStringLiteral("SELECT * FROM GETMUDPRODUCTS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM)"));
+    setup(ThinMudCoProdGroups, "ThinMudCoProdGroups",
+          QStringLiteral("SELECT * FROM MUDCOMPANY_PRODUCT_GROUPS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM"));
+    // The user's own editing columns, read once: the per-warehouse editing rights come from them.
+    setup(ThinUserEditRights, "ThinUserEditRights",
+          QStringLiteral("SELECT IS_CANEDITMUDCOMPANIES, IS_CANEDITCUSTOMERS, IS_CANEDITSUPPLIERS, "
+                         "IS_CANEDITWHOLESALERS, IS_CANEDITPRODUCTS, IS_CANEDITWELLSITES FROM USERS WHERE "
+                         "USER_UNIQUENUM = :USER_UNIQUENUM"));
+    DSThinMudCompanies.SetDataSet(&ThinMudCompanies);
+
+    Tab_Warehouses = PageControl->AddPage(QStringLiteral("Warehouses"));
+    Tab_MudCompanies = PageControl->AddPage(QStringLiteral("Mud Co's"));
+    Tab_WarehouseReports = PageControl->AddPage(QStringLiteral("Warehouse Rep's"));
+    Tab_MudCompanyReports = PageControl->AddPage(QStringLiteral("MudCo Rep's"));
+    Tab_MudProduct = PageControl->AddPage(QStringLiteral("Product"));
+    Tab_MudProducts = PageControl->AddPage(QStringLiteral("Mud Products"));
+    Tab_ProdGroups = PageControl->AddPage(QStringLiteral("Prod Groups"));
+    Tab_Admin = PageControl->AddPage(QStringLiteral("Administration"));
+    Tab_ToPrint = PageControl->AddPage(QStringLiteral("Tickets to Print"));
+    Tab_Prefixes = PageControl->AddPage(QStringLiteral("Printers / Prefixes"));
+    Tab_Customers = PageControl->AddPage(QStringLiteral("Edit Customers"));
+    Tab_LSD = PageControl->AddPage(QStringLiteral("Edit LSD #'s"));
+    Tab_Carrier = PageControl->AddPage(QStringLiteral("Edit Carriers"));
+    Tab_Columns = PageControl->AddPage(QStringLiteral("Columns"));
+    Tab_Dummy = PageControl->AddPage(QStringLiteral("Dummy"));
+    const char* tabNames[] = {"Tab_Warehouses", "Tab_MudCompanies", "Tab_WarehouseReports", "Tab_MudCompanyReports",
+                              "Tab_MudProduct", "Tab_MudProducts", "Tab_ProdGroups", "Tab_Admin", "Tab_ToPrint",
+                              "Tab_Prefixes", "Tab_Customers", "Tab_LSD", "Tab_Carrier", "Tab_Columns", "Tab_Dummy"};
+    for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->setObjectName(QLatin1String(tabNames[i]));
+
+    BuildWarehousesTab();
+    BuildMudCompaniesTab();
+    BuildReportTabs();
+
+    PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
+    PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+
+    FormCreate();
+}
+
+TFWarehousesMenu::~TFWarehousesMenu()
+{
+    if (FWarehousesMenu == this) FWarehousesMenu = nullptr;
+}
+
+TThinClientSocket* TFWarehousesMenu::Socket() const
+{
+    if (BaseFormSocket) return BaseFormSocket;
+    return DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+}
+
+TColorSpeedButton* TFWarehousesMenu::MakeButton(QWidget* parent, const QString& name, const QString& caption)
+{
+    auto* b = new TColorSpeedButton(parent);
+    b->setObjectName(name);
+    b->SetCaption(caption);
+    FButtons.push_back(b);
+    return b;
+}
+
+TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
+{
+    for (TColorSpeedButton* b : FButtons)
+        if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
+    return nullptr;
+}
+
+bool TFWarehousesMenu::Usable(const TColorSpeedButton* button) { return button && !button->isHidden() && button->isEnabled(); }
+
+void TFWarehousesMenu::NotYet(const QString& what) { ShowMessageBox(NotYetText(what), mtInformation, mbOK); }
+
+void TFWarehousesMenu::BuildWarehousesTab()
+{
+    auto* lay = new QHBoxLayout(Tab_Warehouses);
+    auto* left = new QVBoxLayout;
+    auto* lookRow = new QHBoxLayout;
+    auto* lookLabel = new QLabel(QStringLiteral("LookUp"), Tab_Warehouses);
+    ELookUpWarehouse = new QLineEdit(Tab_Warehouses);
+    ELookUpWarehouse->setObjectName("ELookUpWarehouse");
+    lookRow->addWidget(lookLabel);
+    lookRow->addWidget(ELookUpWarehouse, 1);
+    left->addLayout(lookRow);
+    GridWarehouses = new TwwDBGrid(Tab_Warehouses);
+    GridWarehouses->setObjectName("GridWarehouses");
+    GridWarehouses->SetSelected({QStringLiteral("HOUSE_NAME\t30\tWarehouses")});
+    left->addWidget(GridWarehouses, 1);
+    CheckWarehouseShowLogos = new QCheckBox(QStringLiteral("Show Logos"), Tab_Warehouses);
+    CheckWarehouseShowLogos->setObjectName("CheckWarehouseShowLogos");
+    left->addWidget(CheckWarehouseShowLogos);
+    lay->addLayout(left, 1);
+
+    PAllTickets = new QWidget(Tab_Warehouses);
+    PAllTickets->setObjectName("PAllTickets");
+    PAllTickets->setFixedWidth(Zoomed(300));
+    auto* right = new QVBoxLayout(PAllTickets);
+    right->setContentsMargins(0, 0, 0, 0);
+    PanelTickets = new QWidget(PAllTickets);
+    PanelTickets->setObjectName("PanelTickets");
+    right->addWidget(PanelTickets, 1);
+    lay->addWidget(PAllTickets);
+
+    GDeliveryTickets = MakeGroup(PanelTickets, "GDeliveryTickets", QStringLiteral(" D/T Delivery Tickets "));
+    GProductTransfer = MakeGroup(PanelTickets, "GProductTransfer", QStringLiteral(" S/T Product Transfers "));
+    GCreditTickets = MakeGroup(PanelTickets, "GCreditTickets", QStringLiteral(" C/T Credit Tickets "));
+    GMaterialReceived = MakeGroup(PanelTickets, "GMaterialReceived", QStringLiteral(" M/R Material Received's "));
+    GAdjustmentTickets = MakeGroup(PanelTickets, "GAdjustmentTickets", QStringLiteral(" A/T Adjustment Tickets "));
+    GFieldTransferTickets = MakeGroup(PanelTickets, "GFieldTransferTickets", QStringLiteral(" F/T Field Transfers "));
+    GProdReportTickets = MakeGroup(PanelTickets, "GProdReportTickets", QStringLiteral(" Production Reports "));
+    GTruckTickets = MakeGroup(PanelTickets, "GTruckTickets", QStringLiteral(" T/T Truck Tickets "));
+    GVanTickets = MakeGroup(PanelTickets, "GVanTickets", QStringLiteral(" V/T Van Rental Tickets "));
+    GPurchaseOrderTickets = MakeGroup(PanelTickets, "GPurchaseOrderTickets", QStringLiteral(" P/O Purchase Orders "));
+    GQuoteTickets = MakeGroup(PanelTickets, "GQuoteTickets", QStringLiteral(" Quotes "));
+    GPrintQueue = MakeGroup(PanelTickets, "GPrintQueue", QString());
+
+    struct Spec {
+        TColorSpeedButton** member;
+        QGroupBox* group;
+        const char* name;
+        const char* caption;
+        const char* mode;
+    };
+    const Spec specs[] = {
+        {&BtDTPL, GDeliveryTickets, "BtDTPL", "Orders", "DP"},
+        {&BtDTDT, GDeliveryTickets, "BtDTDT", "Ticket", "DL"},
+        {&BtDTREP, GDeliveryTickets, "BtDTREP", " Print", "DT"},
+        {&BtSTPL, GProductTransfer, "BtSTPL", "Orders", "SP"},
+        {&BtSTDT, GProductTransfer, "BtSTDT", "Ticket", "SL"},
+        {&BtSTREP, GProductTransfer, "BtSTREP", " Print", "ST"},
+        {&BtCTPL, GCreditTickets, "BtCTPL", "Orders", "CP"},
+        {&BtCTDT, GCreditTickets, "BtCTDT", "Ticket", "CL"},
+        {&BtCTREP, GCreditTickets, "BtCTREP", " Print", "CT"},
+        {&BtMRPL, GMaterialReceived, "BtMRPL", "M/R's", "MP"},
+        {&BtMRDT, GMaterialReceived, "BtMRDT", "Transfers", "ML"},
+        {&BtMRREP, GMaterialReceived, "BtMRREP", " Print", "MR"},
+        {&BtATPL, GAdjustmentTickets, "BtATPL", "A/T's", "AP"},
+        {&BtATREP, GAdjustmentTickets, "BtATREP", " Print", "AT"},
+        {&BTFTPL, GFieldTransferTickets, "BTFTPL", "F/T's", "FP"},
+        {&BtFTREP, GFieldTransferTickets, "BtFTREP", " Print", "FT"},
+        {&BtPRPL, GProdReportTickets, "BtPRPL", "P/R's", "PP"},
+        {&BtPRREP, GProdReportTickets, "BtPRREP", " Print", "PR"},
+        {&BtTTNewPL, GTruckTickets, "BtTTNewPL", "New TT", "TL"},
+        {&BtTTPL, GTruckTickets, "BtTTPL", "Orders", "TP"},
+        {&BtTTREP, GTruckTickets, "BtTTREP", " Print / Edit", "TT"},
+        {&BtVTNewPL, GVanTickets, "BtVTNewPL", "New VT", "VL"},
+        {&BtVTPL, GVanTickets, "BtVTPL", "Orders", "VP"},
+        {&BtVTREP, GVanTickets, "BtVTREP", " Print / Edit", "VT"},
+    };
+    std::map<QGroupBox*, int> countInGroup;
+    for (const Spec& s : specs) {
+        TColorSpeedButton* b = MakeButton(s.group, QLatin1String(s.name), QLatin1String(s.caption));
+        *s.member = b;
+        const int i = countInGroup[s.group]++;
+        b->setGeometry(8 + i * 90, 16, 86, 21);
+        const QString mode = QLatin1String(s.mode);
+        connect(b, &TColorSpeedButton::clicked, this, [this, b, mode] { LaunchDesk(b, mode); });
+    }
+    BtPrintQueue = MakeButton(GPrintQueue, QStringLiteral("BtPrintQueue"), QStringLiteral("Tickets to Print"));
+    BtPrintQueue->setGeometry(8, 8, 266, 23);
+    connect(BtPrintQueue, &TColorSpeedButton::clicked, this, [this] {
+        PageControl->SetActivePage(Tab_ToPrint);
+        Tab_ToPrint->SetTabVisible(true);
+        PageControlChange();
+    });
+
+    PWarehousesBottom = new QWidget(PAllTickets);
+    PWarehousesBottom->setObjectName("PWarehousesBottom");
+    auto* bottom = new QHBoxLayout(PWarehousesBottom);
+    bottom->setContentsMargins(4, 2, 2, 2);
+    bottom->addWidget(new QLabel(QStringLiteral("No of Decimals Printed"), PWarehousesBottom));
+    wwDBSpinDecimals = new QSpinBox(PWarehousesBottom);
+    wwDBSpinDecimals->setObjectName("wwDBSpinDecimals");
+    wwDBSpinDecimals->setRange(0, 3);
+    wwDBSpinDecimals->setSingleStep(1);
+    // Typing is refused: the value can only be stepped.
+    wwDBSpinDecimals->findChild<QLineEdit*>()->setReadOnly(true);
+    bottom->addWidget(wwDBSpinDecimals);
+    bottom->addStretch(1);
+    BtNews = MakeButton(PWarehousesBottom, QStringLiteral("BtNews"), QStringLiteral("News"));
+    BtNews->setFixedSize(60, 23);
+    bottom->addWidget(BtNews);
+    right->addWidget(PWarehousesBottom);
+    LBArchive = new QLabel(QStringLiteral("Click to switch Database"), PanelTickets);
+    LBArchive->setObjectName("LBArchive");
+    LBArchive->hide();
+    DBWareHouseImage = new QLabel(PanelTickets);
+    DBWareHouseImage->setObjectName("DBWareHouseImage");
+    DBWareHouseImage->hide();
+
+    // Administration entries of the Warehouses tab.
+    auto* admin = new QWidget(PAllTickets);
+    auto* adminLay = new QGridLayout(admin);
+    adminLay->setContentsMargins(0, 0, 0, 0);
+    BtMaintainMudCompanies = MakeButton(admin, QStringLiteral("BtMaintainMudCompanies"), QStringLiteral("Maintain Mud Companies"));
+    BtMaintainUsers = MakeButton(admin, QStringLiteral("BtMaintainUsers"), QStringLiteral("Maintain Users"));
+    BtMaintainWareHouses = MakeButton(admin, QStringLiteral("BtMaintainWareHouses"), QStringLiteral("Maintain Warehouses"));
+    BTUserReport = MakeButton(admin, QStringLiteral("BTUserReport"), QStringLiteral("User Report"));
+    BTSystemUsers = MakeButton(admin, QStringLiteral("BTSystemUsers"), QStringLiteral("System Users"));
+    BTUserAccessRights = MakeButton(admin, QStringLiteral("BTUserAccessRights"), QStringLiteral("User Access Rights"));
+    int n = 0;
+    for (TColorSpeedButton* b : {BtMaintainMudCompanies, BtMaintainUsers, BtMaintainWareHouses, BTUserReport,
+                                 BTSystemUsers, BTUserAccessRights}) {
+        b->setFixedHeight(23);
+        adminLay->addWidget(b, n / 2, n % 2);
+        ++n;
+        const QString caption = b->Caption();
+        connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
+    }
+    right->addWidget(admin);
+    CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);
+    CheckFixedExport->setObjectName("CheckFixedExport");
+    right->addWidget(CheckFixedExport);
+
+    GridWarehouses->OnRowChanged = [this](TwwDBGrid*) { GridWarehousesRowChanged(); };
+    GridWarehouses->OnDblClick = [this](TwwDBGrid*) { GridWarehousesDblClick(); };
+    GridWarehouses->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
+        if (cell.Highlight) GridCellHighlight(colors);
+        if (cell.AsString(QStringLiteral("HOUSE_STATUS")) != QLatin1String("T")) colors.FontColor = BgrColor(InactiveRowColor);
+    };
+    connect(ELookUpWarehouse, &QLineEdit::textChanged, this, [this] { ELookUpWarehouseChange(); });
+    connect(BtNews, &TColorSpeedButton::clicked, this, [this] { BtNewsClick(); });
+    connect(wwDBSpinDecimals, qOverload<int>(&QSpinBox::valueChanged), this, [this] { wwDBSpinDecimalsChange(); });
+    connect(CheckFixedExport, &QCheckBox::clicked, this, [this] { CheckFixedExportClick(); });
+}
+
+void TFWarehousesMenu::BuildMudCompaniesTab()
+{
+    auto* lay = new QVBoxLayout(Tab_MudCompanies);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("LookUp"), Tab_MudCompanies));
+    ELookUpMudCompany = new QLineEdit(Tab_MudCompanies);
+    ELookUpMudCompany->setObjectName("ELookUpMudCompany");
+    row->addWidget(ELookUpMudCompany, 1);
+    CheckMudCoShowLogos = new QCheckBox(QStringLiteral("Show Logos"), Tab_MudCompanies);
+    CheckMudCoShowLogos->setObjectName("CheckMudCoShowLogos");
+    row->addWidget(CheckMudCoShowLogos);
+    lay->addLayout(row);
+    GridMudCompanies = new TwwDBGrid(Tab_MudCompanies);
+    GridMudCompanies->setObjectName("GridMudCompanies");
+    GridMudCompanies->SetSelected({QStringLiteral("MUD_NAME\t40\tMud Companies"), QStringLiteral("CITY\t20\tCity")});
+    GridMudCompanies->SetDataSource(&DSThinMudCompanies);
+    lay->addWidget(GridMudCompanies, 1);
+    BTMaintainCustAccountIDs = MakeButton(Tab_MudCompanies, QStringLiteral("BTMaintainCustAccountIDs"),
+                                          QStringLiteral("Customer Account ID's"));
+    BTMaintainCustAccountIDs->setFixedHeight(23);
+    lay->addWidget(BTMaintainCustAccountIDs);
+    connect(BTMaintainCustAccountIDs, &TColorSpeedButton::clicked, this,
+            [this] { NotYet(BTMaintainCustAccountIDs->Caption()); });
+
+    GridMudCompanies->OnDblClick = [this](TwwDBGrid*) { GridMudCompaniesDblClick(); };
+    GridMudCompanies->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
+        if (cell.Highlight) {
+            GridCellHighlight(colors);
+        } else if (cell.AsString(QStringLiteral("HAS_STOCK")) == QLatin1String("T")) {
+            colors.Brush = BgrColor(0xDDDDDD);
+        }
+        if (cell.AsString(QStringLiteral("MUD_STATUS")) != QLatin1String("T")) colors.FontColor = BgrColor(InactiveRowColor);
+    };
+    connect(ELookUpMudCompany, &QLineEdit::textChanged, this, [this] { ELookUpMudCompanyOnChange(); });
+}
+
+void TFWarehousesMenu::BuildReportTabs()
+{
+    auto makeCheck = [](QWidget* parent, QLayout* lay, const char* name, const QString& caption) {
+        auto* c = new QCheckBox(caption, parent);
+        c->setObjectName(QLatin1String(name));
+        lay->addWidget(c);
+        return c;
+    };
+    auto* wlay = new QVBoxLayout(Tab_WarehouseReports);
+    auto* mlay = new QVBoxLayout(Tab_MudCompanyReports);
+    CheckHouseZero = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseZero", QStringLiteral("Show Zero"));
+    CheckHousePositive = makeCheck(Tab_WarehouseReports, wlay, "CheckHousePositive", QStringLiteral("Positive"));
+    CheckHouseNegative = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseNegative", QStringLiteral("Negative"));
+    CheckHouseRepProductOrder = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseRepProductOrder", QStringLiteral("By Code"));
+    CheckMonthlyOrderBy = makeCheck(Tab_WarehouseReports, wlay, "CheckMonthlyOrderBy", QStringLiteral("Date"));
+    CheckGroups = makeCheck(Tab_WarehouseReports, wlay, "CheckGroups", QStringLiteral("Groups"));
+    CkProductUsage_All_Warehouses = makeCheck(Tab_WarehouseReports, wlay, "CkProductUsage_All_Warehouses", QString());
+    CheckMudZero = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudZero", QStringLiteral("Show Zero"));
+    CheckMudPositive = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudPositive", QStringLiteral("Positive"));
+    CheckMudNegative = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudNegative", QStringLiteral("Negative"));
+    CheckMudCoRepProductOrder = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudCoRepProductOrder", QStringLiteral("By Code"));
+    CheckMudAllWarehouses = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudAllWarehouses", QStringLiteral("All Warehouses"));
+
+    // The warehouse report set: shown for the superuser or warehouse staff; the reports
+    // themselves are later windows.
+    auto* grid = new QGridLayout;
+    const char* set[][2] = {
+        {"BtHistoryOfSelectedProduct", "History of Selected Product"},
+        {"BtSiteReportOfAllProductsOfSelectedProduct", "Sites of Selected Product"},
+        {"BtSiteReportOfAllProducts", "Sites of All Products"},
+        {"BtPrintDangerousGoodsReport", "Dangerous Goods"},
+        {"BTWhouseOpenJobs", "Open Jobs"},
+        {"BtShowProductsAtZeroOrLessQtys", "Products at Zero or Less"},
+        {"BtMovedWeightsReport", "Moved Weights"},
+        {"BTSearchTicketsForaLot", "Search Tickets for a Lot"},
+        {"BTPrintActiveSitesReport", "Active Sites"},
+        {"BtPrintActiveSitesReportwithEngineerInfo", "Active Sites with Engineers"},
+    };
+    int i = 0;
+    for (const auto& entry : set) {
+        TColorSpeedButton* b = MakeButton(Tab_WarehouseReports, QLatin1String(entry[0]), QLatin1String(entry[1]));
+        b->setFixedHeight(23);
+        grid->addWidget(b, i / 2, i % 2);
+        ++i;
+        WarehouseReportSet.push_back(b);
+        const QString caption = b->Caption();
+        connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
+    }
+    BTOpenJobs = MakeButton(Tab_WarehouseReports, QStringLiteral("BTOpenJobs"), QStringLiteral("Open Jobs Report"));
+    BTOpenJobs->setFixedHeight(23);
+    grid->addWidget(BTOpenJobs, i / 2, i % 2);
+    connect(BTOpenJobs, &TColorSpeedButton::clicked, this, [this] { NotYet(BTOpenJobs->Caption()); });
+    wlay->addLayout(grid);
+    wlay->addStretch(1);
+    mlay->addStretch(1);
+
+    auto* alay = new QVBoxLayout(Tab_Admin);
+    BtAdministrationNotYet = MakeButton(Tab_Admin, QStringLiteral("BtAdministration"), QStringLiteral("Administration"));
+    BtAdministrationNotYet->setFixedHeight(23);
+    alay->addWidget(BtAdministrationNotYet);
+    alay->addStretch(1);
+    connect(BtAdministrationNotYet, &TColorSpeedButton::clicked, this, [this] { NotYet(QStringLiteral("Administration")); });
+}
+
+void TFWarehousesMenu::FormCreate()
+{
+    TFBase::FormCreate();
+    DeskLeft = 12;
+    DeskWidth = 281;
+    DeskHeight = 40;
+    ArchiveButtonHeight = 25;
+
+    WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
+    CkProductUsage_All_Warehouses->setText(QString());
+    QVN_Login().HideSetupMenus = true;
+
+    auto defaultValue = [](const char* name, const char* value) {
+        if (ReadRegistryString(QLatin1String(name)).isEmpty()) WriteRegistryString(QLatin1String(name), QLatin1String(value));
+    };
+    defaultValue("ReportHouseAllWarehouses", "F");
+    defaultValue("ReportMudAllWarehouses", "F");
+    defaultValue("ProductUsage_All_Warehouses", "T");
+    if (ReadRegistryString(QStringLiteral("ProductUsage_DT_CT")).isEmpty()) {
+        WriteRegistryString(QStringLiteral("ProductUsage_DT_CT"), QStringLiteral("T"));
+        WriteRegistryString(QStringLiteral("ProductUsage_AT"), QStringLiteral("F"));
+        WriteRegistryString(QStringLiteral("ProductUsage_MR"), QStringLiteral("F"));
+    }
+    defaultValue("ProductUsage_CreateCharts", "F");
+    defaultValue("ProductUsage_SkipNoInfos", "F");
+    defaultValue("ProductUsage_ProductGroup", "F");
+    ActiveDatabaseName.clear();
+
+    if (DM) GridWarehouses->SetDataSource(&DM->DSThinWarehouses);
+    try {
+        if (ThinArchiveDatabases.ThinClientSocket()) {
+            ThinArchiveDatabases.Open();
+            if (ThinArchiveDatabases.Active() && !ThinArchiveDatabases.IsEmpty()) {
+                ThinArchiveDatabases.First();
+                ActiveDatabaseName = Txt(&ThinArchiveDatabases, "DB_NAME");
+            }
+        }
+    } catch (...) {
+        // The archive list is optional: without it the menu works on the live database only.
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Showing
+
+void TFWarehousesMenu::FormShow()
+{
+    TFBase::FormShow();
+    LComment1->clear();
+    LComment2->clear();
+    QCoreApplication::processEvents();
+    UpdateSessionVars();
+    if (FShownOnce && QVN_Login().HideSetupMenus == false) {
+        // shown again after a register that hid it: the first-show set-up runs again below
+    }
+    FShownOnce = true;
+
+    // First-show initialisation.
+    PageControl->SetActivePage(Tab_Warehouses);
+    PageControlChange();
+    if (LoginBaseForm && LoginBaseForm != this) LoginBaseForm->move(DesktopRight + 10, LoginBaseForm->y());
+    ProductsByName = true;
+    DBWareHouseImage->hide();
+    QVN_Login().CurrentProductType = QStringLiteral("I");
+    Tab_Columns->SetTabVisible(false);
+    bool ok = false;
+    QVN_Login().TicketDecimals = ReadRegistryString(QStringLiteral("NoDecimalsPrinted")).toInt(&ok);
+    if (!ok) QVN_Login().TicketDecimals = 0;
+    {
+        const QSignalBlocker block(wwDBSpinDecimals);
+        wwDBSpinDecimals->setValue(qBound(0, QVN_Login().TicketDecimals, 3));
+    }
+
+    try {
+        BuildArchiveButtons();
+    } catch (...) {
+        // Errors while the database buttons are built are not shown.
+    }
+    SetCaptionFromDatabase();
+}
+
+void TFWarehousesMenu::BuildArchiveButtons()
+{
+    ArchiveStartDate = QDate(1900, 1, 1);
+    ArchiveEndDate = QDate(3000, 12, 31);
+    if (!ThinArchiveDatabases.Active() || ThinArchiveDatabases.RecordCount() <= 1) {
+        LBArchive->hide();
+        return;
+    }
+    for (TColorSpeedButton* b : ArchiveButtons) {
+        FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), b), FButtons.end());
+        delete b;
+    }
+    ArchiveButtons.clear();
+    const int rows = ThinArchiveDatabases.RecordCount();
+    const int lines = (rows - 1) / 3 + 1;
+    const int width = (PAllTickets->width() - 8) / 3;
+    const int top0 = PanelTickets->height() - lines * ArchiveButtonHeight - 2;
+    LBArchive->setGeometry(8, top0 - 16, PAllTickets->width() - 8, 16);
+    LBArchive->show();
+    int left = 8, top = top0, index = 0;
+    const TBookmark here = ThinArchiveDatabases.GetBookmark();
+    ThinArchiveDatabases.DisableControls();
+    for (ThinArchiveDatabases.First(); !ThinArchiveDatabases.Eof(); ThinArchiveDatabases.Next()) {
+        TColorSpeedButton* b = MakeButton(PanelTickets, QStringLiteral("BTArchive%1").arg(index++),
+                                          Txt(&ThinArchiveDatabases, "DB_NAME"));
+        ApplyButtonStyle(b);
+        QFont f = b->font();
+        f.setPointSize(8);
+        f.setBold(false);
+        b->setFont(f);
+        b->SetColorEnd(0xFFFFFF);
+        b->SetDownColor(0x00FFFF);
+        if (left + width > PanelTickets->width() + 1) {
+            left = 8;
+            top += ArchiveButtonHeight;
+        }
+        b->setGeometry(left, top, width, ArchiveButtonHeight);
+        b->show();
+        left += width;
+        connect(b, &TColorSpeedButton::clicked, this, [this, b] { BtArchiveClick(b); });
+        ArchiveButtons.push_back(b);
+    }
+    ThinArchiveDatabases.GotoBookmark(here);
+    ThinArchiveDatabases.EnableControls();
+}
+
+void TFWarehousesMenu::SetCaptionFromDatabase()
+{
+    if (ActiveDatabaseName.isEmpty()) return;
+    QString caption = QStringLiteral("Warehouse Menu     Database: ") + ActiveDatabaseName;
+    if (ArchiveReadOnly) caption += QStringLiteral(" Read Only");
+    caption += QStringLiteral("     User: ") + QVN_Login().UserName;
+    setWindowTitle(caption);
+}
+
+void TFWarehousesMenu::SetTabs(std::initializer_list<TTabSheet*> tabs, bool visible)
+{
+    for (TTabSheet* t : tabs) t->SetTabVisible(visible);
+}
+
+void TFWarehousesMenu::SetToolbar(bool insert, bool del, bool cancel, bool post, bool print)
+{
+    BtInsert->setVisible(insert);
+    BtDelete->setVisible(del);
+    BtCancel->setVisible(cancel);
+    BtPost->setVisible(post);
+    BtPrint->setVisible(print);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tab switching
+
+void TFWarehousesMenu::PageControlChanging(bool& allowChange)
+{
+    TFBase::PageControlChanging(allowChange);
+    allowChange = !MsgNeedToPost() && !ReportInProgress;
+}
+
+void TFWarehousesMenu::PageControlChange()
+{
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab != Tab_Warehouses && windowTitle().contains(QStringLiteral("Connected to")))
+        setWindowTitle(QStringLiteral("Warehouse Menu"));
+    TQVN_Session& s = QVN_Login();
+    const bool super = HasRight(urSuperUser);
+    if (tab == Tab_Warehouses) {
+        ShowWarehousesTab();
+    } else if (tab == Tab_MudCompanies) {
+        SetToolbar(false, false, false, false, BtPrint->isVisible());
+        SetTabs({Tab_Admin, Tab_Warehouses, Tab_MudCompanyReports, Tab_WarehouseReports, Tab_MudProduct, Tab_MudProducts,
+                 Tab_Prefixes, Tab_LSD, Tab_Carrier, Tab_Customers, Tab_ProdGroups},
+                false);
+        ShowMudCompaniesTab();
+    } else if (tab == Tab_WarehouseReports) {
+        SetToolbar(false, false, false, false, BtPrint->isVisible());
+        SetTabs({Tab_Admin, Tab_Warehouses, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts,
+                 Tab_Prefixes, Tab_LSD, Tab_Carrier, Tab_Customers},
+                false);
+        ShowWarehouseReportsTab();
+    } else if (tab == Tab_MudCompanyReports) {
+        SetToolbar(false, false, false, false, BtPrint->isVisible());
+        SetTabs({Tab_Admin, Tab_Warehouses, Tab_MudCompanies, Tab_WarehouseReports, Tab_Prefixes, Tab_LSD, Tab_Carrier,
+                 Tab_Customers},
+                false);
+        ShowMudCompanyReportsTab();
+    } else if (tab == Tab_MudProduct) {
+        SetToolbar(false, false, false, false, false);
+    } else if (tab == Tab_Admin) {
+        SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts, Tab_LSD,
+                 Tab_Carrier, Tab_Customers},
+                false);
+        Tab_Admin->SetTabVisible(true);
+        Tab_Prefixes->SetTabVisible(!ArchiveReadOnly);
+    } else if (tab == Tab_ToPrint) {
+        SetToolbar(false, false, true, true, true);
+        SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts,
+                 Tab_Prefixes, Tab_LSD, Tab_Carrier, Tab_Customers, Tab_Admin},
+                false);
+        for (TColorSpeedButton* b : {BtMaintainUsers, BTUserReport, BTSystemUsers}) b->hide();
+    } else if (tab == Tab_ProdGroups) {
+        SetToolbar(!ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, false);
+    } else if (tab == Tab_Prefixes) {
+        SetToolbar(false, false, true, true, BtPrint->isVisible());
+        SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts, Tab_LSD,
+                 Tab_Carrier, Tab_Customers, Tab_ToPrint},
+                false);
+    } else if (tab == Tab_Columns) {
+        SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
+        Tab_Columns->SetTabVisible(true);
+    } else if (tab == Tab_MudProducts || tab == Tab_Customers || tab == Tab_LSD || tab == Tab_Carrier) {
+        // The registers these tabs open are later windows.
+        NotYet(tab->Caption());
+        PageControl->SetActivePage(tab == Tab_MudProducts && Tab_MudProduct->TabVisible() ? Tab_MudProduct
+                                   : tab == Tab_MudProducts                               ? Tab_MudCompanyReports
+                                                                                          : Tab_Warehouses);
+        PageControlChange();
+        return;
+    }
+    Q_UNUSED(s);
+    Q_UNUSED(super);
+    AdJustToolBar();
+}
+
+void TFWarehousesMenu::ShowWarehousesTab()
+{
+    const bool super = HasRight(urSuperUser);
+    SetToolbar(false, false, false, false, false);
+    SetTabs({Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts, Tab_ToPrint, Tab_Prefixes, Tab_ProdGroups}, false);
+    Tab_Warehouses->SetTabVisible(true);
+    CheckWarehouseShowLogos->setVisible(super);
+    DBWareHouseImage->hide();
+
+    if (DM) {
+        DM->ThinWarehouses.DisableControls();
+        try {
+            WarehouseInitialize();
+        } catch (...) {
+            DM->ThinWarehouses.EnableControls();
+            throw;
+        }
+        DM->ThinWarehouses.EnableControls();
+    }
+
+    for (TColorSpeedButton* b : {BtMaintainMudCompanies, BTUserReport, BTSystemUsers, BTUserAccessRights})
+        b->setVisible(super);
+    BtMaintainUsers->setVisible(super || (HasRight(urManager) && !ArchiveReadOnly));
+
+    auto check = [](QCheckBox* c, const char* value) {
+        const QSignalBlocker block(c);
+        c->setChecked(ReadRegistryString(QLatin1String(value)) == QLatin1String("T"));
+    };
+    check(CheckHouseZero, "ReportsShowZero");
+    check(CheckMudZero, "ReportsShowZero");
+    check(CheckMonthlyOrderBy, "ReportsMonthlyOrder");
+    CheckMonthlyOrderBy->setText(CheckMonthlyOrderBy->isChecked() ? QStringLiteral("Ticket No") : QStringLiteral("Date"));
+    check(CheckHousePositive, "ReportsShowPos");
+    check(CheckMudPositive, "ReportsShowPos");
+    check(CheckHouseNegative, "ReportsShowNeg");
+    check(CheckMudNegative, "ReportsShowNeg");
+    check(CheckMudCoRepProductOrder, "ReportsOrderByCode");
+    check(CheckHouseRepProductOrder, "ReportsOrderByCode");
+    check(CheckFixedExport, "FixedLengthExport");
+    check(CheckMudAllWarehouses, "ReportMudAllWarehouses");
+    check(CkProductUsage_All_Warehouses, "ProductUsage_All_Warehouses");
+    check(CheckGroups, "CheckGroups");
+    const bool reportSet = super || HasRight(urWarehouseStaff);
+    for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(reportSet);
+    Greetings();
+}
+
+void TFWarehousesMenu::ShowMudCompaniesTab()
+{
+    TQVN_Session& s = QVN_Login();
+    LComment1->setText(s.CurrentHouseName);
+    LComment2->setText(s.CurrentMudName);
+    CheckMudCoShowLogos->setVisible(HasRight(urSuperUser));
+    BTMaintainCustAccountIDs->setVisible((HasRight(urWarehouseUser) || HasRight(urMudCompanyUser)) && HasRight(urSubAdmin));
+    if (!s.MudNameChosen.isEmpty() && ThinMudCompanies.Active()) {
+        const QSignalBlocker block(ELookUpMudCompany);
+        ELookUpMudCompany->setText(QStringLiteral("#"));
+        if (ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), s.MudNameChosen, {})) GridMudCompanies->setFocus();
+    } else {
+        ThinMudCompanies.Close();
+        FLastMudLookup.clear();
+        ELookUpMudCompany->setText(QStringLiteral("#"));
+        if (!ThinMudCompanies.Active()) ELookUpMudCompanyOnChange();
+        const int prev = ReadRegistryString(QStringLiteral("Prev_Mud_UniqueNum")).toInt();
+        if (prev > 0 && ThinMudCompanies.Active()) ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), prev, {});
+    }
+    SafeSetFocus(ELookUpMudCompany);
+}
+
+void TFWarehousesMenu::ShowWarehouseReportsTab()
+{
+    const bool super = HasRight(urSuperUser);
+    Tab_WarehouseReports->SetTabVisible(true);
+    for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(super || HasRight(urWarehouseStaff));
+    BTOpenJobs->setVisible(!ArchiveReadOnly);
+    try {
+        if (ThinWarehouseLinks.ThinClientSocket()) ThinOpen(&ThinWarehouseLinks, {QVN_Login().CurrentHouseUniqueNum});
+    } catch (...) {
+    }
+}
+
+void TFWarehousesMenu::ShowMudCompanyReportsTab()
+{
+    const bool user = HasRight(urWarehouseUser) || HasRight(urMudCompanyUser);
+    Tab_MudCompanyReports->SetTabVisible(user);
+    Tab_MudProduct->SetTabVisible(user);
+    const bool groups = user && HasRight(urSubAdmin);
+    Tab_MudProducts->SetTabVisible(groups);
+    Tab_ProdGroups->SetTabVisible(groups);
+    LComment1->setText(QVN_Login().CurrentHouseName);
+    LComment2->setText(QVN_Login().CurrentMudName);
+    try {
+        if (ThinNextMudWarehouses.ThinClientSocket())
+            ThinOpen(&ThinNextMudWarehouses, {QVN_Login().CurrentMudUniqueNum, QVN_Login().CurrentHouseUniqueNum});
+    } catch (...) {
+    }
+}
+
+void TFWarehousesMenu::FormClose()
+{
+    TFBase::FormClose();
+    QVN_Login().HideSetupMenus = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Close steps back one level
+
+void TFWarehousesMenu::BtCloseClick()
+{
+    if (ReportInProgress) return;
+    RebalanceAbort = true;
+    EndWait();
+    TQVN_Session& s = QVN_Login();
+    TTabSheet* tab = PageControl->ActivePage();
+    TTabSheet* target = Tab_Warehouses;
+    auto clearMud = [&s] {
+        s.CurrentMudUniqueNum = 0;
+        s.CurrentMudName.clear();
+    };
+    if (tab == Tab_ToPrint && MsgNeedToPost()) return;
+    if (tab == Tab_Customers || tab == Tab_LSD || tab == Tab_Carrier) {
+        if (MsgNeedToPost()) return;
+    } else if (tab == Tab_ProdGroups) {
+        if (MsgNeedToPost()) return;
+        Tab_ProdGroups->SetTabVisible(false);
+        target = Tab_MudCompanyReports;
+    } else if (tab == Tab_Warehouses) {
+        if (MsgNeedToPost()) return;
+        s.HideSetupMenus = false;
+        close();
+        return;
+    } else if (tab == Tab_MudCompanyReports) {
+        clearMud();
+        SetTabs({Tab_MudCompanyReports, Tab_MudProduct, Tab_LSD, Tab_Carrier, Tab_Customers}, false);
+        target = Tab_MudCompanies;
+    } else if (tab == Tab_MudProduct) {
+        if (MsgNeedToPost()) return;
+        target = Tab_MudCompanies;
+    } else if (tab == Tab_Columns) {
+        Tab_Columns->SetTabVisible(false);
+        target = s.CurrentMudUniqueNum > 0 ? Tab_MudCompanyReports : Tab_WarehouseReports;
+    } else {
+        clearMud();
+        SetTabs({Tab_MudCompanyReports, Tab_MudCompanies, Tab_WarehouseReports}, false);
+    }
+    target->SetTabVisible(true);
+    PageControl->SetActivePage(target);
+    PageControlChange();
+}
+
+// ---------------------------------------------------------------------------------------
+// Archive databases
+
+void TFWarehousesMenu::BtArchiveClick(TColorSpeedButton* sender)
+{
+    const QString name = sender ? sender->Caption() : QString();
+    if (!ThinArchiveDatabases.Active() || !ThinArchiveDatabases.Locate(QStringLiteral("DB_NAME"), name, {})) return;
+    if (name == ActiveDatabaseName) return;
+    const bool readOnlyRow = Txt(&ThinArchiveDatabases, "READONLY") != QLatin1String("F");
+    QString question = QStringLiteral("Switch Database to ") + name + QStringLiteral("?");
+    if (readOnlyRow) question += QStringLiteral("\rArchives cannot not be edited");
+    if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) != mrYes) return;
+    try {
+        if (TThinClientSocket* socket = Socket()) socket->SendCodedMessage(200, Txt(&ThinArchiveDatabases, "DB_UNIQUENUM"));
+        ActiveDatabaseName = Txt(&ThinArchiveDatabases, "DB_NAME");
+        CurrentDatabaseName = ActiveDatabaseName;
+        ArchiveReadOnly = HasRight(urSuperUser) ? false : readOnlyRow;
+        const QDate start = QDate::fromString(Txt(&ThinArchiveDatabases, "STARTDATE"), Qt::ISODate);
+        const QDate end = QDate::fromString(Txt(&ThinArchiveDatabases, "ENDDATE"), Qt::ISODate);
+        if (TField* f = ThinArchiveDatabases.FindField(QStringLiteral("STARTDATE")); f && !f->IsNull())
+            ArchiveStartDate = f->AsDateTime().date();
+        else if (start.isValid())
+            ArchiveStartDate = start;
+        if (TField* f = ThinArchiveDatabases.FindField(QStringLiteral("ENDDATE")); f && !f->IsNull())
+            ArchiveEndDate = f->AsDateTime().date();
+        else if (end.isValid())
+            ArchiveEndDate = end;
+        SetCaptionFromDatabase();
+
+        if (DM) {
+            const int house = QVN_Login().CurrentHouseUniqueNum;
+            DM->ThinWarehouses.Close();
+            OpenWarehouses(house);
+        }
+        PageControlChange();
+    } catch (...) {
+        // A failed switch leaves the menu as it was; the server reports its own refusal.
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Greeting and small handlers
+
+void TFWarehousesMenu::Greetings()
+{
+    const TQVN_Session& s = QVN_Login();
+    QString caption = s.CurrentHouseName;
+    if (!s.CurrentHouseCountry.isEmpty()) {
+        const QString tag = QStringLiteral("(") + s.CurrentHouseCountry.left(3) + QStringLiteral(")");
+        if (!caption.contains(tag)) caption += QStringLiteral("  ") + tag;
+    }
+    LComment1->setText(caption);
+    if (LComment2->text() == s.UserName) return;
+    const QDateTime now = QDateTime::currentDateTime();
+    const int hour = now.time().hour();
+    QString text = hour < 12 ? QStringLiteral("Good Morning ") : hour < 18 ? QStringLiteral("Good Afternoon ")
+                                                                           : QStringLiteral("Good Evening ");
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    text += s.UserName + QStringLiteral("    ") + us.toString(now, QStringLiteral("ddd MM/dd/yyyy hh:mm AP"));
+    text += QStringLiteral("    Last Login: ");
+    if (s.PreviousLoginTime.isValid()) text += us.toString(s.PreviousLoginTime, QStringLiteral("ddd MM/dd/yyyy hh:mm AP"));
+    LComment2->setText(text);
+}
+
+void TFWarehousesMenu::BtNewsClick()
+{
+    if (TThinClientSocket* socket = Socket()) socket->SendCodedMessage(302, QStringLiteral("News"));
+}
+
+void TFWarehousesMenu::wwDBSpinDecimalsChange()
+{
+    WriteRegistryString(QStringLiteral("NoDecimalsPrinted"), QString::number(wwDBSpinDecimals->value()));
+    QVN_Login().TicketDecimals = ReadRegistryString(QStringLiteral("NoDecimalsPrinted")).toInt();
+}
+
+void TFWarehousesMenu::CheckFixedExportClick()
+{
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), CheckFixedExport->isChecked() ? QStringLiteral("T")
+                                                                                           : QStringLiteral("F"));
+}

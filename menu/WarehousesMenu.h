@@ -1,0 +1,172 @@
+#pragma once
+// TFWarehousesMenu: the hub window shown modally by the login window for the whole working
+// session.  The user picks the current warehouse (Warehouses tab) and mud company (Mud Co's
+// tab); the menu copies them and the user's rights at that warehouse into the session, lays
+// the desk buttons out by rights and waiting stages, switches the server to an archive
+// database, and steps back through its tabs with Close.
+//
+// Desks, registers, reports and exports belong to later windows: the menu reaches desks
+// only through the desk creator installed at start-up (SetWarehousesMenuDeskCreator), and
+// a button whose window is not there yet says so when pressed.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "app/FBase.h"
+#include "platform/data/DataSource.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QSpinBox;
+class TColorSpeedButton;
+class TTabSheet;
+class TwwDBGrid;
+
+/// Creates the desk of a mode code ("DP", "SL", ...) owned by the menu, or nullptr when no
+/// desk serves that code yet.  Start-up points it at the program's desk registry.
+using TDeskCreator = std::function<QDialog*(const QString& modeCode, QWidget* owner)>;
+void SetWarehousesMenuDeskCreator(TDeskCreator creator);
+TDeskCreator WarehousesMenuDeskCreator();
+
+/// The text a button shows when the window it opens does not exist yet.
+QString NotYetText(const QString& what);
+
+class TFWarehousesMenu : public TFBase {
+    Q_OBJECT
+public:
+    explicit TFWarehousesMenu(QWidget* owner = nullptr);
+    ~TFWarehousesMenu() override;
+
+    // ---- Tabs ----
+    TTabSheet *Tab_Warehouses, *Tab_MudCompanies, *Tab_WarehouseReports, *Tab_MudCompanyReports, *Tab_MudProduct,
+        *Tab_MudProducts, *Tab_ProdGroups, *Tab_Admin, *Tab_ToPrint, *Tab_Prefixes, *Tab_Customers, *Tab_LSD,
+        *Tab_Carrier, *Tab_Columns, *Tab_Dummy;
+
+    // ---- Warehouses tab ----
+    QLineEdit* ELookUpWarehouse;
+    TwwDBGrid* GridWarehouses;
+    QWidget* PAllTickets;
+    QWidget* PanelTickets;
+    QGroupBox *GDeliveryTickets, *GProductTransfer, *GCreditTickets, *GMaterialReceived, *GAdjustmentTickets,
+        *GFieldTransferTickets, *GProdReportTickets, *GTruckTickets, *GVanTickets, *GPurchaseOrderTickets,
+        *GQuoteTickets, *GPrintQueue;
+    TColorSpeedButton *BtDTPL, *BtDTDT, *BtDTREP, *BtSTPL, *BtSTDT, *BtSTREP, *BtCTPL, *BtCTDT, *BtCTREP, *BtMRPL,
+        *BtMRDT, *BtMRREP, *BtATPL, *BtATREP, *BTFTPL, *BtFTREP, *BtPRPL, *BtPRREP, *BtTTNewPL, *BtTTPL, *BtTTREP,
+        *BtVTNewPL, *BtVTPL, *BtVTREP, *BtPrintQueue;
+    QWidget* PWarehousesBottom;
+    QSpinBox* wwDBSpinDecimals;
+    TColorSpeedButton* BtNews;
+    QLabel* LBArchive;
+    QCheckBox* CheckWarehouseShowLogos;
+    QLabel* DBWareHouseImage;
+    TColorSpeedButton *BtMaintainMudCompanies, *BTUserReport, *BTSystemUsers, *BTUserAccessRights, *BtMaintainUsers,
+        *BtMaintainWareHouses;
+    QCheckBox* CheckFixedExport;
+
+    // ---- Mud Co's tab ----
+    QLineEdit* ELookUpMudCompany;
+    TwwDBGrid* GridMudCompanies;
+    QCheckBox* CheckMudCoShowLogos;
+    TColorSpeedButton* BTMaintainCustAccountIDs;
+
+    // ---- Report tabs (the report windows come later; these are their launch buttons) ----
+    QCheckBox *CheckHouseZero, *CheckMudZero, *CheckMonthlyOrderBy, *CheckHousePositive, *CheckMudPositive,
+        *CheckHouseNegative, *CheckMudNegative, *CheckMudCoRepProductOrder, *CheckHouseRepProductOrder,
+        *CheckMudAllWarehouses, *CkProductUsage_All_Warehouses, *CheckGroups;
+    /// The warehouse report set (superuser or warehouse staff), by name.
+    std::vector<TColorSpeedButton*> WarehouseReportSet;
+    TColorSpeedButton* BTOpenJobs;
+    TColorSpeedButton* BtAdministrationNotYet;
+    /// The button of a name among the menu's own buttons, or nullptr.
+    TColorSpeedButton* Button(const QString& name) const;
+
+    // ---- Datasets of the menu ----
+    TThinClientDataSet ThinArchiveDatabases, ThinCleanUp, ThinOpenJobs, ThinMudCompanies, ThinTicketStatus,
+        ThinProdReportTickets, ThinNextMudWarehouses, ThinWarehouseLinks, ThinMudProduct, ThinMudCoProdGroups,
+        ThinUserEditRights;
+    TDataSource DSThinMudCompanies;
+
+    // ---- Menu state ----
+    QString ActiveDatabaseName;
+    std::vector<TColorSpeedButton*> ArchiveButtons;
+    bool RebalanceAbort = false;
+    bool ProductsByName = false;
+    bool ReportInProgress = false;
+    /// Report periods of the two report tabs (their date pickers come with the report windows).
+    QDate ReportStartDate, ReportEndDate, ReportWHStartDate, ReportWHEndDate;
+    /// The caption kept while the Excel version is shown after it.
+    QString SavedCaption;
+    /// Desk layout base values (set at creation).
+    int DeskLeft = 12, DeskWidth = 281, DeskHeight = 40, ArchiveButtonHeight = 25;
+
+    // ---- Handlers ----
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    void PageControlChange();
+    void PageControlChanging(bool& allowChange);
+    void BtCloseClick() override;
+    void BtArchiveClick(TColorSpeedButton* sender);
+    void Greetings();
+    void BtNewsClick();
+    void wwDBSpinDecimalsChange();
+    void CheckFixedExportClick();
+
+    // ---- Current warehouse and mud company ----
+    void GridWarehousesRowChanged();
+    void WarehouseInitialize();
+    void SetButtonAvail(TColorSpeedButton* button, bool available, bool mayMake);
+    void SetButtonColor(TColorSpeedButton* button, bool stageEmpty, bool alsoQueueButton);
+    void GPanelResetColor();
+    void Unlock_GridWarehouses();
+    bool GetWarehouse();
+    void ELookUpWarehouseChange();
+    void ELookUpMudCompanyOnChange();
+    void GridWarehousesDblClick();
+    void GridMudCompaniesDblClick();
+
+    // ---- Desk buttons: the mode code goes into the session, the desk comes from the creator ----
+    void LaunchDesk(TColorSpeedButton* button, const QString& modeCode);
+
+    /// Whether the button is shown and usable (tests read the layout through this).
+    static bool Usable(const TColorSpeedButton* button);
+
+private:
+    void BuildWarehousesTab();
+    void BuildMudCompaniesTab();
+    void BuildReportTabs();
+    void BuildArchiveButtons();
+    void SetCaptionFromDatabase();
+    void SetTabs(std::initializer_list<TTabSheet*> tabs, bool visible);
+    void SetToolbar(bool insert, bool del, bool cancel, bool post, bool print);
+    void ShowWarehousesTab();
+    void ShowMudCompaniesTab();
+    void ShowWarehouseReportsTab();
+    void ShowMudCompanyReportsTab();
+    void OpenWarehouses(int locateKey);
+    void LayOutDeskGroups();
+    QString StatusText(const char* column) const;
+    TColorSpeedButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
+    TThinClientSocket* Socket() const;
+    void NotYet(const QString& what);
+
+    bool FInitializing = false;
+    bool FShownOnce = false;
+    QString FLastWarehouseLookup, FLastMudLookup;
+    std::vector<TColorSpeedButton*> FButtons;
+};
+
+/// The menu of the logged-in user; empty while nobody is logged in.
+extern TFWarehousesMenu* FWarehousesMenu;
+
+/// Registers the menu with the program's start-up: after it, CreateWarehousesMenu makes
+/// the window the login window shows.
+void RegisterWarehousesMenu();
+/// The registered maker (nullptr before RegisterWarehousesMenu).
+using TWarehousesMenuMaker = std::function<TFBase*(QWidget* owner)>;
+TWarehousesMenuMaker WarehousesMenuMaker();
