@@ -1,4 +1,5 @@
 #include "app/QVNLogin.h"
+#include "app/StaffRight.h"
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
@@ -144,15 +145,13 @@ void ApplyWarehouseStaffRight(TQVN_Session& s, const QVariantMap& warehouseRow)
     TRightsBlock& r = s.RightsBlock;
     if (warehouseRow.isEmpty()) {
         // At login: LoadUserRights cleared the right and gave it to the superuser.
-        if (r.Has(urSuperUser)) r.Set(urWarehouseStaff, true);
-    } else if (r.Has(urWarehouseUser)) {
-        // A warehouse is chosen: staff only at an open warehouse where this user works as
-        // staff (or a training one).  The superuser is not exempt: a superuser who is a
-        // warehouse user is staff exactly where the warehouse says so.
-        auto isT = [&](const char* col) { return VarToStr(warehouseRow.value(col)).trimmed() == "T"; };
-        r.Set(urWarehouseStaff, isT("HOUSE_STATUS") && (isT("W_IS_WAREHOUSE") || isT("TRAINING")));
+        if (r.Has(urSuperUser))
+            r.Set(urWarehouseStaff, true);
+        r.Set(urNeitherSubAdminNorStaff, !r.Has(urSubAdmin) && !r.Has(urWarehouseStaff));
+        return;
     }
-    r.Set(urNeitherSubAdminNorStaff, !r.Has(urSubAdmin) && !r.Has(urWarehouseStaff));
+    auto text = [&](const char* col) { return VarToStr(warehouseRow.value(col)).trimmed(); };
+    RecomputeWarehouseStaffRight(s, text("HOUSE_STATUS"), text("W_IS_WAREHOUSE"), text("TRAINING"));
 }
 
 // ---- The window ----
