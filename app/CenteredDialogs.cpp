@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QFileDialog>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -46,7 +47,10 @@ bool ExecuteDialogCentered(QDialog* dialog, QWidget* form)
         fd->setOption(QFileDialog::DontUseNativeDialog, true);
     TCentreOnShow centre(dialog, form);
     dialog->installEventFilter(&centre);
+    // A dialog that frees itself on close (the memo dialog) is gone when exec returns.
+    QPointer<QDialog> alive(dialog);
     const bool ok = dialog->exec() == QDialog::Accepted;
-    dialog->removeEventFilter(&centre);
+    if (alive)
+        dialog->removeEventFilter(&centre);
     return ok;
 }

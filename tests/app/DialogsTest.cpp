@@ -123,6 +123,17 @@ TEST(CenteredDialog, CentredOnItsFormOrTheScreen)
             d->reject();
     });
     EXPECT_FALSE(ExecuteDialogCentered(&files, &form));
+
+    // A dialog that frees itself on close (as the memo dialog does) is gone on return.
+    QPointer<QDialog> selfFreeing = new QDialog;
+    selfFreeing->setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(0, [] {
+        if (auto* d = WaitForModal<QDialog>())
+            d->reject();
+    });
+    EXPECT_FALSE(ExecuteDialogCentered(selfFreeing, &form));
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(selfFreeing.isNull());
 }
 
 TEST(UtilsForm, ButtonsAnswerYesAndNo)
