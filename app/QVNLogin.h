@@ -47,7 +47,7 @@ extern int LoopbackPortOverride;
 /// of the USERS row are loaded already; a superuser has it from the superuser rule.  When a
 /// warehouse becomes current (the menu passes its ThinWarehouses row), a warehouse user -
 /// a superuser included - is staff only when HOUSE_STATUS is "T" and W_IS_WAREHOUSE or
-/// TRAINING is "T"; a user who is not a warehouse user keeps what the login gave.
+/// TRAINING is "T"; a user who is not a warehouse user is never staff there.
 /// urNeitherSubAdminNorStaff follows.
 void ApplyWarehouseStaffRight(TQVN_Session& session, const QVariantMap& warehouseRow = {});
 

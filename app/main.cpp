@@ -14,10 +14,7 @@
 
 #include <cstdlib>
 
-#if __has_include("menu/Registration.h")
 #include "menu/Registration.h"
-#define QVN_HAS_MENU_REGISTRATION 1
-#endif
 
 int main(int argc, char** argv)
 {
@@ -34,9 +31,7 @@ int main(int argc, char** argv)
     });
     RegisterStartupForm("TQVN_Login", [](QObject*) -> QObject* { return new TQVN_Login(); });
     RegisterStartupForm("TFUtils", [](QObject*) -> QObject* { return FUtils ? FUtils : new TFUtils(); });
-#ifdef QVN_HAS_MENU_REGISTRATION
     RegisterMenuLayer();
-#endif
     CreateStartupForms(&app);
     if (!QVN_LoginForm)
         return 1;

@@ -141,7 +141,7 @@ TEST(TicketLocks, IndicatorShownOnlyForAnEditingText)
 TEST(WarehouseStaff, SuperuserWithAndWithoutWarehouseFlag)
 {
     const struct { bool warehouseUser; const char* status; const char* isWarehouse; const char* training; bool staff; } cases[] = {
-        {false, "T", "F", "F", true},  // not a warehouse user: the login's superuser right stays
+        {false, "T", "T", "T", false},  // not a warehouse user: the login's superuser right goes
         {true, "T", "T", "F", true},
         {true, "T", "F", "T", true},   // a training warehouse
         {true, "T", "F", "F", false},  // the superuser is recomputed like anyone else
