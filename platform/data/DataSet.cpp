@@ -347,16 +347,7 @@ void TDataSet::Edit() {
     UpdateCursorPos();
     // Start from the stored record, not a stale buffer.
     if (ReadInto(FTempBuffer, gmCurrent) != grOK) Resync();
-    for (;;) {
-        try {
-            InternalEdit();
-            break;
-        } catch (const EDatabaseError& e) {
-            bool retry = false;
-            FinishPostError(e, OnEditError, retry);
-            if (!retry) throw;
-        }
-    }
+    RunWithErrorEvent([this] { InternalEdit(); }, OnEditError);
     FEditSave = FActiveBuffer;
     SetState(dsEdit);
     DataEvent(deRecordChange);
@@ -423,13 +414,19 @@ void TDataSet::CheckRequiredFields() {
             DatabaseError(QStringLiteral("Field '%1' must have a value").arg(f->DisplayLabel()));
 }
 
-void TDataSet::FinishPostError(const EDatabaseError& e, const TDataSetErrorEvent& handler, bool& retry) {
-    retry = false;
-    if (!handler) return;
-    TDataAction action = daFail;
-    handler(this, e, action);
-    if (action == daAbort) Abort();
-    retry = action == daRetry;
+void TDataSet::RunWithErrorEvent(const std::function<void()>& op, const TDataSetErrorEvent& handler) {
+    for (;;) {
+        try {
+            op();
+            return;
+        } catch (const EDatabaseError& e) {
+            if (!handler) throw;
+            TDataAction action = daFail;
+            handler(this, e, action);
+            if (action == daAbort) Abort();
+            if (action != daRetry) throw;
+        }
+    }
 }
 
 void TDataSet::Post() {
@@ -439,16 +436,7 @@ void TDataSet::Post() {
     if (BeforePost) BeforePost(this);
     CheckRequiredFields();
     if (FState == dsEdit) UpdateCursorPos();
-    for (;;) {
-        try {
-            InternalPost();
-            break;
-        } catch (const EDatabaseError& e) {
-            bool retry = false;
-            FinishPostError(e, OnPostError, retry);
-            if (!retry) throw;
-        }
-    }
+    RunWithErrorEvent([this] { InternalPost(); }, OnPostError);
     FEditSave.clear();
     SetState(dsBrowse);
     Resync();
@@ -490,16 +478,7 @@ void TDataSet::Delete() {
     const bool wasEdit = FState == dsEdit;
     if (wasEdit && !FEditSave.empty()) InternalSetToRecord(FEditSave.data());
     else UpdateCursorPos();
-    for (;;) {
-        try {
-            InternalDelete();
-            break;
-        } catch (const EDatabaseError& e) {
-            bool retry = false;
-            FinishPostError(e, OnDeleteError, retry);
-            if (!retry) throw;
-        }
-    }
+    RunWithErrorEvent([this] { InternalDelete(); }, OnDeleteError);
     FEditSave.clear();
     FState = dsBrowse;
     if (wasEdit) DataEvent(deUpdateState);

@@ -291,7 +291,8 @@ private:
     void NotifyLinks(TDataEvent e, const void* info);
     bool MatchesKeys(const std::vector<TField*>& keys, const QVariantList& values, TLocateOptions options) const;
     bool SearchRecord(const QString& KeyFields, const QVariant& KeyValues, TLocateOptions Options);
-    void FinishPostError(const EDatabaseError& e, const TDataSetErrorEvent& handler, bool& retry);
+    /// Runs an internal edit, post or delete; its error event may retry it, fail or abort.
+    void RunWithErrorEvent(const std::function<void()>& op, const TDataSetErrorEvent& handler);
     bool FHadRecordBeforeInsert = false;
 
     TDataSetState FState = dsInactive;
