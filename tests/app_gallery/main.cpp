@@ -36,6 +36,8 @@ QList<Sample> Samples()
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("QVN"));
     SetUsFormats();

@@ -55,6 +55,8 @@ QImage demoGlyph(QColor c) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QString shot;
     for (int i = 1; i + 1 < argc; ++i)
