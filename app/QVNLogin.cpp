@@ -30,6 +30,30 @@
 #include "platform/ui/PageControl.h"
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QKeyEvent>
+
+namespace {
+// Enter in the password box logs in and is used up there: left to the dialog, it would
+// also press the default Login button once the menu's modal loop returns at log-off,
+// logging the same user in again.
+class TEnterKeyFilter : public QObject {
+public:
+    TEnterKeyFilter(QObject* parent, std::function<void()> onEnter) : QObject(parent), onEnter_(std::move(onEnter)) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(e)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                onEnter_();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, e);
+    }
+private:
+    std::function<void()> onEnter_;
+};
+}  // namespace
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSystemTrayIcon>
@@ -297,7 +321,7 @@ void TQVN_Login::BuildLoginControls()
             e->setCursorPosition(pos);
         });
     connect(BTLogin, &QPushButton::clicked, this, [this] { BtNameClick(); });
-    connect(EPassword, &QLineEdit::returnPressed, this, [this] { EPasswordEnter(); });
+    EPassword->installEventFilter(new TEnterKeyFilter(EPassword, [this] { EPasswordEnter(); }));
     connect(BTLoginClose, &QPushButton::clicked, this, [this] { TerminateApplication(); });
     connect(PUpdateProgram, &QLabel::linkActivated, this, [this](const QString&) { PUpdateProgramClick(); });
     connect(PRollbackProgram, &QLabel::linkActivated, this, [this](const QString&) { PRollbackProgramClick(); });

@@ -138,6 +138,7 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
                               "Tab_MudProduct", "Tab_MudProducts", "Tab_ProdGroups", "Tab_Admin", "Tab_ToPrint",
                               "Tab_Prefixes", "Tab_Customers", "Tab_LSD", "Tab_Carrier", "Tab_Columns", "Tab_Dummy"};
     for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->setObjectName(QLatin1String(tabNames[i]));
+    Tab_Dummy->SetTabVisible(false);  // only a refresh target, never shown
 
     BuildWarehousesTab();
     BuildMudCompaniesTab();

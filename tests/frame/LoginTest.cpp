@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -182,6 +183,24 @@ TEST_F(FrameServer, LoginEndToEndThroughTheMenuAndLogOff)
     // The window is ready for the next login.
     login.User_Login();
     EXPECT_EQ(login.SessionsShown, 2);
+}
+
+// Enter in the password box logs in once: the key must not reach the dialog's default
+// Login button after log-off, which would log the same user in again.
+TEST_F(FrameServer, EnterInThePasswordLogsInOnce)
+{
+    RegisterStandInMenu([](TQVN_Login&) {});
+    TQVN_Login login;
+    login.show();
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.EPassword->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(login.EPassword, &enter);
+    Pump(200);
+    EXPECT_TRUE(Terminated.isEmpty()) << Boxes.join(" | ").toStdString();
+    EXPECT_EQ(login.SessionsShown, 1);
+    EXPECT_FALSE(Boxes.join("|").contains("in color")) << Boxes.join(" | ").toStdString();
 }
 
 TEST_F(FrameServer, MistypedPasswordThenAGoodLogin)
