@@ -145,9 +145,11 @@ void CloseSideWindows()
             w->hide();
             if (w)
                 w->close();
-            // Closing may have freed it already (delete on close).
             *instance = nullptr;
-            delete w.data();
+            // Freed once control is back in the event loop: the window may be the one
+            // whose handler runs now (a side window opening another).
+            if (w)
+                w->deleteLater();
         } catch (...) {
             // The window's remaining steps are skipped; the next window still closes.
         }

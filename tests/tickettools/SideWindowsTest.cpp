@@ -75,6 +75,7 @@ protected:
     void SetUp() override
     {
         ToolsServer::SetUp();
+        FreeClosed();
         Events().clear();
         for (const char* name : {ShowTransClass, ShowDeletedClass, ShowWarehouseTransClass, ShowCorrectLSDClass})
             RegisterNamedWindow(QLatin1String(name), [name](QWidget* owner) -> QWidget* {
@@ -85,9 +86,12 @@ protected:
     {
         QVN_Login().ReprintFromTransactions = false;
         CloseSideWindows();
+        FreeClosed();
         ScreenZoom = 100;
         ToolsServer::TearDown();
     }
+    /// What the event loop does with the windows closed meanwhile.
+    static void FreeClosed() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static TTestSideWindow* Side(const QPointer<QWidget>& w) { return dynamic_cast<TTestSideWindow*>(w.data()); }
 };
 
@@ -151,9 +155,12 @@ TEST_F(SideWindows, OpeningOneClosesTheOthers)
     QPointer<QWidget> first = FShowTrans;
     ShowWarehouseTransactionTicketsWindow();
     EXPECT_FALSE(FShowTrans);
+    EXPECT_TRUE(FShowWarehouseTrans);
+    EXPECT_EQ(Events(), (std::vector<std::string>{"caller TFShowTrans shown", "close TFShowTrans"}));
+    EXPECT_TRUE(first && first->isHidden());
+    FreeClosed();
     EXPECT_FALSE(first) << "freed";
     EXPECT_TRUE(FShowWarehouseTrans);
-    EXPECT_EQ(Events(), (std::vector<std::string>{"caller TFShowTrans shown", "close TFShowTrans", "free TFShowTrans"}));
 }
 
 TEST_F(SideWindows, CloseSideWindowsInOrderOnceEvenWhenAClosingWindowCallsItAgain)
@@ -172,13 +179,21 @@ TEST_F(SideWindows, CloseSideWindowsInOrderOnceEvenWhenAClosingWindowCallsItAgai
     EXPECT_TRUE(Events().empty());
     QVN_Login().ReprintFromTransactions = false;
 
+    QList<QPointer<QWidget>> windows;
+    for (auto* instance : instances)
+        windows << *instance;
     CloseSideWindows();
-    EXPECT_EQ(Events(), (std::vector<std::string>{"close TFShowTrans", "free TFShowTrans", "close TFShowDeleted",
-                                                  "free TFShowDeleted", "close TFShowWarehouseTrans",
-                                                  "free TFShowWarehouseTrans", "close TFShowCorrectLSD",
-                                                  "free TFShowCorrectLSD"}));
     for (auto* instance : instances)
         EXPECT_FALSE(*instance);
+    FreeClosed();
+    for (const auto& w : windows)
+        EXPECT_FALSE(w) << "not freed";
+    std::vector<std::string> closes, frees;
+    for (const std::string& e : Events())
+        (e.rfind("close ", 0) == 0 ? closes : frees).push_back(e);
+    EXPECT_EQ(closes, (std::vector<std::string>{"close TFShowTrans", "close TFShowDeleted", "close TFShowWarehouseTrans",
+                                                "close TFShowCorrectLSD"}));
+    EXPECT_EQ(frees.size(), 4u);
 }
 
 TEST_F(SideWindows, ClosingABaseFormClosesThem)
