@@ -396,6 +396,20 @@ TEST_F(Locks, QuestionsAndWorkList)
         else
             EXPECT_EQ(list, "");
     }
+
+    // On a read-only archive neither asks nor sends anything.
+    Exec(QStringLiteral("INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (-1)"));
+    Grid.UnselectAll();
+    Select({1, 2});
+    TBoxes boxes;
+    ArchiveReadOnly = true;
+    LockProcessedTickets(&Grid);
+    Select({0});
+    UnlockProcessedTickets(&Grid);
+    ArchiveReadOnly = false;
+    EXPECT_TRUE(boxes.Texts.isEmpty());
+    EXPECT_EQ(WorkList(), "-1");
+    EXPECT_EQ(Grid.SelectedList().size(), 3);
 }
 
 }  // namespace

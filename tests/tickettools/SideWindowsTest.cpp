@@ -12,6 +12,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,18 @@ TEST_F(SideWindows, OpeningOneClosesTheOthers)
     FreeClosed();
     EXPECT_FALSE(first) << "freed";
     EXPECT_TRUE(FShowWarehouseTrans);
+}
+
+TEST_F(SideWindows, AFailingWindowIsSwallowed)
+{
+    RegisterNamedWindow(QLatin1String(ShowTransClass), [](QWidget*) -> QWidget* {
+        throw std::runtime_error("no such window");
+    });
+    ShowDeletedTicketsWindow(nullptr, &List, QStringLiteral("DT"));
+    ASSERT_TRUE(FShowDeleted);
+    EXPECT_NO_THROW(ShowTransactionTicketsWindow(nullptr, &List));
+    EXPECT_FALSE(FShowTrans);
+    EXPECT_FALSE(FShowDeleted) << "the others were closed first";
 }
 
 TEST_F(SideWindows, CloseSideWindowsInOrderOnceEvenWhenAClosingWindowCallsItAgain)
