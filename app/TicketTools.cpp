@@ -146,9 +146,8 @@ void RequireTicketUniqueNums(TDataSet* DataSet)
         for (DataSet->First(); !DataSet->Eof() && !missing; DataSet->Next())
             missing = id->AsInteger() == 0;
     } catch (...) {
-        DataSet->GotoBookmark(position);
-        DataSet->EnableControls();
-        throw;
+        // A list without the column: nothing to check.
+        missing = false;
     }
     if (DataSet->BookmarkValid(position))
         DataSet->GotoBookmark(position);

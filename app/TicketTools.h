@@ -58,7 +58,8 @@ void PrintTicketMSDS(int TicketUniqueNum);
 /// told the ticket it became.  Id 0 asks nothing.
 bool TicketStillOfType(int TicketUniqueNum, const QString& ExpectedType);
 /// Aborts the caller's operation silently (EAbort) when a row of the dataset has no
-/// ticket id yet; the dataset keeps its row either way.
+/// ticket id yet; the dataset keeps its row either way.  The only routine here that lets
+/// an exception out.
 void RequireTicketUniqueNums(TDataSet* DataSet);
 /// Makes the reprint list FRePrint ready: created once, placed at the top right of the
 /// screen, hidden, its list empty.
