@@ -4,6 +4,7 @@
 #include "app/MenuDrawing.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
+#include "app/SideWindows.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "platform/data/DataError.h"
@@ -355,6 +356,7 @@ void TFBase::FormClose()
 {
     TimerCheckIfTicketLocked->stop();
     if (BaseFormServices().CloseSideWindows) BaseFormServices().CloseSideWindows(this);
+    else CloseSideWindows();
 }
 
 bool TFBase::FormCloseQuery() { return !MsgNeedToPost(); }

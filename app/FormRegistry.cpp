@@ -10,6 +10,7 @@ struct TRegistries {
     QMap<QString, TFormFactory> startup;
     QMap<QString, TWindowFactory> desks;
     TWindowFactory menu;
+    QMap<QString, TNamedWindowFactory> named;
 };
 
 TRegistries& Reg()
@@ -67,5 +68,21 @@ QStringList RegisteredDeskCodes() { return Reg().desks.keys(); }
 void RegisterWarehouseMenu(TWindowFactory factory) { Reg().menu = std::move(factory); }
 bool HasWarehouseMenu() { return bool(Reg().menu); }
 TFBase* CreateWarehouseMenu(QWidget* owner) { return Reg().menu ? Reg().menu(owner) : nullptr; }
+
+void RegisterNamedWindow(const QString& className, TNamedWindowFactory factory)
+{
+    if (factory)
+        Reg().named.insert(className, std::move(factory));
+    else
+        Reg().named.remove(className);
+}
+
+bool HasNamedWindow(const QString& className) { return bool(Reg().named.value(className)); }
+
+QWidget* CreateNamedWindow(const QString& className, QWidget* owner)
+{
+    const TNamedWindowFactory f = Reg().named.value(className);
+    return f ? f(owner) : nullptr;
+}
 
 void ClearFormRegistries() { Reg() = TRegistries{}; }

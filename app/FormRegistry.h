@@ -39,5 +39,14 @@ bool HasWarehouseMenu();
 /// A new warehouse menu owned by `owner`; null when none is registered.
 TFBase* CreateWarehouseMenu(QWidget* owner);
 
+/// Makes a window of a layer above app (side windows, pickers), parented to `owner`.
+using TNamedWindowFactory = std::function<QWidget*(QWidget* owner)>;
+/// Registers (or, with an empty factory, removes) the factory of a window by its class
+/// name ("TFShowTrans", "TFCarriers").
+void RegisterNamedWindow(const QString& className, TNamedWindowFactory factory);
+bool HasNamedWindow(const QString& className);
+/// A new window of the class owned by `owner`; null when none is registered.
+QWidget* CreateNamedWindow(const QString& className, QWidget* owner);
+
 /// Empties every registry (tests).
 void ClearFormRegistries();
