@@ -5,7 +5,9 @@
 --   * a ticket moves stock once it is final (POSTED 'T', not void); its date in a report
 --     period is the day it was posted (DATETIMECOMPLETED), or its issue date before that;
 --   * a warehouse or mud company key of -1, 0 or NULL means "all";
---   * a text filter of '', '%' or '%%' means "all"; any other text is a LIKE pattern.
+--   * a text filter of '', '%' or '%%' means "all"; any other text is a LIKE pattern;
+--   * the user key some reports receive only says who asks: the warehouse and mud
+--     company parameters already bound what the report covers.
 -- Columns added to TICKETS and INVENTORY by later files (DATETIMEVOIDED, QTY_INTRANSIT)
 -- are reached through EXECUTE STATEMENT, since they do not exist yet when this file runs.
 
