@@ -243,8 +243,10 @@ END^
 -- P_REVERSE_TRANSACTION 'T' the copy is the reverse kind: a delivery becomes a credit
 -- and back, a stock transfer a receipt and back (debit and credit sides swap); an
 -- adjustment or production copy has its quantities negated and a field transfer its
--- sites swapped.  Void tickets and secondary tickets (truck and van tickets made from
--- a stock ticket) are refused.  The copy's lines ask for what the original shipped.
+-- sites swapped; a reversed delivery or credit keeps the one well site, whichever of its
+-- two site columns the original filled.  Void tickets and secondary tickets (truck and
+-- van tickets made from a stock ticket) are refused.  The copy's lines ask for what the
+-- original shipped.
 CREATE OR ALTER PROCEDURE TICKET_DUPE_AS_PICKLIST (P_TICKET_UNIQUENUM INTEGER, P_REVERSE_TRANSACTION VARCHAR(100))
 RETURNS (TICKET_UNIQUENUM INTEGER, REVERSE_TRANSACTION VARCHAR(100), TICKET_ID VARCHAR(12),
   DUP_TICKET_ID VARCHAR(12), DUP_TICKET_UNIQUENUM INTEGER, DUP_TICKET_TYPE VARCHAR(2))
@@ -290,8 +292,14 @@ BEGIN
     SELECT :DUP_TICKET_UNIQUENUM, :DUP_TICKET_ID, :DUP_TICKET_TYPE, 'F', 'F', 'F', CURRENT_DATE, LOCALTIMESTAMP,
       T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM, T.MUD_NAME, T.MUDSTOCK_UNIQUENUM, T.CUST_UNIQUENUM, T.CUST_NAME,
       T.CUST_ADDRESS, T.CUST_CITY,
-      IIF(:FAMILY = 'F' AND :REVERSE_TRANSACTION = 'T', T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM),
-      IIF(:FAMILY = 'F' AND :REVERSE_TRANSACTION = 'T', T.SOLDTOSITE_UNIQUENUM, T.SHIPTOSITE_UNIQUENUM),
+      CASE WHEN :REVERSE_TRANSACTION = 'F' THEN T.SOLDTOSITE_UNIQUENUM
+           WHEN :FAMILY = 'F' THEN T.SHIPTOSITE_UNIQUENUM
+           WHEN :FAMILY IN ('D', 'C') THEN COALESCE(T.SOLDTOSITE_UNIQUENUM, T.SHIPTOSITE_UNIQUENUM)
+           ELSE T.SOLDTOSITE_UNIQUENUM END,
+      CASE WHEN :REVERSE_TRANSACTION = 'F' THEN T.SHIPTOSITE_UNIQUENUM
+           WHEN :FAMILY = 'F' THEN T.SOLDTOSITE_UNIQUENUM
+           WHEN :FAMILY IN ('D', 'C') THEN COALESCE(T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM)
+           ELSE T.SHIPTOSITE_UNIQUENUM END,
       T.ORIGSITE_UNIQUENUM,
       IIF(:FAMILY = 'F' AND :REVERSE_TRANSACTION = 'T', T.SHIPTOLSD, T.SOLDTOLSD),
       IIF(:FAMILY = 'F' AND :REVERSE_TRANSACTION = 'T', T.SOLDTOLSD, T.SHIPTOLSD), T.WELLNAME,
@@ -912,7 +920,8 @@ END^
 -- Product at a well site (and the sites linked to it) over a period: per product, code,
 -- stock owner and unit weight the balance before the period, then each posted line in
 -- the period with the running balance.  A product still at the site with no movement in
--- the period gets one line without a ticket, so that its balance shows.
+-- the period gets one line without a ticket, so that its balance shows.  The description
+-- columns carry the ticket's comment, customer and purchase order.
 CREATE OR ALTER PROCEDURE WELLSITEREPORT_VENDOR_PERIOD (P_SITE VARCHAR(100), P_HOUSE VARCHAR(100), P_MUD VARCHAR(100),
   P_ORD VARCHAR(5), P_START TIMESTAMP, P_END TIMESTAMP)
 RETURNS (TICKET_UNIQUENUM INTEGER, TICKET_ID VARCHAR(12), TICKET_TYPE VARCHAR(2), TICKET_ENTRYNO INTEGER,
@@ -965,14 +974,16 @@ BEGIN
       BEGIN
         TICKET_UNIQUENUM = NULL; TICKET_ID = NULL; TICKET_TYPE = NULL; TICKET_ENTRYNO = NULL;
         ISSUEDATE = BALFROMDATE; DEBIT = 0; CREDIT = 0; DTCREDIT = 0; CTDEBIT = 0;
-        DESCRIPTION1 = 'Balance brought forward'; DESCRIPTION2 = NULL; DESCRIPTION3 = NULL; SOLD_LSD = NULL;
+        DESCRIPTION1 = NULL; DESCRIPTION2 = NULL; DESCRIPTION3 = NULL; SOLD_LSD = NULL;
         SUSPEND;
       END
     END
     ELSE
       FOR SELECT M.TICKET_UNIQUENUM, M.TICKET_ID, M.TICKET_TYPE, M.TICKET_ENTRYNO, M.MOVE_DATE, M.PROD_UNIQUENUM,
-            M.QTY, S.LSD, C.MUD_NAME
+            M.QTY, S.LSD, CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)),
+            COALESCE(T.CUST_NAME, C.MUD_NAME), T.PURCHASEORDER
           FROM WELLSITE_MOVES(:MUD) M
+          JOIN TICKETS T ON T.TICKET_UNIQUENUM = M.TICKET_UNIQUENUM
           LEFT JOIN SITES S ON S.SITE_UNIQUENUM = M.SITE_UNIQUENUM
           LEFT JOIN MUDCOMPANIES C ON C.MUD_UNIQUENUM = M.CUST_UNIQUENUM
           WHERE M.SITE_UNIQUENUM IN (SELECT SITE_UNIQUENUM FROM QVN_SITE_GROUP(:SITE))
@@ -982,15 +993,12 @@ BEGIN
             AND M.VENDOR_NAME IS NOT DISTINCT FROM :GVENDOR AND M.UNITWEIGHT IS NOT DISTINCT FROM :GWEIGHT
           ORDER BY M.MOVE_DATE, M.TICKET_UNIQUENUM, M.TICKET_ENTRYNO
           INTO :TICKET_UNIQUENUM, :TICKET_ID, :TICKET_TYPE, :TICKET_ENTRYNO, :MOVE_DATE, :PROD_UNIQUENUM, :QTY,
-            :SOLD_LSD, :DESCRIPTION2
+            :SOLD_LSD, :DESCRIPTION1, :DESCRIPTION2, :DESCRIPTION3
       DO BEGIN
         ISSUEDATE = MOVE_DATE;
         DTCREDIT = IIF(QTY > 0, QTY, 0); CTDEBIT = IIF(QTY < 0, -QTY, 0);
         DEBIT = DTCREDIT; CREDIT = CTDEBIT;
         BALANCE = BALANCE + QTY;
-        DESCRIPTION1 = CASE SUBSTRING(TICKET_TYPE FROM 1 FOR 1) WHEN 'D' THEN 'Delivered' WHEN 'C' THEN 'Credited back'
-          ELSE IIF(QTY > 0, 'Field transfer in', 'Field transfer out') END;
-        DESCRIPTION3 = NULL;
         SUSPEND;
       END
   END
@@ -1268,7 +1276,8 @@ END^
 
 -- Product in transit from the warehouse on the report end date: the lines of posted
 -- stock transfers that no posted receipt has taken in yet, per product with the
--- running total in transit.  QTYNOTPRINTED is what transfers still waiting in the print
+-- running total in transit; the descriptions name the receiving warehouse, the purchase
+-- order and the ticket's comment.  QTYNOTPRINTED is what transfers still waiting in the print
 -- queue hold of the product.  The sort code orders by product code ('C', 'D') or name,
 -- and within a product by ticket ('D', 'Q') or date.
 CREATE OR ALTER PROCEDURE WAREMUDSTOCK_IFGROUPS_INTRANSIT (P_PRODNAME VARCHAR(100), P_USER_UNIQUENUM INTEGER,
@@ -1296,7 +1305,7 @@ BEGIN
   FOR SELECT T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM, T.TICKET_UNIQUENUM, T.TICKET_ID,
         COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), COALESCE(I.PROD_NAME, L.PROD_NAME),
         COALESCE(I.PROD_CODE, L.PROD_CODE), COALESCE(I.UNITWEIGHT, L.UNITWEIGHT), COALESCE(L.CREDITQUANTITY, 0),
-        'To ' || COALESCE(T.DEST_HOUSE_NAME, D.HOUSE_NAME, ''), T.PURCHASEORDER,
+        COALESCE(T.DEST_HOUSE_NAME, D.HOUSE_NAME), T.PURCHASEORDER,
         CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)),
         W.HOUSE_NAME, W.ADDRESS, W.CITY, W.PROVINCE, WC.VALUE_TEXT
       FROM TICKETS T

@@ -187,6 +187,10 @@ TEST_F(ReportProcs, DuplicateMakesAPreparedCopyOrItsReverseAndMovesNoStock)
                          " ORDER BY TICKET_ENTRYNO)"), c.lines) << c.ticket << c.reverse;
     }
     EXPECT_EQ(Stock(), before);
+    // Credit 1006 names only the site the goods came back from; its reverse delivers there.
+    const std::string reversed = Scalar("SELECT DUP_TICKET_UNIQUENUM FROM TICKET_DUPE_AS_PICKLIST(1006, 'T')");
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || '|' || SHIPTOSITE_UNIQUENUM || '|' || SOLDTOSITE_UNIQUENUM FROM TICKETS "
+                     "WHERE TICKET_UNIQUENUM = " + reversed), "DP|201|201");
     // Void and secondary tickets are refused.
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) "
          "VALUES (7022002, 'DP', 'F', 'T', 1, 10)");
