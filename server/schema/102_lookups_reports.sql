@@ -8,8 +8,9 @@
 --   * a text filter of '', '%' or '%%' means "all"; any other text is a LIKE pattern;
 --   * the user key some reports receive only says who asks: the warehouse and mud
 --     company parameters already bound what the report covers.
--- Columns added to TICKETS and INVENTORY by later files (DATETIMEVOIDED, QTY_INTRANSIT)
--- are reached through EXECUTE STATEMENT, since they do not exist yet when this file runs.
+-- Columns that later files add to the tables (TICKETS.DATETIMEVOIDED, INVENTORY's
+-- QTY_INTRANSIT and dangerous-goods columns, VEHICLES.VEH_TYPE, WAREHOUSES.COUNTRY, ...)
+-- are read through EXECUTE STATEMENT: they do not exist yet when this file runs.
 
 -- What a deleted ticket held, so that it can be undeleted.
 CREATE TABLE TICKETS_DELETED (
