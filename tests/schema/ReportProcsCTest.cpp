@@ -1,0 +1,330 @@
+// The report and look-up procedures of the warehouse menu, the ticket finders and the
+// service-ticket prints, run on the demo database as thinserver --create makes it: the
+// stock rebuild agrees with what posting did, delete and undelete keep stock and
+// ticket together, and the reports total what the tickets moved.
+
+#include "server/DatabaseSetup.h"
+#include "server/FbStatement.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Each test works on its own copy of one freshly created demo database: the tests
+// change tickets and stock.
+class ReportProcs : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FbPrepareEnvironment();
+        templateDir = new QTemporaryDir;
+        FbConnectParams p;
+        p.database = templateDir->filePath("demo.fdb").toStdString();
+        created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+    }
+    static void TearDownTestSuite() { delete templateDir; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(created) << "the database was not created";
+        const QString copy = dir.filePath("reports.fdb");
+        ASSERT_TRUE(QFile::copy(templateDir->filePath("demo.fdb"), copy));
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        params.database = copy.toStdString();
+        att = FbAttachment::Open(params);
+        // Posting days from the issue dates, not from the day the demo was made.
+        Exec("UPDATE TICKETS SET DATETIMECOMPLETED = DATEADD(34 HOUR TO CAST(ISSUEDATE AS TIMESTAMP)) "
+             "WHERE DATETIMECOMPLETED IS NOT NULL");
+    }
+
+    void Exec(const std::string& sql)
+    {
+        FbTransaction tr(*att);
+        FbStatement st(*att, tr);
+        st.Prepare(sql);
+        st.Execute();
+        if (st.HasResult())
+            while (st.Fetch()) {}
+        tr.Commit();
+    }
+    // Every row of the statement, each as its columns' texts joined by '|'.
+    std::vector<std::string> Rows(const std::string& sql)
+    {
+        FbTransaction tr(*att);
+        FbStatement st(*att, tr);
+        st.Prepare(sql);
+        st.Execute();
+        std::vector<std::string> rows;
+        while (st.Fetch()) {
+            std::string row;
+            for (int i = 0; i < st.ColumnCount(); ++i)
+                row += (i ? "|" : "") + st.Value(i).AsText().toStdString();
+            rows.push_back(row);
+        }
+        tr.Commit();
+        return rows;
+    }
+    std::string Scalar(const std::string& sql)
+    {
+        const auto rows = Rows(sql);
+        return rows.empty() ? std::string() : rows.front();
+    }
+    double Number(const std::string& sql) { return std::stod("0" + Scalar(sql)); }
+
+    // The six stock figures of every stock row, by key.
+    std::map<int, std::string> Stock()
+    {
+        std::map<int, std::string> stock;
+        for (const std::string& row : Rows(
+                 "SELECT PROD_UNIQUENUM, COALESCE(QTY_ONHAND, 0) || '/' || COALESCE(QTY_ALLOCATED, 0) || '/' || "
+                 "COALESCE(QTY_SOLD, 0) || '/' || COALESCE(QTY_RETURNED, 0) || '/' || COALESCE(QTY_ONRETURN, 0) || '/' || "
+                 "COALESCE(QTY_INTRANSIT, 0) FROM INVENTORY"))
+            stock[std::stoi(row.substr(0, row.find('|')))] = row.substr(row.find('|') + 1);
+        return stock;
+    }
+
+    static QTemporaryDir* templateDir;
+    static bool created;
+    QTemporaryDir dir;
+    FbConnectParams params;
+    std::unique_ptr<FbAttachment> att;
+};
+QTemporaryDir* ReportProcs::templateDir = nullptr;
+bool ReportProcs::created = false;
+
+const char* const kAllTime = "'2000-01-01', '2100-01-01'";
+
+TEST_F(ReportProcs, RebalanceRebuildsEveryStockRowFromItsTickets)
+{
+    // Listed and in-transit states too: a listed pick list and a posted transfer.
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) "
+         "VALUES (7022001, 'CP', 'F', 'F', 1, 10)");
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, DEBITALLOCATED, DEBITQUANTITY) "
+         "VALUES (7022001, 1, 101, 3, 0)");
+    Exec("SELECT * FROM W_FINAL_POST(7022001, 'CL')");
+    const auto before = Stock();
+
+    // What the posting triggers kept is what a rebuild from the tickets gives.
+    const auto report = Rows("SELECT PROD_UNIQUENUM, QTY_ONHAND_OLD - QTY_ONHAND FROM W_CLEANUP_INVENTORY('%')");
+    EXPECT_EQ(report.size(), before.size());
+    for (const std::string& row : report)
+        EXPECT_EQ(std::stod(row.substr(row.find('|') + 1)), 0) << row;
+    EXPECT_EQ(Stock(), before);
+
+    // Spoiled figures of one product come back; the rows report the spoiled value.
+    Exec("UPDATE INVENTORY SET QTY_ONHAND = 1, QTY_ALLOCATED = 2, QTY_SOLD = 3, QTY_RETURNED = 4, QTY_ONRETURN = 5, "
+         "QTY_INTRANSIT = 6, UPDATED = 'T' WHERE PROD_NAME = 'BARITE'");
+    const auto barite = Rows("SELECT PROD_UNIQUENUM, QTY_ONHAND_OLD FROM W_CLEANUP_INVENTORY('BARITE')");
+    ASSERT_FALSE(barite.empty());
+    for (const std::string& row : barite)
+        EXPECT_EQ(row.substr(row.find('|') + 1), "1") << row;
+    EXPECT_EQ(Stock(), before);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE UPDATED = 'T'"), "0");
+    EXPECT_TRUE(Rows("SELECT * FROM W_CLEANUP_INVENTORY('NO SUCH PRODUCT')").empty());
+}
+
+TEST_F(ReportProcs, DeletedTicketTakesItsStockAlongAndUndeleteBringsBothBack)
+{
+    const auto before = Stock();
+    const double barite = Number("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100");
+    // 1012 is a posted adjustment: -2 LIME, +5 SAWDUST.
+    Exec("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 1012");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1012"), "0");
+    EXPECT_DOUBLE_EQ(Number("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 104") -
+                         std::stod(before.at(104).substr(0, before.at(104).find('/'))), 2);
+    EXPECT_DOUBLE_EQ(Number("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100"), barite);
+
+    const std::string audit = Scalar("SELECT AUDIT_UNIQUENUM FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 1012");
+    ASSERT_FALSE(audit.empty());
+    // The client's deleted-ticket list shows it until it is undeleted.
+    const std::string listed = "SELECT COUNT(*) FROM TICKETSAUDIT T WHERE (T.POSTED <> 'A' OR T.POSTED IS NULL) "
+                               "AND T.TICKET_UNIQUENUM = 1012";
+    EXPECT_EQ(Scalar(listed), "1");
+
+    EXPECT_EQ(Scalar("SELECT STATUS || '/' || TICKET_ID FROM UNDELETE(" + audit + ")").substr(0, 2), "1/");
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1012"), "ATT");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1012"), "2");
+    EXPECT_EQ(Stock(), before);
+    EXPECT_EQ(Scalar(listed), "0");
+    EXPECT_EQ(Scalar("SELECT STATUS FROM UNDELETE(" + audit + ")"), "0") << "undeleted twice";
+    EXPECT_EQ(Scalar("SELECT STATUS FROM UNDELETE(-5)"), "0");
+    EXPECT_EQ(Stock(), before);
+}
+
+struct DupeCase {
+    int ticket;
+    const char* reverse;
+    const char* type;   // of the copy
+    const char* lines;  // DEBITALLOCATED/CREDITALLOCATED of each line, by entry
+};
+
+TEST_F(ReportProcs, DuplicateMakesAPreparedCopyOrItsReverseAndMovesNoStock)
+{
+    const auto before = Stock();
+    const DupeCase cases[] = {
+        {1001, "F", "DP", "0/40,0/4,0/10"},   // posted delivery: asks again for what shipped
+        {1001, "T", "CP", "40/0,4/0,10/0"},   // its return
+        {1011, "T", "MP", "50/0,10/0"},       // a transfer's receipt
+        {1012, "T", "AP", "2/0,-5/0"},        // an adjustment taken back
+    };
+    for (const DupeCase& c : cases) {
+        const std::string row = Scalar("SELECT TICKET_ID || '|' || DUP_TICKET_UNIQUENUM || '|' || DUP_TICKET_ID "
+                                       "FROM TICKET_DUPE_AS_PICKLIST(" + std::to_string(c.ticket) + ", '" + c.reverse + "')");
+        const auto bar1 = row.find('|'), bar2 = row.find('|', bar1 + 1);
+        ASSERT_NE(bar2, std::string::npos) << c.ticket << c.reverse;
+        const std::string key = row.substr(bar1 + 1, bar2 - bar1 - 1);
+        EXPECT_EQ(row.substr(0, bar1), Scalar("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = " +
+                                              std::to_string(c.ticket)));
+        EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED || VOID || '|' || TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = " + key),
+                  std::string(c.type) + "FF|" + row.substr(bar2 + 1));
+        EXPECT_EQ(Scalar("SELECT LIST(L, ',') FROM (SELECT CAST(DEBITALLOCATED AS INTEGER) || '/' || "
+                         "CAST(CREDITALLOCATED AS INTEGER) L FROM TICKETITEMS WHERE TICKET_UNIQUENUM = " + key +
+                         " ORDER BY TICKET_ENTRYNO)"), c.lines) << c.ticket << c.reverse;
+    }
+    EXPECT_EQ(Stock(), before);
+    // Credit 1006 names only the site the goods came back from; its reverse delivers there.
+    const std::string reversed = Scalar("SELECT DUP_TICKET_UNIQUENUM FROM TICKET_DUPE_AS_PICKLIST(1006, 'T')");
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || '|' || SHIPTOSITE_UNIQUENUM || '|' || SOLDTOSITE_UNIQUENUM FROM TICKETS "
+                     "WHERE TICKET_UNIQUENUM = " + reversed), "DP|201|201");
+    // Void and secondary tickets are refused.
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) "
+         "VALUES (7022002, 'DP', 'F', 'T', 1, 10)");
+    EXPECT_THROW(Exec("SELECT * FROM TICKET_DUPE_AS_PICKLIST(7022002, 'F')"), EFbError);
+    EXPECT_THROW(Exec("SELECT * FROM TICKET_DUPE_AS_PICKLIST(1015, 'F')"), EFbError);
+}
+
+TEST_F(ReportProcs, WellSiteReportsFollowDeliveriesCreditsAndFieldTransfers)
+{
+    // Site 201 of Northern Mud: D/T 1001 brought 40 BARITE, 4 CAUSTIC SODA, 10 PAC LV; C/T 1006
+    // took 8 BARITE and 2 PAC LV back; F/T 1008 moved 10 BARITE on from it.
+    EXPECT_EQ(Rows("SELECT PROD_NAME, QTY_ONHAND FROM WELLSITEPRODUCTS(201, 10, '%', '%') ORDER BY PROD_NAME"),
+              (std::vector<std::string>{"BARITE|22", "CAUSTIC SODA|4", "PAC LV|8"}));
+    EXPECT_EQ(Rows("SELECT PROD_NAME FROM WELLSITEPRODUCTS(201, 10, 'PAC%', '%')"), (std::vector<std::string>{"PAC LV"}));
+    EXPECT_TRUE(Rows("SELECT * FROM WELLSITEPRODUCTS(201, 11, '%', '%')").empty()) << "another mud company";
+
+    // Posting days in two periods, so that opening and running balances show.
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-04 10:00' WHERE TICKET_UNIQUENUM = 1001");
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-26 10:00' WHERE TICKET_UNIQUENUM = 1006");
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-29 10:00' WHERE TICKET_UNIQUENUM = 1008");
+    EXPECT_EQ(Rows("SELECT TICKET_ID, OPENBALANCE, DTCREDIT, CTDEBIT, BALANCE FROM "
+                   "WELLSITEREPORT_VENDOR_PERIOD('201', '1', '10', 'P', '2026-11-20', '2026-11-30') WHERE PROD_NAME = 'BARITE'"),
+              (std::vector<std::string>{"NC1000|40|0|8|32", "NF1000|40|0|10|22"}));
+    // Before the period only: a balance line without a ticket.
+    EXPECT_EQ(Rows("SELECT COALESCE(TICKET_ID, '-'), BALANCE FROM "
+                   "WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', '2026-12-01', '2026-12-31') WHERE PROD_NAME = 'PAC LV'"),
+              (std::vector<std::string>{"-|8"}));
+
+    // The warehouse's sites also hold the 20 BARITE that D/T 1002 took to site 202 (Aspen).
+    EXPECT_EQ(Rows("SELECT TICKET_ID, DTCREDIT, CTDEBIT, FTCREDIT, LSD_START, LSD_END, BAL, HOUSE_BAL, CUST_BAL FROM "
+                   "TICKETHOUSESITEPROD_S_REPORT('BARITE', 40, 1, 1, 10, '2026-11-20', '2026-11-30')"),
+              (std::vector<std::string>{"NC1000|0|8|0|40|22|32|42|22", "NF1000|0|0|10|40|22|22|42|22"}));
+    EXPECT_EQ(Rows("SELECT LSD, BAL FROM TICKETHOUSESITEPROD_S_REPORT('BAR%', -1, 1, -1, 10, '2026-11-01', '2026-11-10')"),
+              (std::vector<std::string>{"04-12-051-25W4|40"}));
+
+    EXPECT_EQ(Rows("SELECT TICKET_TYPE, STATUS, COALESCE(TT_TICKET_ID, '-') FROM WELLSITETICKETREPORT('201', '%', '10', 'P')"),
+              (std::vector<std::string>{"DT|T|NT1000", "CT|T|-", "FT|T|-"}));
+    EXPECT_EQ(Scalar("SELECT LSD || '|' || NOLINKS || '|' || DATE_STARTED FROM WELLSITES(1, 10, '04-12%')"),
+              "04-12-051-25W4|1|2026-11-03");
+}
+
+TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
+{
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-12-02 09:00' WHERE TICKET_UNIQUENUM = 1001");  // issued 11-03
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-12 09:00' WHERE TICKET_UNIQUENUM = 1002");  // issued 11-10
+    Exec("UPDATE TICKETITEMS SET LOTS = 'LOT A-77 / BATCH 5' WHERE TICKET_UNIQUENUM = 1005 AND TICKET_ENTRYNO = 1");
+    Exec("UPDATE TICKETITEMS SET LOTS = 'lot b-12' WHERE TICKET_UNIQUENUM = 1001 AND TICKET_ENTRYNO = 2");
+
+    struct Case {
+        const char* sql;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        // 1001 was issued on 11-03 and is posted on 12-02 here; adjustment 1012 issued 11-30, posted 12-01.
+        {"SELECT TICKET_ID, CREDITQTY FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', '%')", {"ND1000|54", "NA1000|0"}},
+        {"SELECT TICKET_ID, CREDITQTY FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', 'CAUSTIC%')", {"ND1000|4"}},
+        {"SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 11, '2026-11-30', '%')", {}},
+        {"SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, 10, '2026-12-01', '2026-12-31')", {"DP", "CP"}},
+        {"SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, -1, '2026-12-01', '2026-12-31')", {"DL", "DP", "CP", "AP"}},
+        {"SELECT TICKET_ID, LINKED, MUD_WARE_ID FROM SEARCH_LOTS(1, 0, 'b-1')", {"ND1000|F|NM"}},
+        {"SELECT TICKET_ID FROM SEARCH_LOTS(1, 0, 'a-77')", {}},
+        {"SELECT TICKET_ID, LINKED FROM SEARCH_LOTS(1, 1, 'a-77')", {"RD100|T"}},
+        {"SELECT COUNT(*) FROM SEARCH_LOTS(2, 1, '%%')", {"2"}},
+        {"SELECT TICKET_ID, CUST_NAME, TOTAL FROM TRACK_A_PRODUCT(1, 10, 'BARITE', 40, '2026-12-01', '2026-12-31', 'F')",
+         {"ND1000|BOREAL OIL CORP|-40"}},
+        {"SELECT TICKET_ID, STCREDIT, BALANCE, QTYNOTPRINTED FROM "
+         "WAREMUDSTOCK_IFGROUPS_INTRANSIT('%%', 1, 1, 10, '2026-01-01', '2100-01-01', 'P')",
+         {"NS1000|50|50|0", "NS1000|10|10|0"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rows(c.sql), c.rows) << c.sql;
+    // The demo's tickets were all entered before the ticket check's date, a new one after it.
+    EXPECT_TRUE(Rows("SELECT * FROM TICKETCHECK('2027-01-01')").empty());
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "DATE_ENTERED) VALUES (7022010, 'AP', 'ORDER X', 'F', 'F', 2, 12, '2027-01-02 08:00')");
+    EXPECT_EQ(Rows("SELECT HOUSE_NAME, MUD_NAME, ADJUSTMENT, VOID FROM TICKETCHECK('2027-01-01')"),
+              (std::vector<std::string>{"GRANDE PRAIRIE TANK FARM|ROCKY DRILLING FLUIDS|T|F"}));
+}
+
+TEST_F(ReportProcs, VoidReportAndInTransitFollowVoidsAndReceipts)
+{
+    const std::string voids = std::string("SELECT TICKET_ID, VOID_STATUS, WAREHOUSE_NAME FROM VOIDREPORT_CES(1, -1, 10, ") +
+                              kAllTime + ")";
+    EXPECT_TRUE(Rows(voids).empty());
+    Exec("SELECT * FROM W_VOID_TICKET(1002)");
+    EXPECT_EQ(Rows(voids), (std::vector<std::string>{"ND1001|T|NISKU WAREHOUSE"}));
+    EXPECT_TRUE(Rows(std::string("SELECT * FROM VOIDREPORT_CES(1, 2, 10, ") + kAllTime + ")").empty());
+    Exec("SELECT * FROM W_UNVOID_TICKET(1002)");
+    EXPECT_TRUE(Rows(voids).empty());
+
+    // The transfer leaves transit once its receipt is posted.
+    const std::string transit = std::string("SELECT PROD_NAME FROM WAREMUDSTOCK_IFGROUPS_INTRANSIT('%%', 1, -1, 10, ") +
+                                kAllTime + ", 'P')";
+    EXPECT_EQ(Rows(transit), (std::vector<std::string>{"BARITE", "SODA ASH"}));
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "REF_TICKET_UNIQUENUM) VALUES (7022020, 'MP', 'F', 'F', 2, 10, 1011)");
+    Exec("SELECT * FROM W_FINAL_POST(7022020, 'MR')");
+    EXPECT_TRUE(Rows(transit).empty());
+}
+
+TEST_F(ReportProcs, PrintProceduresGiveTheTicketsLinesAndHeader)
+{
+    // Dangerous lines apart from the others; every line once.
+    EXPECT_EQ(Rows("SELECT PROD_NAME, CREDITQUANTITY, UN FROM W_GETTICKETPRINTITEMS('T', 1001, 'T')"),
+              (std::vector<std::string>{"CAUSTIC SODA|4|1823"}));
+    EXPECT_EQ(Rows("SELECT PROD_NAME, TOTALWEIGHT FROM W_GETTICKETPRINTITEMS('A', 1001, 'F')"),
+              (std::vector<std::string>{"BARITE|1927", "PAC LV|1927"}));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM W_GETTICKETPRINTITEMS('B', 1001, 'F')"), (std::vector<std::string>{"1"}));
+
+    EXPECT_EQ(Scalar("SELECT TICKET_ID || '|' || FROM_HOUSE_NAME || '|' || DEST_HOUSE_NAME || '|' || MUD_WARE_ID "
+                     "|| '|' || COALESCE(MR_TICKET_HEADER, '-') FROM ST_TICKET_HEADER(1011)"),
+              "NS1000|NISKU WAREHOUSE|GRANDE PRAIRIE TANK FARM|NM|-");
+
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_QTY) VALUES (1015, 2, 703, 1)");
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_QTY, SERV_PRICE) "
+         "VALUES (1015, 1, 701, 3, 120)");
+    EXPECT_EQ(Rows("SELECT SERV_NAME, SERV_TOTAL, TOTALPRICE, REF_TICKET_ID, LSDSOLDTO FROM TTTICKETPRINTITEMS(1015)"),
+              (std::vector<std::string>{"HOURLY TRUCKING|360|395|ND1000|04-12-051-25W4",
+                                        "FUEL SURCHARGE|35|395|ND1000|04-12-051-25W4"}));
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_QTY) VALUES (1016, 1, 704, 2)");
+    EXPECT_EQ(Rows("SELECT SERV_NAME, SERV_TOTAL, HOUSE_NAME, CUST_NAME FROM VTTICKETPRINTITEMS(1016)"),
+              (std::vector<std::string>{"VAN RENTAL DAILY|190|NISKU WAREHOUSE|ASPEN ENERGY LTD"}));
+
+    // Prepared tickets get order numbers of their own; a final type shows its next number.
+    const std::string a = Scalar("SELECT TICKET_ID FROM W_GETTICKETNO(1, 10, 'TP')");
+    const std::string b = Scalar("SELECT TICKET_ID FROM W_GETTICKETNO(1, 10, 'VP')");
+    EXPECT_EQ(a.substr(0, 6), "ORDER ");
+    EXPECT_NE(a, b);
+    EXPECT_EQ(Scalar("SELECT TICKET_ID FROM W_GETTICKETNO(1, 10, 'DT')"),
+              Scalar("SELECT TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'F')"));
+    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM, TOTALPRICE FROM SITES_TT(1, 0, '%')"),
+              (std::vector<std::string>{"201|395"}));
+    EXPECT_TRUE(Rows("SELECT * FROM SITES_TT(2, 0, '%')").empty());
+    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM FROM SITES_TT(2, 1, '04%')"), (std::vector<std::string>{"201"}));
+}
+
+}  // namespace
