@@ -57,7 +57,9 @@ bool UserMayUse(FbAttachment& att, int lockTimeout, int userUniqueNum)
 {
     FbTransaction tr(att, lockTimeout, FbTransaction::Access::ReadOnly);
     FbStatement st(att, tr);
-    st.Prepare("SELECT 1 FROM USERS WHERE USER_UNIQUENUM = ? AND COALESCE(USER_STATUS, 'T') <> 'F'");
+    // As the login asks: an active user who is not suspended.
+    st.Prepare("SELECT 1 FROM USERS WHERE USER_UNIQUENUM = ? AND USER_STATUS = 'T' "
+               "AND (SUSPEND_DATE IS NULL OR SUSPEND_DATE > CURRENT_DATE)");
     st.Bind(0, FbValue::Integer(userUniqueNum));
     st.Execute();
     const bool found = st.Fetch();

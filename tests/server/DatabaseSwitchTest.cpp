@@ -11,7 +11,7 @@ namespace {
 
 // The demo's DATABASES: 1 LIVE (the server's own), 2 ARCHIVE 2023 (archive2023.fdb
 // beside it).  Here the archive is a copy of the live database taken before the tests
-// change the live one; MUDCO is revoked in the archive only.
+// change the live one; in the archive only, MUDCO is revoked and CUSTOMER suspended.
 class DatabaseSwitch : public ::testing::Test {
 protected:
     void SetUp() override
@@ -19,12 +19,14 @@ protected:
         server = std::make_unique<TestServer>();
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
         ASSERT_EQ(Admin().Exec("UPDATE USERS SET USER_STATUS = 'F' WHERE USER_NAME = 'MUDCO'"), "");
+        ASSERT_EQ(Admin().Exec("UPDATE USERS SET SUSPEND_DATE = '2000-01-01' WHERE USER_NAME = 'CUSTOMER'"), "");
         admin.reset();
         server->Stop();
         archive = server->Folder() + QStringLiteral("/archive2023.fdb");
         ASSERT_TRUE(QFile::copy(server->DatabaseFile(), archive));
         ASSERT_TRUE(server->Start()) << server->Error().toStdString();
         ASSERT_EQ(Admin().Exec("UPDATE USERS SET USER_STATUS = 'T' WHERE USER_NAME = 'MUDCO'"), "");
+        ASSERT_EQ(Admin().Exec("UPDATE USERS SET SUSPEND_DATE = NULL WHERE USER_NAME = 'CUSTOMER'"), "");
         ASSERT_EQ(Admin().Exec("UPDATE DATABASES SET DB_DESCRIPTION = 'written after the copy' "
                                "WHERE DB_UNIQUENUM = 1"),
                   "");
@@ -150,6 +152,7 @@ TEST_F(DatabaseSwitch, RefusalsSayWhyAndLeaveTheConnectionWhereItWas)
         {"CLERK", "two", false, "Database switch refused: 'two' is not a database number"},
         {"CLERK", "3", false, "Database switch refused: database ARCHIVE 2019 cannot be opened"},
         {"MUDCO", "2", false, "Database switch refused: user MUDCO may not use database ARCHIVE 2023"},
+        {"CUSTOMER", "2", false, "Database switch refused: user CUSTOMER may not use database ARCHIVE 2023"},
         {"CLERK", "2", true,
          "Database switch refused: commit or cancel the changes in progress before switching to database ARCHIVE 2023"},
     };
@@ -173,6 +176,25 @@ TEST_F(DatabaseSwitch, RefusalsSayWhyAndLeaveTheConnectionWhereItWas)
     auto c = LoggedIn("CLERK");
     SendSwitch(*c, "1");
     EXPECT_EQ(WhereAmI(*c), kLive);
+
+    // A ticket the connection holds is held by someone else there: nothing moves.
+    ASSERT_EQ(c->Exec("INSERT INTO SESSION_VARS (USER_UNIQUENUM) VALUES (1001)"), "");
+    ASSERT_EQ(c->Exec("EXECUTE PROCEDURE TICKET_LOCK(1003)"), "");
+    auto other = LoggedIn("ADMIN");
+    SendSwitch(*other, "2");
+    ASSERT_EQ(other->Exec("EXECUTE PROCEDURE TICKET_LOCK(1003)"), "");
+    SendSwitch(*c, "2");
+    auto reply = c->Receive();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->ReadFieldInteger(), -100);
+    EXPECT_TRUE(reply->ReadFieldText().startsWith(
+        "Database switch refused: the session values and ticket locks could not be moved to database ARCHIVE 2023"));
+    EXPECT_EQ(WhereAmI(*c), kLive);
+    EXPECT_EQ(OwnRow(*c, "SELECT TICKET_UNIQUENUM FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION"),
+              std::vector<QByteArray>{"1003"});
+    EXPECT_EQ(OwnRow(*other, "SELECT COUNT(*) FROM SESSION_VARS"), std::vector<QByteArray>{"0"});
+    EXPECT_EQ(OwnRow(*other, "SELECT COUNT(*) FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION"),
+              std::vector<QByteArray>{"1"});  // the only lock there is still the other user's
 }
 
 TEST_F(DatabaseSwitch, LogOffOptionReachesOnlyThatUsersConnections)
