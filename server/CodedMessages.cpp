@@ -1,5 +1,6 @@
 #include "CodedMessages.h"
 
+#include "DatabaseSwitch.h"
 #include "FbStatement.h"
 #include "FbValue.h"
 #include "RequestDispatcher.h"
@@ -78,6 +79,17 @@ void HandleCodedMessage(TRequestContext& ctx)
     const int number = static_cast<int>(m.ReadFieldInteger());
     const QByteArray text = m.ReadFieldText();
     switch (number) {
+    case kCodedSwitchDatabase:
+        // The client waits for nothing here: a refusal comes back as a user error, which
+        // its coded-message handler shows, and ends no other request's wait.
+        if (const std::string refused = SwitchDatabase(session, text); !refused.empty()) {
+            TThinStringLine reply;
+            reply.SetToken(ttCodedMessage);
+            reply.AddField(int64_t{kCodedUserError});
+            reply.AddField(QByteArray::fromStdString(refused));
+            ctx.Reply(reply);
+        }
+        return;
     case kCodedPolling:
         session.lastActivity = std::chrono::steady_clock::now();
         return;
@@ -98,6 +110,7 @@ void HandleCodedMessage(TRequestContext& ctx)
             std::lock_guard<std::mutex> lock(RegistryMutex());
             for (TServerSession* s : Registry())
                 if (s != &session && s->loggedIn && s->userUniqueNum == holder &&
+                    s->DatabaseInUse() == session.DatabaseInUse() &&
                     std::find(targets.begin(), targets.end(), s->fbConnection) != targets.end()) {
                     PushCoded(*s, kCodedTicketHandOver, note);
                     ++sent;
@@ -133,23 +146,28 @@ void HandleCodedMessage(TRequestContext& ctx)
 
 }  // namespace
 
+int64_t PrepareContext(FbAttachment& att, int lockTimeout)
+{
+    FbTransaction tr(att, lockTimeout, FbTransaction::Access::ReadOnly);
+    FbStatement st(att, tr);
+    st.Prepare("SELECT RDB$SET_CONTEXT('USER_SESSION', 'SERVER_ID', CAST(? AS VARCHAR(20))), "
+               "CURRENT_CONNECTION FROM RDB$DATABASE");
+    st.Bind(0, FbValue::Text(QByteArray::number(kServerId)));
+    st.Execute();
+    int64_t connection = 0;
+    if (st.Fetch())
+        connection = st.Value(1).AsInt64();
+    st.CloseCursor();
+    tr.Commit();
+    return connection;
+}
+
 bool PrepareAttachmentContext(TServerSession& session)
 {
     if (!session.HasAttachment())
         return false;
     try {
-        FbAttachment& att = session.Attachment();
-        FbTransaction tr(att, session.Config().lockTimeout, FbTransaction::Access::ReadOnly);
-        tr.Start();
-        FbStatement st(att, tr);
-        st.Prepare("SELECT RDB$SET_CONTEXT('USER_SESSION', 'SERVER_ID', CAST(? AS VARCHAR(20))), "
-                   "CURRENT_CONNECTION FROM RDB$DATABASE");
-        st.Bind(0, FbValue::Text(QByteArray::number(kServerId)));
-        st.Execute();
-        if (st.Fetch())
-            session.fbConnection = st.Value(1).AsInt64();
-        st.CloseCursor();
-        tr.Commit();
+        session.fbConnection = PrepareContext(session.Attachment(), session.Config().lockTimeout);
         return true;
     } catch (const std::exception& e) {
         ServerLog(ConnTag(session) + "setting SERVER_ID failed: " + e.what());
@@ -167,6 +185,12 @@ void UnregisterLiveSession(TServerSession* session)
 {
     std::lock_guard<std::mutex> lock(RegistryMutex());
     Registry().erase(session);
+}
+
+void UnderLiveSessionsLock(const std::function<void()>& change)
+{
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    change();
 }
 
 int ForceLogOff(const std::string& userName, const std::string& text)

@@ -61,6 +61,8 @@ public:
     void ReleaseIfIdle();
     /// Something ran that may have written.
     void MarkDirty() { FDirty = true; }
+    /// Uncommitted writes, or an explicit transaction, are open.
+    bool HoldsWork() const { return FExplicit || (FDirty && InTransaction()); }
 
     /// Bumped by every commit and rollback; a savepoint belongs to one generation.
     int Generation() const { return FGeneration; }

@@ -1,5 +1,7 @@
 #include "DatabaseSetup.h"
 
+#include "DatabaseSwitch.h"
+#include "FbStatement.h"
 #include "ServerLog.h"
 #include "SqlScript.h"
 
@@ -24,6 +26,24 @@ void RunFolder(FbAttachment& att, const std::string& folder)
             throw EFbError("cannot read " + file.fileName().toStdString(), 0, 0);
         RunSqlScript(att, file.readAll(), file.fileName().toStdString());
     }
+}
+
+/// The files of the other databases DATABASES names (local ones only).
+std::vector<std::string> OtherDatabaseFiles(FbAttachment& att, const std::string& live)
+{
+    std::vector<std::string> files;
+    FbTransaction tr(att, 10, FbTransaction::Access::ReadOnly);
+    FbStatement st(att, tr);
+    st.Prepare("SELECT DB_PATH FROM DATABASES WHERE COALESCE(TRIM(DB_PATH), '') <> ''");
+    st.Execute();
+    while (st.Fetch()) {
+        const std::string path = ResolveDatabasePath(live, st.Value(0).AsText().trimmed().toStdString());
+        if (!FbIsRemoteDatabase(path) && path != live)
+            files.push_back(path);
+    }
+    st.CloseCursor();
+    tr.Commit();
+    return files;
 }
 
 }  // namespace
@@ -61,5 +81,25 @@ bool CreateDatabaseIfMissing(const FbConnectParams& params, const std::string& s
         throw;
     }
     ServerLog("created database " + params.database);
+    if (!remote) {
+        // The demo's archives start as copies of the new database, so that a switch
+        // finds them; one that exists is left alone.
+        std::vector<std::string> others;
+        try {
+            others = OtherDatabaseFiles(*att, params.database);
+        } catch (const EFbError&) {
+            // A schema without DATABASES names no archives.
+        }
+        att.reset();
+        for (const std::string& file : others) {
+            const QString path = QString::fromStdString(file);
+            if (QFileInfo::exists(path))
+                continue;
+            if (QFile::copy(QString::fromStdString(params.database), path))
+                ServerLog("created database " + file + " as a copy");
+            else
+                ServerLog("could not create database " + file);
+        }
+    }
     return true;
 }

@@ -18,11 +18,13 @@ std::string ServerUsage()
     return "usage: thinserver --database FILE|host:path [--listen ADDRESS] [--port N]\n"
            "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
            "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
-           "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n";
+           "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n"
+           "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n";
 }
 
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
 {
+    bool messageGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -103,6 +105,13 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         } else if (name == "--client-version") {
             if (!takeValue(out.clientVersion) || out.clientVersion.empty())
                 return "--client-version needs a value";
+        } else if (name == "--logoff") {
+            if (!takeValue(out.logoffUser) || out.logoffUser.empty())
+                return "--logoff needs a value";
+        } else if (name == "--message") {
+            if (!takeValue(out.logoffMessage))
+                return "--message needs a value";
+            messageGiven = true;
         } else {
             return "unknown option '" + name + "'";  // never echo a value: it may be a password
         }
@@ -111,6 +120,10 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         return "--database is required";
     if (out.clientUpdate.empty() != out.clientVersion.empty())
         return "--client-update and --client-version go together";
+    if (messageGiven && out.logoffUser.empty())
+        return "--message goes with --logoff";
+    if (!out.logoffUser.empty() && out.create)
+        return "--logoff does not go with --create";
     if (out.httpPort > 0 && out.httpPort == out.port)
         return "--port and --http-port must differ";
     return {};

@@ -19,6 +19,8 @@ struct ServerOptions {
     std::string redirect;              // host:port every client is sent on to; empty: none
     std::string clientUpdate;          // program file pushed to clients older than clientVersion
     std::string clientVersion;
+    std::string logoffUser;            // set: tell the running server to log this user off, then exit
+    std::string logoffMessage = "You have been logged off by the administrator.";
 };
 
 /// Parses argv (without argv[0]).  Returns an empty string on success, else the error.

@@ -39,6 +39,31 @@ TDataSession& TServerSession::Data()
     return *FData;
 }
 
+void TServerSession::ReplaceAttachment(std::unique_ptr<FbAttachment> attachment)
+{
+    FData.reset();
+    for (auto& [name, tr] : FTransactions) {
+        try {
+            tr->Rollback();
+        } catch (const EFbError& e) {
+            ServerLog("connection " + std::to_string(FId) + ": rollback of " + name + " failed: " + e.what());
+        }
+    }
+    FTransactions.clear();
+    FAttachment = std::move(attachment);
+    FAttachError.clear();
+}
+
+bool TServerSession::HoldsWork() const
+{
+    if (FData && FData->HoldsWork())
+        return true;
+    for (const auto& [name, tr] : FTransactions)
+        if (tr->Active())
+            return true;
+    return false;
+}
+
 void TServerSession::Push(TThinStringLine& message)
 {
     const QByteArray text = message.PrependHeader();

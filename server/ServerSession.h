@@ -47,6 +47,11 @@ public:
     bool HasAttachment() const { return FAttachment != nullptr; }
     /// The data side (transaction, cursors) over the attachment; made on first use.
     TDataSession& Data();
+    /// Puts another attachment in place of this one (a database switch): cursors are
+    /// freed, open transactions rolled back and the old attachment detached.
+    void ReplaceAttachment(std::unique_ptr<FbAttachment> attachment);
+    /// True while the connection holds uncommitted work that a switch would lose.
+    bool HoldsWork() const;
 
     /// Transactions a client keeps open across requests, by name.  Rolled back on Close.
     std::map<std::string, std::unique_ptr<FbTransaction>>& Transactions() { return FTransactions; }
@@ -57,6 +62,9 @@ public:
     bool loggedIn = false;
     /// The attachment's CURRENT_CONNECTION (set when the attachment is prepared).
     int64_t fbConnection = 0;
+    /// The database the attachment is on, as connected to; empty: the server's own.
+    std::string database;
+    const std::string& DatabaseInUse() const { return database.empty() ? FConfig.database.database : database; }
     /// Last polling message (coded message 201).
     std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 

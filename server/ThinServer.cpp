@@ -1,6 +1,7 @@
 #include "ThinServer.h"
 
 #include "ClientConnection.h"
+#include "ControlSocket.h"
 #include "ServerLog.h"
 
 #include <arpa/inet.h>
@@ -59,6 +60,8 @@ TThinServer::~TThinServer()
         ::close(FTcpFd);
     if (FHttpFd >= 0)
         ::close(FHttpFd);
+    if (FControlFd >= 0)
+        ::close(FControlFd);
 }
 
 void TThinServer::Stop()
@@ -141,6 +144,10 @@ std::string TThinServer::Listen()
             return error;
         ServerLog("listening for HTTP on " + FOptions.listen + ":" + std::to_string(port));
     }
+    // Without it the server still serves; only --logoff cannot reach it.
+    FControlFd = OpenControlSocket(FOptions.database, error);
+    if (FControlFd < 0)
+        ServerLog(error);
     return {};
 }
 
@@ -194,8 +201,10 @@ void TThinServer::Reap(bool all)
 void TThinServer::Run()
 {
     while (true) {
-        pollfd fds[3] = {{gStopPipe[0], POLLIN, 0}, {FTcpFd, POLLIN, 0}, {FHttpFd, POLLIN, 0}};
-        const int rc = ::poll(fds, FHttpFd >= 0 ? 3 : 2, 1000);
+        // A negative descriptor is skipped by poll.
+        pollfd fds[4] = {{gStopPipe[0], POLLIN, 0}, {FTcpFd, POLLIN, 0}, {FHttpFd, POLLIN, 0},
+                         {FControlFd, POLLIN, 0}};
+        const int rc = ::poll(fds, 4, 1000);
         if (rc < 0 && errno != EINTR)
             break;
         if (fds[0].revents)
@@ -204,6 +213,8 @@ void TThinServer::Run()
             Accept(FTcpFd, false);
         if (rc > 0 && FHttpFd >= 0 && fds[2].revents)
             Accept(FHttpFd, true);
+        if (rc > 0 && FControlFd >= 0 && fds[3].revents)
+            ServeControlCommand(FControlFd);
         Reap(false);
     }
     ServerLog("stopping: closing " + std::to_string(FWorkers.size()) + " connection(s)");
@@ -212,6 +223,10 @@ void TThinServer::Run()
     if (FHttpFd >= 0) {
         ::close(FHttpFd);
         FHttpFd = -1;
+    }
+    if (FControlFd >= 0) {
+        ::close(FControlFd);
+        FControlFd = -1;
     }
     Reap(true);
 }

@@ -43,6 +43,7 @@ private:
     TRequestDispatcher FDispatcher;
     int FTcpFd = -1;
     int FHttpFd = -1;
+    int FControlFd = -1;  // local commands (ControlSocket.h); -1: none
     std::vector<Worker> FWorkers;
     int FNextId = 1;
 };

@@ -1,6 +1,7 @@
 // thinserver: the application server of the warehouse stock client.
 
 #include "ClientUpdate.h"
+#include "ControlSocket.h"
 #include "DatabaseSetup.h"
 #include "FbApi.h"
 #include "ServerLog.h"
@@ -41,6 +42,12 @@ int main(int argc, char** argv)
     if (!error.empty()) {
         std::fprintf(stderr, "thinserver: %s\n%s", error.c_str(), ServerUsage().c_str());
         return 2;
+    }
+    if (!options.logoffUser.empty()) {
+        std::string answer;
+        const bool ok = SendLogOffCommand(options.database, options.logoffUser, options.logoffMessage, answer);
+        std::fprintf(ok ? stdout : stderr, "thinserver: %s\n", answer.c_str());
+        return ok ? 0 : 1;
     }
     TThinServer::InstallSignalHandlers();
 

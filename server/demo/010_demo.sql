@@ -197,8 +197,10 @@ INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME
 INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) VALUES (1003, 10, 'CUSTOMER', 'NORTHERN MUD LTD');
 INSERT INTO MUDCOMPANY_USERS_READONLY (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME, CAN_MAKE_ADJUSTMENT_TICKETS) VALUES (1002, 10, 'MUDCO', 'NORTHERN MUD LTD', 'T');
 
--- Archive database the warehouse menu can switch to.
-INSERT INTO DATABASES (DB_NAME, DB_PATH, DB_DESCRIPTION) VALUES ('ARCHIVE 2023', 'archive2023.fdb', 'Tickets up to the end of 2023');
+-- The live database (its name sorts first by DB_NAME DESC) and the archive the warehouse
+-- menu can switch to.
+INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH, READONLY, STARTDATE, ENDDATE, DB_DESCRIPTION) VALUES (1, 'LIVE', NULL, 'F', '1900-01-01', '3000-12-31', 'Current tickets');
+INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH, READONLY, STARTDATE, ENDDATE, DB_DESCRIPTION) VALUES (2, 'ARCHIVE 2023', 'archive2023.fdb', 'T', '2020-01-01', '2023-12-31', 'Tickets up to the end of 2023');
 
 -- Tickets of each family.  They are made prepared and then moved on through the same
 -- procedures the client calls, so stock and numbering come out as the rules say.

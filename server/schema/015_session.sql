@@ -30,10 +30,19 @@ CREATE TABLE PROCESS_LOCKED_TICKETS (
   CONSTRAINT PK_PROCESS_LOCKED_TICKETS PRIMARY KEY (TICKET_UNIQUENUM)
 );
 
--- Archive databases the user may switch to.
+-- The databases a connection may switch to (coded message 200 with DB_UNIQUENUM).  The
+-- row whose DB_PATH is empty is the server's own (live) database; any other DB_PATH is a
+-- file path, relative ones from the live database's folder.  READONLY 'F' lets everyone
+-- edit; otherwise only the superuser writes there.  STARTDATE and ENDDATE are the period
+-- the database covers.  The client takes the first row by DB_NAME DESC as the one in use.
 CREATE TABLE DATABASES (
+  DB_UNIQUENUM INTEGER NOT NULL,
   DB_NAME VARCHAR(100) NOT NULL,
   DB_PATH VARCHAR(255),
+  READONLY CHAR(1) DEFAULT 'T',
+  STARTDATE DATE,
+  ENDDATE DATE,
   DB_DESCRIPTION VARCHAR(100),
-  CONSTRAINT PK_DATABASES PRIMARY KEY (DB_NAME)
+  CONSTRAINT PK_DATABASES PRIMARY KEY (DB_NAME),
+  CONSTRAINT UQ_DATABASES_KEY UNIQUE (DB_UNIQUENUM)
 );

@@ -41,6 +41,11 @@ TEST(ServerOptions, RefusesBadInput)
         {"--database", "a", "--lock-timeout", "-1"},
         {"--database", "a", "--bogus"},
         {"--database", "a", "--port", "9000", "--http-port", "9000"},
+        {"--database", "a", "--logoff"},
+        {"--database", "a", "--logoff", ""},
+        {"--database", "a", "--message", "bye"},
+        {"--database", "a", "--logoff", "CLERK", "--create"},
+        {"--logoff", "CLERK"},
     };
     for (const auto& args : bad) {
         ServerOptions o;
@@ -49,6 +54,20 @@ TEST(ServerOptions, RefusesBadInput)
             joined += a + " ";
         EXPECT_NE(ParseServerOptions(args, o), "") << joined;
     }
+}
+
+TEST(ServerOptions, LogOffCommand)
+{
+    ServerOptions o;
+    ASSERT_EQ(ParseServerOptions({"--database", "a.fdb", "--logoff", "clerk", "--message=Closing now"}, o), "");
+    EXPECT_EQ(o.logoffUser, "clerk");
+    EXPECT_EQ(o.logoffMessage, "Closing now");
+    ServerOptions d;
+    ASSERT_EQ(ParseServerOptions({"--database", "a.fdb", "--logoff", "CLERK"}, d), "");
+    EXPECT_EQ(d.logoffMessage, "You have been logged off by the administrator.");
+    ServerOptions none;
+    ASSERT_EQ(ParseServerOptions({"--database", "a.fdb"}, none), "");
+    EXPECT_TRUE(none.logoffUser.empty());  // a plain start serves
 }
 
 }  // namespace

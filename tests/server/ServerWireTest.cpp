@@ -286,6 +286,14 @@ TEST(ServerProcess, CreateBuildsOnlyAMissingDatabase)
         return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) +
                QFileInfo(file).lastModified().toString(Qt::ISODateWithMs).toLatin1();
     };
+    // The demo's archive, named by DATABASES, starts as a copy of the new database.
+    const auto content = [](const QString& path) {
+        QFile f(path);
+        f.open(QIODevice::ReadOnly);
+        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+    };
+    EXPECT_EQ(content(dir.filePath(QStringLiteral("archive2023.fdb"))), content(file));
+
     const QByteArray before = fingerprint();
     ASSERT_EQ(RunServer(create, &log), 0) << log.toStdString();
     EXPECT_EQ(fingerprint(), before);

@@ -333,20 +333,24 @@ TEST_F(WarehousesMenuTest, SuperUserStaffRightFollowsIsWarehouse)
 TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
 {
     Login(QStringLiteral("CLERK"));
+    Exec(QStringLiteral("DELETE FROM DATABASES WHERE DB_UNIQUENUM = 2"));
     {
         TFWarehousesMenu& m = ShowMenu();
         // One row in DATABASES: no buttons, no label.
         EXPECT_TRUE(m.ArchiveButtons.empty());
         EXPECT_TRUE(m.LBArchive->isHidden());
+        EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));
     }
-    Exec(QStringLiteral("INSERT INTO DATABASES (DB_NAME, DB_PATH) VALUES ('ZZ LIVE', 'live.fdb')"));
+    Exec(QStringLiteral("INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH, READONLY, STARTDATE, ENDDATE) "
+                        "VALUES (2, 'ARCHIVE 2023', 'archive2023.fdb', 'T', '2020-01-01', '2023-12-31')"));
     TFWarehousesMenu& m = ShowMenu();
-    EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("ZZ LIVE"));
+    EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));  // the live row sorts first
     ASSERT_EQ(m.ArchiveButtons.size(), 2u);
     EXPECT_FALSE(m.LBArchive->isHidden());
     EXPECT_EQ(m.ArchiveButtons[0]->objectName(), QStringLiteral("BTArchive0"));
+    EXPECT_EQ(m.ArchiveButtons[0]->Caption(), QStringLiteral("LIVE"));
     EXPECT_EQ(m.ArchiveButtons[1]->Caption(), QStringLiteral("ARCHIVE 2023"));
-    EXPECT_TRUE(m.windowTitle().startsWith(QStringLiteral("Warehouse Menu     Database: ZZ LIVE     User: CLERK")))
+    EXPECT_TRUE(m.windowTitle().startsWith(QStringLiteral("Warehouse Menu     Database: LIVE     User: CLERK")))
         << m.windowTitle().toStdString();
 
     TMessageBoxRecorder boxes(QStringLiteral("No"));
@@ -355,9 +359,8 @@ TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
     m.BtArchiveClick(m.ArchiveButtons[1]);
     ASSERT_EQ(boxes.Calls().size(), 1u);
     EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Switch Database to ARCHIVE 2023?\rArchives cannot not be edited"));
-    EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("ZZ LIVE"));  // answered No
+    EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));  // answered No
     EXPECT_FALSE(ArchiveReadOnly);
-    Exec(QStringLiteral("DELETE FROM DATABASES WHERE DB_NAME = 'ZZ LIVE'"));
 }
 
 // ---- Desk launch through the desk creator ----
