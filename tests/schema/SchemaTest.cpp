@@ -5,6 +5,7 @@
 #include "server/DatabaseSetup.h"
 #include "server/FbStatement.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -105,10 +106,15 @@ std::string Substitute(const QString& sql, const QString& params)
 
 TEST_F(SchemaFixture, EveryCatalogedStatementPrepares)
 {
-    QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/sql_texts.tsv"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    // One catalogue file per area of the program: sql_texts*.tsv.
+    const QStringList files = QDir(QStringLiteral(QVN_TEST_DATA_DIR))
+                                  .entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty());
     int count = 0;
     FbTransaction tr(*att);
+    for (const QString& name : files) {
+    QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/") + name);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
     while (!file.atEnd()) {
         const QString line = QString::fromUtf8(file.readLine()).chopped(1);
         if (line.isEmpty() || line.startsWith(u'#'))
@@ -123,6 +129,7 @@ TEST_F(SchemaFixture, EveryCatalogedStatementPrepares)
         } catch (const EFbError& e) {
             ADD_FAILURE() << "[" << cols[0].toStdString() << "] " << sql << "\n  " << e.what();
         }
+    }
     }
     tr.Rollback();
     EXPECT_GT(count, 250);
