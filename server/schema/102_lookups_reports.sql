@@ -279,10 +279,11 @@ BEGIN
          T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM
     FROM TICKETS T WHERE T.TICKET_UNIQUENUM = :P_TICKET_UNIQUENUM
     INTO :TICKET_UNIQUENUM, :TICKET_ID, :FAMILY, :VOID, :REF, :HOUSE, :MUD;
+  -- No row is the client's cue for its own refusal text.
   IF (TICKET_UNIQUENUM IS NULL) THEN
-    EXCEPTION QVN_ERROR 'Ticket does not exist';
+    EXIT;
   IF (VOID = 'T' OR (FAMILY IN ('T', 'V') AND REF IS NOT NULL)) THEN
-    EXCEPTION QVN_ERROR 'Cannot Duplicate a Void or a Secondary Ticket';
+    EXIT;
   NEWFAMILY = FAMILY; SWAP = 0; SIGN = 1;
   IF (REVERSE_TRANSACTION = 'T') THEN
   BEGIN

@@ -191,11 +191,13 @@ TEST_F(ReportProcs, DuplicateMakesAPreparedCopyOrItsReverseAndMovesNoStock)
     const std::string reversed = Scalar("SELECT DUP_TICKET_UNIQUENUM FROM TICKET_DUPE_AS_PICKLIST(1006, 'T')");
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || '|' || SHIPTOSITE_UNIQUENUM || '|' || SOLDTOSITE_UNIQUENUM FROM TICKETS "
                      "WHERE TICKET_UNIQUENUM = " + reversed), "DP|201|201");
-    // Void and secondary tickets are refused.
+    // Void, secondary and missing tickets give no row and make nothing.
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) "
          "VALUES (7022002, 'DP', 'F', 'T', 1, 10)");
-    EXPECT_THROW(Exec("SELECT * FROM TICKET_DUPE_AS_PICKLIST(7022002, 'F')"), EFbError);
-    EXPECT_THROW(Exec("SELECT * FROM TICKET_DUPE_AS_PICKLIST(1015, 'F')"), EFbError);
+    const std::string tickets = Scalar("SELECT COUNT(*) FROM TICKETS");
+    for (const char* id : {"7022002", "1015", "99999999"})
+        EXPECT_EQ(Scalar(std::string("SELECT DUP_TICKET_ID FROM TICKET_DUPE_AS_PICKLIST(") + id + ", 'F')"), "") << id;
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), tickets);
 }
 
 TEST_F(ReportProcs, WellSiteReportsFollowDeliveriesCreditsAndFieldTransfers)
