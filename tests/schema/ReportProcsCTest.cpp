@@ -26,12 +26,18 @@ protected:
         templateDir = new QTemporaryDir;
         FbConnectParams p;
         p.database = templateDir->filePath("demo.fdb").toStdString();
-        created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+        // A schema that fails to build must fail every test, not skip them.
+        try {
+            created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+        } catch (const std::exception& e) {
+            created = false;
+            setupError = e.what();
+        }
     }
     static void TearDownTestSuite() { delete templateDir; }
     void SetUp() override
     {
-        ASSERT_TRUE(created) << "the database was not created";
+        ASSERT_TRUE(created) << "the database was not created: " << setupError;
         const QString copy = dir.filePath("reports.fdb");
         ASSERT_TRUE(QFile::copy(templateDir->filePath("demo.fdb"), copy));
         QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
@@ -90,6 +96,7 @@ protected:
 
     static QTemporaryDir* templateDir;
     static bool created;
+    static inline std::string setupError;
     QTemporaryDir dir;
     FbConnectParams params;
     std::unique_ptr<FbAttachment> att;

@@ -27,12 +27,18 @@ protected:
         FbPrepareEnvironment();
         dir = new QTemporaryDir;
         params.database = dir->filePath("qvn.fdb").toStdString();
-        created = CreateDatabaseIfMissing(params, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+        // A schema that fails to build must fail every test, not skip them.
+        try {
+            created = CreateDatabaseIfMissing(params, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+        } catch (const std::exception& e) {
+            created = false;
+            setupError = e.what();
+        }
     }
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override
     {
-        ASSERT_TRUE(created) << "the database was not created";
+        ASSERT_TRUE(created) << "the database was not created: " << setupError;
         att = FbAttachment::Open(params);
     }
 
@@ -64,6 +70,7 @@ protected:
     static QTemporaryDir* dir;
     static FbConnectParams params;
     static bool created;
+    static inline std::string setupError;
     std::unique_ptr<FbAttachment> att;
 };
 QTemporaryDir* SchemaFixture::dir = nullptr;
