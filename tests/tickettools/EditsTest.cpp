@@ -395,6 +395,10 @@ TEST_F(Locks, QuestionsAndWorkList)
             EXPECT_TRUE(list == selected.join(u',') || list.isEmpty()) << list.toStdString();
         else
             EXPECT_EQ(list, "");
+        // The tickets themselves carry the mark the exports read.
+        if (!c.questions[0].startsWith(QLatin1String("Found no")))
+            for (int row : c.selected)
+                EXPECT_EQ(Column(Ids[row], QStringLiteral("PROCESS_LOCK")), c.lock ? "T" : "F") << row;
     }
 
     // On a read-only archive neither asks nor sends anything.
