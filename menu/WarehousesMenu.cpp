@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -668,14 +670,15 @@ void TFWarehousesMenu::ShowWarehousesTab()
     DBWareHouseImage->hide();
 
     if (DM) {
-        DM->ThinWarehouses.DisableControls();
-        try {
-            WarehouseInitialize();
-        } catch (...) {
-            DM->ThinWarehouses.EnableControls();
-            throw;
-        }
-        DM->ThinWarehouses.EnableControls();
+        TDataSet& houses = DM->ThinWarehouses;
+        houses.DisableControls();
+        const auto enable = qScopeGuard([&] {
+            // The grid catching up with the row just initialised is no move to another
+            // warehouse: initialising it again would repeat every request.
+            const QScopedValueRollback<bool> settling(FInitializing, true);
+            houses.EnableControls();
+        });
+        WarehouseInitialize();
     }
 
     for (TColorSpeedButton* b : {BtMaintainMudCompanies, BTUserReport, BTSystemUsers, BTUserAccessRights})
