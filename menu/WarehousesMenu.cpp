@@ -444,7 +444,9 @@ void TFWarehousesMenu::FormCreate()
     DeskHeight = 40;
     ArchiveButtonHeight = 25;
 
-    WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
+    // Written only when it differs: each write rewrites and syncs the settings file.
+    if (ReadRegistryString(QStringLiteral("ReportsOrderByCode")) != QLatin1String("F"))
+        WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
     CkProductUsage_All_Warehouses->setText(QString());
     QVN_Login().HideSetupMenus = true;
 
