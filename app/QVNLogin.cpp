@@ -594,8 +594,10 @@ void TQVN_Login::User_Login()
             delete FWarehousesMenu.data();
             FWarehousesMenu = nullptr;
         });
-        WriteRegistryString(PositionLeftName, QString::number(x()));
-        WriteRegistryString(PositionTopName, QString::number(y()));
+        // Each write rewrites and syncs the whole settings file: the usual unmoved window
+        // writes nothing.
+        for (const auto& [name, value] : {std::pair{PositionLeftName, x()}, std::pair{PositionTopName, y()}})
+            if (ReadRegistryString(name) != QString::number(value)) WriteRegistryString(name, QString::number(value));
         StatusBar->SetPanelText(0, "Connected .. Initializing");
         const QString addr = ThinClientSocket->Address;
         const bool local = addr != WanServer1Address && addr != WanServer2Address;

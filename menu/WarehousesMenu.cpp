@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -442,7 +444,9 @@ void TFWarehousesMenu::FormCreate()
     DeskHeight = 40;
     ArchiveButtonHeight = 25;
 
-    WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
+    // Written only when it differs: each write rewrites and syncs the settings file.
+    if (ReadRegistryString(QStringLiteral("ReportsOrderByCode")) != QLatin1String("F"))
+        WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
     CkProductUsage_All_Warehouses->setText(QString());
     QVN_Login().HideSetupMenus = true;
 
@@ -668,14 +672,15 @@ void TFWarehousesMenu::ShowWarehousesTab()
     DBWareHouseImage->hide();
 
     if (DM) {
-        DM->ThinWarehouses.DisableControls();
-        try {
-            WarehouseInitialize();
-        } catch (...) {
-            DM->ThinWarehouses.EnableControls();
-            throw;
-        }
-        DM->ThinWarehouses.EnableControls();
+        TDataSet& houses = DM->ThinWarehouses;
+        houses.DisableControls();
+        const auto enable = qScopeGuard([&] {
+            // The grid catching up with the row just initialised is no move to another
+            // warehouse: initialising it again would repeat every request.
+            const QScopedValueRollback<bool> settling(FInitializing, true);
+            houses.EnableControls();
+        });
+        WarehouseInitialize();
     }
 
     for (TColorSpeedButton* b : {BtMaintainMudCompanies, BTUserReport, BTSystemUsers, BTUserAccessRights})

@@ -159,11 +159,16 @@ TEST_F(FrameServer, LoginEndToEndThroughTheMenuAndLogOff)
         EXPECT_TRUE(DM->ThinWarehouses.Active());
     });
     TQVN_Login login;
+    WriteRegistryString(PositionLeftName, "5");  // an older place is replaced
+    login.move(37, 41);
     login.EUserName->setText("CLERK");
     login.EPassword->setText("CLERK");
     login.BtNameClick();
     EXPECT_TRUE(Terminated.isEmpty()) << Boxes.join(" | ").toStdString() << Server().Log().toStdString();
     EXPECT_EQ(login.SessionsShown, 1);
+    // The window's place at login is kept for the next start.
+    EXPECT_EQ(ReadRegistryString(PositionLeftName), "37");
+    EXPECT_EQ(ReadRegistryString(PositionTopName), "41");
     EXPECT_TRUE(menuSawRights);
     EXPECT_GT(second, first);
     EXPECT_GT(first, 0);

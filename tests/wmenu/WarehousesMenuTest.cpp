@@ -18,6 +18,7 @@
 #include "support/TestServer.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -30,6 +31,23 @@
 namespace {
 
 TestServer* server = nullptr;
+
+/// The test's socket sends plain frames: the requests are kept to be searched.
+class TRecordingSocket : public TThinClientSocket {
+public:
+    QList<QByteArray> Sent;
+    int Count(const QByteArray& text) const
+    {
+        return int(std::count_if(Sent.begin(), Sent.end(), [&](const QByteArray& b) { return b.contains(text); }));
+    }
+
+protected:
+    void SendRaw(const QByteArray& bytes) override
+    {
+        Sent << bytes;
+        TThinClientSocket::SendRaw(bytes);
+    }
+};
 QTemporaryDir* settingsDir = nullptr;
 
 class WarehousesMenuTest : public ::testing::Test {
@@ -55,7 +73,7 @@ protected:
         LogOff();
         session = std::make_unique<TQVN_Session>();
         InstallSession(session.get());
-        socket = std::make_unique<TThinClientSocket>();
+        socket = std::make_unique<TRecordingSocket>();
         socket->Address = server->Host();
         socket->Port = server->Port();
         socket->AutoLoginDlg = ltLoginNoDlg;
@@ -108,7 +126,7 @@ protected:
     void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
 
     std::unique_ptr<TQVN_Session> session;
-    std::unique_ptr<TThinClientSocket> socket;
+    std::unique_ptr<TRecordingSocket> socket;
     std::unique_ptr<TDM> dm;
     std::unique_ptr<TFWarehousesMenu> menu;
 };
@@ -307,6 +325,21 @@ TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
     ASSERT_TRUE(m.ThinMudCompanies.Active());
     // ROCKY DRILLING FLUIDS is only at the tank farm.
     EXPECT_FALSE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("ROCKY DRILLING FLUIDS"), {}));
+}
+
+TEST_F(WarehousesMenuTest, ShowingInitialisesTheWarehouseOnce)
+{
+    Login(QStringLiteral("ADMIN"));
+    socket->Sent.clear();
+    TFWarehousesMenu& m = ShowMenu();
+    // The grid catching up with the row the show initialised is no move: no second round.
+    EXPECT_EQ(socket->Count("TICKETSTATUS"), 1);
+    // A real move still asks again.
+    const int house = QVN_Login().CurrentHouseUniqueNum;
+    ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house == 1 ? 2 : 1, {}));
+    m.GridWarehousesRowChanged();
+    EXPECT_NE(QVN_Login().CurrentHouseUniqueNum, house);
+    EXPECT_GE(socket->Count("TICKETSTATUS"), 2);
 }
 
 // ---- The superuser's staff right with and without IS_WAREHOUSE ----
