@@ -90,7 +90,11 @@ void WriteRegistryString(const QString& name, const QString& value)
     PrepareFolder(file);
     {
         QSettings s(file, QSettings::IniFormat);
-        s.setValue(StoredName(name), value);
+        const QString key = StoredName(name);
+        // Each write rewrites and syncs the whole file; forms store many unchanged values.
+        if (s.contains(key) && s.value(key).toString() == value)
+            return;
+        s.setValue(key, value);
         s.sync();
         CheckStatus(s);
     }
