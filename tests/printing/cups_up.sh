@@ -62,7 +62,8 @@ cupsd -f -c "$DIR/etc/cupsd.conf" -s "$DIR/etc/cups-files.conf" >"$DIR/log/cupsd
 echo $! > "$DIR/cupsd.pid"
 export CUPS_SERVER="$SOCK"
 i=0
-until lpstat -r >/dev/null 2>&1; do
+# lpstat -r exits 0 also when nobody listens: wait for the socket and its answer.
+until [ -S "$SOCK" ] && LC_ALL=C lpstat -r 2>/dev/null | grep -q "is running"; do
     i=$((i + 1))
     if [ $i -gt 50 ] || ! kill -0 "$(cat "$DIR/cupsd.pid")" 2>/dev/null; then
         echo "cupsd did not start:" >&2
