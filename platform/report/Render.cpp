@@ -118,6 +118,23 @@ QList<int> SelectPages(const TppPageList& pages, const TppPrintRequest& req) {
 }
 
 namespace {
+// Qt's CUPS print engine (PPK_CupsOptions of QCUPSSupport) passes the name/value pairs
+// under this key to cupsPrintFile as the job's options; other engines ignore it.
+constexpr auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
+
+void SetCupsJobOption(QPrinter& printer, const QString& name, const QString& value)
+{
+    QStringList opts = printer.printEngine()->property(kCupsOptions).toStringList();
+    qsizetype i = 0;
+    while (i + 1 < opts.size() && opts[i] != name)
+        i += 2;
+    if (i + 1 < opts.size())
+        opts[i + 1] = value;
+    else
+        opts << name << value;
+    printer.printEngine()->setProperty(kCupsOptions, opts);
+}
+
 QPageLayout LayoutFor(const TppPageList& pages) {
     const bool landscape = pages.PaperWidth > pages.PaperHeight;
     const QSizeF portrait = landscape ? QSizeF(pages.PaperHeight, pages.PaperWidth)
@@ -157,13 +174,10 @@ bool PrintPages(const TppPageList& pages, const TppPrintRequest& req) {
     printer.setDocName(req.DocumentName);
     printer.setCopyCount(std::max(1, req.Copies));
     printer.setCollateCopies(req.Collate);
-    if (!req.BinName.isEmpty()) {
-        // Qt's CUPS engine takes job options as name/value pairs under this key.
-        const auto kCupsOptions = QPrintEngine::PrintEnginePropertyKey(0xfe00);
-        QStringList opts = printer.printEngine()->property(kCupsOptions).toStringList();
-        opts << "InputSlot" << req.BinName;
-        printer.printEngine()->setProperty(kCupsOptions, opts);
-    }
+    // The tray is the PPD's InputSlot choice; a queue whose PPD has no such tray
+    // prints from its default one.
+    if (!req.BinName.trimmed().isEmpty())
+        SetCupsJobOption(printer, QStringLiteral("InputSlot"), req.BinName.trimmed());
     QPainter p;
     if (!p.begin(&printer)) return false;
     bool first = true;

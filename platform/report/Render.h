@@ -23,6 +23,8 @@ QList<int> SelectPages(const TppPageList& pages, const TppPrintRequest& request)
 bool WritePdf(const TppPageList& pages, const TppPrintRequest& request);
 
 /// Sends the selected pages to a printer (name, tray, copies, collate, document name).
+/// On CUPS the tray goes to the job as its InputSlot option; a tray the printer does
+/// not know leaves the job on the printer's default tray.
 bool PrintPages(const TppPageList& pages, const TppPrintRequest& request);
 
 }  // namespace qvn::report

@@ -1,9 +1,11 @@
-// A 3-copy ticket printed on a real CUPS queue (QVN_PDF, cups-pdf) of a private
-// scheduler: the file cups-pdf writes has the three captioned pages, and the job
-// carries the stored tray as its InputSlot option.
+// Printing on real CUPS queues (cups-pdf) of a private scheduler: a 3-copy ticket
+// comes out as its three captioned pages, and a job carries the stored tray as its
+// InputSlot option and still prints where the printer has no such tray.
 
 #include <QDirIterator>
 #include <QProcess>
+#include <QtEndian>
+#include <cstdlib>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -13,14 +15,98 @@
 
 namespace {
 
-// The scheduler of one test, stopped when it ends.
-struct PrivateCups {
+// A job's IPP attributes as the scheduler keeps them in its control file (an IPP
+// message): the first value of each attribute, integers and enums as decimal text.
+using TJobAttributes = QHash<QByteArray, QByteArray>;
+
+TJobAttributes ParseJobAttributes(const QByteArray& ipp)
+{
+    TJobAttributes out;
+    qsizetype at = 8;  // version, operation, request id
+    auto u16 = [&](qsizetype p) { return int(qFromBigEndian<quint16>(ipp.constData() + p)); };
+    while (at < ipp.size()) {
+        const uchar tag = uchar(ipp[at++]);
+        if (tag == 0x03)  // end of attributes
+            break;
+        if (tag < 0x10)  // the start of a group
+            continue;
+        if (at + 2 > ipp.size())
+            break;
+        const int nameLength = u16(at);
+        at += 2;
+        if (at + nameLength + 2 > ipp.size())
+            break;
+        const QByteArray name = ipp.mid(at, nameLength);
+        at += nameLength;
+        const int valueLength = u16(at);
+        at += 2;
+        if (at + valueLength > ipp.size())
+            break;
+        QByteArray value = ipp.mid(at, valueLength);
+        at += valueLength;
+        if ((tag == 0x21 || tag == 0x23) && valueLength == 4)  // integer, enum
+            value = QByteArray::number(qFromBigEndian<qint32>(value.constData()));
+        if (!name.isEmpty() && !out.contains(name))  // a nameless one is a further value
+            out.insert(name, value);
+    }
+    return out;
+}
+
+// One scheduler for the whole test program, stopped when the program ends: libcups,
+// and so Qt's CUPS support, reads the scheduler's address once, on first use.
+class PrivateCups {
+public:
+    static PrivateCups& Get()
+    {
+        static PrivateCups cups;
+        return cups;
+    }
+    ~PrivateCups()
+    {
+        if (!Socket.isEmpty() && !qEnvironmentVariableIsSet("QVN_KEEP_CUPS"))
+            std::system(QStringLiteral("/bin/sh '%1' '%2' stop").arg(Script(), Dir.path()).toLocal8Bit().constData());
+    }
+
+    /// The attributes of every job the scheduler holds, by job id.
+    QMap<int, TJobAttributes> Jobs() const
+    {
+        QMap<int, TJobAttributes> jobs;
+        QDirIterator it(Dir.path() + "/spool", {"c*"}, QDir::Files);
+        while (it.hasNext()) {
+            QFile f(it.next());
+            bool ok = false;
+            const int id = QFileInfo(f).fileName().mid(1).toInt(&ok);
+            if (ok && f.open(QIODevice::ReadOnly))
+                jobs.insert(id, ParseJobAttributes(f.readAll()));
+        }
+        return jobs;
+    }
+
+    /// The job that came after the jobs of `before`, once it has ended (completed,
+    /// cancelled or aborted) or 30 s have passed; empty when no job came.
+    TJobAttributes NextJob(const QMap<int, TJobAttributes>& before) const
+    {
+        TJobAttributes job;
+        mailtest::WaitFor(
+            [&] {
+                const QMap<int, TJobAttributes> now = Jobs();
+                for (auto it = now.begin(); it != now.end(); ++it)
+                    if (!before.contains(it.key()))
+                        job = it.value();
+                return job.value("job-state").toInt() >= 7;
+            },
+            30000);
+        return job;
+    }
+
     QTemporaryDir Dir;
     QString Socket, Error;
+
+private:
     PrivateCups()
     {
         QProcess up;
-        up.start("/bin/sh", {QStringLiteral(QVN_TEST_DATA_DIR "/cups_up.sh"), Dir.path()});
+        up.start("/bin/sh", {Script(), Dir.path()});
         if (!up.waitForFinished(30000) || up.exitCode() != 0) {
             Error = QString::fromLocal8Bit(up.readAllStandardError()).trimmed();
             if (Error.isEmpty())
@@ -28,9 +114,9 @@ struct PrivateCups {
             return;
         }
         Socket = QString::fromLocal8Bit(up.readAllStandardOutput()).trimmed();
+        qputenv("CUPS_SERVER", Socket.toUtf8());
     }
-    ~PrivateCups() {
-        if (qEnvironmentVariableIsSet("QVN_KEEP_CUPS")) return; QProcess::execute("/bin/sh", {QStringLiteral(QVN_TEST_DATA_DIR "/cups_up.sh"), Dir.path(), "stop"}); }
+    static QString Script() { return QStringLiteral(QVN_TEST_DATA_DIR "/cups_up.sh"); }
 };
 
 // cups-pdf writes to ~/PDF of the job's user, taken from the password file.
@@ -45,15 +131,30 @@ QStringList JobFiles()
     return QDir(CupsPdfFolder()).entryList({"*job_*.pdf"}, QDir::Files, QDir::Time);
 }
 
+// The file cups-pdf wrote for a job: new since `before`, named after the job's title
+// and id (schedulers of other test programs count their jobs from 1 as well).
+QString WrittenFile(const QStringList& before, const QString& title, const TJobAttributes& job)
+{
+    const QString suffix = "-job_" + QString::fromLatin1(job.value("job-id")) + ".pdf";
+    QString written;
+    mailtest::WaitFor(
+        [&] {
+            for (const QString& f : JobFiles())
+                if (!before.contains(f) && f.startsWith(title) && f.endsWith(suffix))
+                    written = CupsPdfFolder() + '/' + f;
+            return !written.isEmpty();
+        },
+        10000);
+    return written;
+}
+
 }  // namespace
 
 TEST_F(PrintingFixture, ThreeCopyTicketOnCups)
 {
-    PrivateCups cups;
+    const PrivateCups& cups = PrivateCups::Get();
     if (cups.Socket.isEmpty())
         GTEST_SKIP() << "CUPS cannot run here: " << cups.Error.toStdString();
-    // Qt's CUPS support reads the scheduler address from the environment on first use.
-    qputenv("CUPS_SERVER", cups.Socket.toUtf8());
 
     WriteRegistryString("Tk_DTCopies", "3");
     WriteRegistryString("Tk_DTTray", "Tray2");
@@ -63,6 +164,7 @@ TEST_F(PrintingFixture, ThreeCopyTicketOnCups)
     wholesaler.AppendRecord({"T"});
     PrintingHooks().WholeSalers = [&] { return &wholesaler; };
     const QStringList before = JobFiles();
+    const auto jobsBefore = cups.Jobs();
 
     TicketReport t;
     t.Report.DeviceType = "Printer";  // straight to the printer, as a batch's later tickets go
@@ -72,15 +174,9 @@ TEST_F(PrintingFixture, ThreeCopyTicketOnCups)
     ASSERT_TRUE(QVN_Login().ReportPrinted);
     EXPECT_EQ(t.Report.PrinterSetup.PrinterName, "Default");  // blank Tk_DTPrinter: the default queue
 
-    QString written;
-    mailtest::WaitFor(
-        [&] {
-            for (const QString& f : JobFiles())
-                if (!before.contains(f))
-                    written = CupsPdfFolder() + '/' + f;
-            return !written.isEmpty();
-        },
-        60000);
+    const TJobAttributes job = cups.NextJob(jobsBefore);
+    ASSERT_EQ(job.value("job-state"), "9") << "the job did not complete";
+    const QString written = WrittenFile(before, "DT_000123", job);
     ASSERT_FALSE(written.isEmpty()) << "no file from cups-pdf in " << CupsPdfFolder().toStdString();
     // cups-pdf renames the finished file into place
     mailtest::WaitFor([&] { return qvn::pdf::PdfPageCount(written) == 3; }, 10000);
@@ -100,32 +196,52 @@ TEST_F(PrintingFixture, ThreeCopyTicketOnCups)
     QFile::remove(written);
 }
 
-// The stored tray goes to Qt's CUPS engine as the InputSlot job option, but the job
-// the scheduler receives does not carry it yet (Qt 6.4.2): open, see the final report.
-TEST_F(PrintingFixture, DISABLED_CupsJobCarriesTheStoredTray)
+// The stored tray reaches the job as its InputSlot option, as stored; a queue whose
+// PPD lists no trays (QVN_PDF) or not that one still prints the job.
+TEST_F(PrintingFixture, CupsJobCarriesTheStoredTray)
 {
-    PrivateCups cups;
+    const PrivateCups& cups = PrivateCups::Get();
     if (cups.Socket.isEmpty())
         GTEST_SKIP() << "CUPS cannot run here: " << cups.Error.toStdString();
-    qputenv("CUPS_SERVER", cups.Socket.toUtf8());
-    WriteRegistryString("Tk_UserTray", "Tray2");
+    struct Case {
+        const char* printer;  // stored Tk_UserPrinter: blank is the default queue, QVN_PDF
+        const char* tray;     // stored Tk_UserTray
+        const char* queue;
+        const char* inputSlot;  // on the job; null: no such option
+    };
+    const Case cases[] = {
+        {"", "Tray2", "QVN_PDF", "Tray2"},
+        {"QVN_TRAYS", "Tray2", "QVN_TRAYS", "Tray2"},
+        {"QVN_TRAYS", "Tray9", "QVN_TRAYS", "Tray9"},
+        {"QVN_TRAYS", "  Tray1 ", "QVN_TRAYS", "Tray1"},
+        {"QVN_TRAYS", "", "QVN_TRAYS", nullptr},
+    };
     TicketCopiesTable().Open();
     TicketCopiesTable().ClearRecords();
     TicketCopiesTable().AppendRecord({"STOCK", "", 1});
-    TicketReport t("ppStockReport");
-    t.Report.DeviceType = "Printer";
-    PrintReport("Stock", t.Report, "Tk_UserPrinter", "Tk_UserTray", "Tk_UserCopies");
-    ASSERT_TRUE(QVN_Login().ReportPrinted);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("printer '%1', tray '%2'").arg(c.printer, c.tray).toStdString());
+        WriteRegistryString("Tk_UserPrinter", c.printer);
+        WriteRegistryString("Tk_UserTray", c.tray);
+        const QString title = QString("Tray case %1").arg(++n);
+        const QStringList before = JobFiles();
+        const auto jobsBefore = cups.Jobs();
+        TicketReport t("ppStockReport");
+        t.Report.DeviceType = "Printer";
+        TMessageBoxRecorder boxes;
+        PrintReport(title, t.Report, "Tk_UserPrinter", "Tk_UserTray", "Tk_UserCopies");
+        EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0].Text.toStdString();
+        ASSERT_TRUE(QVN_Login().ReportPrinted);
 
-    // The job's IPP attributes, as the scheduler keeps them in the job's control file.
-    QByteArray attributes;
-    QDirIterator it(cups.Dir.path() + "/spool", {"c*"}, QDir::Files);
-    while (it.hasNext()) {
-        QFile f(it.next());
-        if (f.open(QIODevice::ReadOnly))
-            attributes += f.readAll();
+        const TJobAttributes job = cups.NextJob(jobsBefore);
+        ASSERT_FALSE(job.isEmpty()) << "no job on the scheduler";
+        EXPECT_TRUE(job.value("printer-uri").endsWith(QByteArray("/") + c.queue)) << job.value("printer-uri").data();
+        if (c.inputSlot)
+            EXPECT_EQ(job.value("InputSlot"), c.inputSlot);
+        else
+            EXPECT_FALSE(job.contains("InputSlot")) << job.value("InputSlot").data();
+        EXPECT_EQ(job.value("job-state"), "9") << "the job did not complete";
+        QFile::remove(WrittenFile(before, QString(title).replace(' ', '_'), job));
     }
-    const int at = attributes.indexOf("InputSlot");
-    ASSERT_GE(at, 0) << "no InputSlot option on the job";
-    EXPECT_EQ(attributes.indexOf("Tray2", at), at + int(qstrlen("InputSlot")) + 2);
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Starts a private CUPS scheduler in DIR with one queue QVN_PDF (cups-pdf) made the
-# default, so that printing tests leave the machine's own CUPS alone.
+# Starts a private CUPS scheduler in DIR with two cups-pdf queues, so that printing
+# tests leave the machine's own CUPS alone: QVN_PDF (the default; its PPD knows no
+# paper trays) and QVN_TRAYS (the same PPD with the trays Tray1 and Tray2).
 #   cups_up.sh DIR      start; prints the CUPS_SERVER value (DIR/cups.sock) on success
 #   cups_up.sh DIR stop stop the scheduler started in DIR
 # cups-pdf writes each job to the Out folder of /etc/cups/cups-pdf.conf (~/PDF of the
@@ -8,7 +9,15 @@
 set -eu
 DIR=$1
 if [ "${2:-}" = stop ]; then
-    [ -f "$DIR/cupsd.pid" ] && kill "$(cat "$DIR/cupsd.pid")" 2>/dev/null || true
+    [ -f "$DIR/cupsd.pid" ] || exit 0
+    PID=$(cat "$DIR/cupsd.pid")
+    kill "$PID" 2>/dev/null || exit 0
+    # gone before the caller removes DIR
+    i=0
+    while kill -0 "$PID" 2>/dev/null && [ $i -lt 50 ]; do
+        i=$((i + 1))
+        sleep 0.1
+    done
     exit 0
 fi
 for tool in cupsd lpadmin lpstat; do
@@ -25,6 +34,8 @@ SOCK="$DIR/cups.sock"
 cat > "$DIR/etc/cupsd.conf" <<CONF
 Listen $SOCK
 LogLevel warn
+# job control files written at once, for the tests that read a job's attributes
+DirtyCleanInterval 0
 WebInterface No
 Browsing No
 DefaultAuthType None
@@ -62,7 +73,8 @@ cupsd -f -c "$DIR/etc/cupsd.conf" -s "$DIR/etc/cups-files.conf" >"$DIR/log/cupsd
 echo $! > "$DIR/cupsd.pid"
 export CUPS_SERVER="$SOCK"
 i=0
-until lpstat -r >/dev/null 2>&1; do
+# lpstat -r exits 0 also when nobody listens: wait for the socket and its answer.
+until [ -S "$SOCK" ] && LC_ALL=C lpstat -r 2>/dev/null | grep -q "is running"; do
     i=$((i + 1))
     if [ $i -gt 50 ] || ! kill -0 "$(cat "$DIR/cupsd.pid")" 2>/dev/null; then
         echo "cupsd did not start:" >&2
@@ -72,5 +84,17 @@ until lpstat -r >/dev/null 2>&1; do
     sleep 0.1
 done
 lpadmin -p QVN_PDF -E -v cups-pdf:/ -P "$PPD" >&2
+{
+    cat "$PPD"
+    cat <<'TRAYS'
+*OpenUI *InputSlot/Media Source: PickOne
+*OrderDependency: 20 AnySetup *InputSlot
+*DefaultInputSlot: Tray1
+*InputSlot Tray1/Tray 1: ""
+*InputSlot Tray2/Tray 2: ""
+*CloseUI: *InputSlot
+TRAYS
+} > "$DIR/etc/trays.ppd"
+lpadmin -p QVN_TRAYS -E -v cups-pdf:/ -P "$DIR/etc/trays.ppd" >&2
 lpadmin -d QVN_PDF >&2
 echo "$SOCK"
