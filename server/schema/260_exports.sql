@@ -3,8 +3,6 @@
 -- Quantities: receipts, credits, adjustments and production count on the debit side
 -- (in), deliveries and transfers on the credit side (out), as in STOCK_RULES.md.
 
--- Column the reconciliation workbook reads per warehouse.
-ALTER TABLE WAREHOUSES ADD SHOWRECONCILLIATIONQTYONHAND CHAR(1) DEFAULT 'T';
 
 SET TERM ^ ;
 
