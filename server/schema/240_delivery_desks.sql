@@ -55,6 +55,32 @@ BEGIN
     NEW.DATE_ENTERED = LOCALTIMESTAMP;
 END^
 
+-- A truck or van ticket becomes final (TT, VT) with the number its print showed in
+-- JOBNO, read from the warehouse's TTCURNO / VTCURNO plus one: the counter moves up to
+-- it here, so the next ticket shows the next number.  The counter row's update lock
+-- makes a second connection saving the same number wait and fail; one that saves
+-- after the first committed finds the number taken and is refused, and its ticket
+-- stays prepared until it prints again.
+CREATE OR ALTER TRIGGER TICKETS_BU_SERVICE_NO FOR TICKETS ACTIVE BEFORE UPDATE POSITION 5
+AS
+BEGIN
+  IF (NEW.TICKET_TYPE IN ('TT', 'VT') AND OLD.TICKET_TYPE IS DISTINCT FROM NEW.TICKET_TYPE
+      AND NEW.JOBNO IS NOT NULL) THEN
+  BEGIN
+    IF (EXISTS(SELECT 1 FROM TICKETS X WHERE X.HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM
+               AND X.TICKET_TYPE = NEW.TICKET_TYPE AND X.JOBNO = NEW.JOBNO
+               AND X.TICKET_UNIQUENUM <> NEW.TICKET_UNIQUENUM)) THEN
+      EXCEPTION QVN_ERROR 'Ticket number ' || NEW.JOBNO || ' is already used by another ' ||
+        NEW.TICKET_TYPE || ' ticket: print the ticket again for a new number';
+    IF (NEW.TICKET_TYPE = 'TT') THEN
+      UPDATE WAREHOUSES SET TTCURNO = NEW.JOBNO
+        WHERE HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM AND COALESCE(TTCURNO, 0) < NEW.JOBNO;
+    ELSE
+      UPDATE WAREHOUSES SET VTCURNO = NEW.JOBNO
+        WHERE HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM AND COALESCE(VTCURNO, 0) < NEW.JOBNO;
+  END
+END^
+
 -- One row per ticket of a desk list; the list procedures pick their columns from it.
 --   P_TICKET_TYPE      type pattern, or 'EXISTS': the final stock tickets of the types
 --                      in P_EXISTS_TYPES (what a truck or van ticket can be made for)

@@ -217,4 +217,46 @@ TEST_F(DeliveryLists, PrintsGiveHeaderAndLinesOfTheTicket)
               Keys{"CAUSTIC SODA|4"});
 }
 
+TEST_F(DeliveryLists, SavingAFinalServiceTicketMovesTheCounterAndRefusesATakenNumber)
+{
+    // Grande Prairie has no truck or van tickets yet.
+    struct Case {
+        const char* prepared;
+        const char* final;
+        int number;       // above the counter as it was
+        bool saved;
+        int counterAfter;  // above the counter as it was
+    };
+    const Case cases[] = {
+        {"TP", "TT", 5, true, 5},
+        {"TP", "TT", 5, false, 5},  // taken by the first
+        {"TP", "TT", 3, true, 5},   // a lower free number leaves the counter
+        {"VP", "VT", 1, true, 1},
+        {"VP", "VT", 1, false, 1},
+    };
+    const auto counter = [&](const char* type) {
+        return std::stoi(Rows(std::string("SELECT COALESCE(") + (type[0] == 'T' ? "TTCURNO" : "VTCURNO") +
+                              ", 0) FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 2").front());
+    };
+    const int trucks = counter("TT"), vans = counter("VT");
+    int key = 7024100;
+    for (const Case& c : cases) {
+        const std::string id = std::to_string(++key);
+        const int base = c.final[0] == 'T' ? trucks : vans;
+        Rows("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM) "
+             "VALUES (" + id + ", '" + c.prepared + "', 'F', 'F', 'F', 2, 12)");
+        bool saved = true;
+        try {
+            Rows(std::string("UPDATE TICKETS SET TICKET_TYPE = '") + c.final + "', PRINTED = 'T', JOBNO = " +
+                 std::to_string(base + c.number) + " WHERE TICKET_UNIQUENUM = " + id);
+        } catch (const EFbError&) {
+            saved = false;
+        }
+        EXPECT_EQ(saved, c.saved) << id;
+        EXPECT_EQ(Rows("SELECT TICKET_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = " + id),
+                  Keys{c.saved ? c.final : c.prepared});
+        EXPECT_EQ(counter(c.final), base + c.counterAfter) << id;
+    }
+}
+
 }  // namespace
