@@ -215,6 +215,23 @@ TEST_F(DeliveryLists, PrintsGiveHeaderAndLinesOfTheTicket)
               (Keys{"1|BARITE", "3|PAC LV"}));
     EXPECT_EQ(Rows("SELECT PROD_NAME, CREDITQUANTITY FROM W_GETTICKETPRNTITEMS_NO_ORDERBY('T', 1001, 'T')"),
               Keys{"CAUSTIC SODA|4"});
+    EXPECT_EQ(Rows("SELECT TOTALWEIGHT FROM GET_TOTALWEIGHT(1001)"), Keys{"1927"});
+    EXPECT_EQ(Rows("SELECT MUD_UNIQUENUM, MUD_NAME FROM GETALTWHOLESALERS(10, 1)"), Keys{"10|NORTHERN MUD LTD"});
+    EXPECT_EQ(Rows("SELECT WHOLE_UNIQUENUM, WHOLE_NAME FROM GETWHOLESALERS(1, 10)"), Keys{"40|WESTERN BARITE SUPPLY"});
+    // A purchase order used on another delivery to the same customer; a blank one never is.
+    EXPECT_EQ(Rows("SELECT DUP_TICKET_ID FROM CHECK_DUP_DT_PO(1004, 'PO1002')"), Keys{});
+    EXPECT_EQ(Rows("SELECT DUP_TICKET_ID FROM CHECK_DUP_DT_PO(1004, 'PO1001')"), Keys{"ND1000"});
+    EXPECT_EQ(Rows("SELECT DUP_TICKET_ID FROM CHECK_DUP_DT_PO(1004, '')"), Keys{});
+}
+
+TEST_F(DeliveryLists, LockTicketRefusesATicketAnotherUserHolds)
+{
+    EXPECT_THROW(Rows("EXECUTE PROCEDURE LOCK_TICKET 1004"), EFbError);
+    Rows("EXECUTE PROCEDURE LOCK_TICKET 1003");  // this connection's own, again
+    Rows("EXECUTE PROCEDURE LOCK_TICKET 1002");
+    EXPECT_EQ(Rows("SELECT TICKET_UNIQUENUM FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION "
+                   "ORDER BY 1"),
+              (Keys{"1002", "1003"}));
 }
 
 TEST_F(DeliveryLists, SavingAFinalServiceTicketMovesTheCounterAndRefusesATakenNumber)
