@@ -5,6 +5,8 @@
 #include "ServerLog.h"
 #include "SqlScript.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,24 @@ std::vector<std::string> OtherDatabaseFiles(FbAttachment& att, const std::string
     st.CloseCursor();
     tr.Commit();
     return files;
+}
+
+constexpr const char* kVolumeScript = "290_volume.sql";
+// Lines a committed batch of the volume fill holds, about: fewer commits cost little,
+// longer transactions much (see FillVolume).
+constexpr int64_t kVolumeBatchLines = 2500;
+
+bool HasProcedure(FbAttachment& att, const std::string& name)
+{
+    FbTransaction tr(att, 10, FbTransaction::Access::ReadOnly);
+    FbStatement st(att, tr);
+    st.Prepare("SELECT 1 FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = ?");
+    st.Bind(0, FbValue::Text(QByteArray::fromStdString(name)));
+    st.Execute();
+    const bool found = st.Fetch();
+    st.CloseCursor();
+    tr.Commit();
+    return found;
 }
 
 }  // namespace
@@ -102,4 +122,58 @@ bool CreateDatabaseIfMissing(const FbConnectParams& params, const std::string& s
         }
     }
     return true;
+}
+
+VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schemaDir, int tickets, int lines,
+                        int lockTimeout)
+{
+    if (tickets < 1 || lines < tickets)
+        throw EFbError("volume: " + std::to_string(tickets) + " tickets and " + std::to_string(lines) +
+                           " lines: every ticket needs a line",
+                       0, 0);
+    auto att = FbAttachment::Open(params);
+    if (!HasProcedure(*att, "W_VOLUME_FILL")) {
+        QFile file(QDir(QString::fromStdString(schemaDir)).filePath(QString::fromLatin1(kVolumeScript)));
+        if (!file.open(QIODevice::ReadOnly))
+            throw EFbError("cannot read " + file.fileName().toStdString(), 0, 0);
+        RunSqlScript(*att, file.readAll(), file.fileName().toStdString());
+    }
+
+    FbValue today;
+    {
+        FbTransaction tr(*att, lockTimeout, FbTransaction::Access::ReadOnly);
+        FbStatement st(*att, tr);
+        st.Prepare("SELECT CURRENT_DATE FROM RDB$DATABASE");
+        st.Execute();
+        st.Fetch();
+        today = st.Value(0);
+        st.CloseCursor();
+        tr.Commit();
+    }
+
+    const int64_t perBatch = std::max<int64_t>(1, kVolumeBatchLines * tickets / lines);
+    VolumeFilled filled;
+    for (int64_t first = 0; first < tickets; first += perBatch) {
+        const int64_t count = std::min<int64_t>(perBatch, tickets - first);
+        try {
+            FbTransaction tr(*att, lockTimeout);
+            FbStatement st(*att, tr);
+            st.Prepare("EXECUTE PROCEDURE W_VOLUME_FILL(?, ?, ?, ?, ?)");
+            st.BindAll({FbValue::Integer(first), FbValue::Integer(count), FbValue::Integer(tickets),
+                        FbValue::Integer(lines), today});
+            st.Execute();
+            if (!st.Fetch())
+                throw EFbError("W_VOLUME_FILL returned nothing", 0, 0);
+            const int64_t madeTickets = st.Value(0).AsInt64();
+            const int64_t madeLines = st.Value(1).AsInt64();
+            tr.Commit();
+            filled.tickets += madeTickets;
+            filled.lines += madeLines;
+        } catch (const EFbError& e) {
+            throw EFbError("volume: stopped after " + std::to_string(filled.tickets) + " tickets and " +
+                               std::to_string(filled.lines) + " lines (those stay): " + e.what(),
+                           e.SqlCode(), e.GdsCode());
+        }
+    }
+    return filled;
 }

@@ -3,6 +3,7 @@
 
 #include "FbApi.h"
 
+#include <cstdint>
 #include <string>
 
 /// When the database does not exist: creates it (UTF8, page size 16384) and runs every
@@ -13,3 +14,18 @@
 /// does not take it for a finished database; the error is thrown as EFbError.
 bool CreateDatabaseIfMissing(const FbConnectParams& params, const std::string& schemaDir,
                              const std::string& demoDir);
+
+/// What FillVolume added.
+struct VolumeFilled {
+    int64_t tickets = 0;
+    int64_t lines = 0;
+};
+
+/// Adds `tickets` tickets holding `lines` lines in all (1 <= tickets <= lines) through the
+/// schema's W_VOLUME_FILL, in batches of a few thousand lines, each committed: one long
+/// transaction that moves the same stock rows again and again is several times slower.
+/// A database made before the procedure existed gets it from schemaDir first.  Issue dates
+/// end on the database's today, read once, so every batch of a run agrees.  On failure
+/// the batches committed so far stay; the error (EFbError) says how many tickets they held.
+VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schemaDir, int tickets, int lines,
+                        int lockTimeout);

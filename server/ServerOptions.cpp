@@ -4,11 +4,35 @@
 
 namespace {
 
+constexpr int64_t kMaxVolumeTickets = 1000000;
+constexpr int64_t kMaxVolumeLines = 20000000;
+constexpr int64_t kMaxVolumeLinesPerTicket = 1000;
+
 bool ToInt(const std::string& text, int64_t& value)
 {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, value);
     return ec == std::errc() && p == end && !text.empty();
+}
+
+// "TICKETS:LINES": at least one line a ticket, and bounds that catch a slipped digit
+// before it fills a disk.
+std::string ParseVolume(const std::string& text, int& tickets, int& lines)
+{
+    const auto colon = text.find(':');
+    int64_t t = 0, l = 0;
+    if (colon == std::string::npos || !ToInt(text.substr(0, colon), t) || !ToInt(text.substr(colon + 1), l))
+        return "is not TICKETS:LINES (two whole numbers)";
+    if (t < 1 || t > kMaxVolumeTickets)
+        return "asks for " + std::to_string(t) + " tickets: give 1 to " + std::to_string(kMaxVolumeTickets);
+    if (l < t)
+        return "has fewer lines than tickets: every ticket needs a line";
+    if (l > kMaxVolumeLines || l > t * kMaxVolumeLinesPerTicket)
+        return "asks for too many lines: at most " + std::to_string(kMaxVolumeLines) + " in all and " +
+               std::to_string(kMaxVolumeLinesPerTicket) + " a ticket";
+    tickets = static_cast<int>(t);
+    lines = static_cast<int>(l);
+    return {};
 }
 
 }  // namespace
@@ -19,7 +43,14 @@ std::string ServerUsage()
            "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
            "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
            "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n"
-           "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n";
+           "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
+           "       thinserver --database FILE|host:path --volume TICKETS:LINES [--serve] [other options]\n"
+           "\n"
+           "--volume creates the demo database when it is missing, adds TICKETS tickets holding\n"
+           "LINES lines in all (spread over the warehouses, mud companies, products, ticket\n"
+           "families and the last 24 months; most posted, some open), and exits; with --serve\n"
+           "it then serves the database as usual.  The same TICKETS:LINES on the same database\n"
+           "on the same day gives the same data; running it again adds more.\n";
 }
 
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
@@ -108,6 +139,15 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         } else if (name == "--logoff") {
             if (!takeValue(out.logoffUser) || out.logoffUser.empty())
                 return "--logoff needs a value";
+        } else if (name == "--volume") {
+            std::string text;
+            if (!takeValue(text))
+                return "--volume needs a value";
+            if (const std::string volumeError = ParseVolume(text, out.volumeTickets, out.volumeLines);
+                !volumeError.empty())
+                return "--volume: '" + text + "' " + volumeError;
+        } else if (name == "--serve" && !inlineValue) {
+            out.serve = true;
         } else if (name == "--message") {
             if (!takeValue(out.logoffMessage))
                 return "--message needs a value";
@@ -124,6 +164,14 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         return "--message goes with --logoff";
     if (!out.logoffUser.empty() && out.create)
         return "--logoff does not go with --create";
+    if (!out.logoffUser.empty() && out.volumeTickets > 0)
+        return "--logoff does not go with --volume";
+    if (out.serve && out.volumeTickets == 0)
+        return "--serve goes with --volume";
+    if (out.serve && out.createOnly)
+        return "--serve does not go with --create-only";
+    if (out.volumeTickets > 0)
+        out.create = true;
     if (out.httpPort > 0 && out.httpPort == out.port)
         return "--port and --http-port must differ";
     return {};

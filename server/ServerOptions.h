@@ -21,6 +21,9 @@ struct ServerOptions {
     std::string clientVersion;
     std::string logoffUser;            // set: tell the running server to log this user off, then exit
     std::string logoffMessage = "You have been logged off by the administrator.";
+    int volumeTickets = 0;             // above 0: add this many tickets (and volumeLines lines), then exit
+    int volumeLines = 0;
+    bool serve = false;                // with --volume: serve afterwards instead of exiting
 };
 
 /// Parses argv (without argv[0]).  Returns an empty string on success, else the error.

@@ -11,6 +11,7 @@
 
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,7 +70,18 @@ int main(int argc, char** argv)
     try {
         if (options.create)
             CreateDatabaseIfMissing(config.database, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
-        if (!options.createOnly) {
+        if (options.volumeTickets > 0) {
+            const auto start = std::chrono::steady_clock::now();
+            const VolumeFilled filled = FillVolume(config.database, QVN_SCHEMA_DIR, options.volumeTickets,
+                                                   options.volumeLines, options.lockTimeout);
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            char text[160];
+            std::snprintf(text, sizeof text, "added %lld tickets and %lld lines in %.1f s",
+                          static_cast<long long>(filled.tickets), static_cast<long long>(filled.lines), seconds);
+            ServerLog(text);
+        }
+        if (!options.createOnly && (options.volumeTickets == 0 || options.serve)) {
             // Held for the whole run: it proves the database is there before we listen,
             // and keeps the embedded engine's cache warm between client connections.
             auto keeper = FbAttachment::Open(config.database);

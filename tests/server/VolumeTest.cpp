@@ -1,0 +1,332 @@
+// thinserver --volume TICKETS:LINES: the tickets and lines it adds, how they spread, the
+// numbers they take, the stock they move, a second run, and the values it refuses.
+
+#include "server/FbStatement.h"
+#include "server/FbValue.h"
+#include "server/ServerOptions.h"
+#include "support/TestServer.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    QByteArray output;  // stdout and stderr
+};
+
+Outcome RunServer(const QStringList& args)
+{
+    QProcess p;
+    p.start(ThinServerPath(), args);
+    Outcome r;
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        p.waitForFinished();
+        r.output = "thinserver did not finish";
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.output = p.readAllStandardOutput() + p.readAllStandardError();
+    return r;
+}
+
+// A fresh demo database per test, no server on it: the test runs thinserver itself.
+class Volume : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server = std::make_unique<TestServer>();
+        ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
+        server->Stop();
+        file = server->DatabaseFile();
+        FbPrepareEnvironment();
+        firstNewKey = Int("SELECT MAX(TICKET_UNIQUENUM) + 1 FROM TICKETS");
+    }
+    void TearDown() override { att.reset(); }
+
+    Outcome Fill(const QString& spec, const QStringList& more = {})
+    {
+        att.reset();  // the filling process gets the database to itself
+        return RunServer(QStringList{"--database", file, "--volume", spec} + more);
+    }
+
+    FbAttachment& Db()
+    {
+        if (!att)
+            att = FbAttachment::Open({file.toStdString(), {}, {}, {}});
+        return *att;
+    }
+    std::vector<std::vector<FbValue>> Rows(const std::string& sql)
+    {
+        FbTransaction tr(Db());
+        FbStatement st(Db(), tr);
+        st.Prepare(sql);
+        st.Execute();
+        std::vector<std::vector<FbValue>> rows;
+        if (st.HasResult())
+            while (st.Fetch())
+                rows.push_back(st.Row());
+        tr.Commit();
+        return rows;
+    }
+    int64_t Int(const std::string& sql)
+    {
+        const auto rows = Rows(sql);
+        return rows.empty() ? -1 : rows.front().front().AsInt64();
+    }
+    // Rows as text lines, to compare whole tables.
+    std::vector<std::string> Texts(const std::string& sql)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : Rows(sql)) {
+            std::string line;
+            for (const FbValue& v : row)
+                line += (v.IsNull() ? std::string("<null>") : v.AsText().toStdString()) + "|";
+            out.push_back(line);
+        }
+        return out;
+    }
+    std::string New(const char* table) const
+    {
+        return std::string(" FROM ") + table + " WHERE TICKET_UNIQUENUM >= " + std::to_string(firstNewKey);
+    }
+
+    using Figures = std::array<double, 6>;
+    std::map<int64_t, Figures> Stock()
+    {
+        std::map<int64_t, Figures> stock;
+        for (const auto& r : Rows("SELECT PROD_UNIQUENUM, COALESCE(QTY_ONHAND, 0), COALESCE(QTY_ALLOCATED, 0), "
+                                  "COALESCE(QTY_SOLD, 0), COALESCE(QTY_RETURNED, 0), COALESCE(QTY_ONRETURN, 0), "
+                                  "COALESCE(QTY_INTRANSIT, 0) FROM INVENTORY"))
+            stock[r[0].AsInt64()] = {r[1].AsDouble(), r[2].AsDouble(), r[3].AsDouble(),
+                                     r[4].AsDouble(), r[5].AsDouble(), r[6].AsDouble()};
+        return stock;
+    }
+
+    // What posting kept in INVENTORY is what the stock rebuild computes from all tickets.
+    void ExpectStockAsRebuilt()
+    {
+        const auto kept = Stock();
+        Rows("SELECT COUNT(*) FROM W_CLEANUP_INVENTORY('%')");
+        const auto rebuilt = Stock();
+        ASSERT_EQ(kept.size(), rebuilt.size());
+        for (const auto& [prod, figures] : kept)
+            for (size_t i = 0; i < figures.size(); ++i)
+                EXPECT_NEAR(figures[i], rebuilt.at(prod)[i], 1e-6) << "product " << prod << " figure " << i;
+    }
+
+    // Every family counter handed out each number once, in a row, ids are the counter's
+    // prefix and number, and the counter goes on after the highest.
+    void ExpectNumbersConsecutive()
+    {
+        const auto groups = Rows(
+            "SELECT HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_TYPE, COUNT(*), COUNT(DISTINCT TICKET_NO), "
+            "MIN(TICKET_NO), MAX(TICKET_NO) FROM TICKETS WHERE POSTED = 'T' "
+            "AND TICKET_TYPE IN ('DT', 'CT', 'ST', 'MR', 'AT', 'PR', 'FT') GROUP BY 1, 2, 3");
+        ASSERT_FALSE(groups.empty());
+        for (const auto& g : groups) {
+            const std::string house = g[0].AsText().toStdString(), mud = g[1].AsText().toStdString();
+            const std::string type = g[2].AsText().toStdString();
+            const std::string where = " FROM TICKETS WHERE POSTED = 'T' AND HOUSE_UNIQUENUM = " + house +
+                                      " AND MUD_UNIQUENUM = " + mud + " AND TICKET_TYPE = '" + type + "'";
+            SCOPED_TRACE(house + "/" + mud + "/" + type);
+            EXPECT_EQ(g[3].AsInt64(), g[4].AsInt64());
+            EXPECT_EQ(g[6].AsInt64() - g[5].AsInt64() + 1, g[3].AsInt64());
+            const auto next = Rows("SELECT TICKET_NO, TICKET_ID FROM W_GET_NEXT_TICKETNO(" + house + ", " + mud +
+                                   ", '" + type + "', 'F')");
+            ASSERT_EQ(next.size(), 1u);
+            EXPECT_EQ(next[0][0].AsInt64(), g[6].AsInt64() + 1);
+            const QByteArray nextId = next[0][1].AsText();
+            const QByteArray prefix = nextId.left(nextId.size() - next[0][0].AsText().size());
+            EXPECT_EQ(Int("SELECT COUNT(*)" + where + " AND TICKET_ID IS DISTINCT FROM '" + prefix.toStdString() +
+                          "' || TICKET_NO"),
+                      0);
+        }
+    }
+
+    std::unique_ptr<TestServer> server;
+    QString file;
+    int64_t firstNewKey = 0;
+    std::unique_ptr<FbAttachment> att;
+};
+
+TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
+{
+    const double soldBefore = Rows("SELECT SUM(QTY_SOLD) FROM INVENTORY")[0][0].AsDouble();
+    const Outcome run = Fill("200:900");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("added 200 tickets and 900 lines")) << run.output.toStdString();
+
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS")), 200);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS")), 900);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS") + " AND NOT EXISTS (SELECT 1 FROM TICKETITEMS L "
+                  "WHERE L.TICKET_UNIQUENUM = TICKETS.TICKET_UNIQUENUM)"),
+              0);
+
+    // Both warehouses, every stock family, the 24 months up to today.
+    EXPECT_EQ(Int("SELECT COUNT(DISTINCT HOUSE_UNIQUENUM)" + New("TICKETS")), 2);
+    EXPECT_EQ(Int("SELECT COUNT(DISTINCT HOUSE_UNIQUENUM * 100000 + MUD_UNIQUENUM)" + New("TICKETS")),
+              Int("SELECT COUNT(*) FROM MUDCOMPANY_WAREHOUSES"));
+    EXPECT_EQ(Int("SELECT COUNT(DISTINCT SUBSTRING(TICKET_TYPE FROM 1 FOR 1))" + New("TICKETS")), 7);
+    EXPECT_GE(Int("SELECT COUNT(DISTINCT EXTRACT(YEAR FROM ISSUEDATE) * 12 + EXTRACT(MONTH FROM ISSUEDATE))" +
+                  New("TICKETS")),
+              24);  // 730 days reach into a 25th month unless today is the last of one
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS") +
+                  " AND (ISSUEDATE > CURRENT_DATE OR ISSUEDATE <= DATEADD(-730 DAY TO CURRENT_DATE))"),
+              0);
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM INVENTORY I WHERE NOT EXISTS (SELECT 1" + New("TICKETITEMS") +
+                  " AND PROD_UNIQUENUM = I.PROD_UNIQUENUM)"),
+              0);
+
+    // Most posted, some voided after posting, some listed pick lists, some prepared.
+    const int64_t posted = Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'T'");
+    EXPECT_GT(posted, 160);
+    EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'T' AND VOID = 'T'"), 0);
+    EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'P' AND TICKET_TYPE IN ('DL', 'SL', 'CL') "
+                  "AND TICKET_ID SIMILAR TO '(P|C)/L[0-9]{6}'"),
+              0);
+    EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETS") +
+                  " AND POSTED = 'F' AND TICKET_TYPE LIKE '_P' AND TICKET_ID = 'ORDER ' || TICKET_NO"),
+              0);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'T' AND DATETIMECOMPLETED IS NULL"), 0);
+
+    // Weights are the unit weight times the quantity moved, to four decimals.
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS") +
+                  " AND ABS(WEIGHT - ROUND(UNITWEIGHT * IIF(CREDITQUANTITY <> 0, CREDITQUANTITY, DEBITQUANTITY), 4))"
+                  " > 1E-9"),
+              0);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS") + " AND DEBITQUANTITY = 0 AND CREDITQUANTITY = 0"), 0);
+
+    EXPECT_GT(Rows("SELECT SUM(QTY_SOLD) FROM INVENTORY")[0][0].AsDouble(), soldBefore + 100);
+    ExpectNumbersConsecutive();
+    ExpectStockAsRebuilt();
+}
+
+TEST_F(Volume, ASecondRunAddsMoreWithFreshKeysAndNumbers)
+{
+    for (int round = 1; round <= 2; ++round) {
+        const Outcome run = Fill("40:120");
+        ASSERT_EQ(run.exitCode, 0) << "round " << round << ": " << run.output.toStdString();
+        EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS")), 40 * round);
+        EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS")), 120 * round);
+    }
+    ExpectNumbersConsecutive();
+    ExpectStockAsRebuilt();
+}
+
+// The same request on the same database gives the same data, however it is cut into
+// committed batches: the option's batches against one call of the procedure.
+TEST_F(Volume, SameSizeSameDataWhetherInBatchesOrOneGo)
+{
+    const QString copy = server->Folder() + "/copy.fdb";
+    ASSERT_TRUE(QFile::copy(file, copy));
+    const Outcome run = Fill("20:4000");  // 200 lines a ticket: a dozen tickets a batch
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const std::string tickets =
+        "SELECT TICKET_UNIQUENUM, TICKET_ID, TICKET_NO, TICKET_TYPE, POSTED, VOID, ISSUEDATE, DATE_ENTERED, "
+        "DATETIMECOMPLETED, HOUSE_UNIQUENUM, MUD_UNIQUENUM, CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, "
+        "DEST_HOUSE_UNIQUENUM, SUP_UNIQUENUM" + New("TICKETS") + " ORDER BY 1";
+    const std::string lines = "SELECT TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, DEBITQUANTITY, "
+                              "DEBITALLOCATED, CREDITQUANTITY, CREDITALLOCATED, WEIGHT" + New("TICKETITEMS") +
+                              " ORDER BY 1, 2";
+    const std::string stock = "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM";
+    const auto batched = std::make_tuple(Texts(tickets), Texts(lines), Texts(stock));
+    ASSERT_EQ(std::get<0>(batched).size(), 20u);
+
+    att.reset();
+    file = copy;
+    Rows("EXECUTE PROCEDURE W_VOLUME_FILL(0, 20, 20, 4000, CURRENT_DATE)");
+    const auto oneGo = std::make_tuple(Texts(tickets), Texts(lines), Texts(stock));
+    EXPECT_EQ(std::get<0>(oneGo), std::get<0>(batched));
+    EXPECT_EQ(std::get<1>(oneGo), std::get<1>(batched));
+    EXPECT_EQ(std::get<2>(oneGo), std::get<2>(batched));
+}
+
+TEST_F(Volume, MakesAMissingDatabaseAndFillsADatabaseMadeBeforeTheGenerator)
+{
+    const QString fresh = server->Folder() + "/fresh.fdb";
+    Outcome run = RunServer({"--database", fresh, "--volume", "10:30"});
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_TRUE(run.output.contains("created database")) << run.output.toStdString();
+    EXPECT_TRUE(QFile::exists(fresh));
+
+    // An older database gets the generator installed first.
+    Rows("DROP PROCEDURE W_VOLUME_FILL");
+    Rows("DROP TABLE VOLUME_PICKS");
+    Rows("DROP TABLE VOLUME_PAIRS");
+    run = Fill("10:30");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS")), 10);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS")), 30);
+}
+
+TEST_F(Volume, ServesAfterFillingWhenAsked)
+{
+    TestServer serving(TestServer::Options{{"--volume", "5:15", "--serve"}});
+    ASSERT_TRUE(serving.IsRunning()) << serving.Error().toStdString() << serving.Log().toStdString();
+    EXPECT_TRUE(serving.Log().contains("added 5 tickets and 15 lines")) << serving.Log().toStdString();
+}
+
+TEST_F(Volume, RefusesBadValuesAndTouchesNothing)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;  // part of the message
+    };
+    const std::vector<Case> cases = {
+        {{"--volume"}, "--volume needs a value"},
+        {{"--volume", ""}, "TICKETS:LINES"},
+        {{"--volume", "100"}, "TICKETS:LINES"},
+        {{"--volume", "100:"}, "TICKETS:LINES"},
+        {{"--volume", ":100"}, "TICKETS:LINES"},
+        {{"--volume", "ten:100"}, "TICKETS:LINES"},
+        {{"--volume", "1.5:100"}, "TICKETS:LINES"},
+        {{"--volume", "10:20:30"}, "TICKETS:LINES"},
+        {{"--volume", "0:100"}, "give 1 to"},
+        {{"--volume", "-5:100"}, "give 1 to"},
+        {{"--volume", "1000001:2000000"}, "give 1 to"},
+        {{"--volume", "100:99"}, "fewer lines than tickets"},
+        {{"--volume", "10:10001"}, "too many lines"},
+        {{"--volume", "30000:20000001"}, "too many lines"},
+        {{"--volume", "99999999999999999999:1"}, "TICKETS:LINES"},
+        {{"--serve"}, "--serve goes with --volume"},
+        {{"--volume", "5:5", "--serve", "--create-only"}, "--create-only"},
+        {{"--volume", "5:5", "--logoff", "CLERK"}, "--logoff does not go with --volume"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--database", "x.fdb"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string joined;
+        for (const auto& a : c.args)
+            joined += a + " ";
+        ServerOptions o;
+        const std::string error = ParseServerOptions(args, o);
+        EXPECT_NE(error.find(c.says), std::string::npos) << joined << "-> " << error;
+    }
+
+    // The program says why, exits non-zero and adds nothing.
+    const int64_t before = Int("SELECT COUNT(*) FROM TICKETS");
+    const Outcome run = Fill("100:99");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.output.contains("--volume: '100:99' has fewer lines than tickets")) << run.output.toStdString();
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM TICKETS"), before);
+
+    ServerOptions ok;
+    ASSERT_EQ(ParseServerOptions({"--database", "x.fdb", "--volume=20000:100000"}, ok), "");
+    EXPECT_EQ(ok.volumeTickets, 20000);
+    EXPECT_EQ(ok.volumeLines, 100000);
+    EXPECT_TRUE(ok.create);
+    EXPECT_FALSE(ok.serve);
+}
+
+}  // namespace
