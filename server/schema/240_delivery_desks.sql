@@ -733,6 +733,8 @@ BEGIN
   DO SUSPEND;
 END^
 
+-- The product lines of a ticket, in stored order (the client sorts), with the tank's
+-- oil / water split, the line note and the credit-side flags the editors write.
 CREATE OR ALTER PROCEDURE GETTICKETITEMS_NO_ORDERBY (P_TICKET_UNIQUENUM INTEGER)
 RETURNS (
   MUD_UNIQUENUM INTEGER, PROD_UNIQUENUM INTEGER, PRODBUY_UNIQUENUM INTEGER, PROD_NAME VARCHAR(60),

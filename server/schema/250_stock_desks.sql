@@ -773,9 +773,10 @@ BEGIN
   DO SUSPEND;
 END^
 
--- The ticket being edited, with the header fields of the stock desks (job number, BOL,
--- order number, batch, the production's AFE and work order, the processed lock and the
--- shipping warehouse's address).  Same body as before, more columns.
+-- The ticket being edited or printed: every column of its row, joined values where the
+-- row leaves them empty, the header fields of the desks (rig, job number, BOL, batch,
+-- the production's AFE and work order, the processed lock, adjustment, total price) and
+-- the shipping warehouse's address.
 CREATE OR ALTER PROCEDURE GETTICKETDATA (P_TICKET_UNIQUENUM INTEGER)
 RETURNS (
   TICKET_UNIQUENUM INTEGER, TICKET_ID VARCHAR(12), REF_TICKET_UNIQUENUM INTEGER, TICKET_TYPE VARCHAR(2),
