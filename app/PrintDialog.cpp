@@ -376,9 +376,14 @@ void TppPrintDialog::btnPrinterPropertiesClick()
     QPrinter printer(QPrinter::HighResolution);
     if (PrinterName() != "Default")
         printer.setPrinterName(PrinterName());
+    if (Request.PageLayout)
+        printer.setPageLayout(*Request.PageLayout);
     QPageSetupDialog dlg(&printer, this);
-    if (dlg.exec() == QDialog::Accepted)
+    if (dlg.exec() == QDialog::Accepted) {
+        // What the user chose goes with this print.
+        Request.PageLayout = printer.pageLayout();
         RefreshTypeLabel();
+    }
 }
 
 void TppPrintDialog::cbxCollateClick()

@@ -170,7 +170,10 @@ bool PrintPages(const TppPageList& pages, const TppPrintRequest& req) {
     if (!req.PrinterName.isEmpty() && req.PrinterName != "Default") printer.setPrinterName(req.PrinterName);
     if (!printer.isValid()) return false;
     printer.setFullPage(true);
-    printer.setPageLayout(LayoutFor(pages));
+    // The report places every item itself, so a chosen paper keeps no margins.
+    printer.setPageLayout(req.PageLayout ? QPageLayout(req.PageLayout->pageSize(), req.PageLayout->orientation(),
+                                                       QMarginsF(0, 0, 0, 0))
+                                         : LayoutFor(pages));
     printer.setDocName(req.DocumentName);
     printer.setCopyCount(std::max(1, req.Copies));
     printer.setCollateCopies(req.Collate);

@@ -6,11 +6,13 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -378,6 +380,9 @@ struct TppPrintRequest {
     QString DocumentName;
     QString FileName;  // PDF output
     QString PdfTitle, PdfCreator;
+    /// Paper and orientation the user chose in the printer's properties; unset, the
+    /// report's own page.
+    std::optional<QPageLayout> PageLayout;
 };
 
 enum class TppPrintResult { Completed, Cancelled, Failed };

@@ -1,10 +1,12 @@
 // The print dialog: page ranges, OK checks, copies, printers, current page, odd and
 // even pages, and PDF output read back.
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 
 #include "TinyReport.h"
 #include "platform/pdf/PdfDocument.h"
@@ -261,4 +263,26 @@ TEST_F(PrintDialogTest, ThePrintedPagesAreTheOnesChosenAgainstThePreview)
         for (int i = 0; i < c.lines.size(); ++i)
             EXPECT_TRUE(doc->PageText(i).contains(c.lines[i] + " OF 5")) << i << ": " << doc->PageText(i).toStdString();
     }
+}
+
+TEST_F(PrintDialogTest, PrinterPropertiesGoWithThePrint)
+{
+    TppPrintDialog d;
+    Open(d);
+    const auto acceptProperties = [&d] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                dialog->accept();
+        });
+        d.btnPrinterPropertiesClick();
+    };
+    // Accepted properties are kept for the print, not dropped with the dialog.
+    acceptProperties();
+    EXPECT_TRUE(d.Request.PageLayout.has_value());
+    // A paper chosen before is what the properties start from and hand back.
+    d.Request.PageLayout = QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape, QMarginsF());
+    acceptProperties();
+    ASSERT_TRUE(d.Request.PageLayout.has_value());
+    EXPECT_EQ(d.Request.PageLayout->pageSize().id(), QPageSize::A5);
+    EXPECT_EQ(d.Request.PageLayout->orientation(), QPageLayout::Landscape);
 }
