@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -231,7 +232,8 @@ TEST_F(ReportProcs, WellSiteReportsFollowDeliveriesCreditsAndFieldTransfers)
     // The warehouse's sites also hold the 20 BARITE that D/T 1002 took to site 202 (Aspen).
     EXPECT_EQ(Rows("SELECT TICKET_ID, DTCREDIT, CTDEBIT, FTCREDIT, LSD_START, LSD_END, BAL, HOUSE_BAL, CUST_BAL FROM "
                    "TICKETHOUSESITEPROD_S_REPORT('BARITE', 40, 1, 1, 10, '2026-11-20', '2026-11-30')"),
-              (std::vector<std::string>{"NC1000|0|8|0|40|22|32|42|22", "NF1000|0|0|10|40|22|22|42|22"}));
+              (std::vector<std::string>{"NC1000|0|8|0|2026-11-26|2026-11-29|32|42|22",
+                                        "NF1000|0|0|10|2026-11-26|2026-11-29|22|42|22"}));
     EXPECT_EQ(Rows("SELECT LSD, BAL FROM TICKETHOUSESITEPROD_S_REPORT('BAR%', -1, 1, -1, 10, '2026-11-01', '2026-11-10')"),
               (std::vector<std::string>{"04-12-051-25W4|40"}));
 
@@ -334,6 +336,78 @@ TEST_F(ReportProcs, PrintProceduresGiveTheTicketsLinesAndHeader)
               (std::vector<std::string>{"201|395"}));
     EXPECT_TRUE(Rows("SELECT * FROM SITES_TT(2, 0, '%')").empty());
     EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM FROM SITES_TT(2, 1, '04%')"), (std::vector<std::string>{"201"}));
+}
+
+TEST_F(ReportProcs, StockReportsTotalWhatTheTicketsMoved)
+{
+    // Posted on the day after issue (see SetUp): MR 1009 +200 BARITE on 11-02, D/T 1001 -40 on 11-04,
+    // S/T 1011 -50 on 11-16, C/T 1006 +8 on 11-26; field transfer 1008 moves no warehouse stock.
+    struct Case {
+        const char* sql;
+        std::vector<std::string> rows;
+    };
+    const Case cases[] = {
+        {"SELECT TICKET_ID, MRDEBIT, DTCREDIT, STCREDIT, CTDEBIT, OPENBALANCE, BALANCE FROM "
+         "MONTHLYREP_A_UNITWEIGHT('BARITE', 40, 1, 1, 10, '2026-11-01', '2026-11-30', 'P')",
+         {"NM1000|200|0|0|0|300|500", "ND1000|0|40|0|0|300|460", "NS1000|0|0|50|0|300|410", "NC1000|0|0|0|8|300|418"}},
+        // Before the period only: one line without a ticket carries the balance.
+        {"SELECT COALESCE(TICKET_ID, '-'), OPENBALANCE, BALANCE FROM "
+         "MONTHLYREP_A_UNITWEIGHT('BARITE', 40, 1, 1, 10, '2026-12-01', '2026-12-31', 'P')", {"-|418|418"}},
+        {"SELECT PROD_NAME, OPENBALANCE, MRDEBIT, DTCREDIT, STCREDIT, CTDEBIT, ATDEBIT, BALANCE FROM "
+         "MONTHLYREP_A_SUM('%%', 1, 1, 10, '2026-11-10', '2026-12-31', 'P') WHERE PROD_NAME IN ('BARITE', 'LIME')",
+         {"BARITE|460|0|0|50|8|0|418", "LIME|120|0|0|0|0|-2|118"}},
+        {"SELECT HOUSE_NAME, OPENBALANCE, MRDEBIT, DTCREDIT, STCREDIT, CTDEBIT, BALANCE FROM "
+         "MOVED_A_PRODUCT_SUM('BARITE', 'BAR40', 40, 1, 1, 10, '2026-11-03', '2026-11-30', 'P')",
+         {"GRANDE PRAIRIE TANK FARM|60|0|0|0|0|60", "NISKU WAREHOUSE|500|0|40|50|8|418"}},
+        {"SELECT PROD_NAME, QTY_ONHAND FROM GETMUDSTOCK_IFGROUPS(1, 10, 1, 0, 0, '2026-11-10', 1) "
+         "WHERE PROD_NAME IN ('BARITE', 'SODA ASH') ORDER BY 1", {"BARITE|460", "SODA ASH|120"}},
+        {"SELECT PROD_NAME, TOTAL, WAREID1, INVENTC1, WAREID2, INVENTC2, COALESCE(WAREID3, '-') FROM "
+         "WAREMUDSTOCK_IFGROUPS_NEW(10, 1, 0, 0, '2026-01-01', '2026-11-20', '%') WHERE PROD_NAME = 'BARITE'",
+         {"BARITE|470|NG|60|NM|410|-"}},
+        {"SELECT PROD_NAME, TOTAL, WAREID1, INVENTC1, HOUSE_UNIQUENUM1 FROM "
+         "WARESTOCKTRANSFERS_IFGROUPS(1, 10, 1, '2026-11-01', '2026-11-30', 'F')", {"BARITE|50|NG|50|2", "SODA ASH|10|NG|10|2"}},
+        {"SELECT PROD_NAME, DT_TOTAL, CT_TOTAL, FDT_TOTAL, FCT_TOTAL, SITE_TOTAL FROM WELLSITEPRODUCTSREPORT(201, 10)",
+         {"BARITE|40|8|0|10|22", "CAUSTIC SODA|4|0|0|0|4", "PAC LV|10|2|0|0|8"}},
+        {"SELECT MUD_NAME, DTCOUNT, CTCOUNT, STCOUNT, MRCOUNT, DTWEIGHT FROM MOVEDWEIGHTS_BY_MUDCO(1, '2026-11-01', '2026-11-30')",
+         {"NORTHERN MUD LTD|2|1|1|1|3927"}},
+        {"SELECT PROD_NAME FROM GETSTOCKNOTMOVED('1', 10, '2026-11-01', '2026-11-30', 0, 0) WHERE PROD_NAME LIKE 'PA%'",
+         {"PAC R", "PALLET"}},
+        {"SELECT TICKET_ID, CREDITALLOCATED, CUST_NAME FROM TICKETSALLOCATED(1, 11, 'BARITE')", {"ORDER 1003|25|PEMBINA PETROLEUM"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Rows(c.sql), c.rows) << c.sql;
+
+    // Over all time the monthly summary closes every moved stock row on its on-hand figure.
+    for (const std::string& row : Rows("SELECT R.PROD_NAME, R.BALANCE - I.QTY_ONHAND FROM "
+                                       "MONTHLYREP_A_SUM('%%', 1, -1, 10, '2000-01-01', '2100-01-01', 'C') R "
+                                       "JOIN INVENTORY I ON I.PROD_UNIQUENUM = R.PROD_UNIQUENUM"))
+        EXPECT_EQ(row.substr(row.find('|') + 1), "0") << row;
+}
+
+TEST_F(ReportProcs, TicketListsFollowKindsDatesAndVoids)
+{
+    const std::string summary = "SELECT TICKET_ID FROM TICKET_SUMMARY('1', '%', '2026-11-01', '2026-11-30', %d, "
+                                "'DT', 'CT', 'MR', '', '', '', '', '', '', '%s')";
+    auto run = [&](int selectOn, const char* voided) {
+        char sql[400];
+        std::snprintf(sql, sizeof sql, summary.c_str(), selectOn, voided);
+        return Rows(sql);
+    };
+    EXPECT_EQ(run(0, "%"), (std::vector<std::string>{"NM1000", "ND1000", "ND1001", "NC1000"}));
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-12-01 08:00' WHERE TICKET_UNIQUENUM = 1006");
+    EXPECT_EQ(run(1, "%"), (std::vector<std::string>{"NM1000", "ND1000", "ND1001"})) << "by posting day";
+    EXPECT_TRUE(run(0, "T").empty());
+    Exec("SELECT * FROM W_VOID_TICKET(1002)");
+    EXPECT_EQ(run(0, "T"), (std::vector<std::string>{"ND1001"}));
+    EXPECT_EQ(Rows("SELECT TICKET_ID, PURCHASEORDER IS NOT NULL FROM MR_HM_SUMMARY('%', '10', '2026-11-01', '2026-11-30')").size(), 1u);
+    EXPECT_EQ(Rows("SELECT TICKET_ID FROM ADJUSTREPORT(1, -1, 10, '2026-11-01', '2026-12-31')"),
+              (std::vector<std::string>{"NA1000"}));
+    // The void delivery and the credit posted in December are not November's.
+    EXPECT_EQ(Rows("SELECT DISTINCT TICKET_ID FROM MONTHLYREP_A('%%', 1, 1, 10, '2026-11-01', '2026-11-30', 'Q') ORDER BY 1"),
+              (std::vector<std::string>{"ND1000", "NM1000", "NS1000"}));
+    EXPECT_EQ(Rows("SELECT LSD, RIG FROM RIGREPORT(10, 1) ORDER BY LSD"),
+              (std::vector<std::string>{"04-12-051-25W4|NABORS 22", "10-10-048-25W4|PRECISION 160",
+                                        "16-33-049-26W4|PRECISION 151"}));
 }
 
 }  // namespace
