@@ -16,11 +16,13 @@
 #include "ThinNet/ThinClientDataSet.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/Preview.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/StaffRight.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/PageControl.h"
 
 namespace {
@@ -59,7 +61,6 @@ void Fill(QTableWidget* t, const QStringList& headers, const QList<QStringList>&
     for (int r = 0; r < rows.size(); ++r)
         for (int c = 0; c < rows[r].size(); ++c)
             t->setItem(r, c, new QTableWidgetItem(rows[r][c]));
-    t->resizeColumnsToContents();
 }
 
 }  // namespace
@@ -114,6 +115,7 @@ TTestDesk::TTestDesk(QWidget* owner, TThinClientSocket* socket, QString stateFil
     for (QTableWidget* t : {FTicket, FStock}) {
         t->setEditTriggers(QAbstractItemView::NoEditTriggers);
         t->verticalHeader()->hide();
+        t->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     }
     resize(760, 460);
     FormCreate();
@@ -234,9 +236,28 @@ void TTestDesk::Refresh(const QString& after)
     }
 }
 
+void TTestDesk::WatchPreview()
+{
+    // Tells the script what the preview offers once its pages are there.
+    auto* poll = new QTimer(this);
+    poll->setInterval(100);
+    connect(poll, &QTimer::timeout, this, [poll, this] {
+        TppPreview* p = TppPreview::ForReport(&FDesk->ppDTReport);
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1)
+            return;
+        poll->deleteLater();
+        std::printf("PREVIEW caption='%s' posting_date=%s pages=%d\n", qPrintable(p->FBtnPrint->Caption()),
+                    p->FTDPostingDate->isVisible() ? qPrintable(p->FTDPostingDate->text()) : "hidden",
+                    p->Viewer()->PageCount());
+        std::fflush(stdout);
+    });
+    poll->start();
+}
+
 void TTestDesk::PrintTicketClick()
 {
     PrintMode = 0;
+    WatchPreview();
     FDesk->PrintDeliveryTicket();
     Refresh(QStringLiteral("print"));
 }
@@ -254,6 +275,7 @@ void TTestDesk::EmailTicketClick()
 void TTestDesk::ReprintClick()
 {
     PrintMode = 0;
+    WatchPreview();
     FDesk->PrintDeliveryTicket();
     Refresh(QStringLiteral("reprint"));
 }

@@ -41,6 +41,8 @@ protected:
 private:
     /// The session's warehouse, mud company and ticket, as the warehouse menu would set them.
     void EnterWarehouse();
+    /// Prints a PREVIEW line on stdout when the next preview of the ticket has its pages.
+    void WatchPreview();
     /// Reads the ticket and its stock from the server, shows them and records them.
     void Refresh(const QString& after);
     QJsonObject ReadState();
