@@ -64,9 +64,6 @@ up() {
         sleep 0.1
     done
 
-    # Files cups-pdf wrote before this run are not ours.
-    ls -1 "$(getent passwd "$(id -un)" | cut -d: -f6)/PDF" 2>/dev/null > "$RUN/pdf-before" || : > "$RUN/pdf-before"
-
     mkdir -p "$RUN/runtime" && chmod 700 "$RUN/runtime"
     DISPLAY=$display QT_QPA_PLATFORM=xcb CUPS_SERVER=$sock HOME=$RUN/work XDG_RUNTIME_DIR=$RUN/runtime \
         "$PROGRAM" --smtp-port "$port" --state "$RUN/state.jsonl" --work "$RUN/work" > "$RUN/program.out" 2>&1 &
@@ -192,17 +189,16 @@ answer_boxes() {
     MESSAGES=$n
 }
 
-# The next file cups-pdf writes for the ticket, waited for until its pages are complete.
+# The next file cups-pdf writes for the ticket after the mark (cups-pdf names it after the
+# job title and the job number, which a new scheduler starts again at 1), once complete.
 PDF_DIR=$(getent passwd "$(id -un)" | cut -d: -f6)/PDF
+mark_printouts() { touch "$RUN/pdf-mark"; sleep 1; }
 new_printout() {
     local i f
     for i in $(seq 600); do
-        for f in $(ls -1t "$PDF_DIR" 2>/dev/null); do
-            grep -qxF "$f" "$RUN/pdf-before" && continue
-            case "$f" in *"$1"*.pdf) ;; *) continue ;; esac
-            if pdfinfo "$PDF_DIR/$f" >/dev/null 2>&1; then
-                echo "$f" >> "$RUN/pdf-before"
-                echo "$PDF_DIR/$f"
+        for f in $(find "$PDF_DIR" -maxdepth 1 -name "*$1*.pdf" -newer "$RUN/pdf-mark" 2>/dev/null); do
+            if pdfinfo "$f" >/dev/null 2>&1; then
+                echo "$f"
                 return 0
             fi
         done
@@ -240,9 +236,10 @@ pick_posting_date() {
 print_to_queue() {
     local d
     d=$(wait_window "^Print [^P]*QVN$|^Print$")
-    xdotool mousemove --window "$d" 270 51 click 1
     sleep 0.5
     shot "$1"
+    xdotool mousemove --window "$d" 270 51 click 1
+    sleep 0.5
     xdotool key Down Return  # "Default" is first, QVN_PDF next
     sleep 0.5
     shot "${1%.png}-qvn-pdf.png"
@@ -274,6 +271,7 @@ walk() {
     check "the demo's listed delivery ticket is open" test "$(field "$before" 'type + " " + posted + " " + ticket_id')" = "DL P ORDER 1003"
 
     # Print Ticket: the preview offers Post & Print with the posting date.
+    mark_printouts
     xdotool windowfocus --sync "$desk" key alt+p
     preview=$(wait_window "^Print Preview" 30)
     for i in $(seq 100); do grep -q '^PREVIEW' "$RUN/program.out" && break; sleep 0.1; done
@@ -337,6 +335,7 @@ PY
     fi
 
     # Reprint: no posting, the same number, the stock as it was.
+    mark_printouts
     xdotool windowfocus --sync "$desk" key alt+r
     preview=$(wait_window "^Print Preview" 30)
     for i in $(seq 100); do [ "$(grep -c '^PREVIEW' "$RUN/program.out")" -ge 2 ] && break; sleep 0.1; done
