@@ -165,8 +165,9 @@ void TppPreview::CreatePreviewPanels()
         QPalette pal = f->palette();
         pal.setColor(QPalette::Window, ToQColor(colour));
         f->setPalette(pal);
-        // Panels paint their whole face on every update when the session asks for it.
-        f->setAttribute(Qt::WA_OpaquePaintEvent, QVN_Login().FullRepaint);
+        // Full repaint: a resize repaints the whole face, not only the newly exposed part.
+        // (An opaque-paint panel would skip its background fill and show black.)
+        f->setAttribute(Qt::WA_StaticContents, !QVN_Login().FullRepaint);
         return f;
     };
     Zandor_FToolbar = panel(FForm, "Zandor_FToolbar", clBtnFace);
