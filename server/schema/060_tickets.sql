@@ -201,7 +201,9 @@ CREATE TABLE TICKETS (
   CONSTRAINT PK_TICKETS PRIMARY KEY (TICKET_UNIQUENUM)
 );
 
-CREATE TABLE CREATED_SECONDARY_TICKETS (
+-- The tickets this connection's last posting created (service tickets of a delivery...),
+-- for the print that follows it; each connection sees and clears only its own.
+CREATE GLOBAL TEMPORARY TABLE CREATED_SECONDARY_TICKETS (
   TICKET_UNIQUENUM INTEGER,
   PRINTED CHAR(1),
   HOUSE_UNIQUENUM INTEGER,
@@ -210,7 +212,7 @@ CREATE TABLE CREATED_SECONDARY_TICKETS (
   ORIG_REF_UNIQUENUM INTEGER,
   PRINT_ALL_SECONDARIES CHAR(1),
   SEQUENTIAL_TICKETS CHAR(1)
-);
+) ON COMMIT PRESERVE ROWS;
 
 CREATE TABLE TICKETITEMS (
   MUD_UNIQUENUM INTEGER,
@@ -279,3 +281,8 @@ CREATE TABLE TICKETCOMMENTS (
 
 -- Stock rebuilds and product reports walk the lines of one product.
 CREATE INDEX TICKETITEMS_PROD ON TICKETITEMS (PROD_UNIQUENUM);
+
+-- A secondary ticket names the ticket whose posting created it, so a posting date
+-- given to that ticket reaches its secondaries too.
+ALTER TABLE TICKETS ADD ORIG_REF_UNIQUENUM INTEGER;
+CREATE INDEX TICKETS_ORIG_REF ON TICKETS (ORIG_REF_UNIQUENUM);

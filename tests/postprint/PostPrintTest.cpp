@@ -21,6 +21,7 @@
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Preview.h"
+#include "platform/ui/DBControls.h"
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/ReportPrinting.h"
@@ -339,6 +340,25 @@ TEST_F(PostPrint, PrintPostsOnceInTheWaitStateThenPrintsTheNumberTheTicketTook)
     expected.Ticket = "DT T T PD5001 5001";
     expected.Stock = Moved(before.Stock, true);
     EXPECT_EQ(Ledger(), expected);
+}
+
+TEST_F(PostPrint, APostingDatePickedInThePreviewBecomesTheTicketsCompletionTime)
+{
+    Dialog(Dir.filePath("dated.pdf"));
+    QVN_Login().RightsBlock.Set(urCanSetDatePosted, true);
+    const QDateTime picked(QDate(2026, 11, 20), QTime(8, 45));
+    WhenPreviewShows(Desk->ppDTReport, [&](TppPreview* p) {
+        EXPECT_FALSE(p->FTDPostingDate->isHidden()) << "a posting ticket offers the date";
+        p->FTDPostingDate->SetValue(picked);
+        p->FTDPostingDate->OnCloseUp(p->FTDPostingDate);
+        PressPrint(p);
+    });
+    Desk->PrintDeliveryTicket();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QVN_Login().ReportPrinted);
+    EXPECT_TRUE(SqlErrors.isEmpty()) << SqlErrors.join('\n').toStdString();
+    EXPECT_EQ(Scalar("SELECT CAST(DATETIMECOMPLETED AS VARCHAR(30)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1003").toString(),
+              "2026-11-20 08:45:00.0000");
 }
 
 TEST_F(PostPrint, PrintingThePostedTicketAgainPostsNothingMore)

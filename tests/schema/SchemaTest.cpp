@@ -248,6 +248,26 @@ TEST_F(SchemaFixture, ServiceTicketProceduresMakeTruckAndVanTicketsOnceAndMoveNo
                      "WHERE REF_TICKET_UNIQUENUM = 1004 ORDER BY TICKET_TYPE)"), "TPF,VPF");
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1004"), "DPF");
     EXPECT_DOUBLE_EQ(Number("SELECT SUM(QTY_ONHAND) FROM INVENTORY"), h0);
+
+    // The print that follows finds the two new tickets, on this connection only, and a
+    // posting date given to the delivery reaches them.
+    EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || ORIG_REF_UNIQUENUM, ',') FROM (SELECT TICKET_TYPE, ORIG_REF_UNIQUENUM "
+                     "FROM CREATED_SECONDARY_TICKETS ORDER BY TICKET_TYPE)"), "TP1004,VP1004");
+    {
+        auto other = FbAttachment::Open(params);
+        FbTransaction tr(*other);
+        FbStatement st(*other, tr);
+        st.Prepare("SELECT COUNT(*) FROM CREATED_SECONDARY_TICKETS");
+        st.Execute();
+        ASSERT_TRUE(st.Fetch());
+        EXPECT_EQ(st.Value(0).AsText(), "0");
+        st.CloseCursor();
+        tr.Commit();
+    }
+    Exec("update Tickets set DateTimeCompleted = '12/11/26 09:30' where Ticket_Uniquenum = 1004 or orig_ref_uniquenum = 1004");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE DATETIMECOMPLETED = '2026-12-11 09:30:00' "
+                     "AND (TICKET_UNIQUENUM = 1004 OR REF_TICKET_UNIQUENUM = 1004)"), "3");
+    Exec("DELETE FROM CREATED_SECONDARY_TICKETS");
 }
 
 // 20 connections take 50 numbers each of one family and mud company at once.
