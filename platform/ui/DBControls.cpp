@@ -296,9 +296,12 @@ TwwDBDateTimePicker::TwwDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent
         if (!settingByCode_) userChanged(v);
     });
     if (QCalendarWidget* cal = calendarWidget()) {
-        connect(cal, &QCalendarWidget::clicked, this, [this] {
+        // A day picked with the mouse or with the keyboard's Enter closes the drop-down.
+        const auto closeUp = [this] {
             if (OnCloseUp) OnCloseUp(this);
-        });
+        };
+        connect(cal, &QCalendarWidget::clicked, this, closeUp);
+        connect(cal, &QCalendarWidget::activated, this, closeUp);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QCalendarWidget>
 #include <QBuffer>
 #include <QHeaderView>
 #include <QVBoxLayout>
@@ -315,6 +316,17 @@ TEST(DataControls, DatePickerEmptyForNullAndTwoDigitYearsIn2000s) {
     pick->lineEdit()->setText("01/02/23");
     pick->interpretText();
     EXPECT_EQ(QDate(2023, 1, 2), d.ds.FieldByName("ISSUEDATE")->AsDateTime().date());
+}
+
+TEST(DataControls, DatePickerClosesUpOnAMouseOrKeyboardPick) {
+    TwwDBDateTimePicker pick;
+    int closeUps = 0;
+    pick.OnCloseUp = [&](TwwDBDateTimePicker*) { ++closeUps; };
+    QCalendarWidget* cal = pick.calendarWidget();
+    ASSERT_NE(cal, nullptr);
+    emit cal->clicked(QDate(2026, 11, 20));
+    emit cal->activated(QDate(2026, 11, 21));  // Enter on a day
+    EXPECT_EQ(closeUps, 2);
 }
 
 TEST(DataControls, LookupComboMemoTextImageSpinAndButtonCaption) {
