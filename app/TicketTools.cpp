@@ -37,8 +37,11 @@ struct TLookups {
         setup(TicketVars, "ThinTicketVars",
               "SELECT HOUSE_UNIQUENUM, TICKET_UNIQUENUM, TICKET_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = "
               ":TICKET_UNIQUENUM");
+        setup(SessionVars, "ThinSession_Vars", "SELECT MUDCO_TICKET_NO_DECIMALS FROM SESSION_VARS");
+        setup(CreatedSecondaryTickets, "ThinCreated_Secondary_Tickets",
+              "SELECT * FROM CREATED_SECONDARY_TICKETS\nORDER BY TICKET_UNIQUENUM");
     }
-    TThinClientDataSet DuplicateTicket, FindTicketAndType, TicketVars;
+    TThinClientDataSet DuplicateTicket, FindTicketAndType, TicketVars, SessionVars, CreatedSecondaryTickets;
 };
 
 /// The look-up on the data module's socket (it changes at each log-in).
@@ -66,6 +69,8 @@ QString Text(const TDataSet& ds, const char* name)
 TThinClientDataSet* ThinDuplicateTicket() { return OnDataModuleSocket(&TLookups::DuplicateTicket); }
 TThinClientDataSet* ThinFindTicketAndType() { return OnDataModuleSocket(&TLookups::FindTicketAndType); }
 TThinClientDataSet* ThinTicketVars() { return OnDataModuleSocket(&TLookups::TicketVars); }
+TThinClientDataSet* ThinSession_Vars() { return OnDataModuleSocket(&TLookups::SessionVars); }
+TThinClientDataSet* ThinCreated_Secondary_Tickets() { return OnDataModuleSocket(&TLookups::CreatedSecondaryTickets); }
 
 void DuplicateTicket(int TicketUniqueNum, const QString& Reverse)
 {

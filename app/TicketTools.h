@@ -70,8 +70,11 @@ void ReprintTicketByUniqueNum(int TicketUniqueNum);
 
 // ---- The look-ups of the shared routines' unit ----
 
-/// ThinDuplicateTicket, ThinFindTicketAndType and ThinTicketVars, on the data module's
-/// socket; null before the data module exists.
+/// ThinDuplicateTicket, ThinFindTicketAndType, ThinTicketVars, ThinSession_Vars (the mud
+/// company's ticket decimals) and ThinCreated_Secondary_Tickets (what the last posting
+/// created), on the data module's socket; null before the data module exists.
 TThinClientDataSet* ThinDuplicateTicket();
 TThinClientDataSet* ThinFindTicketAndType();
 TThinClientDataSet* ThinTicketVars();
+TThinClientDataSet* ThinSession_Vars();
+TThinClientDataSet* ThinCreated_Secondary_Tickets();

@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 
+#include "app/PrintingWiring.h"
 #include "menu/Registration.h"
 
 int main(int argc, char** argv)
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
     QApplication::setQuitOnLastWindowClosed(false);  // the login window ends the process itself
     InstallReportWindows();
+    InstallPrintingHooks();
 
     RegisterStartupForm("TDM", [](QObject*) -> QObject* {
         new TDM();

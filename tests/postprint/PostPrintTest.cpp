@@ -21,6 +21,7 @@
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Preview.h"
+#include "app/PrintingWiring.h"
 #include "platform/ui/DBControls.h"
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
@@ -359,6 +360,30 @@ TEST_F(PostPrint, APostingDatePickedInThePreviewBecomesTheTicketsCompletionTime)
     EXPECT_TRUE(SqlErrors.isEmpty()) << SqlErrors.join('\n').toStdString();
     EXPECT_EQ(Scalar("SELECT CAST(DATETIMECOMPLETED AS VARCHAR(30)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1003").toString(),
               "2026-11-20 08:45:00.0000");
+}
+
+// The program's own hooks (not the fixture's) carry the same road: the ticket row, the
+// utilities' look-ups, the posting date and the secondaries' list.
+TEST_F(PostPrint, TheProgramsHooksPostPrintAndDateTheTicket)
+{
+    InstallPrintingHooks();
+    Dialog(Dir.filePath("program.pdf"));
+    QVN_Login().RightsBlock.Set(urCanSetDatePosted, true);
+    WhenPreviewShows(Desk->ppDTReport, [&](TppPreview* p) {
+        const std::optional<TPreviewTicket> shown = PreviewHooks().CurrentTicket();
+        EXPECT_TRUE(shown && shown->TicketUniqueNum == 1003);
+        p->FTDPostingDate->SetValue(QDateTime(QDate(2026, 11, 21), QTime(7, 5)));
+        p->FTDPostingDate->OnCloseUp(p->FTDPostingDate);
+        PressPrint(p);
+    });
+    Desk->PrintDeliveryTicket();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QVN_Login().ReportPrinted);
+    EXPECT_EQ(Scalar("SELECT PRINTED || ' ' || CAST(DATETIMECOMPLETED AS VARCHAR(30)) FROM TICKETS "
+                     "WHERE TICKET_UNIQUENUM = 1003").toString(),
+              "T 2026-11-21 07:05:00.0000");
+    PrintingHooks().CreatedSecondaryTickets();
+    EXPECT_TRUE(SqlErrors.isEmpty()) << SqlErrors.join('\n').toStdString();
 }
 
 TEST_F(PostPrint, PrintingThePostedTicketAgainPostsNothingMore)
