@@ -86,7 +86,12 @@ void TDataSession::Commit()
     else
         FTransaction->CommitRetaining();
     FDirty = false;
-    FDdlInTransaction = false;
+    if (FDdlInTransaction) {
+        // Connections that prepared statements while the change was uncommitted saw the
+        // structure before it.
+        TStatementCache::StructureChanged();
+        FDdlInTransaction = false;
+    }
 }
 
 void TDataSession::Rollback()
@@ -118,7 +123,9 @@ std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbT
         stmt = std::make_unique<FbStatement>(FAttachment, tr);
         stmt->Prepare(sql);
         if (stmt->StatementType() == FbStatement::Type::Ddl) {
+            TStatementCache::StructureChanged();
             DropStatementCache();
+            EndReadTransaction();
             FDdlInTransaction = true;
         }
     }
@@ -142,6 +149,16 @@ void TDataSession::Execute(std::unique_ptr<FbStatement>& stmt, const std::vector
         stmt = Statement(sql, tr, values);
         stmt->Execute();
     }
+}
+
+void TDataSession::EndReadTransaction()
+{
+    if (!FReadTransaction || !FReadTransaction->Active())
+        return;
+    for (const auto& [number, c] : FCursors)
+        if (c->onReadTransaction)
+            return;
+    FReadTransaction->Commit();
 }
 
 void TDataSession::Reuse(std::unique_ptr<FbStatement> stmt) { FStatements.Give(std::move(stmt)); }

@@ -100,6 +100,9 @@ public:
 
 private:
     void CloseAllCursors();
+    /// Ends the read-only transaction unless a cursor reads in it: the engine refuses to
+    /// drop or change a table that another transaction of the attachment has read.
+    void EndReadTransaction();
     /// Cursors that live in the writing transaction (a commit must keep them).
     bool HasWriteCursors() const;
 

@@ -2,10 +2,30 @@
 
 #include "ServerTuning.h"
 
-TStatementCache::TStatementCache(size_t capacity) : FCapacity(capacity) {}
+#include <atomic>
+
+namespace {
+// Structure changes seen by the whole server.  Each cache is used by its connection's
+// thread only: a statement belongs to its attachment, which one thread may use at a time.
+std::atomic<uint64_t> gStructureChanges{0};
+}  // namespace
+
+TStatementCache::TStatementCache(size_t capacity) : FCapacity(capacity), FSeenChanges(gStructureChanges.load()) {}
+
+void TStatementCache::StructureChanged() { ++gStructureChanges; }
+
+void TStatementCache::Follow()
+{
+    const uint64_t now = gStructureChanges.load();
+    if (now != FSeenChanges) {
+        Clear();
+        FSeenChanges = now;
+    }
+}
 
 std::unique_ptr<FbStatement> TStatementCache::Take(const std::string& sql, FbTransaction& tr)
 {
+    Follow();
     const auto it = FIndex.find(sql);
     if (it == FIndex.end())
         return nullptr;
@@ -36,7 +56,10 @@ bool TStatementCache::Cacheable(const FbStatement& stmt)
 
 void TStatementCache::Give(std::unique_ptr<FbStatement> stmt)
 {
-    if (!stmt || FCapacity == 0 || !Cacheable(*stmt))
+    const uint64_t seen = FSeenChanges;
+    Follow();
+    // A statement taken before a change may have been prepared over the old structure.
+    if (!stmt || FCapacity == 0 || seen != FSeenChanges || !Cacheable(*stmt))
         return;
     stmt->CloseCursor();
     const std::string& sql = stmt->Text();

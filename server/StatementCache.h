@@ -4,6 +4,7 @@
 
 #include "FbStatement.h"
 
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -27,6 +28,10 @@ public:
     void Give(std::unique_ptr<FbStatement> stmt);
     /// Drops every idle statement (before DDL, after a database switch).
     void Clear();
+    /// The structure of a database changed, or is about to, on some connection of this
+    /// server: every cache drops its statements before it hands out or keeps the next one,
+    /// so that no connection answers from tables or procedures as they were.
+    static void StructureChanged();
 
     size_t Size() const { return FEntries.size(); }
     size_t Capacity() const { return FCapacity; }
@@ -34,8 +39,12 @@ public:
     static bool Cacheable(const FbStatement& stmt);
 
 private:
+    /// Clears the cache when the structure changed since it last looked.
+    void Follow();
+
     using Entry = std::pair<std::string, std::unique_ptr<FbStatement>>;
     size_t FCapacity;
     std::list<Entry> FEntries;  // most recently given back first
     std::unordered_map<std::string, std::list<Entry>::iterator> FIndex;
+    uint64_t FSeenChanges;
 };
