@@ -225,7 +225,7 @@ TEST_F(StatementReuse, ChangedTablesAndProceduresAreSeen)
 
     // Dropped and made again by this connection: its kept statements do not hold the
     // objects, and the texts answer with the new columns.
-    for (const char* ddl : {"DROP PROCEDURE SD_SEL", "DROP PROCEDURE SD_EXE", "DROP TABLE SD"})
+    for (const char* ddl : {"DROP TABLE SD", "DROP PROCEDURE SD_SEL", "DROP PROCEDURE SD_EXE"})
         ASSERT_EQ(Exec(c, ddl), "") << ddl;
     ASSERT_EQ(Exec(c, "CREATE TABLE SD (A INTEGER, B VARCHAR(5))"), "");
     ASSERT_EQ(Exec(c, "INSERT INTO SD VALUES (8, 'b')"), "");
