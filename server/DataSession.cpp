@@ -161,6 +161,24 @@ void TDataSession::EndReadTransaction()
     FReadTransaction->Commit();
 }
 
+void TDataSession::Savepoint(TSavepointCommand command)
+{
+    // Two or three of these run in every request that may write; prepared once they
+    // cost an execution each instead of a parse as well.
+    static const std::string kTexts[] = {std::string("SAVEPOINT ") + kSavepoint,
+                                         std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY",
+                                         std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint};
+    const auto i = static_cast<size_t>(command);
+    FbTransaction& tr = Work();
+    std::unique_ptr<FbStatement>& stmt = FSavepoints[i];
+    if (!stmt) {
+        stmt = std::make_unique<FbStatement>(FAttachment, tr);
+        stmt->Prepare(kTexts[i]);
+    }
+    stmt->SetTransaction(tr);
+    stmt->Execute();
+}
+
 void TDataSession::Reuse(std::unique_ptr<FbStatement> stmt) { FStatements.Give(std::move(stmt)); }
 
 void TDataSession::DropStatementCache() { FStatements.Clear(); }
@@ -221,10 +239,8 @@ TRequestScope::~TRequestScope()
         return;
     if (FHaveSavepoint && FGeneration == FSession.Generation() && FSession.InTransaction()) {
         try {
-            FSession.Attachment().ExecuteImmediate(FSession.Work(),
-                                                   std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            FSession.Attachment().ExecuteImmediate(FSession.Work(),
-                                                   std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
+            FSession.Savepoint(TDataSession::TSavepointCommand::RollBack);
+            FSession.Savepoint(TDataSession::TSavepointCommand::Release);
             FSession.WorkUndone();
         } catch (const EFbError& e) {
             // The savepoint could not be reached: nothing of the transaction may stay.
@@ -243,7 +259,7 @@ FbTransaction& TRequestScope::Enter()
 {
     FbTransaction& tr = FSession.Work();
     if (FGuard && (!FHaveSavepoint || FGeneration != FSession.Generation())) {
-        FSession.Attachment().ExecuteImmediate(tr, std::string("SAVEPOINT ") + kSavepoint);
+        FSession.Savepoint(TDataSession::TSavepointCommand::Set);
         FHaveSavepoint = true;
         FGeneration = FSession.Generation();
     }
@@ -254,6 +270,5 @@ void TRequestScope::Succeeded()
 {
     FDone = true;
     if (FHaveSavepoint && FGeneration == FSession.Generation() && FSession.InTransaction())
-        FSession.Attachment().ExecuteImmediate(FSession.Work(),
-                                               std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
+        FSession.Savepoint(TDataSession::TSavepointCommand::Release);
 }

@@ -94,6 +94,9 @@ public:
     /// or the database's structure changed under them.
     void DropStatementCache();
     size_t CachedStatements() const { return FStatements.Size(); }
+    /// The request savepoint's commands, each prepared once for the connection.
+    enum class TSavepointCommand { Set, Release, RollBack };
+    void Savepoint(TSavepointCommand command);
     /// After work of the transaction was undone (a rollback, to a savepoint too): kept
     /// statements prepared after its DDL may name objects that no longer exist.
     void WorkUndone();
@@ -116,6 +119,7 @@ private:
     bool FDdlInTransaction = false;
     int FGeneration = 0;
     TStatementCache FStatements;
+    std::unique_ptr<FbStatement> FSavepoints[3];
 };
 
 /// Guards one request: the first statement sets a savepoint, a failure rolls back to
