@@ -475,6 +475,15 @@ std::vector<FbValue> FbStatement::Row()
     return row;
 }
 
+size_t FbStatement::MessageBytes() const
+{
+    size_t n = 0;
+    for (const auto* vars : {&FParams, &FColumns})
+        for (const Var& v : *vars)
+            n += static_cast<size_t>(v.meta.length) + sizeof(Var);
+    return n;
+}
+
 int64_t FbStatement::RowsAffected()
 {
     const char items[] = {isc_info_sql_records};

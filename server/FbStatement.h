@@ -70,6 +70,9 @@ public:
     /// The current row's bytes of column `index` as the engine left them, unchecked:
     /// for the row encoder, which turns whole results into text without a value each.
     const char* RawAt(int index) const { return FColumns[static_cast<size_t>(index)].buffer.data(); }
+    /// Bytes of the parameter and column buffers: what one row and one set of values
+    /// take, a measure of what the prepared statement holds in the engine as well.
+    size_t MessageBytes() const;
     /// Rows inserted, updated and deleted by the last Execute.
     int64_t RowsAffected();
 

@@ -10,12 +10,13 @@
 #include <string>
 #include <unordered_map>
 
-/// A bounded set of idle prepared statements, least recently used dropped first.  A
+/// A set of idle prepared statements bounded in number and in the memory they hold,
+/// least recently used dropped first.  A
 /// statement taken out belongs to the caller until it is given back; one that failed
 /// is simply not given back, so a failure never leaves a statement for the next request.
 class TStatementCache {
 public:
-    explicit TStatementCache(size_t capacity);
+    TStatementCache(size_t capacity, size_t byteBudget);
     TStatementCache(const TStatementCache&) = delete;
     TStatementCache& operator=(const TStatementCache&) = delete;
 
@@ -34,16 +35,22 @@ public:
     static void StructureChanged();
 
     size_t Size() const { return FEntries.size(); }
-    size_t Capacity() const { return FCapacity; }
+    /// The memory the kept statements hold, as Cost() estimates it.
+    size_t Bytes() const { return FBytes; }
     /// Whether a statement of this type and text may be kept at all.
     static bool Cacheable(const FbStatement& stmt);
+    /// Estimated memory of a prepared statement, in the engine and here.
+    static size_t Cost(const FbStatement& stmt);
 
 private:
+    using Entry = std::pair<std::string, std::unique_ptr<FbStatement>>;
     /// Clears the cache when the structure changed since it last looked.
     void Follow();
+    void Drop(std::list<Entry>::iterator entry);
 
-    using Entry = std::pair<std::string, std::unique_ptr<FbStatement>>;
     size_t FCapacity;
+    size_t FByteBudget;
+    size_t FBytes = 0;
     std::list<Entry> FEntries;  // most recently given back first
     std::unordered_map<std::string, std::list<Entry>::iterator> FIndex;
     uint64_t FSeenChanges;

@@ -248,7 +248,8 @@ TEST_F(StatementReuse, ChangedTablesAndProceduresAreSeen)
     EXPECT_EQ(ParseRows(pkt.ReadFieldText()).at(0).at(1).text, "b4");
 }
 
-// However many different texts run, the connection keeps a bounded number of statements.
+// However many different texts run, the connection keeps a bounded number of
+// statements holding a bounded amount of memory, the most recently used ones.
 TEST_F(StatementReuse, KeptStatementsStayBounded)
 {
     for (int i = 0; i < kStatementCacheSize * 3; ++i)
@@ -256,9 +257,22 @@ TEST_F(StatementReuse, KeptStatementsStayBounded)
     const int n = Prepared(c);
     EXPECT_GE(n, kStatementCacheSize / 2);
     EXPECT_LE(n, kStatementCacheSize + 2);
-    // The most recent texts are the ones kept.
     EXPECT_EQ(Prepared(c, "SELECT " + QByteArray::number(kStatementCacheSize * 3 - 1) + " FROM RDB$DATABASE"), 1);
     EXPECT_EQ(Prepared(c, "SELECT 0 FROM RDB$DATABASE"), 0);
+
+    // Every column of a join of wide tables: each statement holds a lot in the engine.
+    for (int i = 0; i < 60; ++i)
+        ASSERT_EQ(FirstRow(c, "SELECT * FROM TICKETS T LEFT JOIN TICKETITEMS I ON I.TICKET_UNIQUENUM = "
+                              "T.TICKET_UNIQUENUM WHERE T.TICKET_UNIQUENUM = " +
+                                  QByteArray::number(-i)),
+                  "no rows");
+    ASSERT_EQ(Exec(c, "BEGIN TRANSACTION"), "");
+    const std::string used =
+        FirstRow(c, "SELECT SUM(M.MON$MEMORY_USED) FROM MON$STATEMENTS S JOIN MON$MEMORY_USAGE M ON "
+                    "M.MON$STAT_ID = S.MON$STAT_ID WHERE S.MON$ATTACHMENT_ID = CURRENT_CONNECTION");
+    ASSERT_EQ(Exec(c, "COMMIT"), "");
+    EXPECT_LE(std::atoll(used.c_str()), kStatementCacheBytes * 5 / 4) << used;
+    EXPECT_GE(Prepared(c), 4);
 }
 
 // The cache on its own, over an embedded database: what it keeps, for how long, and
@@ -277,7 +291,7 @@ TEST(StatementCache, KeepsRunnableStatementsLeastRecentlyUsedFirst)
         return stmt;
     };
 
-    TStatementCache cache(2);
+    TStatementCache cache(2, 400 * 1024);
     struct Kind {
         const char* sql;
         bool kept;
@@ -314,6 +328,19 @@ TEST(StatementCache, KeepsRunnableStatementsLeastRecentlyUsedFirst)
     EXPECT_EQ(cache.Size(), 2u);
     EXPECT_EQ(cache.Take("SELECT 2 FROM RDB$DATABASE", tr), nullptr);
     EXPECT_NE(cache.Take("SELECT 1 FROM RDB$DATABASE", tr), nullptr);
+
+    // Wide statements count by the memory they hold: two of these (64 KB of UTF8 text
+    // in a row) do not fit in 400 KiB.
+    cache.Clear();
+    const auto wide = [](int n) {
+        return "SELECT CAST(NULL AS VARCHAR(8000)), CAST(NULL AS VARCHAR(8000)), " + std::to_string(n) +
+               " FROM RDB$DATABASE";
+    };
+    cache.Give(prepared(wide(1)));
+    cache.Give(prepared(wide(2)));
+    EXPECT_EQ(cache.Size(), 1u);
+    EXPECT_NE(cache.Take(wide(2), tr), nullptr);
+    EXPECT_EQ(cache.Bytes(), 0u);
 
     // Values bound for one run do not carry over to the next; the cursor is closed.
     const std::string echo = "SELECT CAST(? AS VARCHAR(10)) FROM RDB$DATABASE UNION ALL SELECT 'z' FROM RDB$DATABASE";
