@@ -73,6 +73,8 @@ void TStatementCache::Give(std::unique_ptr<FbStatement> stmt)
     // A statement taken before a change may have been prepared over the old structure.
     if (!stmt || FCapacity == 0 || seen != FSeenChanges || !Cacheable(*stmt) || Cost(*stmt) > FByteBudget)
         return;
+    if (!SeenBefore(stmt->Text()))
+        return;
     stmt->CloseCursor();
     const auto it = FIndex.find(stmt->Text());
     if (it != FIndex.end())
@@ -83,6 +85,20 @@ void TStatementCache::Give(std::unique_ptr<FbStatement> stmt)
     FIndex[FEntries.front().first] = FEntries.begin();
     while (FEntries.size() > FCapacity || FBytes > FByteBudget)
         Drop(std::prev(FEntries.end()));
+}
+
+bool TStatementCache::SeenBefore(const std::string& sql)
+{
+    const size_t hash = std::hash<std::string>{}(sql);
+    if (FSeen.count(hash))
+        return true;
+    FSeen.insert(hash);
+    FSeenOrder.push_back(hash);
+    if (FSeenOrder.size() > 8 * FCapacity) {
+        FSeen.erase(FSeenOrder.front());
+        FSeenOrder.pop_front();
+    }
+    return false;
 }
 
 void TStatementCache::Drop(std::list<Entry>::iterator entry)

@@ -5,13 +5,17 @@
 #include "FbStatement.h"
 
 #include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 /// A set of idle prepared statements bounded in number and in the memory they hold,
-/// least recently used dropped first.  A
+/// least recently used dropped first.  A text is kept from its second run on: texts
+/// that carry their values (a key, an inserted row) mostly run once, and keeping them
+/// only pushes out the ones that repeat while the engine holds more memory.  A
 /// statement taken out belongs to the caller until it is given back; one that failed
 /// is simply not given back, so a failure never leaves a statement for the next request.
 class TStatementCache {
@@ -23,9 +27,9 @@ public:
     /// The idle statement prepared for exactly `sql`, taken out of the cache and set to
     /// run in `tr` with every parameter NULL; nullptr when there is none.
     std::unique_ptr<FbStatement> Take(const std::string& sql, FbTransaction& tr);
-    /// Keeps a statement that ran without error for the next request with its text.
-    /// Its cursor is closed.  Statements that change the database's structure or the
-    /// transaction, and very long texts, are dropped instead.
+    /// Keeps a statement that ran without error for the next request with its text, when
+    /// the text was given back before.  Its cursor is closed.  Statements that change the
+    /// database's structure or the transaction, and very long texts, are dropped instead.
     void Give(std::unique_ptr<FbStatement> stmt);
     /// Drops every idle statement (before DDL, after a database switch).
     void Clear();
@@ -47,6 +51,8 @@ private:
     /// Clears the cache when the structure changed since it last looked.
     void Follow();
     void Drop(std::list<Entry>::iterator entry);
+    /// Notes the text; true when it was noted before (and not forgotten since).
+    bool SeenBefore(const std::string& sql);
 
     size_t FCapacity;
     size_t FByteBudget;
@@ -54,4 +60,6 @@ private:
     std::list<Entry> FEntries;  // most recently given back first
     std::unordered_map<std::string, std::list<Entry>::iterator> FIndex;
     uint64_t FSeenChanges;
+    std::unordered_set<size_t> FSeen;  // hashes of texts given back lately
+    std::deque<size_t> FSeenOrder;      // ... oldest first, to forget them in turn
 };

@@ -252,8 +252,10 @@ TEST_F(StatementReuse, ChangedTablesAndProceduresAreSeen)
 // statements holding a bounded amount of memory, the most recently used ones.
 TEST_F(StatementReuse, KeptStatementsStayBounded)
 {
+    // Each text twice: one that runs once is not kept at all.
     for (int i = 0; i < kStatementCacheSize * 3; ++i)
-        ASSERT_EQ(FirstRow(c, "SELECT " + QByteArray::number(i) + " FROM RDB$DATABASE"), std::to_string(i));
+        for (int round = 0; round < 2; ++round)
+            ASSERT_EQ(FirstRow(c, "SELECT " + QByteArray::number(i) + " FROM RDB$DATABASE"), std::to_string(i));
     const int n = Prepared(c);
     EXPECT_GE(n, kStatementCacheSize / 2);
     EXPECT_LE(n, kStatementCacheSize + 2);
@@ -261,10 +263,10 @@ TEST_F(StatementReuse, KeptStatementsStayBounded)
     EXPECT_EQ(Prepared(c, "SELECT 0 FROM RDB$DATABASE"), 0);
 
     // Every column of a join of wide tables: each statement holds a lot in the engine.
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 120; ++i)
         ASSERT_EQ(FirstRow(c, "SELECT * FROM TICKETS T LEFT JOIN TICKETITEMS I ON I.TICKET_UNIQUENUM = "
                               "T.TICKET_UNIQUENUM WHERE T.TICKET_UNIQUENUM = " +
-                                  QByteArray::number(-i)),
+                                  QByteArray::number(-i / 2)),
                   "no rows");
     ASSERT_EQ(Exec(c, "BEGIN TRANSACTION"), "");
     const std::string used =
@@ -277,7 +279,7 @@ TEST_F(StatementReuse, KeptStatementsStayBounded)
 
 // The cache on its own, over an embedded database: what it keeps, for how long, and
 // that a statement taken out of it starts with no values bound.
-TEST(StatementCache, KeepsRunnableStatementsLeastRecentlyUsedFirst)
+TEST(StatementCache, KeepsRepeatedRunnableStatementsLeastRecentlyUsedFirst)
 {
     QTemporaryDir dir;
     FbConnectParams params;
@@ -290,8 +292,13 @@ TEST(StatementCache, KeepsRunnableStatementsLeastRecentlyUsedFirst)
         stmt->Prepare(sql);
         return stmt;
     };
-
     TStatementCache cache(2, 400 * 1024);
+    // A text's second statement given back is the one kept.
+    const auto runTwice = [&](const std::string& sql) {
+        cache.Give(prepared(sql));
+        cache.Give(prepared(sql));
+    };
+
     struct Kind {
         const char* sql;
         bool kept;
@@ -308,23 +315,25 @@ TEST(StatementCache, KeepsRunnableStatementsLeastRecentlyUsedFirst)
     };
     for (const Kind& k : kinds) {
         cache.Clear();
-        cache.Give(prepared(k.sql));
+        runTwice(k.sql);
         EXPECT_EQ(cache.Size(), k.kept ? 1u : 0u) << k.sql;
         EXPECT_EQ(cache.Take(k.sql, tr) != nullptr, k.kept) << k.sql;
     }
     const std::string longText = "SELECT 1 FROM RDB$DATABASE /*" + std::string(kStatementCacheMaxText, 'x') + "*/";
-    cache.Give(prepared(longText));
+    runTwice(longText);
     EXPECT_EQ(cache.Size(), 0u) << "long texts carry values and are not kept";
+    cache.Give(prepared("SELECT 4 FROM RDB$DATABASE"));
+    EXPECT_EQ(cache.Size(), 0u) << "a text that ran once is only noted";
 
     // Bounded, and the least recently given back goes first; a taken one is out until
     // it comes back.
-    cache.Give(prepared("SELECT 1 FROM RDB$DATABASE"));
-    cache.Give(prepared("SELECT 2 FROM RDB$DATABASE"));
+    runTwice("SELECT 1 FROM RDB$DATABASE");
+    runTwice("SELECT 2 FROM RDB$DATABASE");
     auto one = cache.Take("SELECT 1 FROM RDB$DATABASE", tr);
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(cache.Take("SELECT 1 FROM RDB$DATABASE", tr), nullptr);
     cache.Give(std::move(one));
-    cache.Give(prepared("SELECT 3 FROM RDB$DATABASE"));
+    runTwice("SELECT 3 FROM RDB$DATABASE");
     EXPECT_EQ(cache.Size(), 2u);
     EXPECT_EQ(cache.Take("SELECT 2 FROM RDB$DATABASE", tr), nullptr);
     EXPECT_NE(cache.Take("SELECT 1 FROM RDB$DATABASE", tr), nullptr);
@@ -336,14 +345,15 @@ TEST(StatementCache, KeepsRunnableStatementsLeastRecentlyUsedFirst)
         return "SELECT CAST(NULL AS VARCHAR(8000)), CAST(NULL AS VARCHAR(8000)), " + std::to_string(n) +
                " FROM RDB$DATABASE";
     };
-    cache.Give(prepared(wide(1)));
-    cache.Give(prepared(wide(2)));
+    runTwice(wide(1));
+    runTwice(wide(2));
     EXPECT_EQ(cache.Size(), 1u);
     EXPECT_NE(cache.Take(wide(2), tr), nullptr);
     EXPECT_EQ(cache.Bytes(), 0u);
 
     // Values bound for one run do not carry over to the next; the cursor is closed.
     const std::string echo = "SELECT CAST(? AS VARCHAR(10)) FROM RDB$DATABASE UNION ALL SELECT 'z' FROM RDB$DATABASE";
+    cache.Give(prepared(echo));
     auto stmt = prepared(echo);
     stmt->Bind(0, FbValue::Text("abc"));
     stmt->Execute();
