@@ -1,12 +1,37 @@
 #include "DataSession.h"
 
 #include "ServerLog.h"
+#include "ServerTuning.h"
 
 namespace {
 constexpr const char* kSavepoint = "QVN_REQUEST";
-}
 
-TDataSession::TDataSession(FbAttachment& att, int lockTimeout) : FAttachment(att), FLockTimeout(lockTimeout) {}
+// Errors of a kept statement whose tables or procedures were changed or dropped since
+// it was prepared; a new prepare from the text sees the objects as they are now.
+bool MetadataChanged(const EFbError& e)
+{
+    switch (e.GdsCode()) {
+    case isc_no_meta_update:
+    case isc_obj_in_use:
+    case isc_wrong_ods:
+    case isc_bad_req_handle:
+    case isc_req_sync:
+    case isc_dsql_relation_err:
+    case isc_dsql_procedure_err:
+    case isc_prcnotdef:
+    case isc_relnotdef:
+    case isc_fldnotdef:
+        return true;
+    default:
+        return false;
+    }
+}
+}  // namespace
+
+TDataSession::TDataSession(FbAttachment& att, int lockTimeout)
+    : FAttachment(att), FLockTimeout(lockTimeout), FStatements(kStatementCacheSize, kStatementCacheBytes)
+{
+}
 
 TDataSession::~TDataSession()
 {
@@ -61,6 +86,12 @@ void TDataSession::Commit()
     else
         FTransaction->CommitRetaining();
     FDirty = false;
+    if (FDdlInTransaction) {
+        // Connections that prepared statements while the change was uncommitted saw the
+        // structure before it.
+        TStatementCache::StructureChanged();
+        FDdlInTransaction = false;
+    }
 }
 
 void TDataSession::Rollback()
@@ -69,12 +100,88 @@ void TDataSession::Rollback()
     ++FGeneration;
     if (!InTransaction())
         return;
+    WorkUndone();
+    FDdlInTransaction = false;
     if (!HasWriteCursors())
         FTransaction->Rollback();
     else
         FTransaction->RollbackRetaining();
     FDirty = false;
 }
+
+void TDataSession::WorkUndone()
+{
+    if (FDdlInTransaction)
+        DropStatementCache();
+}
+
+std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbTransaction& tr,
+                                                     const std::vector<FbValue>& values)
+{
+    std::unique_ptr<FbStatement> stmt = FStatements.Take(sql, tr);
+    if (!stmt) {
+        stmt = std::make_unique<FbStatement>(FAttachment, tr);
+        stmt->Prepare(sql);
+        if (stmt->StatementType() == FbStatement::Type::Ddl) {
+            TStatementCache::StructureChanged();
+            DropStatementCache();
+            EndReadTransaction();
+            FDdlInTransaction = true;
+        }
+    }
+    stmt->BindAll(values);
+    return stmt;
+}
+
+void TDataSession::Execute(std::unique_ptr<FbStatement>& stmt, const std::vector<FbValue>& values)
+{
+    const bool kept = stmt->Executions() > 0;
+    try {
+        stmt->Execute();
+    } catch (const EFbError& e) {
+        if (!kept || !MetadataChanged(e))
+            throw;
+        FbTransaction& tr = stmt->Transaction();
+        const std::string sql = stmt->Text();
+        stmt.reset();
+        DropStatementCache();
+        ServerLog("statement prepared again after a metadata change: " + std::string(e.what()));
+        stmt = Statement(sql, tr, values);
+        stmt->Execute();
+    }
+}
+
+void TDataSession::EndReadTransaction()
+{
+    if (!FReadTransaction || !FReadTransaction->Active())
+        return;
+    for (const auto& [number, c] : FCursors)
+        if (c->onReadTransaction)
+            return;
+    FReadTransaction->Commit();
+}
+
+void TDataSession::Savepoint(TSavepointCommand command)
+{
+    // Two or three of these run in every request that may write; prepared once they
+    // cost an execution each instead of a parse as well.
+    static const std::string kTexts[] = {std::string("SAVEPOINT ") + kSavepoint,
+                                         std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY",
+                                         std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint};
+    const auto i = static_cast<size_t>(command);
+    FbTransaction& tr = Work();
+    std::unique_ptr<FbStatement>& stmt = FSavepoints[i];
+    if (!stmt) {
+        stmt = std::make_unique<FbStatement>(FAttachment, tr);
+        stmt->Prepare(kTexts[i]);
+    }
+    stmt->SetTransaction(tr);
+    stmt->Execute();
+}
+
+void TDataSession::Reuse(std::unique_ptr<FbStatement> stmt) { FStatements.Give(std::move(stmt)); }
+
+void TDataSession::DropStatementCache() { FStatements.Clear(); }
 
 void TDataSession::CommitUnlessExplicit()
 {
@@ -108,7 +215,16 @@ TServerCursor* TDataSession::Cursor(int number)
     return it == FCursors.end() ? nullptr : it->second.get();
 }
 
-void TDataSession::CloseCursor(int number) { FCursors.erase(number); }
+void TDataSession::CloseCursor(int number)
+{
+    const auto it = FCursors.find(number);
+    if (it == FCursors.end())
+        return;
+    std::unique_ptr<TServerCursor> cursor = std::move(it->second);
+    FCursors.erase(it);
+    if (!cursor->failed)
+        Reuse(std::move(cursor->statement));
+}
 
 void TDataSession::CloseAllCursors() { FCursors.clear(); }
 
@@ -123,10 +239,9 @@ TRequestScope::~TRequestScope()
         return;
     if (FHaveSavepoint && FGeneration == FSession.Generation() && FSession.InTransaction()) {
         try {
-            FSession.Attachment().ExecuteImmediate(FSession.Work(),
-                                                   std::string("ROLLBACK TO SAVEPOINT ") + kSavepoint);
-            FSession.Attachment().ExecuteImmediate(FSession.Work(),
-                                                   std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
+            FSession.Savepoint(TDataSession::TSavepointCommand::RollBack);
+            FSession.Savepoint(TDataSession::TSavepointCommand::Release);
+            FSession.WorkUndone();
         } catch (const EFbError& e) {
             // The savepoint could not be reached: nothing of the transaction may stay.
             ServerLog(std::string("rollback to savepoint failed: ") + e.what());
@@ -144,7 +259,7 @@ FbTransaction& TRequestScope::Enter()
 {
     FbTransaction& tr = FSession.Work();
     if (FGuard && (!FHaveSavepoint || FGeneration != FSession.Generation())) {
-        FSession.Attachment().ExecuteImmediate(tr, std::string("SAVEPOINT ") + kSavepoint);
+        FSession.Savepoint(TDataSession::TSavepointCommand::Set);
         FHaveSavepoint = true;
         FGeneration = FSession.Generation();
     }
@@ -155,6 +270,5 @@ void TRequestScope::Succeeded()
 {
     FDone = true;
     if (FHaveSavepoint && FGeneration == FSession.Generation() && FSession.InTransaction())
-        FSession.Attachment().ExecuteImmediate(FSession.Work(),
-                                               std::string("RELEASE SAVEPOINT ") + kSavepoint + " ONLY");
+        FSession.Savepoint(TDataSession::TSavepointCommand::Release);
 }

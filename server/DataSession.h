@@ -7,14 +7,18 @@
 #include "FbApi.h"
 #include "FbStatement.h"
 #include "RowText.h"
+#include "StatementCache.h"
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 /// A result the client fetches in packets.
 struct TServerCursor {
     std::unique_ptr<FbStatement> statement;
     std::unique_ptr<TRowEncoder> encoder;
+    bool failed = false;  // a fetch failed: the statement is not kept for reuse
     bool rowPending = false;  // the statement holds a fetched row not yet sent
     bool onReadTransaction = false;  // a plain read's cursor: no commit or rollback touches it
 };
@@ -70,11 +74,38 @@ public:
     /// Cursors by number (1, 2, ...; the smallest free number is given out).
     int AddCursor(std::unique_ptr<TServerCursor> cursor);
     TServerCursor* Cursor(int number);
+    /// Frees the cursor; its statement is kept for reuse unless the cursor failed.
     void CloseCursor(int number);
     bool HasCursors() const { return !FCursors.empty(); }
 
+    /// A statement for exactly `sql` in `tr` with `values` bound: the connection's idle
+    /// statement of that text when it has one, else a newly prepared one.  A new DDL
+    /// statement first drops every kept statement, so that none of them holds the
+    /// objects it changes.
+    std::unique_ptr<FbStatement> Statement(const std::string& sql, FbTransaction& tr,
+                                           const std::vector<FbValue>& values = {});
+    /// Runs a statement from Statement() with the same `values`.  A kept statement the
+    /// engine refuses because the objects under it changed is prepared afresh, once.
+    void Execute(std::unique_ptr<FbStatement>& stmt, const std::vector<FbValue>& values = {});
+    /// Keeps a statement that ran without error for the next request with its text.
+    void Reuse(std::unique_ptr<FbStatement> stmt);
+    /// Forgets every kept statement: when the connection moves to another database
+    /// (TServerSession::ReplaceAttachment makes a new data session, which does the same)
+    /// or the database's structure changed under them.
+    void DropStatementCache();
+    size_t CachedStatements() const { return FStatements.Size(); }
+    /// The request savepoint's commands, each prepared once for the connection.
+    enum class TSavepointCommand { Set, Release, RollBack };
+    void Savepoint(TSavepointCommand command);
+    /// After work of the transaction was undone (a rollback, to a savepoint too): kept
+    /// statements prepared after its DDL may name objects that no longer exist.
+    void WorkUndone();
+
 private:
     void CloseAllCursors();
+    /// Ends the read-only transaction unless a cursor reads in it: the engine refuses to
+    /// drop or change a table that another transaction of the attachment has read.
+    void EndReadTransaction();
     /// Cursors that live in the writing transaction (a commit must keep them).
     bool HasWriteCursors() const;
 
@@ -85,7 +116,10 @@ private:
     std::map<int, std::unique_ptr<TServerCursor>> FCursors;
     bool FExplicit = false;
     bool FDirty = false;
+    bool FDdlInTransaction = false;
     int FGeneration = 0;
+    TStatementCache FStatements;
+    std::unique_ptr<FbStatement> FSavepoints[3];
 };
 
 /// Guards one request: the first statement sets a savepoint, a failure rolls back to

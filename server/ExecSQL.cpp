@@ -24,16 +24,17 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;
     const QByteArray sql = BindNamedParams(text, params, values);
-    FbStatement stmt(data.Attachment(), tr);
-    stmt.Prepare(sql.toStdString());
-    stmt.BindAll(values);
+    std::unique_ptr<FbStatement> stmt = data.Statement(sql.toStdString(), tr, values);
     data.MarkDirty();
-    stmt.Execute();
-    if (stmt.HasResult())
-        while (stmt.Fetch()) {
+    data.Execute(stmt, values);
+    if (stmt->HasResult())
+        while (stmt->Fetch()) {
         }
-    const auto type = stmt.StatementType();
-    return type == FbStatement::Type::Update || type == FbStatement::Type::Delete ? stmt.RowsAffected() : -1;
+    const auto type = stmt->StatementType();
+    const int64_t changed =
+        type == FbStatement::Type::Update || type == FbStatement::Type::Delete ? stmt->RowsAffected() : -1;
+    data.Reuse(std::move(stmt));
+    return changed;
 }
 
 // Answers a transaction text; false when the statement is for the database.

@@ -50,7 +50,7 @@ void Store(std::vector<char>& buf, const T& v)
 
 }  // namespace
 
-FbStatement::FbStatement(FbAttachment& att, FbTransaction& tr) : FAttachment(att), FTransaction(tr) {}
+FbStatement::FbStatement(FbAttachment& att, FbTransaction& tr) : FAttachment(att), FTransaction(&tr) {}
 
 FbStatement::~FbStatement() { Free(); }
 
@@ -66,7 +66,15 @@ void FbStatement::Free()
     FIn = FOut = nullptr;
     FParams.clear();
     FColumns.clear();
+    FText.clear();
+    FExecutions = 0;
     FCursorOpen = FPendingRow = FHaveRow = false;
+}
+
+void FbStatement::SetTransaction(FbTransaction& tr)
+{
+    CloseCursor();
+    FTransaction = &tr;
 }
 
 void FbStatement::Describe(XSQLDA*& da, bool input)
@@ -119,14 +127,14 @@ void FbStatement::Prepare(const std::string& sql)
     FbCheck(st);
     FOut = AllocDa(16);
     FIn = AllocDa(16);
-    isc_dsql_prepare(st, FTransaction.Handle(), &FHandle, 0, sql.c_str(), SQL_DIALECT_V6, FOut);
+    isc_dsql_prepare(st, FTransaction->Handle(), &FHandle, 0, sql.c_str(), SQL_DIALECT_V6, FOut);
     FbCheck(st);
     Describe(FOut, false);
     Describe(FIn, true);
     SetupVars(FOut, FColumns);
     SetupVars(FIn, FParams);
-    for (auto& p : FParams)
-        p.indicator = -1;  // unbound parameters are NULL
+    ClearBindings();
+    FText = sql;
 
     const char items[] = {isc_info_sql_stmt_type};
     char buf[16];
@@ -163,7 +171,7 @@ ISC_QUAD FbStatement::WriteBlob(const QByteArray& bytes)
     ISC_STATUS_ARRAY st;
     isc_blob_handle blob = 0;
     ISC_QUAD id{};
-    isc_create_blob2(st, FAttachment.Handle(), FTransaction.Handle(), &blob, &id, 0, nullptr);
+    isc_create_blob2(st, FAttachment.Handle(), FTransaction->Handle(), &blob, &id, 0, nullptr);
     FbCheck(st);
     for (qsizetype pos = 0; pos < bytes.size(); pos += kBlobChunk) {
         const auto n = static_cast<unsigned short>(std::min<qsizetype>(kBlobChunk, bytes.size() - pos));
@@ -184,7 +192,7 @@ QByteArray FbStatement::ReadBlob(const ISC_QUAD& idIn)
     ISC_QUAD id = idIn;
     ISC_STATUS_ARRAY st;
     isc_blob_handle blob = 0;
-    isc_open_blob2(st, FAttachment.Handle(), FTransaction.Handle(), &blob, &id, 0, nullptr);
+    isc_open_blob2(st, FAttachment.Handle(), FTransaction->Handle(), &blob, &id, 0, nullptr);
     FbCheck(st);
     QByteArray out;
     char buf[kBlobChunk];
@@ -313,6 +321,24 @@ void FbStatement::Bind(int index, const FbValue& value)
     v.sqlind = &var.indicator;
 }
 
+void FbStatement::ClearBindings()
+{
+    for (size_t i = 0; i < FParams.size(); ++i) {
+        Var& var = FParams[i];
+        XSQLVAR& v = FIn->sqlvar[i];
+        // Bind may have switched the slot to another type; describe it as the engine did.
+        const size_t size = static_cast<size_t>(var.meta.length) + (var.meta.sqlType == SQL_VARYING ? 2 : 0);
+        var.buffer.assign(size > 0 ? size : 1, 0);
+        v.sqltype = static_cast<ISC_SHORT>(var.meta.sqlType | 1);
+        v.sqlscale = var.meta.scale;
+        v.sqlsubtype = var.meta.subType;
+        v.sqllen = var.meta.length;
+        v.sqldata = var.buffer.data();
+        v.sqlind = &var.indicator;
+        var.indicator = -1;  // unbound parameters are NULL
+    }
+}
+
 void FbStatement::BindAll(const std::vector<FbValue>& values)
 {
     for (size_t i = 0; i < values.size(); ++i)
@@ -334,15 +360,16 @@ void FbStatement::Execute()
     if (!FHandle)
         throw EFbError("statement not prepared", 0, 0);
     CloseCursor();
+    ++FExecutions;
     ISC_STATUS_ARRAY st;
     XSQLDA* in = FIn->sqld > 0 ? FIn : nullptr;
     if (FType == Type::ExecProcedure && !FColumns.empty()) {
-        isc_dsql_execute2(st, FTransaction.Handle(), &FHandle, SQLDA_VERSION1, in, FOut);
+        isc_dsql_execute2(st, FTransaction->Handle(), &FHandle, SQLDA_VERSION1, in, FOut);
         FbCheck(st);
         FPendingRow = true;
         return;
     }
-    isc_dsql_execute(st, FTransaction.Handle(), &FHandle, SQLDA_VERSION1, in);
+    isc_dsql_execute(st, FTransaction->Handle(), &FHandle, SQLDA_VERSION1, in);
     FbCheck(st);
     FCursorOpen = FType == Type::Select || FType == Type::SelectForUpdate;
 }
@@ -446,6 +473,15 @@ std::vector<FbValue> FbStatement::Row()
     for (int i = 0; i < ColumnCount(); ++i)
         row.push_back(Value(i));
     return row;
+}
+
+size_t FbStatement::MessageBytes() const
+{
+    size_t n = 0;
+    for (const auto* vars : {&FParams, &FColumns})
+        for (const Var& v : *vars)
+            n += static_cast<size_t>(v.meta.length) + sizeof(Var);
+    return n;
 }
 
 int64_t FbStatement::RowsAffected()

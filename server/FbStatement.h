@@ -32,7 +32,13 @@ public:
 
     /// Prepares (dialect 3) and describes parameters and columns.
     void Prepare(const std::string& sql);
+    /// The text given to the last Prepare.
+    const std::string& Text() const { return FText; }
     Type StatementType() const { return FType; }
+    /// Runs later binds, executions and blob reads in `tr`: a prepared statement belongs
+    /// to the attachment, not to the transaction it was prepared in.  Closes the cursor.
+    void SetTransaction(FbTransaction& tr);
+    FbTransaction& Transaction() { return *FTransaction; }
     /// Whether Execute leaves rows to Fetch (select, or EXECUTE PROCEDURE with outputs).
     bool HasResult() const;
 
@@ -42,10 +48,14 @@ public:
     /// to the parameter's type and reports an error when it cannot.
     void Bind(int index, const FbValue& value);
     void BindAll(const std::vector<FbValue>& values);
+    /// Sets every parameter back to NULL, as after Prepare.
+    void ClearBindings();
 
     /// Runs the statement with the bound parameters.  A select opens its cursor; an
     /// EXECUTE PROCEDURE keeps its one output row for Fetch.
     void Execute();
+    /// Executions since the last Prepare (one that failed included).
+    int Executions() const { return FExecutions; }
     /// Next row into the current row; false at the end.
     bool Fetch();
     void CloseCursor();
@@ -60,6 +70,9 @@ public:
     /// The current row's bytes of column `index` as the engine left them, unchecked:
     /// for the row encoder, which turns whole results into text without a value each.
     const char* RawAt(int index) const { return FColumns[static_cast<size_t>(index)].buffer.data(); }
+    /// Bytes of the parameter and column buffers: what one row and one set of values
+    /// take, a measure of what the prepared statement holds in the engine as well.
+    size_t MessageBytes() const;
     /// Rows inserted, updated and deleted by the last Execute.
     int64_t RowsAffected();
 
@@ -77,13 +90,15 @@ private:
     QByteArray ReadBlob(const ISC_QUAD& id);
 
     FbAttachment& FAttachment;
-    FbTransaction& FTransaction;
+    FbTransaction* FTransaction;
     isc_stmt_handle FHandle = 0;
+    std::string FText;
     XSQLDA* FIn = nullptr;
     XSQLDA* FOut = nullptr;
     std::vector<Var> FParams;
     std::vector<Var> FColumns;
     Type FType = Type::Unknown;
+    int FExecutions = 0;
     bool FCursorOpen = false;
     bool FPendingRow = false;   // EXECUTE PROCEDURE output waiting for the first Fetch
     bool FHaveRow = false;

@@ -78,25 +78,28 @@ ProcInfo LookUpProcedure(TDataSession& data, const QByteArray& wanted)
 {
     ProcInfo info;
     FbTransaction& tr = data.Work();
-    FbStatement q(data.Attachment(), tr);
-    q.Prepare("SELECT TRIM(RDB$PROCEDURE_NAME), COALESCE(RDB$PROCEDURE_TYPE, 1) FROM RDB$PROCEDURES "
-              "WHERE RDB$PACKAGE_NAME IS NULL AND (RDB$PROCEDURE_NAME = ? OR RDB$PROCEDURE_NAME = UPPER(?))");
     const QByteArray name = wanted.trimmed();
-    q.BindAll({FbValue::Text(name), FbValue::Text(name)});
-    q.Execute();
-    if (!q.Fetch())
+    auto q = data.Statement(
+        "SELECT TRIM(RDB$PROCEDURE_NAME), COALESCE(RDB$PROCEDURE_TYPE, 1) FROM RDB$PROCEDURES "
+        "WHERE RDB$PACKAGE_NAME IS NULL AND (RDB$PROCEDURE_NAME = ? OR RDB$PROCEDURE_NAME = UPPER(?))",
+        tr, {FbValue::Text(name), FbValue::Text(name)});
+    data.Execute(q);
+    const bool found = q->Fetch();
+    if (found) {
+        info.name = q->Value(0).RawBytes();
+        info.type = static_cast<int>(q->Value(1).AsInt64());
+    }
+    data.Reuse(std::move(q));
+    if (!found)
         throw std::runtime_error("stored procedure " + name.toStdString() + " does not exist");
-    info.name = q.Value(0).RawBytes();
-    info.type = static_cast<int>(q.Value(1).AsInt64());
-    q.CloseCursor();
 
-    FbStatement p(data.Attachment(), tr);
-    p.Prepare("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PACKAGE_NAME IS NULL "
-              "AND RDB$PROCEDURE_NAME = ? AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER");
-    p.Bind(0, FbValue::Text(info.name));
-    p.Execute();
-    while (p.Fetch())
-        info.inputs.push_back(QString::fromUtf8(p.Value(0).RawBytes()));
+    auto p = data.Statement("SELECT TRIM(RDB$PARAMETER_NAME) FROM RDB$PROCEDURE_PARAMETERS WHERE RDB$PACKAGE_NAME IS NULL "
+                            "AND RDB$PROCEDURE_NAME = ? AND RDB$PARAMETER_TYPE = 0 ORDER BY RDB$PARAMETER_NUMBER",
+                            tr, {FbValue::Text(info.name)});
+    data.Execute(p);
+    while (p->Fetch())
+        info.inputs.push_back(QString::fromUtf8(p->Value(0).RawBytes()));
+    data.Reuse(std::move(p));
     return info;
 }
 
@@ -161,6 +164,7 @@ void HandleFetchPacket(TRequestContext& ctx)
     try {
         more = FillPacket(*cursor->statement, *cursor->encoder, Limit(rowsToReturn), cursor->rowPending, rows);
     } catch (...) {
+        cursor->failed = true;
         data.CloseCursor(static_cast<int>(number));
         throw;
     }
@@ -188,21 +192,19 @@ void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql
 {
     TRequestScope scope(data, mayWrite);
     FbTransaction& tr = apart ? data.ReadWork() : scope.Enter();
-    auto stmt = std::make_unique<FbStatement>(data.Attachment(), tr);
-    stmt->Prepare(TrimStatement(sql).toStdString());
-    stmt->BindAll(values);
+    std::unique_ptr<FbStatement> stmt = data.Statement(TrimStatement(sql).toStdString(), tr, values);
     if (mayWrite)
         data.MarkDirty();
+    if (rowsToReturn != 0)
+        data.Execute(stmt, values);
+    // After the execution: a statement prepared again there may have other columns.
     auto enc = std::make_unique<TRowEncoder>(*stmt, static_cast<int>(sqlOptions));
     const QByteArray defs = enc->FieldDefsText();
 
     QByteArray rows;
     bool more = false;
-    if (rowsToReturn != 0) {
-        stmt->Execute();
-        if (stmt->HasResult())
-            more = FillPacket(*stmt, *enc, Limit(rowsToReturn), false, rows);
-    }
+    if (rowsToReturn != 0 && stmt->HasResult())
+        more = FillPacket(*stmt, *enc, Limit(rowsToReturn), false, rows);
     int cursorNumber = 0;
     if (more) {
         auto cursor = std::make_unique<TServerCursor>();
@@ -212,7 +214,7 @@ void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql
         cursor->onReadTransaction = apart;
         cursorNumber = data.AddCursor(std::move(cursor));
     }
-    stmt.reset();
+    data.Reuse(std::move(stmt));
     scope.Succeeded();
     data.ReleaseIfIdle();
 

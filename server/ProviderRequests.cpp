@@ -66,14 +66,15 @@ void ReplyTable(TRequestContext& ctx, const std::vector<MetaColumn>& columns, co
 // Runs a system-table query with every "?" bound to the name.
 std::vector<Row> Query(TDataSession& data, const char* sql, const QByteArray& name)
 {
-    FbStatement q(data.Attachment(), data.ReadWork());
-    q.Prepare(sql);
-    for (int i = 0; i < q.ParamCount(); ++i)
-        q.Bind(i, FbValue::Text(name.trimmed()));
-    q.Execute();
+    FbTransaction& tr = data.ReadWork();
+    auto q = data.Statement(sql, tr);
+    const std::vector<FbValue> values(static_cast<size_t>(q->ParamCount()), FbValue::Text(name.trimmed()));
+    q->BindAll(values);
+    data.Execute(q, values);
     std::vector<Row> rows;
-    while (q.Fetch())
-        rows.push_back(q.Row());
+    while (q->Fetch())
+        rows.push_back(q->Row());
+    data.Reuse(std::move(q));
     return rows;
 }
 

@@ -17,3 +17,14 @@ constexpr int kSendStallSeconds = 60;
 
 /// HTTP request line plus headers beyond this is not a client of ours.
 constexpr int kMaxHttpHeaderBytes = 64 * 1024;
+
+/// Prepared statements a connection keeps by their exact text (least recently used go
+/// first).  A prepare of a one-row statement costs several times its execution; the
+/// client repeats many texts exactly (reopened datasets, posting calls, lookups).
+constexpr int kStatementCacheSize = 96;
+/// ... and at most about this much memory in them (TStatementCache::Cost): a SELECT *
+/// over wide tables holds a quarter of a megabyte in the engine, a one-row lookup on a
+/// narrow table some 25 KiB.
+constexpr int kStatementCacheBytes = 4 << 20;
+/// Longer texts are not kept: they carry values and hardly repeat.
+constexpr int kStatementCacheMaxText = 16 * 1024;

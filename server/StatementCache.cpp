@@ -1,0 +1,116 @@
+#include "StatementCache.h"
+
+#include "ServerTuning.h"
+
+#include <atomic>
+
+namespace {
+// Structure changes seen by the whole server.  Each cache is used by its connection's
+// thread only: a statement belongs to its attachment, which one thread may use at a time.
+std::atomic<uint64_t> gStructureChanges{0};
+}  // namespace
+
+TStatementCache::TStatementCache(size_t capacity, size_t byteBudget)
+    : FCapacity(capacity), FByteBudget(byteBudget), FSeenChanges(gStructureChanges.load())
+{
+}
+
+size_t TStatementCache::Cost(const FbStatement& stmt)
+{
+    // Measured on Firebird 3: about 20 KiB for any statement, plus some four times its
+    // message for the record buffers of its streams (a SELECT * over a join of wide
+    // tables holds a quarter of a megabyte).
+    return 20 * 1024 + 4 * stmt.MessageBytes();
+}
+
+void TStatementCache::StructureChanged() { ++gStructureChanges; }
+
+void TStatementCache::Follow()
+{
+    const uint64_t now = gStructureChanges.load();
+    if (now != FSeenChanges) {
+        Clear();
+        FSeenChanges = now;
+    }
+}
+
+std::unique_ptr<FbStatement> TStatementCache::Take(const std::string& sql, FbTransaction& tr)
+{
+    Follow();
+    const auto it = FIndex.find(sql);
+    if (it == FIndex.end())
+        return nullptr;
+    std::unique_ptr<FbStatement> stmt = std::move(it->second->second);
+    FBytes -= Cost(*stmt);
+    FEntries.erase(it->second);
+    FIndex.erase(it);
+    stmt->SetTransaction(tr);
+    stmt->ClearBindings();
+    return stmt;
+}
+
+bool TStatementCache::Cacheable(const FbStatement& stmt)
+{
+    if (stmt.Text().size() > static_cast<size_t>(kStatementCacheMaxText))
+        return false;
+    switch (stmt.StatementType()) {
+    case FbStatement::Type::Select:
+    case FbStatement::Type::SelectForUpdate:
+    case FbStatement::Type::Insert:
+    case FbStatement::Type::Update:
+    case FbStatement::Type::Delete:
+    case FbStatement::Type::ExecProcedure:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TStatementCache::Give(std::unique_ptr<FbStatement> stmt)
+{
+    const uint64_t seen = FSeenChanges;
+    Follow();
+    // A statement taken before a change may have been prepared over the old structure.
+    if (!stmt || FCapacity == 0 || seen != FSeenChanges || !Cacheable(*stmt) || Cost(*stmt) > FByteBudget)
+        return;
+    if (!SeenBefore(stmt->Text()))
+        return;
+    stmt->CloseCursor();
+    const auto it = FIndex.find(stmt->Text());
+    if (it != FIndex.end())
+        Drop(it->second);  // the same text ran twice at once (two cursors); one is enough
+    FBytes += Cost(*stmt);
+    std::string sql = stmt->Text();
+    FEntries.emplace_front(std::move(sql), std::move(stmt));
+    FIndex[FEntries.front().first] = FEntries.begin();
+    while (FEntries.size() > FCapacity || FBytes > FByteBudget)
+        Drop(std::prev(FEntries.end()));
+}
+
+bool TStatementCache::SeenBefore(const std::string& sql)
+{
+    const size_t hash = std::hash<std::string>{}(sql);
+    if (FSeen.count(hash))
+        return true;
+    FSeen.insert(hash);
+    FSeenOrder.push_back(hash);
+    if (FSeenOrder.size() > 8 * FCapacity) {
+        FSeen.erase(FSeenOrder.front());
+        FSeenOrder.pop_front();
+    }
+    return false;
+}
+
+void TStatementCache::Drop(std::list<Entry>::iterator entry)
+{
+    FBytes -= Cost(*entry->second);
+    FIndex.erase(entry->first);
+    FEntries.erase(entry);
+}
+
+void TStatementCache::Clear()
+{
+    FIndex.clear();
+    FEntries.clear();
+    FBytes = 0;
+}
