@@ -1,5 +1,6 @@
 #include "ReplyFramer.h"
 
+#include "ServerTuning.h"
 #include "ThinNet/wire/ThinFrame.h"
 
 #include <string>
@@ -21,6 +22,15 @@ TReplyFramer::~TReplyFramer() { deflateEnd(&FStream); }
 
 void TReplyFramer::Add(const QByteArray& message)
 {
+    if (message.size() < kReplyCompressMinBytes) {
+        const auto n = static_cast<quint32>(message.size());
+        char length[4];
+        for (int i = 0; i < 4; ++i)
+            length[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+        FOut.append(length, 4);
+        FOut.append(message);
+        return;
+    }
     deflateReset(&FStream);
     const qsizetype start = FOut.size();
     const qsizetype bound = static_cast<qsizetype>(deflateBound(&FStream, static_cast<uLong>(message.size())));

@@ -6,6 +6,11 @@
 /// large open costs the server; level 6 saves a few more percent of bytes.
 constexpr int kReplyCompressionLevel = 1;
 
+/// Replies shorter than this go out as they are (a message starts with its token,
+/// 0..53, never 'Z', so the client tells them apart): resetting the deflate stream
+/// costs more than the few bytes it would save on a one-row answer.
+constexpr int kReplyCompressMinBytes = 512;
+
 /// Blocks below this come from malloc's arenas and freed memory stays there up to the
 /// trim threshold: reply buffers of megabytes are then reused, not mapped and unmapped
 /// (with a TLB flush on every core) for each large result.

@@ -7,6 +7,7 @@
 
 #include "server/OpenQuery.h"
 #include "server/ReplyFramer.h"
+#include "server/ServerTuning.h"
 #include "server/RowText.h"
 #include "server/RequestDispatcher.h"
 #include "support/TestServer.h"
@@ -112,6 +113,8 @@ TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
             const std::string where = "batch " + std::to_string(batch) + " packet " + std::to_string(i);
             ASSERT_EQ(reader.Next(payload), TThinFrameReader::FrameReady) << where;
             const QByteArray text = DecompressPayload(payload);
+            // Short answers travel plain, long ones compressed.
+            EXPECT_EQ(payload.startsWith('Z'), text.size() >= kReplyCompressMinBytes) << where;
             TThinStringLine expected;
             expected.SetToken(ttPacketRows);
             expected.SetDatasetId(7);
