@@ -25,6 +25,7 @@
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
 #include "app/Preview.h"
+#include "app/PrintingWiring.h"
 #include "app/PrintPreview.h"
 #include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
@@ -42,26 +43,6 @@ QString Arg(const QStringList& args, const char* name)
 }
 
 // The data module's ticket row for the preview's ticket buttons.
-std::optional<TPreviewTicket> CurrentTicket()
-{
-    TThinClientDataSet& t = DM->ThinTickets;
-    if (!t.Active() || t.IsEmpty())
-        return std::nullopt;
-    auto text = [&](const char* f) {
-        TField* field = t.FindField(QString::fromLatin1(f));
-        return field && !field->IsNull() ? field->AsString().trimmed() : QString();
-    };
-    TPreviewTicket p;
-    p.TicketUniqueNum = text("TICKET_UNIQUENUM").toInt();
-    p.TicketId = text("TICKET_ID");
-    p.TicketType = text("TICKET_TYPE");
-    p.Void = text("VOID");
-    p.RefTicketUniqueNum = text("REF_TICKET_UNIQUENUM").toInt();
-    if (TField* f = t.FindField(QStringLiteral("DATETIMECOMPLETED")); f && !f->IsNull())
-        p.DateTimeCompleted = f->AsDateTime();
-    return p;
-}
-
 volatile std::sig_atomic_t StopAsked = 0;
 
 }  // namespace
@@ -110,6 +91,8 @@ int main(int argc, char** argv)
     WriteRegistryString("ZandorTicketsPath", work + "/tickets");
     const QString smtpPort = Arg(args, "--smtp-port");
     if (!smtpPort.isEmpty()) {
+        // Mail by SMTP, as "Send Email via MS Outlook..." set to No.
+        WriteRegistryString("SendEmailViaMSOutLook", "F");
         WriteRegistryString("ZandorSMTP", "127.0.0.1");
         WriteRegistryString("ZandorSMTPPort", smtpPort);
         WriteRegistryString("ZandorSMTPAuth", "1");
@@ -119,15 +102,8 @@ int main(int argc, char** argv)
         WriteRegistryString("Email_Address", "office@site.test");
     }
 
-    // What the desks would wire at start-up: the data module's ticket and wholesaler rows.
-    TPrintingHooks& hooks = PrintingHooks();
-    hooks.Tickets = [] { return &DM->ThinTickets; };
-    hooks.ApplyTicketUpdates = [] { DM->ThinTickets.ApplyCachedUpdates(2); };
-    hooks.WholeSalers = [] { return &DM->ThinWholeSalers; };
-    hooks.ExecSQLAndCommit = [](const QString& sql) { ExecSQLAndCommit(sql); };
-    hooks.CommitRetain = [] { CommitRetain(); };
-    hooks.MainCaption = [] { return QVN_LoginForm ? QVN_LoginForm->windowTitle() : QString(); };
-    PreviewHooks().CurrentTicket = CurrentTicket;
+    // The program's own wiring of printing and preview.
+    InstallPrintingHooks();
 
     const QString stateFile = Arg(args, "--state");
     RegisterStartupForm("TDM", [](QObject*) -> QObject* {
