@@ -1,0 +1,259 @@
+// The desk look-ups, the per-customer service summaries and the file and workbook
+// exports, run on the demo database as thinserver --create makes it: each returns what
+// the demo tables hold.
+
+#include "server/DatabaseSetup.h"
+#include "server/FbStatement.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+// Each test works on its own copy of one freshly created demo database.
+class LastLookups : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        FbPrepareEnvironment();
+        templateDir = new QTemporaryDir;
+        FbConnectParams p;
+        p.database = templateDir->filePath("demo.fdb").toStdString();
+        try {
+            created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+        } catch (const std::exception& e) {
+            created = false;
+            setupError = e.what();
+        }
+    }
+    static void TearDownTestSuite() { delete templateDir; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(created) << "the database was not created: " << setupError;
+        const QString copy = dir.filePath("lookups.fdb");
+        ASSERT_TRUE(QFile::copy(templateDir->filePath("demo.fdb"), copy));
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        params.database = copy.toStdString();
+        att = FbAttachment::Open(params);
+        // Posting days from the issue dates, not from the day the demo was made.
+        Exec("UPDATE TICKETS SET DATETIMECOMPLETED = DATEADD(34 HOUR TO CAST(ISSUEDATE AS TIMESTAMP)) "
+             "WHERE DATETIMECOMPLETED IS NOT NULL");
+    }
+
+    void Exec(const std::string& sql) { Query(*att, sql); }
+    Rows Query(const std::string& sql) { return Query(*att, sql); }
+    // Every row of the statement, each as its columns' texts joined by '|'.
+    static Rows Query(FbAttachment& on, const std::string& sql)
+    {
+        FbTransaction tr(on);
+        FbStatement st(on, tr);
+        st.Prepare(sql);
+        st.Execute();
+        Rows rows;
+        if (st.HasResult())
+            while (st.Fetch()) {
+                std::string row;
+                for (int i = 0; i < st.ColumnCount(); ++i)
+                    row += (i ? "|" : "") + st.Value(i).AsText().toStdString();
+                rows.push_back(row);
+            }
+        tr.Commit();
+        return rows;
+    }
+
+    static QTemporaryDir* templateDir;
+    static bool created;
+    static inline std::string setupError;
+    QTemporaryDir dir;
+    FbConnectParams params;
+    std::unique_ptr<FbAttachment> att;
+};
+QTemporaryDir* LastLookups::templateDir = nullptr;
+bool LastLookups::created = false;
+
+struct Case {
+    const char* what;
+    const char* prepare; // run first, may be empty
+    const char* sql;
+    Rows expected;
+};
+
+TEST_F(LastLookups, DeskLookupsReturnWhatTheTablesHold)
+{
+    const Case cases[] = {
+        {"register: the customers whose name matches, active ones", "",
+         "SELECT MUD_NAME, ADDRESS, HAS_STOCK FROM GETCUSTOMERS('1', '10', '%%', 'B%', 'T')",
+         {"BOREAL OIL CORP|140 5 AVE SW|"}},
+        {"register: a deactivated customer only when all statuses are asked for",
+         "UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = 21",
+         "SELECT MUD_NAME FROM GETCUSTOMERS('1', '10', '%%', 'A%', 'T') UNION ALL "
+         "SELECT MUD_NAME FROM GETCUSTOMERS('1', '10', '%%', 'A%', '%')",
+         {"ASPEN ENERGY LTD"}},
+        {"site editor: the customer key in the mud company place names that customer", "",
+         "SELECT MUD_UNIQUENUM, CITY, POSTALCODE FROM GETCUSTOMERS('1', '22', '%%', '%', '%')",
+         {"22|EDSON|T2P 3H5"}},
+        {"suppliers: the mud company's wholesalers", "",
+         "SELECT WHOLE_UNIQUENUM, WHOLE_NAME FROM GETSUPPLIERS(1, 10)", {"40|WESTERN BARITE SUPPLY"}},
+        {"companies in use: tickets, stock or a warehouse; a customer without tickets is free", "",
+         "SELECT M.MUD_UNIQUENUM, U.IS_USED FROM MUDCOMPANIES M CROSS JOIN MUDCOMPANY_IS_USED(M.MUD_UNIQUENUM) U "
+         "WHERE M.MUD_UNIQUENUM IN (10, 12, 20, 24, 30) ORDER BY 1",
+         {"10|1", "12|1", "20|1", "24|0", "30|0"}},
+        {"a ticket locked as processed is reported, others not",
+         "UPDATE TICKETS SET PROCESS_LOCK = 'T' WHERE TICKET_UNIQUENUM = 1005",
+         "SELECT TICKET_UNIQUENUM FROM LOCKED_TICKET_CHECK(1005) UNION ALL "
+         "SELECT TICKET_UNIQUENUM FROM LOCKED_TICKET_CHECK(1001)",
+         {"1005"}},
+        {"printed but not posted: the listed pick list once printed; a posted ticket never",
+         "UPDATE TICKETS SET PRINTED = 'T' WHERE TICKET_UNIQUENUM = 1003",
+         "SELECT TICKET_UNIQUENUM, TICKET_TYPE FROM GETPRINTEDBUTUNPOSTED(1003) UNION ALL "
+         "SELECT TICKET_UNIQUENUM, TICKET_TYPE FROM GETPRINTEDBUTUNPOSTED(1001)",
+         {"1003|DL"}},
+        {"tanks that can be started: active and empty ones of the warehouse",
+         "INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, QTY_MAX) "
+         "SELECT 9001, 2, 'TANK A', 'T', 500 FROM RDB$DATABASE UNION ALL "
+         "SELECT 9002, 2, 'TANK B', 'T', 500 FROM RDB$DATABASE UNION ALL "
+         "SELECT 9003, 2, 'TANK C', 'F', 500 FROM RDB$DATABASE UNION ALL "
+         "SELECT 9004, 1, 'TANK D', 'T', 500 FROM RDB$DATABASE",
+         "SELECT TANK_UNIQUENUM, TANK_NAME, MUD_NAME FROM GET_TANKS_MUDCO_FOR_PRODUCT(2, 12, 'T')",
+         {"9001|TANK A|ROCKY DRILLING FLUIDS", "9002|TANK B|ROCKY DRILLING FLUIDS"}},
+        {"oil company active sites: first supplied within 120 days, not completed",
+         "UPDATE TICKETS SET ISSUEDATE = IIF(SHIPTOSITE_UNIQUENUM = 202, CURRENT_DATE - 121, CURRENT_DATE - 120) "
+         "WHERE SHIPTOSITE_UNIQUENUM IN (201, 202)",
+         "SELECT OIL_CO, LSD, MUD_NAME FROM OILCO_ACTIVE_SITES_REP WHERE LSD IN ('04-12-051-25W4', '16-33-049-26W4')",
+         {"BOREAL OIL CORP|04-12-051-25W4|NORTHERN MUD LTD"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.prepare)
+            Exec(c.prepare);
+        EXPECT_EQ(Query(c.sql), c.expected);
+    }
+    // The tanks case made one tank hold a product: it is no longer offered.
+    Exec("UPDATE TANKS SET PROD_NAME = 'BARITE', MUD_UNIQUENUM = 12 WHERE TANK_UNIQUENUM = 9001");
+    EXPECT_EQ(Query("SELECT TANK_UNIQUENUM FROM GET_TANKS_MUDCO_FOR_PRODUCT(2, 12, 'T')"), Rows{"9002"});
+}
+
+TEST_F(LastLookups, SiteAndStockCopiesAreMadeOnce)
+{
+    // A site of the linked warehouse comes over with its columns and links to its origin.
+    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(205, 1)"), Rows{"1"});
+    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(205, 1)"), Rows{"0"});
+    EXPECT_EQ(Query("SELECT HOUSE_UNIQUENUM, WELLNAME, RIG, CUST_UNIQUENUM, COALESCE(ORIGSITE_UNIQUENUM, 0) FROM SITES "
+                    "WHERE LSD = '02-15-071-06W6' ORDER BY HOUSE_UNIQUENUM"),
+              (Rows{"1|KIT CREEK 2-15|HORIZON 12|22|205", "2|KIT CREEK 2-15|HORIZON 12|22|0"}));
+    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(999, 1)"), Rows{"-1"});
+
+    // The receiving warehouse gets the products it lacks, at zero; a second run adds none.
+    const Rows lacking = Query(
+        "SELECT COUNT(*) FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = 1 AND I.MUD_UNIQUENUM = 10 AND NOT EXISTS "
+        "(SELECT 1 FROM INVENTORY J WHERE J.HOUSE_UNIQUENUM = 2 AND J.MUD_UNIQUENUM = 10 AND J.PROD_NAME = I.PROD_NAME "
+        "AND J.PROD_CODE = I.PROD_CODE AND J.UNITWEIGHT = I.UNITWEIGHT)");
+    ASSERT_NE(lacking, Rows{"0"});
+    EXPECT_EQ(Query("SELECT STATUS FROM POPULATE_DUP_INVENTORY('1', '10', '2', '10')"), lacking);
+    EXPECT_EQ(Query("SELECT STATUS FROM POPULATE_DUP_INVENTORY('1', '10', '2', '10')"), Rows{"0"});
+    EXPECT_EQ(Query("SELECT COUNT(*), SUM(ABS(QTY_ONHAND) + ABS(QTY_ALLOCATED) + ABS(QTY_SOLD)) FROM INVENTORY "
+                    "WHERE HOUSE_UNIQUENUM = 2 AND MUD_UNIQUENUM = 10 AND DATE_ENTERED >= CURRENT_DATE")
+                  .front(),
+              lacking.front() + "|0");
+}
+
+TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
+{
+    // The posted truck ticket of BOREAL and the van ticket of ASPEN, posted here, with lines.
+    Exec("SELECT * FROM W_FINAL_POST(1016, 'VT')");
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016");
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, SERV_QTY, SERV_PRICE) "
+         "SELECT 1015, 1, 701, 'HOURLY TRUCKING', 3, 125 FROM RDB$DATABASE UNION ALL "
+         "SELECT 1015, 2, 703, 'FUEL SURCHARGE', 1, 35 FROM RDB$DATABASE UNION ALL "
+         "SELECT 1016, 1, 704, 'VAN RENTAL DAILY', 2, 95 FROM RDB$DATABASE");
+    const std::string period = "(1, 0, '2026-11-01', '2026-12-31', ";
+    const Case cases[] = {
+        {"truck tickets of the customer", "",
+         "SELECT HOUSE_NAME, TTPREFIX, CUST_NAME, TOTAL, ACC_TOTAL, LSD, WELLCOMPLETED FROM GET_CUSTOMERS_TT",
+         {"NISKU WAREHOUSE|NT|BOREAL OIL CORP|410|410|04-12-051-25W4|F"}},
+        {"truck services of the customer with the running total", "",
+         "SELECT SERVICE, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_SERVICES_TT",
+         {"FUEL SURCHARGE|35|35", "HOURLY TRUCKING|375|410"}},
+        {"van tickets", "", "SELECT CUST_NAME, TOTAL, LSD FROM GET_CUSTOMERS_VT",
+         {"ASPEN ENERGY LTD|190|16-33-049-26W4"}},
+        {"van services", "", "SELECT SERVICE, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_SERVICES_VT",
+         {"VAN RENTAL DAILY|190|190"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Query(std::string(c.sql) + period + "'%')"), c.expected);
+    }
+    // The customer list of the summaries, and a period before the tickets.
+    EXPECT_EQ(Query("SELECT DISTINCT CUST_NAME FROM GET_CUSTOMERS_TT" + period + "'B%')"), Rows{"BOREAL OIL CORP"});
+    EXPECT_TRUE(Query("SELECT * FROM GET_CUSTOMERS_TT(1, 0, '2026-01-01', '2026-10-31', '%')").empty());
+
+    // The monthly files: one line per service line with the ticket's header.
+    EXPECT_EQ(Query("SELECT CUST_NAME, LSD, VEH_ID, SERV_NAME, SERV_TOTAL, TOTALPRICE "
+                    "FROM TTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')"),
+              (Rows{"BOREAL OIL CORP|04-12-051-25W4||HOURLY TRUCKING|375|410",
+                    "BOREAL OIL CORP|04-12-051-25W4||FUEL SURCHARGE|35|410"}));
+    EXPECT_EQ(Query("SELECT CUST_NAME, SERV_NAME, SERV_QTY FROM VTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')"),
+              Rows{"ASPEN ENERGY LTD|VAN RENTAL DAILY|2"});
+    EXPECT_TRUE(Query("SELECT * FROM TTTICKETPRINTITEMSTOFILE(2, '2026-11-01', '2026-12-31')").empty());
+}
+
+TEST_F(LastLookups, StockLevelsTableHoldsEveryWarehouseForEveryKeptProduct)
+{
+    const Rows kept = Query("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, "
+                            "'2026-11-01', '2026-12-31', '%')");
+    ASSERT_FALSE(kept.empty());
+    // The totals are those of the short all-warehouse report on the same day.
+    EXPECT_EQ(kept, Query("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_NEW(10, 1, 0, 0, '2026-11-01', "
+                          "'2026-12-31', '%')"));
+    // Each warehouse block holds every kept product; the counts on every row say so.
+    const std::string n = std::to_string(kept.size());
+    EXPECT_EQ(Query("SELECT HOUSE_NAME, WAREID, COUNT(*), MIN(WAREHOUSE_COUNT), MIN(PRODUCT_COUNT), MAX(PRODUCT_COUNT) "
+                    "FROM WAREHOUSEMUDSTOCK_TEMP GROUP BY 1, 2 ORDER BY 1"),
+              (Rows{"GRANDE PRAIRIE TANK FARM|NG|" + n + "|2|" + n + "|" + n, "NISKU WAREHOUSE|NM|" + n + "|2|" + n + "|" + n}));
+    // A product's warehouse cells add up to its total.
+    EXPECT_EQ(Query("SELECT PROD_NAME FROM WAREHOUSEMUDSTOCK_TEMP GROUP BY PROD_NAME, TOTAL "
+                    "HAVING ABS(SUM(INVENTC) - TOTAL) > 0.0001"),
+              Rows{});
+    // Dangerous goods only, and a second run replaces the rows rather than adding to them.
+    const Rows danger = Query("SELECT PROD_NAME FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, '2026-11-01', "
+                              "'2026-12-31', 'T')");
+    ASSERT_FALSE(danger.empty());
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP WHERE DANGEROUSGOODS = 'T'"),
+              Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"));
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"), Rows{std::to_string(2 * danger.size())});
+    // Another connection sees none of these rows.
+    auto other = FbAttachment::Open(params);
+    EXPECT_EQ(Query(*other, "SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"), Rows{"0"});
+}
+
+TEST_F(LastLookups, WellsiteAndRigFilesFollowTheTickets)
+{
+    // Site 201: delivered on DT 1001, part credited back on CT 1006 and moved on by FT 1008.
+    const Rows site = Query("SELECT PRODUCT_NAME, LSD, CUST_NAME, DEBIT, CREDIT, BALANCE FROM "
+                            "WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', '2026-11-01', '2026-11-30') "
+                            "WHERE PRODUCT_NAME = 'BARITE'");
+    EXPECT_EQ(site, Rows{"BARITE|04-12-051-25W4|BOREAL OIL CORP|40|18|22"});
+    // A period after the moves still shows what is at the site, without movement.
+    EXPECT_EQ(Query("SELECT DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', "
+                    "'2026-12-01', '2026-12-31') WHERE PRODUCT_NAME = 'BARITE'"),
+              Rows{"0|0|22"});
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM WELLSITE_PRODUCTS_TO_FILE_TEMP WHERE PRODUCT_NAME = 'BARITE'"), Rows{"2"});
+    EXPECT_TRUE(Query("SELECT * FROM WELLSITE_PRODUCTS_TO_FILE('%', '1', '10', 'P', '2026-11-01', '2026-11-30')").empty());
+
+    EXPECT_EQ(Query("SELECT DATA FROM RIG_EXPORT(10, '2026-11-01', '2026-11-30')"),
+              (Rows{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL NISKU 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04",
+                    "\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL NISKU 4-12\",\"BOREAL OIL CORP\",\"NC1000\",CT,2026-11-26",
+                    "\"PRECISION 151\",\"16-33-049-26W4\",\"ASPEN LEDUC 16-33\",\"ASPEN ENERGY LTD\",\"ND1001\",DT,2026-11-11"}));
+    // A quote in a name is doubled, so the line still splits into its fields.
+    Exec("UPDATE SITES SET WELLNAME = 'BOREAL \"A\" 4-12' WHERE SITE_UNIQUENUM = 201");
+    EXPECT_EQ(Query("SELECT DATA FROM RIG_EXPORT(10, '2026-11-01', '2026-11-05')"),
+              Rows{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL \"\"A\"\" 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04"});
+}
+
+} // namespace
