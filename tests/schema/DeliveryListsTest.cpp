@@ -3,8 +3,7 @@
 // the demo lacks: each filter picks exactly its tickets, "%%" matches them all, and the
 // lock, county and site columns come from where the desks expect them.
 
-#include "server/DatabaseSetup.h"
-#include "server/FbStatement.h"
+#include "DemoDatabase.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -50,13 +49,8 @@ protected:
             "INSERT INTO TICKETLOCKS (TICKET_UNIQUENUM, USER_CONNECTION, USER_UNIQUENUM, USER_NAME) "
             "VALUES (1004, -1, 1001, 'CLERK')",
         };
-        for (const char* sql : extra) {
-            FbTransaction tr(*att);
-            FbStatement st(*att, tr);
-            st.Prepare(sql);
-            st.Execute();
-            tr.Commit();
-        }
+        for (const char* sql : extra)
+            QueryRows(*att, sql);
     }
     static void TearDownTestSuite() { delete dir; }
     void SetUp() override
@@ -71,24 +65,7 @@ protected:
             Rows("DELETE FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION");
     }
 
-    // Every row of the statement, each as its columns' texts joined by '|'.
-    std::vector<std::string> Rows(const std::string& sql)
-    {
-        FbTransaction tr(*att);
-        FbStatement st(*att, tr);
-        st.Prepare(sql);
-        st.Execute();
-        std::vector<std::string> rows;
-        if (st.HasResult())
-            while (st.Fetch()) {
-                std::string row;
-                for (int i = 0; i < st.ColumnCount(); ++i)
-                    row += (i ? "|" : "") + st.Value(i).AsText().toStdString();
-                rows.push_back(row);
-            }
-        tr.Commit();
-        return rows;
-    }
+    std::vector<std::string> Rows(const std::string& sql) { return QueryRows(*att, sql); }
 
     static QTemporaryDir* dir;
     static FbConnectParams params;

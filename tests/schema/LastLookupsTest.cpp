@@ -2,8 +2,7 @@
 // exports, run on the demo database as thinserver --create makes it: each returns what
 // the demo tables hold.
 
-#include "server/DatabaseSetup.h"
-#include "server/FbStatement.h"
+#include "DemoDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,74 +13,19 @@
 
 namespace {
 
-using Rows = std::vector<std::string>;
+using Texts = std::vector<std::string>;
 
-// Each test works on its own copy of one freshly created demo database.
-class LastLookups : public ::testing::Test {
+class LastLookups : public DemoCopyTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        FbPrepareEnvironment();
-        templateDir = new QTemporaryDir;
-        FbConnectParams p;
-        p.database = templateDir->filePath("demo.fdb").toStdString();
-        try {
-            created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
-        } catch (const std::exception& e) {
-            created = false;
-            setupError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { delete templateDir; }
-    void SetUp() override
-    {
-        ASSERT_TRUE(created) << "the database was not created: " << setupError;
-        const QString copy = dir.filePath("lookups.fdb");
-        ASSERT_TRUE(QFile::copy(templateDir->filePath("demo.fdb"), copy));
-        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        params.database = copy.toStdString();
-        att = FbAttachment::Open(params);
-        // Posting days from the issue dates, not from the day the demo was made.
-        Exec("UPDATE TICKETS SET DATETIMECOMPLETED = DATEADD(34 HOUR TO CAST(ISSUEDATE AS TIMESTAMP)) "
-             "WHERE DATETIMECOMPLETED IS NOT NULL");
-    }
-
-    void Exec(const std::string& sql) { Query(*att, sql); }
-    Rows Query(const std::string& sql) { return Query(*att, sql); }
-    // Every row of the statement, each as its columns' texts joined by '|'.
-    static Rows Query(FbAttachment& on, const std::string& sql)
-    {
-        FbTransaction tr(on);
-        FbStatement st(on, tr);
-        st.Prepare(sql);
-        st.Execute();
-        Rows rows;
-        if (st.HasResult())
-            while (st.Fetch()) {
-                std::string row;
-                for (int i = 0; i < st.ColumnCount(); ++i)
-                    row += (i ? "|" : "") + st.Value(i).AsText().toStdString();
-                rows.push_back(row);
-            }
-        tr.Commit();
-        return rows;
-    }
-
-    static QTemporaryDir* templateDir;
-    static bool created;
-    static inline std::string setupError;
-    QTemporaryDir dir;
-    FbConnectParams params;
-    std::unique_ptr<FbAttachment> att;
+    Texts Query(const std::string& sql) { return QueryRows(*att, sql); }
+    static Texts Query(FbAttachment& on, const std::string& sql) { return QueryRows(on, sql); }
 };
-QTemporaryDir* LastLookups::templateDir = nullptr;
-bool LastLookups::created = false;
 
 struct Case {
     const char* what;
     const char* prepare; // run first, may be empty
     const char* sql;
-    Rows expected;
+    Texts expected;
 };
 
 TEST_F(LastLookups, DeskLookupsReturnWhatTheTablesHold)
@@ -136,27 +80,27 @@ TEST_F(LastLookups, DeskLookupsReturnWhatTheTablesHold)
     }
     // The tanks case made one tank hold a product: it is no longer offered.
     Exec("UPDATE TANKS SET PROD_NAME = 'BARITE', MUD_UNIQUENUM = 12 WHERE TANK_UNIQUENUM = 9001");
-    EXPECT_EQ(Query("SELECT TANK_UNIQUENUM FROM GET_TANKS_MUDCO_FOR_PRODUCT(2, 12, 'T')"), Rows{"9002"});
+    EXPECT_EQ(Query("SELECT TANK_UNIQUENUM FROM GET_TANKS_MUDCO_FOR_PRODUCT(2, 12, 'T')"), Texts{"9002"});
 }
 
 TEST_F(LastLookups, SiteAndStockCopiesAreMadeOnce)
 {
     // A site of the linked warehouse comes over with its columns and links to its origin.
-    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(205, 1)"), Rows{"1"});
-    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(205, 1)"), Rows{"0"});
+    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(205, 1)"), Texts{"1"});
+    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(205, 1)"), Texts{"0"});
     EXPECT_EQ(Query("SELECT HOUSE_UNIQUENUM, WELLNAME, RIG, CUST_UNIQUENUM, COALESCE(ORIGSITE_UNIQUENUM, 0) FROM SITES "
                     "WHERE LSD = '02-15-071-06W6' ORDER BY HOUSE_UNIQUENUM"),
-              (Rows{"1|KIT CREEK 2-15|HORIZON 12|22|205", "2|KIT CREEK 2-15|HORIZON 12|22|0"}));
-    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(999, 1)"), Rows{"-1"});
+              (Texts{"1|KIT CREEK 2-15|HORIZON 12|22|205", "2|KIT CREEK 2-15|HORIZON 12|22|0"}));
+    EXPECT_EQ(Query("SELECT STATUS FROM DUPLICATE_LSD(999, 1)"), Texts{"-1"});
 
     // The receiving warehouse gets the products it lacks, at zero; a second run adds none.
-    const Rows lacking = Query(
+    const Texts lacking = Query(
         "SELECT COUNT(*) FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = 1 AND I.MUD_UNIQUENUM = 10 AND NOT EXISTS "
         "(SELECT 1 FROM INVENTORY J WHERE J.HOUSE_UNIQUENUM = 2 AND J.MUD_UNIQUENUM = 10 AND J.PROD_NAME = I.PROD_NAME "
         "AND J.PROD_CODE = I.PROD_CODE AND J.UNITWEIGHT = I.UNITWEIGHT)");
-    ASSERT_NE(lacking, Rows{"0"});
+    ASSERT_NE(lacking, Texts{"0"});
     EXPECT_EQ(Query("SELECT STATUS FROM POPULATE_DUP_INVENTORY('1', '10', '2', '10')"), lacking);
-    EXPECT_EQ(Query("SELECT STATUS FROM POPULATE_DUP_INVENTORY('1', '10', '2', '10')"), Rows{"0"});
+    EXPECT_EQ(Query("SELECT STATUS FROM POPULATE_DUP_INVENTORY('1', '10', '2', '10')"), Texts{"0"});
     EXPECT_EQ(Query("SELECT COUNT(*), SUM(ABS(QTY_ONHAND) + ABS(QTY_ALLOCATED) + ABS(QTY_SOLD)) FROM INVENTORY "
                     "WHERE HOUSE_UNIQUENUM = 2 AND MUD_UNIQUENUM = 10 AND DATE_ENTERED >= CURRENT_DATE")
                   .front(),
@@ -190,22 +134,22 @@ TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
         EXPECT_EQ(Query(std::string(c.sql) + period + "'%')"), c.expected);
     }
     // The customer list of the summaries, and a period before the tickets.
-    EXPECT_EQ(Query("SELECT DISTINCT CUST_NAME FROM GET_CUSTOMERS_TT" + period + "'B%')"), Rows{"BOREAL OIL CORP"});
+    EXPECT_EQ(Query("SELECT DISTINCT CUST_NAME FROM GET_CUSTOMERS_TT" + period + "'B%')"), Texts{"BOREAL OIL CORP"});
     EXPECT_TRUE(Query("SELECT * FROM GET_CUSTOMERS_TT(1, 0, '2026-01-01', '2026-10-31', '%')").empty());
 
     // The monthly files: one line per service line with the ticket's header.
     EXPECT_EQ(Query("SELECT CUST_NAME, LSD, VEH_ID, SERV_NAME, SERV_TOTAL, TOTALPRICE "
                     "FROM TTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')"),
-              (Rows{"BOREAL OIL CORP|04-12-051-25W4||HOURLY TRUCKING|375|410",
+              (Texts{"BOREAL OIL CORP|04-12-051-25W4||HOURLY TRUCKING|375|410",
                     "BOREAL OIL CORP|04-12-051-25W4||FUEL SURCHARGE|35|410"}));
     EXPECT_EQ(Query("SELECT CUST_NAME, SERV_NAME, SERV_QTY FROM VTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')"),
-              Rows{"ASPEN ENERGY LTD|VAN RENTAL DAILY|2"});
+              Texts{"ASPEN ENERGY LTD|VAN RENTAL DAILY|2"});
     EXPECT_TRUE(Query("SELECT * FROM TTTICKETPRINTITEMSTOFILE(2, '2026-11-01', '2026-12-31')").empty());
 }
 
 TEST_F(LastLookups, StockLevelsTableHoldsEveryWarehouseForEveryKeptProduct)
 {
-    const Rows kept = Query("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, "
+    const Texts kept = Query("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, "
                             "'2026-11-01', '2026-12-31', '%')");
     ASSERT_FALSE(kept.empty());
     // The totals are those of the short all-warehouse report on the same day.
@@ -215,45 +159,45 @@ TEST_F(LastLookups, StockLevelsTableHoldsEveryWarehouseForEveryKeptProduct)
     const std::string n = std::to_string(kept.size());
     EXPECT_EQ(Query("SELECT HOUSE_NAME, WAREID, COUNT(*), MIN(WAREHOUSE_COUNT), MIN(PRODUCT_COUNT), MAX(PRODUCT_COUNT) "
                     "FROM WAREHOUSEMUDSTOCK_TEMP GROUP BY 1, 2 ORDER BY 1"),
-              (Rows{"GRANDE PRAIRIE TANK FARM|NG|" + n + "|2|" + n + "|" + n, "NISKU WAREHOUSE|NM|" + n + "|2|" + n + "|" + n}));
+              (Texts{"GRANDE PRAIRIE TANK FARM|NG|" + n + "|2|" + n + "|" + n, "NISKU WAREHOUSE|NM|" + n + "|2|" + n + "|" + n}));
     // A product's warehouse cells add up to its total.
     EXPECT_EQ(Query("SELECT PROD_NAME FROM WAREHOUSEMUDSTOCK_TEMP GROUP BY PROD_NAME, TOTAL "
                     "HAVING ABS(SUM(INVENTC) - TOTAL) > 0.0001"),
-              Rows{});
+              Texts{});
     // Dangerous goods only, and a second run replaces the rows rather than adding to them.
-    const Rows danger = Query("SELECT PROD_NAME FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, '2026-11-01', "
+    const Texts danger = Query("SELECT PROD_NAME FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, '2026-11-01', "
                               "'2026-12-31', 'T')");
     ASSERT_FALSE(danger.empty());
     EXPECT_EQ(Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP WHERE DANGEROUSGOODS = 'T'"),
               Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"));
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"), Rows{std::to_string(2 * danger.size())});
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"), Texts{std::to_string(2 * danger.size())});
     // Another connection sees none of these rows.
     auto other = FbAttachment::Open(params);
-    EXPECT_EQ(Query(*other, "SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"), Rows{"0"});
+    EXPECT_EQ(Query(*other, "SELECT COUNT(*) FROM WAREHOUSEMUDSTOCK_TEMP"), Texts{"0"});
 }
 
 TEST_F(LastLookups, WellsiteAndRigFilesFollowTheTickets)
 {
     // Site 201: delivered on DT 1001, part credited back on CT 1006 and moved on by FT 1008.
-    const Rows site = Query("SELECT PRODUCT_NAME, LSD, CUST_NAME, DEBIT, CREDIT, BALANCE FROM "
+    const Texts site = Query("SELECT PRODUCT_NAME, LSD, CUST_NAME, DEBIT, CREDIT, BALANCE FROM "
                             "WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', '2026-11-01', '2026-11-30') "
                             "WHERE PRODUCT_NAME = 'BARITE'");
-    EXPECT_EQ(site, Rows{"BARITE|04-12-051-25W4|BOREAL OIL CORP|40|18|22"});
+    EXPECT_EQ(site, Texts{"BARITE|04-12-051-25W4|BOREAL OIL CORP|40|18|22"});
     // A period after the moves still shows what is at the site, without movement.
     EXPECT_EQ(Query("SELECT DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', "
                     "'2026-12-01', '2026-12-31') WHERE PRODUCT_NAME = 'BARITE'"),
-              Rows{"0|0|22"});
-    EXPECT_EQ(Query("SELECT COUNT(*) FROM WELLSITE_PRODUCTS_TO_FILE_TEMP WHERE PRODUCT_NAME = 'BARITE'"), Rows{"2"});
+              Texts{"0|0|22"});
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM WELLSITE_PRODUCTS_TO_FILE_TEMP WHERE PRODUCT_NAME = 'BARITE'"), Texts{"2"});
     EXPECT_TRUE(Query("SELECT * FROM WELLSITE_PRODUCTS_TO_FILE('%', '1', '10', 'P', '2026-11-01', '2026-11-30')").empty());
 
     EXPECT_EQ(Query("SELECT DATA FROM RIG_EXPORT(10, '2026-11-01', '2026-11-30')"),
-              (Rows{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL NISKU 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04",
+              (Texts{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL NISKU 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04",
                     "\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL NISKU 4-12\",\"BOREAL OIL CORP\",\"NC1000\",CT,2026-11-26",
                     "\"PRECISION 151\",\"16-33-049-26W4\",\"ASPEN LEDUC 16-33\",\"ASPEN ENERGY LTD\",\"ND1001\",DT,2026-11-11"}));
     // A quote in a name is doubled, so the line still splits into its fields.
     Exec("UPDATE SITES SET WELLNAME = 'BOREAL \"A\" 4-12' WHERE SITE_UNIQUENUM = 201");
     EXPECT_EQ(Query("SELECT DATA FROM RIG_EXPORT(10, '2026-11-01', '2026-11-05')"),
-              Rows{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL \"\"A\"\" 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04"});
+              Texts{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL \"\"A\"\" 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04"});
 }
 
 } // namespace

@@ -3,8 +3,7 @@
 // stock rebuild agrees with what posting did, delete and undelete keep stock and
 // ticket together, and the reports total what the tickets moved.
 
-#include "server/DatabaseSetup.h"
-#include "server/FbStatement.h"
+#include "DemoDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,68 +18,8 @@ namespace {
 
 // Each test works on its own copy of one freshly created demo database: the tests
 // change tickets and stock.
-class ReportProcs : public ::testing::Test {
+class ReportProcs : public DemoCopyTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        FbPrepareEnvironment();
-        templateDir = new QTemporaryDir;
-        FbConnectParams p;
-        p.database = templateDir->filePath("demo.fdb").toStdString();
-        // A schema that fails to build must fail every test, not skip them.
-        try {
-            created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
-        } catch (const std::exception& e) {
-            created = false;
-            setupError = e.what();
-        }
-    }
-    static void TearDownTestSuite() { delete templateDir; }
-    void SetUp() override
-    {
-        ASSERT_TRUE(created) << "the database was not created: " << setupError;
-        const QString copy = dir.filePath("reports.fdb");
-        ASSERT_TRUE(QFile::copy(templateDir->filePath("demo.fdb"), copy));
-        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        params.database = copy.toStdString();
-        att = FbAttachment::Open(params);
-        // Posting days from the issue dates, not from the day the demo was made.
-        Exec("UPDATE TICKETS SET DATETIMECOMPLETED = DATEADD(34 HOUR TO CAST(ISSUEDATE AS TIMESTAMP)) "
-             "WHERE DATETIMECOMPLETED IS NOT NULL");
-    }
-
-    void Exec(const std::string& sql)
-    {
-        FbTransaction tr(*att);
-        FbStatement st(*att, tr);
-        st.Prepare(sql);
-        st.Execute();
-        if (st.HasResult())
-            while (st.Fetch()) {}
-        tr.Commit();
-    }
-    // Every row of the statement, each as its columns' texts joined by '|'.
-    std::vector<std::string> Rows(const std::string& sql)
-    {
-        FbTransaction tr(*att);
-        FbStatement st(*att, tr);
-        st.Prepare(sql);
-        st.Execute();
-        std::vector<std::string> rows;
-        while (st.Fetch()) {
-            std::string row;
-            for (int i = 0; i < st.ColumnCount(); ++i)
-                row += (i ? "|" : "") + st.Value(i).AsText().toStdString();
-            rows.push_back(row);
-        }
-        tr.Commit();
-        return rows;
-    }
-    std::string Scalar(const std::string& sql)
-    {
-        const auto rows = Rows(sql);
-        return rows.empty() ? std::string() : rows.front();
-    }
     double Number(const std::string& sql) { return std::stod("0" + Scalar(sql)); }
 
     // The six stock figures of every stock row, by key.
@@ -94,16 +33,7 @@ protected:
             stock[std::stoi(row.substr(0, row.find('|')))] = row.substr(row.find('|') + 1);
         return stock;
     }
-
-    static QTemporaryDir* templateDir;
-    static bool created;
-    static inline std::string setupError;
-    QTemporaryDir dir;
-    FbConnectParams params;
-    std::unique_ptr<FbAttachment> att;
 };
-QTemporaryDir* ReportProcs::templateDir = nullptr;
-bool ReportProcs::created = false;
 
 const char* const kAllTime = "'2000-01-01', '2100-01-01'";
 

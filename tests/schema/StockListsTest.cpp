@@ -2,8 +2,7 @@
 // thinserver --create makes it: each filter picks exactly the demo tickets it should,
 // and the export figures add up to what the demo tickets moved.
 
-#include "server/DatabaseSetup.h"
-#include "server/FbStatement.h"
+#include "DemoDatabase.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -16,61 +15,8 @@
 
 namespace {
 
-class StockLists : public ::testing::Test {
+class StockLists : public DemoCopyTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        FbPrepareEnvironment();
-        templateDir = new QTemporaryDir;
-        FbConnectParams p;
-        p.database = templateDir->filePath("demo.fdb").toStdString();
-        created = CreateDatabaseIfMissing(p, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
-    }
-    static void TearDownTestSuite() { delete templateDir; }
-    void SetUp() override
-    {
-        ASSERT_TRUE(created) << "the database was not created";
-        const QString copy = dir.filePath("stock.fdb");
-        ASSERT_TRUE(QFile::copy(templateDir->filePath("demo.fdb"), copy));
-        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        params.database = copy.toStdString();
-        att = FbAttachment::Open(params);
-        // Posting days from the issue dates, not from the day the demo was made.
-        Exec("UPDATE TICKETS SET DATETIMECOMPLETED = DATEADD(34 HOUR TO CAST(ISSUEDATE AS TIMESTAMP)) "
-             "WHERE DATETIMECOMPLETED IS NOT NULL");
-    }
-
-    void Exec(const std::string& sql)
-    {
-        FbTransaction tr(*att);
-        FbStatement st(*att, tr);
-        st.Prepare(sql);
-        st.Execute();
-        if (st.HasResult())
-            while (st.Fetch()) {}
-        tr.Commit();
-    }
-    std::vector<std::string> Rows(const std::string& sql)
-    {
-        FbTransaction tr(*att);
-        FbStatement st(*att, tr);
-        st.Prepare(sql);
-        st.Execute();
-        std::vector<std::string> rows;
-        while (st.Fetch()) {
-            std::string row;
-            for (int i = 0; i < st.ColumnCount(); ++i)
-                row += (i ? "|" : "") + st.Value(i).AsText().toStdString();
-            rows.push_back(row);
-        }
-        tr.Commit();
-        return rows;
-    }
-    std::string Scalar(const std::string& sql)
-    {
-        const auto rows = Rows(sql);
-        return rows.empty() ? std::string() : rows.front();
-    }
     // The first column of every row, as a set of texts.
     std::set<std::string> Keys(const std::string& sql)
     {
@@ -78,15 +24,7 @@ protected:
         for (const std::string& row : Rows(sql)) keys.insert(row.substr(0, row.find('|')));
         return keys;
     }
-
-    static QTemporaryDir* templateDir;
-    static bool created;
-    QTemporaryDir dir;
-    FbConnectParams params;
-    std::unique_ptr<FbAttachment> att;
 };
-QTemporaryDir* StockLists::templateDir = nullptr;
-bool StockLists::created = false;
 
 // The demo's stock tickets: 1009 MR (Nisku, Northern Mud, PO1009, issued 11/01/26),
 // 1010 MP (Grande Prairie, Rocky), 1011 ST (Nisku to Grande Prairie, 11/15/26),
