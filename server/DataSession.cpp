@@ -29,7 +29,7 @@ bool MetadataChanged(const EFbError& e)
 }  // namespace
 
 TDataSession::TDataSession(FbAttachment& att, int lockTimeout)
-    : FAttachment(att), FLockTimeout(lockTimeout), FStatements(kStatementCacheSize, kStatementCacheBytes)
+    : FAttachment(att), FLockTimeout(lockTimeout), FStatements(kStatementCacheSize, kStatementCacheBytes, kStatementCacheProbation)
 {
 }
 
