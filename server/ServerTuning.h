@@ -17,6 +17,10 @@ constexpr int kReplyCompressMinBytes = 512;
 constexpr int kMallocMmapThreshold = 32 << 20;
 constexpr int kMallocTrimThreshold = 128 << 20;
 
+/// A writing transaction started ahead after a commit is ended when no request comes
+/// for this long: the posting road's requests follow each other within milliseconds.
+constexpr int kAheadIdleMs = 1000;
+
 /// A send that makes no progress for this long gives the client up.
 constexpr int kSendStallSeconds = 60;
 
