@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <memory>
 
 namespace {
@@ -81,6 +83,39 @@ TEST_F(ReadPath, ASelectThatWritesStillWrites)
     EXPECT_EQ(Count(other), 0);
     ASSERT_EQ(c.Exec("COMMIT"), "");
     EXPECT_EQ(Count(other), 1);
+}
+
+// After a commit the next writing transaction is started ahead of need: it holds no
+// work, so a COMMIT or ROLLBACK that follows changes nothing, the next write and a
+// BEGIN TRANSACTION work in it as in any other, and an idle connection ends it.
+TEST_F(ReadPath, ATransactionStartedAheadHoldsNothing)
+{
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (1)"), "");
+    ASSERT_EQ(c.Exec("ROLLBACK"), "");
+    ASSERT_EQ(c.Exec("COMMIT"), "");
+    EXPECT_EQ(Count(other), 1);
+    EXPECT_EQ(Count(c), 1);
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (2)"), "");
+    EXPECT_EQ(Count(other), 2);
+    ASSERT_EQ(c.Exec("BEGIN TRANSACTION"), "");
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (3)"), "");
+    EXPECT_EQ(Count(c), 3);
+    EXPECT_EQ(Count(other), 2);
+    ASSERT_EQ(c.Exec("ROLLBACK"), "");
+    EXPECT_EQ(Count(c), 2);
+    ASSERT_EQ(other.Exec("INSERT INTO RP VALUES (4)"), "");
+    EXPECT_EQ(Count(c), 3) << "reads see what others committed since";
+
+    ASSERT_EQ(c.Exec("UPDATE RP SET ID = ID + 10"), "");
+    const auto me = c.Rows("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    ASSERT_EQ(me.size(), 1u);
+    QThread::msleep(kAheadIdleMs + 500);
+    ASSERT_EQ(other.Exec("BEGIN TRANSACTION"), "");  // a fresh monitoring snapshot
+    const auto open = other.Rows("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$READ_ONLY = 0 AND "
+                                 "MON$ATTACHMENT_ID = " + me[0][0].text);
+    ASSERT_EQ(other.Exec("COMMIT"), "");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0][0].text, "0") << "an idle connection keeps no writing transaction open";
 }
 
 // One batch of frames from the reused stream, also after a large message, inflates to
