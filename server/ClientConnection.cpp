@@ -49,11 +49,15 @@ TClientConnection::ReadResult TClientConnection::ReadSome(QByteArray& into)
 {
     pollfd fds[2] = {{FFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
     while (true) {
-        const int rc = ::poll(fds, 2, -1);
+        const int rc = ::poll(fds, 2, FSession.WaitsForIdle() ? kAheadIdleMs : -1);
         if (rc < 0) {
             if (errno == EINTR)
                 continue;
             return ReadResult::Failed;
+        }
+        if (rc == 0) {
+            FSession.Idle();
+            continue;
         }
         if (fds[1].revents)
             return ReadResult::Stopped;
@@ -146,6 +150,7 @@ std::string TClientConnection::ServeTcp()
                        " bytes exceeds the frame cap of " + std::to_string(reader.Cap()) + " bytes";
             if (!SendReplies(FDispatcher.HandlePayload(FSession, payload), false))
                 return "send failed";
+            FSession.AfterReplies();
         }
     }
 }
@@ -197,6 +202,7 @@ std::string TClientConnection::ServeHttp()
             // that a proxy in between is not left waiting.
             if (!SendReplies(replies, true))
                 return "send failed";
+            FSession.AfterReplies();
         }
     }
 }

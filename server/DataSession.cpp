@@ -29,7 +29,7 @@ bool MetadataChanged(const EFbError& e)
 }  // namespace
 
 TDataSession::TDataSession(FbAttachment& att, int lockTimeout)
-    : FAttachment(att), FLockTimeout(lockTimeout), FStatements(kStatementCacheSize, kStatementCacheBytes)
+    : FAttachment(att), FLockTimeout(lockTimeout), FStatements(kStatementCacheSize, kStatementCacheBytes, kStatementCacheProbation)
 {
 }
 
@@ -48,6 +48,7 @@ TDataSession::~TDataSession()
 
 FbTransaction& TDataSession::Work()
 {
+    FAhead = false;
     if (!FTransaction)
         FTransaction = std::make_unique<FbTransaction>(FAttachment, FLockTimeout);
     else if (!FTransaction->Active())
@@ -57,7 +58,7 @@ FbTransaction& TDataSession::Work()
 
 FbTransaction& TDataSession::ReadWork()
 {
-    if (InTransaction())
+    if (InTransaction() && !FAhead)
         return *FTransaction;
     if (!FReadTransaction)
         FReadTransaction = std::make_unique<FbTransaction>(FAttachment, FLockTimeout, FbTransaction::Access::ReadOnly);
@@ -79,12 +80,14 @@ void TDataSession::Commit()
 {
     FExplicit = false;
     ++FGeneration;
-    if (!InTransaction())
+    if (!InTransaction() || FAhead)
         return;
-    if (!HasWriteCursors())
+    if (!HasWriteCursors()) {
         FTransaction->Commit();
-    else
+        FWantAhead = true;
+    } else {
         FTransaction->CommitRetaining();
+    }
     FDirty = false;
     if (FDdlInTransaction) {
         // Connections that prepared statements while the change was uncommitted saw the
@@ -98,7 +101,7 @@ void TDataSession::Rollback()
 {
     FExplicit = false;
     ++FGeneration;
-    if (!InTransaction())
+    if (!InTransaction() || FAhead)
         return;
     WorkUndone();
     FDdlInTransaction = false;
@@ -189,9 +192,38 @@ void TDataSession::CommitUnlessExplicit()
         Commit();
 }
 
+void TDataSession::StartAhead()
+{
+    if (!FWantAhead)
+        return;
+    FWantAhead = false;
+    if (InTransaction())
+        return;
+    try {
+        Work();
+        FAhead = true;
+    } catch (const EFbError& e) {
+        // The request that needs it starts it again and reports what fails.
+        ServerLog(std::string("starting a transaction ahead failed: ") + e.what());
+    }
+}
+
+void TDataSession::EndUnusedAhead()
+{
+    if (!HasUnusedAhead())
+        return;
+    FAhead = false;
+    ++FGeneration;
+    try {
+        FTransaction->Commit();
+    } catch (const EFbError& e) {
+        ServerLog(std::string("ending an unused transaction failed: ") + e.what());
+    }
+}
+
 void TDataSession::ReleaseIfIdle()
 {
-    if (!FExplicit && !FDirty && !HasWriteCursors() && InTransaction()) {
+    if (!FExplicit && !FDirty && !FAhead && !HasWriteCursors() && InTransaction()) {
         ++FGeneration;
         FTransaction->Commit();
     }

@@ -44,7 +44,7 @@ public:
     /// cost more than the read.
     FbTransaction& ReadWork();
     /// True when ReadWork() is the read-only transaction.
-    bool ReadsApart() const { return !InTransaction(); }
+    bool ReadsApart() const { return !InTransaction() || FAhead; }
 
     /// "BEGIN TRANSACTION": later requests do not commit by themselves until the
     /// client's "COMMIT" or "ROLLBACK".
@@ -63,6 +63,18 @@ public:
     /// After a request that may have written nothing: ends a clean transaction that
     /// holds no cursor, so an idle connection never keeps the oldest transaction back.
     void ReleaseIfIdle();
+    /// Between requests, after the replies of one that committed: starts the next
+    /// writing transaction while the client reads them, so that the next write does not
+    /// wait for the engine's forced write of the transaction counter.  Until a request
+    /// works in it, it is empty: reads keep going to the read-only transaction and a
+    /// commit or rollback leaves it as it is.
+    void StartAhead();
+    /// True while a transaction started ahead waits unused.
+    bool HasUnusedAhead() const { return FAhead && InTransaction(); }
+    /// The connection sat idle: a transaction started ahead and never used is ended
+    /// (it wrote nothing, so that costs no disk write), so that an idle connection holds
+    /// back neither the oldest transaction nor garbage collection.
+    void EndUnusedAhead();
     /// Something ran that may have written.
     void MarkDirty() { FDirty = true; }
     /// Uncommitted writes, or an explicit transaction, are open.
@@ -117,6 +129,8 @@ private:
     bool FExplicit = false;
     bool FDirty = false;
     bool FDdlInTransaction = false;
+    bool FWantAhead = false;  // the last commit was hard: start the next one ahead
+    bool FAhead = false;      // FTransaction was started ahead and nothing ran in it yet
     int FGeneration = 0;
     TStatementCache FStatements;
     std::unique_ptr<FbStatement> FSavepoints[3];

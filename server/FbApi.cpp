@@ -54,7 +54,11 @@ Dpb BaseDpb(const FbConnectParams& p)
     if (!p.role.empty())
         dpb.AddString(isc_dpb_sql_role_name, p.role);
     dpb.AddString(isc_dpb_lc_ctype, "UTF8");
-    dpb.AddString(isc_dpb_config, remote ? "Providers = Remote" : "Providers = Engine12");
+    // Embedded, old record versions are cleaned by the transaction that meets them
+    // rather than by the engine's background thread: that thread's forced writes queued
+    // behind every commit and start of the posting road, and each page it marked swept
+    // cost the next update of that page one more forced write of its pointer page.
+    dpb.AddString(isc_dpb_config, remote ? "Providers = Remote" : "Providers = Engine12\nGCPolicy = cooperative");
     return dpb;
 }
 

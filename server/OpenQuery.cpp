@@ -187,16 +187,46 @@ void HandleCloseCursor(TRequestContext& ctx)
     data.ReleaseIfIdle();
 }
 
+// A procedure call with its values written in: the statement prepared for its shape
+// with the values bound, when they pass exactly as the literals would; else nullptr, and
+// the call runs as sent (which also reports whatever is wrong with it).
+std::unique_ptr<FbStatement> ShapedCall(TDataSession& data, const QByteArray& sql, FbTransaction& tr,
+                                        std::vector<FbValue>& bound)
+{
+    const std::optional<TProcedureCall> call = ProcedureCallWithValues(sql);
+    if (!call)
+        return nullptr;
+    std::unique_ptr<FbStatement> stmt;
+    try {
+        stmt = data.Statement(call->shape, tr);
+    } catch (const EFbError&) {
+        return nullptr;
+    }
+    if (!call->FitsParameters(*stmt)) {
+        data.Reuse(std::move(stmt));  // the next such call finds out without a prepare
+        return nullptr;
+    }
+    stmt->BindAll(call->values);
+    bound = call->values;
+    return stmt;
+}
+
 void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql, const std::vector<FbValue>& values,
                  int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite, bool apart)
 {
     TRequestScope scope(data, mayWrite);
     FbTransaction& tr = apart ? data.ReadWork() : scope.Enter();
-    std::unique_ptr<FbStatement> stmt = data.Statement(TrimStatement(sql).toStdString(), tr, values);
+    const QByteArray text = TrimStatement(sql);
+    std::vector<FbValue> bound = values;
+    std::unique_ptr<FbStatement> stmt;
+    if (values.empty())
+        stmt = ShapedCall(data, text, tr, bound);
+    if (!stmt)
+        stmt = data.Statement(text.toStdString(), tr, values);
     if (mayWrite)
         data.MarkDirty();
     if (rowsToReturn != 0)
-        data.Execute(stmt, values);
+        data.Execute(stmt, bound);
     // After the execution: a statement prepared again there may have other columns.
     auto enc = std::make_unique<TRowEncoder>(*stmt, static_cast<int>(sqlOptions));
     const QByteArray defs = enc->FieldDefsText();

@@ -54,6 +54,20 @@ void TServerSession::ReplaceAttachment(std::unique_ptr<FbAttachment> attachment)
     FAttachError.clear();
 }
 
+void TServerSession::AfterReplies()
+{
+    if (FData)
+        FData->StartAhead();
+}
+
+bool TServerSession::WaitsForIdle() const { return FData && FData->HasUnusedAhead(); }
+
+void TServerSession::Idle()
+{
+    if (FData)
+        FData->EndUnusedAhead();
+}
+
 bool TServerSession::HoldsWork() const
 {
     if (FData && FData->HoldsWork())

@@ -50,6 +50,12 @@ public:
     /// Puts another attachment in place of this one (a database switch): cursors are
     /// freed, open transactions rolled back and the old attachment detached.
     void ReplaceAttachment(std::unique_ptr<FbAttachment> attachment);
+    /// After a request's replies went out: see TDataSession::StartAhead.
+    void AfterReplies();
+    /// True while something waits for the connection to go idle (Idle() then).
+    bool WaitsForIdle() const;
+    /// No request came for a while: see TDataSession::EndUnusedAhead.
+    void Idle();
     /// True while the connection holds uncommitted work that a switch would lose.
     bool HoldsWork() const;
 

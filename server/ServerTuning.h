@@ -17,6 +17,10 @@ constexpr int kReplyCompressMinBytes = 512;
 constexpr int kMallocMmapThreshold = 32 << 20;
 constexpr int kMallocTrimThreshold = 128 << 20;
 
+/// A writing transaction started ahead after a commit is ended when no request comes
+/// for this long: the posting road's requests follow each other within milliseconds.
+constexpr int kAheadIdleMs = 1000;
+
 /// A send that makes no progress for this long gives the client up.
 constexpr int kSendStallSeconds = 60;
 
@@ -27,6 +31,9 @@ constexpr int kMaxHttpHeaderBytes = 64 * 1024;
 /// first).  A prepare of a one-row statement costs several times its execution; the
 /// client repeats many texts exactly (reopened datasets, posting calls, lookups).
 constexpr int kStatementCacheSize = 96;
+/// Of those, at most this many texts that ran only once: a ticket's key in a text
+/// (its header, its lines, its posting data) comes back a few requests later.
+constexpr int kStatementCacheProbation = 8;
 /// ... and at most about this much memory in them (TStatementCache::Cost): a SELECT *
 /// over wide tables holds a quarter of a megabyte in the engine, a one-row lookup on a
 /// narrow table some 25 KiB.

@@ -4,11 +4,14 @@
 // a statement to its :Name placeholders.  Quoted texts, quoted names and comments are
 // never looked into.
 
+#include "FbStatement.h"
 #include "FbValue.h"
 
 #include "ThinNet/wire/ThinParamList.h"
 
 #include <QByteArray>
+#include <optional>
+#include <string>
 #include <vector>
 
 /// Splits at ";" and at line breaks that are followed by the start of a new
@@ -40,3 +43,19 @@ bool MayWrite(const QByteArray& sql);
 
 /// The text without blanks and ";" at its end.
 QByteArray TrimStatement(const QByteArray& sql);
+
+/// A call `SELECT * FROM NAME ( value, ... )` whose values are all plain integer or
+/// quoted text literals, taken apart: the same call with `?` in place of each value, and
+/// the values.  Such calls differ from ticket to ticket only in their values, so the
+/// shape can be prepared once.  Anything else gives nothing.
+struct TProcedureCall {
+    std::string shape;
+    std::vector<FbValue> values;
+    std::vector<int64_t> integers;  // each value's integer ...
+    std::vector<int> textChars;     // ... or its length in characters when it is a text (else -1)
+    /// Whether binding the values into `stmt` (prepared from `shape`) passes exactly
+    /// what the literals would: each integer fits its integer parameter, each text fits
+    /// its UTF8 text parameter.  Otherwise the literal call must run as it is.
+    bool FitsParameters(const FbStatement& stmt) const;
+};
+std::optional<TProcedureCall> ProcedureCallWithValues(const QByteArray& sql);

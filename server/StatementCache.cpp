@@ -10,8 +10,8 @@ namespace {
 std::atomic<uint64_t> gStructureChanges{0};
 }  // namespace
 
-TStatementCache::TStatementCache(size_t capacity, size_t byteBudget)
-    : FCapacity(capacity), FByteBudget(byteBudget), FSeenChanges(gStructureChanges.load())
+TStatementCache::TStatementCache(size_t capacity, size_t byteBudget, size_t probation)
+    : FCapacity(capacity), FByteBudget(byteBudget), FProbation(probation), FSeenChanges(gStructureChanges.load())
 {
 }
 
@@ -40,8 +40,10 @@ std::unique_ptr<FbStatement> TStatementCache::Take(const std::string& sql, FbTra
     const auto it = FIndex.find(sql);
     if (it == FIndex.end())
         return nullptr;
-    std::unique_ptr<FbStatement> stmt = std::move(it->second->second);
+    std::unique_ptr<FbStatement> stmt = std::move(it->second->stmt);
     FBytes -= Cost(*stmt);
+    if (it->second->probation)
+        --FOnProbation;
     FEntries.erase(it->second);
     FIndex.erase(it);
     stmt->SetTransaction(tr);
@@ -73,16 +75,28 @@ void TStatementCache::Give(std::unique_ptr<FbStatement> stmt)
     // A statement taken before a change may have been prepared over the old structure.
     if (!stmt || FCapacity == 0 || seen != FSeenChanges || !Cacheable(*stmt) || Cost(*stmt) > FByteBudget)
         return;
-    if (!SeenBefore(stmt->Text()))
+    const bool probation = !SeenBefore(stmt->Text());
+    if (probation && FProbation == 0)
         return;
     stmt->CloseCursor();
     const auto it = FIndex.find(stmt->Text());
     if (it != FIndex.end())
         Drop(it->second);  // the same text ran twice at once (two cursors); one is enough
+    if (probation && FOnProbation >= FProbation) {
+        // The oldest text seen once makes room: one-off texts never crowd out the others.
+        for (auto e = std::prev(FEntries.end());; --e) {
+            if (e->probation) {
+                Drop(e);
+                break;
+            }
+        }
+    }
     FBytes += Cost(*stmt);
     std::string sql = stmt->Text();
-    FEntries.emplace_front(std::move(sql), std::move(stmt));
-    FIndex[FEntries.front().first] = FEntries.begin();
+    FEntries.push_front(Entry{std::move(sql), std::move(stmt), probation});
+    if (probation)
+        ++FOnProbation;
+    FIndex[FEntries.front().sql] = FEntries.begin();
     while (FEntries.size() > FCapacity || FBytes > FByteBudget)
         Drop(std::prev(FEntries.end()));
 }
@@ -103,8 +117,10 @@ bool TStatementCache::SeenBefore(const std::string& sql)
 
 void TStatementCache::Drop(std::list<Entry>::iterator entry)
 {
-    FBytes -= Cost(*entry->second);
-    FIndex.erase(entry->first);
+    FBytes -= Cost(*entry->stmt);
+    if (entry->probation)
+        --FOnProbation;
+    FIndex.erase(entry->sql);
     FEntries.erase(entry);
 }
 
@@ -113,4 +129,5 @@ void TStatementCache::Clear()
     FIndex.clear();
     FEntries.clear();
     FBytes = 0;
+    FOnProbation = 0;
 }

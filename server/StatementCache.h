@@ -13,14 +13,17 @@
 #include <unordered_set>
 
 /// A set of idle prepared statements bounded in number and in the memory they hold,
-/// least recently used dropped first.  A text is kept from its second run on: texts
-/// that carry their values (a key, an inserted row) mostly run once, and keeping them
-/// only pushes out the ones that repeat while the engine holds more memory.  A
+/// least recently used dropped first.  A text is kept for good from its second run on:
+/// texts that carry their values (a key, an inserted row) mostly run once, and keeping
+/// them only pushes out the ones that repeat while the engine holds more memory.  The
+/// last few texts seen once are held on probation, as few as `probation` says, since a
+/// text with a key in it often comes back within a few requests (a ticket read again
+/// after its posting).  A
 /// statement taken out belongs to the caller until it is given back; one that failed
 /// is simply not given back, so a failure never leaves a statement for the next request.
 class TStatementCache {
 public:
-    TStatementCache(size_t capacity, size_t byteBudget);
+    TStatementCache(size_t capacity, size_t byteBudget, size_t probation = 0);
     TStatementCache(const TStatementCache&) = delete;
     TStatementCache& operator=(const TStatementCache&) = delete;
 
@@ -47,7 +50,11 @@ public:
     static size_t Cost(const FbStatement& stmt);
 
 private:
-    using Entry = std::pair<std::string, std::unique_ptr<FbStatement>>;
+    struct Entry {
+        std::string sql;
+        std::unique_ptr<FbStatement> stmt;
+        bool probation = false;
+    };
     /// Clears the cache when the structure changed since it last looked.
     void Follow();
     void Drop(std::list<Entry>::iterator entry);
@@ -56,6 +63,8 @@ private:
 
     size_t FCapacity;
     size_t FByteBudget;
+    size_t FProbation;
+    size_t FOnProbation = 0;
     size_t FBytes = 0;
     std::list<Entry> FEntries;  // most recently given back first
     std::unordered_map<std::string, std::list<Entry>::iterator> FIndex;

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <memory>
 
 namespace {
@@ -81,6 +83,84 @@ TEST_F(ReadPath, ASelectThatWritesStillWrites)
     EXPECT_EQ(Count(other), 0);
     ASSERT_EQ(c.Exec("COMMIT"), "");
     EXPECT_EQ(Count(other), 1);
+}
+
+// After a commit the next writing transaction is started ahead of need: it holds no
+// work, so a COMMIT or ROLLBACK that follows changes nothing, the next write and a
+// BEGIN TRANSACTION work in it as in any other, and an idle connection ends it.
+TEST_F(ReadPath, ATransactionStartedAheadHoldsNothing)
+{
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (1)"), "");
+    ASSERT_EQ(c.Exec("ROLLBACK"), "");
+    ASSERT_EQ(c.Exec("COMMIT"), "");
+    EXPECT_EQ(Count(other), 1);
+    EXPECT_EQ(Count(c), 1);
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (2)"), "");
+    EXPECT_EQ(Count(other), 2);
+    ASSERT_EQ(c.Exec("BEGIN TRANSACTION"), "");
+    ASSERT_EQ(c.Exec("INSERT INTO RP VALUES (3)"), "");
+    EXPECT_EQ(Count(c), 3);
+    EXPECT_EQ(Count(other), 2);
+    ASSERT_EQ(c.Exec("ROLLBACK"), "");
+    EXPECT_EQ(Count(c), 2);
+    ASSERT_EQ(other.Exec("INSERT INTO RP VALUES (4)"), "");
+    EXPECT_EQ(Count(c), 3) << "reads see what others committed since";
+
+    ASSERT_EQ(c.Exec("UPDATE RP SET ID = ID + 10"), "");
+    const auto me = c.Rows("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+    ASSERT_EQ(me.size(), 1u);
+    QThread::msleep(kAheadIdleMs + 500);
+    ASSERT_EQ(other.Exec("BEGIN TRANSACTION"), "");  // a fresh monitoring snapshot
+    const auto open = other.Rows("SELECT COUNT(*) FROM MON$TRANSACTIONS WHERE MON$READ_ONLY = 0 AND "
+                                 "MON$ATTACHMENT_ID = " + me[0][0].text);
+    ASSERT_EQ(other.Exec("COMMIT"), "");
+    ASSERT_EQ(open.size(), 1u);
+    EXPECT_EQ(open[0][0].text, "0") << "an idle connection keeps no writing transaction open";
+}
+
+// A procedure call with its values written in runs from the statement prepared for its
+// shape: each answer, value or error, is the one the call as written gives (a comment
+// keeps a call from being shaped), on the first run and from the kept statement.
+TEST_F(ReadPath, ProcedureCallsAnswerAsWritten)
+{
+    ASSERT_EQ(c.Exec("CREATE PROCEDURE RP_ECHO (A VARCHAR(3), B SMALLINT, C INTEGER) RETURNS (R VARCHAR(60)) AS "
+                     "BEGIN R = '[' || COALESCE(A, '-') || '|' || B || '|' || C || ']'; SUSPEND; END"),
+              "");
+    const auto answer = [&](const QByteArray& sql) {
+        const Reply r = c.Open(sql);
+        if (!r.ok())
+            return "error: " + r.error();
+        TThinStringLine pkt = r.messages.back();
+        pkt.ReadFieldInteger();
+        const auto rows = ParseRows(pkt.ReadFieldText());
+        return rows.size() == 1 ? rows[0][0].text : QByteArray("rows: ") + QByteArray::number(rows.size());
+    };
+    struct Case {
+        const char* args;
+        const char* expected;  // or empty: only as the call as written
+    };
+    const Case cases[] = {
+        {"('ab', 7, -12)", "[ab|7|-12]"},
+        {"('a,b', 0, 2147483647)", "[a,b|0|2147483647]"},
+        {"('\xc3\x84\xc3\xb6x', 1, 1)", "[\xc3\x84\xc3\xb6x|1|1]"},
+        {"('o''k', 1, 1)", "[o'k|1|1]"},
+        {"('', 1, 1)", "[|1|1]"},
+        {"('abcd', 1, 1)", ""},
+        {"('ab', 40000, 1)", ""},
+        {"('ab', 1, 2147483648)", ""},
+        {"('ab', '5', 1)", ""},
+        {"(12, 1, 1)", ""},
+        {"('ab', 1, 1.6)", ""},
+        {"('ab', 1)", ""},
+    };
+    for (const Case& k : cases) {
+        const QByteArray written = answer(QByteArray("SELECT * FROM RP_ECHO /* as written */ ") + k.args);
+        if (*k.expected)
+            EXPECT_EQ(written, k.expected) << k.args;
+        for (const char* call : {"SELECT * FROM RP_ECHO ", "select * from rp_echo"})
+            for (int run = 0; run < 3; ++run)
+                EXPECT_EQ(answer(call + QByteArray(k.args)), written) << call << k.args << " run " << run;
+    }
 }
 
 // One batch of frames from the reused stream, also after a large message, inflates to

@@ -277,6 +277,43 @@ TEST_F(StatementReuse, KeptStatementsStayBounded)
     EXPECT_GE(Prepared(c), 4);
 }
 
+// Texts seen once: the last few stay on probation, and never push out a repeating text.
+TEST(StatementCache, KeepsTheLastTextsSeenOnceOnProbation)
+{
+    QTemporaryDir dir;
+    FbConnectParams params;
+    params.database = dir.filePath("sp.fdb").toStdString();
+    auto att = FbAttachment::Create(params);
+    FbTransaction tr(*att);
+    tr.Start();
+    TStatementCache cache(8, 400 * 1024, 2);
+    const auto give = [&](int n) {
+        auto stmt = std::make_unique<FbStatement>(*att, tr);
+        stmt->Prepare("SELECT " + std::to_string(n) + " FROM RDB$DATABASE");
+        cache.Give(std::move(stmt));
+    };
+    const auto kept = [&](int n) {
+        auto stmt = cache.Take("SELECT " + std::to_string(n) + " FROM RDB$DATABASE", tr);
+        const bool found = stmt != nullptr;
+        cache.Give(std::move(stmt));
+        return found;
+    };
+    for (int n : {1, 1, 2, 2, 3, 3})  // repeating texts: kept for good
+        give(n);
+    for (int n : {10, 11, 12})  // seen once: only the last two stay
+        give(n);
+    EXPECT_EQ(cache.Size(), 5u);
+    EXPECT_FALSE(kept(10));
+    EXPECT_TRUE(kept(1) && kept(2) && kept(3)) << "one-off texts push out no repeating one";
+    EXPECT_TRUE(kept(12)) << "a text seen once comes back within a few requests";
+    EXPECT_TRUE(kept(11));
+    // Taken and given back, a text is kept for good and leaves its room on probation.
+    give(20);
+    give(21);
+    EXPECT_TRUE(kept(11) && kept(12) && kept(20) && kept(21));
+    EXPECT_EQ(cache.Size(), 7u);
+}
+
 // The cache on its own, over an embedded database: what it keeps, for how long, and
 // that a statement taken out of it starts with no values bound.
 TEST(StatementCache, KeepsRepeatedRunnableStatementsLeastRecentlyUsedFirst)
