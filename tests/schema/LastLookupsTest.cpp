@@ -83,6 +83,43 @@ TEST_F(LastLookups, DeskLookupsReturnWhatTheTablesHold)
     EXPECT_EQ(Query("SELECT TANK_UNIQUENUM FROM GET_TANKS_MUDCO_FOR_PRODUCT(2, 12, 'T')"), Texts{"9002"});
 }
 
+// The customer link procedure sets or ends a supplier's link and says whether it stands;
+// the site list of a ticket gives each site it names once.
+TEST_F(LastLookups, SupplierLinksAndATicketsSites)
+{
+    const std::string links = "SELECT COUNT(*) FROM MUDCOMPANY_SUPPLIERS WHERE MUD_UNIQUENUM = 10 AND SUP_UNIQUENUM = ";
+    const struct {
+        const char* what;
+        const char* call;  // arguments of MUDCOMPANY_SUP_LINK_UPDATE
+        const char* status;
+        const char* rows;  // link rows afterwards
+    } steps[] = {
+        {"a standing link, only read", "10, 30, NULL", "10|30|T", "1"},
+        {"ended", "10, 30, 'F'", "10|30|F", "0"},
+        {"ended again: nothing to end", "10, 30, 'F'", "10|30|F", "0"},
+        {"linked, lower case asks the same", "10, 30, 't'", "10|30|T", "1"},
+        {"linked twice: still one row", "10, 30, 'T'", "10|30|T", "1"},
+        {"a key that names no company is not linked", "10, 999999, 'T'", "10|999999|F", "0"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(Query(std::string("SELECT MUD_UNIQUENUM, SUP_UNIQUENUM, SUP_MUD_STATUS FROM "
+                                    "MUDCOMPANY_SUP_LINK_UPDATE(") + s.call + ")"),
+                  Texts{s.status});
+        EXPECT_EQ(Query(links + std::string(s.status).substr(3, std::string(s.status).rfind('|') - 3)),
+                  Texts{s.rows});
+    }
+
+    const std::string sites = "SELECT SITE_UNIQUENUM, LSD, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_UNIQUENUM FROM PRINT_ALL";
+    // Sold to and shipped to the same site: once.
+    EXPECT_EQ(Query(sites + "(1001)"), Texts{"201|04-12-051-25W4|1|10|1001"});
+    Exec("UPDATE TICKETS SET ORIGSITE_UNIQUENUM = 203, SHIPTOSITE_UNIQUENUM = 202 WHERE TICKET_UNIQUENUM = 1001");
+    EXPECT_EQ(Query("SELECT SITE_UNIQUENUM FROM PRINT_ALL(1001) ORDER BY 1"), (Texts{"201", "202", "203"}));
+    // A ticket without sites, and no ticket.
+    EXPECT_TRUE(Query(sites + "(1009)").empty());
+    EXPECT_TRUE(Query(sites + "(999999)").empty());
+}
+
 TEST_F(LastLookups, SiteAndStockCopiesAreMadeOnce)
 {
     // A site of the linked warehouse comes over with its columns and links to its origin.
@@ -112,6 +149,7 @@ TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
     // The posted truck ticket of BOREAL and the van ticket of ASPEN, posted here, with lines.
     Exec("SELECT * FROM W_FINAL_POST(1016, 'VT')");
     Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016");
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM IN (1015, 1016)");  // the demo's lines
     Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, SERV_QTY, SERV_PRICE) "
          "SELECT 1015, 1, 701, 'HOURLY TRUCKING', 3, 125 FROM RDB$DATABASE UNION ALL "
          "SELECT 1015, 2, 703, 'FUEL SURCHARGE', 1, 35 FROM RDB$DATABASE UNION ALL "
