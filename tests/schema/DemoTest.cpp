@@ -1,7 +1,8 @@
 // The demo database as thinserver --create makes it: the tank, recipe, e-mail, rental,
-// comment and product group windows open on rows of the demo warehouses, those rows
-// agree with the stock rows and tickets they name, and the rows added for them move no
-// stock.
+// comment and product group windows open on rows of the demo warehouses, the truck and
+// van tickets hold service lines, dangerous products carry readable safety data sheets,
+// those rows agree with the stock rows and tickets they name, and the rows added for
+// them move no stock.
 
 #include "server/DatabaseSetup.h"
 #include "server/FbStatement.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <memory>
@@ -22,9 +24,11 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-// The demo file that adds the rows of these windows; the stock test compares a
-// database made with it against one made from the other demo files only.
-constexpr const char* kAddedDemoFile = "030_demo_more.sql";
+// The demo files that add the rows of these windows, the service lines and the sheets;
+// the stock test compares a database made with them against one made from the other
+// demo files only.
+const QStringList kAddedDemoFiles = {QStringLiteral("030_demo_more.sql"), QStringLiteral("040_demo_msds.sql"),
+                                     QStringLiteral("050_demo_services.sql")};
 
 class DemoData : public ::testing::Test {
 protected:
@@ -38,7 +42,7 @@ protected:
             QDir(dir->path()).mkpath(QStringLiteral("base-demo"));
             const QDir demo(QStringLiteral(QVN_DEMO_DIR));
             for (const QString& name : demo.entryList({QStringLiteral("*.sql")}, QDir::Files))
-                if (name != QLatin1String(kAddedDemoFile))
+                if (!kAddedDemoFiles.contains(name))
                     QFile::copy(demo.filePath(name), dir->filePath(QStringLiteral("base-demo/") + name));
             full.database = dir->filePath(QStringLiteral("full/demo.fdb")).toStdString();
             base.database = dir->filePath(QStringLiteral("base/demo.fdb")).toStdString();
@@ -277,12 +281,83 @@ TEST_F(DemoData, AddedRowsAgreeWithTheStockRowsAndTicketsTheyName)
          "SELECT K FROM (SELECT MAX(TANK_UNIQUENUM) K FROM TANKS UNION ALL SELECT MAX(RECIPE_UNIQUENUM) FROM RECIPES "
          "UNION ALL SELECT MAX(ENGINEER_UNIQUENUM) FROM MUDENGINEERS UNION ALL SELECT MAX(UNIT_UNIQUENUM) FROM "
          "RENTALUNITS UNION ALL SELECT MAX(COMMENT_UNIQUENUM) FROM TICKETCOMMENTS UNION ALL "
-         "SELECT MAX(PROD_GROUP_UNIQUENUM) FROM MUDCOMPANY_PROD_GROUPS) WHERE K > GEN_ID(UNIQUENUM_GEN, 0)"},
+         "SELECT MAX(PROD_GROUP_UNIQUENUM) FROM MUDCOMPANY_PROD_GROUPS UNION ALL SELECT MAX(MSDS_UNIQUENUM) "
+         "FROM MSDS) WHERE K > GEN_ID(UNIQUENUM_GEN, 0)"},
+        {"a service line bills its warehouse's service of its ticket's kind at the service's price and method",
+         "SELECT L.TICKET_UNIQUENUM, L.TICKET_ENTRYNO FROM TICKETSERVICES L JOIN TICKETS T ON T.TICKET_UNIQUENUM = "
+         "L.TICKET_UNIQUENUM LEFT JOIN SERVICES S ON S.SERV_UNIQUENUM = L.SERV_UNIQUENUM WHERE S.SERV_UNIQUENUM IS NULL "
+         "OR S.HOUSE_UNIQUENUM <> T.HOUSE_UNIQUENUM OR S.HOUSE_UNIQUENUM <> L.HOUSE_UNIQUENUM "
+         "OR S.SERV_TYPE <> SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1) OR L.SERV_TYPE <> S.SERV_TYPE "
+         "OR L.SERV_NAME <> S.SERV_NAME OR L.SERV_PRICE <> S.SERV_PRICE OR L.BILLING_METHOD IS DISTINCT FROM "
+         "S.BILLING_METHOD OR NOT EXISTS (SELECT 1 FROM BILLING_METHOD B WHERE B.METHOD = L.BILLING_METHOD "
+         "AND B.METHOD <> 'TAX') OR ABS(L.SERV_TOTAL - L.SERV_QTY * L.SERV_PRICE) > 0.005 OR L.SERV_QTY <= 0"},
+        {"a service ticket's total is the sum of its lines",
+         "SELECT T.TICKET_UNIQUENUM FROM TICKETS T WHERE T.TICKET_TYPE IN ('TP', 'TT', 'VP', 'VT') AND "
+         "ABS(COALESCE(T.TOTALPRICE, 0) - COALESCE((SELECT SUM(L.SERV_TOTAL) FROM TICKETSERVICES L WHERE "
+         "L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0)) > 0.005"},
+        {"a sheet is its mud company's, named after the dangerous products that carry it",
+         "SELECT I.PROD_UNIQUENUM FROM INVENTORY I JOIN MSDS S ON S.MSDS_UNIQUENUM = I.MSDS_UNIQUENUM "
+         "WHERE S.MUD_UNIQUENUM <> I.MUD_UNIQUENUM OR S.MSDS_PROD_NAME <> I.PROD_NAME OR I.DANGEROUSGOODS <> 'T' "
+         "UNION ALL SELECT S.MSDS_UNIQUENUM FROM MSDS S WHERE NOT EXISTS (SELECT 1 FROM INVENTORY I "
+         "WHERE I.MSDS_UNIQUENUM = S.MSDS_UNIQUENUM) UNION ALL SELECT I.PROD_UNIQUENUM FROM INVENTORY I "
+         "WHERE I.MSDS_UNIQUENUM IS NULL AND EXISTS (SELECT 1 FROM MSDS S WHERE S.MUD_UNIQUENUM = I.MUD_UNIQUENUM "
+         "AND S.MSDS_PROD_NAME = I.PROD_NAME)"},
     };
     for (const auto& c : checks) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Query(*att, c.sql), Rows{});
     }
+}
+
+// The truck and van desks open on lines: both kinds of demo service ticket have some, one
+// of them already posted.
+TEST_F(DemoData, TruckAndVanTicketsHoldServiceLines)
+{
+    EXPECT_EQ(Query(*att, "SELECT SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1), MAX(T.POSTED), COUNT(*) FROM TICKETS T "
+                          "JOIN TICKETSERVICES L ON L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM "
+                          "WHERE T.TICKET_TYPE IN ('TP', 'TT', 'VP', 'VT') GROUP BY 1 ORDER BY 1"),
+              (Rows{"T|T|2", "V|F|2"}));
+    // The truck ticket's print road reads them with the delivery it serves.
+    EXPECT_EQ(Query(*att, "SELECT SERV_NAME, SERV_TOTAL, TOTALPRICE, REF_TICKET_ID FROM TTTICKETPRINTITEMS(1015)"),
+              (Rows{"HOURLY TRUCKING|375|410|ND1000", "FUEL SURCHARGE|35|410|ND1000"}));
+}
+
+// A stored sheet is what the MSDS register and the ticket's sheet list inflate: one zlib
+// stream holding a PDF that names the product, MSDS_SIZE bytes long.
+TEST_F(DemoData, SafetySheetsInflateToPdfsNamingTheirProducts)
+{
+    FbTransaction tr(*att);
+    FbStatement st(*att, tr);
+    st.Prepare("SELECT S.MSDS_PROD_NAME, S.MSDS_SIZE, S.MSDS_PDF FROM MSDS S ORDER BY S.MSDS_UNIQUENUM");
+    st.Execute();
+    int sheets = 0;
+    while (st.Fetch()) {
+        ++sheets;
+        const QByteArray name = st.Value(0).AsText();
+        const QByteArray packed = st.Value(2).RawBytes();
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(st.Value(1).AsInt64(), packed.size());
+        QByteArray pdf(64 * 1024, '\0');
+        uLongf size = static_cast<uLongf>(pdf.size());
+        ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(pdf.data()), &size,
+                             reinterpret_cast<const Bytef*>(packed.constData()), static_cast<uLong>(packed.size())),
+                  Z_OK);
+        pdf.truncate(static_cast<qsizetype>(size));
+        EXPECT_TRUE(pdf.startsWith("%PDF-1.")) << pdf.left(16).toStdString();
+        EXPECT_TRUE(pdf.trimmed().endsWith("%%EOF"));
+        EXPECT_TRUE(pdf.contains("(SAFETY DATA SHEET)"));
+        EXPECT_TRUE(pdf.contains("(" + name + ")"));
+        // The cross-reference table points at the objects, so a reader opens it as it is.
+        const qsizetype xref = pdf.mid(pdf.lastIndexOf("startxref") + 9).trimmed().split('\n').front().toLongLong();
+        EXPECT_TRUE(pdf.mid(xref).startsWith("xref")) << xref;
+        EXPECT_TRUE(pdf.contains("/Count 1"));
+    }
+    tr.Commit();
+    EXPECT_EQ(sheets, 2);
+    // A delivery of caustic soda lists the sheet for printing.
+    EXPECT_EQ(Query(*att, "SELECT PROD_NAME, HAS_SHEET, MSDS_PROD_NAME, HAS_MSDS_SHEETS FROM GETMSDSHEETS(1001) "
+                          "WHERE HAS_SHEET = 'T'"),
+              Rows{"CAUSTIC SODA|T|CAUSTIC SODA|T"});
 }
 
 // Other tests count on the demo's stock and tickets: the added rows leave them as the
