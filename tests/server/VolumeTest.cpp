@@ -1,5 +1,6 @@
-// thinserver --volume TICKETS:LINES: the tickets and lines it adds, how they spread, the
-// numbers they take, the stock they move, a second run, and the values it refuses.
+// thinserver --volume TICKETS:LINES: the tickets and lines it adds, the truck, van and
+// receipt tickets that follow them, how they spread, the numbers they take, the stock
+// they move, a second run, and the values it refuses.
 
 #include "server/FbStatement.h"
 #include "server/FbValue.h"
@@ -100,6 +101,13 @@ protected:
     {
         return std::string(" FROM ") + table + " WHERE TICKET_UNIQUENUM >= " + std::to_string(firstNewKey);
     }
+    // The run's own tickets, or their lines: not the tickets that follow them.
+    std::string Run(const char* table) const
+    {
+        return New(table) + (std::string(table) == "TICKETS" ? " AND REF_TICKET_UNIQUENUM IS NULL"
+                                                             : " AND TICKET_UNIQUENUM IN (SELECT TICKET_UNIQUENUM FROM "
+                                                               "TICKETS WHERE REF_TICKET_UNIQUENUM IS NULL)");
+    }
 
     using Figures = std::array<double, 6>;
     std::map<int64_t, Figures> Stock()
@@ -132,13 +140,19 @@ protected:
         const auto groups = Rows(
             "SELECT HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_TYPE, COUNT(*), COUNT(DISTINCT TICKET_NO), "
             "MIN(TICKET_NO), MAX(TICKET_NO) FROM TICKETS WHERE POSTED = 'T' "
-            "AND TICKET_TYPE IN ('DT', 'CT', 'ST', 'MR', 'AT', 'PR', 'FT') GROUP BY 1, 2, 3");
+            "AND TICKET_TYPE IN ('DT', 'CT', 'ST', 'MR', 'AT', 'PR', 'FT') GROUP BY 1, 2, 3 "
+            // Truck and van tickets are numbered per warehouse.
+            "UNION ALL SELECT HOUSE_UNIQUENUM, MIN(MUD_UNIQUENUM), TICKET_TYPE, COUNT(*), COUNT(DISTINCT TICKET_NO), "
+            "MIN(TICKET_NO), MAX(TICKET_NO) FROM TICKETS WHERE POSTED = 'T' AND TICKET_TYPE IN ('TT', 'VT') "
+            "GROUP BY 1, 3");
         ASSERT_FALSE(groups.empty());
         for (const auto& g : groups) {
             const std::string house = g[0].AsText().toStdString(), mud = g[1].AsText().toStdString();
             const std::string type = g[2].AsText().toStdString();
+            const bool perHouse = type == "TT" || type == "VT";
             const std::string where = " FROM TICKETS WHERE POSTED = 'T' AND HOUSE_UNIQUENUM = " + house +
-                                      " AND MUD_UNIQUENUM = " + mud + " AND TICKET_TYPE = '" + type + "'";
+                                      (perHouse ? std::string() : " AND MUD_UNIQUENUM = " + mud) +
+                                      " AND TICKET_TYPE = '" + type + "'";
             SCOPED_TRACE(house + "/" + mud + "/" + type);
             EXPECT_EQ(g[3].AsInt64(), g[4].AsInt64());
             EXPECT_EQ(g[6].AsInt64() - g[5].AsInt64() + 1, g[3].AsInt64());
@@ -167,9 +181,9 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
     EXPECT_TRUE(run.output.contains("added 200 tickets and 900 lines")) << run.output.toStdString();
 
-    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS")), 200);
-    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS")), 900);
-    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS") + " AND NOT EXISTS (SELECT 1 FROM TICKETITEMS L "
+    EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETS")), 200);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETITEMS")), 900);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETS") + " AND NOT EXISTS (SELECT 1 FROM TICKETITEMS L "
                   "WHERE L.TICKET_UNIQUENUM = TICKETS.TICKET_UNIQUENUM)"),
               0);
 
@@ -177,7 +191,7 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
     EXPECT_EQ(Int("SELECT COUNT(DISTINCT HOUSE_UNIQUENUM)" + New("TICKETS")), 2);
     EXPECT_EQ(Int("SELECT COUNT(DISTINCT HOUSE_UNIQUENUM * 100000 + MUD_UNIQUENUM)" + New("TICKETS")),
               Int("SELECT COUNT(*) FROM MUDCOMPANY_WAREHOUSES"));
-    EXPECT_EQ(Int("SELECT COUNT(DISTINCT SUBSTRING(TICKET_TYPE FROM 1 FOR 1))" + New("TICKETS")), 7);
+    EXPECT_EQ(Int("SELECT COUNT(DISTINCT SUBSTRING(TICKET_TYPE FROM 1 FOR 1))" + Run("TICKETS")), 7);
     EXPECT_GE(Int("SELECT COUNT(DISTINCT EXTRACT(YEAR FROM ISSUEDATE) * 12 + EXTRACT(MONTH FROM ISSUEDATE))" +
                   New("TICKETS")),
               24);  // 730 days reach into a 25th month unless today is the last of one
@@ -189,7 +203,7 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
               0);
 
     // Most posted, some voided after posting, some listed pick lists, some prepared.
-    const int64_t posted = Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'T'");
+    const int64_t posted = Int("SELECT COUNT(*)" + Run("TICKETS") + " AND POSTED = 'T'");
     EXPECT_GT(posted, 160);
     EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'T' AND VOID = 'T'"), 0);
     EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'P' AND TICKET_TYPE IN ('DL', 'SL', 'CL') "
@@ -212,13 +226,108 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
     ExpectStockAsRebuilt();
 }
 
+// Truck and van tickets follow some posted deliveries, receipts most posted transfers;
+// each is what the desk would have made, and stock in transit is exactly what is not
+// yet received.
+TEST_F(Volume, TruckVanAndReceiptTicketsFollowTheRunsTickets)
+{
+    const Outcome run = Fill("400:1600");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+
+    // What follows, by kind: posted, not void, never more than one of a kind per ticket.
+    const std::string following = New("TICKETS") + " AND REF_TICKET_UNIQUENUM IS NOT NULL";
+    EXPECT_EQ(Texts("SELECT DISTINCT TICKET_TYPE, POSTED, VOID, PRINTED" + following + " ORDER BY 1"),
+              (std::vector<std::string>{"MR|T|F|T|", "TT|T|F|T|", "VT|T|F|T|"}));
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM (SELECT REF_TICKET_UNIQUENUM, TICKET_TYPE, COUNT(*) N" + following +
+                  " GROUP BY 1, 2) WHERE N > 1"),
+              0);
+
+    struct Check {
+        const char* what;
+        std::string sql;  // counts the rows that break the rule
+    };
+    const Check checks[] = {
+        {"a truck or van ticket serves a posted, not void delivery of its run, with its header",
+         "SELECT COUNT(*) FROM TICKETS S LEFT JOIN TICKETS D ON D.TICKET_UNIQUENUM = S.REF_TICKET_UNIQUENUM "
+         "WHERE S.TICKET_UNIQUENUM >= " + std::to_string(firstNewKey) + " AND S.TICKET_TYPE IN ('TT', 'VT') "
+         "AND (D.TICKET_TYPE IS DISTINCT FROM 'DT' OR D.POSTED <> 'T' OR D.VOID <> 'F' OR D.REF_TICKET_UNIQUENUM "
+         "IS NOT NULL OR S.HOUSE_UNIQUENUM <> D.HOUSE_UNIQUENUM OR S.MUD_UNIQUENUM <> D.MUD_UNIQUENUM OR "
+         "S.CUST_UNIQUENUM IS DISTINCT FROM D.CUST_UNIQUENUM OR S.SHIPTOSITE_UNIQUENUM IS DISTINCT FROM "
+         "D.SHIPTOSITE_UNIQUENUM OR S.REF_TICKET_ID <> D.TICKET_ID OR S.ISSUEDATE <> D.ISSUEDATE "
+         "OR S.DATETIMECOMPLETED <= D.DATETIMECOMPLETED)"},
+        {"one to three lines, each a service of the ticket's warehouse and kind at its price and method",
+         "SELECT COUNT(*) FROM TICKETS S WHERE S.TICKET_UNIQUENUM >= " + std::to_string(firstNewKey) +
+             " AND S.TICKET_TYPE IN ('TT', 'VT') AND ((SELECT COUNT(*) FROM TICKETSERVICES L WHERE "
+             "L.TICKET_UNIQUENUM = S.TICKET_UNIQUENUM) NOT BETWEEN 1 AND 3 OR EXISTS (SELECT 1 FROM TICKETSERVICES L "
+             "LEFT JOIN SERVICES V ON V.SERV_UNIQUENUM = L.SERV_UNIQUENUM WHERE L.TICKET_UNIQUENUM = "
+             "S.TICKET_UNIQUENUM AND (V.HOUSE_UNIQUENUM IS DISTINCT FROM S.HOUSE_UNIQUENUM OR V.SERV_TYPE <> "
+             "SUBSTRING(S.TICKET_TYPE FROM 1 FOR 1) OR L.SERV_TYPE <> V.SERV_TYPE OR L.SERV_NAME <> V.SERV_NAME OR "
+             "L.SERV_PRICE <> V.SERV_PRICE OR L.BILLING_METHOD IS DISTINCT FROM V.BILLING_METHOD OR L.SERV_QTY <= 0 "
+             "OR ABS(L.SERV_TOTAL - L.SERV_QTY * L.SERV_PRICE) > 0.005)))"},
+        {"the ticket's total is the sum of its lines",
+         "SELECT COUNT(*) FROM TICKETS S WHERE S.TICKET_UNIQUENUM >= " + std::to_string(firstNewKey) +
+             " AND S.TICKET_TYPE IN ('TT', 'VT') AND ABS(S.TOTALPRICE - (SELECT SUM(L.SERV_TOTAL) FROM TICKETSERVICES "
+             "L WHERE L.TICKET_UNIQUENUM = S.TICKET_UNIQUENUM)) > 0.005"},
+        {"a receipt takes in a posted, not void transfer of its run at the warehouse it went to, after it left",
+         "SELECT COUNT(*) FROM TICKETS R LEFT JOIN TICKETS S ON S.TICKET_UNIQUENUM = R.REF_TICKET_UNIQUENUM "
+         "WHERE R.TICKET_UNIQUENUM >= " + std::to_string(firstNewKey) + " AND R.TICKET_TYPE = 'MR' AND "
+         "R.REF_TICKET_UNIQUENUM IS NOT NULL AND (S.TICKET_TYPE IS DISTINCT FROM 'ST' OR S.POSTED <> 'T' OR "
+         "S.VOID <> 'F' OR R.HOUSE_UNIQUENUM <> S.DEST_HOUSE_UNIQUENUM OR R.MUD_UNIQUENUM <> S.MUD_UNIQUENUM OR "
+         "R.ISSUEDATE < S.ISSUEDATE OR R.ISSUEDATE > CURRENT_DATE OR R.DATETIMECOMPLETED <= S.DATETIMECOMPLETED)"},
+        {"each transfer line arrives once, as the same product on a stock row of the receiving warehouse",
+         "SELECT COUNT(*) FROM TICKETS R JOIN TICKETS S ON S.TICKET_UNIQUENUM = R.REF_TICKET_UNIQUENUM "
+         "JOIN TICKETITEMS SL ON SL.TICKET_UNIQUENUM = S.TICKET_UNIQUENUM JOIN INVENTORY SI ON SI.PROD_UNIQUENUM = "
+         "SL.PROD_UNIQUENUM LEFT JOIN TICKETITEMS RL ON RL.TICKET_UNIQUENUM = R.TICKET_UNIQUENUM AND "
+         "RL.TICKET_ENTRYNO = SL.TICKET_ENTRYNO LEFT JOIN INVENTORY RI ON RI.PROD_UNIQUENUM = RL.PROD_UNIQUENUM "
+         "WHERE R.TICKET_UNIQUENUM >= " + std::to_string(firstNewKey) + " AND R.TICKET_TYPE = 'MR' AND "
+         "(RI.HOUSE_UNIQUENUM IS DISTINCT FROM R.HOUSE_UNIQUENUM OR RI.MUD_UNIQUENUM <> SI.MUD_UNIQUENUM OR "
+         "RI.PROD_NAME <> SI.PROD_NAME OR RI.PROD_CODE <> SI.PROD_CODE OR RI.UNITWEIGHT <> SI.UNITWEIGHT OR "
+         "RL.DEBITQUANTITY <> SL.CREDITQUANTITY OR RL.CREDITQUANTITY <> 0 OR (SELECT COUNT(*) FROM TICKETITEMS X "
+         "WHERE X.TICKET_UNIQUENUM = R.TICKET_UNIQUENUM) <> (SELECT COUNT(*) FROM TICKETITEMS X WHERE "
+         "X.TICKET_UNIQUENUM = S.TICKET_UNIQUENUM))"},
+        // Per stock row: in transit is what posted, not void transfers sent from it that no
+        // posted receipt has taken in yet (the demo's open transfer among them).
+        {"in transit is what was sent and not yet received",
+         "SELECT COUNT(*) FROM INVENTORY I WHERE ABS(COALESCE(I.QTY_INTRANSIT, 0) - COALESCE((SELECT "
+         "SUM(L.CREDITQUANTITY) FROM TICKETITEMS L JOIN TICKETS S ON S.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM WHERE "
+         "L.PROD_UNIQUENUM = I.PROD_UNIQUENUM AND S.TICKET_TYPE = 'ST' AND S.POSTED = 'T' AND S.VOID = 'F' AND NOT "
+         "EXISTS (SELECT 1 FROM TICKETS R WHERE R.REF_TICKET_UNIQUENUM = S.TICKET_UNIQUENUM AND R.TICKET_TYPE = "
+         "'MR' AND R.POSTED = 'T' AND R.VOID = 'F')), 0)) > 1E-6"},
+    };
+    for (const Check& c : checks) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Int(c.sql), 0);
+    }
+
+    // Shares: some deliveries get a truck ticket, fewer a van ticket; most transfers
+    // arrive, not all.
+    const int64_t delivered = Int("SELECT COUNT(*)" + Run("TICKETS") + " AND TICKET_TYPE = 'DT' AND VOID = 'F'");
+    const int64_t trucks = Int("SELECT COUNT(*)" + following + " AND TICKET_TYPE = 'TT'");
+    const int64_t vans = Int("SELECT COUNT(*)" + following + " AND TICKET_TYPE = 'VT'");
+    EXPECT_GT(trucks, delivered / 5);
+    EXPECT_LT(trucks, delivered * 3 / 5);
+    EXPECT_GT(vans, 0);
+    EXPECT_LT(vans, trucks);
+    const int64_t sent = Int("SELECT COUNT(*)" + Run("TICKETS") + " AND TICKET_TYPE = 'ST' AND VOID = 'F'");
+    const int64_t received = Int("SELECT COUNT(*)" + following + " AND TICKET_TYPE = 'MR'");
+    ASSERT_GT(sent, 4);
+    EXPECT_GT(received, 0);
+    EXPECT_LT(received, sent);
+    // Transit stays below what the run sent, instead of growing with it.
+    EXPECT_LT(Rows("SELECT SUM(QTY_INTRANSIT) FROM INVENTORY")[0][0].AsDouble(),
+              Rows("SELECT SUM(CREDITQUANTITY)" + Run("TICKETITEMS") + " AND TICKET_UNIQUENUM IN (SELECT "
+                   "TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE = 'ST' AND VOID = 'F')")[0][0].AsDouble());
+    ExpectNumbersConsecutive();
+    ExpectStockAsRebuilt();
+}
+
 TEST_F(Volume, ASecondRunAddsMoreWithFreshKeysAndNumbers)
 {
     for (int round = 1; round <= 2; ++round) {
         const Outcome run = Fill("40:120");
         ASSERT_EQ(run.exitCode, 0) << "round " << round << ": " << run.output.toStdString();
-        EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS")), 40 * round);
-        EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS")), 120 * round);
+        EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETS")), 40 * round);
+        EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETITEMS")), 120 * round);
     }
     ExpectNumbersConsecutive();
     ExpectStockAsRebuilt();
@@ -235,21 +344,24 @@ TEST_F(Volume, SameSizeSameDataWhetherInBatchesOrOneGo)
     const std::string tickets =
         "SELECT TICKET_UNIQUENUM, TICKET_ID, TICKET_NO, TICKET_TYPE, POSTED, VOID, ISSUEDATE, DATE_ENTERED, "
         "DATETIMECOMPLETED, HOUSE_UNIQUENUM, MUD_UNIQUENUM, CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, "
-        "DEST_HOUSE_UNIQUENUM, SUP_UNIQUENUM" + New("TICKETS") + " ORDER BY 1";
+        "DEST_HOUSE_UNIQUENUM, SUP_UNIQUENUM, REF_TICKET_UNIQUENUM, TOTALPRICE" + New("TICKETS") + " ORDER BY 1";
     const std::string lines = "SELECT TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, DEBITQUANTITY, "
                               "DEBITALLOCATED, CREDITQUANTITY, CREDITALLOCATED, WEIGHT" + New("TICKETITEMS") +
                               " ORDER BY 1, 2";
     const std::string stock = "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM";
-    const auto batched = std::make_tuple(Texts(tickets), Texts(lines), Texts(stock));
-    ASSERT_EQ(std::get<0>(batched).size(), 20u);
+    const std::string services = "SELECT TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_QTY, SERV_TOTAL" +
+                                 New("TICKETSERVICES") + " ORDER BY 1, 2";
+    const auto batched = std::make_tuple(Texts(tickets), Texts(lines), Texts(stock), Texts(services));
+    ASSERT_EQ(Int("SELECT COUNT(*)" + Run("TICKETS")), 20);
 
     att.reset();
     file = copy;
     Rows("EXECUTE PROCEDURE W_VOLUME_FILL(0, 20, 20, 4000, CURRENT_DATE)");
-    const auto oneGo = std::make_tuple(Texts(tickets), Texts(lines), Texts(stock));
+    const auto oneGo = std::make_tuple(Texts(tickets), Texts(lines), Texts(stock), Texts(services));
     EXPECT_EQ(std::get<0>(oneGo), std::get<0>(batched));
     EXPECT_EQ(std::get<1>(oneGo), std::get<1>(batched));
     EXPECT_EQ(std::get<2>(oneGo), std::get<2>(batched));
+    EXPECT_EQ(std::get<3>(oneGo), std::get<3>(batched));
 }
 
 TEST_F(Volume, MakesAMissingDatabaseAndFillsADatabaseMadeBeforeTheGenerator)
@@ -266,8 +378,8 @@ TEST_F(Volume, MakesAMissingDatabaseAndFillsADatabaseMadeBeforeTheGenerator)
     Rows("DROP TABLE VOLUME_PAIRS");
     run = Fill("10:30");
     ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
-    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS")), 10);
-    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS")), 30);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETS")), 10);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + Run("TICKETITEMS")), 30);
 }
 
 TEST_F(Volume, ServesAfterFillingWhenAsked)
