@@ -58,6 +58,36 @@ TEST(PageControl, RefusedChangeKeepsThePageAndShowsNothing) {
     EXPECT_NE(b, pc.ActivePage());
 }
 
+TEST(PageControl, SettingTheVisibilityATabHasChangesNothing) {
+    TPageControl pc;
+    pc.resize(300, 200);
+    TTabSheet* a = pc.AddPage("Orders");
+    TTabSheet* b = pc.AddPage("Reprint");
+    TTabSheet* c = pc.AddPage("Hidden");
+    c->SetTabVisible(false);
+    pc.SetActivePage(b);
+    pc.show();
+    auto state = [&] {
+        QList<QVariant> s{QVariant::fromValue<void*>(pc.ActivePage())};
+        for (TTabSheet* t : {a, b, c}) s << t->TabVisible() << pc.tabBar()->tabRect(t->PageIndex());
+        return s;
+    };
+    const auto before = state();
+    const std::pair<TTabSheet*, bool> cases[] = {{a, true}, {b, true}, {c, false}};
+    for (const auto& [tab, visible] : cases) {
+        tab->SetTabVisible(visible);
+        EXPECT_EQ(before, state()) << tab->Caption().toStdString();
+    }
+    // Only the last visible tab hidden while current stays current; showing it again works.
+    a->SetTabVisible(false);
+    b->SetTabVisible(false);
+    EXPECT_EQ(b, pc.ActivePage());
+    EXPECT_FALSE(b->TabVisible());
+    b->SetTabVisible(true);
+    EXPECT_TRUE(b->TabVisible());
+    EXPECT_EQ(b, pc.ActivePage());
+}
+
 TEST(PageControl, OwnerDrawnTabsUseTheHandler) {
     TPageControl pc;
     pc.AddPage("One");
