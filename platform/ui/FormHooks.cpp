@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QTreeView>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ui/PageControl.h"
@@ -138,10 +139,12 @@ void SetFormPosition(QWidget* form, int left, int top) { form->move(left, top); 
 
 namespace {
 
-// What a control was as built, kept on the control itself the first time its form is
-// scaled, so that every later zoom starts from it.  One value per control: a form has
-// hundreds of controls and each property lookup by name walks the class's meta data.
+// What a control was as built, kept the first time its form is scaled, so that every
+// later zoom starts from it.  Kept aside rather than as a property on the control: a form
+// has hundreds of controls, and each property set walks the class's meta data and sends
+// the control an event.
 struct TZoomBase {
+    QPointer<QWidget> Control;  // null once the control is gone: its address may be reused
     QRect Geometry;
     QSize MinSize, MaxSize;
     QFont Font;
@@ -149,12 +152,14 @@ struct TZoomBase {
     int TabWidth = 0, TabHeight = 0;
 };
 
-constexpr const char* ZoomBaseName = "ZoomBase";
+std::unordered_map<const QWidget*, TZoomBase>& ZoomBases() {
+    static std::unordered_map<const QWidget*, TZoomBase> bases;
+    return bases;
+}
+
 constexpr const char* AppliedZoomName = "AppliedZoom";
 
 }  // namespace
-
-Q_DECLARE_METATYPE(TZoomBase)
 
 int FormZoom(const QWidget* form) {
     const QVariant v = form->property(AppliedZoomName);
@@ -168,10 +173,11 @@ int scaled(int v, int percent) {
     return static_cast<int>((static_cast<long long>(v) * percent + 50) / 100);
 }
 
-TZoomBase remember(QWidget* w) {
-    const QVariant known = w->property(ZoomBaseName);
-    if (known.isValid()) return known.value<TZoomBase>();
-    TZoomBase b;
+const TZoomBase& remember(QWidget* w) {
+    TZoomBase& b = ZoomBases()[w];
+    if (b.Control == w) return b;
+    b = TZoomBase();
+    b.Control = w;
     b.Geometry = w->geometry();
     b.MinSize = w->minimumSize();
     b.MaxSize = w->maximumSize();
@@ -183,7 +189,6 @@ TZoomBase remember(QWidget* w) {
         b.TabWidth = pc->TabWidth();
         b.TabHeight = pc->TabHeight();
     }
-    w->setProperty(ZoomBaseName, QVariant::fromValue(b));
     return b;
 }
 
@@ -218,13 +223,15 @@ void apply(QWidget* w, const TZoomBase& b, int percent) {
 
 bool ScaleForm(QWidget* form, int percent) {
     if (percent <= 0 || FormZoom(form) == percent) return false;
+    std::erase_if(ZoomBases(), [](const auto& entry) { return entry.second.Control.isNull(); });
     const QList<QWidget*> children = form->findChildren<QWidget*>();
-    std::vector<std::pair<QWidget*, TZoomBase>> bases;
+    // The map's entries stay where they are while others are added.
+    std::vector<std::pair<QWidget*, const TZoomBase*>> bases;
     bases.reserve(children.size() + 1);
-    bases.emplace_back(form, remember(form));
+    bases.emplace_back(form, &remember(form));
     for (QWidget* c : children)
-        if (!c->isWindow()) bases.emplace_back(c, remember(c));
-    for (const auto& [w, b] : bases) apply(w, b, percent);
+        if (!c->isWindow()) bases.emplace_back(c, &remember(c));
+    for (const auto& [w, b] : bases) apply(w, *b, percent);
     form->setProperty(AppliedZoomName, percent);
     return true;
 }

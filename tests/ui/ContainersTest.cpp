@@ -268,6 +268,21 @@ TEST(FormHooks, PositionHooksAndZoomOnce) {
     EXPECT_TRUE(ScaleForm(&form, 100));
     EXPECT_EQ(QRect(10, 20, 100, 50), child->geometry());
     EXPECT_EQ(100, FormZoom(&form));
+
+    // A control made after a zoom starts from its own place, even at a freed control's
+    // address; a control moved to another form keeps the place it was built with.
+    delete child;
+    auto* late = new QWidget(&form);
+    late->setGeometry(5, 5, 40, 40);
+    QWidget other;
+    auto* moved = new QWidget(&form);
+    moved->setGeometry(8, 8, 20, 20);
+    EXPECT_TRUE(ScaleForm(&form, 200));
+    moved->setParent(&other);
+    EXPECT_TRUE(ScaleForm(&other, 50));
+    EXPECT_EQ(QRect(4, 4, 10, 10), moved->geometry());
+    EXPECT_TRUE(ScaleForm(&form, 100));
+    EXPECT_EQ(QRect(5, 5, 40, 40), late->geometry());
 }
 
 }  // namespace
