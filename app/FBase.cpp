@@ -220,6 +220,7 @@ void TFBase::BuildControls()
 void TFBase::FormCreate()
 {
     FCreated = true;
+    const TSettingsBatch batch;
     TQVN_Session& s = QVN_Login();
     // 1-3: no limits while sizing, single border, delete mode cleared.
     setMinimumSize(0, 0);

@@ -240,6 +240,7 @@ void TFBase::LoadMenuFromSettings()
 
 void LoadSettingsMenus()
 {
+    const TSettingsBatch batch;
     // Defaults are stored before anything reads them.
     ResolveOutputFolder(ReadRegistryString("ZandorTicketsPath"), 2);
     ResolveOutputFolder(ReadRegistryString("ZandorReportsPath"), 3);

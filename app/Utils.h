@@ -19,7 +19,8 @@ class QWidget;
 // Every setting is a text value under Software\Zandor of the current user, kept in an
 // INI file in the user's config folder that only the user can read (it holds the SMTP
 // password).  Value names are case-insensitive: "PrintInColor" and "printincolor" are
-// one value.  Each call opens and closes the store; nothing is cached.
+// one value.  Each call opens and closes the store, unless a TSettingsBatch is alive;
+// nothing is cached beyond it.
 
 /// The store's file; SetSettingsFile moves it (tests), an empty path restores the default.
 QString SettingsFile();
@@ -32,6 +33,18 @@ QString ReadRegistryString(const QString& name);
 void WriteRegistryString(const QString& name, const QString& value);
 /// Removes the value; false when there was none.
 bool DeleteRegistryValue(const QString& name);
+
+/// While one lives, ReadRegistryString and WriteRegistryString share one opened store
+/// instead of opening the file for each value (a window's set-up reads dozens).  Writes
+/// still reach the file at once.  Held only around settings work, never across a wait
+/// for the server or the user; batches nest, the outermost one closes the store.
+class TSettingsBatch {
+public:
+    TSettingsBatch();
+    ~TSettingsBatch();
+    TSettingsBatch(const TSettingsBatch&) = delete;
+    TSettingsBatch& operator=(const TSettingsBatch&) = delete;
+};
 
 // ---- Output folders ----
 

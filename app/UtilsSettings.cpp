@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <memory>
 
 namespace {
 
@@ -55,7 +56,69 @@ void CheckStatus(const QSettings& s)
         throw EQvnError(QStringLiteral("Cannot write the settings file ") + s.fileName());
 }
 
+// The store opened by the live batches; opened on first use.
+struct TOpenBatch {
+    int Depth = 0;
+    QString File;
+    std::unique_ptr<QSettings> Store;
+};
+TOpenBatch& Batch()
+{
+    static TOpenBatch batch;
+    return batch;
+}
+
+// The batch's store for this file, or nullptr outside a batch (or when the file moved).
+QSettings* BatchStore(const QString& file, bool create)
+{
+    TOpenBatch& b = Batch();
+    if (b.Depth == 0 || b.File != file)
+        return nullptr;
+    if (!b.Store && create)
+        b.Store = std::make_unique<QSettings>(file, QSettings::IniFormat);
+    return b.Store.get();
+}
+
+QString ReadFrom(QSettings& s, const QString& name)
+{
+    const QVariant v = s.value(StoredName(name));
+    if (!v.isValid())
+        return {};
+    if (v.typeId() != QMetaType::QString)
+        throw EQvnError(QStringLiteral("Invalid data type for '") + name + u'\'');
+    return v.toString();
+}
+
+// False when the value already holds the text: each write rewrites and syncs the whole
+// file, and forms store many unchanged values.
+bool WriteTo(QSettings& s, const QString& name, const QString& value)
+{
+    const QString key = StoredName(name);
+    if (s.contains(key) && s.value(key).toString() == value)
+        return false;
+    s.setValue(key, value);
+    s.sync();
+    CheckStatus(s);
+    return true;
+}
+
 }  // namespace
+
+TSettingsBatch::TSettingsBatch()
+{
+    TOpenBatch& b = Batch();
+    if (b.Depth++ == 0)
+        b.File = SettingsFile();
+}
+
+TSettingsBatch::~TSettingsBatch()
+{
+    TOpenBatch& b = Batch();
+    if (--b.Depth == 0) {
+        b.Store.reset();
+        b.File.clear();
+    }
+}
 
 QString SettingsFile()
 {
@@ -73,30 +136,27 @@ void SetSettingsFile(const QString& path)
 QString ReadRegistryString(const QString& name)
 {
     const QString file = SettingsFile();
+    if (QSettings* batch = BatchStore(file, false))
+        return ReadFrom(*batch, name);
     if (!QFileInfo::exists(file))
         return {};
+    if (QSettings* batch = BatchStore(file, true))
+        return ReadFrom(*batch, name);
     QSettings s(file, QSettings::IniFormat);
-    const QVariant v = s.value(StoredName(name));
-    if (!v.isValid())
-        return {};
-    if (v.typeId() != QMetaType::QString)
-        throw EQvnError(QStringLiteral("Invalid data type for '") + name + u'\'');
-    return v.toString();
+    return ReadFrom(s, name);
 }
 
 void WriteRegistryString(const QString& name, const QString& value)
 {
     const QString file = SettingsFile();
     PrepareFolder(file);
-    {
-        QSettings s(file, QSettings::IniFormat);
-        const QString key = StoredName(name);
-        // Each write rewrites and syncs the whole file; forms store many unchanged values.
-        if (s.contains(key) && s.value(key).toString() == value)
+    if (QSettings* batch = BatchStore(file, true)) {
+        if (!WriteTo(*batch, name, value))
             return;
-        s.setValue(key, value);
-        s.sync();
-        CheckStatus(s);
+    } else {
+        QSettings s(file, QSettings::IniFormat);
+        if (!WriteTo(s, name, value))
+            return;
     }
     Protect(file);
 }

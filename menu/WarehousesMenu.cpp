@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 TFWarehousesMenu* FWarehousesMenu = nullptr;
 
@@ -444,6 +445,7 @@ void TFWarehousesMenu::FormCreate()
     DeskHeight = 40;
     ArchiveButtonHeight = 25;
 
+    std::optional<TSettingsBatch> batch(std::in_place);
     // Written only when it differs: each write rewrites and syncs the settings file.
     if (ReadRegistryString(QStringLiteral("ReportsOrderByCode")) != QLatin1String("F"))
         WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
@@ -465,6 +467,7 @@ void TFWarehousesMenu::FormCreate()
     defaultValue("ProductUsage_SkipNoInfos", "F");
     defaultValue("ProductUsage_ProductGroup", "F");
     ActiveDatabaseName.clear();
+    batch.reset();  // not held across the server's reply
 
     if (DM) GridWarehouses->SetDataSource(&DM->DSThinWarehouses);
     try {
@@ -687,6 +690,7 @@ void TFWarehousesMenu::ShowWarehousesTab()
         b->setVisible(super);
     BtMaintainUsers->setVisible(super || (HasRight(urManager) && !ArchiveReadOnly));
 
+    const TSettingsBatch batch;
     auto check = [](QCheckBox* c, const char* value) {
         const QSignalBlocker block(c);
         c->setChecked(ReadRegistryString(QLatin1String(value)) == QLatin1String("T"));

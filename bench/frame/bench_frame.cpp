@@ -7,7 +7,9 @@
 // replay itself sends and stops the bench when the two sequences differ, so the baseline
 // follows the road whenever the road changes.
 //
-//   bench_frame [--rounds N] [--list]    (--list prints the recorded requests)
+//   bench_frame [--rounds N] [--list] [--grab DIR]
+//     --list prints the recorded requests; --grab saves the login window and the shown
+//     menu as PNG files into DIR (to compare the windows' looks before and after a change).
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
@@ -254,6 +256,8 @@ qint64 ShownAt = 0;
 int MenusShown = 0;
 /// Set for the recording rounds: the proxy gets time to pass the last bytes on.
 bool SettleBeforeClose = false;
+/// Where --grab saves the pictures of the windows; empty for no pictures.
+QString GrabFolder;
 
 /// The real warehouse menu; its show stops the clock and a timer closes it again so that
 /// the modal loop ends and the login window logs off.
@@ -269,7 +273,10 @@ protected:
         ShownAt = Clock.nsecsElapsed();
         ++MenusShown;
         if (SettleBeforeClose) QThread::msleep(100);
-        QTimer::singleShot(0, this, [this] { accept(); });
+        QTimer::singleShot(0, this, [this] {
+            if (!GrabFolder.isEmpty()) grab().save(GrabFolder + QStringLiteral("/menu.png"));
+            accept();
+        });
     }
 };
 
@@ -433,6 +440,7 @@ int main(int argc, char** argv)
         const QByteArray a = argv[i];
         if (a == "--rounds" && i + 1 < argc) rounds = std::max(1, atoi(argv[++i]));
         else if (a == "--list") list = true;
+        else if (a == "--grab" && i + 1 < argc) GrabFolder = QString::fromLocal8Bit(argv[++i]);
     }
 
     QTemporaryDir settings;
@@ -467,6 +475,7 @@ int main(int argc, char** argv)
     TQVN_Login login;
     login.show();
     Pump(50);
+    if (!GrabFolder.isEmpty()) login.grab().save(GrabFolder + QStringLiteral("/login.png"));
 
     // Record the road twice through the proxy: the first login fills what a program
     // keeps for the rest of its life (the server's clock offset), the second is the road

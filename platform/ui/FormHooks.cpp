@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTextEdit>
 #include <QTreeView>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/ui/PageControl.h"
 
@@ -135,8 +137,32 @@ QPoint FormPosition(const QWidget* form) { return form->frameGeometry().topLeft(
 
 void SetFormPosition(QWidget* form, int left, int top) { form->move(left, top); }
 
+namespace {
+
+// What a control was as built, kept the first time its form is scaled, so that every
+// later zoom starts from it.  Kept aside rather than as a property on the control: a form
+// has hundreds of controls, and each property set walks the class's meta data and sends
+// the control an event.
+struct TZoomBase {
+    QPointer<QWidget> Control;  // null once the control is gone: its address may be reused
+    QRect Geometry;
+    QSize MinSize, MaxSize;
+    QFont Font;
+    bool HasFont = false;
+    int TabWidth = 0, TabHeight = 0;
+};
+
+std::unordered_map<const QWidget*, TZoomBase>& ZoomBases() {
+    static std::unordered_map<const QWidget*, TZoomBase> bases;
+    return bases;
+}
+
+constexpr const char* AppliedZoomName = "AppliedZoom";
+
+}  // namespace
+
 int FormZoom(const QWidget* form) {
-    const QVariant v = form->property("AppliedZoom");
+    const QVariant v = form->property(AppliedZoomName);
     return v.isValid() ? v.toInt() : 100;
 }
 
@@ -147,35 +173,42 @@ int scaled(int v, int percent) {
     return static_cast<int>((static_cast<long long>(v) * percent + 50) / 100);
 }
 
-void remember(QWidget* w) {
-    if (w->property("BaseGeometry").isValid()) return;
-    w->setProperty("BaseGeometry", w->geometry());
-    w->setProperty("BaseMinSize", w->minimumSize());
-    w->setProperty("BaseMaxSize", w->maximumSize());
-    if (w->isWindow() || w->testAttribute(Qt::WA_SetFont)) w->setProperty("BaseFont", w->font());
-    if (auto* pc = qobject_cast<TPageControl*>(w)) {
-        w->setProperty("BaseTabWidth", pc->TabWidth());
-        w->setProperty("BaseTabHeight", pc->TabHeight());
+const TZoomBase& remember(QWidget* w) {
+    TZoomBase& b = ZoomBases()[w];
+    if (b.Control == w) return b;
+    b = TZoomBase();
+    b.Control = w;
+    b.Geometry = w->geometry();
+    b.MinSize = w->minimumSize();
+    b.MaxSize = w->maximumSize();
+    if (w->isWindow() || w->testAttribute(Qt::WA_SetFont)) {
+        b.Font = w->font();
+        b.HasFont = true;
     }
+    if (auto* pc = qobject_cast<TPageControl*>(w)) {
+        b.TabWidth = pc->TabWidth();
+        b.TabHeight = pc->TabHeight();
+    }
+    return b;
 }
 
-void apply(QWidget* w, int percent) {
-    const QSize minS = w->property("BaseMinSize").toSize();
-    const QSize maxS = w->property("BaseMaxSize").toSize();
-    w->setMinimumSize(scaled(minS.width(), percent), scaled(minS.height(), percent));
-    w->setMaximumSize(scaled(maxS.width(), percent), scaled(maxS.height(), percent));
-    const QVariant f = w->property("BaseFont");
-    if (f.isValid()) {
-        QFont font = f.value<QFont>();
+void apply(QWidget* w, const TZoomBase& b, int percent) {
+    // Unchanged limits are left alone: setting them gives every control extra data.
+    const QSize minS(scaled(b.MinSize.width(), percent), scaled(b.MinSize.height(), percent));
+    const QSize maxS(scaled(b.MaxSize.width(), percent), scaled(b.MaxSize.height(), percent));
+    if (w->minimumSize() != minS) w->setMinimumSize(minS);
+    if (w->maximumSize() != maxS) w->setMaximumSize(maxS);
+    if (b.HasFont) {
+        QFont font = b.Font;
         if (font.pixelSize() > 0) font.setPixelSize(std::max(1, scaled(font.pixelSize(), percent)));
         else font.setPointSizeF(font.pointSizeF() * percent / 100.0);
         w->setFont(font);
     }
     if (auto* pc = qobject_cast<TPageControl*>(w)) {
-        pc->SetTabWidth(scaled(w->property("BaseTabWidth").toInt(), percent));
-        pc->SetTabHeight(scaled(w->property("BaseTabHeight").toInt(), percent));
+        pc->SetTabWidth(scaled(b.TabWidth, percent));
+        pc->SetTabHeight(scaled(b.TabHeight, percent));
     }
-    const QRect g = w->property("BaseGeometry").toRect();
+    const QRect& g = b.Geometry;
     const bool managed = w->parentWidget() && w->parentWidget()->layout() &&
                          w->parentWidget()->layout()->indexOf(w) >= 0;
     if (w->isWindow()) {
@@ -190,13 +223,15 @@ void apply(QWidget* w, int percent) {
 
 bool ScaleForm(QWidget* form, int percent) {
     if (percent <= 0 || FormZoom(form) == percent) return false;
+    std::erase_if(ZoomBases(), [](const auto& entry) { return entry.second.Control.isNull(); });
     const QList<QWidget*> children = form->findChildren<QWidget*>();
-    remember(form);
+    // The map's entries stay where they are while others are added.
+    std::vector<std::pair<QWidget*, const TZoomBase*>> bases;
+    bases.reserve(children.size() + 1);
+    bases.emplace_back(form, &remember(form));
     for (QWidget* c : children)
-        if (!c->isWindow()) remember(c);
-    apply(form, percent);
-    for (QWidget* c : children)
-        if (!c->isWindow()) apply(c, percent);
-    form->setProperty("AppliedZoom", percent);
+        if (!c->isWindow()) bases.emplace_back(c, &remember(c));
+    for (const auto& [w, b] : bases) apply(w, *b, percent);
+    form->setProperty(AppliedZoomName, percent);
     return true;
 }

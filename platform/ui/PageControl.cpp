@@ -51,6 +51,10 @@ bool TTabSheet::TabVisible() const {
 void TTabSheet::SetTabVisible(bool visible) {
     const int i = owner_->indexOf(this);
     if (i < 0) return;
+    // Nothing changes when the tab already is as asked and the current tab is shown; the tab
+    // widget would still lay its bar out again, measuring every tab's caption.
+    const int current = owner_->currentIndex();
+    if (owner_->isTabVisible(i) == visible && owner_->isTabVisible(current) && (visible || i != current)) return;
     // Hiding the current tab moves to a visible neighbour, as a change by code.
     if (!visible && owner_->currentIndex() == i) {
         int next = owner_->nextVisible(i, 1);

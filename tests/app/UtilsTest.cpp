@@ -14,6 +14,8 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -78,6 +80,42 @@ TEST_F(SettingsTest, ValueThatIsNotTextRaises)
     f.write("[Software]\nZandor\\listvalue=a, b\n");
     f.close();
     EXPECT_THROW(ReadRegistryString("ListValue"), EQvnError);
+}
+
+TEST_F(SettingsTest, BatchActsAsSingleCallsAndWritesAtOnce)
+{
+    auto onDisk = [] {
+        QFile f(SettingsFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    for (const int depth : {1, 2}) {
+        SCOPED_TRACE(depth);
+        SetSettingsFile(FDir.path() + QString("/batch%1/qvn.ini").arg(depth));
+        {
+            std::vector<std::unique_ptr<TSettingsBatch>> batches;
+            for (int i = 0; i < depth; ++i) batches.push_back(std::make_unique<TSettingsBatch>());
+            EXPECT_EQ(ReadRegistryString("PrintInColor"), QString()) << "no file yet";
+            WriteRegistryString("PrintInColor", "T");
+            EXPECT_EQ(ReadRegistryString("printincolor"), "T");
+            EXPECT_TRUE(onDisk().contains("printincolor=T")) << "a write waited for the batch's end";
+            EXPECT_EQ(QFileInfo(SettingsFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther),
+                      QFile::Permissions());
+            EXPECT_TRUE(DeleteRegistryValue("PrintInColor"));
+            EXPECT_EQ(ReadRegistryString("PrintInColor"), QString()) << "the batch missed a delete";
+            batches.pop_back();  // an inner batch's end leaves the outer one working
+            WriteRegistryString("Reports", "FITSCREEN");
+            EXPECT_TRUE(onDisk().contains("reports=FITSCREEN"));
+        }
+        EXPECT_EQ(ReadRegistryString("Reports"), "FITSCREEN");
+        EXPECT_EQ(ReadRegistryString("PrintInColor"), QString());
+    }
+    // A store moved during a batch is the one written.
+    const TSettingsBatch batch;
+    WriteRegistryString("Server", "a");
+    SetSettingsFile(FDir.path() + "/moved/qvn.ini");
+    WriteRegistryString("Server", "b");
+    EXPECT_EQ(ReadRegistryString("Server"), "b");
+    EXPECT_TRUE(onDisk().contains("server=b"));
 }
 
 TEST_F(SettingsTest, ResolveOutputFolder)

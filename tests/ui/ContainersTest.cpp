@@ -58,6 +58,36 @@ TEST(PageControl, RefusedChangeKeepsThePageAndShowsNothing) {
     EXPECT_NE(b, pc.ActivePage());
 }
 
+TEST(PageControl, SettingTheVisibilityATabHasChangesNothing) {
+    TPageControl pc;
+    pc.resize(300, 200);
+    TTabSheet* a = pc.AddPage("Orders");
+    TTabSheet* b = pc.AddPage("Reprint");
+    TTabSheet* c = pc.AddPage("Hidden");
+    c->SetTabVisible(false);
+    pc.SetActivePage(b);
+    pc.show();
+    auto state = [&] {
+        QList<QVariant> s{QVariant::fromValue<void*>(pc.ActivePage())};
+        for (TTabSheet* t : {a, b, c}) s << t->TabVisible() << pc.tabBar()->tabRect(t->PageIndex());
+        return s;
+    };
+    const auto before = state();
+    const std::pair<TTabSheet*, bool> cases[] = {{a, true}, {b, true}, {c, false}};
+    for (const auto& [tab, visible] : cases) {
+        tab->SetTabVisible(visible);
+        EXPECT_EQ(before, state()) << tab->Caption().toStdString();
+    }
+    // Only the last visible tab hidden while current stays current; showing it again works.
+    a->SetTabVisible(false);
+    b->SetTabVisible(false);
+    EXPECT_EQ(b, pc.ActivePage());
+    EXPECT_FALSE(b->TabVisible());
+    b->SetTabVisible(true);
+    EXPECT_TRUE(b->TabVisible());
+    EXPECT_EQ(b, pc.ActivePage());
+}
+
 TEST(PageControl, OwnerDrawnTabsUseTheHandler) {
     TPageControl pc;
     pc.AddPage("One");
@@ -238,6 +268,21 @@ TEST(FormHooks, PositionHooksAndZoomOnce) {
     EXPECT_TRUE(ScaleForm(&form, 100));
     EXPECT_EQ(QRect(10, 20, 100, 50), child->geometry());
     EXPECT_EQ(100, FormZoom(&form));
+
+    // A control made after a zoom starts from its own place, even at a freed control's
+    // address; a control moved to another form keeps the place it was built with.
+    delete child;
+    auto* late = new QWidget(&form);
+    late->setGeometry(5, 5, 40, 40);
+    QWidget other;
+    auto* moved = new QWidget(&form);
+    moved->setGeometry(8, 8, 20, 20);
+    EXPECT_TRUE(ScaleForm(&form, 200));
+    moved->setParent(&other);
+    EXPECT_TRUE(ScaleForm(&other, 50));
+    EXPECT_EQ(QRect(4, 4, 10, 10), moved->geometry());
+    EXPECT_TRUE(ScaleForm(&form, 100));
+    EXPECT_EQ(QRect(5, 5, 40, 40), late->geometry());
 }
 
 }  // namespace
