@@ -683,6 +683,8 @@ void TFWarehousesMenu::ShowWarehousesTab()
             const QScopedValueRollback<bool> settling(FInitializing, true);
             houses.EnableControls();
         });
+        // As a move to the row would: the desk groups start from the info colour.
+        GPanelResetColor();
         WarehouseInitialize();
     }
 

@@ -334,6 +334,9 @@ TEST_F(WarehousesMenuTest, ShowingInitialisesTheWarehouseOnce)
     TFWarehousesMenu& m = ShowMenu();
     // The grid catching up with the row the show initialised is no move: no second round.
     EXPECT_EQ(socket->Count("TICKETSTATUS"), 1);
+    // Yet the desk groups start from the info colour, as after a move.
+    for (QGroupBox* g : m.PanelTickets->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(g->palette().color(QPalette::Window), QColor(255, 255, 225)) << g->title().toStdString();
     // A real move still asks again.
     const int house = QVN_Login().CurrentHouseUniqueNum;
     ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house == 1 ? 2 : 1, {}));
