@@ -294,3 +294,22 @@ bool TPostPrintDesk::PostTicket(bool /*Final*/)
     EndWait();
     return true;
 }
+
+QList<QVariantList> ScratchRows(TThinClientSocket* socket, const QString& sql)
+{
+    TThinClientDataSet q;
+    q.Name = QStringLiteral("ThinScratch");
+    q.SetThinClientSocket(socket);
+    q.SetSQLText(sql);
+    q.Open();
+    QList<QVariantList> out;
+    if (!q.Active())
+        return out;
+    for (q.First(); !q.Eof(); q.Next()) {
+        QVariantList row;
+        for (TField* f : q.Fields())
+            row << f->Value();
+        out << row;
+    }
+    return out;
+}

@@ -6,7 +6,9 @@
 // and the session's current warehouse, mud company and ticket.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 #include "ThinNet/ThinClientDataSet.h"
@@ -14,6 +16,10 @@
 #include "platform/report/Report.h"
 
 class TThinClientSocket;
+
+/// Every row of a read on the desk's connection, each as its fields' values; empty when
+/// the read fails.
+QList<QVariantList> ScratchRows(TThinClientSocket* socket, const QString& sql);
 
 class TPostPrintDesk {
 public:

@@ -164,24 +164,7 @@ protected:
         ASSERT_TRUE(Connect());
     }
 
-    QList<QVariantList> Rows(const QString& sql)
-    {
-        TThinClientDataSet q;
-        q.Name = QStringLiteral("ThinScratch");
-        q.SetThinClientSocket(Socket.get());
-        q.SetSQLText(sql);
-        q.Open();
-        QList<QVariantList> out;
-        if (!q.Active())
-            return out;
-        for (q.First(); !q.Eof(); q.Next()) {
-            QVariantList row;
-            for (TField* f : q.Fields())
-                row << f->Value();
-            out << row;
-        }
-        return out;
-    }
+    QList<QVariantList> Rows(const QString& sql) { return ScratchRows(Socket.get(), sql); }
     QVariant Scalar(const QString& sql)
     {
         const auto rows = Rows(sql);

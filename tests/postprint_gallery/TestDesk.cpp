@@ -31,25 +31,6 @@ constexpr int kHouse = 1;
 constexpr int kMud = 11;
 constexpr int kTicket = 1003;
 
-QList<QVariantList> Rows(TThinClientSocket* socket, const QString& sql)
-{
-    TThinClientDataSet q;
-    q.Name = QStringLiteral("ThinDeskScratch");
-    q.SetThinClientSocket(socket);
-    q.SetSQLText(sql);
-    q.Open();
-    QList<QVariantList> out;
-    if (!q.Active())
-        return out;
-    for (q.First(); !q.Eof(); q.Next()) {
-        QVariantList row;
-        for (TField* f : q.Fields())
-            row << f->Value();
-        out << row;
-    }
-    return out;
-}
-
 QString Text(const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); }
 
 void Fill(QTableWidget* t, const QStringList& headers, const QList<QStringList>& rows)
@@ -140,7 +121,7 @@ void TTestDesk::EnterWarehouse()
 {
     TQVN_Session& s = QVN_Login();
     // The warehouse row as the menu's list of the user's warehouses has it.
-    const QVariantList house = Rows(FSocket, QString("SELECT W.HOUSE_NAME, W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, "
+    const QVariantList house = ScratchRows(FSocket, QString("SELECT W.HOUSE_NAME, W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, "
                                                      "W.TRAINING FROM WAREHOUSES W JOIN WAREHOUSE_USERS WU ON "
                                                      "WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM WHERE "
                                                      "WU.USER_UNIQUENUM = %1 AND W.HOUSE_UNIQUENUM = %2")
@@ -151,7 +132,7 @@ void TTestDesk::EnterWarehouse()
     s.CurrentHouseUniqueNum = kHouse;
     RecomputeWarehouseStaffRight(s, Text(house.value(1)), Text(house.value(2)), Text(house.value(3)));
     s.CurrentMudUniqueNum = kMud;
-    s.CurrentMudName = Text(Rows(FSocket, QString("SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = %1")
+    s.CurrentMudName = Text(ScratchRows(FSocket, QString("SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = %1")
                                               .arg(kMud))
                                 .value(0)
                                 .value(0));
@@ -163,7 +144,7 @@ void TTestDesk::EnterWarehouse()
 QJsonObject TTestDesk::ReadState()
 {
     QJsonObject state;
-    const auto ticket = Rows(FSocket, QString("SELECT TICKET_TYPE, POSTED, PRINTED, TICKET_ID, TICKET_NO, "
+    const auto ticket = ScratchRows(FSocket, QString("SELECT TICKET_TYPE, POSTED, PRINTED, TICKET_ID, TICKET_NO, "
                                               "DATETIMECOMPLETED, CUST_NAME FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
                                           .arg(kTicket));
     if (!ticket.isEmpty()) {
@@ -178,7 +159,7 @@ QJsonObject TTestDesk::ReadState()
     }
     QJsonArray stock;
     for (const QVariantList& r :
-         Rows(FSocket, QString("SELECT i.PROD_UNIQUENUM, i.PROD_NAME, i.CREDITQUANTITY, v.QTY_ONHAND, v.QTY_SOLD, "
+         ScratchRows(FSocket, QString("SELECT i.PROD_UNIQUENUM, i.PROD_NAME, i.CREDITQUANTITY, v.QTY_ONHAND, v.QTY_SOLD, "
                                "v.QTY_ALLOCATED FROM TICKETITEMS i JOIN INVENTORY v ON v.PROD_UNIQUENUM = "
                                "i.PROD_UNIQUENUM WHERE i.TICKET_UNIQUENUM = %1 ORDER BY i.TICKET_ENTRYNO")
                            .arg(kTicket))) {
