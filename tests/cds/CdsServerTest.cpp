@@ -2,7 +2,7 @@
 // texts that could break a statement, types, and the after-post method.
 
 #include "ThinNet/ThinClientDataSet.h"
-#include "support/TestServer.h"
+#include "support/LogInSocket.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -25,14 +25,9 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
-        socket.Address = server.Host();
-        socket.Port = server.Port();
-        socket.AutoLoginDlg = ltLoginNoDlg;
-        socket.UserName = QStringLiteral("ADMIN");
-        socket.Password = QStringLiteral("ADMIN");
-        socket.Open();
-        ASSERT_TRUE(socket.WaitForConnected(10000));
-        for (int i = 0; i < 400 && socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+        bool verified = false;
+        LogInSocket(socket, server, QStringLiteral("ADMIN"), &verified);
+        ASSERT_TRUE(verified);
         exec.Name = QStringLiteral("ThinExec");
         exec.SetThinClientSocket(&socket);
         exec.ExecuteSQLText(QStringLiteral(

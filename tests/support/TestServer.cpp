@@ -12,6 +12,27 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <vector>
+
+namespace {
+std::vector<std::function<void()>>& ProgramEndQueue()
+{
+    static std::vector<std::function<void()>> queue;
+    return queue;
+}
+}  // namespace
+
+void AtTestProgramEnd(std::function<void()> cleanUp) { ProgramEndQueue().push_back(std::move(cleanUp)); }
+
+void RunTestProgramEnd()
+{
+    auto& queue = ProgramEndQueue();
+    while (!queue.empty()) {
+        auto cleanUp = std::move(queue.back());
+        queue.pop_back();
+        cleanUp();
+    }
+}
 
 QString ThinServerPath()
 {

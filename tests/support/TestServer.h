@@ -7,10 +7,16 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 /// Path of the thinserver built with the tests.
 QString ThinServerPath();
+
+/// Queues a clean-up (a server shared by a whole test program) for the program's end;
+/// the shared test main runs the queue, last queued first, before the application goes.
+void AtTestProgramEnd(std::function<void()> cleanUp);
+void RunTestProgramEnd();
 
 class TestServer {
 public:

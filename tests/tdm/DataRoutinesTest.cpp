@@ -183,14 +183,9 @@ TEST_F(DataRoutines, ExecSQLAndCommitIgnoresTheServersErrorAndCommits) {
     EXPECT_FALSE(sqlErrors().isEmpty());
     // Another connection sees the committed change.
     TThinClientSocket other;
-    other.Address = server->Host();
-    other.Port = server->Port();
-    other.AutoLoginDlg = ltLoginNoDlg;
-    other.UserName = QStringLiteral("ADMIN");
-    other.Password = QStringLiteral("ADMIN");
-    other.Open();
-    ASSERT_TRUE(other.WaitForConnected(10000));
-    for (int i = 0; i < 400 && other.IsWaitingForReply(); ++i) QThread::msleep(5);
+    bool verified = false;
+    LogInSocket(other, *server, QStringLiteral("ADMIN"), &verified);
+    ASSERT_TRUE(verified);
     TThinClientDataSet q;
     q.Name = QStringLiteral("ThinOther");
     q.SetThinClientSocket(&other);

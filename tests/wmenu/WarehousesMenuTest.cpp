@@ -15,7 +15,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
-#include "support/TestServer.h"
+#include "support/LoggedIn.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -29,8 +29,6 @@
 #include <memory>
 
 namespace {
-
-TestServer* server = nullptr;
 
 /// The test's socket sends plain frames: the requests are kept to be searched.
 class TRecordingSocket : public TThinClientSocket {
@@ -48,72 +46,15 @@ protected:
         TThinClientSocket::SendRaw(bytes);
     }
 };
-QTemporaryDir* settingsDir = nullptr;
 
-class WarehousesMenuTest : public ::testing::Test {
+class WarehousesMenuTest : public LoggedInTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (server) return;
-        settingsDir = new QTemporaryDir();
-        SetSettingsFile(settingsDir->filePath(QStringLiteral("qvn.ini")));
-        server = new TestServer();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server && server->IsRunning()) << (server ? server->Error().toStdString() : "");
-    }
-    void TearDown() override { LogOff(); }
-
-    /// Logs the user in the way the login window does: the reply's marker, the USERS row,
-    /// the data module on the socket.
-    void Login(const QString& user)
-    {
-        LogOff();
-        session = std::make_unique<TQVN_Session>();
-        InstallSession(session.get());
-        socket = std::make_unique<TRecordingSocket>();
-        socket->Address = server->Host();
-        socket->Port = server->Port();
-        socket->AutoLoginDlg = ltLoginNoDlg;
-        socket->UserName = user;
-        socket->Password = user;
-        QString info;
-        socket->OnLoginAttempt = [&info](TThinClientSocket&, bool, const QString& text) { info = text; };
-        socket->Open();
-        socket->WaitForConnected(10000);
-        for (int i = 0; i < 400 && (socket->IsWaitingForReply() || info.isEmpty()); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        ASSERT_FALSE(info.isEmpty()) << "no login reply for " << user.toStdString();
-        BaseFormSocket = socket.get();
-        dm = std::make_unique<TDM>();
-        dm->SetThinClientSocket(socket.get());
-        TQVN_Session& s = QVN_Login();
-        const int userNum = s.ApplyLoginInfo(info);
-        TThinClientDataSet users;
-        users.Name = QStringLiteral("ThinUsers");
-        users.SetThinClientSocket(socket.get());
-        users.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_UNIQUENUM = :U"));
-        ThinOpen(&users, {userNum});
-        ASSERT_TRUE(users.Active() && !users.IsEmpty());
-        QVariantMap row;
-        for (TField* f : users.Fields()) row.insert(f->FieldName, f->Value());
-        s.LoadUserIdentity(row);
-        s.LoadUserRights(row);
-    }
-    void LogOff()
+    std::unique_ptr<TThinClientSocket> MakeSocket() override { return std::make_unique<TRecordingSocket>(); }
+    TRecordingSocket& Recorded() { return static_cast<TRecordingSocket&>(*Socket); }
+    void LogOff() override
     {
         menu.reset();
-        if (dm) dm->CloseAll();
-        dm.reset();
-        BaseFormSocket = nullptr;
-        socket.reset();
-        InstallSession(nullptr);
-        session.reset();
-        ArchiveReadOnly = false;
+        LoggedInTest::LogOff();
         SetWarehousesMenuDeskCreator(nullptr);
     }
     TFWarehousesMenu& ShowMenu()
@@ -125,9 +66,6 @@ protected:
     }
     void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
 
-    std::unique_ptr<TQVN_Session> session;
-    std::unique_ptr<TRecordingSocket> socket;
-    std::unique_ptr<TDM> dm;
     std::unique_ptr<TFWarehousesMenu> menu;
 };
 
@@ -313,7 +251,7 @@ TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
     // Nothing remembered: ADMIN's list is ordered by name: the tank farm comes first.
     EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, 2);
     EXPECT_TRUE(QVN_Login().WarehouseOptionFlags.TankFarm);
-    ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
     m.GridWarehousesRowChanged();
     EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, 1);
     EXPECT_FALSE(QVN_Login().WarehouseOptionFlags.TankFarm);
@@ -330,19 +268,19 @@ TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
 TEST_F(WarehousesMenuTest, ShowingInitialisesTheWarehouseOnce)
 {
     Login(QStringLiteral("ADMIN"));
-    socket->Sent.clear();
+    Recorded().Sent.clear();
     TFWarehousesMenu& m = ShowMenu();
     // The grid catching up with the row the show initialised is no move: no second round.
-    EXPECT_EQ(socket->Count("TICKETSTATUS"), 1);
+    EXPECT_EQ(Recorded().Count("TICKETSTATUS"), 1);
     // Yet the desk groups start from the info colour, as after a move.
     for (QGroupBox* g : m.PanelTickets->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(g->palette().color(QPalette::Window), QColor(255, 255, 225)) << g->title().toStdString();
     // A real move still asks again.
     const int house = QVN_Login().CurrentHouseUniqueNum;
-    ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house == 1 ? 2 : 1, {}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house == 1 ? 2 : 1, {}));
     m.GridWarehousesRowChanged();
     EXPECT_NE(QVN_Login().CurrentHouseUniqueNum, house);
-    EXPECT_GE(socket->Count("TICKETSTATUS"), 2);
+    EXPECT_GE(Recorded().Count("TICKETSTATUS"), 2);
 }
 
 // ---- The superuser's staff right with and without IS_WAREHOUSE ----
@@ -436,15 +374,3 @@ TEST_F(WarehousesMenuTest, DeskButtonsGoThroughTheDeskCreator)
 }
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    delete server;
-    delete settingsDir;
-    return rc;
-}
