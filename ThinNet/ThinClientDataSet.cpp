@@ -4,19 +4,14 @@
 #include "ThinNet/wire/ThinStringLine.h"
 #include "platform/data/Formats.h"
 
-#include <QtEndian>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <QScopedValueRollback>
+#include <QtEndian>
 #include <utility>
 
 namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-
 constexpr char SepField = 0x02;
 constexpr char NullMark = 0x03;
 constexpr char SepRow = 0x04;
@@ -49,26 +44,17 @@ void TThinBaseClientDataSet::SendAndWait(TThinStringLine& line, bool expectRows)
     line.SetDatasetId(DataSetId());
     FSocket->ClearSQLErrorRaised();
     // only an open waiting for rows raises an SQL error while the reply is dispatched
-    FSocket->RowsExpected = expectRows;
+    QScopedValueRollback rows(FSocket->RowsExpected, expectRows);
     // With OnSQLError assigned the socket keeps no error text; the request still has to
     // learn that it failed, so the handler is wrapped for the length of the wait.
     FCapturedError.clear();
-    auto saved = FSocket->OnSQLError;
-    struct Restore {
-        TThinClientSocket* s;
-        std::function<void(TThinClientSocket&, const QString&)> h;
-        ~Restore() { if (s) s->OnSQLError = std::move(h); }
-    } restore{FSocket.data(), saved};
-    if (saved) {
+    QScopedValueRollback handler(FSocket->OnSQLError);
+    if (auto saved = FSocket->OnSQLError) {
         FSocket->OnSQLError = [this, saved](TThinClientSocket& s, const QString& text) {
             FCapturedError = text;
             saved(s, text);
         };
     }
-    struct RowsOff {
-        TThinClientSocket* s;
-        ~RowsOff() { if (s) s->RowsExpected = false; }
-    } rowsOff{FSocket.data()};
     FSocket->SendMessageLine(line, true);
 }
 
@@ -425,7 +411,7 @@ void TThinBaseClientDataSet::InternalClose() {
 
 void TThinBaseClientDataSet::Reopen() {
     if (!IsSocketUsable() || FSocket->IsWaitingForReply()) return;
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     Close();
     Open();
 }
@@ -434,7 +420,7 @@ void TThinBaseClientDataSet::ReopenKeepPosition() {
     if (!IsSocketUsable() || FSocket->IsWaitingForReply()) return;
     TBookmark mark;
     if (Active() && !IsEmpty()) mark = GetBookmark();
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     Close();
     Open();
     if (!mark.isEmpty() && !IsEmpty() && BookmarkValid(mark)) GotoBookmark(mark);

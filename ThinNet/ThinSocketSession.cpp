@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -332,12 +333,7 @@ void TThinClientSocket::SetAnchorStatus(TClientAnchorStatus status)
 
 void TThinClientSocket::Follow(const std::function<void()>& reconnect)
 {
-    struct FollowScope {
-        bool& flag;
-        bool old;
-        explicit FollowScope(bool& f) : flag(f), old(f) { flag = true; }
-        ~FollowScope() { flag = old; }
-    } scope(FFollowing);
+    QScopedValueRollback following(FFollowing, true);
     if (Active())
         SetActive(false);
     if (reconnect)
@@ -439,11 +435,7 @@ QString TThinClientSocket::SendTransactionRequest(const QByteArray& transactionN
     }
     if (statements.IsEmpty())
         return {};
-    struct ApplyScope {
-        bool& flag;
-        explicit ApplyScope(bool& f) : flag(f) { flag = true; }
-        ~ApplyScope() { flag = false; }
-    } scope(FApplyRunning);
+    QScopedValueRollback applying(FApplyRunning, true);
     if (handled == 1)
         FApplyInProgress = true;
     FSQLErrorRaised = false;

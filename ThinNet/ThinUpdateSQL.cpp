@@ -8,12 +8,6 @@
 #include <cmath>
 
 namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-
 constexpr int EntryBookMark = 0;
 constexpr int EntryDelta = 1;
 
@@ -305,7 +299,7 @@ QStringList TThinUpdateClientDataSet::BuildStatementList() {
                                                                         : QStringLiteral("COMMIT");
     lines << start;
     if (FChangeLog) {
-        ControlsOff c1(this), c2(FChangeLog.get());
+        TControlsDisabled c1(this), c2(FChangeLog.get());
         const bool wasFiltered = Filtered();
         if (wasFiltered) SetFiltered(false);
         FChangeLog->First();
@@ -338,7 +332,7 @@ std::unique_ptr<TThinParamList> TThinUpdateClientDataSet::BuildStatementParamLis
     const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
     const bool wasFiltered = Filtered();
     BuildingTransaction = true;
-    ControlsOff c1(this), c2(FChangeLog.get());
+    TControlsDisabled c1(this), c2(FChangeLog.get());
     if (wasFiltered) SetFiltered(false);
     try {
         if (SomethingToSend()) {
@@ -387,7 +381,7 @@ QByteArray TThinUpdateClientDataSet::BuildUpdateDescription(bool Force) {
     desc.AddValue(OracleSequence);
     if (FChangeLog && Active()) {
         const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
-        ControlsOff c1(this), c2(FChangeLog.get());
+        TControlsDisabled c1(this), c2(FChangeLog.get());
         FChangeLog->First();
         while (!FChangeLog->Eof()) {
             const int delta = FChangeLog->Fields()[EntryDelta]->AsInteger();
