@@ -452,7 +452,7 @@ void PrintOpenJobs(TDataSet& tickets)
                 const QTime t = now.time();
                 PrintReport("OpenJob " + QString::asprintf("%4.4d%2.2d%2.2d%2.2d%2.2d%2.2d", d.year(), d.month(),
                                                            d.day(), t.hour(), t.minute(), t.second()),
-                            *report, "Tk_UserPrinter", "Tk_UserTray", "Tk_UserCopies");
+                            *report, PrinterValues[pkReports]);
             }
         } else {
             ShowMessageBox("Nothing to Print", mtInformation, mbOK);

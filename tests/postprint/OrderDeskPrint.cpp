@@ -104,7 +104,7 @@ void TPostPrintDesk::PrintDeliveryTicket()
         SetPostingRoutine(ppDTReport, [this] { return PostTicketOnPrint(); });
     const QString adjustment = ThinTicketHeader.FindField("ADJUSTMENT") ? FieldText(ThinTicketHeader, "ADJUSTMENT") : "F";
     PrintTicket(HeaderTicketId(), "DELIVERY TICKET", FieldText(ThinTicketHeader, "PRINTED"), adjustment, ppDTReport,
-                "Tk_DTPrinter", "Tk_DTTray", "Tk_DTCopies");
+                PrinterValues[pkDT]);
 }
 
 void TPostPrintDesk::PrintPickList()
@@ -122,7 +122,7 @@ void TPostPrintDesk::PrintPickList()
     if (!listId.startsWith("P/L"))
         listId = "P/L" + QString::asprintf("%6.6d", FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
     OutputFolderKind = 2;
-    PrintOrEmailReport(listId, ppPLReport, "Tk_JobPrinter", "Tk_JobTray", "Tk_JobNoCopies", true);
+    PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkDTList], true);
 }
 
 bool TPostPrintDesk::PostPickListOnPrint()
