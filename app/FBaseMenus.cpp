@@ -252,6 +252,8 @@ void LoadSettingsMenus()
         WriteRegistryString("MenuScreenFontNameValue", "Arial");
         WriteRegistryString("MenuScreenFontSizeValue", "8");
     }
+    ScreenFontName = ReadRegistryString("MenuScreenFontNameValue").trimmed();
+    ApplyProgramFonts();
     WriteRegistryString("PrinterStatus", QString());
     if (ReadRegistryString("SendEmailViaMSOutLook").isEmpty()) WriteRegistryString("SendEmailViaMSOutLook", "T");
 
@@ -632,6 +634,8 @@ void TFBase::AdJustToolBar()
 
     BtClose->move(width() - BtClose->width() - margin, top);
     BtName->move(2, top);
+    // A form that gives no title shows no empty white box: the toolbar's colour stays there.
+    BtName->setVisible(!BtName->Caption().trimmed().isEmpty() || !BtName->Glyph().isNull());
     int x = BtName->x() + BtName->width() + gap;
     for (TColorSpeedButton* b : {BtInsert, BtDelete, BtCancel, BtPost, BtPrint, BtCreateRecipes}) {
         if (b->isHidden()) continue;

@@ -1,3 +1,4 @@
+#include "app/FormStyling.h"
 #include "app/InputDate.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("QVN"));
     SetUsFormats();
+    ApplyProgramFonts();
     const QStringList args = app.arguments();
     const int at = int(args.indexOf(QStringLiteral("--shots")));
     const int zoomAt = int(args.indexOf(QStringLiteral("--zoom")));
