@@ -144,13 +144,19 @@ int main(int argc, char** argv)
         Settle(800);
         const QString base = shots + "/menu-" + user.toLower();
         menu->grab().save(base + ".png");
+        // Each tab the start tab offers, reached from the start tab as a user would.
         TPageControl* pages = menu->PageControl;
-        for (int i = 0; i < pages->PageCount(); ++i) {
-            if (!pages->Pages(i)->TabVisible() || i == pages->ActivePageIndex())
-                continue;
+        const int start = pages->ActivePageIndex();
+        QList<int> offered;
+        for (int i = 0; i < pages->PageCount(); ++i)
+            if (pages->Pages(i)->TabVisible() && i != start)
+                offered << i;
+        for (const int i : offered) {
             pages->UserSelect(i);
             Settle(400);
             menu->grab().save(QStringLiteral("%1-tab%2.png").arg(base).arg(i));
+            menu->BtCloseClick();
+            Settle(300);
         }
         // The print queue's page, reached through its button as a user would.
         pages->SetActivePageIndex(0);
