@@ -263,13 +263,19 @@ TQVN_Login::~TQVN_Login()
 
 void TQVN_Login::BuildLoginControls()
 {
+    // The splash picture stretches over the whole window between the menu and the status
+    // bar: the toolbar and the page control are hidden on this window.
     QWidget* page = new QWidget(this);
     page->setObjectName("PLogin");
-    page->setGeometry(0, 60, width() > 0 ? 832 : 832, 480);
+    page->setGeometry(0, 0, 832, 480);
+    auto* base = static_cast<QBoxLayout*>(layout());
+    base->insertWidget(base->indexOf(PageControl) + 1, page, 1);
     ImageZandor = new QLabel(page);
     ImageZandor->setObjectName("ImageZandor");
-    ImageZandor->setGeometry(0, 0, 832, 480);
     ImageZandor->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d3f6e, stop:1 #6b4a2b);");
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(ImageZandor);
     LProgramName2 = new QLabel(page);
     LProgramName1 = new QLabel(page);
     for (auto [l, c, dx] : {std::tuple{LProgramName2, "#000000", 2}, std::tuple{LProgramName1, "#ffd700", 0}}) {

@@ -4,6 +4,7 @@
 
 #include "app/DM.h"
 #include "app/FormRegistry.h"
+#include "app/FormStyling.h"
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/QVNLogin.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QVN"));
     QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
     QApplication::setQuitOnLastWindowClosed(false);  // the login window ends the process itself
+    ApplyProgramFonts();
     InstallReportWindows();
     InstallPrintingHooks();
 

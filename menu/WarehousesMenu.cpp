@@ -390,6 +390,8 @@ void TFWarehousesMenu::BuildReportTabs()
     CheckMonthlyOrderBy = makeCheck(Tab_WarehouseReports, wlay, "CheckMonthlyOrderBy", QStringLiteral("Date"));
     CheckGroups = makeCheck(Tab_WarehouseReports, wlay, "CheckGroups", QStringLiteral("Groups"));
     CkProductUsage_All_Warehouses = makeCheck(Tab_WarehouseReports, wlay, "CkProductUsage_All_Warehouses", QString());
+    // Its caption is cleared: it shows only in the product usage panel, which says what it means.
+    CkProductUsage_All_Warehouses->hide();
     CheckMudZero = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudZero", QStringLiteral("Show Zero"));
     CheckMudPositive = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudPositive", QStringLiteral("Positive"));
     CheckMudNegative = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudNegative", QStringLiteral("Negative"));
