@@ -186,7 +186,6 @@ void TFWarehousesMenu::WarehouseInitialize()
     ReportStartDate = ArchiveStartDate;
     ReportEndDate = ArchiveEndDate;
     if (remembered && remembered != PageControl->ActivePage()) PageControl->SetActivePage(remembered);
-    DBWareHouseImage->move(DBWareHouseImage->x(), GPrintQueue->geometry().bottom() + 10);
     DSThinWarehousesDataChange();
 }
 

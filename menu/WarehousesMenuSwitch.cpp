@@ -20,6 +20,7 @@
 #include "platform/ui/PopupMenu.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace WarehousesMenuRows;
 
@@ -287,9 +289,17 @@ void TFWarehousesMenu::BTNextWarehouseRepClick()
 void TFWarehousesMenu::BTNextWarehouseClick()
 {
     if (!ThinNextMudWarehouses.Active() || ThinNextMudWarehouses.IsEmpty()) return;
-    if (ThinNextMudWarehouses.Eof()) ThinNextMudWarehouses.First();
-    if (!LocateWarehouse(Num(&ThinNextMudWarehouses, "HOUSE_UNIQUENUM"))) return;
     TQVN_Session& s = QVN_Login();
+    // The next warehouse the user's own list holds, other than the current one: a press
+    // never stays put, and one warehouse the user may not open does not stop the round.
+    bool found = false;
+    for (int tries = ThinNextMudWarehouses.RecordCount(); tries > 0 && !found; --tries) {
+        if (ThinNextMudWarehouses.Eof()) ThinNextMudWarehouses.First();
+        const int key = Num(&ThinNextMudWarehouses, "HOUSE_UNIQUENUM");
+        found = key != s.CurrentHouseUniqueNum && LocateWarehouse(key);
+        if (!found) ThinNextMudWarehouses.Next();
+    }
+    if (!found) return;
     s.CurrentHouseUniqueNum = Num(&ThinNextMudWarehouses, "HOUSE_UNIQUENUM");
     s.CurrentHouseName = Txt(&ThinNextMudWarehouses, "HOUSE_NAME");
     s.CurrentMudName = Txt(&ThinNextMudWarehouses, "MUD_NAME");
@@ -370,8 +380,15 @@ void TFWarehousesMenu::LoadLogoLater(bool mud)
 void TFWarehousesMenu::DSThinWarehousesDataChange()
 {
     if (!CanFocus(CheckWarehouseShowLogos)) return;
-    const bool shown = CheckWarehouseShowLogos->isChecked();
-    DBWareHouseImage->move(Zoomed(12), DBWareHouseImage->y());
+    bool shown = CheckWarehouseShowLogos->isChecked();
+    // Under the desk groups, above the database buttons: twice as wide as high.
+    int top = 0;
+    for (const QGroupBox* g : PanelTickets->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (!g->isHidden()) top = std::max(top, g->geometry().bottom() + 10);
+    const int bottom = (LBArchive->isHidden() ? PanelTickets->height() : LBArchive->y()) - 4;
+    const int height = std::min(Zoomed(100), bottom - top);
+    if (height < Zoomed(24)) shown = false;
+    else DBWareHouseImage->setGeometry(Zoomed(12), top, 2 * height, height);
     DBWareHouseImage->setVisible(shown);
     if (shown) LoadLogoLater(false);
 }

@@ -22,6 +22,7 @@
 #include "support/TestServer.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -740,6 +741,14 @@ TEST_F(WarehousesMenuTest, ProductTabZeroButtonAndNextWarehouse)
     m.GridWarehousesDblClick();
     ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {}));
     m.GridMudCompaniesDblClick();
+    // A reporting warehouse ahead of the others that ADMIN's list does not hold.
+    Exec(QStringLiteral("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (901, 'AAA TEST', 'T')"));
+    Exec(QStringLiteral("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_NAME, HOUSE_NAME) "
+                        "VALUES (10, 901, 'NORTHERN MUD LTD', 'AAA TEST')"));
+    const auto drop = qScopeGuard([&] {
+        Exec(QStringLiteral("DELETE FROM MUDCOMPANY_WAREHOUSES WHERE HOUSE_UNIQUENUM = 901"));
+        Exec(QStringLiteral("DELETE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 901"));
+    });
     m.PageControl->SetActivePage(m.Tab_MudProduct);
     m.PageControlChange();
     EXPECT_EQ(m.MudProductZero, 0.0);
@@ -765,7 +774,8 @@ TEST_F(WarehousesMenuTest, ProductTabZeroButtonAndNextWarehouse)
     EXPECT_EQ(m.MudProductZero, 0.0);
     EXPECT_EQ(m.BTZero->ColorEnd(), TColor(0xFFE1C4));
 
-    // "Next Warehouse" walks the reporting warehouses in name order and round again.
+    // "Next Warehouse" walks the reporting warehouses in name order and round again,
+    // past the one the user may not open and never staying on the current one.
     m.BTNextWarehouse->Click();
     EXPECT_EQ(s.CurrentHouseUniqueNum, 2);
     EXPECT_EQ(s.CurrentHouseName, QStringLiteral("GRANDE PRAIRIE TANK FARM"));
