@@ -47,7 +47,6 @@ TWarehousesMenuMaker& MenuMaker()
     return maker;
 }
 
-
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
 {
     auto* g = new QGroupBox(caption, parent);

@@ -13,7 +13,6 @@
 #include "app/StaffRight.h"
 #include "app/Utils.h"
 #include "platform/ui/ColorSpeedButton.h"
-#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
