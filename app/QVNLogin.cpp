@@ -4,6 +4,7 @@
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
+#include "app/LogoCache.h"
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
@@ -215,6 +216,8 @@ TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), pa
         if (StatusBar && panel >= 0 && panel < StatusBar->PanelCount()) StatusBar->SetPanelText(panel, text);
     };
     if (DM) DM->SetThinClientSocket(ThinClientSocket);
+    LogoCache().UseServer(ThinClientSocket);
+    LogoCache().BannerOwner = this;
 
     auto make = [this](const char* name, const QString& sql) {
         auto ds = std::make_unique<TThinClientDataSet>();
@@ -246,6 +249,8 @@ TQVN_Login::~TQVN_Login()
         DM->UniqueNumSource = nullptr;
         DM->SetThinClientSocket(nullptr);
     }
+    LogoCache().UseServer(nullptr);
+    LogoCache().BannerOwner = nullptr;
     BaseFormServices().LoginCredentials = nullptr;
     BaseFormServices().TerminateApplication = nullptr;
     BaseFormServices().SetMenu = nullptr;
