@@ -381,7 +381,9 @@ END^
 -- the reports hold.  Sold-to columns (LSDSOLDTO, WELLNAME, RIG) are the ticket's own
 -- values before the sold-to site's (the ship-to site's on a sale without one); the
 -- ship-to party is the destination customer (SHIPTO_CUST_*) or the ship-to site's
--- operator (SHIP_TO_CUST_NAME, SHIP_FROM_NAME).
+-- operator (SHIP_TO_CUST_NAME, SHIP_FROM_NAME).  The emergency note and loaded stamp are
+-- the warehouse's, the truck and van descriptions the vehicles', the training
+-- certificate the driver's.
 CREATE OR ALTER PROCEDURE W_TICKET_PRINT_HEADER (P_TICKET_UNIQUENUM INTEGER)
 RETURNS (TICKET_UNIQUENUM INTEGER, TICKET_TYPE VARCHAR(2), ISSUEDATE DATE, ORDERBY VARCHAR(15),
   PLACARDS VARCHAR(20), TICKET_ID VARCHAR(12), DESCRIPTION VARCHAR(4000), PRINTED VARCHAR(1),
