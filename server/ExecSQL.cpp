@@ -17,33 +17,11 @@ void Reply(TRequestContext& ctx, int token)
     ctx.Reply(m);
 }
 
-std::string RowSeparatorRefusal(const QByteArray& field)
-{
-    return "the value for " + field.toStdString() +
-           " holds a control byte (0x01-0x06) that a text cannot keep; nothing was stored";
-}
-
-// A text parameter holding such a byte would be stored and read back with blanks in
-// their place; a text blob keeps every byte, so memos pass.
-void RefuseRowSeparators(const FbStatement& stmt, const std::vector<FbValue>& values,
-                         const std::vector<QByteArray>& names)
-{
-    constexpr short kOctets = 1;
-    for (size_t i = 0; i < values.size() && i < names.size() && static_cast<int>(i) < stmt.ParamCount(); ++i) {
-        if (values[i].kind() != FbValue::Kind::Text || !HoldsRowSeparator(values[i].RawBytes()))
-            continue;
-        const FbColumn& p = stmt.Param(static_cast<int>(i));
-        if ((p.sqlType == SQL_TEXT || p.sqlType == SQL_VARYING) && (p.subType & 0xff) != kOctets)
-            throw std::runtime_error(RowSeparatorRefusal(names[i]));
-    }
-}
-
 // Runs one statement in the request's scope.  A SELECT is fetched to its end, so that
 // a selectable procedure does all its work.  Returns the rows the statement changed.
 int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& text, const TThinParamList& params)
 {
-    if (const auto field = FieldWithRowSeparator(text))
-        throw std::runtime_error(RowSeparatorRefusal(*field));
+    RefuseRowSeparators(text);
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;
     std::vector<QByteArray> names;

@@ -321,6 +321,33 @@ std::optional<QByteArray> FieldWithRowSeparator(const QByteArray& sql)
     return std::nullopt;
 }
 
+[[noreturn]] void RefuseRowSeparator(const QByteArray& field)
+{
+    throw std::runtime_error("the value for " + field.toStdString() +
+                             " holds a control byte (0x01-0x06) that a text cannot keep; nothing was stored");
+}
+
+void RefuseRowSeparators(const QByteArray& sql)
+{
+    if (const auto field = FieldWithRowSeparator(sql))
+        RefuseRowSeparator(*field);
+}
+
+// A text parameter holding such a byte would be stored and read back with blanks in
+// their place; a text blob keeps every byte, so memos pass.
+void RefuseRowSeparators(const FbStatement& stmt, const std::vector<FbValue>& values,
+                         const std::vector<QByteArray>& names)
+{
+    constexpr short kOctets = 1;
+    for (size_t i = 0; i < values.size() && i < names.size() && static_cast<int>(i) < stmt.ParamCount(); ++i) {
+        if (values[i].kind() != FbValue::Kind::Text || !HoldsRowSeparator(values[i].RawBytes()))
+            continue;
+        const FbColumn& p = stmt.Param(static_cast<int>(i));
+        if ((p.sqlType == SQL_TEXT || p.sqlType == SQL_VARYING) && (p.subType & 0xff) != kOctets)
+            RefuseRowSeparator(names[i]);
+    }
+}
+
 FbValue ParamValue(const TThinParamItem& item)
 {
     if (item.IsNull())

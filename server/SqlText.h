@@ -44,6 +44,15 @@ bool HoldsRowSeparator(const QByteArray& text);
 /// of a procedure call); nothing when no quoted text holds one.
 std::optional<QByteArray> FieldWithRowSeparator(const QByteArray& sql);
 
+/// Throws the refusal of a value for `field` that holds such a byte.
+[[noreturn]] void RefuseRowSeparator(const QByteArray& field);
+/// Throws, naming the field, when a quoted text of `sql` holds such a byte ...
+void RefuseRowSeparators(const QByteArray& sql);
+/// ... or a text value bound to a CHAR or VARCHAR parameter of `stmt` (prepared, not yet
+/// run) does; `names[i]` names `values[i]`.  Text blobs keep every byte and pass.
+void RefuseRowSeparators(const FbStatement& stmt, const std::vector<FbValue>& values,
+                         const std::vector<QByteArray>& names);
+
 /// The typed value of a parameter item as the database takes it.
 FbValue ParamValue(const TThinParamItem& item);
 

@@ -44,7 +44,7 @@ TEST_F(ValueFidelity, ControlBytesInATextAreRefusedNamingTheField)
         std::function<QByteArray()> send;
         const char* field;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"exec insert", [&] { return c.Exec("INSERT INTO VF (ID, NAME) VALUES (2, 'a\x02" "b')"); }, "NAME"},
         {"exec insert, second column", [&] { return c.Exec("INSERT INTO VF (ID, NAME, CODE) VALUES (2, 'ok', 'c\x01')"); },
          "CODE"},
@@ -60,6 +60,26 @@ TEST_F(ValueFidelity, ControlBytesInATextAreRefusedNamingTheField)
         {"bound text parameter", [&] { return c.Exec("UPDATE VF SET NAME = :P WHERE ID = 1", bound.AsParamListText()); },
          "P"},
     };
+    ASSERT_EQ(c.Exec("CREATE PROCEDURE VF_PUT (N VARCHAR(20)) RETURNS (R INTEGER) AS BEGIN "
+                     "UPDATE VF SET NAME = :N WHERE ID = 1; R = 1; SUSPEND; END"),
+              "");
+    const auto storedProc = [&](const QByteArray& value) {
+        TThinParamList p;
+        p.Add()->SetName(QStringLiteral("N"));
+        p[0].SetAsString(value);
+        TThinStringLine m;
+        m.SetToken(ttOpenStoredProc);
+        m.SetDatasetId(9);
+        m.AddField("VF_PUT");
+        m.AddField(p.AsParamListText());
+        m.AddField("ThinTest");
+        m.AddField(int64_t{-1});
+        m.AddField(int64_t{0});
+        return c.Request(m).error();
+    };
+    cases.push_back({"open of a writing procedure", [&] { return c.Open("SELECT * FROM VF_PUT('p\x02')").error(); },
+                     "parameter 1 of VF_PUT"});
+    cases.push_back({"stored procedure", [&] { return storedProc("s\x01"); }, "N"});
     for (const Case& k : cases) {
         const QByteArray error = k.send();
         EXPECT_TRUE(error.contains("control byte")) << k.road << ": " << error.toStdString();
