@@ -462,15 +462,7 @@ TEST_F(DataWire, WritingOpensWaitForTheCommit)
         TThinParamList params;
         params.Add()->SetName(QString::fromLatin1(name));
         params[0].SetAsInteger(5);
-        TThinStringLine m;
-        m.SetToken(ttOpenStoredProc);
-        m.SetDatasetId(4);
-        m.AddField("wo_next");
-        m.AddField(params.AsParamListText());
-        m.AddField("ThinTest");
-        m.AddField(int64_t{-1});
-        m.AddField(int64_t{0});
-        Reply r = c.Request(m);
+        Reply r = c.OpenStoredProc("wo_next", params, 4);
         ASSERT_TRUE(r.ok()) << name << ": " << r.error().toStdString();
         TThinStringLine pkt = r.messages.back();
         pkt.ReadFieldInteger();

@@ -67,15 +67,7 @@ TEST_F(ValueFidelity, ControlBytesInATextAreRefusedNamingTheField)
         TThinParamList p;
         p.Add()->SetName(QStringLiteral("N"));
         p[0].SetAsString(value);
-        TThinStringLine m;
-        m.SetToken(ttOpenStoredProc);
-        m.SetDatasetId(9);
-        m.AddField("VF_PUT");
-        m.AddField(p.AsParamListText());
-        m.AddField("ThinTest");
-        m.AddField(int64_t{-1});
-        m.AddField(int64_t{0});
-        return c.Request(m).error();
+        return c.OpenStoredProc("VF_PUT", p).error();
     };
     cases.push_back({"open of a writing procedure", [&] { return c.Open("SELECT * FROM VF_PUT('p\x02')").error(); },
                      "parameter 1 of VF_PUT"});
