@@ -129,6 +129,9 @@ void HandleOpenStoredProc(TRequestContext& ctx)
         if (!item && k < byPosition.size())
             item = byPosition[k];
         values.push_back(item ? ParamValue(*item) : FbValue::Null());
+        if (values.back().kind() == FbValue::Kind::Text && HoldsRowSeparator(values.back().RawBytes()) &&
+            item->DataType() != TThinFieldType::ftMemo && item->DataType() != TThinFieldType::ftFmtMemo)
+            RefuseRowSeparator(proc.inputs[k].toUtf8());
         marks += k == 0 ? "?" : ", ?";
     }
     std::string sql;
@@ -214,9 +217,11 @@ std::unique_ptr<FbStatement> ShapedCall(TDataSession& data, const QByteArray& sq
 void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql, const std::vector<FbValue>& values,
                  int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite, bool apart)
 {
+    const QByteArray text = TrimStatement(sql);
+    if (mayWrite)
+        RefuseRowSeparators(text);  // a procedure may store what it is given
     TRequestScope scope(data, mayWrite);
     FbTransaction& tr = apart ? data.ReadWork() : scope.Enter();
-    const QByteArray text = TrimStatement(sql);
     std::vector<FbValue> bound = values;
     std::unique_ptr<FbStatement> stmt;
     if (values.empty())

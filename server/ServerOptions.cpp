@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -43,6 +44,9 @@ std::string ServerUsage()
            "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
            "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
            "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n"
+           "                  [--max-connections N] [--max-per-address N] [--login-timeout SECONDS]\n"
+           "                  [--idle-timeout SECONDS] [--login-frame-cap BYTES] [--inflate-budget BYTES]\n"
+           "                  [--login-delay MS] [--login-delay-max MS]\n"
            "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
            "       thinserver --database FILE|host:path --volume TICKETS:LINES [--serve] [other options]\n"
            "\n"
@@ -56,6 +60,7 @@ std::string ServerUsage()
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
 {
     bool messageGiven = false;
+    bool budgetGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -116,6 +121,41 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             if (!(err = takeInt(0, 32767, n)).empty())
                 return err;
             out.lockTimeout = static_cast<int>(n);
+        } else if (name == "--max-connections") {
+            if (!(err = takeInt(1, 100000, n)).empty())
+                return err;
+            out.limits.maxConnections = static_cast<int>(n);
+        } else if (name == "--max-per-address") {
+            if (!(err = takeInt(1, 100000, n)).empty())
+                return err;
+            out.limits.maxPerAddress = static_cast<int>(n);
+        } else if (name == "--login-timeout") {
+            if (!(err = takeInt(1, 3600, n)).empty())
+                return err;
+            out.limits.loginTimeoutSeconds = static_cast<int>(n);
+        } else if (name == "--idle-timeout") {
+            // Longer than the client's 30 s polling, or every idle client would be dropped.
+            if (!(err = takeInt(60, 7 * 86400, n)).empty())
+                return err;
+            out.limits.idleTimeoutSeconds = static_cast<int>(n);
+        } else if (name == "--login-frame-cap") {
+            // The login message of a long user name and password still fits.
+            if (!(err = takeInt(1024, 1 << 20, n)).empty())
+                return err;
+            out.limits.loginFrameCap = n;
+        } else if (name == "--inflate-budget") {
+            if (!(err = takeInt(1 << 20, int64_t(1) << 40, n)).empty())
+                return err;
+            out.limits.inflateBudget = n;
+            budgetGiven = true;
+        } else if (name == "--login-delay") {
+            if (!(err = takeInt(0, 60000, n)).empty())
+                return err;
+            out.limits.loginDelayMs = static_cast<int>(n);
+        } else if (name == "--login-delay-max") {
+            if (!(err = takeInt(0, 600000, n)).empty())
+                return err;
+            out.limits.loginDelayMaxMs = static_cast<int>(n);
         } else if (name == "--user") {
             if (!takeValue(out.user))
                 return "--user needs a value";
@@ -170,6 +210,14 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         return "--serve goes with --volume";
     if (out.serve && out.createOnly)
         return "--serve does not go with --create-only";
+    if (out.limits.maxPerAddress > out.limits.maxConnections)
+        out.limits.maxPerAddress = out.limits.maxConnections;
+    if (out.limits.loginDelayMaxMs < out.limits.loginDelayMs)
+        return "--login-delay-max must not be below --login-delay";
+    if (!budgetGiven)
+        out.limits.inflateBudget = std::max(out.limits.inflateBudget, 2 * out.frameCap);
+    if (out.limits.inflateBudget < out.frameCap)
+        return "--inflate-budget must hold at least one frame of --frame-cap";
     if (out.volumeTickets > 0)
         out.create = true;
     if (out.httpPort > 0 && out.httpPort == out.port)

@@ -31,8 +31,27 @@ TServerCommand ServerCommandOf(const QByteArray& statement);
 /// Replaces each :Name outside quotes whose name is in `params` (compared without
 /// regard to case) by "?" and appends the item's value to `values` in the order of the
 /// placeholders; other :words stay as they are.
+/// `names`, when given, receives each bound placeholder's name beside its value.
 QByteArray BindNamedParams(const QByteArray& sql, const TThinParamList& params,
-                           std::vector<FbValue>& values);
+                           std::vector<FbValue>& values, std::vector<QByteArray>* names = nullptr);
+
+/// True when the text holds a byte 0x01-0x06: the row text's separators and escapes,
+/// which a text column could store but never send back as stored.
+bool HoldsRowSeparator(const QByteArray& text);
+
+/// The field a quoted text of the statement holding such a byte is meant for (the
+/// column before "=", the column of its place in an INSERT's VALUES, or the parameter
+/// of a procedure call); nothing when no quoted text holds one.
+std::optional<QByteArray> FieldWithRowSeparator(const QByteArray& sql);
+
+/// Throws the refusal of a value for `field` that holds such a byte.
+[[noreturn]] void RefuseRowSeparator(const QByteArray& field);
+/// Throws, naming the field, when a quoted text of `sql` holds such a byte ...
+void RefuseRowSeparators(const QByteArray& sql);
+/// ... or a text value bound to a CHAR or VARCHAR parameter of `stmt` (prepared, not yet
+/// run) does; `names[i]` names `values[i]`.  Text blobs keep every byte and pass.
+void RefuseRowSeparators(const FbStatement& stmt, const std::vector<FbValue>& values,
+                         const std::vector<QByteArray>& names);
 
 /// The typed value of a parameter item as the database takes it.
 FbValue ParamValue(const TThinParamItem& item);

@@ -58,6 +58,10 @@ int main(int argc, char** argv)
     config.lockTimeout = options.lockTimeout;
     config.redirect = options.redirect;
     config.clientVersion = options.clientVersion;
+    config.limits = options.limits;
+    config.inflateBudget = std::make_shared<TInflateBudget>(options.limits.inflateBudget);
+    config.loginThrottle =
+        std::make_shared<TLoginThrottle>(options.limits.loginDelayMs, options.limits.loginDelayMaxMs);
     if (!options.clientUpdate.empty()) {
         std::string updateError;
         if (!LoadClientUpdate(options.clientUpdate, config.clientUpdate, updateError)) {
@@ -86,6 +90,7 @@ int main(int argc, char** argv)
             // and keeps the embedded engine's cache warm between client connections.
             auto keeper = FbAttachment::Open(config.database);
             config.dbmsName = DbmsName(keeper->EngineVersion());
+            config.ownAttachment = keeper.get();
             TThinServer server(options, config);
             if (const std::string listenError = server.Listen(); !listenError.empty()) {
                 ServerLog(listenError);

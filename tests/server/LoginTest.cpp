@@ -64,7 +64,8 @@ TEST_P(ServerLogin, ChecksUserAndPasswordAgainstUsers)
         EXPECT_EQ(reply->ReadFieldText(), QByteArray(k.text)) << k.user << "/" << k.password;
     }
     EXPECT_FALSE(server->Log().contains("WRONG")) << "a password reached the log";
-    EXPECT_FALSE(server->Log().contains("clerk'")) ;
+    // "clerk" is also typed as a user name, which the log names; never as the password.
+    EXPECT_EQ(server->Log().count("clerk"), server->Log().count("login of 'clerk'"));
 }
 
 // Before a login (and after a refused one) no request of any kind reaches the database.
