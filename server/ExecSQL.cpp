@@ -24,7 +24,7 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;
     const QByteArray sql = BindNamedParams(text, params, values);
-    std::unique_ptr<FbStatement> stmt = data.Statement(sql.toStdString(), tr, values);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), ShapeOf(sql, values), tr, values);
     data.MarkDirty();
     data.Execute(stmt, values);
     if (stmt->HasResult())
