@@ -26,8 +26,9 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     std::vector<FbValue> values;
     std::vector<QByteArray> names;
     const QByteArray sql = BindNamedParams(text, params, values, &names);
-    std::unique_ptr<FbStatement> stmt = data.Statement(sql.toStdString(), tr, values);
-    RefuseRowSeparators(*stmt, values, names);
+    const TStatementShape shape = ShapeOf(sql, values);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values);
+    RefuseRowSeparators(*stmt, values, NamesAfterShaping(shape, values, names));
     data.MarkDirty();
     data.Execute(stmt, values);
     if (stmt->HasResult())

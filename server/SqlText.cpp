@@ -1,5 +1,7 @@
 #include "SqlText.h"
 
+#include "StatementShape.h"
+
 #include <QRegularExpression>
 #include <algorithm>
 
@@ -386,95 +388,4 @@ FbValue ParamValue(const TThinParamItem& item)
     }
 }
 
-bool MayWrite(const QByteArray& sql)
-{
-    const QByteArray head = WordsAt(sql, 0, 1);
-    if (head != "SELECT" && head != "WITH")
-        return true;
-    // Quoted parts and comments out, then look for FROM/JOIN name (
-    QByteArray plain;
-    plain.reserve(sql.size());
-    for (qsizetype i = 0; i < sql.size();) {
-        const qsizetype unit = SkipUnit(sql, i);
-        if (unit > 1 && sql[i] != '"')
-            plain += ' ';
-        else
-            plain += sql.mid(i, unit);
-        i += unit;
-    }
-    static const QRegularExpression re(
-        QStringLiteral("\\b(FROM|JOIN)\\s+(\"[^\"]+\"|[A-Za-z_$][\\w$]*)\\s*\\("),
-        QRegularExpression::CaseInsensitiveOption);
-    return re.match(QString::fromUtf8(plain)).hasMatch();
-}
-
-std::optional<TProcedureCall> ProcedureCallWithValues(const QByteArray& sql)
-{
-    static const QRegularExpression call(
-        QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+([A-Za-z][A-Za-z0-9_$]*)\\s*\\((.*)\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,18}$"));
-    const QRegularExpressionMatch m = call.match(QString::fromUtf8(sql));
-    if (!m.hasMatch())
-        return std::nullopt;
-    // The values, split at commas outside quotes; a quote inside a text ('') or anything
-    // but a plain literal keeps the call as it is.
-    const QString args = m.captured(2);
-    QStringList parts;
-    QString part;
-    bool quoted = false;
-    for (const QChar c : args) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (c == u',' && !quoted) {
-            parts << part.trimmed();
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    parts << part.trimmed();
-    TProcedureCall out;
-    out.shape = "SELECT * FROM " + m.captured(1).toStdString() + " (";
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& p = parts[i];
-        if (integer.match(p).hasMatch()) {
-            const int64_t v = p.toLongLong();
-            out.values.push_back(FbValue::Integer(v));
-            out.integers.push_back(v);
-            out.textChars.push_back(-1);
-        } else if (p.size() >= 2 && p.startsWith(u'\'') && p.endsWith(u'\'') && p.count(u'\'') == 2) {
-            const QString text = p.mid(1, p.size() - 2);
-            out.values.push_back(FbValue::Text(text.toUtf8()));
-            out.integers.push_back(0);
-            out.textChars.push_back(static_cast<int>(text.toUcs4().size()));
-        } else {
-            return std::nullopt;
-        }
-        out.shape += i == 0 ? "?" : ", ?";
-    }
-    out.shape += ")";
-    return out;
-}
-
-bool TProcedureCall::FitsParameters(const FbStatement& stmt) const
-{
-    constexpr short kUtf8 = 4;
-    if (stmt.StatementType() != FbStatement::Type::Select || stmt.ParamCount() != static_cast<int>(values.size()))
-        return false;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const FbColumn& p = stmt.Param(static_cast<int>(i));
-        if (textChars[i] < 0) {
-            const int64_t v = integers[i];
-            const bool fits = p.scale == 0 && ((p.sqlType == SQL_SHORT && v >= -32768 && v <= 32767) ||
-                                               (p.sqlType == SQL_LONG && v >= INT32_MIN && v <= INT32_MAX) ||
-                                               p.sqlType == SQL_INT64);
-            if (!fits)
-                return false;
-        } else if (!((p.sqlType == SQL_TEXT || p.sqlType == SQL_VARYING) && (p.subType & 0xff) == kUtf8 &&
-                     textChars[i] <= p.length / 4)) {
-            return false;
-        }
-    }
-    return true;
-}
+bool MayWrite(const QByteArray& sql) { return ShapeOf(sql).mayWrite; }

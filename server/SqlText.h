@@ -10,7 +10,6 @@
 #include "ThinNet/wire/ThinParamList.h"
 
 #include <QByteArray>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,19 +61,3 @@ bool MayWrite(const QByteArray& sql);
 
 /// The text without blanks and ";" at its end.
 QByteArray TrimStatement(const QByteArray& sql);
-
-/// A call `SELECT * FROM NAME ( value, ... )` whose values are all plain integer or
-/// quoted text literals, taken apart: the same call with `?` in place of each value, and
-/// the values.  Such calls differ from ticket to ticket only in their values, so the
-/// shape can be prepared once.  Anything else gives nothing.
-struct TProcedureCall {
-    std::string shape;
-    std::vector<FbValue> values;
-    std::vector<int64_t> integers;  // each value's integer ...
-    std::vector<int> textChars;     // ... or its length in characters when it is a text (else -1)
-    /// Whether binding the values into `stmt` (prepared from `shape`) passes exactly
-    /// what the literals would: each integer fits its integer parameter, each text fits
-    /// its UTF8 text parameter.  Otherwise the literal call must run as it is.
-    bool FitsParameters(const FbStatement& stmt) const;
-};
-std::optional<TProcedureCall> ProcedureCallWithValues(const QByteArray& sql);
