@@ -51,6 +51,7 @@ fi
 "$BUILD_DIR/server/thinserver" --database "$DB" --create --listen "$HOST" --port "$PORT" 2>>"$LOG" &
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null; wait $SERVER 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM HUP
 
 # Wait until the server listens; building the demo database can take a while on a busy machine.
 for _ in $(seq 1 3000); do
