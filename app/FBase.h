@@ -11,6 +11,7 @@
 // member functions; descendants override the virtual ones and call TFBase's first.
 
 #include "app/CachedDataSets.h"
+#include "ThinNet/wire/ThinRoutines.h"
 #include "platform/ui/FormHooks.h"
 
 #include <QColor>
@@ -137,8 +138,12 @@ void HandOverRestartCredentials(TRestartKind kind, const QString& userName, cons
 /// Reads and empties "DT MIN".  A value without a kind (older programs) is a minimised
 /// restart; an unreadable one gives rkNone.
 TRestartCredentials TakeRestartCredentials();
-/// The arguments of the restarted process: the instance number and the restart marker.
-QStringList RestartArguments(TRestartKind kind);
+/// The arguments of the restarted process: the instance number, the restart marker and the
+/// kind, then this process's connection switches ("IPAddress=", "Port=", "HTTP"), so the
+/// next process reaches the same server.
+QStringList RestartArguments(TRestartKind kind, const QStringList& own = ProgramParameters());
+/// Whether these program arguments are a restart's (RestartArguments).
+bool IsRestartStart(const QStringList& arguments);
 /// Hands the credentials over and starts the next process (shown normally unless kind is
 /// rkMinimised); returns whether it started.  The caller then ends this process.
 bool RestartProgram(TRestartKind kind, const QString& userName, const QString& password);

@@ -5,6 +5,7 @@
 #include "app/DM.h"
 #include "app/FormRegistry.h"
 #include "app/FormStyling.h"
+#include "app/MyMessages.h"
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/QVNLogin.h"
@@ -26,6 +27,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
     QApplication::setQuitOnLastWindowClosed(false);  // the login window ends the process itself
     ApplyProgramFonts();
+    // Every form reads and writes the settings store: without it the program cannot run.
+    if (const QString message = SettingsWriteTestMessage(); !message.isEmpty()) {
+        ShowMessageBox(message, mtError, mbOK);
+        return 1;
+    }
     InstallReportWindows();
     InstallPrintingHooks();
 
