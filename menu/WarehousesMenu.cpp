@@ -880,6 +880,7 @@ void TFWarehousesMenu::ShowMudCompanyReportsTab()
     }
     LComment1->setText(s.CurrentHouseName);
     LComment2->setText(s.CurrentMudName);
+    ELookUpMudProduct->setText(QStringLiteral("*"));
     OpenNextMudWarehouses();
     const bool active = ThinNextMudWarehouses.Active();
     if (active && !ThinNextMudWarehouses.IsEmpty())

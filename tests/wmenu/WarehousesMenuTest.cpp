@@ -823,4 +823,56 @@ TEST_F(WarehousesMenuTest, PagesStillToComeSaySoAndNewsIsAnswered)
     EXPECT_EQ(coded[0].second, QStringLiteral("News"));
 }
 
+// ---- Pictures of each demo user's menu, for a person to look at ----
+
+TEST_F(WarehousesMenuTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    QTemporaryDir logos;
+    WriteRegistryString(QStringLiteral("ZandorLogosPath"), logos.path());
+    for (const char* user : {"ADMIN", "CLERK", "MUDCO", "CUSTOMER"}) {
+        const QString u = QString::fromLatin1(user).toLower();
+        auto shot = [&](QWidget* w, const char* what) {
+            for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+            w->grab().save(dir + QStringLiteral("/menu-") + u + QLatin1Char('-') + QLatin1String(what) +
+                           QStringLiteral(".png"));
+        };
+        DeleteRegistryValue(QStringLiteral("Prev_House_UniqueNum%"));
+        Login(QString::fromLatin1(user));
+        LogoCache().UseServer(socket.get());
+        const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
+        TFWarehousesMenu& m = ShowMenu();
+        TMessageBoxRecorder boxes;
+        if (dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+        m.CheckWarehouseShowLogos->setChecked(true);  // the box is the superuser's only
+        m.CheckWarehouseShowLogosClick();
+        shot(&m, "1-warehouses");
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+        shot(&m, "2-warehousereps");
+        m.BtCloseClick();
+        m.GridWarehousesDblClick();
+        m.CheckMudCoShowLogos->setChecked(true);
+        m.CheckMudCoShowLogosClick();
+        m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {});
+        shot(&m, "3-mudcos");
+        m.GridMudCompaniesDblClick();
+        if (m.PageControl->ActivePage() != m.Tab_MudCompanyReports) continue;
+        shot(&m, "4-mudcoreps");
+        m.PopUpOthersFill();
+        if (m.PopupNextWarehouses->Count() > 0) {
+            m.PopupNextWarehouses->popup(m.mapToGlobal(QPoint(m.width() - 8, 24)));
+            shot(m.PopupNextWarehouses, "5-warehouselist");
+            m.PopupNextWarehouses->close();
+        }
+        if (!m.Tab_MudProduct->TabVisible()) continue;
+        m.PageControl->SetActivePage(m.Tab_MudProduct);
+        m.PageControlChange();
+        m.BTZero->Click();
+        shot(&m, "6-product");
+    }
+}
+
 }  // namespace
