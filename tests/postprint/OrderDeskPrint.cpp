@@ -212,7 +212,7 @@ bool TPostPrintDesk::PostTicketOnPrint()
         }
         if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != "T")
             return false;
-        PostedTimeStamp = QDateTime::currentDateTime();
+        QVN_Login().CompletedDateTime = QDateTime::currentDateTime();
         return true;
     } catch (const std::exception&) {
         if (tickets.Active())
@@ -241,9 +241,9 @@ bool TPostPrintDesk::PostTicket(bool /*Final*/)
             tickets.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
             tickets.Post();
         }
-        if (TotalWeight != 0 && qint64(tickets.FieldByName("TOTALWEIGHT")->AsFloat() * 10000 + 0.5) != TotalWeight) {
+        if (TotalWeight.Count() != 0 && FixedPoint4::FromValue(tickets.FieldByName("TOTALWEIGHT")->AsFloat()) != TotalWeight) {
             tickets.Edit();
-            tickets.FieldByName("TOTALWEIGHT")->SetAsFloat(double(TotalWeight) / 10000);
+            tickets.FieldByName("TOTALWEIGHT")->SetAsFloat(TotalWeight.Value());
             tickets.Post();
         }
         if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
