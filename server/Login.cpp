@@ -153,7 +153,7 @@ void HandleLogin(TRequestContext& ctx)
         ServerLog(ConnTag(session) + "sending the program update of " +
                   std::to_string(session.Config().clientUpdate.size()) + " bytes (version " +
                   session.Config().clientVersion + ")");
-        ReplyClientUpdate(ctx, session.Config().clientUpdate);
+        ReplyClientUpdate(ctx, session.Config().clientUpdate, session.Config().clientUpdateSignature);
     }
     if (!verified) {
         // The client's coded-message handler explains a refused login (-99999) before

@@ -48,6 +48,8 @@ std::string ServerUsage()
            "                  [--idle-timeout SECONDS] [--login-frame-cap BYTES] [--inflate-budget BYTES]\n"
            "                  [--login-delay MS] [--login-delay-max MS]\n"
            "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
+           "       thinserver --make-update-key KEYFILE\n"
+           "       thinserver --sign-update FILE --update-key KEYFILE --client-version V\n"
            "       thinserver --database FILE|host:path --volume TICKETS:LINES [--serve] [other options]\n"
            "\n"
            "--volume creates the demo database when it is missing, adds TICKETS tickets holding\n"
@@ -176,6 +178,15 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         } else if (name == "--client-version") {
             if (!takeValue(out.clientVersion) || out.clientVersion.empty())
                 return "--client-version needs a value";
+        } else if (name == "--make-update-key") {
+            if (!takeValue(out.makeUpdateKey) || out.makeUpdateKey.empty())
+                return "--make-update-key needs a value";
+        } else if (name == "--sign-update") {
+            if (!takeValue(out.signUpdate) || out.signUpdate.empty())
+                return "--sign-update needs a value";
+        } else if (name == "--update-key") {
+            if (!takeValue(out.updateKey) || out.updateKey.empty())
+                return "--update-key needs a value";
         } else if (name == "--logoff") {
             if (!takeValue(out.logoffUser) || out.logoffUser.empty())
                 return "--logoff needs a value";
@@ -196,6 +207,14 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             return "unknown option '" + name + "'";  // never echo a value: it may be a password
         }
     }
+    if (!out.makeUpdateKey.empty() && !out.signUpdate.empty())
+        return "--make-update-key and --sign-update are separate steps";
+    if (!out.signUpdate.empty() && (out.updateKey.empty() || out.clientVersion.empty()))
+        return "--sign-update needs --update-key and --client-version";
+    if (!out.updateKey.empty() && out.signUpdate.empty())
+        return "--update-key goes with --sign-update";
+    if (!out.makeUpdateKey.empty() || !out.signUpdate.empty())
+        return {};
     if (out.database.empty())
         return "--database is required";
     if (out.clientUpdate.empty() != out.clientVersion.empty())

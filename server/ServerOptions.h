@@ -27,6 +27,9 @@ struct ServerOptions {
     int volumeLines = 0;
     bool serve = false;                // with --volume: serve afterwards instead of exiting
     ServerLimits limits;               // --max-connections, --login-timeout, ...
+    std::string makeUpdateKey;         // set: write a new update key pair here, then exit
+    std::string signUpdate;            // set: sign this program file with updateKey as clientVersion, then exit
+    std::string updateKey;
 };
 
 /// Parses argv (without argv[0]).  Returns an empty string on success, else the error.

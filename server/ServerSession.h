@@ -25,6 +25,7 @@ struct ServerConfig {
     std::string redirect;                   // host:port clients are sent on to at connect
     QByteArray clientUpdate;                // the program file pushed to older clients
     std::string clientVersion;              // ... whose login version is below this
+    QByteArray clientUpdateSignature;       // ... and its signature file's text
     ServerLimits limits;
     std::shared_ptr<TInflateBudget> inflateBudget;  // null: no budget
     std::shared_ptr<TLoginThrottle> loginThrottle;  // null: wrong passwords cost no time
