@@ -166,6 +166,7 @@ protected:
     {
         TestServer::Options o;
         o.extraArgs = kLimits;
+        o.http = true;
         server = std::make_unique<TestServer>(o);
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
         ASSERT_TRUE((watcher.Connect(server->Port()) && !watcher.LogIn().isEmpty()));
@@ -229,10 +230,16 @@ TEST_F(Flood, BeforeLoginCostsLittleAndTheOthersGoOn)
     // Unfinished 63 MiB frames are refused at their length, before any of it is kept.
     {
         std::vector<std::unique_ptr<RawConn>> frames;
-        QByteArray start = WireClient::Frame(QByteArray(63 << 20, 'x')).left(256 * 1024);
+        const QByteArray start = WireClient::Frame(QByteArray(63 << 20, 'x')).left(256 * 1024);
         for (int i = 0; i < 10; ++i) {
             frames.push_back(std::make_unique<RawConn>("127.0.0.4", port));
             frames.back()->Send(start.left(4096));
+        }
+        // The same in HTTP: a body above the login cap is refused at its header.
+        for (int i = 0; i < 10; ++i) {
+            frames.push_back(std::make_unique<RawConn>("127.0.0.4", server->HttpPort()));
+            frames.back()->Send("POST THINHTTP / HTTP/1.0\r\n\r\nContent-Length: " +
+                                QByteArray::number((63 << 20) + 4) + "\r\n\r\n" + start.left(4096));
         }
         for (auto& c : frames) {
             bool closed = false;
