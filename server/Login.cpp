@@ -35,7 +35,12 @@ TUserRow FindUser(TServerSession& session, const QByteArray& userName)
     if (FbAttachment* own = session.Config().ownAttachment) {
         static std::mutex ownMutex;
         std::lock_guard<std::mutex> lock(ownMutex);
-        return FindUserOn(*own, session, userName);
+        try {
+            return FindUserOn(*own, session, userName);
+        } catch (const EFbError& e) {
+            // A Firebird server that restarted ends the old attachment: check on a new one.
+            ServerLog(ConnTag(session) + "password check on the server's attachment failed: " + e.what());
+        }
     }
     const auto att = FbAttachment::Open(session.Config().database);
     return FindUserOn(*att, session, userName);

@@ -230,6 +230,29 @@ TEST_F(CdsServer, TypesRoundTripThroughApplyAndReopen) {
     for (const char* f : {"QTY", "D", "TS", "NOTE"}) EXPECT_TRUE(ds.FieldByName(f)->IsNull()) << f;
 }
 
+// BIGINT is a large-integer field on the client: beyond 32 bits it is read, edited,
+// applied and read back whole.
+TEST_F(CdsServer, BigintsTravelWholeBothWays) {
+    exec.ExecuteSQLText(QStringLiteral("CREATE TABLE CDS_B (ID INTEGER NOT NULL PRIMARY KEY, BIG BIGINT)"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, BIG FROM CDS_B"));
+    ds.UpdateTableName = QStringLiteral("CDS_B");
+    ds.Open();
+    ASSERT_EQ(ds.FieldByName("BIG")->DataType(), ftLargeint);
+    ds.AppendRecord({1, QVariant(qlonglong(3000000000LL))});
+    ds.ApplyCachedUpdates(2);
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName("BIG")->AsLargeInt(), 3000000000LL);
+    ds.Edit();
+    ds.FieldByName("BIG")->SetAsLargeInt(-9000000000000LL);
+    ds.Post();
+    ds.ApplyCachedUpdates(2);
+    ds.Close();
+    ds.Open();
+    EXPECT_EQ(ds.FieldByName("BIG")->AsLargeInt(), -9000000000000LL);
+}
+
 TEST_F(CdsServer, PacketsFetchWhileScrollingAndStructureOnlyHasNoRows) {
     exec.ExecuteSQLText(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 35) DO BEGIN "

@@ -9,6 +9,7 @@
 #include "support/TestServer.h"
 
 #include <QFile>
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -165,6 +166,7 @@ protected:
     {
         TestServer::Options o;
         o.extraArgs = kLimits;
+        o.http = true;
         server = std::make_unique<TestServer>(o);
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
         ASSERT_TRUE((watcher.Connect(server->Port()) && !watcher.LogIn().isEmpty()));
@@ -228,10 +230,16 @@ TEST_F(Flood, BeforeLoginCostsLittleAndTheOthersGoOn)
     // Unfinished 63 MiB frames are refused at their length, before any of it is kept.
     {
         std::vector<std::unique_ptr<RawConn>> frames;
-        QByteArray start = WireClient::Frame(QByteArray(63 << 20, 'x')).left(256 * 1024);
+        const QByteArray start = WireClient::Frame(QByteArray(63 << 20, 'x')).left(256 * 1024);
         for (int i = 0; i < 10; ++i) {
             frames.push_back(std::make_unique<RawConn>("127.0.0.4", port));
             frames.back()->Send(start.left(4096));
+        }
+        // The same in HTTP: a body above the login cap is refused at its header.
+        for (int i = 0; i < 10; ++i) {
+            frames.push_back(std::make_unique<RawConn>("127.0.0.4", server->HttpPort()));
+            frames.back()->Send("POST THINHTTP / HTTP/1.0\r\n\r\nContent-Length: " +
+                                QByteArray::number((63 << 20) + 4) + "\r\n\r\n" + start.left(4096));
         }
         for (auto& c : frames) {
             bool closed = false;
@@ -252,19 +260,26 @@ TEST_F(Flood, BeforeLoginCostsLittleAndTheOthersGoOn)
             half.back()->Send(QByteArray("\x64\x00\x00\x00" "Zhalf", 9));
         }
         Check("crowd connected");
-        // A refused connection has its reason and its end waiting; the others say nothing.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        int refused = 0;
-        for (auto& c : crowd) {
-            bool closed = false;
-            const QByteArray got = c->Read(20, &closed);
-            if (closed && FirstText(RawConn::Messages(got), ttSQLError).contains("too many connections"))
-                ++refused;
-        }
-        EXPECT_EQ(refused, 80) << "40 from one address are served, the rest told why they are not";
         EXPECT_LE(Attachments(), attachedBefore) << "a connection that has not logged in attaches nothing";
+        // A refused connection gets its reason and its end at once; a served one ends
+        // silently at the login time limit.
+        std::vector<QByteArray> got(crowd.size());
+        std::vector<bool> ended(crowd.size(), false);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::count(ended.begin(), ended.end(), false) > 0 && std::chrono::steady_clock::now() < deadline)
+            for (size_t i = 0; i < crowd.size(); ++i)
+                if (!ended[i]) {
+                    bool closed = false;
+                    got[i] += crowd[i]->Read(5, &closed);
+                    ended[i] = closed;
+                }
+        int refused = 0;
+        for (const QByteArray& g : got)
+            refused += FirstText(RawConn::Messages(g), ttSQLError).contains("too many connections") ? 1 : 0;
+        EXPECT_EQ(refused, 80) << "40 from one address are served, the rest told why they are not";
         Check("crowd waiting");
-        for (auto* group : {&crowd, &half})
+        for (auto* group : {&half})
             for (auto& c : *group) {
                 bool closed = false;
                 c->Read(5000, &closed);
@@ -288,17 +303,22 @@ TEST_F(Flood, BeforeLoginCostsLittleAndTheOthersGoOn)
                 while (!stop.load() && c.Ok()) {
                     if (!c.Send(Framed(LoginRequest("CLERK", "GUESS" + QByteArray::number(t)))))
                         break;
-                    bool closed = false;
+                    const auto isLogin = [](TThinStringLine m) { return m.Token() == ttLogin; };
                     QByteArray got;
-                    while (!got.contains('\x11') && !closed && !stop.load())
-                        got += c.Read(200, &closed);
-                    if (closed)
+                    bool closed = false, replied = false;
+                    while (!closed && !replied && !stop.load()) {
+                        got += c.Read(100, &closed);
+                        const auto messages = RawConn::Messages(got);
+                        replied = std::any_of(messages.begin(), messages.end(), isLogin);
+                    }
+                    if (!replied)
                         break;
                     ++answered;
                 }
             });
-        while (answered.load() < 20)
+        for (int i = 0; i < 1500 && answered.load() < 20; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_GE(answered.load(), 20) << "the guesses are answered, only later";
         Check("guessing");
         WireClient clerk;
         ASSERT_TRUE(clerk.Connect(port));
