@@ -5,6 +5,8 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "platform/data/Formats.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -336,16 +338,17 @@ std::unique_ptr<TThinParamList> TThinUpdateClientDataSet::BuildStatementParamLis
     if (wasFiltered) SetFiltered(false);
     try {
         if (SomethingToSend()) {
+            QSet<QString> names;  // case folded, as the list compares its names
             FChangeLog->First();
             while (!FChangeLog->Eof()) {
                 FBlobParams.reset();
                 QString s = BuildStatement();
                 if (!s.isEmpty()) {
                     // two identical statements stay two (names are unique in a list)
-                    while (list->FindParam(s)) s += u' ';
-                    TThinParamItem* p = list->Add();
-                    p->SetName(s);
-                    p->SetParamType(ptInput);
+                    QString key = s.toCaseFolded();
+                    for (; names.contains(key); key += u' ') s += u' ';
+                    names.insert(key);
+                    TThinParamItem* p = list->AddUniqueName(s);
                     if (FBlobParams) p->SetAsString(FBlobParams->AsParamListText());
                     else p->SetAsString(QString());
                     p->SetDataType(TThinFieldType::ftString);

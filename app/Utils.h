@@ -57,6 +57,12 @@ QString UserDocumentsFolder();
 /// created when missing (a failure shows later, when something is written there) and
 /// remembered as the kind's folder.  Another kind raises "Undefined Report Path".
 QString ResolveOutputFolder(const QString& path, int kind);
+/// Whether a text file "t.bmp" with one line can be written in the folder; the file is
+/// deleted again.
+bool FolderWritable(const QString& folder);
+/// The message shown at start-up when the settings file's folder cannot be written (the
+/// program cannot run without it), empty when it can.  Creates the folder when missing.
+QString SettingsWriteTestMessage();
 
 // ---- Wait state ----
 

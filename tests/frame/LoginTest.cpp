@@ -11,6 +11,8 @@
 #include "app/QVNLogin.h"
 #include "app/Utils.h"
 #include "support/LogInSocket.h"
+#include "platform/ui/StatusBar.h"
+#include "support/TestServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -281,4 +283,58 @@ TEST_F(FrameServer, WalkBackShowsTheTextOnceAndIgnoresASecond202)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_EQ(Boxes.first(), " Hi " + QVN_Login().UserName + "\rQVN User: ADMIN cancelled your ticket editing.");
     EXPECT_EQ(ActiveBaseForm, nullptr);
+}
+
+// The run command hands its server over as switches: the stored loopback server would be
+// dialled on 9000, the switches reach the real port, and nothing of them is stored.
+TEST_F(FrameServer, LoginThroughTheSwitchesReachesTheirPortAndStoresNothing)
+{
+    LoopbackPortOverride = 0;
+    RegisterStandInMenu([](TQVN_Login&) {});
+    TQVN_Login login;
+    login.CommandLine = {"IPAddress=127.0.0.1", "Port=" + QString::number(Server().Port())};
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    EXPECT_TRUE(Terminated.isEmpty()) << Boxes.join(" | ").toStdString();
+    EXPECT_EQ(login.SessionsShown, 1);
+    EXPECT_EQ(ReadRegistryString("Server"), "127.0.0.1");
+    EXPECT_EQ(ReadRegistryString("ServerPort"), "80");  // the stored rule's own rewrite only
+}
+
+TEST_F(FrameServer, RestartStartShowsOutOfHibernation)
+{
+    const struct { QStringList args; const char* panel0; const char* panel1; } cases[] = {
+        {RestartArguments(rkZoom, {"IPAddress=127.0.0.1", "Port=9001"}), "Login. Out of hibernation",
+         "Disconnected from server"},
+        {{"IPAddress=127.0.0.1", "Port=9001", "Extra"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        TQVN_Login login;
+        login.CommandLine = c.args;
+        login.show();
+        EXPECT_EQ(login.StatusBar->PanelText(0), c.panel0) << c.args.join(' ').toStdString();
+        EXPECT_EQ(login.StatusBar->PanelText(1), c.panel1) << c.args.join(' ').toStdString();
+    }
+}
+
+// A logo folder that cannot be written is said at login, and the session goes on.
+TEST_F(FrameServer, WriteTestsAtLoginWarnAndTheSessionGoesOn)
+{
+    QFile plain(FSettings.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString blocked = FSettings.filePath("plain/logos");
+    WriteRegistryString("ZandorLogosPath", blocked);
+    RegisterStandInMenu([](TQVN_Login&) {});
+    TQVN_Login login;
+    login.show();
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    EXPECT_EQ(login.SessionsShown, 1);
+    EXPECT_TRUE(Terminated.isEmpty());
+    EXPECT_EQ(Boxes.filter("Missing Write access").size(), 1) << Boxes.join(" | ").toStdString();
+    EXPECT_TRUE(Boxes.join("|").contains("Cant print any tickets\rMissing Write access to folder '" + blocked + "'"))
+        << Boxes.join(" | ").toStdString();
 }

@@ -135,10 +135,15 @@ bool TestServer::IsRunning() const
     return FProcess && FProcess->state() == QProcess::Running && FPort != 0;
 }
 
+qint64 TestServer::Pid() const { return FProcess ? FProcess->processId() : 0; }
+
 QByteArray TestServer::Log()
 {
-    if (FProcess)
+    // Without an event loop the pipe is read only when asked to wait for it.
+    if (FProcess) {
+        FProcess->waitForReadyRead(0);
         FLog += FProcess->readAllStandardError();
+    }
     return FLog;
 }
 

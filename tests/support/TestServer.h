@@ -42,6 +42,8 @@ public:
     QString Folder() const { return FDir.path(); }
     /// Everything the server wrote on stderr so far.
     QByteArray Log();
+    /// The server's process id, 0 when it does not run.
+    qint64 Pid() const;
 
     void Stop();                 // SIGTERM, then wait
     void Kill();                 // SIGKILL, no clean-up by the server
