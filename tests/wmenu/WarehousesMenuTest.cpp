@@ -841,11 +841,11 @@ TEST_F(WarehousesMenuTest, ScreensForReview)
         };
         DeleteRegistryValue(QStringLiteral("Prev_House_UniqueNum%"));
         Login(QString::fromLatin1(user));
-        LogoCache().UseServer(socket.get());
+        LogoCache().UseServer(Socket.get());
         const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
         TFWarehousesMenu& m = ShowMenu();
         TMessageBoxRecorder boxes;
-        if (dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
         m.CheckWarehouseShowLogos->setChecked(true);  // the box is the superuser's only
         m.CheckWarehouseShowLogosClick();
         shot(&m, "1-warehouses");
