@@ -233,40 +233,23 @@ bool ThinOpen(TThinBaseClientDataSet* Dataset, const QVariantList& Values) {
     THourglass hourglass;
 
     ClearRowsQuietly(Dataset);
-    int disabled = 0;
-    struct ControlsBack {
-        TThinBaseClientDataSet* ds;
-        int& n;
-        ~ControlsBack() {
-            while (n > 0) {
-                ds->EnableControls();
-                --n;
-                ProcessMessages();
+    {
+        TControlsDisabled controlsOff(Dataset);
+        ProcessMessages();
+        TThinParamList& params = Dataset->Params();
+        for (int i = 0; i < Values.size(); ++i) {
+            TThinParamItem& p = params.Items(i);  // more values than parameters raise here
+            const QVariant& v = Values.at(i);
+            if (!SetParamFromValue(p, i + 1, v)) {
+                const int code = ThinOpenVarType(v);
+                ShowMessageBox(QStringLiteral("function ThinOpen\r\r") + SQLTextOf(Dataset) + QLatin1Char('\r') +
+                                   QString::asprintf("Invalid Parameter %d = VarType %d (%s)", i + 1, code,
+                                                     ThinOpenVarTypeName(code).toLatin1().constData()),
+                               mtError, mbOK);
             }
         }
-    } controlsBack{Dataset, disabled};
-    Dataset->DisableControls();
-    ++disabled;
+    }
     ProcessMessages();
-
-    TThinParamList& params = Dataset->Params();
-    for (int i = 0; i < Values.size(); ++i) {
-        TThinParamItem& p = params.Items(i);  // more values than parameters raise here
-        const QVariant& v = Values.at(i);
-        if (!SetParamFromValue(p, i + 1, v)) {
-            const int code = ThinOpenVarType(v);
-            ShowMessageBox(QStringLiteral("function ThinOpen\r\r") + SQLTextOf(Dataset) + QLatin1Char('\r') +
-                               QString::asprintf("Invalid Parameter %d = VarType %d (%s)", i + 1, code,
-                                                 ThinOpenVarTypeName(code).toLatin1().constData()),
-                           mtError, mbOK);
-        }
-    }
-
-    while (disabled > 0) {
-        Dataset->EnableControls();
-        --disabled;
-        ProcessMessages();
-    }
     Dataset->ReopenKeepPosition();
     return Dataset->Active() && !Dataset->IsEmpty();
 }

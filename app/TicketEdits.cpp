@@ -94,57 +94,51 @@ void ProcessLockTickets(TwwDBGrid* Grid, const QString& Mode)
         return;
     TDataSet* tickets = Grid->DataSet();
     const bool locking = Mode == QLatin1String("T");
-    int disabled = 0;
     try {
-        tickets->DisableControls();
-        ++disabled;
-        bool found = false;
-        const QList<TBookmark> selected = Grid->SelectedList();
-        for (auto it = selected.crbegin(); it != selected.crend() && !found; ++it) {
-            tickets->GotoBookmark(*it);
-            const bool isLocked = FieldText(tickets, "Process_Lock") == QLatin1String("T");
-            found = locking ? !isLocked : isLocked;
-        }
-        if (!found) {
-            ShowMessageBox(locking ? QStringLiteral("Found no tickets selected to Lock")
-                                   : QStringLiteral("Found no tickets selected to Unlock"),
-                           mtInformation, mbOK);
-            Grid->UnselectAll();
-        } else {
-            const bool confirmed =
-                locking ? AskYesNo(QStringLiteral("Do want to Lock the selected Tickets as processed ?"))
-                        : AskYesNo(QStringLiteral("Do want to Unlock the selected Tickets as processed ?")) &&
-                              AskYesNo(QStringLiteral(
-                                  "Are you sure that you want to Unlock the selected Tickets as processed ?"));
-            if (!confirmed) {
-                tickets->EnableControls();
-                --disabled;
-                return;
-            }
-        }
         {
-            TBusyCursor hourglass;
-            ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
-            const QList<TBookmark> rows = Grid->SelectedList();
-            for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+            TControlsDisabled controlsOff(tickets);
+            bool found = false;
+            const QList<TBookmark> selected = Grid->SelectedList();
+            for (auto it = selected.crbegin(); it != selected.crend() && !found; ++it) {
                 tickets->GotoBookmark(*it);
-                ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM)  "
-                                                "VALUES (") +
-                                 QString::number(FieldInt(tickets, "Ticket_UniqueNum")) + u')');
+                const bool isLocked = FieldText(tickets, "Process_Lock") == QLatin1String("T");
+                found = locking ? !isLocked : isLocked;
             }
-            Grid->UnselectAll();
-            ExecSQLAndCommit(QStringLiteral("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('") + Mode +
-                             QStringLiteral("')"));
-            CommitRetain();
-            if (auto* list = dynamic_cast<TThinBaseClientDataSet*>(tickets))
-                list->ReopenKeepPosition();
+            if (!found) {
+                ShowMessageBox(locking ? QStringLiteral("Found no tickets selected to Lock")
+                                       : QStringLiteral("Found no tickets selected to Unlock"),
+                               mtInformation, mbOK);
+                Grid->UnselectAll();
+            } else {
+                const bool confirmed =
+                    locking ? AskYesNo(QStringLiteral("Do want to Lock the selected Tickets as processed ?"))
+                            : AskYesNo(QStringLiteral("Do want to Unlock the selected Tickets as processed ?")) &&
+                                  AskYesNo(QStringLiteral(
+                                      "Are you sure that you want to Unlock the selected Tickets as processed ?"));
+                if (!confirmed)
+                    return;
+            }
+            {
+                TBusyCursor hourglass;
+                ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+                const QList<TBookmark> rows = Grid->SelectedList();
+                for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
+                    tickets->GotoBookmark(*it);
+                    ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM)  "
+                                                    "VALUES (") +
+                                     QString::number(FieldInt(tickets, "Ticket_UniqueNum")) + u')');
+                }
+                Grid->UnselectAll();
+                ExecSQLAndCommit(QStringLiteral("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('") + Mode +
+                                 QStringLiteral("')"));
+                CommitRetain();
+                if (auto* list = dynamic_cast<TThinBaseClientDataSet*>(tickets))
+                    list->ReopenKeepPosition();
+            }
         }
-        tickets->EnableControls();
-        --disabled;
         Grid->setFocus(Qt::OtherFocusReason);
     } catch (...) {
-        while (disabled-- > 0)
-            tickets->EnableControls();
+        // A failure leaves the list as the server has it; nothing more to say here.
     }
 }
 

@@ -138,19 +138,20 @@ void RequireTicketUniqueNums(TDataSet* DataSet)
     if (!DataSet || !DataSet->Active())
         return;
     const TBookmark position = DataSet->GetBookmark();
-    DataSet->DisableControls();
     bool missing = false;
-    try {
-        const TField* id = DataSet->FieldByName(QStringLiteral("Ticket_Uniquenum"));
-        for (DataSet->First(); !DataSet->Eof() && !missing; DataSet->Next())
-            missing = id->AsInteger() == 0;
-    } catch (...) {
-        // A list without the column: nothing to check.
-        missing = false;
+    {
+        TControlsDisabled controlsOff(DataSet);
+        try {
+            const TField* id = DataSet->FieldByName(QStringLiteral("Ticket_Uniquenum"));
+            for (DataSet->First(); !DataSet->Eof() && !missing; DataSet->Next())
+                missing = id->AsInteger() == 0;
+        } catch (...) {
+            // A list without the column: nothing to check.
+            missing = false;
+        }
+        if (DataSet->BookmarkValid(position))
+            DataSet->GotoBookmark(position);
     }
-    if (DataSet->BookmarkValid(position))
-        DataSet->GotoBookmark(position);
-    DataSet->EnableControls();
     if (missing)
         Abort();
 }

@@ -396,8 +396,3 @@ TEST(Dataset, ControlsDisabledForAScope) {
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[0].contains("ThinT")) << warnings[0].toStdString();
 }
-
-int main(int argc, char** argv) {
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

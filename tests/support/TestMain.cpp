@@ -1,16 +1,25 @@
-// The main of the test programs whose windows run offscreen: settings, documents and
-// the runtime folder in a scratch home, never the real user's; what the tests asked to
-// stop at the end (AtTestProgramEnd) stops while the application still exists.
+// The main of the test programs: windows run offscreen, with settings, documents and the
+// runtime folder in a scratch home, never the real user's; what the tests asked to stop at
+// the end (AtTestProgramEnd) stops while the application still exists. Built a second
+// time with QVN_TEST_MAIN_CORE for the programs of the core, which have no windows.
 
 #include "support/TestServer.h"
 
+#include <gtest/gtest.h>
+
+#ifdef QVN_TEST_MAIN_CORE
+#include <QCoreApplication>
+#else
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
+#endif
 
 int main(int argc, char** argv)
 {
+#ifdef QVN_TEST_MAIN_CORE
+    QCoreApplication app(argc, argv);
+#else
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -20,6 +29,7 @@ int main(int argc, char** argv)
     QDir(home.path()).mkpath(QStringLiteral("Documents"));
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("QVN test"));
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     const int rc = RUN_ALL_TESTS();
     RunTestProgramEnd();
