@@ -11,6 +11,7 @@
 // member functions; descendants override the virtual ones and call TFBase's first.
 
 #include "app/CachedDataSets.h"
+#include "ThinNet/wire/ThinRoutines.h"
 #include "platform/ui/FormHooks.h"
 
 #include <QColor>
@@ -112,6 +113,12 @@ void RunSetMenu();
 /// What a font choice stores: a name holding "@" or empty becomes "Arial" at size 8; a
 /// size below 8 becomes 8.  Writes the three screen-font values.
 void StoreScreenFont(QString name, int size, bool bold);
+/// Whether an answer typed for a numeric setting may be stored: a number in the program's
+/// fixed format (a whole number when `whole`) from `min` to `max`.  Otherwise a message
+/// names the setting, the refused text and the value that stays (`kept`), and the caller
+/// writes nothing.
+bool AcceptNumberSetting(const QString& setting, const QString& answer, const QString& kept,
+                         double min, double max, bool whole);
 
 // ---- Restart hand-over ----
 //
@@ -131,8 +138,12 @@ void HandOverRestartCredentials(TRestartKind kind, const QString& userName, cons
 /// Reads and empties "DT MIN".  A value without a kind (older programs) is a minimised
 /// restart; an unreadable one gives rkNone.
 TRestartCredentials TakeRestartCredentials();
-/// The arguments of the restarted process: the instance number and the restart marker.
-QStringList RestartArguments(TRestartKind kind);
+/// The arguments of the restarted process: the instance number, the restart marker and the
+/// kind, then this process's connection switches ("IPAddress=", "Port=", "HTTP"), so the
+/// next process reaches the same server.
+QStringList RestartArguments(TRestartKind kind, const QStringList& own = ProgramParameters());
+/// Whether these program arguments are a restart's (RestartArguments).
+bool IsRestartStart(const QStringList& arguments);
 /// Hands the credentials over and starts the next process (shown normally unless kind is
 /// rkMinimised); returns whether it started.  The caller then ends this process.
 bool RestartProgram(TRestartKind kind, const QString& userName, const QString& password);

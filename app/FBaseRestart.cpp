@@ -41,9 +41,18 @@ TRestartCredentials TakeRestartCredentials()
     return c;
 }
 
-QStringList RestartArguments(TRestartKind kind)
+QStringList RestartArguments(TRestartKind kind, const QStringList& own)
 {
-    return {QString::number(InstanceNumber), RestartMarker, kindName(kind)};
+    QStringList args{QString::number(InstanceNumber), RestartMarker, kindName(kind)};
+    for (const char* name : {"IPAddress", "Port", "HTTP"})
+        if (const int i = FindSwitch(QLatin1String(name), own); i > 0 && !args.contains(own[i - 1]))
+            args << own[i - 1];
+    return args;
+}
+
+bool IsRestartStart(const QStringList& arguments)
+{
+    return arguments.size() > 2 && arguments[1] == QLatin1String(RestartMarker);
 }
 
 bool RestartProgram(TRestartKind kind, const QString& userName, const QString& password)

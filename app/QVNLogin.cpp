@@ -3,7 +3,9 @@
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
+#include "ThinNet/wire/ThinRoutines.h"
 #include "app/DM.h"
+#include "app/LogoCache.h"
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
@@ -146,7 +148,7 @@ QString HolidayGreeting(const QDate& date)
 
 // ---- Port rule ----
 
-TConnectTarget ResolveConnectTarget()
+TConnectTarget ResolveConnectTarget(const QStringList& switches)
 {
     TConnectTarget t;
     bool ok = false;
@@ -159,7 +161,56 @@ TConnectTarget ResolveConnectTarget()
     t.Server = LoopbackIfDefault(ReadRegistryString("Server"));
     if (t.Server == kLoopback) port = LoopbackPortOverride > 0 ? LoopbackPortOverride : 9000;
     t.Port = port;
+    if (HasSwitch(QStringLiteral("IPAddress"), switches)) {
+        const QString address = SwitchValue(QStringLiteral("IPAddress"), switches).trimmed();
+        t.Server = address.contains(QLatin1String("LOCAL"), Qt::CaseInsensitive) ? kLoopback : address;
+        t.FromSwitches = true;
+    }
+    if (const int switchPort = SwitchInt(QStringLiteral("Port"), switches); switchPort > 0) {
+        t.Port = switchPort;
+        t.FromSwitches = true;
+    }
+    t.Http = t.Port == 80 || HasSwitch(QStringLiteral("HTTP"), switches);
     return t;
+}
+
+// ---- Write tests ----
+
+QStringList LoginWriteTestMessages(const QString& programPath, const QString& logoFolder, bool remoteSession)
+{
+    QStringList messages;
+    const QFileInfo program(programPath);
+    if (!remoteSession && !FolderWritable(program.absolutePath())) {
+        const QString name = program.fileName();
+        messages << "This application '" + name + "'" + "\r" + " has been incorrectly placed in a Read Only system folder " +
+                        "\r" + "'" + program.absolutePath() + "'" + "\r\r" + "To prevent crash when this application " +
+                        "'" + name + "'" + " auto-updates" + "\r" + "move this application " + "'" +
+                        program.absoluteFilePath() + "'" + "\r" + "to a folder with Read/Write access." + "\r" +
+                        "If required, ask for assistance from your IT department.";
+    }
+    QStringList tested;
+    // An output folder shared by several kinds is tested, and reported, once.
+    auto fails = [&tested](const QString& folder) {
+        const QString clean = QDir::cleanPath(folder);
+        if (tested.contains(clean)) return false;
+        tested << clean;
+        return !FolderWritable(clean);
+    };
+    if (fails(logoFolder))
+        messages << (remoteSession ? "Can't print any tickets\rMissing Write access to folder '" + logoFolder + "'" +
+                                         "\r\r" + "Contact your IT administrator to correct this problem"
+                                   : "Cant print any tickets\rMissing Write access to folder '" + logoFolder + "'" +
+                                         "\r\r" + "Enter a folder name with Write access in Logon screen" + "\r" +
+                                         "under 'Connection' in 'QVN Logo Folder' entry");
+    // The printed tickets and reports folders have no menu entry: only an administrator can
+    // mend them.
+    for (int kind : {2, 3}) {
+        const QString folder = ResolveOutputFolder(QString(), kind);
+        if (fails(folder))
+            messages << "Can't print any tickets\rMissing Write access to folder '" + folder + "'" + "\r\r" +
+                            "Contact your IT administrator to correct this problem";
+    }
+    return messages;
 }
 
 // ---- Rights ----
@@ -198,6 +249,7 @@ TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), pa
     ThinClientSocket->UserName = "xxx";
     ThinClientSocket->Password = "kzk";
     ThinClientSocket->SetSQLDialect(sqlInterbase);
+    CommandLine = ProgramParameters();
     ThinClientSocket->OnConnect = [this](TThinClientSocket&) {
         Session.ConnectSeconds = (QDateTime::currentMSecsSinceEpoch() - ConnectStartTick) / 1000.0;
     };
@@ -215,6 +267,8 @@ TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), pa
         if (StatusBar && panel >= 0 && panel < StatusBar->PanelCount()) StatusBar->SetPanelText(panel, text);
     };
     if (DM) DM->SetThinClientSocket(ThinClientSocket);
+    LogoCache().UseServer(ThinClientSocket);
+    LogoCache().BannerOwner = this;
 
     auto make = [this](const char* name, const QString& sql) {
         auto ds = std::make_unique<TThinClientDataSet>();
@@ -246,6 +300,8 @@ TQVN_Login::~TQVN_Login()
         DM->UniqueNumSource = nullptr;
         DM->SetThinClientSocket(nullptr);
     }
+    LogoCache().UseServer(nullptr);
+    LogoCache().BannerOwner = nullptr;
     BaseFormServices().LoginCredentials = nullptr;
     BaseFormServices().TerminateApplication = nullptr;
     BaseFormServices().SetMenu = nullptr;
@@ -263,13 +319,19 @@ TQVN_Login::~TQVN_Login()
 
 void TQVN_Login::BuildLoginControls()
 {
+    // The splash picture stretches over the whole window between the menu and the status
+    // bar: the toolbar and the page control are hidden on this window.
     QWidget* page = new QWidget(this);
     page->setObjectName("PLogin");
-    page->setGeometry(0, 60, width() > 0 ? 832 : 832, 480);
+    page->setGeometry(0, 0, 832, 480);
+    auto* base = static_cast<QBoxLayout*>(layout());
+    base->insertWidget(base->indexOf(PageControl) + 1, page, 1);
     ImageZandor = new QLabel(page);
     ImageZandor->setObjectName("ImageZandor");
-    ImageZandor->setGeometry(0, 0, 832, 480);
     ImageZandor->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d3f6e, stop:1 #6b4a2b);");
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(ImageZandor);
     LProgramName2 = new QLabel(page);
     LProgramName1 = new QLabel(page);
     for (auto [l, c, dx] : {std::tuple{LProgramName2, "#000000", 2}, std::tuple{LProgramName1, "#ffd700", 0}}) {
@@ -411,6 +473,10 @@ void TQVN_Login::FormShow()
     setWindowTitle(BuildWindowCaption());
     Session.ThinOpenBusy = false;
     if (EUserName->isEnabled()) EUserName->setFocus();
+    if (IsRestartStart(CommandLine)) {
+        StatusBar->SetPanelText(0, "Login. Out of hibernation");
+        StatusBar->SetPanelText(1, "Disconnected from server");
+    }
 }
 
 void TQVN_Login::SetMenu() { LoadSettingsMenus(); }
@@ -457,7 +523,9 @@ void TQVN_Login::TryToConnect()
 {
     TimerConnect->stop();
     ProgressBar->hide();
-    TConnectTarget target = ResolveConnectTarget();
+    const TConnectTarget target = ResolveConnectTarget(CommandLine);
+    FConnectedThroughSwitches = target.FromSwitches;
+    if (HasSwitch(QStringLiteral("Login"), CommandLine)) ThinClientSocket->AutoLoginDlg = ltLoginDlg;
     WanServer1Address = ResolveName(LoopbackIfDefault(ReadRegistryString("Server 1")));
     WanServer2Address = ResolveName(ReadRegistryString("Server 2"));
     const QString resolved = ResolveName(target.Server);
@@ -475,8 +543,9 @@ void TQVN_Login::TryToConnect()
         Session.ConnectFailed = false;
         ThinClientSocket->Close();
         ThinClientSocket->Port = port;
-        ThinClientSocket->HTTPMode = port == 80 ? 1 : 0;
-        TransportLabel = port == 80 ? " HTTP" : " TCPIP";
+        const bool http = port == 80 || target.Http;
+        ThinClientSocket->HTTPMode = http ? 1 : 0;
+        TransportLabel = http ? " HTTP" : " TCPIP";
         ThinClientSocket->Address = resolved;
         StatusBar->SetPanelText(0, "Securing Connection to " + resolved + ":" + QString::number(port));
         const QString kind = resolved == WanServer1Address && resolved != kLoopback ? "WAN Server 1 "
@@ -535,7 +604,7 @@ void TQVN_Login::User_Login()
     TQVN_Session& s = Session;
     if (!ThinClientSocket->Active()) {
         TryToConnect();
-        if (ThinClientSocket->Active() && ThinClientSocket->Port != 9000 &&
+        if (ThinClientSocket->Active() && ThinClientSocket->Port != 9000 && !FConnectedThroughSwitches &&
             ThinClientSocket->Port != LoopbackPortOverride) {
             WriteRegistryString("Server", ThinClientSocket->Address);
             WriteRegistryString("ServerPort", QString::number(ThinClientSocket->Port));
@@ -627,6 +696,9 @@ void TQVN_Login::User_Login()
                 }
             q.Close();
         }
+        for (const QString& message :
+             LoginWriteTestMessages(ProgramFiles().Program, MenuLogoDir->text(), IsRemoteSession()))
+            ShowMessageBox(message, mtError, mbOK);
         TimerPolling->setInterval(30000);
         TimerPolling->start();
         ++SessionsShown;

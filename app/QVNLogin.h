@@ -35,11 +35,16 @@ QString HolidayGreeting(const QDate& date);
 /// Where TryToConnect goes: the server text and the port, from "Server" and "ServerPort".
 /// Applies the port rule (a port that is not a number, 0 or 9000 becomes "80" in the
 /// store; the server "127.0.0.1", also reached as the default "localhost", gets 9000).
+/// Then the command-line switches hold over the store for this run: "IPAddress=" the
+/// server, "Port=" the port, "HTTP" the HTTP transport (the run command hands over its
+/// server this way).  What a switch chose is never stored.
 struct TConnectTarget {
     QString Server;
     int Port = 80;
+    bool Http = false;          // HTTP transport: port 80 or the "HTTP" switch
+    bool FromSwitches = false;  // a switch chose the server or the port
 };
-TConnectTarget ResolveConnectTarget();
+TConnectTarget ResolveConnectTarget(const QStringList& switches = {});
 /// Test seam: when above 0, the port used in place of 9000 for the loopback server.
 extern int LoopbackPortOverride;
 
@@ -50,6 +55,12 @@ extern int LoopbackPortOverride;
 /// TRAINING is "T"; a user who is not a warehouse user is never staff there.
 /// urNeitherSubAdminNorStaff follows.
 void ApplyWarehouseStaffRight(TQVN_Session& session, const QVariantMap& warehouseRow = {});
+
+/// The login's write tests (FolderWritable), in order: the program's own folder (outside a
+/// remote session; a program update writes there), the logo folder and the printed
+/// tickets and reports folders, each distinct output folder once.  Returns the message of each
+/// folder that cannot be written; the login goes on after showing them.
+QStringList LoginWriteTestMessages(const QString& programPath, const QString& logoFolder, bool remoteSession);
 
 /// The texts an SQL error from the server is shown with: empty when nothing is shown.
 /// Updates LastServerError, LastShownServerError and SQLErrorRaised as the handler does.
@@ -145,6 +156,10 @@ public:
     void OfferRollback();
     void TrayIconPopupMenuTerminateClick();
     void TrayIconPopupMenuContinueClick();
+    /// The program's parameters: the switches TryToConnect reads and the restart marker
+    /// (tests set them).
+    QStringList CommandLine;
+
     /// The executable's files; the socket's ProgramFilePath unless a test sets ProgramFile.
     TProgramFiles ProgramFiles() const;
     QString ProgramFile;
@@ -157,6 +172,7 @@ private:
     void CreateTrayIcon();
     bool FUpdateRequested = false;
     bool FInWalkBack = false;
+    bool FConnectedThroughSwitches = false;
 };
 
 /// The program's login window (null before start-up creates it).

@@ -218,3 +218,23 @@ QString ResolveOutputFolder(const QString& path, int kind)
         WriteRegistryString(valueName, folder);
     return folder;
 }
+
+bool FolderWritable(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(QStringLiteral("t.bmp")));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const bool written = file.write("Zandor/QVN write test\r\n") > 0 && file.flush();
+    file.close();
+    return file.remove() && written;
+}
+
+QString SettingsWriteTestMessage()
+{
+    const QString folder = QFileInfo(SettingsFile()).absolutePath();
+    PrepareFolder(SettingsFile());
+    if (FolderWritable(folder))
+        return {};
+    return "Can't save any settings\rMissing Write access to folder '" + folder + "'" + "\r\r" +
+           "Contact your IT administrator to correct this problem";
+}

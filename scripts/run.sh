@@ -1,25 +1,79 @@
 #!/usr/bin/env bash
-# The README's run command: set up when needed, build, create the demo database when
-# it is missing, start thinserver on loopback, run qvn, stop the server when qvn exits.
+# The README's run command: set up when needed, build, create the demo database when it is
+# missing, start thinserver on loopback, run qvn against that server (its address and port
+# handed over as qvn's IPAddress= and Port= switches), stop the server when qvn exits.
+# Arguments are passed on to qvn before those switches.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
+if [ -z "${QVN_SKIP_BUILD:-}" ]; then
+  scripts/setup.sh
+  scripts/build.sh
+fi
 BUILD_DIR=${QVN_BUILD_DIR:-build}
 DATA_DIR=${QVN_DATA_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/qvn}
 PORT=${QVN_PORT:-9000}
-mkdir -p "$DATA_DIR"
-: > "$DATA_DIR/thinserver.log"
+HOST=127.0.0.1
 DB="$DATA_DIR/demo.fdb"
+LOG="$DATA_DIR/thinserver.log"
+mkdir -p "$DATA_DIR"
 
-"$BUILD_DIR/server/thinserver" --database "$DB" --create --listen 127.0.0.1 --port "$PORT" \
-  2>>"$DATA_DIR/thinserver.log" &
+# One run per data folder: the lock is held by this script and the server it starts, and
+# the embedded engine would refuse a second server on the same database anyway.  Opening
+# for append changes nothing of a running copy's files.
+exec 9>>"$DATA_DIR/run.lock"
+if ! flock -n 9; then
+  held_port=$(head -c 5 "$DATA_DIR/run.lock" 2>/dev/null | tr -cd 0-9)
+  echo "QVN is already running from $DATA_DIR (its server on $HOST:${held_port:-?}, log $LOG)." \
+       "Use that copy, end it first, or give this one its own QVN_DATA_DIR and QVN_PORT." >&2
+  exit 1
+fi
+# Whether a program listens on the port: read from the kernel's tables, since a probe
+# connection would show up in that program's log.
+port_taken() {
+  local hex
+  hex=$(printf ':%04X' "$1")
+  cat /proc/net/tcp /proc/net/tcp6 2>/dev/null |
+    awk -v p="$hex" '$4 == "0A" && substr($2, length($2) - 4) == p { found = 1 } END { exit !found }'
+}
+if port_taken "$PORT"; then
+  echo "Port $PORT on $HOST is already taken by another program (another QVN server?)." \
+       "End it, or choose a free port with QVN_PORT=..." >&2
+  exit 1
+fi
+echo "$PORT" >"$DATA_DIR/run.lock"
+# The previous run's log is kept beside the new one.
+[ -f "$LOG" ] && mv -f "$LOG" "$LOG.1"
+: >"$LOG"
+
+if [ ! -f "$DB" ]; then
+  echo "First run: building the demo database $DB (this takes up to a minute) ..."
+fi
+"$BUILD_DIR/server/thinserver" --database "$DB" --create --listen "$HOST" --port "$PORT" 2>>"$LOG" &
 SERVER=$!
 trap 'kill $SERVER 2>/dev/null; wait $SERVER 2>/dev/null || true' EXIT
-# Wait until the server listens (creating the demo database takes a few seconds).
-for _ in $(seq 1 600); do
-  if grep -q "listening on 127.0.0.1:$PORT" "$DATA_DIR/thinserver.log" 2>/dev/null; then break; fi
-  if ! kill -0 $SERVER 2>/dev/null; then echo "thinserver stopped; see $DATA_DIR/thinserver.log"; exit 1; fi
-  sleep 0.1
+trap 'exit 130' INT TERM HUP
+
+# Wait until the server listens; building the demo database can take a while on a busy machine.
+for _ in $(seq 1 3000); do
+  if grep -q "listening on $HOST:$PORT" "$LOG"; then break; fi
+  if ! kill -0 $SERVER 2>/dev/null; then
+    if grep -q "Address already in use" "$LOG"; then
+      echo "Port $PORT on $HOST was taken by another program while the server started." \
+           "Choose a free port with QVN_PORT=..." >&2
+    elif grep -q '"lock" operation\|already opened' "$LOG"; then
+      echo "The database $DB is held by another program (a thinserver started by hand?)." \
+           "End it, or give this run its own QVN_DATA_DIR." >&2
+    else
+      echo "thinserver stopped: $(tail -n 1 "$LOG")  (log: $LOG)" >&2
+    fi
+    exit 1
+  fi
+  sleep 0.2
 done
-"$BUILD_DIR/app/qvn" "$@"
+if ! grep -q "listening on $HOST:$PORT" "$LOG"; then
+  echo "thinserver did not start listening within 10 minutes; see $LOG" >&2
+  exit 1
+fi
+grep -q "created database $DB" "$LOG" && echo "Demo database ready."
+
+"$BUILD_DIR/app/qvn" "$@" "IPAddress=$HOST" "Port=$PORT" 9>&-

@@ -10,6 +10,8 @@
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
 #include "app/Utils.h"
+#include "support/LogInSocket.h"
+#include "platform/ui/StatusBar.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -46,16 +48,9 @@ struct TRawClient {
     QStringList errors;
     TRawClient(const QString& user)
     {
-        socket.Address = Server().Host();
-        socket.Port = Server().Port();
-        socket.AutoLoginDlg = ltLoginNoDlg;
-        socket.UserName = user;
-        socket.Password = user;
         socket.OnCodedMessage = [this](TThinClientSocket&, int n, const QString& t) { coded << std::make_pair(n, t); };
         socket.OnSQLError = [this](TThinClientSocket&, const QString& t) { errors << t; };
-        socket.Open();
-        socket.WaitForConnected(10000);
-        for (int i = 0; i < 400 && socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+        LogInSocket(socket, Server(), user);
     }
     void Exec(const QString& sql)
     {
@@ -288,4 +283,58 @@ TEST_F(FrameServer, WalkBackShowsTheTextOnceAndIgnoresASecond202)
     ASSERT_EQ(Boxes.size(), 1);
     EXPECT_EQ(Boxes.first(), " Hi " + QVN_Login().UserName + "\rQVN User: ADMIN cancelled your ticket editing.");
     EXPECT_EQ(ActiveBaseForm, nullptr);
+}
+
+// The run command hands its server over as switches: the stored loopback server would be
+// dialled on 9000, the switches reach the real port, and nothing of them is stored.
+TEST_F(FrameServer, LoginThroughTheSwitchesReachesTheirPortAndStoresNothing)
+{
+    LoopbackPortOverride = 0;
+    RegisterStandInMenu([](TQVN_Login&) {});
+    TQVN_Login login;
+    login.CommandLine = {"IPAddress=127.0.0.1", "Port=" + QString::number(Server().Port())};
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    EXPECT_TRUE(Terminated.isEmpty()) << Boxes.join(" | ").toStdString();
+    EXPECT_EQ(login.SessionsShown, 1);
+    EXPECT_EQ(ReadRegistryString("Server"), "127.0.0.1");
+    EXPECT_EQ(ReadRegistryString("ServerPort"), "80");  // the stored rule's own rewrite only
+}
+
+TEST_F(FrameServer, RestartStartShowsOutOfHibernation)
+{
+    const struct { QStringList args; const char* panel0; const char* panel1; } cases[] = {
+        {RestartArguments(rkZoom, {"IPAddress=127.0.0.1", "Port=9001"}), "Login. Out of hibernation",
+         "Disconnected from server"},
+        {{"IPAddress=127.0.0.1", "Port=9001", "Extra"}, "", ""},
+    };
+    for (const auto& c : cases) {
+        TQVN_Login login;
+        login.CommandLine = c.args;
+        login.show();
+        EXPECT_EQ(login.StatusBar->PanelText(0), c.panel0) << c.args.join(' ').toStdString();
+        EXPECT_EQ(login.StatusBar->PanelText(1), c.panel1) << c.args.join(' ').toStdString();
+    }
+}
+
+// A logo folder that cannot be written is said at login, and the session goes on.
+TEST_F(FrameServer, WriteTestsAtLoginWarnAndTheSessionGoesOn)
+{
+    QFile plain(FSettings.filePath("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString blocked = FSettings.filePath("plain/logos");
+    WriteRegistryString("ZandorLogosPath", blocked);
+    RegisterStandInMenu([](TQVN_Login&) {});
+    TQVN_Login login;
+    login.show();
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    EXPECT_EQ(login.SessionsShown, 1);
+    EXPECT_TRUE(Terminated.isEmpty());
+    EXPECT_EQ(Boxes.filter("Missing Write access").size(), 1) << Boxes.join(" | ").toStdString();
+    EXPECT_TRUE(Boxes.join("|").contains("Cant print any tickets\rMissing Write access to folder '" + blocked + "'"))
+        << Boxes.join(" | ").toStdString();
 }

@@ -6,9 +6,13 @@
 #include "app/QVNLogin.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "platform/ui/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -209,4 +213,115 @@ TEST(FormRegistry, StartupOrderAndMissingFactories)
     EXPECT_FALSE(HasWarehouseMenu());
     EXPECT_EQ(CreateDesk("DT", nullptr), nullptr);
     ClearFormRegistries();
+}
+
+TEST(LoginWindow, PictureFillsTheWindowBetweenTheMenuAndTheStatusBar)
+{
+    TSettingsSandbox settings;
+    WriteRegistryString("PrintInColor", "T");
+    for (const int zoom : {100, 110}) {
+        SCOPED_TRACE(zoom);
+        WriteRegistryString("ScreenZoomFactor", QString::number(zoom));
+        TQVN_Login login;
+        login.show();
+        QCoreApplication::processEvents();
+        const QImage shot = login.grab().toImage();
+        const int top = login.MainMenu->geometry().bottom() + 1;
+        const int bottom = login.StatusBar->geometry().top() - 1;
+        ASSERT_LT(top, bottom);
+        // No row between them shows the form's black: the picture covers it all.
+        for (const int y : {top, top + 30, (top + bottom) / 2, bottom - 30, bottom})
+            for (const int x : {0, login.width() / 2, login.width() - 1})
+                EXPECT_NE(shot.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+        EXPECT_EQ(login.ImageZandor->geometry().size(),
+                  QSize(login.width(), bottom - top + 1));
+        login.hide();
+    }
+}
+
+TEST(PortRule, SwitchesHoldOverTheStoreForTheRunOnly)
+{
+    TSettingsSandbox sandbox;
+    LoopbackPortOverride = 0;
+    const struct { const char* server; QStringList switches; const char* host; int port; bool http; bool fromSwitches; } cases[] = {
+        {"10.1.2.3", {"IPAddress=127.0.0.1", "Port=45678"}, "127.0.0.1", 45678, false, true},  // the run command
+        {"127.0.0.1", {"Port=8080", "HTTP"}, "127.0.0.1", 8080, true, true},
+        {"10.1.2.3", {"IPAddress=LocalHost"}, "127.0.0.1", 81, false, true},
+        {"", {"ServerProxiedPort=81"}, "127.0.0.1", 9000, false, false},  // not a "Port=" switch
+        {"10.1.2.3", {"Port=abc"}, "10.1.2.3", 81, false, false},
+        {"10.1.2.3", {}, "10.1.2.3", 81, false, false},
+    };
+    for (const auto& c : cases) {
+        WriteRegistryString("Server", c.server);
+        WriteRegistryString("ServerPort", "81");
+        const TConnectTarget t = ResolveConnectTarget(c.switches);
+        const std::string name = std::string(c.server) + " " + c.switches.join(' ').toStdString();
+        EXPECT_EQ(t.Server, QString(c.host)) << name;
+        EXPECT_EQ(t.Port, c.port) << name;
+        EXPECT_EQ(t.Http, c.http) << name;
+        EXPECT_EQ(t.FromSwitches, c.fromSwitches) << name;
+        EXPECT_EQ(ReadRegistryString("Server"), QString(c.server)) << name;
+        EXPECT_EQ(ReadRegistryString("ServerPort"), "81") << name;
+    }
+}
+
+TEST(Restart, ArgumentsCarryTheConnectionSwitchesAndMarkTheRestart)
+{
+    InstanceNumber = 3;
+    const QStringList args = RestartArguments(rkZoom, {"Extra", "IPAddress=127.0.0.1", "Port=45678", "Login"});
+    EXPECT_EQ(args, QStringList({"3", "RESTART", "ZOOM", "IPAddress=127.0.0.1", "Port=45678"}));
+    EXPECT_TRUE(IsRestartStart(args));
+    EXPECT_TRUE(IsRestartStart(RestartArguments(rkMinimised, {})));
+    // The run command's switches and a user's argument are three arguments, not a restart.
+    EXPECT_FALSE(IsRestartStart({"Extra", "IPAddress=127.0.0.1", "Port=45678"}));
+    EXPECT_FALSE(IsRestartStart({}));
+    InstanceNumber = 0;
+}
+
+// Folders that cannot be written, also by root: a path below a plain file.
+TEST(WriteTests, TableOfFolders)
+{
+    TSettingsSandbox sandbox;
+    const QString root = sandbox.dir.path();
+    for (const char* d : {"bin", "logos", "tickets", "reports"}) QDir(root).mkpath(d);
+    QFile plain(root + "/plain");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const QString blocked = root + "/plain/folder";
+    const QString program = root + "/bin/qvn";
+    const QString readOnlyProgram = blocked + "/qvn";
+    const QString programMessage =
+        "This application 'qvn'\r has been incorrectly placed in a Read Only system folder \r'" + blocked +
+        "'\r\rTo prevent crash when this application 'qvn' auto-updates\rmove this application '" + readOnlyProgram +
+        "'\rto a folder with Read/Write access.\rIf required, ask for assistance from your IT department.";
+    const QString logoMessage = "Cant print any tickets\rMissing Write access to folder '" + blocked +
+                                "'\r\rEnter a folder name with Write access in Logon screen\r"
+                                "under 'Connection' in 'QVN Logo Folder' entry";
+    const QString adminMessage = "Can't print any tickets\rMissing Write access to folder '" + blocked +
+                                 "'\r\rContact your IT administrator to correct this problem";
+    const struct { const char* name; bool programBlocked, logoBlocked, ticketsBlocked, remote; QStringList expect; } cases[] = {
+        {"all writable", false, false, false, false, {}},
+        {"program folder", true, false, false, false, {programMessage}},
+        {"program folder, remote session", true, false, false, true, {}},
+        {"logo folder", false, true, false, false, {logoMessage}},
+        {"logo folder, remote session", false, true, false, true, {adminMessage}},
+        {"tickets folder", false, false, true, false, {adminMessage}},
+        {"one folder for logos and tickets", false, true, true, false, {logoMessage}},
+        {"all", true, true, true, false, {programMessage, logoMessage}},
+    };
+    for (const auto& c : cases) {
+        WriteRegistryString("ZandorTicketsPath", c.ticketsBlocked ? blocked : root + "/tickets");
+        WriteRegistryString("ZandorReportsPath", root + "/reports");
+        EXPECT_EQ(LoginWriteTestMessages(c.programBlocked ? readOnlyProgram : program,
+                                         c.logoBlocked ? blocked : root + "/logos", c.remote),
+                  c.expect)
+            << c.name;
+        for (const char* d : {"bin", "logos", "tickets", "reports"})
+            EXPECT_FALSE(QFile::exists(root + "/" + d + "/t.bmp")) << c.name << " leaves t.bmp in " << d;
+    }
+
+    EXPECT_EQ(SettingsWriteTestMessage(), QString());
+    SetSettingsFile(blocked + "/qvn.ini");
+    EXPECT_EQ(SettingsWriteTestMessage(), "Can't save any settings\rMissing Write access to folder '" + blocked +
+                                              "'\r\rContact your IT administrator to correct this problem");
 }

@@ -83,7 +83,8 @@ public:
     }
 
     /// The job that came after the jobs of `before`, once it has ended (completed,
-    /// cancelled or aborted) or 30 s have passed; empty when no job came.
+    /// cancelled or aborted) or two minutes have passed (a loaded machine); empty when no
+    /// job came.
     TJobAttributes NextJob(const QMap<int, TJobAttributes>& before) const
     {
         TJobAttributes job;
@@ -95,7 +96,7 @@ public:
                         job = it.value();
                 return job.value("job-state").toInt() >= 7;
             },
-            30000);
+            120000);
         return job;
     }
 
@@ -132,7 +133,8 @@ QStringList JobFiles()
 }
 
 // The file cups-pdf wrote for a job: new since `before`, named after the job's title
-// and id (schedulers of other test programs count their jobs from 1 as well).
+// and id (schedulers of other test programs count their jobs from 1 as well).  All of
+// them write into one folder, so each title carries UniqueTag().
 QString WrittenFile(const QStringList& before, const QString& title, const TJobAttributes& job)
 {
     const QString suffix = "-job_" + QString::fromLatin1(job.value("job-id")) + ".pdf";
@@ -144,9 +146,13 @@ QString WrittenFile(const QStringList& before, const QString& title, const TJobA
                     written = CupsPdfFolder() + '/' + f;
             return !written.isEmpty();
         },
-        10000);
+        60000);
     return written;
 }
+
+// Tells this process's jobs apart from those of test programs running at the same time
+// (cups-pdf overwrites a file of the same title and job id).
+QString UniqueTag() { return QStringLiteral("p%1q").arg(getpid()); }
 
 }  // namespace
 
@@ -169,17 +175,18 @@ TEST_F(PrintingFixture, ThreeCopyTicketOnCups)
     TicketReport t;
     t.Report.DeviceType = "Printer";  // straight to the printer, as a batch's later tickets go
     TMessageBoxRecorder boxes;
-    PrintTicket("DT 000123", "DELIVERY TICKET", "F", "F", t.Report, "Tk_DTPrinter", "Tk_DTTray", "Tk_DTCopies");
+    const QString ticket = "DT " + UniqueTag();
+    PrintTicket(ticket, "DELIVERY TICKET", "F", "F", t.Report, "Tk_DTPrinter", "Tk_DTTray", "Tk_DTCopies");
     EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0].Text.toStdString();
     ASSERT_TRUE(QVN_Login().ReportPrinted);
     EXPECT_EQ(t.Report.PrinterSetup.PrinterName, "Default");  // blank Tk_DTPrinter: the default queue
 
     const TJobAttributes job = cups.NextJob(jobsBefore);
     ASSERT_EQ(job.value("job-state"), "9") << "the job did not complete";
-    const QString written = WrittenFile(before, "DT_000123", job);
+    const QString written = WrittenFile(before, QString(ticket).replace(' ', '_'), job);
     ASSERT_FALSE(written.isEmpty()) << "no file from cups-pdf in " << CupsPdfFolder().toStdString();
     // cups-pdf renames the finished file into place
-    mailtest::WaitFor([&] { return qvn::pdf::PdfPageCount(written) == 3; }, 10000);
+    mailtest::WaitFor([&] { return qvn::pdf::PdfPageCount(written) == 3; }, 60000);
     auto pdf = qvn::pdf::PdfDocument::Load(written);
     ASSERT_TRUE(pdf);
     ASSERT_EQ(pdf->PageCount(), 3);
@@ -224,7 +231,7 @@ TEST_F(PrintingFixture, CupsJobCarriesTheStoredTray)
         SCOPED_TRACE(QString("printer '%1', tray '%2'").arg(c.printer, c.tray).toStdString());
         WriteRegistryString("Tk_UserPrinter", c.printer);
         WriteRegistryString("Tk_UserTray", c.tray);
-        const QString title = QString("Tray case %1").arg(++n);
+        const QString title = QString("Tray case %1 %2").arg(++n).arg(UniqueTag());
         const QStringList before = JobFiles();
         const auto jobsBefore = cups.Jobs();
         TicketReport t("ppStockReport");

@@ -27,6 +27,24 @@ done
 PPD=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 [ -f "$PPD" ] || { echo "missing $PPD" >&2; exit 2; }
 
+# cups-pdf makes its spool folder and the user's output folder on first use; a backend
+# that loses the race to make one ("File exists": the first jobs of two schedulers at
+# once, as the parallel suite gives on a fresh machine) cancels its job.  Made here
+# first, where two scripts at once cannot fail (mkdir -p).
+CONF=/etc/cups/cups-pdf.conf
+conf_value() { sed -n "s/^$1[[:space:]]\{1,\}//p" "$CONF" 2>/dev/null | tail -n 1; }
+SPOOL=$(conf_value Spool)
+SPOOL=${SPOOL:-/var/spool/cups-pdf/SPOOL}
+OUT=$(conf_value Out)
+[ -n "$OUT" ] || OUT='/var/spool/cups-pdf/${USER}'
+USER_NAME=$(id -un)
+USER_HOME=$(getent passwd "$USER_NAME" | cut -d: -f6)
+OUT=$(printf '%s' "$OUT" | sed "s|\${HOME}|$USER_HOME|g; s|\${USER}|$USER_NAME|g")
+if [ ! -d "$SPOOL" ]; then
+    mkdir -p -m 0751 "$SPOOL" 2>/dev/null && chgrp lpadmin "$SPOOL" 2>/dev/null || true
+fi
+mkdir -p -m 0700 "$OUT" 2>/dev/null || true
+
 mkdir -p "$DIR/etc/ppd" "$DIR/spool/tmp" "$DIR/cache" "$DIR/state" "$DIR/log"
 chmod 0755 "$DIR" "$DIR/etc" "$DIR/spool" "$DIR/cache" "$DIR/state" "$DIR/log"
 chmod 1777 "$DIR/spool/tmp"
@@ -76,7 +94,7 @@ i=0
 # lpstat -r exits 0 also when nobody listens: wait for the socket and its answer.
 until [ -S "$SOCK" ] && LC_ALL=C lpstat -r 2>/dev/null | grep -q "is running"; do
     i=$((i + 1))
-    if [ $i -gt 50 ] || ! kill -0 "$(cat "$DIR/cupsd.pid")" 2>/dev/null; then
+    if [ $i -gt 300 ] || ! kill -0 "$(cat "$DIR/cupsd.pid")" 2>/dev/null; then
         echo "cupsd did not start:" >&2
         cat "$DIR/log/cupsd.out" "$DIR/log/error_log" >&2 2>/dev/null || true
         exit 3

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The run command itself on a port other than 9000: a scripted user logs in through the
+# real qvn that scripts/run.sh starts, while second runs against the same folder or port
+# are refused with a sentence and leave the first run's files alone.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+work=$(mktemp -d /tmp/qvn-runcommand.XXXXXX)
+first=""
+cleanup() {
+  [ -n "$first" ] && kill "$first" 2>/dev/null
+  touch "$work/release"
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  for f in "$work"/*.out; do [ -f "$f" ] && { echo "--- $f"; cat "$f"; }; done
+  [ -f "$work/data/thinserver.log" ] && { echo "--- thinserver.log"; cat "$work/data/thinserver.log"; }
+  exit 1
+}
+expect_in() { grep -qF -- "$2" "$1" || fail "$(basename "$1") lacks: $2"; }
+expect_not_in() { ! grep -qF -- "$2" "$1" || fail "$(basename "$1") holds: $2"; }
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
+export QVN_SKIP_BUILD=1 QT_QPA_PLATFORM=offscreen QT_QPA_GENERIC_PLUGINS=qvnscripteduser
+export QVN_SCRIPT_USER=CLERK QVN_SCRIPT_PASSWORD=CLERK
+export FIREBIRD_LOCK="${FIREBIRD_LOCK:-$work/fblock}"
+mkdir -p "$HOME" "$FIREBIRD_LOCK"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+port=$(free_port)
+other=$(free_port)
+[ "$port" != 9000 ] && [ "$other" != 9000 ] && [ "$port" != "$other" ] || fail "no two free ports but 9000"
+data="$work/data"
+run() { QVN_DATA_DIR="$1" QVN_PORT="$2" timeout 300 "$root/scripts/run.sh"; }
+
+# The first run builds the demo database and stays logged in until released.
+QVN_SCRIPT_HOLD="$work/release" run "$data" "$port" >"$work/first.out" 2>&1 &
+first=$!
+for _ in $(seq 1 1500); do
+  grep -q "scripted user: menu:" "$work/first.out" && break
+  kill -0 "$first" 2>/dev/null || fail "the first run ended before the menu showed"
+  sleep 0.2
+done
+expect_in "$work/first.out" "First run: building the demo database $data/demo.fdb"
+expect_in "$work/first.out" "Demo database ready."
+expect_in "$work/first.out" "scripted user: menu: Warehouse Menu"
+expect_in "$data/thinserver.log" "login of 'CLERK' with QVN"
+before=$(cd "$data" && md5sum thinserver.log run.lock && ls)
+
+# A second run on the same folder, with its port or another, and one on the taken port.
+run "$data" "$port" >"$work/same.out" 2>&1 && fail "a second run on the same folder started"
+run "$data" "$other" >"$work/folder.out" 2>&1 && fail "a second run on the same folder and another port started"
+run "$work/data2" "$port" >"$work/port.out" 2>&1 && fail "a run on a taken port started"
+for f in same folder; do
+  expect_in "$work/$f.out" "QVN is already running from $data (its server on 127.0.0.1:$port, log $data/thinserver.log)."
+done
+expect_in "$work/port.out" "Port $port on 127.0.0.1 is already taken by another program"
+for f in same folder port; do
+  expect_not_in "$work/$f.out" "lock"
+  expect_not_in "$work/$f.out" "scripted user"
+done
+[ -e "$work/data2/demo.fdb" ] && fail "the run on a taken port built a database"
+after=$(cd "$data" && md5sum thinserver.log run.lock && ls)
+[ "$before" = "$after" ] || fail "the second runs touched the first run's files: $before // $after"
+
+# Released, the first run logs off, ends the program and its server.
+touch "$work/release"
+wait "$first"
+rc=$?
+first=""
+[ "$rc" = 0 ] || fail "the first run ended with $rc"
+expect_in "$work/first.out" "scripted user: logged off"
+expect_not_in "$work/first.out" "gave up"
+boxes=$(grep "scripted user: box:" "$work/first.out" | sed 's/^scripted user: box: //')
+expected=$'Do you want to print tickets and reports in color?\nYou can change the color or B/W printing mode anytime on this Logon Screen under \'Printer Setup\''
+[ "$boxes" = "$expected" ] || fail "unexpected boxes: $boxes"
+(: <>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && fail "the server still listens after the run"
+
+# Again on the built database: no building line, the previous log kept.
+run "$data" "$other" >"$work/again.out" 2>&1 || fail "the run on the built database failed"
+expect_not_in "$work/again.out" "First run"
+expect_not_in "$work/again.out" "box:"
+expect_in "$work/again.out" "scripted user: menu: Warehouse Menu"
+expect_in "$data/thinserver.log" "login of 'CLERK' with QVN"
+expect_in "$data/thinserver.log.1" "listening on 127.0.0.1:$port"
+expect_in "$data/thinserver.log" "listening on 127.0.0.1:$other"
+echo "run command: logged in on ports $port and $other; second runs refused"
