@@ -8,6 +8,22 @@ ALTER TABLE INVENTORY ADD QTY_INTRANSIT DOUBLE PRECISION DEFAULT 0;
 ALTER TABLE TICKETS ADD DATETIMEVOIDED TIMESTAMP;
 
 SET TERM ^ ;
+-- Whether a statement that failed with an update conflict, started at P_STARTED and
+-- tried P_TRIES times, is worth another try.  The conflict comes when the holder of the
+-- row ends (the next try reads what it committed) and also when the lock wait runs out,
+-- which Firebird ends up to a second before the transaction's lock timeout.  So the
+-- first tries are repeated, later ones only when the conflict came clearly before the
+-- wait could have run out: a holder that never lets go costs a few waits, not hundreds.
+CREATE OR ALTER PROCEDURE W_RETRY_AFTER_CONFLICT (P_STARTED TIMESTAMP, P_TRIES INTEGER, P_MAX_TRIES INTEGER)
+RETURNS (RETRY SMALLINT)
+AS
+DECLARE WAIT_MS BIGINT;
+BEGIN
+  WAIT_MS = 1000 * CAST(RDB$GET_CONTEXT('SYSTEM', 'LOCK_TIMEOUT') AS INTEGER);
+  RETRY = IIF(P_TRIES < P_MAX_TRIES AND (P_TRIES < 3 OR WAIT_MS < 0 OR
+              DATEDIFF(MILLISECOND FROM P_STARTED TO CAST('NOW' AS TIMESTAMP)) < WAIT_MS - 1000), 1, 0);
+END^
+
 CREATE OR ALTER PROCEDURE W_GET_NEXT_TICKETNO (P_HOUSE INTEGER, P_MUD INTEGER,
   P_TICKET_TYPE VARCHAR(2), P_POSTIT CHAR(1))
 RETURNS (TICKET_NO INTEGER, TICKET_ID VARCHAR(12))
@@ -16,6 +32,8 @@ DECLARE FAMILY CHAR(1);
 DECLARE PREFIX VARCHAR(4);
 DECLARE TAKEN SMALLINT = 0;
 DECLARE TRIES INTEGER = 0;
+DECLARE STARTED TIMESTAMP;
+DECLARE RETRY SMALLINT;
 BEGIN
   FAMILY = UPPER(SUBSTRING(P_TICKET_TYPE FROM 1 FOR 1));
   IF (P_POSTIT = 'T') THEN
@@ -25,6 +43,7 @@ BEGIN
     -- simply tries again, now on the committed value.
     WHILE (TAKEN = 0) DO
     BEGIN
+      STARTED = CAST('NOW' AS TIMESTAMP);
       BEGIN
         IF (FAMILY = 'D') THEN UPDATE MUDCOMPANY_WAREHOUSES SET DTCURNO = COALESCE(DTCURNO, COALESCE(DTSTARTNO, 1) - 1) + 1 WHERE HOUSE_UNIQUENUM = :P_HOUSE AND MUD_UNIQUENUM = :P_MUD;
         ELSE IF (FAMILY = 'C') THEN UPDATE MUDCOMPANY_WAREHOUSES SET CTCURNO = COALESCE(CTCURNO, COALESCE(CTSTARTNO, 1) - 1) + 1 WHERE HOUSE_UNIQUENUM = :P_HOUSE AND MUD_UNIQUENUM = :P_MUD;
@@ -43,7 +62,8 @@ BEGIN
         BEGIN
           -- A snapshot transaction would conflict for ever: give up after a while.
           TRIES = TRIES + 1;
-          IF (TRIES > 500) THEN EXCEPTION;
+          EXECUTE PROCEDURE W_RETRY_AFTER_CONFLICT :STARTED, :TRIES, 500 RETURNING_VALUES :RETRY;
+          IF (RETRY = 0) THEN EXCEPTION;
         END
       END
     END

@@ -71,6 +71,7 @@ TEST_F(ReportProcs, DeletedTicketTakesItsStockAlongAndUndeleteBringsBothBack)
     const auto before = Stock();
     const double barite = Number("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100");
     // 1012 is a posted adjustment: -2 LIME, +5 SAWDUST.
+    Exec("UPDATE TICKETITEMS SET NOTE = 'TORN SACKS' WHERE TICKET_UNIQUENUM = 1012 AND TICKET_ENTRYNO = 1");
     Exec("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 1012");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1012"), "0");
     EXPECT_DOUBLE_EQ(Number("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 104") -
@@ -87,6 +88,8 @@ TEST_F(ReportProcs, DeletedTicketTakesItsStockAlongAndUndeleteBringsBothBack)
     EXPECT_EQ(Scalar("SELECT STATUS || '/' || TICKET_ID FROM UNDELETE(" + audit + ")").substr(0, 2), "1/");
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1012"), "ATT");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1012"), "2");
+    EXPECT_EQ(Scalar("SELECT NOTE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1012 AND TICKET_ENTRYNO = 1"),
+              "TORN SACKS");
     EXPECT_EQ(Stock(), before);
     EXPECT_EQ(Scalar(listed), "0");
     EXPECT_EQ(Scalar("SELECT STATUS FROM UNDELETE(" + audit + ")"), "0") << "undeleted twice";

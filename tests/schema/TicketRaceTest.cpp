@@ -98,7 +98,7 @@ TEST_F(TicketRace, TwoClientsPostingOneTicketMakeOneOfEachAndKeepTheFirstNumber)
     b.join();
     ASSERT_EQ(failures, std::vector<std::string>(2));
 
-    int duplicates = 0, overwritten = 0, unnumbered = 0, otherKeys = 0;
+    int duplicates = 0, overwritten = 0, unnumbered = 0, otherKeys = 0, unanswered = 0;
     for (int i = 0; i < kRounds; ++i) {
         const QByteArray key = QByteArray::number(kFirst + i);
         const auto made = admin->Rows("SELECT TICKET_TYPE, COUNT(*) FROM TICKETS WHERE REF_TICKET_UNIQUENUM = " + key +
@@ -113,7 +113,9 @@ TEST_F(TicketRace, TwoClientsPostingOneTicketMakeOneOfEachAndKeepTheFirstNumber)
                 ++writers;
                 overwritten += p.storedNumber != stored;
             }
-            // Whoever got keys got the ones there are.
+            // Both got the keys of the tickets there are: the later one waited for the
+            // first one's commit and found its tickets.
+            unanswered += p.truck.isEmpty();
             if (!p.truck.isEmpty())
                 otherKeys += p.truck + "/" + p.van !=
                              Value(*admin, "SELECT LIST(TICKET_UNIQUENUM, '/') FROM (SELECT TICKET_UNIQUENUM FROM "
@@ -125,6 +127,7 @@ TEST_F(TicketRace, TwoClientsPostingOneTicketMakeOneOfEachAndKeepTheFirstNumber)
     EXPECT_EQ(overwritten, 0);
     EXPECT_EQ(unnumbered, 0) << "each ticket is numbered by exactly one client";
     EXPECT_EQ(otherKeys, 0) << "a client was given keys of tickets that are not the ticket's";
+    EXPECT_EQ(unanswered, 0) << "a client's W_DTT_POST failed";
 }
 
 TEST_F(TicketRace, DeletingATicketAnotherUserHoldsIsRefusedWithTheInUseText)

@@ -252,4 +252,32 @@ TEST_F(TicketRules, TicketLinesKeepTheirPriceUntilTheDeskPricesThemAgain)
     EXPECT_EQ(lines(1003), (Keys{"BARITE|27|675", "LIME|15|90", "BENTONITE GEL|19.75|39.5", "BARITE||"}));
 }
 
+// A row another transaction holds and does not let go of: the waiting procedure
+// answers with the lock wait's error once its wait runs out (it tries again only when
+// the holder ended sooner).
+TEST_F(TicketRules, ProceduresWaitingForAHeldRowGiveUpWhenTheWaitRunsOut)
+{
+    struct Case {
+        const char* held;
+        const char* waiting;
+    };
+    const Case cases[] = {
+        {"UPDATE TICKETS SET TT = 'T', VT = 'T' WHERE TICKET_UNIQUENUM = 1004",
+         "SELECT TT_UNIQUENUM FROM W_DTT_POST(1004, '', 0)"},
+        {"UPDATE MUDCOMPANY_WAREHOUSES SET DTCURNO = DTCURNO WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10",
+         "SELECT TICKET_NO FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'T')"},
+    };
+    auto other = FbAttachment::Open(params);
+    for (const Case& c : cases) {
+        FbTransaction holder(*other);
+        FbStatement hold(*other, holder);
+        hold.Prepare(c.held);
+        hold.Execute();
+        FbTransaction tr(*att, 1);
+        FbStatement st(*att, tr);
+        st.Prepare(c.waiting);
+        EXPECT_THROW((st.Execute(), st.Fetch()), EFbError) << c.waiting;
+    }
+}
+
 }  // namespace
