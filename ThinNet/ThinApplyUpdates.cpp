@@ -6,12 +6,6 @@
 #include "ThinNet/wire/ThinStringLine.h"
 
 namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-
 constexpr int EntryBookMark = 0;
 }  // namespace
 
@@ -73,7 +67,7 @@ void TThinUpdateClientDataSet::ApplyAsStatements(int Kind) {
     QString error;
     {
         const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
-        ControlsOff c(this);
+        TControlsDisabled c(this);
         const bool wasFiltered = Filtered();
         if (wasFiltered) SetFiltered(false);
         struct Refilter {
@@ -147,7 +141,7 @@ void TThinUpdateClientDataSet::ServerApplyUpdates(QString& ErrorText) {
     TThinParamList conflicts;
     if (FChangeLog) {
         const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
-        ControlsOff c(this);
+        TControlsDisabled c(this);
         TThinDataSet logged;
         logged.CopyFrom(FChangeLog.get());
         TThinDataSet current;
@@ -220,7 +214,7 @@ void TThinUpdateClientDataSet::RefetchAfterInsert(const TThinParamList& params) 
     ReadOnly = false;
     TThinParamList marks;
     {
-        ControlsOff c(this);
+        TControlsDisabled c(this);
         const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
         const bool wasFiltered = Filtered();
         if (wasFiltered) SetFiltered(false);

@@ -7,12 +7,6 @@
 #include <QDebug>
 
 namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-
 /// Logging switched off for the length of a scope.
 struct ManualMethod {
     TThinUpdateClientDataSet* ds;
@@ -166,7 +160,7 @@ void TThinUpdateClientDataSet::RestoreFromLog(bool Reinsert) {
 
 bool TThinUpdateClientDataSet::UndoCurrentRecord() {
     if (!FChangeLog || !LocateEntry()) return false;
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     RestoreFromLog(false);
     return true;
 }
@@ -180,7 +174,7 @@ void TThinUpdateClientDataSet::CancelPendingChanges() {
     const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
     bool restorePosition = true;
     const bool wasFiltered = Filtered();
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     if (wasFiltered) SetFiltered(false);
     FChangeLog->First();
     while (!FChangeLog->Eof()) {
@@ -233,7 +227,7 @@ bool TThinUpdateClientDataSet::HasPendingChanges() {
 
 void TThinUpdateClientDataSet::ClearChangeLog() {
     if (FChangeLog && FChangeLog->Active()) {
-        ControlsOff c(FChangeLog.get());
+        TControlsDisabled c(FChangeLog.get());
         FChangeLog->ClearRecords();
     }
     FAppendedEntry = 0;

@@ -1,22 +1,18 @@
 #include "ThinNet/ThinClientDataSet.h"
 
 #include "ThinNet/ThinClientSocket.h"
+#include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
 #include "platform/data/Formats.h"
 
-#include <QtEndian>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <QScopedValueRollback>
+#include <QtEndian>
 #include <utility>
 
 namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-
 constexpr char SepField = 0x02;
 constexpr char NullMark = 0x03;
 constexpr char SepRow = 0x04;
@@ -49,26 +45,17 @@ void TThinBaseClientDataSet::SendAndWait(TThinStringLine& line, bool expectRows)
     line.SetDatasetId(DataSetId());
     FSocket->ClearSQLErrorRaised();
     // only an open waiting for rows raises an SQL error while the reply is dispatched
-    FSocket->RowsExpected = expectRows;
+    QScopedValueRollback rows(FSocket->RowsExpected, expectRows);
     // With OnSQLError assigned the socket keeps no error text; the request still has to
     // learn that it failed, so the handler is wrapped for the length of the wait.
     FCapturedError.clear();
-    auto saved = FSocket->OnSQLError;
-    struct Restore {
-        TThinClientSocket* s;
-        std::function<void(TThinClientSocket&, const QString&)> h;
-        ~Restore() { if (s) s->OnSQLError = std::move(h); }
-    } restore{FSocket.data(), saved};
-    if (saved) {
+    QScopedValueRollback handler(FSocket->OnSQLError);
+    if (auto saved = FSocket->OnSQLError) {
         FSocket->OnSQLError = [this, saved](TThinClientSocket& s, const QString& text) {
             FCapturedError = text;
             saved(s, text);
         };
     }
-    struct RowsOff {
-        TThinClientSocket* s;
-        ~RowsOff() { if (s) s->RowsExpected = false; }
-    } rowsOff{FSocket.data()};
     FSocket->SendMessageLine(line, true);
 }
 
@@ -425,7 +412,7 @@ void TThinBaseClientDataSet::InternalClose() {
 
 void TThinBaseClientDataSet::Reopen() {
     if (!IsSocketUsable() || FSocket->IsWaitingForReply()) return;
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     Close();
     Open();
 }
@@ -434,7 +421,7 @@ void TThinBaseClientDataSet::ReopenKeepPosition() {
     if (!IsSocketUsable() || FSocket->IsWaitingForReply()) return;
     TBookmark mark;
     if (Active() && !IsEmpty()) mark = GetBookmark();
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     Close();
     Open();
     if (!mark.isEmpty() && !IsEmpty() && BookmarkValid(mark)) GotoBookmark(mark);
@@ -586,19 +573,19 @@ double DaysFromValue(const RowValue& v) {
     return d;
 }
 
-qint64 IntFromValue(const RowValue& v) {
-    if (v.isDouble) return qint64(v.d);
+// The value as an integer of the field's kind, 0 when it is none: not an integer, or
+// outside the kind's range (a 20-digit text, 3000000000 for a 32-bit field), which would
+// otherwise wrap into another number.
+qint64 IntFromValue(const RowValue& v, qint64 lo, qint64 hi) {
     qint64 r = 0;
-    int i = 0;
-    bool neg = false;
-    if (v.len > 0 && (v.data[0] == '-' || v.data[0] == '+')) { neg = v.data[0] == '-'; i = 1; }
-    if (i >= v.len) return 0;
-    for (; i < v.len; ++i) {
-        const char c = v.data[i];
-        if (c < '0' || c > '9') return 0;
-        r = r * 10 + (c - '0');
+    if (v.isDouble) {
+        // 2^63 itself is out of range; NaN fails both tests
+        if (!(v.d >= -9223372036854775808.0 && v.d < 9223372036854775808.0)) return 0;
+        r = qint64(v.d);
+    } else {
+        r = Int64FromText(QByteArray::fromRawData(v.data, v.len));
     }
-    return neg ? -r : r;
+    return r < lo || r > hi ? 0 : r;
 }
 }  // namespace
 
@@ -718,13 +705,13 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
                     list.SetFieldText(idx, fi, false, QByteArray());
                 break;
             case ftSmallint: case ftWord:
-                list.SetFieldInt16(idx, fi, false, qint16(IntFromValue(v)));
+                list.SetFieldInt16(idx, fi, false, qint16(IntFromValue(v, t == ftWord ? 0 : -32768, t == ftWord ? 65535 : 32767)));
                 break;
             case ftInteger: case ftAutoInc:
-                list.SetFieldInt32(idx, fi, false, qint32(IntFromValue(v)));
+                list.SetFieldInt32(idx, fi, false, qint32(IntFromValue(v, INT32_MIN, INT32_MAX)));
                 break;
             case ftLargeint:
-                list.SetFieldInt64(idx, fi, false, IntFromValue(v));
+                list.SetFieldInt64(idx, fi, false, IntFromValue(v, INT64_MIN, INT64_MAX));
                 break;
             case ftBoolean:
                 list.SetFieldBool16(idx, fi, false, !v.isDouble && v.len == 1 && v.data[0] == '1');
@@ -734,7 +721,9 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
                 break;
             case ftDate: {
                 const double d = DaysFromValue(v);
-                list.SetFieldInt32(idx, fi, false, d == 0 ? 0 : qint32(std::floor(d)) + Formats::DateDelta);
+                // a day number past any calendar is no date (and no defined cast)
+                const bool none = d == 0 || !(std::fabs(d) < 1e8);
+                list.SetFieldInt32(idx, fi, false, none ? 0 : qint32(std::floor(d)) + Formats::DateDelta);
                 break;
             }
             case ftTime: {

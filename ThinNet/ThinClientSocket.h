@@ -364,9 +364,12 @@ protected:
     void Redirect(const QByteArray& paramListText);
     /// Closes the connection on the server's word; no lost-connection handling runs.
     void Follow(const std::function<void()>& reconnect);
-    void UpdateStart(qint64 size);
+    void UpdateStart(qint64 size, const QByteArray& signature);
     void UpdateProgressFromBuffer(qint64 count);
     void NewExecutable(const QByteArray& file);
+    /// Why a received program file must not replace this program (unsigned, changed,
+    /// signed with another key, not newer); empty when it may.
+    QString UpdateRefusal(const QByteArray& file) const;
     bool ReplaceProgramFile(const QByteArray& file, QString& error);
     void TakeAddress(const QString& address);
     void ShowUpdateSkipped(qint64 received);
@@ -400,6 +403,7 @@ private:
     bool FProgramUpdate = false;
     bool FUpdateSkipped = false;
     qint64 FUpdateSize = 0;
+    QByteArray FUpdateSignature;  // the signature file's text that came with the size
     QElapsedTimer FUpdateClock;
 };
 

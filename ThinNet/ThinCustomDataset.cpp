@@ -6,14 +6,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-}  // namespace
-
 // ------------------------------------------------------------------ master link
 
 void TThinDataLink::ReadMasterFields() {
@@ -218,7 +210,7 @@ void TThinCustomDataset::CopyFrom(TDataSet* Source) {
 
 void TThinCustomDataset::CopyRecordsFrom(TDataSet* Source, bool IncludeBlobs) {
     if (!Source->Active() || Source->IsEmpty()) return;
-    ControlsOff c1(this), c2(Source);
+    TControlsDisabled c1(this), c2(Source);
     if (!Active()) Open();
     const TBookmark here = Source->GetBookmark();
     Source->First();
@@ -306,7 +298,7 @@ void TThinCustomDataset::LoadFromMemoryStream(const QByteArray& data) {
     TThinValueReader r(data.constData(), data.size());
     probe.LoadFromStream(r);
     probeBlobs.LoadFromStream(r);
-    ControlsOff c(this);
+    TControlsDisabled c(this);
     FastFields.clear();
     Close();
     FRecords = std::make_unique<TThinDBList>();
@@ -332,7 +324,7 @@ std::unique_ptr<TThinDataSet> TThinDataSet::CreateFromString(const QByteArray& T
 void TThinCustomDataset::ClearRecords() {
     if (!Active()) return;
     {
-        ControlsOff c(this);
+        TControlsDisabled c(this);
         First();
         while (!IsEmpty()) Delete();
     }

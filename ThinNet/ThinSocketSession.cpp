@@ -4,6 +4,7 @@
 
 #include "ThinClientSocket.h"
 #include "ThinSocketDataset.h"
+#include "ThinNet/wire/UpdateSignature.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,9 +13,11 @@
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
+#include <QVersionNumber>
 
 #include <cstdio>
 #include <cstdlib>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -332,12 +335,7 @@ void TThinClientSocket::SetAnchorStatus(TClientAnchorStatus status)
 
 void TThinClientSocket::Follow(const std::function<void()>& reconnect)
 {
-    struct FollowScope {
-        bool& flag;
-        bool old;
-        explicit FollowScope(bool& f) : flag(f), old(f) { flag = true; }
-        ~FollowScope() { flag = old; }
-    } scope(FFollowing);
+    QScopedValueRollback following(FFollowing, true);
     if (Active())
         SetActive(false);
     if (reconnect)
@@ -439,11 +437,7 @@ QString TThinClientSocket::SendTransactionRequest(const QByteArray& transactionN
     }
     if (statements.IsEmpty())
         return {};
-    struct ApplyScope {
-        bool& flag;
-        explicit ApplyScope(bool& f) : flag(f) { flag = true; }
-        ~ApplyScope() { flag = false; }
-    } scope(FApplyRunning);
+    QScopedValueRollback applying(FApplyRunning, true);
     if (handled == 1)
         FApplyInProgress = true;
     FSQLErrorRaised = false;
@@ -671,9 +665,12 @@ void TThinClientSocket::DispatchReply(TThinStringLine& message)
     case ttNewExecutable:
         NewExecutable(message.ReadFieldText());
         break;
-    case ttUpdateStart:
-        UpdateStart(message.ReadFieldInteger());
+    case ttUpdateStart: {
+        const qint64 size = message.ReadFieldInteger();
+        // A server that sends no signature gets the size back here, which is none.
+        UpdateStart(size, message.ReadFieldText());
         break;
+    }
     case ttResetBlobStream:
         StopWaiting();
         if (ds)
@@ -721,11 +718,12 @@ void TThinClientSocket::DispatchReply(TThinStringLine& message)
 
 // ---- program update ----
 
-void TThinClientSocket::UpdateStart(qint64 size)
+void TThinClientSocket::UpdateStart(qint64 size, const QByteArray& signature)
 {
     FProgramUpdate = true;
     OnDisconnect = nullptr;  // the coming close is the update's, not a lost connection
     FUpdateSize = size;
+    FUpdateSignature = signature;
     FUpdateSkipped = false;
     FUpdateClock.start();
     if (Ui) {
@@ -762,6 +760,34 @@ void TThinClientSocket::ShowUpdateSkipped(qint64 received)
                                .arg(received)
                                .arg(FUpdateSize),
                            0, true);
+}
+
+QString TThinClientSocket::UpdateRefusal(const QByteArray& file) const
+{
+    // The key is the program's own, never the server's: whoever sends the file must
+    // also hold the secret key to have it run here.
+    QFile keyFile(QFileInfo(ProgramFilePath()).absoluteDir().filePath(QString::fromLatin1(kUpdateKeyFileName)));
+    const auto key = keyFile.open(QIODevice::ReadOnly) ? ParseKeyText(keyFile.readAll(), kUpdatePublicKeyBytes)
+                                                       : std::nullopt;
+    if (!key)
+        return QStringLiteral("no update key is installed beside the program (") +
+               QString::fromLatin1(kUpdateKeyFileName) + QStringLiteral(")");
+    const auto signature = ParseUpdateSignature(FUpdateSignature);
+    if (!signature)
+        return QStringLiteral("the update carries no signature");
+    if (!VerifyUpdate(file, *signature, *key))
+        return QStringLiteral("the update's signature does not match it (changed, or signed with another key)");
+    // The same version again is a repair (asked for with "-"); an older one never comes in.
+    QString own = ApplicationVersion;
+    while (own.startsWith(u'R') || own.startsWith(u'r') || own.startsWith(u'-'))
+        own.remove(0, 1);
+    const QString version = QString::fromStdString(signature->version);
+    const QVersionNumber offered = QVersionNumber::fromString(version).normalized();
+    const QVersionNumber running = QVersionNumber::fromString(own).normalized();
+    if (offered.isNull() || (!running.isNull() && QVersionNumber::compare(offered, running) < 0))
+        return QStringLiteral("the update's version ") + version + QStringLiteral(" is older than this program's ") +
+               own;
+    return {};
 }
 
 bool TThinClientSocket::ReplaceProgramFile(const QByteArray& file, QString& error)
@@ -805,6 +831,14 @@ void TThinClientSocket::NewExecutable(const QByteArray& file)
     // Whole means exactly the announced size; an empty file is never a program.
     if (!FProgramUpdate || file.isEmpty() || file.size() != FUpdateSize) {
         ShowUpdateSkipped(file.size());
+        FProgramUpdate = false;
+        return;
+    }
+    if (const QString refusal = UpdateRefusal(file); !refusal.isEmpty()) {
+        Report(QStringLiteral("program update refused: ") + refusal);
+        FUpdateSkipped = true;
+        if (Ui)
+            Ui->UpdateProgress(QString(), QStringLiteral(" Update refused: ") + refusal, 0, true);
         FProgramUpdate = false;
         return;
     }

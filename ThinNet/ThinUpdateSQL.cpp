@@ -5,15 +5,11 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "platform/data/Formats.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
-struct ControlsOff {
-    TDataSet* ds;
-    explicit ControlsOff(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsOff() { ds->EnableControls(); }
-};
-
 constexpr int EntryBookMark = 0;
 constexpr int EntryDelta = 1;
 
@@ -305,7 +301,7 @@ QStringList TThinUpdateClientDataSet::BuildStatementList() {
                                                                         : QStringLiteral("COMMIT");
     lines << start;
     if (FChangeLog) {
-        ControlsOff c1(this), c2(FChangeLog.get());
+        TControlsDisabled c1(this), c2(FChangeLog.get());
         const bool wasFiltered = Filtered();
         if (wasFiltered) SetFiltered(false);
         FChangeLog->First();
@@ -338,20 +334,21 @@ std::unique_ptr<TThinParamList> TThinUpdateClientDataSet::BuildStatementParamLis
     const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
     const bool wasFiltered = Filtered();
     BuildingTransaction = true;
-    ControlsOff c1(this), c2(FChangeLog.get());
+    TControlsDisabled c1(this), c2(FChangeLog.get());
     if (wasFiltered) SetFiltered(false);
     try {
         if (SomethingToSend()) {
+            QSet<QString> names;  // case folded, as the list compares its names
             FChangeLog->First();
             while (!FChangeLog->Eof()) {
                 FBlobParams.reset();
                 QString s = BuildStatement();
                 if (!s.isEmpty()) {
                     // two identical statements stay two (names are unique in a list)
-                    while (list->FindParam(s)) s += u' ';
-                    TThinParamItem* p = list->Add();
-                    p->SetName(s);
-                    p->SetParamType(ptInput);
+                    QString key = s.toCaseFolded();
+                    for (; names.contains(key); key += u' ') s += u' ';
+                    names.insert(key);
+                    TThinParamItem* p = list->AddUniqueName(s);
                     if (FBlobParams) p->SetAsString(FBlobParams->AsParamListText());
                     else p->SetAsString(QString());
                     p->SetDataType(TThinFieldType::ftString);
@@ -387,7 +384,7 @@ QByteArray TThinUpdateClientDataSet::BuildUpdateDescription(bool Force) {
     desc.AddValue(OracleSequence);
     if (FChangeLog && Active()) {
         const TBookmark here = IsEmpty() ? TBookmark() : GetBookmark();
-        ControlsOff c1(this), c2(FChangeLog.get());
+        TControlsDisabled c1(this), c2(FChangeLog.get());
         FChangeLog->First();
         while (!FChangeLog->Eof()) {
             const int delta = FChangeLog->Fields()[EntryDelta]->AsInteger();

@@ -13,6 +13,31 @@
 #include <QTime>
 #include <limits>
 
+bool HasRow(const TDataSet* ds) { return ds && !ds->IsEmpty(); }
+
+namespace {
+/// The field to read, or none by the rule of FieldText.
+const TField* ReadableField(const TDataSet* ds, const QString& name)
+{
+    if (!HasRow(ds))
+        return nullptr;
+    const TField* f = ds->FindField(name);
+    return f && !f->IsNull() ? f : nullptr;
+}
+}  // namespace
+
+QString FieldText(const TDataSet* ds, const QString& name)
+{
+    const TField* f = ReadableField(ds, name);
+    return f ? f->AsString() : QString();
+}
+
+int FieldInt(const TDataSet* ds, const QString& name)
+{
+    const TField* f = ReadableField(ds, name);
+    return f ? f->AsInteger() : 0;
+}
+
 namespace {
 
 void ProcessMessages() { QCoreApplication::processEvents(); }

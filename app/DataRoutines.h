@@ -7,8 +7,20 @@
 #include <QVariant>
 #include <QVariantList>
 
+class TDataSet;
 class TThinBaseClientDataSet;
 class TThinUpdateClientDataSet;
+
+/// Reading one field of a dataset's current row, by one rule: no dataset, a closed one, one
+/// without a current row, a field the dataset lacks and NULL all read as empty text and 0.
+/// Text comes as the field gives it (not trimmed); a value FieldInt cannot convert raises
+/// as the field's AsInteger does.
+QString FieldText(const TDataSet* ds, const QString& name);
+int FieldInt(const TDataSet* ds, const QString& name);
+inline QString FieldText(const TDataSet& ds, const QString& name) { return FieldText(&ds, name); }
+inline int FieldInt(const TDataSet& ds, const QString& name) { return FieldInt(&ds, name); }
+/// An open dataset with a current row (a record being inserted counts).
+bool HasRow(const TDataSet* ds);
 
 /// Variant type codes as ThinOpen judges a value (see ThinOpenVarType).
 enum TThinVarType : int {

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -123,6 +124,25 @@ TColorSpeedButton* makeButton(QWidget* parent, const char* name, const QString& 
     return b;
 }
 
+// A toolbar comment: a text longer than its panel ends in "..." at the panel's edge
+// instead of running on under the Close button.
+class TCommentLabel : public QLabel {
+public:
+    explicit TCommentLabel(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 }  // namespace
 
 void TFBase::BuildControls()
@@ -166,9 +186,9 @@ void TFBase::BuildControls()
     auto* cl = new QVBoxLayout(BtComment);
     cl->setContentsMargins(4, 1, 4, 1);
     cl->setSpacing(0);
-    LComment1 = new QLabel(BtComment);
+    LComment1 = new TCommentLabel(BtComment);
     LComment1->setObjectName("LComment1");
-    LComment2 = new QLabel(BtComment);
+    LComment2 = new TCommentLabel(BtComment);
     LComment2->setObjectName("LComment2");
     for (QLabel* l : {LComment1, LComment2}) {
         l->setStyleSheet(QStringLiteral("color: white;"));

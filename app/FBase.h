@@ -113,6 +113,12 @@ void RunSetMenu();
 /// What a font choice stores: a name holding "@" or empty becomes "Arial" at size 8; a
 /// size below 8 becomes 8.  Writes the three screen-font values.
 void StoreScreenFont(QString name, int size, bool bold);
+/// Whether an answer typed for a numeric setting may be stored: a number in the program's
+/// fixed format (a whole number when `whole`) from `min` to `max`.  Otherwise a message
+/// names the setting, the refused text and the value that stays (`kept`), and the caller
+/// writes nothing.
+bool AcceptNumberSetting(const QString& setting, const QString& answer, const QString& kept,
+                         double min, double max, bool whole);
 
 // ---- Restart hand-over ----
 //

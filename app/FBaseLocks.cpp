@@ -39,13 +39,6 @@ private:
 bool GAnotherUserRunning = false;
 bool GWalkBackRunning = false;
 
-QString FieldText(TDataSet* ds, const char* name)
-{
-    if (!ds || !ds->Active()) return {};
-    TField* f = ds->FindField(QString::fromLatin1(name));
-    return f ? f->AsString() : QString();
-}
-
 }  // namespace
 
 std::pair<QString, QString> ParseTicketLockRefusal(const QString& text)

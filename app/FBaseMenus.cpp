@@ -7,6 +7,7 @@
 #include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
+#include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "ThinNet/ThinClientSocket.h"
 #include "platform/data/DataSet.h"
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QUrl>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -250,6 +252,8 @@ void LoadSettingsMenus()
         WriteRegistryString("MenuScreenFontNameValue", "Arial");
         WriteRegistryString("MenuScreenFontSizeValue", "8");
     }
+    ScreenFontName = ReadRegistryString("MenuScreenFontNameValue").trimmed();
+    ApplyProgramFonts();
     WriteRegistryString("PrinterStatus", QString());
     if (ReadRegistryString("SendEmailViaMSOutLook").isEmpty()) WriteRegistryString("SendEmailViaMSOutLook", "T");
 
@@ -295,6 +299,29 @@ void StoreScreenFont(QString name, int size, bool bold)
     WriteRegistryString("MenuScreenFontNameValue", name);
     WriteRegistryString("MenuScreenFontSizeValue", QString::number(size));
     WriteRegistryString("MenuScreenFontStyleValue", bold ? "Bold" : "Regular");
+}
+
+bool AcceptNumberSetting(const QString& setting, const QString& answer, const QString& kept,
+                         double min, double max, bool whole)
+{
+    // Read back as the readers of each kind read it: whole numbers as integers.
+    double value = 0;
+    bool ok = false;
+    if (whole)
+        value = double(answer.trimmed().toLongLong(&ok));
+    else
+        ok = UsParseFloat(answer.trimmed(), value);
+    if (ok && value >= min && value <= max)
+        return true;
+    const bool bounded = max < std::numeric_limits<double>::max();
+    QString wanted = whole ? QStringLiteral("a whole number") : QStringLiteral("a number");
+    if (bounded)
+        wanted += " from " + UsFloatText(min) + " to " + UsFloatText(max);
+    else
+        wanted += " of " + UsFloatText(min) + " or more";
+    ShowMessageBox(setting + ": '" + answer + "' is not " + wanted + ".\r" + setting + " stays " + kept + ".",
+                   mtError, mbOK, 777);
+    return false;
 }
 
 // ---- Handlers ----
@@ -392,7 +419,10 @@ void TFBase::MenuSmtpPortClick()
     bool ok = false;
     int port = ReadRegistryString("ZandorSMTPPort").trimmed().toInt(&ok);
     if (!ok) port = 25;
-    writeAndSetMenu("ZandorSMTPPort", InputBox("SMTP Port", "Port", QString::number(port)));
+    const QString shown = QString::number(port);
+    const QString answer = InputBox("SMTP Port", "Port", shown);
+    if (!AcceptNumberSetting("SMTP Port", answer, shown, 1, 65535, true)) return;
+    writeAndSetMenu("ZandorSMTPPort", answer);
 }
 
 void TFBase::MenuSMTPPasswordClick()
@@ -475,6 +505,8 @@ void TFBase::MenuZoomFactorClick()
     const QString stored = ReadRegistryString("ScreenZoomFactor");
     const QString answer = InputBox("Zoom", "Screen Zoom (100 to 200% )", stored);
     if (answer == stored) return;
+    // A restart for a value the start-up would only replace by 110 helps nobody.
+    if (!AcceptNumberSetting("Screen Zoom", answer, stored, 100, 200, true)) return;
     WriteRegistryString("ScreenZoomFactor", answer);
     TBaseFormServices& svc = BaseFormServices();
     if (svc.Restart_QVN) {
@@ -564,7 +596,11 @@ void TFBase::MarginClick(const QString& valueName, const QString& prompt)
 {
     QString stored = ReadRegistryString(valueName);
     if (stored.isEmpty()) stored = "0.25";
-    WriteRegistryString(valueName, InputBox("Printer", prompt, stored));
+    const QString answer = InputBox("Printer", prompt, stored);
+    if (answer != stored &&
+        !AcceptNumberSetting(prompt, answer, stored, 0, std::numeric_limits<double>::max(), false))
+        return;
+    WriteRegistryString(valueName, answer);
     RunSetMenu();
 }
 
@@ -598,6 +634,8 @@ void TFBase::AdJustToolBar()
 
     BtClose->move(width() - BtClose->width() - margin, top);
     BtName->move(2, top);
+    // A form that gives no title shows no empty white box: the toolbar's colour stays there.
+    BtName->setVisible(!BtName->Caption().trimmed().isEmpty() || !BtName->Glyph().isNull());
     int x = BtName->x() + BtName->width() + gap;
     for (TColorSpeedButton* b : {BtInsert, BtDelete, BtCancel, BtPost, BtPrint, BtCreateRecipes}) {
         if (b->isHidden()) continue;

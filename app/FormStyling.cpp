@@ -6,6 +6,7 @@
 #include "app/Utils.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
@@ -15,6 +16,7 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -26,6 +28,28 @@
 QString ScreenFontName = QStringLiteral("Arial");
 bool AlternatingRowColoring = false;
 int ClientSocketPort = 0;
+
+QString ScreenFontFace(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (!trimmed.isEmpty() && QFontDatabase::families().contains(trimmed, Qt::CaseInsensitive))
+        return trimmed;
+    return qvn::report::MapFontFace(trimmed);
+}
+
+void ApplyProgramFonts()
+{
+    const QFont current = QApplication::font();
+    QFont font(ScreenFontFace(ScreenFontName));
+    font.setPointSizeF(current.pointSizeF() > 0 ? current.pointSizeF() : 9);
+    if (current != font)
+        QApplication::setFont(font);
+    QFont menu(font);
+    menu.setBold(true);
+    for (const char* kind : {"QMenu", "QMenuBar"})
+        if (QApplication::font(kind) != menu)
+            QApplication::setFont(menu, kind);
+}
 
 int SupportUserUniqueNum()
 {

@@ -24,6 +24,15 @@ struct TGridCell;
 
 /// The screen font's name: the caption of the login window's MenuScreenFontNameValue.
 extern QString ScreenFontName;
+/// The installed face that stands for a font name: an installed family as it is, the
+/// names of the layouts' fonts by their metric twins ("Arial" -> "Liberation Sans",
+/// "Calibri" -> "Carlito"), anything else by "Liberation Sans".
+QString ScreenFontFace(const QString& name);
+/// The program's fonts outside the forms' own: dialogs, message and input boxes take the
+/// screen font's face as the application font; menus and menu bars take it bold, as the
+/// screen's menu font.  Called at start-up and whenever the screen font may have changed;
+/// changes nothing when the fonts are already set.
+void ApplyProgramFonts();
 /// MenuAlternatingRowColoring is checked: grids paint every other data row 0xEFEFEF.
 extern bool AlternatingRowColoring;
 /// The port the one client socket uses, 0 before it connects; colour checks of record-key

@@ -1,6 +1,7 @@
 #include "app/LogoCache.h"
 
 #include "app/AppError.h"
+#include "app/DataRoutines.h"
 #include "app/FBase.h"
 #include "app/Session.h"
 #include "app/Utils.h"
@@ -75,6 +76,38 @@ void TLogoCache::SetServerDataSets(TLogoKind kind, TDataSet* id, TDataSet* load)
 {
     FId[kind] = id;
     FLoad[kind] = load;
+}
+
+void TLogoCache::UseServer(TThinClientSocket* socket)
+{
+    const struct {
+        TLogoKind kind;
+        const char *id, *load, *table, *key;
+    } sources[] = {{lkMud, "ThinMudLogosId", "ThinMudLogosLoad", "MUDCOMPANIES", "MUD_UNIQUENUM"},
+                   {lkWarehouse, "ThinWarehouseLogosId", "ThinWarehouseLogosLoad", "WAREHOUSES", "HOUSE_UNIQUENUM"}};
+    for (const auto& s : sources) {
+        TThinClientDataSet& id = FServerId[s.kind];
+        TThinClientDataSet& load = FServerLoad[s.kind];
+        id.Close();
+        load.Close();
+        const QString key = QLatin1String(s.key), table = QLatin1String(s.table);
+        id.Name = QLatin1String(s.id);
+        id.SetSQLText("SELECT " + key + ", LOGODATE, LOGOSIZE FROM " + table + " WHERE " + key + " = :" + key);
+        load.Name = QLatin1String(s.load);
+        load.SetSQLText("SELECT " + key + ", LOGOSIZE, LOGODATE, LOGO FROM " + table + " WHERE " + key + " = :" + key);
+        load.SQLOptions = SelectOptionBit(soFetchBlobs);
+        id.SetThinClientSocket(socket);
+        load.SetThinClientSocket(socket);
+        if (socket) SetServerDataSets(s.kind, &id, &load);
+        else SetServerDataSets(s.kind, nullptr, nullptr);
+    }
+    if (socket)
+        OpenDataSet = [](TDataSet* ds, const QVariantList& values) {
+            auto* thin = dynamic_cast<TThinBaseClientDataSet*>(ds);
+            return thin && ThinOpen(thin, values);
+        };
+    else
+        OpenDataSet = nullptr;
 }
 
 void TLogoCache::Load(TLogoKind kind, int key, bool refresh)

@@ -4,6 +4,7 @@
 // picture controls show through their data sources, with a JPEG copy of each in the logo
 // folder, so that a picture comes from the server only when the server's is newer.
 
+#include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinCustomDataset.h"
 #include "platform/data/DataSource.h"
 
@@ -35,6 +36,9 @@ public:
     std::function<bool(TDataSet* dataSet, const QVariantList& values)> OpenDataSet;
     /// Owner of the wait banner (the login window).
     QWidget* BannerOwner = nullptr;
+    /// Reads the mud company and warehouse logos from the server on the socket through
+    /// the cache's own datasets (ThinOpen); nullptr undoes it.  The login window calls it.
+    void UseServer(TThinClientSocket* socket);
 
     /// Positions the cache on the key's row (adding an empty one); with refresh, brings its
     /// picture up to date from the local copy or the server.  Server errors propagate; a
@@ -49,6 +53,7 @@ public:
     static QString BannerText(TLogoKind kind);
 
 private:
+    TThinClientDataSet FServerId[2], FServerLoad[2];
     TDataSet* FId[3] = {};
     TDataSet* FLoad[3] = {};
 };

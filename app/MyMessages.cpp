@@ -140,19 +140,20 @@ TMessageDialog::TMessageDialog(const QString& text, int dlgType, int buttons, in
     }
 
     FLines = MessageBoxLines(FText);
-    int widest = 0;
-    for (const QString& line : FLines)
-        widest = std::max(widest, fm.horizontalAdvance(line));
-    int width = widest + Zoomed(72);
-    width = std::max(width, textLeft + widest + margin);
-
     FLabel = new QLabel(this);
     FLabel->setObjectName(QStringLiteral("Message"));
     FLabel->setTextFormat(Qt::PlainText);
     FLabel->setWordWrap(false);
     FLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     FLabel->setText(FLines.join(u'\n'));
-    const int textHeight = fm.lineSpacing() * int(FLines.size());
+    // Measured as the label lays the text out: whole line spacings rounded per line fall
+    // short at fractional sizes (zoom 110), and the last line was cut off.
+    const QRect laidOut = FLabel->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20),
+                                                             int(FLabel->alignment()), FLabel->text());
+    const int widest = laidOut.width();
+    const int textHeight = laidOut.height();
+    int width = widest + Zoomed(72);
+    width = std::max(width, textLeft + widest + margin);
 
     // Buttons, left to right in the fixed order.
     std::vector<QPushButton*> shown;

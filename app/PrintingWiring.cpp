@@ -13,12 +13,6 @@
 
 namespace {
 
-QString FieldText(const TDataSet& ds, const char* name)
-{
-    const TField* f = ds.FindField(QLatin1String(name));
-    return f && !f->IsNull() ? f->AsString().trimmed() : QString();
-}
-
 TDataSet* OpenRow(TThinClientDataSet& ds)
 {
     return ds.Active() ? &ds : nullptr;
@@ -30,11 +24,11 @@ std::optional<TPreviewTicket> CurrentTicket()
         return std::nullopt;
     const TDataSet& t = DM->ThinTickets;
     TPreviewTicket p;
-    p.TicketUniqueNum = FieldText(t, "TICKET_UNIQUENUM").toInt();
-    p.TicketId = FieldText(t, "TICKET_ID");
-    p.TicketType = FieldText(t, "TICKET_TYPE");
-    p.Void = FieldText(t, "VOID");
-    p.RefTicketUniqueNum = FieldText(t, "REF_TICKET_UNIQUENUM").toInt();
+    p.TicketUniqueNum = FieldInt(t, "TICKET_UNIQUENUM");
+    p.TicketId = FieldText(t, "TICKET_ID").trimmed();
+    p.TicketType = FieldText(t, "TICKET_TYPE").trimmed();
+    p.Void = FieldText(t, "VOID").trimmed();
+    p.RefTicketUniqueNum = FieldInt(t, "REF_TICKET_UNIQUENUM");
     if (const TField* f = t.FindField(QStringLiteral("DATETIMECOMPLETED")); f && !f->IsNull())
         p.DateTimeCompleted = f->AsDateTime();
     return p;
@@ -64,10 +58,10 @@ void InstallPrintingHooks()
             return rows;
         for (list->First(); !list->Eof(); list->Next()) {
             TReprintRow row;
-            row.TicketUniqueNum = FieldText(*list, "TICKET_UNIQUENUM").toInt();
-            row.HouseUniqueNum = FieldText(*list, "HOUSE_UNIQUENUM").toInt();
-            row.TicketType = FieldText(*list, "TICKET_TYPE");
-            row.TicketId = FieldText(*list, "TICKET_ID");
+            row.TicketUniqueNum = FieldInt(*list, "TICKET_UNIQUENUM");
+            row.HouseUniqueNum = FieldInt(*list, "HOUSE_UNIQUENUM");
+            row.TicketType = FieldText(*list, "TICKET_TYPE").trimmed();
+            row.TicketId = FieldText(*list, "TICKET_ID").trimmed();
             rows << row;
         }
         return rows;
@@ -87,7 +81,7 @@ void InstallPrintingHooks()
     p.TicketHasMsdsSheets = [](int ticketUniqueNum) {
         if (!DM || !ThinOpen(&DM->ThinMSDSheets, {ticketUniqueNum}))
             return false;
-        return FieldText(DM->ThinMSDSheets, "HAS_MSDS_SHEETS") == QLatin1String("T");
+        return FieldText(DM->ThinMSDSheets, "HAS_MSDS_SHEETS").trimmed() == QLatin1String("T");
     };
     p.PrintTicketMSDS = [](int ticketUniqueNum) { PrintTicketMSDS(ticketUniqueNum); };
     p.DuplicateTicket = [](int ticketUniqueNum, const QString& reverse) { DuplicateTicket(ticketUniqueNum, reverse); };

@@ -5,6 +5,7 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "ThinNet/wire/ThinRoutines.h"
 #include "app/DM.h"
+#include "app/LogoCache.h"
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
@@ -266,6 +267,8 @@ TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), pa
         if (StatusBar && panel >= 0 && panel < StatusBar->PanelCount()) StatusBar->SetPanelText(panel, text);
     };
     if (DM) DM->SetThinClientSocket(ThinClientSocket);
+    LogoCache().UseServer(ThinClientSocket);
+    LogoCache().BannerOwner = this;
 
     auto make = [this](const char* name, const QString& sql) {
         auto ds = std::make_unique<TThinClientDataSet>();
@@ -297,6 +300,8 @@ TQVN_Login::~TQVN_Login()
         DM->UniqueNumSource = nullptr;
         DM->SetThinClientSocket(nullptr);
     }
+    LogoCache().UseServer(nullptr);
+    LogoCache().BannerOwner = nullptr;
     BaseFormServices().LoginCredentials = nullptr;
     BaseFormServices().TerminateApplication = nullptr;
     BaseFormServices().SetMenu = nullptr;
@@ -314,13 +319,19 @@ TQVN_Login::~TQVN_Login()
 
 void TQVN_Login::BuildLoginControls()
 {
+    // The splash picture stretches over the whole window between the menu and the status
+    // bar: the toolbar and the page control are hidden on this window.
     QWidget* page = new QWidget(this);
     page->setObjectName("PLogin");
-    page->setGeometry(0, 60, width() > 0 ? 832 : 832, 480);
+    page->setGeometry(0, 0, 832, 480);
+    auto* base = static_cast<QBoxLayout*>(layout());
+    base->insertWidget(base->indexOf(PageControl) + 1, page, 1);
     ImageZandor = new QLabel(page);
     ImageZandor->setObjectName("ImageZandor");
-    ImageZandor->setGeometry(0, 0, 832, 480);
     ImageZandor->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d3f6e, stop:1 #6b4a2b);");
+    auto* fill = new QVBoxLayout(page);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(ImageZandor);
     LProgramName2 = new QLabel(page);
     LProgramName1 = new QLabel(page);
     for (auto [l, c, dx] : {std::tuple{LProgramName2, "#000000", 2}, std::tuple{LProgramName1, "#ffd700", 0}}) {

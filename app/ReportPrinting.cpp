@@ -12,6 +12,7 @@
 
 #include "ThinNet/ThinCustomDataset.h"
 #include "app/AppError.h"
+#include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "app/Session.h"
@@ -55,14 +56,6 @@ QString Stored(const QString& name)
     } catch (const EQvnError&) {
         return {};  // a value that is not text counts as never written
     }
-}
-
-QString FieldText(TDataSet* ds, const char* name)
-{
-    if (!ds || !ds->Active())
-        return {};
-    TField* f = ds->FindField(QString::fromLatin1(name));
-    return f ? f->AsString() : QString();
 }
 
 // The request the print dialog handed back (device, file name) for the print under
@@ -459,7 +452,7 @@ void PrintOpenJobs(TDataSet& tickets)
                 const QTime t = now.time();
                 PrintReport("OpenJob " + QString::asprintf("%4.4d%2.2d%2.2d%2.2d%2.2d%2.2d", d.year(), d.month(),
                                                            d.day(), t.hour(), t.minute(), t.second()),
-                            *report, "Tk_UserPrinter", "Tk_UserTray", "Tk_UserCopies");
+                            *report, PrinterValues[pkReports]);
             }
         } else {
             ShowMessageBox("Nothing to Print", mtInformation, mbOK);

@@ -2,12 +2,6 @@
 // Every printout of the program: reports and tickets to the printer and tray chosen for
 // their kind of document, to a PDF file in the output folder, or mailed as a PDF (SMTP,
 // or the desktop's mail program), according to PrintMode.
-//
-// Settings values per document kind (printer, tray, copies), written by the warehouse
-// menu's printer page: "Tk_DTPrinter" / "Tk_DTTray" / "Tk_DTCopies" and alike for CT,
-// FT, MR, AT, PR, TT, VT; pick lists "Tk_JobPrinter" / "Tk_JobTray" / "Tk_JobNoCopies",
-// "Tk_TransferPrinter" / ..., "Tk_RetPrinter" / ...; reports "Tk_UserPrinter" /
-// "Tk_UserTray" / "Tk_UserCopies".  An empty printer is the default printer ("Default").
 
 #include <QDateTime>
 #include <QString>
@@ -24,6 +18,43 @@ class TThinDataSet;
 namespace qvn::mail {
 class SmtpClient;
 }
+
+/// The kinds of printed document, each with its own printer, tray and copies.
+enum TPrintedKind {
+    pkReports, pkDTList, pkCTList, pkMRList, pkSTList, pkATList, pkFTList, pkPRList, pkTT, pkVT,
+    pkDT, pkCT, pkMR, pkST, pkAT, pkFT, pkPR, pkPrintedKindCount
+};
+
+/// The settings values of one kind, written by the warehouse menu's printer page and read
+/// by every print of that kind (an empty printer is the default printer, "Default").
+struct TPrinterValues {
+    const char* Label;  // the kind's row on the printer page
+    const char* Printer;
+    const char* Tray;
+    const char* Copies;
+};
+
+/// Every kind in the order of the printer page: its "Pick List Tickets" group from
+/// "Reports" to "V/T", then its "Final Tickets" group. A few kinds are stored only.
+inline constexpr TPrinterValues PrinterValues[pkPrintedKindCount] = {
+    {"Reports", "Tk_UserPrinter", "Tk_UserTray", "Tk_UserCopies"},
+    {"D/T List", "Tk_JobPrinter", "Tk_JobTray", "Tk_JobNoCopies"},
+    {"C/T List", "Tk_RetPrinter", "Tk_RetTray", "Tk_RetNoCopies"},
+    {"M/R List", "Tk_ReceivePrinter", "Tk_ReceiveTray", "Tk_ReceiveNoCopies"},
+    {"S/T List", "Tk_TransPrinter", "Tk_TransTray", "Tk_TransNoCopies"},
+    {"A/T List", "Tk_AdjustPrinter", "Tk_AdjustTray", "Tk_AdjustNoCopies"},
+    {"F/T List", "Tk_TransferPrinter", "Tk_TransferTray", "Tk_TransferNoCopies"},
+    {"PR/T List", "Tk_ProdReportPrinter", "Tk_ProdReportTray", "Tk_ProdReportNoCopies"},
+    {"T/T", "Tk_TTPrinter", "Tk_TTTray", "Tk_TTCopies"},
+    {"V/T", "Tk_VTPrinter", "Tk_VTTray", "Tk_VTCopies"},
+    {"D/T", "Tk_DTPrinter", "Tk_DTTray", "Tk_DTCopies"},
+    {"C/T", "Tk_CTPrinter", "Tk_CTTray", "Tk_CTCopies"},
+    {"M/R", "Tk_MRPrinter", "Tk_MRTray", "Tk_MRCopies"},
+    {"S/T", "Tk_STPrinter", "Tk_STTray", "Tk_STCopies"},
+    {"A/T", "Tk_ATPrinter", "Tk_ATTray", "Tk_ATCopies"},
+    {"F/T", "Tk_FTPrinter", "Tk_FTTray", "Tk_FTCopies"},
+    {"PR/T", "Tk_PRPrinter", "Tk_PRTray", "Tk_PRCopies"},
+};
 
 /// Where printing meets the data module, the login window and the warehouse menu.  The
 /// layers that own them fill these at start-up; an unset hook means "not there" (no
@@ -95,6 +126,21 @@ void PrintOrEmailReport(const QString& fileName, qvn::report::TppReport& report,
 void PrintTicket(const QString& fileName, const QString& title, const QString& alreadyPrinted,
                  const QString& adjustment, qvn::report::TppReport& report, const QString& printerValue,
                  const QString& trayValue, const QString& copiesValue);
+/// The same three, with the settings values of a kind of document (PrinterValues).
+inline void PrintReport(const QString& fileName, qvn::report::TppReport& report, const TPrinterValues& values)
+{
+    PrintReport(fileName, report, values.Printer, values.Tray, values.Copies);
+}
+inline void PrintOrEmailReport(const QString& fileName, qvn::report::TppReport& report, const TPrinterValues& values,
+                               bool useTicketFont)
+{
+    PrintOrEmailReport(fileName, report, values.Printer, values.Tray, values.Copies, useTicketFont);
+}
+inline void PrintTicket(const QString& fileName, const QString& title, const QString& alreadyPrinted,
+                        const QString& adjustment, qvn::report::TppReport& report, const TPrinterValues& values)
+{
+    PrintTicket(fileName, title, alreadyPrinted, adjustment, report, values.Printer, values.Tray, values.Copies);
+}
 /// The report reached its device in full: ReportPrinted, LastReportFileName, the PDF's
 /// document information, the caller's one-shot follow-up and the remembered folder.
 void ReportPrintingComplete(qvn::report::TppReport* report);

@@ -4,23 +4,91 @@
 // The login window owns the instance for the whole run; until it installs its own, a
 // program-lifetime instance serves.
 //
-// One name per field.  Some texts call a field by another name; these names are the ones
-// used in code, the aliases never:
+// One name per field.  Some texts call a field by another name; the names on the left are
+// the ones used in code, the aliases never:
 //
-//   field                  also called
-//   ---------------------  ------------------------------------------------
-//   PostingDateBlocked     ReprintOnlyFlag
-//   PrintMode              ReprintMode
-//   ReportPrinted          ReportPrintCompleted, PrintingCompleted
-//   OutputFolderKind       PrintOutputKind
-//   SQLErrorRaised         ServerErrorFlag, LastRequestFailed
-//   BatchPrintCancelled    BatchCancelled
-//   ProductionPrintFlag    MixingOrderPrint
-//   UseUSACounties         SessionCountyEnabled
-//   WarehouseStatusFilter  WarehouseImperialFilter
-//   MudNameChosen          LastChosenMudName
-//   CurrentProductType     ProductTypeFilter, SessionProductType
-//   PickedCustomerName     CustomerPickName
+//   field                                         also called
+//   --------------------------------------------  ----------------------------------------
+//   -- Printing and reprinting
+//   PostingDateBlocked                            ReprintOnlyFlag
+//   PrintMode                                     ReprintMode
+//   OutputFolderKind                              PrintOutputKind
+//   ReportPrinted                                 ReportPrintCompleted, PrintingCompleted
+//   LastReportFileName                            ReportFileName, PrintedFileName
+//   SQLErrorRaised                                ServerErrorFlag, LastRequestFailed
+//   BatchPrintCancelled                           BatchCancelled
+//   BatchPrintIndex                               BatchTicketNumber
+//   ProductionPrintFlag                           MixingOrderPrint
+//   PreviewOnly                                   PreviewPrint, PrintingPreviewOnly
+//   CompletedDateTime                             TicketCompletionTime, PostedTimeStamp
+//   PrintQueueRunning                             UnattendedPrint, PrintingFromQueue
+//   PrintQueuePosition                            QueueNextTicketUniqueNum
+//   ReprintListOpen                               ReprintListActive
+//   ReprintLookupUniqueNum                        ReprintTicketUniqueNum
+//   ProductValuesChanged                          ProductsEdited
+//   ShowingCustomerProducts                       SkipMenuShowReset, ProductReportOpen
+//   ReprintFromTransactions                       TransactionReprintBusy
+//   KeepProductNamesPlain                         DeskProductReportOpen, ProductReportFromDesk
+//   -- Warehouse, mud company and rights
+//   WarehouseStatusFilter                         WarehouseImperialFilter
+//   WarehouseOptionFlags.Imperial                 ImperialWarehouse
+//   WarehouseOptionFlags.TrainingWarehouse        CurrentHouseTraining
+//   WarehouseOptionFlags.CanLockProcessedTickets  ProcessLockAfterExport
+//   UseUSACounties                                SessionCountyEnabled
+//   MudNameChosen                                 LastChosenMudName
+//   MaintainWarehousesLoop                        WarehouseOptionsSwitch
+//   MaintainWarehouseUniqueNum                    WarehouseOptionsHouseUniqueNum
+//   -- Desk hand-over
+//   CurrentProductType                            ProductTypeFilter, SessionProductType
+//   ReprintMudFilter                              ListMudNameFilter, ListMudFilter
+//   ReprintPostedFilter                           ListPrintedFilter
+//   ReprintMudUniqueNum                           ListMudKeyFilter
+//   TtForExistingTicket                           TruckTicketForExistingTicket
+//   VtForExistingTicket                           VanTicketForExistingTicket
+//   ShowProductName                               LastInventoryProductName
+//   ShowProductWeight                             LastInventoryUnitWeight
+//   -- Picker hand-over
+//   PickedCustomerName                            CustomerPickName, CustomerLookupSeed
+//   PickedCustomerUniqueNum                       CustomerPickUniqueNum
+//   PickedCustomerAddress                         CustomerPickAddress
+//   PickedCustomerCityProvince                    CustomerPickCity
+//   PickedCustomerPostalCode                      CustomerPickPostalCode
+//   PickedCarrierName                             CarrierPickName
+//   PickedCarrierUniqueNum                        CarrierPickUniqueNum
+//   SiteLookupLSD                                 SitePickLsd
+//   PickedSiteUniqueNum                           SitePickSiteUniqueNum
+//   PickedCustUniqueNum                           SitePickOilUniqueNum, SitePickCustomerFilter (0 = all)
+//   PickedCustName                                SitePickOilName
+//   PickedCustAddress                             SitePickAddress
+//   PickedCustCity                                SitePickCity
+//   PickedCustProvince                            SitePickProvince
+//   PickedPurchaseOrder                           SitePickPurchaseOrder
+//   PickedRig                                     SitePickRig
+//   PickedWellName                                SitePickWellName
+//   PickedWellCompleted                           SitePickWellCompleted
+//   PickedWorkOrderNumber                         SitePickWorkOrder
+//   PickedAFENumber                               SitePickAfeNumber
+//   PickedWellNo                                  SitePickWellNo
+//   ShipToLSD                                     SitePickShipToLsd
+//   ShipToRig                                     SitePickShipRig
+//   ShipToWellName                                SitePickShipWellName
+//   PickedOrigSiteUniqueNum                       SitePickOrigSiteUniqueNum
+//   PickedOrigLSD                                 SitePickOrigLsd
+//   PickedMudName                                 MudPickName
+//   PickedMudUniqueNum                            MudPickUniqueNum
+//   ShipToMudFilter                               WarehousePickFilter
+//   PickedHouseName                               WarehousePickName
+//   PickedHouseUniqueNum                          WarehousePickUniqueNum
+//   PickedHouseAddress                            WarehousePickAddress
+//   PickedHouseCity                               WarehousePickCity
+//   SalesTypeChoice                               SalesTypePickIndex
+//   PickedProductName                             ProductsLookupName
+//   CallingForm                                   ProductsCaller, PickerCaller
+//   OpenedFromWarehouseMenu                       ProductsOpenedFromMenu
+//   RecipeCaller                                  RecipeEditorCaller
+//   -- Not on the session: a form's own member keeps its name there
+//   TFWarehousesMenu::ReportInProgress            GeneratingReport
+//   TFSites::RegisterMode                         SiteRegisterMode
 
 #include <QColor>
 #include <QDateTime>
@@ -189,6 +257,7 @@ public:
     QString TicketPrinterName;
     QString TicketDeviceType;
     bool BatchPrintCancelled = false;
+    int BatchPrintIndex = 0;        // the ticket being printed in a batch, 0 outside one
     int TicketPrintMode = 0;
     int ReprintLookupUniqueNum = 0;
     QString ReprintLookupText;
@@ -200,6 +269,9 @@ public:
     bool ServiceReprintMode = false;
     bool TtForExistingTicket = false;
     bool VtForExistingTicket = false;
+    // The warehouse menu asks the credit desk for the blank dangerous-goods credit
+    // ticket; every other creator of the desk clears it first.
+    bool EmptyDangerousGoodsCTRequest = false;
     int CurrentMudUniqueNum = 0;
     QString CurrentMudName;
     int MudBuySellUniqueNum = 0;
@@ -304,7 +376,7 @@ public:
     // Print queue.
     bool PrintQueueRunning = false;
     int PrintQueueTicketUniqueNum = 0;
-    int PrintQueuePosition = 0;
+    int PrintQueuePosition = 0;     // the queue row after the printed one (its ticket key)
     bool LookupRequested = false;
     bool ForceLookup = false;
     bool ThinOpenBusy = false;

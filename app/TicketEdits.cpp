@@ -25,23 +25,8 @@
 
 namespace {
 
-QString FieldText(const TDataSet* ds, const char* name)
-{
-    const TField* f = ds->FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
-int FieldInt(const TDataSet* ds, const char* name)
-{
-    const TField* f = ds->FindField(QLatin1String(name));
-    return f ? f->AsInteger() : 0;
-}
-
 bool IsVoid(const TDataSet* ds) { return FieldText(ds, "Void") == QLatin1String("T"); }
 bool IsSecondary(const TDataSet* ds) { return !FieldText(ds, "Ref_Ticket_ID").trimmed().isEmpty(); }
-
-/// A list row the edits may work on: an open list with a current row.
-bool HasRow(const TDataSet* ds) { return ds && ds->Active() && !ds->IsEmpty(); }
 
 QString Quoted(const QString& text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
 

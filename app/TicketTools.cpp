@@ -58,12 +58,6 @@ TThinClientDataSet* OnDataModuleSocket(TThinClientDataSet TLookups::*member)
     return &ds;
 }
 
-QString Text(const TDataSet& ds, const char* name)
-{
-    const TField* f = ds.FindField(QLatin1String(name));
-    return f ? f->AsString() : QString();
-}
-
 }  // namespace
 
 TThinClientDataSet* ThinDuplicateTicket() { return OnDataModuleSocket(&TLookups::DuplicateTicket); }
@@ -84,8 +78,8 @@ void DuplicateTicket(int TicketUniqueNum, const QString& Reverse)
         CommitRetain();
         if (ThinOpen(dup, {TicketUniqueNum, Reverse})) {
             CommitRetain();
-            ShowMessageBox(QStringLiteral("Duplicated Ticket ") + Text(*dup, "TICKET_ID") +
-                               QStringLiteral("\ras a New Ticket ") + Text(*dup, "DUP_TICKET_ID"),
+            ShowMessageBox(QStringLiteral("Duplicated Ticket ") + FieldText(*dup, "TICKET_ID") +
+                               QStringLiteral("\ras a New Ticket ") + FieldText(*dup, "DUP_TICKET_ID"),
                            mtInformation, mbOK);
         } else {
             ShowMessageBox(QStringLiteral("Cannot Duplicate a Void or a Secondary Ticket"), mtError, mbOK);
@@ -103,8 +97,8 @@ void PrintTicketMSDS(int TicketUniqueNum)
         TThinClientDataSet& sheets = DM->ThinMSDSheets;
         if (!ThinOpen(&sheets, {TicketUniqueNum}))
             return;
-        if (Text(sheets, "HAS_MSDS_SHEETS") != QLatin1String("T")) {
-            ShowMessageBox(QStringLiteral("No MSDS Sheets available for Ticket: ") + Text(sheets, "TICKET_ID"), mtError,
+        if (FieldText(sheets, "HAS_MSDS_SHEETS") != QLatin1String("T")) {
+            ShowMessageBox(QStringLiteral("No MSDS Sheets available for Ticket: ") + FieldText(sheets, "TICKET_ID"), mtError,
                            mbOK);
             return;
         }
@@ -128,9 +122,9 @@ bool TicketStillOfType(int TicketUniqueNum, const QString& ExpectedType)
             return result;
         ThinOpen(find, {TicketUniqueNum});
         const bool found = find->Active() && !find->IsEmpty();
-        if (!found || Text(*find, "TICKET_TYPE") != ExpectedType) {
+        if (!found || FieldText(*find, "TICKET_TYPE") != ExpectedType) {
             ShowMessageBox(QStringLiteral("This ticket was processed and moved to the next stage as Ticket: ") +
-                               (found ? Text(*find, "TICKET_ID") : QString()),
+                               (found ? FieldText(*find, "TICKET_ID") : QString()),
                            mtInformation, mbOK);
             result = false;
         }
@@ -192,7 +186,7 @@ void ReprintTicketByUniqueNum(int TicketUniqueNum)
             list.Append();
             list.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->SetAsInteger(s.CurrentHouseUniqueNum);
             list.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->SetAsInteger(s.CurrentTicketUniqueNum);
-            list.FieldByName(QStringLiteral("TICKET_TYPE"))->SetAsString(Text(*vars, "TICKET_TYPE"));
+            list.FieldByName(QStringLiteral("TICKET_TYPE"))->SetAsString(FieldText(*vars, "TICKET_TYPE"));
             list.Post();
             FRePrint->BtPrintClick();
         } else {

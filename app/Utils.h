@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <compare>
 
 class QComboBox;
 class QLabel;
@@ -150,6 +151,39 @@ QString FileVersionText(const QString& fileName);
 QString InstalledExcelVersion();
 void SuspendExcelAutoSave();
 void RestoreExcelAutoSave();
+
+// ---- Fixed-point quantities ----
+
+/// Quantities, weights and price sums as the program totals them: a signed 64-bit count
+/// of ten-thousandths. A value becomes a count as value x 10000 rounded to the nearest
+/// integer, an exact half to the even neighbour, in extended precision from the stored
+/// (binary) values: 0.03125 weighs 312 ten-thousandths, 0.09375 weighs 938, and 0.00005,
+/// which no binary value holds exactly, is no half and weighs 1. A value or a sum whose
+/// count leaves the 64 bits, and a value that is no number, raise EQvnError.
+class FixedPoint4 {
+public:
+    constexpr FixedPoint4() = default;
+    static constexpr FixedPoint4 FromCount(qint64 count) { return FixedPoint4(count); }
+    static FixedPoint4 FromValue(long double value);
+    /// a x b, the way a line's weight is unit weight x quantity: formed in extended
+    /// precision before it is rounded once.
+    static FixedPoint4 FromProduct(double a, double b);
+
+    constexpr qint64 Count() const { return FCount; }
+    /// Count / 10000, as a field stores it.
+    double Value() const { return double(FCount) / 10000.0; }
+
+    FixedPoint4& operator+=(FixedPoint4 other);
+    FixedPoint4& operator-=(FixedPoint4 other);
+    friend FixedPoint4 operator+(FixedPoint4 a, FixedPoint4 b) { return a += b; }
+    friend FixedPoint4 operator-(FixedPoint4 a, FixedPoint4 b) { return a -= b; }
+    friend constexpr bool operator==(FixedPoint4 a, FixedPoint4 b) { return a.FCount == b.FCount; }
+    friend constexpr auto operator<=>(FixedPoint4 a, FixedPoint4 b) { return a.FCount <=> b.FCount; }
+
+private:
+    constexpr explicit FixedPoint4(qint64 count) : FCount(count) {}
+    qint64 FCount = 0;
+};
 
 /// The running copies of the program, this one included (it registers itself on the
 /// first call).  With bringForward the others are shown normally, raised and activated.

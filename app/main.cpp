@@ -4,6 +4,7 @@
 
 #include "app/DM.h"
 #include "app/FormRegistry.h"
+#include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QVN"));
     QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
     QApplication::setQuitOnLastWindowClosed(false);  // the login window ends the process itself
+    ApplyProgramFonts();
     // Every form reads and writes the settings store: without it the program cannot run.
     if (const QString message = SettingsWriteTestMessage(); !message.isEmpty()) {
         ShowMessageBox(message, mtError, mbOK);

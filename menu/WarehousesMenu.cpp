@@ -1,4 +1,5 @@
 #include "menu/WarehousesMenu.h"
+#include "menu/WarehousesMenuRows.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
@@ -11,6 +12,7 @@
 #include "app/Utils.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
@@ -45,13 +47,6 @@ TWarehousesMenuMaker& MenuMaker()
     return maker;
 }
 
-QString Txt(const TDataSet* ds, const char* column)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return {};
-    TField* f = ds->FindField(QLatin1String(column));
-    return f ? f->AsString() : QString();
-}
-
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
 {
     auto* g = new QGroupBox(caption, parent);
@@ -59,8 +54,8 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
     g->setAutoFillBackground(true);
     return g;
 }
-constexpr TColor InactiveRowColor = 0x000080;
 }  // namespace
+using namespace WarehousesMenuRows;
 
 void SetWarehousesMenuDeskCreator(TDeskCreator creator) { DeskCreator() = std::move(creator); }
 TDeskCreator WarehousesMenuDeskCreator() { return DeskCreator(); }
@@ -112,15 +107,34 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
                          "W.HOUSE_STATUS AS HOUSE_STATUS FROM WAREHOUSE_LINKS HL JOIN WAREHOUSES W ON "
                          "W.HOUSE_UNIQUENUM = HOUSE_LINK_UNIQUENUM WHERE HL.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM ORDER "
                          "BY HL.HOUSE_LINK_NAME"));
-    setup(ThinMudProduct, "ThinMudProduct", QStringLiteral("SELECT * FROM GETMUDPRODUCTS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM)"));
+    setup(ThinMudProduct, "ThinMudProduct",
+          QStringLiteral("SELECT SUM(I.QTY_ONHAND) AS QTY_ONHAND, SUM(I.QTY_ALLOCATED) AS QTY_ALLOCATED, "
+                         "SUM(I.QTY_ONRETURN) AS QTY_ONRETURN, I.UNITWEIGHT, I.PROD_NAME, I.PROD_CODE, "
+                         "I.DANGEROUSGOODS FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
+                         "I.MUD_UNIQUENUM = :MUD_UNIQUENUM AND I.PROD_NAME LIKE :PROD_NAME AND I.PROD_CODE LIKE "
+                         ":PROD_CODE AND (I.QTY_ONHAND <> :ZERO OR I.QTY_ALLOCATED <> 0 OR I.QTY_ONRETURN <> 0) AND "
+                         "I.MUD_UNIQUENUM LIKE :MUD_TEXT GROUP BY I.UNITWEIGHT, I.PROD_NAME, I.PROD_CODE, "
+                         "I.DANGEROUSGOODS ORDER BY PROD_NAME"));
     setup(ThinMudCoProdGroups, "ThinMudCoProdGroups",
-          QStringLiteral("SELECT * FROM MUDCOMPANY_PRODUCT_GROUPS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM"));
+          QStringLiteral("SELECT * FROM MUDCOMPANY_PROD_GROUPS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM"));
     // The user's own editing columns, read once: the per-warehouse editing rights come from them.
     setup(ThinUserEditRights, "ThinUserEditRights",
           QStringLiteral("SELECT IS_CANEDITMUDCOMPANIES, IS_CANEDITCUSTOMERS, IS_CANEDITSUPPLIERS, "
                          "IS_CANEDITWHOLESALERS, IS_CANEDITPRODUCTS, IS_CANEDITWELLSITES FROM USERS WHERE "
                          "USER_UNIQUENUM = :USER_UNIQUENUM"));
     DSThinMudCompanies.SetDataSet(&ThinMudCompanies);
+    DSThinWareHouseLinks.SetDataSet(&ThinWarehouseLinks);
+    DSThinNextMudWarehouses.SetDataSet(&ThinNextMudWarehouses);
+    // Changes of a single field are no new list.
+    DSThinMudCompanies.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) DSThinMudCompaniesDataChange();
+    };
+    DSThinWareHouseLinks.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) DSThinWareHouseLinksDataChange();
+    };
+    DSThinNextMudWarehouses.OnDataChange = [this](TDataSource*, TField* f) {
+        if (!f) DSThinNextMudWarehousesDataChange();
+    };
 
     Tab_Warehouses = PageControl->AddPage(QStringLiteral("Warehouses"));
     Tab_MudCompanies = PageControl->AddPage(QStringLiteral("Mud Co's"));
@@ -146,6 +160,8 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildWarehousesTab();
     BuildMudCompaniesTab();
     BuildReportTabs();
+    BuildProductTab();
+    BuildNotYetPages();
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
@@ -156,6 +172,13 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
 TFWarehousesMenu::~TFWarehousesMenu()
 {
     if (FWarehousesMenu == this) FWarehousesMenu = nullptr;
+}
+
+std::vector<TThinClientDataSet*> TFWarehousesMenu::DataSets()
+{
+    return {&ThinArchiveDatabases, &ThinCleanUp,           &ThinOpenJobs,          &ThinMudCompanies,
+            &ThinTicketStatus,     &ThinProdReportTickets, &ThinNextMudWarehouses, &ThinWarehouseLinks,
+            &ThinMudProduct,       &ThinMudCoProdGroups,   &ThinUserEditRights};
 }
 
 TThinClientSocket* TFWarehousesMenu::Socket() const
@@ -297,8 +320,11 @@ void TFWarehousesMenu::BuildWarehousesTab()
     LBArchive = new QLabel(QStringLiteral("Click to switch Database"), PanelTickets);
     LBArchive->setObjectName("LBArchive");
     LBArchive->hide();
-    DBWareHouseImage = new QLabel(PanelTickets);
+    DBWareHouseImage = new TDBImage(PanelTickets);
     DBWareHouseImage->setObjectName("DBWareHouseImage");
+    DBWareHouseImage->SetDataSource(&LogoCache().DSThinWarehouseLogos);
+    DBWareHouseImage->SetDataField(QStringLiteral("LOGO"));
+    DBWareHouseImage->resize(Zoomed(200), Zoomed(100));
     DBWareHouseImage->hide();
 
     // Administration entries of the Warehouses tab.
@@ -335,6 +361,7 @@ void TFWarehousesMenu::BuildWarehousesTab()
     connect(BtNews, &TColorSpeedButton::clicked, this, [this] { BtNewsClick(); });
     connect(wwDBSpinDecimals, qOverload<int>(&QSpinBox::valueChanged), this, [this] { wwDBSpinDecimalsChange(); });
     connect(CheckFixedExport, &QCheckBox::clicked, this, [this] { CheckFixedExportClick(); });
+    connect(CheckWarehouseShowLogos, &QCheckBox::clicked, this, [this] { CheckWarehouseShowLogosClick(); });
 }
 
 void TFWarehousesMenu::BuildMudCompaniesTab()
@@ -353,7 +380,24 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
     GridMudCompanies->setObjectName("GridMudCompanies");
     GridMudCompanies->SetSelected({QStringLiteral("MUD_NAME\t40\tMud Companies"), QStringLiteral("CITY\t20\tCity")});
     GridMudCompanies->SetDataSource(&DSThinMudCompanies);
-    lay->addWidget(GridMudCompanies, 1);
+    auto* gridRow = new QHBoxLayout;
+    gridRow->addWidget(GridMudCompanies, 1);
+    PanelMudCoImage = new QWidget(Tab_MudCompanies);
+    PanelMudCoImage->setObjectName("PanelMudCoImage");
+    PanelMudCoImage->setFixedSize(Zoomed(240), Zoomed(120));
+    auto* imageLay = new QVBoxLayout(PanelMudCoImage);
+    imageLay->setContentsMargins(0, 0, 0, 0);
+    DBMudCoImage = new TDBImage(PanelMudCoImage);
+    DBMudCoImage->setObjectName("DBMudCoImage");
+    DBMudCoImage->SetDataSource(&LogoCache().DSThinMudLogos);
+    DBMudCoImage->SetDataField(QStringLiteral("LOGO"));
+    imageLay->addWidget(DBMudCoImage);
+    PanelMudCoImage->hide();
+    auto* imageColumn = new QVBoxLayout;
+    imageColumn->addWidget(PanelMudCoImage);
+    imageColumn->addStretch(1);
+    gridRow->addLayout(imageColumn);
+    lay->addLayout(gridRow, 1);
     BTMaintainCustAccountIDs = MakeButton(Tab_MudCompanies, QStringLiteral("BTMaintainCustAccountIDs"),
                                           QStringLiteral("Customer Account ID's"));
     BTMaintainCustAccountIDs->setFixedHeight(23);
@@ -371,6 +415,7 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
         if (cell.AsString(QStringLiteral("MUD_STATUS")) != QLatin1String("T")) colors.FontColor = BgrColor(InactiveRowColor);
     };
     connect(ELookUpMudCompany, &QLineEdit::textChanged, this, [this] { ELookUpMudCompanyOnChange(); });
+    connect(CheckMudCoShowLogos, &QCheckBox::clicked, this, [this] { CheckMudCoShowLogosClick(); });
 }
 
 void TFWarehousesMenu::BuildReportTabs()
@@ -381,8 +426,12 @@ void TFWarehousesMenu::BuildReportTabs()
         lay->addWidget(c);
         return c;
     };
-    auto* wlay = new QVBoxLayout(Tab_WarehouseReports);
-    auto* mlay = new QVBoxLayout(Tab_MudCompanyReports);
+    auto* wrow = new QHBoxLayout(Tab_WarehouseReports);
+    auto* mrow = new QHBoxLayout(Tab_MudCompanyReports);
+    auto* wlay = new QVBoxLayout;
+    auto* mlay = new QVBoxLayout;
+    wrow->addLayout(wlay, 1);
+    mrow->addLayout(mlay, 1);
     CheckHouseZero = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseZero", QStringLiteral("Show Zero"));
     CheckHousePositive = makeCheck(Tab_WarehouseReports, wlay, "CheckHousePositive", QStringLiteral("Positive"));
     CheckHouseNegative = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseNegative", QStringLiteral("Negative"));
@@ -390,6 +439,8 @@ void TFWarehousesMenu::BuildReportTabs()
     CheckMonthlyOrderBy = makeCheck(Tab_WarehouseReports, wlay, "CheckMonthlyOrderBy", QStringLiteral("Date"));
     CheckGroups = makeCheck(Tab_WarehouseReports, wlay, "CheckGroups", QStringLiteral("Groups"));
     CkProductUsage_All_Warehouses = makeCheck(Tab_WarehouseReports, wlay, "CkProductUsage_All_Warehouses", QString());
+    // Its caption is cleared: it shows only in the product usage panel, which says what it means.
+    CkProductUsage_All_Warehouses->hide();
     CheckMudZero = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudZero", QStringLiteral("Show Zero"));
     CheckMudPositive = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudPositive", QStringLiteral("Positive"));
     CheckMudNegative = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudNegative", QStringLiteral("Negative"));
@@ -427,7 +478,42 @@ void TFWarehousesMenu::BuildReportTabs()
     connect(BTOpenJobs, &TColorSpeedButton::clicked, this, [this] { NotYet(BTOpenJobs->Caption()); });
     wlay->addLayout(grid);
     wlay->addStretch(1);
+    LMudRepsNotYet = NotYetLabel(Tab_MudCompanyReports, "LMudRepsNotYet", QStringLiteral("MudCo Rep's reports"));
+    mlay->addWidget(LMudRepsNotYet);
     mlay->addStretch(1);
+
+    // Linked warehouses beside the warehouse reports, reporting warehouses beside the
+    // mud company reports: shown only when there is another warehouse to switch to.
+    auto* linkCol = new QVBoxLayout;
+    LabelHouseAll = new QLabel(QStringLiteral("All Linked Warehouses"), Tab_WarehouseReports);
+    LabelHouseAll->setObjectName("LabelHouseAll");
+    CheckHouseAll = makeCheck(Tab_WarehouseReports, linkCol, "CheckHouseAll", QStringLiteral("Warehouses"));
+    linkCol->insertWidget(0, LabelHouseAll);
+    DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
+                                      [this] { DBGridHouseLinksDblClick(); });
+    linkCol->addWidget(DBGridHouseLinks);
+    linkCol->addStretch(1);
+    wrow->addLayout(linkCol);
+    connect(CheckHouseAll, &QCheckBox::clicked, this, [this] {
+        WriteRegistryString(QStringLiteral("ReportHouseAllWarehouses"),
+                            CheckHouseAll->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
+    });
+
+    auto* repCol = new QVBoxLayout;
+    BTNextWarehouseRep = MakeButton(Tab_MudCompanyReports, QStringLiteral("BTNextWarehouseRep"),
+                                    QStringLiteral("Warehouse List"));
+    BTNextWarehouseRep->setFixedHeight(23);
+    repCol->addWidget(BTNextWarehouseRep);
+    connect(BTNextWarehouseRep, &TColorSpeedButton::clicked, this, [this] { BTNextWarehouseRepClick(); });
+    DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
+                                         ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
+    repCol->addWidget(DBGridMudWarehouses);
+    repCol->addStretch(1);
+    mrow->addLayout(repCol);
+    for (QWidget* w : {static_cast<QWidget*>(LabelHouseAll), static_cast<QWidget*>(CheckHouseAll),
+                       static_cast<QWidget*>(DBGridHouseLinks), static_cast<QWidget*>(BTNextWarehouseRep),
+                       static_cast<QWidget*>(DBGridMudWarehouses)})
+        w->hide();
 
     auto* alay = new QVBoxLayout(Tab_Admin);
     BtAdministrationNotYet = MakeButton(Tab_Admin, QStringLiteral("BtAdministration"), QStringLiteral("Administration"));
@@ -629,6 +715,7 @@ void TFWarehousesMenu::PageControlChange()
         ShowMudCompanyReportsTab();
     } else if (tab == Tab_MudProduct) {
         SetToolbar(false, false, false, false, false);
+        ShowMudProductTab();
     } else if (tab == Tab_Admin) {
         SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts, Tab_LSD,
                  Tab_Carrier, Tab_Customers},
@@ -641,6 +728,9 @@ void TFWarehousesMenu::PageControlChange()
                  Tab_Prefixes, Tab_LSD, Tab_Carrier, Tab_Customers, Tab_Admin},
                 false);
         for (TColorSpeedButton* b : {BtMaintainUsers, BTUserReport, BTSystemUsers}) b->hide();
+        AdJustToolBar();
+        NotYet(Tab_ToPrint->Caption());
+        return;
     } else if (tab == Tab_ProdGroups) {
         SetToolbar(!ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, false);
     } else if (tab == Tab_Prefixes) {
@@ -648,6 +738,9 @@ void TFWarehousesMenu::PageControlChange()
         SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts, Tab_LSD,
                  Tab_Carrier, Tab_Customers, Tab_ToPrint},
                 false);
+        AdJustToolBar();
+        NotYet(Tab_Prefixes->Caption());
+        return;
     } else if (tab == Tab_Columns) {
         SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
         Tab_Columns->SetTabVisible(true);
@@ -741,30 +834,60 @@ void TFWarehousesMenu::ShowMudCompaniesTab()
 void TFWarehousesMenu::ShowWarehouseReportsTab()
 {
     const bool super = HasRight(urSuperUser);
+    const TQVN_Session& s = QVN_Login();
     Tab_WarehouseReports->SetTabVisible(true);
     for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(super || HasRight(urWarehouseStaff));
     BTOpenJobs->setVisible(!ArchiveReadOnly);
     try {
-        if (ThinWarehouseLinks.ThinClientSocket()) ThinOpen(&ThinWarehouseLinks, {QVN_Login().CurrentHouseUniqueNum});
+        if (ThinWarehouseLinks.ThinClientSocket()) ThinOpen(&ThinWarehouseLinks, {s.CurrentHouseUniqueNum});
     } catch (...) {
+        ThinWarehouseLinks.Close();
     }
+    const bool active = ThinWarehouseLinks.Active();
+    if (active && !ThinWarehouseLinks.IsEmpty())
+        ThinWarehouseLinks.Locate(QStringLiteral("HOUSE_NAME"), s.CurrentHouseName, {});
+    const bool others = active && ThinWarehouseLinks.RecordCount() > 1;
+    for (QWidget* w : {static_cast<QWidget*>(LabelHouseAll), static_cast<QWidget*>(CheckHouseAll),
+                       static_cast<QWidget*>(DBGridHouseLinks)})
+        w->setVisible(others);
+    {
+        const QSignalBlocker block(CheckHouseAll);
+        CheckHouseAll->setChecked(ReadRegistryString(QStringLiteral("ReportHouseAllWarehouses")) == QLatin1String("T"));
+    }
+    RestoreReportPeriod("ReportWHStartDate", "ReportWHEndDate", ReportWHStartDate, ReportWHEndDate, false);
 }
 
 void TFWarehousesMenu::ShowMudCompanyReportsTab()
 {
+    const TQVN_Session& s = QVN_Login();
     const bool user = HasRight(urWarehouseUser) || HasRight(urMudCompanyUser);
     Tab_MudCompanyReports->SetTabVisible(user);
     Tab_MudProduct->SetTabVisible(user);
     const bool groups = user && HasRight(urSubAdmin);
     Tab_MudProducts->SetTabVisible(groups);
     Tab_ProdGroups->SetTabVisible(groups);
-    LComment1->setText(QVN_Login().CurrentHouseName);
-    LComment2->setText(QVN_Login().CurrentMudName);
-    try {
-        if (ThinNextMudWarehouses.ThinClientSocket())
-            ThinOpen(&ThinNextMudWarehouses, {QVN_Login().CurrentMudUniqueNum, QVN_Login().CurrentHouseUniqueNum});
-    } catch (...) {
+    if (groups && ThinMudCoProdGroups.ThinClientSocket()) {
+        try {
+            ThinOpen(&ThinMudCoProdGroups, {s.CurrentMudUniqueNum});
+        } catch (...) {
+            ThinMudCoProdGroups.Close();
+        }
     }
+    RestoreReportPeriod("ReportStartDate", "ReportEndDate", ReportStartDate, ReportEndDate, true);
+    {
+        const QSignalBlocker block(CheckMudZero);
+        CheckMudZero->setChecked(ReadRegistryString(QStringLiteral("ReportsShowZero")) == QLatin1String("T"));
+    }
+    LComment1->setText(s.CurrentHouseName);
+    LComment2->setText(s.CurrentMudName);
+    ELookUpMudProduct->setText(QStringLiteral("*"));
+    OpenNextMudWarehouses();
+    const bool active = ThinNextMudWarehouses.Active();
+    if (active && !ThinNextMudWarehouses.IsEmpty())
+        ThinNextMudWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum, {});
+    const bool others = active && ThinNextMudWarehouses.RecordCount() > 1;
+    BTNextWarehouseRep->setVisible(others);
+    DBGridMudWarehouses->setVisible(others);
 }
 
 void TFWarehousesMenu::FormClose()

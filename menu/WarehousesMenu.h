@@ -24,6 +24,8 @@ class QLabel;
 class QLineEdit;
 class QSpinBox;
 class TColorSpeedButton;
+class TDBImage;
+class TPopupMenu;
 class TTabSheet;
 class TwwDBGrid;
 
@@ -63,7 +65,7 @@ public:
     TColorSpeedButton* BtNews;
     QLabel* LBArchive;
     QCheckBox* CheckWarehouseShowLogos;
-    QLabel* DBWareHouseImage;
+    TDBImage* DBWareHouseImage;
     TColorSpeedButton *BtMaintainMudCompanies, *BTUserReport, *BTSystemUsers, *BTUserAccessRights, *BtMaintainUsers,
         *BtMaintainWareHouses;
     QCheckBox* CheckFixedExport;
@@ -73,6 +75,8 @@ public:
     TwwDBGrid* GridMudCompanies;
     QCheckBox* CheckMudCoShowLogos;
     TColorSpeedButton* BTMaintainCustAccountIDs;
+    QWidget* PanelMudCoImage;
+    TDBImage* DBMudCoImage;
 
     // ---- Report tabs (the report windows come later; these are their launch buttons) ----
     QCheckBox *CheckHouseZero, *CheckMudZero, *CheckMonthlyOrderBy, *CheckHousePositive, *CheckMudPositive,
@@ -82,6 +86,24 @@ public:
     std::vector<TColorSpeedButton*> WarehouseReportSet;
     TColorSpeedButton* BTOpenJobs;
     TColorSpeedButton* BtAdministrationNotYet;
+
+    // ---- Linked (Warehouse Rep's) and reporting (MudCo Rep's) warehouses ----
+    TwwDBGrid *DBGridHouseLinks, *DBGridMudWarehouses;
+    QLabel* LabelHouseAll;
+    QCheckBox* CheckHouseAll;
+    TColorSpeedButton* BTNextWarehouseRep;
+    /// The popup "Warehouse List" fills with the reporting warehouses.
+    TPopupMenu* PopupNextWarehouses;
+    /// Says on the MudCo Rep's tab that its report windows are still to come.
+    QLabel* LMudRepsNotYet;
+
+    // ---- Product tab (its stock list comes with its own window) ----
+    QLineEdit* ELookUpMudProduct;
+    TColorSpeedButton *BTZero, *BTNextWarehouse;
+    QLabel* LMudProductNotYet;
+
+    // ---- Pages whose windows are still to come ----
+    QLabel *LToPrintNotYet, *LPrefixesNotYet;
     /// The button of a name among the menu's own buttons, or nullptr.
     TColorSpeedButton* Button(const QString& name) const;
 
@@ -89,7 +111,9 @@ public:
     TThinClientDataSet ThinArchiveDatabases, ThinCleanUp, ThinOpenJobs, ThinMudCompanies, ThinTicketStatus,
         ThinProdReportTickets, ThinNextMudWarehouses, ThinWarehouseLinks, ThinMudProduct, ThinMudCoProdGroups,
         ThinUserEditRights;
-    TDataSource DSThinMudCompanies;
+    TDataSource DSThinMudCompanies, DSThinWareHouseLinks, DSThinNextMudWarehouses;
+    /// Every server dataset the menu declares (the catalogue test walks them).
+    std::vector<TThinClientDataSet*> DataSets();
 
     // ---- Menu state ----
     QString ActiveDatabaseName;
@@ -99,6 +123,9 @@ public:
     bool ReportInProgress = false;
     /// Report periods of the two report tabs (their date pickers come with the report windows).
     QDate ReportStartDate, ReportEndDate, ReportWHStartDate, ReportWHEndDate;
+    /// ZERO and MUD_TEXT of the Product tab's stock list.
+    double MudProductZero = 0;
+    QString MudProductMudText;
     /// The caption kept while the Excel version is shown after it.
     QString SavedCaption;
     /// Desk layout base values (set at creation).
@@ -130,6 +157,22 @@ public:
     void GridWarehousesDblClick();
     void GridMudCompaniesDblClick();
 
+    // ---- Linked and reporting warehouse switches, Product tab ----
+    void BTNextWarehouseClick();
+    void BTNextWarehouseRepClick();
+    void PopUpOthersFill();
+    void DBGridMudWarehousesDblClick();
+    void DBGridHouseLinksDblClick();
+    void DSThinWareHouseLinksDataChange();
+    void DSThinNextMudWarehousesDataChange();
+    void BTZeroClick();
+
+    // ---- Logos ----
+    void DSThinWarehousesDataChange();
+    void DSThinMudCompaniesDataChange();
+    void CheckMudCoShowLogosClick() { DSThinMudCompaniesDataChange(); }
+    void CheckWarehouseShowLogosClick() { DSThinWarehousesDataChange(); }
+
     // ---- Desk buttons: the mode code goes into the session, the desk comes from the creator ----
     void LaunchDesk(TColorSpeedButton* button, const QString& modeCode);
 
@@ -148,6 +191,20 @@ private:
     void ShowMudCompaniesTab();
     void ShowWarehouseReportsTab();
     void ShowMudCompanyReportsTab();
+    void ShowMudProductTab();
+    void RestoreReportPeriod(const char* startName, const char* endName, QDate& start, QDate& end, bool mudTab);
+    void OpenNextMudWarehouses();
+    void PaintZeroButton();
+    void BuildProductTab();
+    void BuildNotYetPages();
+    /// The rows a warehouse list shows; above them it scrolls.
+    static constexpr int LinkRowsShown = 5, ReportingRowsShown = 4;
+    TwwDBGrid* MakeSwitchGrid(QWidget* parent, const char* name, TDataSource* source, int rows,
+                              std::function<void()> onSwitch);
+    QLabel* NotYetLabel(QWidget* parent, const char* name, const QString& what);
+    /// Locates a warehouse key in the data module's list without the grid taking it for a move.
+    bool LocateWarehouse(int key);
+    void LoadLogoLater(bool mud);
     void OpenWarehouses(int locateKey);
     void LayOutDeskGroups();
     QString StatusText(const char* column) const;
@@ -156,6 +213,7 @@ private:
     void NotYet(const QString& what);
 
     bool FInitializing = false;
+    bool FMudLogoDue = false, FHouseLogoDue = false;
     bool FShownOnce = false;
     QString FLastWarehouseLookup, FLastMudLookup;
     std::vector<TColorSpeedButton*> FButtons;

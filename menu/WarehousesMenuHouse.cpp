@@ -2,6 +2,7 @@
 // desk launch.
 
 #include "menu/WarehousesMenu.h"
+#include "menu/WarehousesMenuRows.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -20,32 +21,14 @@
 #include <QLabel>
 #include <QLineEdit>
 
-namespace {
-QString Txt(const TDataSet* ds, const char* column)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return {};
-    TField* f = ds->FindField(QLatin1String(column));
-    return f ? f->AsString() : QString();
-}
-int Num(const TDataSet* ds, const char* column) { return Txt(ds, column).trimmed().toInt(); }
-bool IsT(const TDataSet* ds, const char* column) { return Txt(ds, column) == QLatin1String("T"); }
+using namespace WarehousesMenuRows;
 
-TColor NormalFace() { return ButtonFaceColor; }
-constexpr TColor NormalFaceEnd = 0xFFE1C4;
-TColor HighlightFace() { return ButtonFaceColor == 0xFFFFFF ? 0xFFFFFF : 0xCAFFCA; }
-constexpr TColor HighlightFaceEnd = 0xA4FFA4;
+namespace {
 constexpr TColor InfoBackground = 0xE1FFFF;
 constexpr TColor GroupYellow = 0x00FFFF;
 // The button's default border: none drawn.
 constexpr TColor NoBorder = 0;
 
-QColor FontColor(const TColorSpeedButton* b) { return b->palette().color(QPalette::WindowText); }
-void SetFontColor(TColorSpeedButton* b, const QColor& c)
-{
-    QPalette p = b->palette();
-    p.setColor(QPalette::WindowText, c);
-    b->setPalette(p);
-}
 QGroupBox* GroupOf(const TColorSpeedButton* b) { return qobject_cast<QGroupBox*>(b->parentWidget()); }
 void SetGroupColor(QGroupBox* g, TColor c)
 {
@@ -202,7 +185,7 @@ void TFWarehousesMenu::WarehouseInitialize()
     ReportStartDate = ArchiveStartDate;
     ReportEndDate = ArchiveEndDate;
     if (remembered && remembered != PageControl->ActivePage()) PageControl->SetActivePage(remembered);
-    DBWareHouseImage->move(DBWareHouseImage->x(), GPrintQueue->geometry().bottom() + 10);
+    DSThinWarehousesDataChange();
 }
 
 void TFWarehousesMenu::LayOutDeskGroups()

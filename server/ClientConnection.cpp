@@ -45,18 +45,39 @@ TClientConnection::~TClientConnection()
         ::close(FFd);
 }
 
+int64_t TClientConnection::MsToTimeout() const
+{
+    const ServerLimits& l = FSession.Config().limits;
+    const int64_t limit = 1000LL * (FSession.loggedIn ? l.idleTimeoutSeconds : l.loginTimeoutSeconds);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - FLastRequest);
+    return limit - waited.count();
+}
+
+std::string TClientConnection::TimeoutReason() const
+{
+    const ServerLimits& l = FSession.Config().limits;
+    return FSession.loggedIn ? "idle for " + std::to_string(l.idleTimeoutSeconds) + " s"
+                             : "no login within " + std::to_string(l.loginTimeoutSeconds) + " s";
+}
+
 TClientConnection::ReadResult TClientConnection::ReadSome(QByteArray& into)
 {
     pollfd fds[2] = {{FFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
     while (true) {
-        const int rc = ::poll(fds, 2, FSession.WaitsForIdle() ? kAheadIdleMs : -1);
+        const int64_t left = MsToTimeout();
+        if (left <= 0)
+            return ReadResult::TimedOut;
+        const bool ahead = FSession.WaitsForIdle();
+        const int rc = ::poll(fds, 2, static_cast<int>(ahead ? std::min<int64_t>(left, kAheadIdleMs) : left));
         if (rc < 0) {
             if (errno == EINTR)
                 continue;
             return ReadResult::Failed;
         }
         if (rc == 0) {
-            FSession.Idle();
+            if (ahead)
+                FSession.Idle();
             continue;
         }
         if (fds[1].revents)
@@ -130,13 +151,14 @@ bool TClientConnection::SendReplies(const std::vector<QByteArray>& messages, boo
 
 std::string TClientConnection::ServeTcp()
 {
-    TThinFrameReader reader(FSession.Config().frameCap);
+    TThinFrameReader reader(FSession.FrameCap());
     QByteArray chunk;
     while (true) {
         switch (ReadSome(chunk)) {
         case ReadResult::Closed: return "closed by the client";
         case ReadResult::Stopped: return "server stopping";
         case ReadResult::Failed: return std::string("read failed: ") + std::strerror(errno);
+        case ReadResult::TimedOut: return TimeoutReason();
         case ReadResult::Data: break;
         }
         reader.Append(chunk);
@@ -150,6 +172,8 @@ std::string TClientConnection::ServeTcp()
                        " bytes exceeds the frame cap of " + std::to_string(reader.Cap()) + " bytes";
             if (!SendReplies(FDispatcher.HandlePayload(FSession, payload), false))
                 return "send failed";
+            FLastRequest = std::chrono::steady_clock::now();
+            reader.SetCap(FSession.FrameCap());
             FSession.AfterReplies();
         }
     }
@@ -158,13 +182,14 @@ std::string TClientConnection::ServeTcp()
 std::string TClientConnection::ServeHttp()
 {
     // A body is one frame: its 4-byte length and the payload.
-    THttpRequestReader reader(FSession.Config().frameCap + 4);
+    THttpRequestReader reader(FSession.FrameCap() + 4);
     QByteArray chunk;
     while (true) {
         switch (ReadSome(chunk)) {
         case ReadResult::Closed: return "closed by the client";
         case ReadResult::Stopped: return "server stopping";
         case ReadResult::Failed: return std::string("read failed: ") + std::strerror(errno);
+        case ReadResult::TimedOut: return TimeoutReason();
         case ReadResult::Data: break;
         }
         reader.Append(chunk);
@@ -178,7 +203,7 @@ std::string TClientConnection::ServeHttp()
                 SendAll("HTTP/1.0 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                 return error;
             }
-            TThinFrameReader frames(FSession.Config().frameCap);
+            TThinFrameReader frames(FSession.FrameCap());
             frames.Append(body);
             std::vector<QByteArray> replies;
             QByteArray payload;
@@ -202,6 +227,8 @@ std::string TClientConnection::ServeHttp()
             // that a proxy in between is not left waiting.
             if (!SendReplies(replies, true))
                 return "send failed";
+            FLastRequest = std::chrono::steady_clock::now();
+            reader.SetBodyCap(FSession.FrameCap() + 4);
             FSession.AfterReplies();
         }
     }
@@ -212,8 +239,7 @@ void TClientConnection::Run()
     ServerLog("connection " + std::to_string(FSession.Id()) + " from " + FSession.Peer() +
               (FHttp ? " (HTTP)" : " (TCP)"));
     FSession.SetPushSink([this](const QByteArray& message) { SendReplies({message}, true); });
-    if (FSession.OpenAttachment())
-        PrepareAttachmentContext(FSession);
+    // The attachment is opened by the login that succeeds: a stranger costs no database.
     RegisterLiveSession(&FSession);
     std::string reason;
     try {

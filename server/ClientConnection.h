@@ -6,6 +6,7 @@
 #include "RequestDispatcher.h"
 #include "ServerSession.h"
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -23,7 +24,7 @@ public:
     void Run();
 
 private:
-    enum class ReadResult { Data, Closed, Stopped, Failed };
+    enum class ReadResult { Data, Closed, Stopped, Failed, TimedOut };
     ReadResult ReadSome(QByteArray& into);
     bool SendAll(const QByteArray& bytes);
     bool SendLocked(const QByteArray& bytes);  // FSendMutex held
@@ -31,6 +32,10 @@ private:
     bool SendReplies(const std::vector<QByteArray>& messages, bool forceHttpResponse);
     std::string ServeTcp();
     std::string ServeHttp();
+    /// Why the connection closes when ReadSome timed out.
+    std::string TimeoutReason() const;
+    /// Milliseconds until the connection has waited too long for a request (<= 0: now).
+    int64_t MsToTimeout() const;
 
     int FFd;
     bool FHttp;
@@ -39,4 +44,5 @@ private:
     TServerSession FSession;
     std::mutex FSendMutex;  // replies and pushes from other threads never interleave
     TReplyFramer FFramer;   // under FSendMutex
+    std::chrono::steady_clock::time_point FLastRequest = std::chrono::steady_clock::now();
 };

@@ -2,6 +2,8 @@
 
 #include "RequestDispatcher.h"
 
+#include "ThinNet/wire/UpdateSignature.h"
+
 #include <QFile>
 #include <QVersionNumber>
 
@@ -44,11 +46,12 @@ bool ClientNeedsUpdate(const TLoginVersion& login, const ServerConfig& config)
     return login.updateRequested || VersionIsOlder(login.version, config.clientVersion);
 }
 
-void ReplyClientUpdate(TRequestContext& ctx, const QByteArray& file)
+void ReplyClientUpdate(TRequestContext& ctx, const QByteArray& file, const QByteArray& signature)
 {
     TThinStringLine start;
     start.SetToken(ttUpdateStart);
     start.AddField(int64_t{file.size()});
+    start.AddField(signature);
     ctx.Reply(start);
 
     TThinStringLine exe;
@@ -57,17 +60,89 @@ void ReplyClientUpdate(TRequestContext& ctx, const QByteArray& file)
     ctx.Reply(exe);
 }
 
-bool LoadClientUpdate(const std::string& path, QByteArray& bytes, std::string& error)
+namespace {
+
+bool ReadWhole(const std::string& path, QByteArray& bytes, std::string& error)
 {
     QFile f(QString::fromStdString(path));
     if (!f.open(QIODevice::ReadOnly)) {
-        error = "--client-update: cannot read '" + path + "': " + f.errorString().toStdString();
+        error = "cannot read '" + path + "': " + f.errorString().toStdString();
         return false;
     }
     bytes = f.readAll();
     if (bytes.isEmpty()) {
-        error = "--client-update: '" + path + "' is empty";
+        error = "'" + path + "' is empty";
         return false;
     }
     return true;
+}
+
+bool WriteWhole(const std::string& path, const QByteArray& bytes, QFileDevice::Permissions permissions,
+                std::string& error)
+{
+    QFile f(QString::fromStdString(path));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || !f.setPermissions(permissions) ||
+        f.write(bytes) != bytes.size() || !f.flush()) {
+        error = "cannot write '" + path + "': " + f.errorString().toStdString();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LoadClientUpdate(const std::string& path, const std::string& version, QByteArray& bytes,
+                      QByteArray& signature, std::string& error)
+{
+    if (!ReadWhole(path, bytes, error) || !ReadWhole(path + ".sig", signature, error)) {
+        error = "--client-update: " + error;
+        return false;
+    }
+    const auto parsed = ParseUpdateSignature(signature);
+    if (!parsed) {
+        error = "--client-update: '" + path + ".sig' is no update signature";
+        return false;
+    }
+    if (parsed->version != version) {
+        error = "--client-update: '" + path + ".sig' signs version " + parsed->version + ", not " + version;
+        return false;
+    }
+    return true;
+}
+
+bool MakeUpdateKeys(const std::string& secretPath, std::string& error)
+{
+    QByteArray publicKey, secretKey;
+    if (!NewUpdateKeys(publicKey, secretKey)) {
+        error = "no key could be made";
+        return false;
+    }
+    return WriteWhole(secretPath, secretKey.toBase64() + "\n", QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+                      error) &&
+           WriteWhole(secretPath + ".pub", publicKey.toBase64() + "\n",
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther,
+                      error);
+}
+
+bool SignUpdateFile(const std::string& path, const std::string& version, const std::string& keyPath,
+                    std::string& error)
+{
+    QByteArray file, keyText;
+    if (!ReadWhole(path, file, error) || !ReadWhole(keyPath, keyText, error))
+        return false;
+    const auto key = ParseKeyText(keyText, kUpdateSecretKeyBytes);
+    if (!key) {
+        error = "'" + keyPath + "' is no secret update key";
+        return false;
+    }
+    const auto signature = SignUpdate(file, version, *key);
+    if (!signature) {
+        error = "the file could not be signed";
+        return false;
+    }
+    return WriteWhole(path + ".sig", UpdateSignatureText(*signature),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                          QFileDevice::ReadOther,
+                      error);
 }

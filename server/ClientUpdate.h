@@ -26,9 +26,22 @@ bool VersionIsOlder(const std::string& version, const std::string& current);
 /// True when this login should be sent the configured program file.
 bool ClientNeedsUpdate(const TLoginVersion& login, const ServerConfig& config);
 
-/// Queues ttUpdateStart(size) and ttNewExecutable(file) on the request's replies.
-void ReplyClientUpdate(TRequestContext& ctx, const QByteArray& file);
+/// Queues ttUpdateStart(size, signature text) and ttNewExecutable(file) on the
+/// request's replies.
+void ReplyClientUpdate(TRequestContext& ctx, const QByteArray& file, const QByteArray& signature);
 
-/// Reads the program file to push.  An empty or unreadable file is an error: a client
-/// must never be sent a program it cannot run.
-bool LoadClientUpdate(const std::string& path, QByteArray& bytes, std::string& error);
+/// Reads the program file to push and its signature file (the path + ".sig"), which
+/// must be a signature for `version`.  An empty or unreadable file, or a missing or
+/// other signature, is an error: a client must never be sent a program it cannot run
+/// or would refuse.
+bool LoadClientUpdate(const std::string& path, const std::string& version, QByteArray& bytes,
+                      QByteArray& signature, std::string& error);
+
+/// Makes a key pair: the secret key in `secretPath` (readable by its owner only), the
+/// public key, which the clients' install folder takes as "qvn-update.pub", in
+/// `secretPath` + ".pub".
+bool MakeUpdateKeys(const std::string& secretPath, std::string& error);
+/// Writes `path` + ".sig", the signature of the file as `version` with the secret key
+/// in `keyPath`.
+bool SignUpdateFile(const std::string& path, const std::string& version, const std::string& keyPath,
+                    std::string& error);

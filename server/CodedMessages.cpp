@@ -78,17 +78,19 @@ void HandleCodedMessage(TRequestContext& ctx)
     TThinStringLine& m = ctx.Request();
     const int number = static_cast<int>(m.ReadFieldInteger());
     const QByteArray text = m.ReadFieldText();
+    // The client waits for nothing here: a refusal comes back as a user error, which its
+    // coded-message handler shows, and ends no other request's wait.
+    const auto refuse = [&ctx](const std::string& refused) {
+        TThinStringLine reply;
+        reply.SetToken(ttCodedMessage);
+        reply.AddField(int64_t{kCodedUserError});
+        reply.AddField(QByteArray::fromStdString(refused));
+        ctx.Reply(reply);
+    };
     switch (number) {
     case kCodedSwitchDatabase:
-        // The client waits for nothing here: a refusal comes back as a user error, which
-        // its coded-message handler shows, and ends no other request's wait.
-        if (const std::string refused = SwitchDatabase(session, text); !refused.empty()) {
-            TThinStringLine reply;
-            reply.SetToken(ttCodedMessage);
-            reply.AddField(int64_t{kCodedUserError});
-            reply.AddField(QByteArray::fromStdString(refused));
-            ctx.Reply(reply);
-        }
+        if (const std::string refused = SwitchDatabase(session, text); !refused.empty())
+            refuse(refused);
         return;
     case kCodedPolling:
         session.lastActivity = std::chrono::steady_clock::now();
@@ -124,6 +126,8 @@ void HandleCodedMessage(TRequestContext& ctx)
     case kCodedForcedLogOff: {
         if (!IsAdmin(session)) {
             ServerLog(ConnTag(session) + "coded message " + std::to_string(number) + " refused: not an administrator");
+            refuse(std::string(number == kCodedNews ? "News" : "Log-off") +
+                   " refused: only an administrator may send it to the other users.");
             return;
         }
         if (number == kCodedNews) {

@@ -136,6 +136,27 @@ std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbT
     return stmt;
 }
 
+std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
+                                                        FbTransaction& tr, std::vector<FbValue>& values)
+{
+    if (shape.Shaped() && !FStatements.Unpreparable(shape.text)) {
+        std::unique_ptr<FbStatement> stmt;
+        try {
+            stmt = Statement(shape.text, tr);
+        } catch (const EFbError&) {
+            // The text as written reports whatever is wrong with it.
+            FStatements.NoteUnpreparable(shape.text);
+        }
+        if (stmt && shape.FitsParameters(*stmt)) {
+            stmt->BindAll(shape.values);
+            values = shape.values;
+            return stmt;
+        }
+        Reuse(std::move(stmt));  // the next text of the shape finds out without a prepare
+    }
+    return Statement(sql, tr, values);
+}
+
 void TDataSession::Execute(std::unique_ptr<FbStatement>& stmt, const std::vector<FbValue>& values)
 {
     const bool kept = stmt->Executions() > 0;

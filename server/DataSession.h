@@ -8,6 +8,7 @@
 #include "FbStatement.h"
 #include "RowText.h"
 #include "StatementCache.h"
+#include "StatementShape.h"
 
 #include <map>
 #include <memory>
@@ -96,6 +97,11 @@ public:
     /// objects it changes.
     std::unique_ptr<FbStatement> Statement(const std::string& sql, FbTransaction& tr,
                                            const std::vector<FbValue>& values = {});
+    /// A statement for `sql` with `values` bound (those of its "?"): the one prepared for
+    /// its shape with the shape's values bound, when they pass exactly as the literals
+    /// would; else Statement(sql, ...).  `values` become the values bound.
+    std::unique_ptr<FbStatement> StatementFor(const std::string& sql, const TStatementShape& shape,
+                                              FbTransaction& tr, std::vector<FbValue>& values);
     /// Runs a statement from Statement() with the same `values`.  A kept statement the
     /// engine refuses because the objects under it changed is prepared afresh, once.
     void Execute(std::unique_ptr<FbStatement>& stmt, const std::vector<FbValue>& values = {});

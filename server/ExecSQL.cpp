@@ -21,10 +21,14 @@ void Reply(TRequestContext& ctx, int token)
 // a selectable procedure does all its work.  Returns the rows the statement changed.
 int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& text, const TThinParamList& params)
 {
+    RefuseRowSeparators(text);
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;
-    const QByteArray sql = BindNamedParams(text, params, values);
-    std::unique_ptr<FbStatement> stmt = data.Statement(sql.toStdString(), tr, values);
+    std::vector<QByteArray> names;
+    const QByteArray sql = BindNamedParams(text, params, values, &names);
+    const TStatementShape shape = ShapeOf(sql, values);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values);
+    RefuseRowSeparators(*stmt, values, NamesAfterShaping(shape, values, names));
     data.MarkDirty();
     data.Execute(stmt, values);
     if (stmt->HasResult())

@@ -15,6 +15,7 @@ public:
     explicit THttpRequestReader(int64_t bodyCap) : FBodyCap(bodyCap) {}
 
     void Append(const QByteArray& bytes) { FBuffer.append(bytes); }
+    void SetBodyCap(int64_t bodyCap) { FBodyCap = bodyCap; }
     /// Ready: the body is in `body` and the request is gone from the buffer.  Bad: the
     /// stream is no request of ours (`error` says why); the connection should close.
     Result Next(QByteArray& body, std::string& error);

@@ -1,12 +1,16 @@
 #include "Login.h"
 
 #include "ClientUpdate.h"
+#include "CodedMessages.h"
 #include "FbStatement.h"
 #include "FbValue.h"
 #include "RequestDispatcher.h"
 #include "ServerLog.h"
 
 #include "ThinNet/wire/ThinParamList.h"
+
+#include <mutex>
+#include <poll.h>
 
 namespace {
 
@@ -19,10 +23,27 @@ struct TUserRow {
     bool active = true;
 };
 
+TUserRow FindUserOn(FbAttachment& att, const TServerSession& session, const QByteArray& userName);
+
+// A connection gets its attachment only when its login succeeds, so the password is
+// checked on the server's own attachment (one check at a time), or on the
+// connection's when it already has one (a new login after a database switch).
 TUserRow FindUser(TServerSession& session, const QByteArray& userName)
 {
+    if (session.HasAttachment())
+        return FindUserOn(session.Attachment(), session, userName);
+    if (FbAttachment* own = session.Config().ownAttachment) {
+        static std::mutex ownMutex;
+        std::lock_guard<std::mutex> lock(ownMutex);
+        return FindUserOn(*own, session, userName);
+    }
+    const auto att = FbAttachment::Open(session.Config().database);
+    return FindUserOn(*att, session, userName);
+}
+
+TUserRow FindUserOn(FbAttachment& att, const TServerSession& session, const QByteArray& userName)
+{
     TUserRow row;
-    FbAttachment& att = session.Attachment();
     FbTransaction tr(att, session.Config().lockTimeout, FbTransaction::Access::ReadOnly);
     tr.Start();
     FbStatement st(att, tr);
@@ -66,6 +87,14 @@ QByteArray RecordLogin(TServerSession& session, const QByteArray& userName, cons
     return info;
 }
 
+// False when the server stops meanwhile.
+bool PauseUnlessStopping(const TServerSession& session, std::chrono::milliseconds wait)
+{
+    pollfd fd{session.Config().stopFd, POLLIN, 0};
+    const int rc = ::poll(&fd, 1, static_cast<int>(wait.count()));
+    return !(rc > 0 && fd.revents);
+}
+
 void ReplyLogin(TRequestContext& ctx, int verified, const QByteArray& text)
 {
     TThinStringLine reply;
@@ -92,11 +121,27 @@ void HandleLogin(TRequestContext& ctx)
     session.userName.clear();
     session.userUniqueNum = 0;
 
+    // Guessing pays in time: the wait comes before the check, whatever its outcome.
+    TLoginThrottle* throttle = session.Config().loginThrottle.get();
+    const std::string throttleUser = userName.toUpper().toStdString();
+    const std::string address = PeerAddress(session.Peer());
+    if (throttle) {
+        const auto wait = throttle->Delay(throttleUser, address);
+        if (wait.count() > 0 && !PauseUnlessStopping(session, wait))
+            return;
+    }
+
     const TUserRow user = userName.isEmpty() ? TUserRow{} : FindUser(session, userName);
-    const QByteArray loginInfo = user.found && user.active && user.password == password.toUpper()
-                                     ? RecordLogin(session, userName, password)
-                                     : QByteArray();
+    const bool passwordRight = user.found && user.active && user.password == password.toUpper();
+    if (passwordRight && !session.HasAttachment() &&
+        (!session.OpenAttachment() || !PrepareAttachmentContext(session)))
+        throw std::runtime_error("the database cannot be opened for this connection");
+    const QByteArray loginInfo = passwordRight ? RecordLogin(session, userName, password) : QByteArray();
     const bool verified = !loginInfo.isEmpty();
+    if (throttle && verified)
+        throttle->Succeeded(throttleUser);
+    else if (throttle)
+        throttle->Failed(throttleUser, address);
     ServerLog(ConnTag(session) + "login of '" + userName.toStdString() + "' with " +
               applicationName.toStdString() + " " + version.version +
               (version.remoteDesktop ? " (remote desktop)" : "") +
@@ -108,7 +153,7 @@ void HandleLogin(TRequestContext& ctx)
         ServerLog(ConnTag(session) + "sending the program update of " +
                   std::to_string(session.Config().clientUpdate.size()) + " bytes (version " +
                   session.Config().clientVersion + ")");
-        ReplyClientUpdate(ctx, session.Config().clientUpdate);
+        ReplyClientUpdate(ctx, session.Config().clientUpdate, session.Config().clientUpdateSignature);
     }
     if (!verified) {
         // The client's coded-message handler explains a refused login (-99999) before

@@ -55,7 +55,7 @@ void HandleOpenQuery(TRequestContext& ctx)
     const QByteArray sql = m.ReadFieldText();
     const int64_t rows = m.ReadFieldInteger();
     const int64_t options = m.ReadFieldInteger();
-    ReplyOpen(ctx, sql, {}, rows, options, MayWrite(TrimStatement(sql)));
+    ReplyOpen(ctx, sql, {}, rows, options);
 }
 
 void HandleOpenPassThrough(TRequestContext& ctx)
@@ -65,7 +65,7 @@ void HandleOpenPassThrough(TRequestContext& ctx)
     const QByteArray sql = m.ReadFieldText();
     const int64_t rows = m.ReadFieldInteger();
     const int64_t options = m.ReadFieldInteger() | kSoFetchMemos | kSoFetchBlobs;
-    ReplyOpen(ctx, sql, {}, rows, options, MayWrite(TrimStatement(sql)));
+    ReplyOpen(ctx, sql, {}, rows, options);
 }
 
 struct ProcInfo {
@@ -129,6 +129,9 @@ void HandleOpenStoredProc(TRequestContext& ctx)
         if (!item && k < byPosition.size())
             item = byPosition[k];
         values.push_back(item ? ParamValue(*item) : FbValue::Null());
+        if (values.back().kind() == FbValue::Kind::Text && HoldsRowSeparator(values.back().RawBytes()) &&
+            item->DataType() != TThinFieldType::ftMemo && item->DataType() != TThinFieldType::ftFmtMemo)
+            RefuseRowSeparator(proc.inputs[k].toUtf8());
         marks += k == 0 ? "?" : ", ?";
     }
     std::string sql;
@@ -187,42 +190,17 @@ void HandleCloseCursor(TRequestContext& ctx)
     data.ReleaseIfIdle();
 }
 
-// A procedure call with its values written in: the statement prepared for its shape
-// with the values bound, when they pass exactly as the literals would; else nullptr, and
-// the call runs as sent (which also reports whatever is wrong with it).
-std::unique_ptr<FbStatement> ShapedCall(TDataSession& data, const QByteArray& sql, FbTransaction& tr,
-                                        std::vector<FbValue>& bound)
+void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql, const TStatementShape& shape,
+                 const std::vector<FbValue>& values, int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite,
+                 bool apart)
 {
-    const std::optional<TProcedureCall> call = ProcedureCallWithValues(sql);
-    if (!call)
-        return nullptr;
-    std::unique_ptr<FbStatement> stmt;
-    try {
-        stmt = data.Statement(call->shape, tr);
-    } catch (const EFbError&) {
-        return nullptr;
-    }
-    if (!call->FitsParameters(*stmt)) {
-        data.Reuse(std::move(stmt));  // the next such call finds out without a prepare
-        return nullptr;
-    }
-    stmt->BindAll(call->values);
-    bound = call->values;
-    return stmt;
-}
-
-void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql, const std::vector<FbValue>& values,
-                 int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite, bool apart)
-{
+    const QByteArray text = TrimStatement(sql);
+    if (mayWrite)
+        RefuseRowSeparators(text);  // a procedure may store what it is given
     TRequestScope scope(data, mayWrite);
     FbTransaction& tr = apart ? data.ReadWork() : scope.Enter();
-    const QByteArray text = TrimStatement(sql);
     std::vector<FbValue> bound = values;
-    std::unique_ptr<FbStatement> stmt;
-    if (values.empty())
-        stmt = ShapedCall(data, text, tr, bound);
-    if (!stmt)
-        stmt = data.Statement(text.toStdString(), tr, values);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, bound);
     if (mayWrite)
         data.MarkDirty();
     if (rowsToReturn != 0)
@@ -300,18 +278,22 @@ void QueueFieldDefs(TRequestContext& ctx, const QByteArray& defs)
 }
 
 void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<FbValue>& values,
-               int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite)
+               int64_t rowsToReturn, int64_t sqlOptions, bool procedure)
 {
     TDataSession& data = ctx.Session().Data();
+    const QByteArray text = TrimStatement(sql);
+    // One pass over the text finds its shape and whether it may write.
+    const TStatementShape shape = ShapeOf(text, values);
+    const bool mayWrite = procedure || shape.mayWrite;
     const bool apart = !mayWrite && data.ReadsApart();
     try {
-        ReplyOpenIn(ctx, data, sql, values, rowsToReturn, sqlOptions, mayWrite, apart);
+        ReplyOpenIn(ctx, data, text, shape, values, rowsToReturn, sqlOptions, mayWrite, apart);
     } catch (const EFbError& e) {
         // A SELECT that writes after all (a function that stores something): once more
         // in the writing transaction.  The read-only one was refused before any change.
         if (!apart || e.GdsCode() != isc_read_only_trans)
             throw;
-        ReplyOpenIn(ctx, data, sql, values, rowsToReturn, sqlOptions, true, false);
+        ReplyOpenIn(ctx, data, text, shape, values, rowsToReturn, sqlOptions, true, false);
     }
 }
 

@@ -12,10 +12,10 @@
 /// Runs `sql` with `values` bound in order and queues the answer: ttRows, then
 /// ttPacketRows (position 0 for a whole result; the cursor number, after
 /// ttServerCursor, for the first packet of a longer one).  RowsToReturn 0 answers the
-/// structure and an empty packet; below 0 all rows.  `mayWrite` keeps the transaction
-/// open for the client's COMMIT.
+/// structure and an empty packet; below 0 all rows.  A `procedure` call, and a text
+/// that may write, runs in the writing transaction, kept open for the client's COMMIT.
 void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<FbValue>& values,
-               int64_t rowsToReturn, int64_t sqlOptions, bool mayWrite);
+               int64_t rowsToReturn, int64_t sqlOptions, bool procedure = false);
 
 /// ttPacketRows with the position and the rows text (the end row added here).
 void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows);

@@ -53,8 +53,11 @@ std::vector<QByteArray> TRequestDispatcher::HandlePayload(TServerSession& sessio
                                                            const QByteArray& payload) const
 {
     QByteArray text;
+    // Taken back when the request is done with the text.
+    TInflateLease lease(session.Config().inflateBudget.get());
     try {
-        text = DecompressPayload(payload, session.Config().frameCap);
+        text = DecompressPayload(payload, session.FrameCap(),
+                                 [&lease](qint64 bytes) { return lease.Grow(bytes); });
     } catch (const EThinFrameError& e) {
         ServerLog(ConnTag(session) + "refused a payload: " + e.what());
         return {SQLErrorMessage(ServerErrorText(e.what()), 0)};

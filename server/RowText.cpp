@@ -17,7 +17,7 @@ constexpr int kCharsetUtf8 = 4;
 
 // Field type ordinals of the client's datasets (platform/data/DBTypes.h).
 constexpr int ftString = 1, ftSmallint = 2, ftInteger = 3, ftBoolean = 5, ftFloat = 6, ftDate = 9,
-              ftTime = 10, ftDateTime = 11, ftBytes = 12, ftBlob = 15, ftMemo = 16;
+              ftTime = 10, ftDateTime = 11, ftBytes = 12, ftBlob = 15, ftMemo = 16, ftLargeint = 25;
 
 enum class When { Always, ScaleZero, Scaled, Octets, NotOctets, TextBlob, BinaryBlob };
 
@@ -27,9 +27,9 @@ struct TypeRule {
     TWireField field;
 };
 
-// The one table from Firebird types to what the forms declare.  BIGINT comes from
-// COUNT and SUM over integers, which the forms hold as integers; NUMERIC and DECIMAL are
-// quantities and money, held as floats.
+// The one table from Firebird types to what the forms declare.  BIGINT (also COUNT and
+// SUM over integers) travels whole as a 64-bit field, never cut to 32 bits; NUMERIC and
+// DECIMAL are quantities and money, held as floats.
 constexpr TypeRule kTypeTable[] = {
     {SQL_VARYING, When::NotOctets, {ftString, TWireEncoding::Text}},
     {SQL_VARYING, When::Octets, {ftBytes, TWireEncoding::Bytes}},
@@ -39,7 +39,7 @@ constexpr TypeRule kTypeTable[] = {
     {SQL_SHORT, When::Scaled, {ftFloat, TWireEncoding::Double}},
     {SQL_LONG, When::ScaleZero, {ftInteger, TWireEncoding::Integer}},
     {SQL_LONG, When::Scaled, {ftFloat, TWireEncoding::Double}},
-    {SQL_INT64, When::ScaleZero, {ftInteger, TWireEncoding::Integer}},
+    {SQL_INT64, When::ScaleZero, {ftLargeint, TWireEncoding::Integer}},
     {SQL_INT64, When::Scaled, {ftFloat, TWireEncoding::Double}},
     {SQL_FLOAT, When::Always, {ftFloat, TWireEncoding::Double}},
     {SQL_DOUBLE, When::Always, {ftFloat, TWireEncoding::Double}},

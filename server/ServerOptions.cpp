@@ -1,5 +1,6 @@
 #include "ServerOptions.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace {
@@ -43,7 +44,12 @@ std::string ServerUsage()
            "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
            "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
            "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n"
+           "                  [--max-connections N] [--max-per-address N] [--login-timeout SECONDS]\n"
+           "                  [--idle-timeout SECONDS] [--login-frame-cap BYTES] [--inflate-budget BYTES]\n"
+           "                  [--login-delay MS] [--login-delay-max MS]\n"
            "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
+           "       thinserver --make-update-key KEYFILE\n"
+           "       thinserver --sign-update FILE --update-key KEYFILE --client-version V\n"
            "       thinserver --database FILE|host:path --volume TICKETS:LINES [--serve] [other options]\n"
            "\n"
            "--volume creates the demo database when it is missing, adds TICKETS tickets holding\n"
@@ -56,6 +62,7 @@ std::string ServerUsage()
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
 {
     bool messageGiven = false;
+    bool budgetGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         std::string name = args[i];
         std::string value;
@@ -116,6 +123,41 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             if (!(err = takeInt(0, 32767, n)).empty())
                 return err;
             out.lockTimeout = static_cast<int>(n);
+        } else if (name == "--max-connections") {
+            if (!(err = takeInt(1, 100000, n)).empty())
+                return err;
+            out.limits.maxConnections = static_cast<int>(n);
+        } else if (name == "--max-per-address") {
+            if (!(err = takeInt(1, 100000, n)).empty())
+                return err;
+            out.limits.maxPerAddress = static_cast<int>(n);
+        } else if (name == "--login-timeout") {
+            if (!(err = takeInt(1, 3600, n)).empty())
+                return err;
+            out.limits.loginTimeoutSeconds = static_cast<int>(n);
+        } else if (name == "--idle-timeout") {
+            // Longer than the client's 30 s polling, or every idle client would be dropped.
+            if (!(err = takeInt(60, 7 * 86400, n)).empty())
+                return err;
+            out.limits.idleTimeoutSeconds = static_cast<int>(n);
+        } else if (name == "--login-frame-cap") {
+            // The login message of a long user name and password still fits.
+            if (!(err = takeInt(1024, 1 << 20, n)).empty())
+                return err;
+            out.limits.loginFrameCap = n;
+        } else if (name == "--inflate-budget") {
+            if (!(err = takeInt(1 << 20, int64_t(1) << 40, n)).empty())
+                return err;
+            out.limits.inflateBudget = n;
+            budgetGiven = true;
+        } else if (name == "--login-delay") {
+            if (!(err = takeInt(0, 60000, n)).empty())
+                return err;
+            out.limits.loginDelayMs = static_cast<int>(n);
+        } else if (name == "--login-delay-max") {
+            if (!(err = takeInt(0, 600000, n)).empty())
+                return err;
+            out.limits.loginDelayMaxMs = static_cast<int>(n);
         } else if (name == "--user") {
             if (!takeValue(out.user))
                 return "--user needs a value";
@@ -136,6 +178,15 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         } else if (name == "--client-version") {
             if (!takeValue(out.clientVersion) || out.clientVersion.empty())
                 return "--client-version needs a value";
+        } else if (name == "--make-update-key") {
+            if (!takeValue(out.makeUpdateKey) || out.makeUpdateKey.empty())
+                return "--make-update-key needs a value";
+        } else if (name == "--sign-update") {
+            if (!takeValue(out.signUpdate) || out.signUpdate.empty())
+                return "--sign-update needs a value";
+        } else if (name == "--update-key") {
+            if (!takeValue(out.updateKey) || out.updateKey.empty())
+                return "--update-key needs a value";
         } else if (name == "--logoff") {
             if (!takeValue(out.logoffUser) || out.logoffUser.empty())
                 return "--logoff needs a value";
@@ -156,6 +207,14 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             return "unknown option '" + name + "'";  // never echo a value: it may be a password
         }
     }
+    if (!out.makeUpdateKey.empty() && !out.signUpdate.empty())
+        return "--make-update-key and --sign-update are separate steps";
+    if (!out.signUpdate.empty() && (out.updateKey.empty() || out.clientVersion.empty()))
+        return "--sign-update needs --update-key and --client-version";
+    if (!out.updateKey.empty() && out.signUpdate.empty())
+        return "--update-key goes with --sign-update";
+    if (!out.makeUpdateKey.empty() || !out.signUpdate.empty())
+        return {};
     if (out.database.empty())
         return "--database is required";
     if (out.clientUpdate.empty() != out.clientVersion.empty())
@@ -170,6 +229,14 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
         return "--serve goes with --volume";
     if (out.serve && out.createOnly)
         return "--serve does not go with --create-only";
+    if (out.limits.maxPerAddress > out.limits.maxConnections)
+        out.limits.maxPerAddress = out.limits.maxConnections;
+    if (out.limits.loginDelayMaxMs < out.limits.loginDelayMs)
+        return "--login-delay-max must not be below --login-delay";
+    if (!budgetGiven)
+        out.limits.inflateBudget = std::max(out.limits.inflateBudget, 2 * out.frameCap);
+    if (out.limits.inflateBudget < out.frameCap)
+        return "--inflate-budget must hold at least one frame of --frame-cap";
     if (out.volumeTickets > 0)
         out.create = true;
     if (out.httpPort > 0 && out.httpPort == out.port)

@@ -1,6 +1,8 @@
 #pragma once
 // thinserver's command line.
 
+#include "ServerLimits.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +26,10 @@ struct ServerOptions {
     int volumeTickets = 0;             // above 0: add this many tickets (and volumeLines lines), then exit
     int volumeLines = 0;
     bool serve = false;                // with --volume: serve afterwards instead of exiting
+    ServerLimits limits;               // --max-connections, --login-timeout, ...
+    std::string makeUpdateKey;         // set: write a new update key pair here, then exit
+    std::string signUpdate;            // set: sign this program file with updateKey as clientVersion, then exit
+    std::string updateKey;
 };
 
 /// Parses argv (without argv[0]).  Returns an empty string on success, else the error.

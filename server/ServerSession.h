@@ -3,8 +3,10 @@
 // attachment, its login and its open transactions.  Owned by the connection's thread.
 
 #include "FbApi.h"
+#include "ServerLimits.h"
 
 #include <QByteArray>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,14 @@ struct ServerConfig {
     std::string redirect;                   // host:port clients are sent on to at connect
     QByteArray clientUpdate;                // the program file pushed to older clients
     std::string clientVersion;              // ... whose login version is below this
+    QByteArray clientUpdateSignature;       // ... and its signature file's text
+    ServerLimits limits;
+    std::shared_ptr<TInflateBudget> inflateBudget;  // null: no budget
+    std::shared_ptr<TLoginThrottle> loginThrottle;  // null: wrong passwords cost no time
+    /// The server's own attachment, which checks passwords before a connection has one
+    /// of its own; null: a login attaches for its check.
+    FbAttachment* ownAttachment = nullptr;
+    int stopFd = -1;  // readable once the server stops
 };
 
 class TThinStringLine;
@@ -39,6 +49,8 @@ public:
     const std::string& Peer() const { return FPeer; }
     bool IsHttp() const { return FHttp; }
     const ServerConfig& Config() const { return FConfig; }
+    /// The largest frame and inflated payload taken now: small until the login.
+    int64_t FrameCap() const { return loggedIn ? FConfig.frameCap : std::min(FConfig.frameCap, FConfig.limits.loginFrameCap); }
 
     /// Opens this connection's attachment; on failure keeps the error for Attachment().
     bool OpenAttachment();

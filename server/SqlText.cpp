@@ -1,6 +1,9 @@
 #include "SqlText.h"
 
+#include "StatementShape.h"
+
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -167,7 +170,8 @@ TServerCommand ServerCommandOf(const QByteArray& statement)
     return TServerCommand::None;
 }
 
-QByteArray BindNamedParams(const QByteArray& sql, const TThinParamList& params, std::vector<FbValue>& values)
+QByteArray BindNamedParams(const QByteArray& sql, const TThinParamList& params, std::vector<FbValue>& values,
+                           std::vector<QByteArray>* names)
 {
     if (params.IsEmpty() || !sql.contains(':'))
         return sql;
@@ -190,6 +194,8 @@ QByteArray BindNamedParams(const QByteArray& sql, const TThinParamList& params, 
             if (const TThinParamItem* item = params.FindParam(name)) {
                 out += '?';
                 values.push_back(ParamValue(*item));
+                if (names)
+                    names->push_back(sql.mid(i + 1, j - i - 1));
                 i = j;
                 continue;
             }
@@ -200,6 +206,148 @@ QByteArray BindNamedParams(const QByteArray& sql, const TThinParamList& params, 
         out += sql[i++];
     }
     return out;
+}
+
+bool HoldsRowSeparator(const QByteArray& text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) - 1u < 6u)
+            return true;
+    return false;
+}
+
+namespace {
+
+// The name ending just before `end` (blanks skipped): a plain or quoted name, without
+// the table before a dot.
+QByteArray NameBefore(const QByteArray& s, qsizetype end)
+{
+    while (end > 0 && IsSpace(s[end - 1]))
+        --end;
+    if (end > 0 && s[end - 1] == '"') {
+        const qsizetype open = s.lastIndexOf('"', end - 2);
+        return open < 0 ? QByteArray() : s.mid(open + 1, end - open - 2);
+    }
+    qsizetype start = end;
+    while (start > 0 && IsNameChar(s[start - 1]))
+        --start;
+    return s.mid(start, end - start).toUpper();
+}
+
+// The pieces of a parenthesised list opening at `open`, split at its own commas.
+QList<QByteArray> ListItems(const QByteArray& s, qsizetype open)
+{
+    QList<QByteArray> items;
+    int depth = 0;
+    qsizetype start = open + 1;
+    for (qsizetype i = open; i < s.size();) {
+        const qsizetype unit = SkipUnit(s, i);
+        if (unit == 1) {
+            const char c = s[i];
+            if (c == '(')
+                ++depth;
+            else if (c == ')' && --depth == 0) {
+                items << s.mid(start, i - start).trimmed();
+                break;
+            } else if (c == ',' && depth == 1) {
+                items << s.mid(start, i - start).trimmed();
+                start = i + 1;
+            }
+        }
+        i += unit;
+    }
+    return items;
+}
+
+QByteArray FieldOfText(const QByteArray& s, qsizetype at, const std::vector<qsizetype>& opens)
+{
+    qsizetype k = at;
+    while (k > 0 && IsSpace(s[k - 1]))
+        --k;
+    if (k > 0 && (s[k - 1] == '=' || s[k - 1] == '<' || s[k - 1] == '>')) {
+        while (k > 0 && (s[k - 1] == '=' || s[k - 1] == '<' || s[k - 1] == '>' || s[k - 1] == '!'))
+            --k;
+        const QByteArray name = NameBefore(s, k);
+        if (!name.isEmpty())
+            return name;
+    }
+    if (!opens.empty()) {
+        const qsizetype open = opens.back();
+        // the text's place in the list: its own commas before it
+        qsizetype index = 0;
+        int depth = 0;
+        for (qsizetype i = open; i < at;) {
+            const qsizetype unit = SkipUnit(s, i);
+            if (unit == 1 && s[i] == '(')
+                ++depth;
+            else if (unit == 1 && s[i] == ')')
+                --depth;
+            else if (unit == 1 && s[i] == ',' && depth == 1)
+                ++index;
+            i += unit;
+        }
+        const QByteArray before = NameBefore(s, open);
+        if (before == "VALUES") {
+            // INSERT INTO T (A, B) VALUES (...): the column at the same place
+            const qsizetype columns = s.indexOf('(');
+            if (columns >= 0 && columns < open) {
+                const QList<QByteArray> names = ListItems(s, columns);
+                if (index < names.size())
+                    return NameBefore(names[index], names[index].size());
+            }
+        } else if (!before.isEmpty()) {
+            return "parameter " + QByteArray::number(index + 1) + " of " + before;
+        }
+    }
+    return "a text value";
+}
+
+}  // namespace
+
+std::optional<QByteArray> FieldWithRowSeparator(const QByteArray& sql)
+{
+    std::vector<qsizetype> opens;
+    for (qsizetype i = 0; i < sql.size();) {
+        const qsizetype unit = SkipUnit(sql, i);
+        const char c = sql[i];
+        if (unit == 1 && c == '(')
+            opens.push_back(i);
+        else if (unit == 1 && c == ')' && !opens.empty())
+            opens.pop_back();
+        else if (c == '\'' && HoldsRowSeparator(sql.mid(i, unit)))
+            return FieldOfText(sql, i, opens);
+        else if (unit == 1 && HoldsRowSeparator(QByteArray(1, c)))
+            return QByteArray("the statement text");
+        i += unit;
+    }
+    return std::nullopt;
+}
+
+[[noreturn]] void RefuseRowSeparator(const QByteArray& field)
+{
+    throw std::runtime_error("the value for " + field.toStdString() +
+                             " holds a control byte (0x01-0x06) that a text cannot keep; nothing was stored");
+}
+
+void RefuseRowSeparators(const QByteArray& sql)
+{
+    if (const auto field = FieldWithRowSeparator(sql))
+        RefuseRowSeparator(*field);
+}
+
+// A text parameter holding such a byte would be stored and read back with blanks in
+// their place; a text blob keeps every byte, so memos pass.
+void RefuseRowSeparators(const FbStatement& stmt, const std::vector<FbValue>& values,
+                         const std::vector<QByteArray>& names)
+{
+    constexpr short kOctets = 1;
+    for (size_t i = 0; i < values.size() && i < names.size() && static_cast<int>(i) < stmt.ParamCount(); ++i) {
+        if (values[i].kind() != FbValue::Kind::Text || !HoldsRowSeparator(values[i].RawBytes()))
+            continue;
+        const FbColumn& p = stmt.Param(static_cast<int>(i));
+        if ((p.sqlType == SQL_TEXT || p.sqlType == SQL_VARYING) && (p.subType & 0xff) != kOctets)
+            RefuseRowSeparator(names[i]);
+    }
 }
 
 FbValue ParamValue(const TThinParamItem& item)
@@ -240,95 +388,4 @@ FbValue ParamValue(const TThinParamItem& item)
     }
 }
 
-bool MayWrite(const QByteArray& sql)
-{
-    const QByteArray head = WordsAt(sql, 0, 1);
-    if (head != "SELECT" && head != "WITH")
-        return true;
-    // Quoted parts and comments out, then look for FROM/JOIN name (
-    QByteArray plain;
-    plain.reserve(sql.size());
-    for (qsizetype i = 0; i < sql.size();) {
-        const qsizetype unit = SkipUnit(sql, i);
-        if (unit > 1 && sql[i] != '"')
-            plain += ' ';
-        else
-            plain += sql.mid(i, unit);
-        i += unit;
-    }
-    static const QRegularExpression re(
-        QStringLiteral("\\b(FROM|JOIN)\\s+(\"[^\"]+\"|[A-Za-z_$][\\w$]*)\\s*\\("),
-        QRegularExpression::CaseInsensitiveOption);
-    return re.match(QString::fromUtf8(plain)).hasMatch();
-}
-
-std::optional<TProcedureCall> ProcedureCallWithValues(const QByteArray& sql)
-{
-    static const QRegularExpression call(
-        QStringLiteral("^\\s*SELECT\\s+\\*\\s+FROM\\s+([A-Za-z][A-Za-z0-9_$]*)\\s*\\((.*)\\)\\s*$"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression integer(QStringLiteral("^-?[0-9]{1,18}$"));
-    const QRegularExpressionMatch m = call.match(QString::fromUtf8(sql));
-    if (!m.hasMatch())
-        return std::nullopt;
-    // The values, split at commas outside quotes; a quote inside a text ('') or anything
-    // but a plain literal keeps the call as it is.
-    const QString args = m.captured(2);
-    QStringList parts;
-    QString part;
-    bool quoted = false;
-    for (const QChar c : args) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (c == u',' && !quoted) {
-            parts << part.trimmed();
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    parts << part.trimmed();
-    TProcedureCall out;
-    out.shape = "SELECT * FROM " + m.captured(1).toStdString() + " (";
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& p = parts[i];
-        if (integer.match(p).hasMatch()) {
-            const int64_t v = p.toLongLong();
-            out.values.push_back(FbValue::Integer(v));
-            out.integers.push_back(v);
-            out.textChars.push_back(-1);
-        } else if (p.size() >= 2 && p.startsWith(u'\'') && p.endsWith(u'\'') && p.count(u'\'') == 2) {
-            const QString text = p.mid(1, p.size() - 2);
-            out.values.push_back(FbValue::Text(text.toUtf8()));
-            out.integers.push_back(0);
-            out.textChars.push_back(static_cast<int>(text.toUcs4().size()));
-        } else {
-            return std::nullopt;
-        }
-        out.shape += i == 0 ? "?" : ", ?";
-    }
-    out.shape += ")";
-    return out;
-}
-
-bool TProcedureCall::FitsParameters(const FbStatement& stmt) const
-{
-    constexpr short kUtf8 = 4;
-    if (stmt.StatementType() != FbStatement::Type::Select || stmt.ParamCount() != static_cast<int>(values.size()))
-        return false;
-    for (size_t i = 0; i < values.size(); ++i) {
-        const FbColumn& p = stmt.Param(static_cast<int>(i));
-        if (textChars[i] < 0) {
-            const int64_t v = integers[i];
-            const bool fits = p.scale == 0 && ((p.sqlType == SQL_SHORT && v >= -32768 && v <= 32767) ||
-                                               (p.sqlType == SQL_LONG && v >= INT32_MIN && v <= INT32_MAX) ||
-                                               p.sqlType == SQL_INT64);
-            if (!fits)
-                return false;
-        } else if (!((p.sqlType == SQL_TEXT || p.sqlType == SQL_VARYING) && (p.subType & 0xff) == kUtf8 &&
-                     textChars[i] <= p.length / 4)) {
-            return false;
-        }
-    }
-    return true;
-}
+bool MayWrite(const QByteArray& sql) { return ShapeOf(sql).mayWrite; }

@@ -10,7 +10,6 @@
 #include "ThinNet/wire/ThinParamList.h"
 
 #include <QByteArray>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,8 +30,27 @@ TServerCommand ServerCommandOf(const QByteArray& statement);
 /// Replaces each :Name outside quotes whose name is in `params` (compared without
 /// regard to case) by "?" and appends the item's value to `values` in the order of the
 /// placeholders; other :words stay as they are.
+/// `names`, when given, receives each bound placeholder's name beside its value.
 QByteArray BindNamedParams(const QByteArray& sql, const TThinParamList& params,
-                           std::vector<FbValue>& values);
+                           std::vector<FbValue>& values, std::vector<QByteArray>* names = nullptr);
+
+/// True when the text holds a byte 0x01-0x06: the row text's separators and escapes,
+/// which a text column could store but never send back as stored.
+bool HoldsRowSeparator(const QByteArray& text);
+
+/// The field a quoted text of the statement holding such a byte is meant for (the
+/// column before "=", the column of its place in an INSERT's VALUES, or the parameter
+/// of a procedure call); nothing when no quoted text holds one.
+std::optional<QByteArray> FieldWithRowSeparator(const QByteArray& sql);
+
+/// Throws the refusal of a value for `field` that holds such a byte.
+[[noreturn]] void RefuseRowSeparator(const QByteArray& field);
+/// Throws, naming the field, when a quoted text of `sql` holds such a byte ...
+void RefuseRowSeparators(const QByteArray& sql);
+/// ... or a text value bound to a CHAR or VARCHAR parameter of `stmt` (prepared, not yet
+/// run) does; `names[i]` names `values[i]`.  Text blobs keep every byte and pass.
+void RefuseRowSeparators(const FbStatement& stmt, const std::vector<FbValue>& values,
+                         const std::vector<QByteArray>& names);
 
 /// The typed value of a parameter item as the database takes it.
 FbValue ParamValue(const TThinParamItem& item);
@@ -43,19 +61,3 @@ bool MayWrite(const QByteArray& sql);
 
 /// The text without blanks and ";" at its end.
 QByteArray TrimStatement(const QByteArray& sql);
-
-/// A call `SELECT * FROM NAME ( value, ... )` whose values are all plain integer or
-/// quoted text literals, taken apart: the same call with `?` in place of each value, and
-/// the values.  Such calls differ from ticket to ticket only in their values, so the
-/// shape can be prepared once.  Anything else gives nothing.
-struct TProcedureCall {
-    std::string shape;
-    std::vector<FbValue> values;
-    std::vector<int64_t> integers;  // each value's integer ...
-    std::vector<int> textChars;     // ... or its length in characters when it is a text (else -1)
-    /// Whether binding the values into `stmt` (prepared from `shape`) passes exactly
-    /// what the literals would: each integer fits its integer parameter, each text fits
-    /// its UTF8 text parameter.  Otherwise the literal call must run as it is.
-    bool FitsParameters(const FbStatement& stmt) const;
-};
-std::optional<TProcedureCall> ProcedureCallWithValues(const QByteArray& sql);

@@ -124,8 +124,23 @@ void TStatementCache::Drop(std::list<Entry>::iterator entry)
     FEntries.erase(entry);
 }
 
+void TStatementCache::NoteUnpreparable(const std::string& shape)
+{
+    Follow();
+    if (FUnpreparable.size() >= FCapacity)
+        FUnpreparable.clear();
+    FUnpreparable.insert(shape);
+}
+
+bool TStatementCache::Unpreparable(const std::string& shape)
+{
+    Follow();
+    return FUnpreparable.count(shape) > 0;
+}
+
 void TStatementCache::Clear()
 {
+    FUnpreparable.clear();
     FIndex.clear();
     FEntries.clear();
     FBytes = 0;

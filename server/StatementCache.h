@@ -36,6 +36,10 @@ public:
     void Give(std::unique_ptr<FbStatement> stmt);
     /// Drops every idle statement (before DDL, after a database switch).
     void Clear();
+    /// A statement shape the engine would not prepare (a parameter whose type it cannot
+    /// tell): noted, so that the texts of that shape go straight to their own prepare.
+    void NoteUnpreparable(const std::string& shape);
+    bool Unpreparable(const std::string& shape);
     /// The structure of a database changed, or is about to, on some connection of this
     /// server: every cache drops its statements before it hands out or keeps the next one,
     /// so that no connection answers from tables or procedures as they were.
@@ -71,4 +75,5 @@ private:
     uint64_t FSeenChanges;
     std::unordered_set<size_t> FSeen;  // hashes of texts given back lately
     std::deque<size_t> FSeenOrder;      // ... oldest first, to forget them in turn
+    std::unordered_set<std::string> FUnpreparable;  // bounded by the capacity
 };

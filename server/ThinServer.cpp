@@ -2,7 +2,12 @@
 
 #include "ClientConnection.h"
 #include "ControlSocket.h"
+#include "HttpRequestReader.h"
+#include "ReplyFramer.h"
 #include "ServerLog.h"
+#include "ServerTuning.h"
+
+#include "ThinNet/wire/ThinStringLine.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -50,6 +55,7 @@ TThinServer::TThinServer(const ServerOptions& options, ServerConfig config)
     : FOptions(options), FConfig(std::move(config))
 {
     EnsureStopPipe();
+    FConfig.stopFd = gStopPipe[0];
 }
 
 TThinServer::~TThinServer()
@@ -161,6 +167,10 @@ void TThinServer::Accept(int listenFd, bool http)
             ServerLog(std::string("accept failed: ") + std::strerror(errno));
         return;
     }
+    const std::string peer = AddressText(ss);
+    const std::string address = PeerAddress(peer);
+    if (RefuseOverCap(fd, http, address))
+        return;
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     // A client whose machine vanished is noticed within minutes, not hours, so its
@@ -172,9 +182,10 @@ void TThinServer::Accept(int listenFd, bool http)
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &count, sizeof count);
     auto done = std::make_shared<std::atomic<bool>>(false);
     const int id = FNextId++;
-    const std::string peer = AddressText(ss);
     Worker w;
     w.done = done;
+    w.address = address;
+    ++FPerAddress[address];
     w.thread = std::thread([this, fd, http, id, peer, done] {
         {
             TClientConnection conn(fd, http, id, peer, FConfig, FDispatcher, gStopPipe[0]);
@@ -185,12 +196,46 @@ void TThinServer::Accept(int listenFd, bool http)
     FWorkers.push_back(std::move(w));
 }
 
+bool TThinServer::RefuseOverCap(int fd, bool http, const std::string& address)
+{
+    const ServerLimits& l = FConfig.limits;
+    const auto it = FPerAddress.find(address);
+    const int fromAddress = it == FPerAddress.end() ? 0 : it->second;
+    std::string why;
+    if (static_cast<int>(FWorkers.size()) >= l.maxConnections)
+        why = "the server has its " + std::to_string(l.maxConnections) + " connections";
+    else if (fromAddress >= l.maxPerAddress)
+        why = "your address has its " + std::to_string(l.maxPerAddress) + " connections";
+    else
+        return false;
+    // One small write into an empty socket buffer: it never blocks the listener.
+    TThinStringLine m;
+    m.SetToken(ttSQLError);
+    m.AddField(ServerErrorText("too many connections: " + why + "; try again later"));
+    TReplyFramer framer(kReplyCompressionLevel);
+    framer.Add(m.PrependHeader());
+    const QByteArray bytes = http ? HttpResponse(framer.Bytes()) : framer.Bytes();
+    [[maybe_unused]] const ssize_t n =
+        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
+    // A flood would fill the log: the first refusal of each burst is enough.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - FLastRefusalLog > std::chrono::seconds(1)) {
+        ServerLog("refused a connection from " + address + ": " + why);
+        FLastRefusalLog = now;
+    }
+    return true;
+}
+
 void TThinServer::Reap(bool all)
 {
     for (auto it = FWorkers.begin(); it != FWorkers.end();) {
         if (all || it->done->load()) {
             if (it->thread.joinable())
                 it->thread.join();
+            if (--FPerAddress[it->address] <= 0)
+                FPerAddress.erase(it->address);
             it = FWorkers.erase(it);
         } else {
             ++it;
@@ -209,6 +254,7 @@ void TThinServer::Run()
             break;
         if (fds[0].revents)
             break;
+        Reap(false);
         if (rc > 0 && fds[1].revents)
             Accept(FTcpFd, false);
         if (rc > 0 && FHttpFd >= 0 && fds[2].revents)

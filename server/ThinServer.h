@@ -7,6 +7,8 @@
 #include "ServerSession.h"
 
 #include <atomic>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,9 +35,13 @@ private:
     struct Worker {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
+        std::string address;
     };
     int OpenListener(const std::string& host, int port, std::string& error, int& boundPort);
     void Accept(int listenFd, bool http);
+    /// Over the caps: tells the client why and closes, without a thread.  Returns
+    /// true when the connection was refused.
+    bool RefuseOverCap(int fd, bool http, const std::string& address);
     void Reap(bool all);
 
     ServerOptions FOptions;
@@ -45,5 +51,7 @@ private:
     int FHttpFd = -1;
     int FControlFd = -1;  // local commands (ControlSocket.h); -1: none
     std::vector<Worker> FWorkers;
+    std::map<std::string, int> FPerAddress;  // connections served now, by address
     int FNextId = 1;
+    std::chrono::steady_clock::time_point FLastRefusalLog;
 };

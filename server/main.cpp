@@ -44,6 +44,20 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "thinserver: %s\n%s", error.c_str(), ServerUsage().c_str());
         return 2;
     }
+    if (!options.makeUpdateKey.empty() || !options.signUpdate.empty()) {
+        std::string keyError;
+        const bool ok = options.signUpdate.empty()
+                            ? MakeUpdateKeys(options.makeUpdateKey, keyError)
+                            : SignUpdateFile(options.signUpdate, options.clientVersion, options.updateKey, keyError);
+        if (!ok) {
+            std::fprintf(stderr, "thinserver: %s\n", keyError.c_str());
+            return 1;
+        }
+        std::printf("thinserver: wrote %s\n", options.signUpdate.empty()
+                                                   ? (options.makeUpdateKey + " and " + options.makeUpdateKey + ".pub").c_str()
+                                                   : (options.signUpdate + ".sig").c_str());
+        return 0;
+    }
     if (!options.logoffUser.empty()) {
         std::string answer;
         const bool ok = SendLogOffCommand(options.database, options.logoffUser, options.logoffMessage, answer);
@@ -58,9 +72,14 @@ int main(int argc, char** argv)
     config.lockTimeout = options.lockTimeout;
     config.redirect = options.redirect;
     config.clientVersion = options.clientVersion;
+    config.limits = options.limits;
+    config.inflateBudget = std::make_shared<TInflateBudget>(options.limits.inflateBudget);
+    config.loginThrottle =
+        std::make_shared<TLoginThrottle>(options.limits.loginDelayMs, options.limits.loginDelayMaxMs);
     if (!options.clientUpdate.empty()) {
         std::string updateError;
-        if (!LoadClientUpdate(options.clientUpdate, config.clientUpdate, updateError)) {
+        if (!LoadClientUpdate(options.clientUpdate, options.clientVersion, config.clientUpdate,
+                              config.clientUpdateSignature, updateError)) {
             std::fprintf(stderr, "thinserver: %s\n", updateError.c_str());
             return 2;
         }
@@ -86,6 +105,7 @@ int main(int argc, char** argv)
             // and keeps the embedded engine's cache warm between client connections.
             auto keeper = FbAttachment::Open(config.database);
             config.dbmsName = DbmsName(keeper->EngineVersion());
+            config.ownAttachment = keeper.get();
             TThinServer server(options, config);
             if (const std::string listenError = server.Listen(); !listenError.empty()) {
                 ServerLog(listenError);

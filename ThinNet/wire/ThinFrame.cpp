@@ -24,7 +24,7 @@ QByteArray CompressPayload(const QByteArray& text, int level)
     return out;
 }
 
-QByteArray DecompressPayload(const QByteArray& payload, qint64 cap)
+QByteArray DecompressPayload(const QByteArray& payload, qint64 cap, const std::function<bool(qint64)>& grow)
 {
     if (payload.isEmpty() || payload[0] != 'Z')
         return payload;
@@ -40,6 +40,12 @@ QByteArray DecompressPayload(const QByteArray& payload, qint64 cap)
     // exactly cap bytes is still taken.
     const qint64 limit = std::max<qint64>(cap, 0) + 1;
     qint64 capacity = std::min<qint64>(limit, std::max<qint64>(4096, (payload.size() - 1) * 4));
+    const auto refused = [&] {
+        inflateEnd(&zs);
+        return EThinFrameError("no memory is free for inflating the payload now; try again");
+    };
+    if (grow && !grow(capacity))
+        throw refused();
     out.resize(capacity);
     int rc = Z_OK;
     const auto tooLarge = [&] {
@@ -51,7 +57,10 @@ QByteArray DecompressPayload(const QByteArray& payload, qint64 cap)
         if (zs.total_out >= static_cast<uLong>(out.size())) {
             if (out.size() >= limit)
                 throw tooLarge();
-            out.resize(std::min<qint64>(limit, out.size() * 2));
+            const qint64 next = std::min<qint64>(limit, out.size() * 2);
+            if (grow && !grow(next - out.size()))
+                throw refused();
+            out.resize(next);
         }
         zs.next_out = reinterpret_cast<Bytef*>(out.data() + zs.total_out);
         zs.avail_out = static_cast<uInt>(out.size() - zs.total_out);

@@ -3,6 +3,7 @@
 // HTTP/1.0 POST wrapping, and the reassembly of frames from a byte stream.
 
 #include <QByteArray>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -17,8 +18,10 @@ constexpr qint64 DefaultFrameCap = 64LL * 1024 * 1024;
 /// 'Z' followed by the zlib stream of the text at the given level.
 QByteArray CompressPayload(const QByteArray& text, int level = -1 /* Z_DEFAULT_COMPRESSION */);
 /// A payload starting with 'Z' is inflated (never beyond cap bytes, else EThinFrameError);
-/// any other payload is returned unchanged.
-QByteArray DecompressPayload(const QByteArray& payload, qint64 cap = DefaultFrameCap);
+/// any other payload is returned unchanged.  `grow`, when given, is asked before the
+/// output buffer grows by that many bytes; false stops with EThinFrameError.
+QByteArray DecompressPayload(const QByteArray& payload, qint64 cap = DefaultFrameCap,
+                             const std::function<bool(qint64 bytes)>& grow = {});
 
 /// Cuts frames out of a growing receive buffer.  Each frame is removed from the
 /// buffer before it is handed out, so a re-entrant dispatch never sees it again.

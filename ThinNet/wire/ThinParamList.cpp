@@ -675,6 +675,14 @@ TThinParamItem* TThinParamList::AppendItem()
     return FItems.back().get();
 }
 
+TThinParamItem* TThinParamList::AddUniqueName(const QString& name)
+{
+    TThinParamItem* item = AppendItem();
+    item->FName = name;
+    item->FParamType = ptInput;
+    return item;
+}
+
 TThinParamItem* TThinParamList::Add()
 {
     TThinParamItem* item = AppendItem();

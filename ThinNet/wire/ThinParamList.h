@@ -169,6 +169,9 @@ public:
     bool IsEmpty() const { return FItems.empty(); }
     /// A new item named "Param" + n (the smallest free n from the new count up), ptInput.
     TThinParamItem* Add();
+    /// A new ptInput item named `name`, which the caller knows no item of the list has:
+    /// lists of a thousand statements are built without comparing each name to all others.
+    TThinParamItem* AddUniqueName(const QString& name);
     /// Raises "Index " + index + " Out of bounds" outside 0..Count()-1.
     TThinParamItem& Items(int index) const;
     TThinParamItem& operator[](int index) const { return Items(index); }

@@ -2,17 +2,11 @@
 #include "platform/data/DataSource.h"
 #include "platform/data/Variants.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cstring>
 
 namespace {
-// Holds a counter up for the length of a scope.
-struct ControlsGuard {
-    TDataSet* ds;
-    explicit ControlsGuard(TDataSet* d) : ds(d) { ds->DisableControls(); }
-    ~ControlsGuard() { ds->EnableControls(); }
-};
-
 bool IsEditState(TDataSetState s) { return s == dsEdit || s == dsInsert; }
 }  // namespace
 
@@ -601,6 +595,24 @@ void TDataSet::EnableControls() {
     FPendingChange = false;
 }
 
+TControlsDisabled::TControlsDisabled(TDataSet* ds) : FDataSet(ds) {
+    FDataSet->DisableControls();
+    FCount = FDataSet->DisableControlsCount();
+}
+
+TControlsDisabled::~TControlsDisabled() {
+    const int count = FDataSet->DisableControlsCount();
+    if (count != FCount) {
+        qWarning("TControlsDisabled: %s left its controls count at %d, not %d",
+                 qPrintable(FDataSet->Name), count, FCount);
+        // Put back the count this scope took over, so that the scopes around it still
+        // bring the controls back.
+        while (FDataSet->DisableControlsCount() > FCount) FDataSet->EnableControls();
+        while (FDataSet->DisableControlsCount() < FCount) FDataSet->DisableControls();
+    }
+    FDataSet->EnableControls();
+}
+
 void TDataSet::RegisterDataSource(TDataSource* ds) {
     if (std::find(FDataSources.begin(), FDataSources.end(), ds) == FDataSources.end()) FDataSources.push_back(ds);
 }
@@ -701,12 +713,11 @@ bool TDataSet::SearchRecord(const QString& KeyFields, const QVariant& KeyValues,
     if (keys.size() == 1) values << (KeyValues.typeId() == QMetaType::QVariantList && !KeyValues.toList().isEmpty()
                                          ? KeyValues.toList().first() : KeyValues);
     else values = KeyValues.toList();
-    ControlsGuard guard(this);
+    TControlsDisabled controlsOff(this);
     UpdateCursorPos();
     // Read candidates into a side buffer so that a failed search leaves the record as it was.
     std::vector<char> probe(FActiveBuffer.size(), 0);
-    FPeekBuffer = probe.data();
-    struct PeekOff { TDataSet* ds; ~PeekOff() { ds->FPeekBuffer = nullptr; } } peekOff{this};
+    QScopedValueRollback<char*> peek(FPeekBuffer, probe.data());
     InternalFirst();
     while (GetRecord(probe.data(), gmNext, true) == grOK) {
         if (MatchesKeys(keys, values, Options)) {
@@ -742,7 +753,7 @@ QVariant TDataSet::Lookup(const QString& KeyFields, const QVariant& KeyValues, c
 bool TDataSet::FindRecord(bool Restart, bool GoForward) {
     CheckBrowseMode();
     DoBeforeScroll();
-    ControlsGuard guard(this);
+    TControlsDisabled controlsOff(this);
     UpdateCursorPos();
     std::vector<char> probe(FActiveBuffer.size(), 0);
     bool found = false;
@@ -801,8 +812,6 @@ QVariant TDataSet::ViewValue(int row, TField* f, bool displayText) {
         return displayText ? QVariant(f->DisplayText()) : f->AsVariant();
     if (FViewBuffer.size() != FActiveBuffer.size()) FViewBuffer.assign(FActiveBuffer.size(), 0);
     if (!GetViewRecord(row, FViewBuffer.data())) return QVariant();
-    char* old = FPeekBuffer;
-    FPeekBuffer = FViewBuffer.data();
-    struct R { TDataSet* ds; char* old; ~R() { ds->FPeekBuffer = old; } } r{this, old};
+    QScopedValueRollback<char*> peek(FPeekBuffer, FViewBuffer.data());
     return displayText ? QVariant(f->DisplayText()) : f->AsVariant();
 }

@@ -143,6 +143,8 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
+    /// How many DisableControls wait for their EnableControls.
+    int DisableControlsCount() const { return FDisableCount; }
 
     // --- filtering ---
     QString Filter() const { return FFilterText; }
@@ -310,4 +312,23 @@ private:
     int FDisableCount = 0;
     bool FPendingChange = false;
     TDataSetState FDisabledState = dsInactive;
+};
+
+/// Keeps a dataset's controls from repainting for the length of a scope: construct it
+/// where a routine starts moving through or rewriting rows, and the controls see one
+/// change when it goes, on every exit (also an exception). Scopes nest, and the
+/// routine's own DisableControls / EnableControls inside must pair up; the destructor
+/// checks that they did and says so when they did not.
+///     TControlsDisabled off(&ds);
+///     for (ds.First(); !ds.Eof(); ds.Next()) ...
+class TControlsDisabled {
+public:
+    explicit TControlsDisabled(TDataSet* ds);
+    ~TControlsDisabled();
+    TControlsDisabled(const TControlsDisabled&) = delete;
+    TControlsDisabled& operator=(const TControlsDisabled&) = delete;
+
+private:
+    TDataSet* FDataSet;
+    int FCount;  // the dataset's count while this scope holds it
 };

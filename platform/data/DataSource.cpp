@@ -2,6 +2,7 @@
 #include "platform/data/DataSet.h"
 
 #include <algorithm>
+#include <QScopedValueRollback>
 
 TDataSource::~TDataSource() {
     for (TDataLink* l : std::vector<TDataLink*>(FLinks)) {
@@ -113,8 +114,7 @@ bool TDataLink::Edit() {
 
 void TDataLink::UpdateRecord() {
     if (FUpdating) return;
-    FUpdating = true;
-    struct Reset { bool& b; ~Reset() { b = false; } } reset{FUpdating};
+    QScopedValueRollback updating(FUpdating, true);
     UpdateData();
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <QScopedValueRollback>
 
 namespace {
 // Large enough for any fixed-size native value; text fields use a heap buffer.
@@ -75,12 +76,8 @@ void TField::SetData(const void* buf) {
 void TField::Validate(const void* buf) {
     if (!OnValidate) return;
     // Reads inside the handler see the value being stored; released on every exit.
-    struct Guard {
-        TField* f;
-        ~Guard() { f->FValueBuffer = nullptr; }
-    } g{this};
     static const char zeros[64] = {};
-    FValueBuffer = buf ? buf : zeros;
+    QScopedValueRollback<const void*> reading(FValueBuffer, buf ? buf : zeros);
     OnValidate(this);
 }
 

@@ -2,11 +2,12 @@
 // bands out on pages as display lists.  Runs on the GUI thread (event handlers
 // touch datasets and widgets) and hands control to the event loop after each page.
 
+#include <algorithm>
+#include <optional>
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
-#include <algorithm>
-#include <optional>
+#include <QScopedValueRollback>
 
 #include "platform/report/Report.h"
 
@@ -518,11 +519,8 @@ private:
 }  // namespace
 
 std::shared_ptr<TppPageList> TppReport::Generate(const TppGenerateOptions& options) {
-    struct BusyGuard {
-        TppReport& r;
-        explicit BusyGuard(TppReport& rr) : r(rr) { r.Generating = true; r.CancelRequested = false; }
-        ~BusyGuard() { r.Generating = false; }
-    } guard(*this);
+    QScopedValueRollback busy(Generating, true);
+    CancelRequested = false;
     Engine e(*this, options);
     return e.Run();
 }

@@ -1,7 +1,10 @@
 -- Per-connection state.  Rows belong to the connection that wrote them
--- (CURRENT_CONNECTION), so concurrent users never see each other's values.
+-- (CURRENT_CONNECTION), so concurrent users never see each other's values.  The
+-- client's updates name no row ("UPDATE SESSION_VARS SET CUST_UNIQUENUM = ..."), so the
+-- table is the connection's own: a temporary table whose rows only their connection
+-- sees, and which end with it.
 
-CREATE TABLE SESSION_VARS (
+CREATE GLOBAL TEMPORARY TABLE SESSION_VARS (
   USER_CONNECTION BIGINT DEFAULT CURRENT_CONNECTION NOT NULL,
   HOUSE_UNIQUENUM INTEGER,
   MUD_UNIQUENUM INTEGER,
@@ -11,7 +14,7 @@ CREATE TABLE SESSION_VARS (
   MUDCO_TICKET_NO_DECIMALS INTEGER DEFAULT 0,
   DUP_PRODUCT_EXCEPTION CHAR(1),
   APPLY_LOCKUNLOCK CHAR(1)
-);
+) ON COMMIT PRESERVE ROWS;
 CREATE INDEX SESSION_VARS_CONN ON SESSION_VARS (USER_CONNECTION);
 
 -- A ticket is in use while a connection holds its row here.

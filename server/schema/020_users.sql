@@ -223,21 +223,37 @@ END^
 -- the client: the user key, and ' S' after it for the superuser.  The previous login
 -- time moves to PREVDATETIMEON (the client sets LASTDATETIMEON itself after login),
 -- and the attachment remembers the user for MANAGER_USERS and its kin.
+-- Several PCs may log in under one account at the same moment: a write that meets
+-- another login's uncommitted write of the same row waits for it and then, read
+-- committed, conflicts; done again it sees that login's committed row and goes
+-- through, as if the logins had come one after the other.
 CREATE OR ALTER PROCEDURE QVN_LOGIN (P_USER_NAME VARCHAR(40), P_PASSWORD VARCHAR(40),
   P_USER_IP VARCHAR(24) = NULL)
 RETURNS (USER_UNIQUENUM INTEGER, LOGIN_INFO VARCHAR(20))
 AS
 DECLARE SUPER CHAR(1);
+DECLARE DONE SMALLINT = 0;
+DECLARE TRIES INTEGER = 0;
 BEGIN
   SELECT FIRST 1 USER_UNIQUENUM, IS_ADMIN FROM USERS
     WHERE USER_NAME = UPPER(TRIM(:P_USER_NAME)) AND USER_PASSWORD = UPPER(TRIM(:P_PASSWORD))
       AND USER_STATUS = 'T' AND (SUSPEND_DATE IS NULL OR SUSPEND_DATE > CURRENT_DATE)
     INTO :USER_UNIQUENUM, :SUPER;
   IF (USER_UNIQUENUM IS NULL) THEN EXIT;
-  UPDATE USERS SET PREVDATETIMEON = LASTDATETIMEON WHERE USER_UNIQUENUM = :USER_UNIQUENUM;
-  IF (COALESCE(TRIM(P_USER_IP), '') <> '') THEN
-    UPDATE OR INSERT INTO USERS_IP (USER_UNIQUENUM, USER_IP, LASTDATETIMEON)
-      VALUES (:USER_UNIQUENUM, :P_USER_IP, LOCALTIMESTAMP) MATCHING (USER_UNIQUENUM, USER_IP);
+  WHILE (DONE = 0) DO
+  BEGIN
+    UPDATE USERS SET PREVDATETIMEON = LASTDATETIMEON WHERE USER_UNIQUENUM = :USER_UNIQUENUM;
+    IF (COALESCE(TRIM(P_USER_IP), '') <> '') THEN
+      UPDATE OR INSERT INTO USERS_IP (USER_UNIQUENUM, USER_IP, LASTDATETIMEON)
+        VALUES (:USER_UNIQUENUM, :P_USER_IP, LOCALTIMESTAMP) MATCHING (USER_UNIQUENUM, USER_IP);
+    DONE = 1;
+    WHEN GDSCODE deadlock, GDSCODE update_conflict, GDSCODE unique_key_violation, GDSCODE no_dup DO
+    BEGIN
+      -- Each conflict means another login committed; only a flood of them gives up.
+      TRIES = TRIES + 1;
+      IF (TRIES >= 1000) THEN EXCEPTION;
+    END
+  END
   RDB$SET_CONTEXT('USER_SESSION', 'QVN_USER', USER_UNIQUENUM);
   LOGIN_INFO = TRIM(USER_UNIQUENUM || IIF(SUPER = 'T', ' S', ''));
   SUSPEND;

@@ -144,3 +144,19 @@ CREATE TABLE RECIPEITEMS (
   COPY_AS_NEW_RECIPE VARCHAR(100),
   CONSTRAINT PK_RECIPEITEMS PRIMARY KEY (RECIPE_UNIQUENUM, RECIPE_ENTRYNO)
 );
+
+-- Price rows: what one unit of a stock row (INVENTORY) is worth, either to every
+-- customer (CUST_UNIQUENUM NULL, the product's own value) or to one customer buying
+-- from a price list.  A row is never changed: a new price is a new row, so a ticket
+-- line keeps the value it was priced with (TICKETITEMS.PROD_VALUE_UNIQUENUM).  The
+-- newest row (highest key) of a product and customer is the price in force.
+CREATE TABLE PRODUCT_VALUES (
+  PROD_VALUE_UNIQUENUM INTEGER NOT NULL,
+  PROD_UNIQUENUM INTEGER NOT NULL,
+  CUST_UNIQUENUM INTEGER,
+  PROD_VALUE DOUBLE PRECISION NOT NULL,
+  DATE_ENTERED TIMESTAMP DEFAULT LOCALTIMESTAMP,
+  USER_UNIQUENUM INTEGER,
+  CONSTRAINT PK_PRODUCT_VALUES PRIMARY KEY (PROD_VALUE_UNIQUENUM)
+);
+CREATE INDEX PRODUCT_VALUES_PROD ON PRODUCT_VALUES (PROD_UNIQUENUM, CUST_UNIQUENUM);

@@ -84,4 +84,15 @@ BEGIN
     INTO :NEXTENTRYNO;
   SUSPEND;
 END^
+
+-- A ticket's number is written once: the number it was printed with stays the stored
+-- one.  A second client that took a number for a ticket another had numbered in the
+-- meantime is refused, so its print fails instead of its number replacing the first.
+CREATE OR ALTER TRIGGER TICKETS_BU_NUMBER_ONCE FOR TICKETS ACTIVE BEFORE UPDATE POSITION 1
+AS
+BEGIN
+  IF (COALESCE(OLD.TICKET_NO, 0) <> 0 AND NEW.TICKET_NO IS DISTINCT FROM OLD.TICKET_NO) THEN
+    EXCEPTION QVN_ERROR 'Ticket ' || COALESCE(OLD.TICKET_ID, OLD.TICKET_UNIQUENUM) || ' already has the number ' ||
+      OLD.TICKET_NO || ': a ticket keeps the number it was printed with';
+END^
 SET TERM ; ^

@@ -175,30 +175,56 @@ BEGIN
 END^
 
 -- Makes (or finds) the prepared truck ticket (TP) and van ticket (VP) of a stock ticket;
--- the truck desk reads TT_UNIQUENUM, the van desk VT_UNIQUENUM.  STATUS 1 when one was
--- made.  The stock ticket itself is left alone.
+-- the truck desk reads TT_UNIQUENUM, the van desk VT_UNIQUENUM.  A TP is made only when
+-- the stock ticket asks for a truck ticket (TT 'T'), a VP only when it asks for a van
+-- ticket (VT 'T'); one that exists (not void) is returned instead, so a stock ticket
+-- has at most one of each.  The stock ticket's row is locked first: clients posting it
+-- at once take turns here, and the later one finds what the first made.  STATUS 1
+-- when one was made.  The stock ticket itself is left alone.
 CREATE OR ALTER PROCEDURE W_MAKE_SERVICE_TICKETS (P_TICKET INTEGER)
 RETURNS (STATUS INTEGER, WHOLE_NAME VARCHAR(40), WHOLE_UNIQUENUM INTEGER, WHOLEBUYSELL_UNIQUENUM INTEGER,
   TT_UNIQUENUM INTEGER, VT_UNIQUENUM INTEGER)
 AS
 DECLARE FAMILY CHAR(1);
+DECLARE WANTED CHAR(1);
+DECLARE WANT_TT CHAR(1);
+DECLARE WANT_VT CHAR(1);
 DECLARE NEWKEY INTEGER;
+DECLARE LOCKED SMALLINT = 0;
+DECLARE TRIES INTEGER = 0;
 BEGIN
   STATUS = 0;
-  IF (NOT EXISTS (SELECT 1 FROM TICKETS WHERE TICKET_UNIQUENUM = :P_TICKET)) THEN
+  -- A holder that commits makes the waiting SELECT fail with an update conflict (read
+  -- committed); the next try reads what it committed.
+  WHILE (LOCKED = 0) DO
   BEGIN
-    SUSPEND;
-    EXIT;
+    BEGIN
+      WANT_TT = NULL;
+      SELECT TT, VT FROM TICKETS WHERE TICKET_UNIQUENUM = :P_TICKET WITH LOCK INTO :WANT_TT, :WANT_VT;
+      IF (ROW_COUNT = 0) THEN
+      BEGIN
+        SUSPEND;
+        EXIT;
+      END
+      LOCKED = 1;
+      WHEN GDSCODE UPDATE_CONFLICT, GDSCODE DEADLOCK, GDSCODE LOCK_CONFLICT DO
+      BEGIN
+        TRIES = TRIES + 1;
+        IF (TRIES > 50) THEN EXCEPTION;
+      END
+    END
   END
   SELECT WHOLE_NAME, WHOLE_UNIQUENUM, WHOLEBUYSELL_UNIQUENUM FROM W_TICKET_WHOLESALER(:P_TICKET)
     INTO :WHOLE_NAME, :WHOLE_UNIQUENUM, :WHOLEBUYSELL_UNIQUENUM;
   FOR SELECT F FROM (SELECT 'T' F FROM RDB$DATABASE UNION ALL SELECT 'V' FROM RDB$DATABASE) INTO :FAMILY
   DO BEGIN
+    WANTED = IIF(FAMILY = 'T', WANT_TT, WANT_VT);
     NEWKEY = NULL;
     SELECT FIRST 1 TICKET_UNIQUENUM FROM TICKETS
       WHERE REF_TICKET_UNIQUENUM = :P_TICKET AND TICKET_TYPE STARTING WITH :FAMILY AND COALESCE(VOID, 'F') <> 'T'
+      ORDER BY TICKET_UNIQUENUM
       INTO :NEWKEY;
-    IF (NEWKEY IS NULL) THEN
+    IF (NEWKEY IS NULL AND WANTED = 'T') THEN
     BEGIN
       NEWKEY = GEN_ID(TICKET_UNIQUENUM_GEN, 1);
       INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM,

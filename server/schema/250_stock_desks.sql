@@ -908,7 +908,7 @@ BEGIN
 END^
 
 -- The printed lines of a transfer: the lines of W_GETTICKETPRINTITEMS in the order the
--- desk asks for, with the line note and the cost (no cost is kept: empty).
+-- desk asks for, with the line note and the line's value as its cost.
 CREATE OR ALTER PROCEDURE W_GETTICKETPRNTITEMS_NO_ORDERBY (P_ARG1 VARCHAR(100), P_TICKET_UNIQUENUM INTEGER,
   P_WHOLENAME VARCHAR(100))
 RETURNS (TICKET_UNIQUENUM INTEGER, WHOLENAME VARCHAR(100), PROD_NAME VARCHAR(60), PROD_CODE VARCHAR(20),

@@ -143,6 +143,50 @@ TEST(MessageBox, LayoutFollowsTextButtonsAndZoom)
     EXPECT_GE(one.width(), b->width() + 32);
 }
 
+TEST(MessageBox, LabelHoldsItsWholeTextAtEveryZoom)
+{
+    // The label must be as tall as the text laid out in the label's own font, or the last
+    // line is cut off ("Bad Login Attempt", the connect error).
+    const QString word = QStringLiteral("Quantity");
+    QStringList lines;
+    for (int i = 1; i <= 8; ++i)
+        lines << word + QString::number(i);
+    struct Case { const char* name; QString text; int type; int buttons; };
+    QList<Case> cases;
+    for (int n = 1; n <= 8; ++n)
+        cases.append({"lines", lines.mid(0, n).join(u'\r'), mtWarning, mbOK});
+    cases.append({"long word", QString(250, u'W'), mtError, mbOK});
+    cases.append({"CR LF", QStringLiteral("Connect failed\r\nServer 127.0.0.1\r\n\r\nTry again"), mtError, mbRetry});
+    cases.append({"LF", QStringLiteral("one\ntwo\nthree\nfour"), mtInformation, mbNo | mbOK});
+    cases.append({"login", QStringLiteral("Login\r Bad Login Attempt\rYour User Name or Password can not be validated."),
+                  mtError, mbOK});
+    cases.append({"trailing break", QStringLiteral("Changes pending\r"), mtWarning, mbOK});
+    cases.append({"descenders", QStringLiteral("gjpqy\rgjpqy\rgjpqy"), mtConfirmation, mbYes | mbNo});
+
+    const int saved = ScreenZoom;
+    for (const int zoom : {100, 110, 150}) {
+        ScreenZoom = zoom;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2%").arg(QLatin1String(c.name)).arg(zoom).toStdString());
+            TMessageDialog d(c.text, c.type, c.buttons, 0);
+            const QLabel* label = d.TextLabel();
+            const QRect laidOut = label->fontMetrics().boundingRect(
+                QRect(0, 0, 100000, 100000), int(label->alignment()), label->text());
+            EXPECT_GE(label->contentsRect().height(), laidOut.height());
+            EXPECT_GE(label->contentsRect().width(), laidOut.width());
+            EXPECT_EQ(label->text().count(u'\n') + 1, d.Lines().size());
+            // Nothing under the buttons and nothing off the box.
+            const QPushButton* b = qobject_cast<const QPushButton*>(d.ButtonCaptions().isEmpty()
+                ? nullptr : d.Button(d.ButtonCaptions().first()));
+            ASSERT_NE(b, nullptr);
+            EXPECT_LE(label->geometry().bottom(), b->geometry().top());
+            EXPECT_LE(b->geometry().bottom(), d.height());
+            EXPECT_LE(label->geometry().right(), d.width());
+        }
+    }
+    ScreenZoom = saved;
+}
+
 TEST(ParseFloatOr, FixedFormatOrDefault)
 {
     struct Case { const char* text; double def; double want; };

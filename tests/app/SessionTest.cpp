@@ -1,5 +1,8 @@
 #include "app/Session.h"
 
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -175,4 +178,65 @@ TEST(Session, ColourSetIsBgr)
     ButtonFaceColor = 0;
     AssignColourSet();
     EXPECT_EQ(ButtonFaceColor, 0xDADADAu);
+}
+
+// The alias table of app/Session.h: every name on its left is a field of the session, of
+// the warehouse options or a program-wide variable beside them, and no source file uses a
+// name from its right.
+TEST(Session, AliasTableNamesFieldsAndTheAliasesStayOutOfTheCode)
+{
+    const QString root = QStringLiteral(QVN_SOURCE_DIR);
+    auto read = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const QString header = read(root + "/app/Session.h");
+    const int tableAt = header.indexOf(QStringLiteral("//   field "));
+    ASSERT_GE(tableAt, 0);
+    const QString table = header.mid(tableAt, header.indexOf(QStringLiteral("#include"), tableAt) - tableAt);
+    auto body = [&header](const QString& opening) {
+        const int at = header.indexOf(opening);
+        return at < 0 ? QString() : header.mid(at, header.indexOf(QStringLiteral("\n};"), at) - at);
+    };
+    const QString session = body(QStringLiteral("class TQVN_Session {"));
+    const QString options = body(QStringLiteral("struct TWarehouseOptions {"));
+    auto declares = [](const QString& text, const QString& name) {
+        return text.contains(QRegularExpression("\\b" + name + "( = [^;]+)?;"));
+    };
+
+    QStringList aliases;
+    int rows = 0;
+    const QRegularExpression row(QStringLiteral("^//   (\\S+)\\s{2,}(.+)$"), QRegularExpression::MultilineOption);
+    for (auto m = row.globalMatch(table); m.hasNext();) {
+        const auto r = m.next();
+        const QString left = r.captured(1);
+        if (left == QLatin1String("field") || left.startsWith(QLatin1String("--")) || left.contains(QLatin1String("::")))
+            continue;
+        ++rows;
+        if (left.startsWith(QLatin1String("WarehouseOptionFlags.")))
+            EXPECT_TRUE(declares(options, left.section(u'.', 1))) << left.toStdString();
+        else
+            EXPECT_TRUE(declares(session, left) || header.contains(QRegularExpression("\\bextern \\w+ " + left + ";")))
+                << left.toStdString() << " is no session field";
+        QString right = r.captured(2);
+        right.remove(QRegularExpression(QStringLiteral("\\(.*\\)")));
+        for (const QString& alias : right.split(u',', Qt::SkipEmptyParts))
+            aliases << alias.trimmed();
+    }
+    EXPECT_GT(rows, 60);
+
+    QStringList uses;
+    for (const char* folder : {"app", "menu", "desks", "masterdata", "exports", "platform", "ThinNet", "server", "tests"}) {
+        QDirIterator it(root + "/" + folder, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.endsWith(QLatin1String("/app/Session.h")))
+                continue;
+            const QString text = read(path);
+            for (const QString& alias : aliases)
+                if (text.contains(QRegularExpression("\\b" + alias + "\\b")))
+                    uses << alias + " in " + path.mid(root.size() + 1);
+        }
+    }
+    EXPECT_TRUE(uses.isEmpty()) << uses.join(u'\n').toStdString();
 }

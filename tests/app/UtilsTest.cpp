@@ -1,5 +1,6 @@
 #include "app/AppError.h"
 #include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
@@ -12,8 +13,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QLocale>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -357,4 +360,54 @@ TEST(Formats, FixedWhateverTheLocale)
     spin.setValue(1234.5);
     EXPECT_EQ(spin.text(), "1234.50");
     QLocale::setDefault(QLocale::c());
+}
+
+TEST(FixedPoint4, ValuesRoundOnceToTheNearestTenThousandthHalvesToEven)
+{
+    // Products formed from stored values, as a line weight is unit weight x quantity.
+    struct Product { double a, b; qint64 count; const char* why; };
+    for (const Product& c : std::initializer_list<Product>{
+             {0.03125, 1, 312, "an exact half goes down to even"},
+             {0.09375, 1, 938, "an exact half goes up to even"},
+             {0.00005, 1, 1, "no binary value is 0.00005: a little above the half"},
+             {0.00025, 1, 3, "a little above the half, which double arithmetic would lose"},
+             {0.00015, 1, 1, "a little below the half"},
+             {22.68, 3, 680400, "68.04"},
+             {-0.03125, 1, -312, "negative half to even"},
+             {0.09375, -1, -938, "negative half to even"},
+             {0.00005, -1, -1, "negative, no half"},
+             {0, -1, 0, "zero"}}) {
+        const FixedPoint4 w = FixedPoint4::FromProduct(c.a, c.b);
+        EXPECT_EQ(w.Count(), c.count) << c.a << " x " << c.b << ": " << c.why;
+        EXPECT_EQ(w.Value(), double(c.count) / 10000) << c.a << " x " << c.b;
+    }
+
+    // The 64-bit edge: a count just inside is kept exactly, one just outside is refused.
+    EXPECT_EQ(FixedPoint4::FromValue(922337203685477.0L).Count(), 9223372036854770000LL);
+    EXPECT_EQ(FixedPoint4::FromValue(-922337203685477.0L).Count(), -9223372036854770000LL);
+    for (const long double refused :
+         {922337203685478.0L, -922337203685478.0L, std::numeric_limits<long double>::infinity(),
+          std::numeric_limits<long double>::quiet_NaN()})
+        EXPECT_THROW(FixedPoint4::FromValue(refused), EQvnError) << double(refused);
+
+    // Sums: a running total that would leave the 64 bits is refused and keeps its value.
+    FixedPoint4 total = FixedPoint4::FromCount(std::numeric_limits<qint64>::max());
+    EXPECT_THROW(total += FixedPoint4::FromCount(1), EQvnError);
+    EXPECT_EQ(total.Count(), std::numeric_limits<qint64>::max());
+    FixedPoint4 low = FixedPoint4::FromCount(std::numeric_limits<qint64>::min());
+    EXPECT_THROW(low -= FixedPoint4::FromCount(1), EQvnError);
+    EXPECT_EQ(low.Count(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ((FixedPoint4::FromProduct(22.68, 3) + FixedPoint4::FromProduct(0.03125, 1)).Count(), 680712);
+}
+
+TEST(PrinterValues, EveryKindHasNamesOfItsOwn)
+{
+    QSet<QString> names;
+    for (const TPrinterValues& v : PrinterValues) {
+        EXPECT_TRUE(QString(v.Printer).startsWith("Tk_") && QString(v.Printer).endsWith("Printer")) << v.Label;
+        EXPECT_TRUE(QString(v.Tray).startsWith("Tk_") && QString(v.Tray).endsWith("Tray")) << v.Label;
+        EXPECT_TRUE(QString(v.Copies).startsWith("Tk_") && QString(v.Copies).endsWith("Copies")) << v.Label;
+        names << v.Label << v.Printer << v.Tray << v.Copies;
+    }
+    EXPECT_EQ(names.size(), 4 * pkPrintedKindCount) << "a label or a value name is used twice";
 }

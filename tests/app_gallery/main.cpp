@@ -1,3 +1,4 @@
+#include "app/FormStyling.h"
 #include "app/InputDate.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
@@ -29,6 +30,11 @@ QList<Sample> Samples()
          mtConfirmation, mbYes | mbNo},
         {"confirmation-nook", "Delete this product?", mtConfirmation, mbNo | mbOK},
         {"custom-long", QString(250, u'X'), mtCustom, mbOK},
+        {"login-error", "Login\r Bad Login Attempt\rYour User Name or Password can not be validated.",
+         mtError, mbOK},
+        {"crlf", "Connect failed\r\nServer 127.0.0.1\r\n\r\nTry again", mtError, mbRetry},
+        {"lf", "one\ntwo\nthree\nfour", mtInformation, mbNo | mbOK},
+        {"eight-lines", "Line 1\rLine 2\rLine 3\rLine 4\rLine 5\rLine 6\rLine 7\rLast line gjpqy", mtWarning, mbOK},
     };
 }
 
@@ -41,6 +47,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("QVN"));
     SetUsFormats();
+    ApplyProgramFonts();
     const QStringList args = app.arguments();
     const int at = int(args.indexOf(QStringLiteral("--shots")));
     const int zoomAt = int(args.indexOf(QStringLiteral("--zoom")));

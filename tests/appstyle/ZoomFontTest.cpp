@@ -7,11 +7,16 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/InputBox.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/StatusBar.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -218,4 +223,46 @@ TEST(ApplyButtonStyle, ColoursFontAndTheCloseButton)
                   QString(caption) == "X" ? ToQColor(clWindow) : ToQColor(clBlack));
     }
     ScreenFontName = QStringLiteral("Arial");
+}
+
+TEST(ProgramFonts, EveryKindOfWindowTakesTheScreenFontsInstalledTwin)
+{
+    const std::pair<const char*, const char*> faces[] = {
+        {"Arial", "Liberation Sans"}, {"calibri", "Carlito"}, {"Courier New", "Liberation Mono"},
+        {"", "Liberation Sans"},      {"Liberation Serif", "Liberation Serif"}, {"No Such Face", "Liberation Sans"},
+    };
+    for (const auto& [name, face] : faces)
+        EXPECT_EQ(ScreenFontFace(QString::fromLatin1(name)), QString::fromLatin1(face)) << name;
+
+    const QString saved = ScreenFontName;
+    for (const auto& [screenFont, face] : {std::pair{"Arial", "Liberation Sans"}, std::pair{"Calibri", "Carlito"}}) {
+        SCOPED_TRACE(screenFont);
+        ScreenFontName = QString::fromLatin1(screenFont);
+        ApplyProgramFonts();
+        // A form with the base form's own font, its menu bar and a plain button on it; the
+        // message box, an input box and a popup menu as windows of their own.
+        QWidget form;
+        QFont arial(QStringLiteral("Arial"));
+        arial.setPixelSize(11);
+        form.setFont(arial);
+        auto* bar = new QMenuBar(&form);
+        auto* button = new QPushButton(QStringLiteral("Login"), &form);
+        QMenu popup;
+        TMessageDialog box(QStringLiteral("Bad Login Attempt"), mtError, mbOK, 0);
+        TInputDialog input(QStringLiteral("Printer"), QStringLiteral("Top Margin"), QStringLiteral("0.25"), false);
+        // Controls on a form keep the form's font ("Arial" on every base form).
+        const struct { const char* what; QWidget* w; const char* face; } windows[] = {
+            {"menu bar", bar, "Liberation Sans"},    {"button", button, "Liberation Sans"},
+            {"popup menu", &popup, face},            {"message box", box.TextLabel(), face},
+            {"input box", input.Edit(), face},
+        };
+        for (const auto& c : windows) {
+            c.w->ensurePolished();  // as before it shows: class fonts are resolved then
+            EXPECT_EQ(QFontInfo(c.w->font()).family().toStdString(), c.face) << c.what;
+        }
+        EXPECT_TRUE(popup.font().bold());
+        EXPECT_TRUE(QApplication::font("QMenuBar").bold());
+    }
+    ScreenFontName = saved;
+    ApplyProgramFonts();
 }

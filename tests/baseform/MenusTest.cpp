@@ -293,6 +293,66 @@ TEST_F(Menus, SmtpPasswordIsStoredAndNeverShownAndMarginsDefaultToAQuarterInch)
     EXPECT_EQ(form.MenuSMTPPort->text(), "2525");
 }
 
+TEST_F(Menus, NumericSettingsRefuseWhatIsNoNumberAndKeepTheOldValue)
+{
+    TPlainForm form;
+    BaseFormServices().Restart_QVN = [](bool) {};
+    struct Case {
+        void (TFBase::*Handler)();
+        const char* Name;
+        const char* Before;
+        const char* Answer;
+        const char* After;  // the stored value afterwards
+        const char* Box;    // the start of the message, none when accepted
+    };
+    const Case cases[] = {
+        {&TFBase::MenuTopMarginClick, "TopMargin", "0.25", "abc", "0.25", "Top Margin: 'abc' is not a number of 0 or more."},
+        {&TFBase::MenuBottomMarginClick, "BottomMargin", "0.4", "1,5", "0.4", "Bottom Margin: '1,5' is not"},
+        {&TFBase::MenuLeftMarginClick, "LeftMargin", "", "", "", "Left Margin: '' is not"},
+        {&TFBase::MenuLeftMarginClick, "LeftMargin", "0.3", "-0.1", "0.3", "Left Margin: '-0.1' is not"},
+        {&TFBase::RightRightMarginClick, "RightMargin", "0.25", "0.5in", "0.25", "Right Margin: '0.5in' is not"},
+        {&TFBase::MenuTopMarginClick, "TopMargin", "0.25", " 0.75 ", " 0.75 ", nullptr},
+        {&TFBase::MenuTopMarginClick, "TopMargin", "0.25", "0", "0", nullptr},
+        // A value stored by an older version is left alone when the answer keeps it.
+        {&TFBase::MenuTopMarginClick, "TopMargin", "abc", "abc", "abc", nullptr},
+        {&TFBase::MenuSmtpPortClick, "ZandorSMTPPort", "25", "smtp", "25", "SMTP Port: 'smtp' is not a whole number from 1 to 65535."},
+        {&TFBase::MenuSmtpPortClick, "ZandorSMTPPort", "25", "70000", "25", "SMTP Port: '70000' is not"},
+        {&TFBase::MenuSmtpPortClick, "ZandorSMTPPort", "25", "25.5", "25", "SMTP Port: '25.5' is not"},
+        {&TFBase::MenuSmtpPortClick, "ZandorSMTPPort", "25", "587", "587", nullptr},
+        {&TFBase::MenuZoomFactorClick, "ScreenZoomFactor", "110", "big", "110", "Screen Zoom: 'big' is not a whole number from 100 to 200."},
+        {&TFBase::MenuZoomFactorClick, "ScreenZoomFactor", "110", "250", "110", "Screen Zoom: '250' is not"},
+        {&TFBase::MenuZoomFactorClick, "ScreenZoomFactor", "110", "1e2", "110", "Screen Zoom: '1e2' is not"},
+        {&TFBase::MenuZoomFactorClick, "ScreenZoomFactor", "110", "125", "125", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " <- '" + c.Answer + "'");
+        WriteRegistryString(c.Name, c.Before);
+        TMessageBoxRecorder boxes;
+        TInputBoxAnswer box(c.Answer);
+        (form.*c.Handler)();
+        ASSERT_TRUE(box.Asked);
+        EXPECT_EQ(ReadRegistryString(c.Name), c.After);
+        if (!c.Box) {
+            EXPECT_TRUE(boxes.Calls().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(QString::fromUtf8(c.Box))) << boxes.Calls()[0].Text.toStdString();
+        EXPECT_TRUE(boxes.Calls()[0].Text.endsWith(" stays " + QString::fromUtf8(c.Before[0] ? c.Before : "0.25") + "."))
+            << boxes.Calls()[0].Text.toStdString();
+        EXPECT_EQ(boxes.Calls()[0].DialogType, mtError);
+    }
+    // The session keeps reading the margin that stayed.
+    WriteRegistryString("TopMargin", "0.5");
+    RunSetMenu();
+    {
+        TMessageBoxRecorder boxes;
+        TInputBoxAnswer box("half");
+        form.MenuTopMarginClick();
+    }
+    EXPECT_DOUBLE_EQ(QVN_Login().TopMargin, 0.5);
+}
+
 TEST_F(Menus, SplashLogoAndLogoRefresh)
 {
     TPlainForm form;

@@ -70,3 +70,26 @@ TEST_F(Picture, SampleDeskWithToolbarAndMenus)
     QTest::qWait(100);
     desk.MenuZoomPercentage->grab().save(dir + "/baseform-menu-zoom.png");
 }
+
+TEST_F(Picture, TitleBoxOnlyWithATitleAndCommentsStopBeforeClose)
+{
+    for (const QString title : {QString(), QStringLiteral(" Order Desk")}) {
+        SCOPED_TRACE(title.toStdString());
+        TSampleDesk desk;
+        desk.BtName->SetCaption(title);
+        desk.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&desk));
+        desk.LComment2->setText("Good Afternoon CLERK    Wed 12/30/2026 12:59 PM    Last Login: Wed 12/30/2026 "
+                                "12:58 PM    " + QString(40, u'W'));
+        desk.AdJustToolBar();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(desk.BtName->isVisible(), !title.isEmpty());
+        const QImage shot = desk.grab().toImage();
+        const QPoint inBox = desk.PToolBar->mapTo(&desk, desk.BtName->geometry().center());
+        // No empty white box: without a title the toolbar's own black stays there.
+        EXPECT_EQ(shot.pixelColor(inBox) == QColor(Qt::black), title.isEmpty());
+        // A comment too long for its panel neither widens it nor reaches the Close button.
+        EXPECT_LT(desk.BtComment->geometry().right(), desk.BtClose->x());
+        EXPECT_LE(desk.LComment2->geometry().right(), desk.BtComment->contentsRect().right());
+    }
+}

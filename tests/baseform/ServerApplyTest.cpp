@@ -5,7 +5,7 @@
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "app/MyMessages.h"
-#include "support/TestServer.h"
+#include "support/LogInSocket.h"
 
 #include <QThread>
 
@@ -38,14 +38,9 @@ protected:
     {
         BaseFormTest::SetUp();
         ASSERT_TRUE(Server.IsRunning()) << Server.Error().toStdString();
-        Socket.Address = Server.Host();
-        Socket.Port = Server.Port();
-        Socket.AutoLoginDlg = ltLoginNoDlg;
-        Socket.UserName = "ADMIN";
-        Socket.Password = "ADMIN";
-        Socket.Open();
-        ASSERT_TRUE(Socket.WaitForConnected(10000));
-        for (int i = 0; i < 400 && Socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+        bool verified = false;
+        LogInSocket(Socket, Server, QStringLiteral("ADMIN"), &verified);
+        ASSERT_TRUE(verified);
         Exec.Name = "ThinExec";
         Exec.SetThinClientSocket(&Socket);
         for (const char* table : {"BF_ONE", "BF_TWO"})

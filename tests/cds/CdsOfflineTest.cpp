@@ -6,6 +6,7 @@
 
 #include <QtEndian>
 #include <gtest/gtest.h>
+#include <limits>
 
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -135,6 +136,30 @@ TEST(CdsRows, ValuesNullsEscapesAndTheEndRow) {
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 3);
     EXPECT_EQ(ds.FieldByName("NAME")->AsString(), "NULL") << "a text NULL in a row is a value, not the end";
     EXPECT_EQ(ds.FieldByName("F")->AsFloat(), 0.0) << "a value without its 0x02 reads as empty";
+}
+
+// An integer text is taken only within its field's range: out of it (a 20-digit text,
+// 3000000000 for a 32-bit field) gives 0 as any non-number does, never a wrapped value.
+TEST(CdsRows, IntegersOutsideTheirKindAreNoNumber) {
+    struct Case { int type; QByteArray value; qint64 expected; };
+    const std::vector<Case> cases = {
+        {2, "-32768", -32768}, {2, "70000", 0},
+        {3, "2147483647", 2147483647}, {3, "3000000000", 0}, {3, PackedDouble(1e12), 0},
+        {25, "3000000000", 3000000000LL},
+        {25, "9223372036854775807", std::numeric_limits<qint64>::max()},
+        {25, "-9223372036854775808", std::numeric_limits<qint64>::min()},
+        {25, "9223372036854775808", 0}, {25, "99999999999999999999", 0},
+        {25, "123456789012345678901234567890", 0}, {25, PackedDouble(1e30), 0},
+        {25, PackedDouble(-4e9), -4000000000LL}, {25, "12a", 0},
+    };
+    for (const Case& k : cases) {
+        TThinClientDataSet ds;
+        ds.ReceiveFieldDefs(Def("V", k.type, 0));
+        ds.ReceiveRowsText(0, k.value + "\x02\x04" + EndRow);
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.FieldByName("V")->AsLargeInt(), k.expected) << k.type << " " << k.value.toHex().toStdString();
+    }
 }
 
 TEST(CdsRows, PacketsAppendAndTheLastStopsFetching) {

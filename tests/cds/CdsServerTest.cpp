@@ -2,7 +2,7 @@
 // texts that could break a statement, types, and the after-post method.
 
 #include "ThinNet/ThinClientDataSet.h"
-#include "support/TestServer.h"
+#include "support/LogInSocket.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -25,14 +25,9 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
-        socket.Address = server.Host();
-        socket.Port = server.Port();
-        socket.AutoLoginDlg = ltLoginNoDlg;
-        socket.UserName = QStringLiteral("ADMIN");
-        socket.Password = QStringLiteral("ADMIN");
-        socket.Open();
-        ASSERT_TRUE(socket.WaitForConnected(10000));
-        for (int i = 0; i < 400 && socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+        bool verified = false;
+        LogInSocket(socket, server, QStringLiteral("ADMIN"), &verified);
+        ASSERT_TRUE(verified);
         exec.Name = QStringLiteral("ThinExec");
         exec.SetThinClientSocket(&socket);
         exec.ExecuteSQLText(QStringLiteral(
@@ -276,5 +271,24 @@ TEST_F(CdsServer, ReopenKeepPositionReturnsToTheRow) {
     ds.ParamByName("MAXID").SetAsInteger(2);
     ds.ReopenKeepPosition();
     EXPECT_EQ(ds.RecNo(), 1) << "fewer rows: the position the open left";
+}
+
+// Each change is one statement of the apply, named by its text: texts that are equal
+// without regard to case stay apart by a blank more each.
+TEST_F(CdsServer, EqualStatementsOfAnApplyStayApart) {
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME FROM CDS_T"));
+    ds.PrimeFields = QStringList{"NAME"};
+    ds.Open();
+    for (int i = 0; i < 300; ++i) ds.AppendRecord({i, QStringLiteral("row %1").arg(i)});
+    ds.AppendRecord({7, QStringLiteral("a")});
+    ds.AppendRecord({7, QStringLiteral("a")});
+    ds.AppendRecord({7, QStringLiteral("A")});
+    const std::unique_ptr<TThinParamList> list = ds.BuildStatementParamList();
+    ASSERT_EQ(list->Count(), 303);
+    const QString first = (*list)[300].Name();
+    EXPECT_EQ((*list)[301].Name(), first + u' ');
+    EXPECT_EQ((*list)[302].Name().toUpper(), first.toUpper() + QStringLiteral("  "));
+    EXPECT_EQ(list->FindParam(first.toUpper() + u' '), &(*list)[301]);
 }
 }  // namespace

@@ -348,6 +348,55 @@ TEST(Dataset, CalculatedFieldsAndLinks) {
     EXPECT_EQ(link.log, QStringList{"record"});
 }
 
+TEST(Dataset, ControlsDisabledForAScope) {
+    auto ds = MakeTable({{1, "A", 1.0, QVariant(), QVariant()}, {2, "B", 2.0, QVariant(), QVariant()}});
+    struct Link : TDataLink {
+        int changes = 0;
+        void RecordChanged(TField*) override { ++changes; }
+    } link;
+    TDataSource src(ds.get());
+    link.SetDataSource(&src);
+
+    // Nested scopes, the inner one left by an exception: one change when the outer goes.
+    try {
+        TControlsDisabled outer(ds.get());
+        ds->Next();
+        try {
+            TControlsDisabled inner(ds.get());
+            EXPECT_EQ(ds->DisableControlsCount(), 2);
+            ds->Prior();
+            throw std::runtime_error("left early");
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(ds->DisableControlsCount(), 1);
+        EXPECT_EQ(link.changes, 0);
+    } catch (...) {
+        ADD_FAILURE() << "the outer scope got the exception";
+    }
+    EXPECT_FALSE(ds->ControlsDisabled());
+    EXPECT_EQ(link.changes, 1);
+
+    // A scope whose routine enables once too often or disables without enabling: a
+    // warning names the dataset, and the scopes around it keep their count.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    for (const int extra : {-1, +1}) {
+        TControlsDisabled outer(ds.get());
+        {
+            TControlsDisabled inner(ds.get());
+            if (extra < 0) ds->EnableControls();
+            else ds->DisableControls();
+        }
+        EXPECT_EQ(ds->DisableControlsCount(), 1) << extra;
+    }
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(ds->ControlsDisabled());
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[0].contains("ThinT")) << warnings[0].toStdString();
+}
+
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -10,6 +10,7 @@
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
 #include "app/Utils.h"
+#include "support/LogInSocket.h"
 #include "platform/ui/StatusBar.h"
 #include "support/TestServer.h"
 
@@ -47,16 +48,9 @@ struct TRawClient {
     QStringList errors;
     TRawClient(const QString& user)
     {
-        socket.Address = Server().Host();
-        socket.Port = Server().Port();
-        socket.AutoLoginDlg = ltLoginNoDlg;
-        socket.UserName = user;
-        socket.Password = user;
         socket.OnCodedMessage = [this](TThinClientSocket&, int n, const QString& t) { coded << std::make_pair(n, t); };
         socket.OnSQLError = [this](TThinClientSocket&, const QString& t) { errors << t; };
-        socket.Open();
-        socket.WaitForConnected(10000);
-        for (int i = 0; i < 400 && socket.IsWaitingForReply(); ++i) QThread::msleep(5);
+        LogInSocket(socket, Server(), user);
     }
     void Exec(const QString& sql)
     {

@@ -6,9 +6,13 @@
 #include "app/QVNLogin.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "platform/ui/StatusBar.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QLabel>
+#include <QMenuBar>
 #include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -209,6 +213,30 @@ TEST(FormRegistry, StartupOrderAndMissingFactories)
     EXPECT_FALSE(HasWarehouseMenu());
     EXPECT_EQ(CreateDesk("DT", nullptr), nullptr);
     ClearFormRegistries();
+}
+
+TEST(LoginWindow, PictureFillsTheWindowBetweenTheMenuAndTheStatusBar)
+{
+    TSettingsSandbox settings;
+    WriteRegistryString("PrintInColor", "T");
+    for (const int zoom : {100, 110}) {
+        SCOPED_TRACE(zoom);
+        WriteRegistryString("ScreenZoomFactor", QString::number(zoom));
+        TQVN_Login login;
+        login.show();
+        QCoreApplication::processEvents();
+        const QImage shot = login.grab().toImage();
+        const int top = login.MainMenu->geometry().bottom() + 1;
+        const int bottom = login.StatusBar->geometry().top() - 1;
+        ASSERT_LT(top, bottom);
+        // No row between them shows the form's black: the picture covers it all.
+        for (const int y : {top, top + 30, (top + bottom) / 2, bottom - 30, bottom})
+            for (const int x : {0, login.width() / 2, login.width() - 1})
+                EXPECT_NE(shot.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
+        EXPECT_EQ(login.ImageZandor->geometry().size(),
+                  QSize(login.width(), bottom - top + 1));
+        login.hide();
+    }
 }
 
 TEST(PortRule, SwitchesHoldOverTheStoreForTheRunOnly)

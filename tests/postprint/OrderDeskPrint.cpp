@@ -14,22 +14,6 @@ using namespace qvn::report;
 
 namespace {
 
-QString Text(TDataSet& ds, const char* field)
-{
-    if (!ds.Active() || ds.IsEmpty())
-        return {};
-    TField* f = ds.FindField(QString::fromLatin1(field));
-    return f ? f->AsString().trimmed() : QString();
-}
-
-int Integer(TDataSet& ds, const char* field)
-{
-    if (!ds.Active() || ds.IsEmpty())
-        return 0;
-    TField* f = ds.FindField(QString::fromLatin1(field));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
 // A server call that failed: no row back, or the server reported an error for it.
 bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
 
@@ -83,16 +67,16 @@ void TPostPrintDesk::BuildReports()
     ppPLReport.DataPipeline = &ppDBTicketHeader;
     ppPLReport.PrinterSetup.PrinterName = "Default";
     LayOutTicketPage(ppPLReport.DetailBand(), "PICK LIST", &ppDBTicketHeader, &ppDBTicketLines,
-                     [this] { return Text(ThinTicketHeader, "TICKET_ID"); });
+                     [this] { return FieldText(ThinTicketHeader, "TICKET_ID"); });
 }
 
 QString TPostPrintDesk::HeaderTicketId() const
 {
     auto& header = const_cast<TThinClientDataSet&>(ThinTicketHeader);
     // A listed ticket not numbered yet shows the number it is about to get.
-    if (Text(header, "TICKET_TYPE") == "DL" && Integer(header, "TICKET_NO") == 0 && !ComingTicketId.isEmpty())
+    if (FieldText(header, "TICKET_TYPE") == "DL" && FieldInt(header, "TICKET_NO") == 0 && !ComingTicketId.isEmpty())
         return ComingTicketId;
-    return Text(header, "TICKET_ID");
+    return FieldText(header, "TICKET_ID");
 }
 
 void TPostPrintDesk::Step(const QString& name)
@@ -109,18 +93,18 @@ void TPostPrintDesk::PrintDeliveryTicket()
     ThinOpen(&ThinTicketHeader, {ticket});
     ComingTicketId.clear();
     if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "F"}))
-        ComingTicketId = Text(DM->ThinGetNextTicketNo, "TICKET_ID");
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
     ThinOpen(&ThinTicketLines, {ticket});
     ThinOpen(&DM->ThinTickets, {ticket});
     // A ticket posted by a print that failed before it was numbered still needs its
     // routine: only a posted and numbered ticket prints without one.
-    if (Text(ThinTicketHeader, "POSTED") == "T" && Integer(ThinTicketHeader, "TICKET_NO") > 0)
+    if (FieldText(ThinTicketHeader, "POSTED") == "T" && FieldInt(ThinTicketHeader, "TICKET_NO") > 0)
         ClearPostingRoutine(ppDTReport);
     else
         SetPostingRoutine(ppDTReport, [this] { return PostTicketOnPrint(); });
-    const QString adjustment = ThinTicketHeader.FindField("ADJUSTMENT") ? Text(ThinTicketHeader, "ADJUSTMENT") : "F";
-    PrintTicket(HeaderTicketId(), "DELIVERY TICKET", Text(ThinTicketHeader, "PRINTED"), adjustment, ppDTReport,
-                "Tk_DTPrinter", "Tk_DTTray", "Tk_DTCopies");
+    const QString adjustment = ThinTicketHeader.FindField("ADJUSTMENT") ? FieldText(ThinTicketHeader, "ADJUSTMENT") : "F";
+    PrintTicket(HeaderTicketId(), "DELIVERY TICKET", FieldText(ThinTicketHeader, "PRINTED"), adjustment, ppDTReport,
+                PrinterValues[pkDT]);
 }
 
 void TPostPrintDesk::PrintPickList()
@@ -130,15 +114,15 @@ void TPostPrintDesk::PrintPickList()
     ThinOpen(&ThinTicketHeader, {ticket});
     ThinOpen(&ThinTicketLines, {ticket});
     ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum});
-    if (Text(ThinTicketHeader, "POSTED") == "T")
+    if (FieldText(ThinTicketHeader, "POSTED") == "T")
         ClearPostingRoutine(ppPLReport);
     else
         SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); });
-    QString listId = Text(ThinTicketHeader, "TICKET_ID");
+    QString listId = FieldText(ThinTicketHeader, "TICKET_ID");
     if (!listId.startsWith("P/L"))
-        listId = "P/L" + QString::asprintf("%6.6d", Integer(DM->ThinWarehousesPost, "JOBNO") + 1);
+        listId = "P/L" + QString::asprintf("%6.6d", FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
     OutputFolderKind = 2;
-    PrintOrEmailReport(listId, ppPLReport, "Tk_JobPrinter", "Tk_JobTray", "Tk_JobNoCopies", true);
+    PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkDTList], true);
 }
 
 bool TPostPrintDesk::PostPickListOnPrint()
@@ -151,17 +135,17 @@ bool TPostPrintDesk::PostPickListOnPrint()
             return false;
         // The job number is given once: a cancelled print, a second Print or a list
         // reverted to an order keeps the number and the id it has.
-        const bool hasId = Text(tickets, "TICKET_ID").startsWith("P/L");
-        const bool listed = Text(tickets, "TICKET_TYPE") == "DL" && Text(tickets, "POSTED") == "P";
+        const bool hasId = FieldText(tickets, "TICKET_ID").startsWith("P/L");
+        const bool listed = FieldText(tickets, "TICKET_TYPE") == "DL" && FieldText(tickets, "POSTED") == "P";
         if (!hasId || !listed) {
-            QString listId = Text(tickets, "TICKET_ID");
+            QString listId = FieldText(tickets, "TICKET_ID");
             int job = 0;
             if (!hasId) {
                 // Read the counter now, not when the list was prepared: another desk may
                 // have taken a number since.
                 if (Failed(ThinOpen(&house, {s.CurrentHouseUniqueNum}), house))
                     return false;
-                job = Integer(house, "JOBNO") + 1;
+                job = FieldInt(house, "JOBNO") + 1;
                 house.Edit();
                 house.FieldByName("JOBNO")->SetAsInteger(job);
                 house.Post();
@@ -184,7 +168,7 @@ bool TPostPrintDesk::PostPickListOnPrint()
         if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets))
             return false;
         ThinOpen(&ThinTicketHeader, {s.CurrentTicketUniqueNum});  // the list prints its id
-        return Text(tickets, "POSTED") == "P";
+        return FieldText(tickets, "POSTED") == "P";
     } catch (const std::exception&) {
         if (tickets.Active())
             tickets.CancelPendingChanges();
@@ -199,20 +183,20 @@ bool TPostPrintDesk::PostTicketOnPrint()
     TQVN_Session& s = QVN_Login();
     TThinClientDataSet& tickets = DM->ThinTickets;
     try {
-        const int ticket = Integer(ThinTicketHeader, "TICKET_UNIQUENUM");
+        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
         if (Failed(ThinOpen(&tickets, {ticket}), tickets))
             return false;
-        const bool wasPosted = Text(tickets, "TICKET_TYPE") == "DT" && Text(tickets, "POSTED") == "T";
-        if (Text(tickets, "POSTED") != "T" && !PostTicket(true))
+        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == "DT" && FieldText(tickets, "POSTED") == "T";
+        if (FieldText(tickets, "POSTED") != "T" && !PostTicket(true))
             return false;
-        if (Integer(tickets, "TICKET_NO") == 0) {
+        if (FieldInt(tickets, "TICKET_NO") == 0) {
             TThinClientDataSet& next = DM->ThinGetNextTicketNo;
             if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "T"}), next))
                 return false;
             Step("numbered");
             tickets.Edit();
-            tickets.FieldByName("TICKET_NO")->SetAsInteger(Integer(next, "TICKET_NO"));
-            tickets.FieldByName("TICKET_ID")->SetAsString(Text(next, "TICKET_ID"));
+            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
+            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
             tickets.Post();
             tickets.ApplyCachedUpdates(2);
             ThinOpen(&ThinTicketHeader, {ticket});
@@ -226,9 +210,9 @@ bool TPostPrintDesk::PostTicketOnPrint()
             if (ServerErrorRaised(&DM->ThinQuery))
                 return false;
         }
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || Text(tickets, "POSTED") != "T")
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != "T")
             return false;
-        PostedTimeStamp = QDateTime::currentDateTime();
+        QVN_Login().CompletedDateTime = QDateTime::currentDateTime();
         return true;
     } catch (const std::exception&) {
         if (tickets.Active())
@@ -250,26 +234,26 @@ bool TPostPrintDesk::PostTicket(bool /*Final*/)
             return !ServerErrorRaised(&present);
         }
         Step("present");
-        if (Text(tickets, "SALES_TYPE") == "C" &&
-            (Integer(tickets, "SOLDTOSITE_UNIQUENUM") || Integer(tickets, "SHIPTOSITE_UNIQUENUM"))) {
+        if (FieldText(tickets, "SALES_TYPE") == "C" &&
+            (FieldInt(tickets, "SOLDTOSITE_UNIQUENUM") || FieldInt(tickets, "SHIPTOSITE_UNIQUENUM"))) {
             tickets.Edit();
             tickets.FieldByName("SOLDTOSITE_UNIQUENUM")->Clear();
             tickets.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
             tickets.Post();
         }
-        if (TotalWeight != 0 && qint64(tickets.FieldByName("TOTALWEIGHT")->AsFloat() * 10000 + 0.5) != TotalWeight) {
+        if (TotalWeight.Count() != 0 && FixedPoint4::FromValue(tickets.FieldByName("TOTALWEIGHT")->AsFloat()) != TotalWeight) {
             tickets.Edit();
-            tickets.FieldByName("TOTALWEIGHT")->SetAsFloat(double(TotalWeight) / 10000);
+            tickets.FieldByName("TOTALWEIGHT")->SetAsFloat(TotalWeight.Value());
             tickets.Post();
         }
-        if (Integer(tickets, "LASTUSER_UNIQUENUM") == 0) {
+        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
             tickets.Edit();
             tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
             tickets.Post();
         }
         tickets.ApplyCachedUpdates(2);
         TThinClientDataSet& finalPost = DM->ThinFinalPost;
-        if (Failed(ThinOpen(&finalPost, {Integer(tickets, "TICKET_UNIQUENUM"), "DT"}), finalPost)) {
+        if (Failed(ThinOpen(&finalPost, {FieldInt(tickets, "TICKET_UNIQUENUM"), "DT"}), finalPost)) {
             EndWait();
             return false;
         }

@@ -5,6 +5,8 @@
 // ThinGetNextTicketNo, ThinTicketPresent, ThinFinalPost, ThinPost_DT, ThinInventory)
 // and the session's current warehouse, mud company and ticket.
 
+#include "app/Utils.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -48,9 +50,8 @@ public:
     qvn::report::TppReport ppDTReport{"ppDTReport"};
     qvn::report::TppReport ppPLReport{"ppPLReport"};
 
-    /// The ticket's total weight in ten-thousandths, as the desk last computed it.
-    qint64 TotalWeight = 0;
-    QDateTime PostedTimeStamp;
+    /// The ticket's total weight, as the desk last computed it.
+    FixedPoint4 TotalWeight;
     /// The number the ticket will get (W_GET_NEXT_TICKETNO without taking it).
     QString ComingTicketId;
     /// Called between the routines' server steps with the step's name (tests stop the

@@ -31,7 +31,7 @@
 #include "platform/data/Field.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/ColorSpeedButton.h"
-#include "support/TestServer.h"
+#include "support/LogInSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -144,18 +144,10 @@ protected:
     bool Connect()
     {
         Socket->Close();
-        Socket->Address = Server->Host();
-        Socket->Port = Server->Port();
-        Socket->AutoLoginDlg = ltLoginNoDlg;
-        Socket->UserName = QStringLiteral("ADMIN");
-        Socket->Password = QStringLiteral("ADMIN");
-        Socket->Open();
-        if (!Socket->WaitForConnected(10000))
-            return false;
-        for (int i = 0; i < 400 && Socket->IsWaitingForReply(); ++i)
-            QThread::msleep(5);
+        bool verified = false;
+        LogInSocket(*Socket, *Server, QStringLiteral("ADMIN"), &verified);
         ForgetSessionVars();
-        return true;
+        return verified;
     }
     /// The server died mid-post: it comes back on the same database and the client logs in again.
     void RestartServer()

@@ -28,7 +28,7 @@ using Rows = std::vector<std::string>;
 // the stock test compares a database made with them against one made from the other
 // demo files only.
 const QStringList kAddedDemoFiles = {QStringLiteral("030_demo_more.sql"), QStringLiteral("040_demo_msds.sql"),
-                                     QStringLiteral("050_demo_services.sql")};
+                                     QStringLiteral("050_demo_services.sql"), QStringLiteral("060_demo_values.sql")};
 
 class DemoData : public ::testing::Test {
 protected:

@@ -241,7 +241,8 @@ TEST_F(SchemaFixture, ListedDeliveryReleasesItsAllocationWhenItShipsOrIsReverted
 TEST_F(SchemaFixture, ServiceTicketProceduresMakeTruckAndVanTicketsOnceAndMoveNoStock)
 {
     const double h0 = Number("SELECT SUM(QTY_ONHAND) FROM INVENTORY");
-    // 1004 is a prepared delivery of the demo data.
+    // 1004 is a prepared delivery of the demo data; the order desk asks for both tickets.
+    Exec("UPDATE TICKETS SET TT = 'T', VT = 'T' WHERE TICKET_UNIQUENUM = 1004");
     const QByteArray first = Scalar("SELECT TT_UNIQUENUM || '/' || VT_UNIQUENUM FROM W_DTT_POST(1004, '', 0)");
     EXPECT_EQ(Scalar("SELECT TT_UNIQUENUM || '/' || VT_UNIQUENUM FROM W_DTT_POST(1004, '', -1)"), first);
     EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || POSTED, ',') FROM (SELECT TICKET_TYPE, POSTED FROM TICKETS "

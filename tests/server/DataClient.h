@@ -143,6 +143,20 @@ public:
         return Request(m);
     }
 
+    /// ttOpenStoredProc with the whole result.
+    Reply OpenStoredProc(const QByteArray& name, const TThinParamList& params, int32_t id = 9)
+    {
+        TThinStringLine m;
+        m.SetToken(ttOpenStoredProc);
+        m.SetDatasetId(id);
+        m.AddField(name);
+        m.AddField(params.AsParamListText());
+        m.AddField("ThinTest");
+        m.AddField(int64_t{-1});
+        m.AddField(int64_t{0});
+        return Request(m);
+    }
+
     Reply Fetch(int64_t cursor, int64_t rows, int32_t id = 9)
     {
         TThinStringLine m;

@@ -59,7 +59,7 @@ TEST_F(DataWire, EachTypeAndNullRoundTrips)
         {"CHAR(3)", "'T'", 1, 3, TypeCase::Text, "T", 0},
         {"SMALLINT", "-12", 2, 0, TypeCase::Text, "-12", 0},
         {"INTEGER", "2147483647", 3, 0, TypeCase::Text, "2147483647", 0},
-        {"BIGINT", "-9000000000000", 3, 0, TypeCase::Text, "-9000000000000", 0},
+        {"BIGINT", "-9000000000000", 25, 0, TypeCase::Text, "-9000000000000", 0},
         {"DOUBLE PRECISION", "0.1", 6, 0, TypeCase::Double, {}, 0.1},
         {"NUMERIC(15,4)", "12.3456", 6, 0, TypeCase::Double, {}, 12.3456},
         {"DECIMAL(9,2)", "-0.5", 6, 0, TypeCase::Double, {}, -0.5},
@@ -130,8 +130,8 @@ TEST_F(DataWire, AggregatesAndTimestampsKeepTheirPrecision)
     ASSERT_TRUE(r.ok()) << r.error().toStdString();
     const auto defs = ParseFieldDefs(r.messages[0].ReadFieldText());
     ASSERT_EQ(defs.size(), 4u);
-    EXPECT_EQ(defs[0].ordinal, 3);
-    EXPECT_EQ(defs[1].ordinal, 3);
+    EXPECT_EQ(defs[0].ordinal, 25);
+    EXPECT_EQ(defs[1].ordinal, 25);
     EXPECT_EQ(defs[2].ordinal, 6);
     EXPECT_EQ(defs[3].ordinal, 11);
     r.messages[1].ReadFieldInteger();
@@ -159,14 +159,15 @@ TEST_F(DataWire, MemosAndBlobsTravelOnlyWhenAsked)
     }
 }
 
-// Stored text holding the row separators cannot break a row: they arrive as blanks.
+// Stored text holding the row separators (put there by the database itself, as a sent
+// value holding them is refused) cannot break a row: they arrive as blanks.
 TEST_F(DataWire, SeparatorBytesInStoredTextBecomeBlanks)
 {
     Table("CREATE TABLE SEP (ID INTEGER, S VARCHAR(20), T VARCHAR(5))");
-    TThinParamList params;
-    params.Add()->SetName(QStringLiteral("S"));
-    params[0].SetAsString(QByteArray("a\x01" "b\x02" "c\x03" "d\x04" "e\x05" "f\x06" "g"));
-    ASSERT_EQ(c.Exec("INSERT INTO SEP VALUES (1, :S, 'ok')", params.AsParamListText()), "");
+    ASSERT_EQ(c.Exec("INSERT INTO SEP VALUES (1, 'a' || ASCII_CHAR(1) || 'b' || ASCII_CHAR(2) || 'c' || "
+                     "ASCII_CHAR(3) || 'd' || ASCII_CHAR(4) || 'e' || ASCII_CHAR(5) || 'f' || ASCII_CHAR(6) || "
+                     "'g', 'ok')"),
+              "");
     const auto rows = c.Rows("SELECT S, T FROM SEP");
     ASSERT_EQ(rows.size(), 1u);
     ASSERT_EQ(rows[0].size(), 2u);
@@ -461,15 +462,7 @@ TEST_F(DataWire, WritingOpensWaitForTheCommit)
         TThinParamList params;
         params.Add()->SetName(QString::fromLatin1(name));
         params[0].SetAsInteger(5);
-        TThinStringLine m;
-        m.SetToken(ttOpenStoredProc);
-        m.SetDatasetId(4);
-        m.AddField("wo_next");
-        m.AddField(params.AsParamListText());
-        m.AddField("ThinTest");
-        m.AddField(int64_t{-1});
-        m.AddField(int64_t{0});
-        Reply r = c.Request(m);
+        Reply r = c.OpenStoredProc("wo_next", params, 4);
         ASSERT_TRUE(r.ok()) << name << ": " << r.error().toStdString();
         TThinStringLine pkt = r.messages.back();
         pkt.ReadFieldInteger();

@@ -5,10 +5,12 @@
 #include "server/FbValue.h"
 #include "server/ServerOptions.h"
 #include "support/TestServer.h"
+#include "support/UpdateKeys.h"
 
 #include "ThinNet/wire/ThinParamList.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -64,7 +66,8 @@ TEST_P(ServerLogin, ChecksUserAndPasswordAgainstUsers)
         EXPECT_EQ(reply->ReadFieldText(), QByteArray(k.text)) << k.user << "/" << k.password;
     }
     EXPECT_FALSE(server->Log().contains("WRONG")) << "a password reached the log";
-    EXPECT_FALSE(server->Log().contains("clerk'")) ;
+    // "clerk" is also typed as a user name, which the log names; never as the password.
+    EXPECT_EQ(server->Log().count("clerk"), server->Log().count("login of 'clerk'"));
 }
 
 // Before a login (and after a refused one) no request of any kind reaches the database.
@@ -181,6 +184,8 @@ TEST(ServerClientUpdate, OlderOrAskingClientsGetTheFileBeforeTheLoginReply)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(program);
     }
+    const TestUpdateKeys keys;
+    ASSERT_TRUE(keys.Sign(file, "3.10"));
     TestServer::Options o;
     o.extraArgs = {QStringLiteral("--client-update"), file, QStringLiteral("--client-version"),
                    QStringLiteral("3.10")};
@@ -200,6 +205,9 @@ TEST(ServerClientUpdate, OlderOrAskingClientsGetTheFileBeforeTheLoginReply)
         if (k.pushed) {
             ASSERT_EQ(first->Token(), ttUpdateStart) << k.version;
             EXPECT_EQ(first->ReadFieldInteger(), program.size());
+            const auto signature = ParseUpdateSignature(first->ReadFieldText());
+            ASSERT_TRUE(signature) << k.version << ": the signature comes with the size";
+            EXPECT_TRUE(VerifyUpdate(program, *signature, keys.publicKey));
             auto exe = c.Receive();
             ASSERT_TRUE(exe);
             ASSERT_EQ(exe->Token(), ttNewExecutable) << k.version;
@@ -243,12 +251,62 @@ TEST(ServerClientUpdate, OptionsGoTogetherAndTheFileMustHoldSomething)
                                   "--client-version", "3.3"}, o), "");
     EXPECT_EQ(o.redirect, "gate:9001");
 
+    // The file must hold something and come with its signature for the version served.
     QTemporaryDir dir;
-    QFile(dir.filePath(QStringLiteral("empty"))).open(QIODevice::WriteOnly);
-    QByteArray bytes;
+    const auto path = [&](const char* name) { return dir.filePath(QString::fromLatin1(name)); };
+    QFile(path("empty")).open(QIODevice::WriteOnly);
+    for (const char* name : {"unsigned", "signed"}) {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("program");
+    }
+    const TestUpdateKeys keys;
+    ASSERT_TRUE(keys.Sign(path("empty"), "3.3"));
+    ASSERT_TRUE(keys.Sign(path("signed"), "3.3"));
+    QByteArray bytes, signature;
     std::string error;
-    EXPECT_FALSE(LoadClientUpdate(dir.filePath(QStringLiteral("empty")).toStdString(), bytes, error));
-    EXPECT_FALSE(LoadClientUpdate(dir.filePath(QStringLiteral("missing")).toStdString(), bytes, error));
+    for (const char* name : {"empty", "missing", "unsigned"})
+        EXPECT_FALSE(LoadClientUpdate(path(name).toStdString(), "3.3", bytes, signature, error)) << name;
+    EXPECT_FALSE(LoadClientUpdate(path("signed").toStdString(), "3.4", bytes, signature, error));
+    EXPECT_NE(error.find("signs version 3.3, not 3.4"), std::string::npos) << error;
+    ASSERT_TRUE(LoadClientUpdate(path("signed").toStdString(), "3.3", bytes, signature, error)) << error;
+    EXPECT_EQ(bytes, "program");
+    EXPECT_TRUE(ParseUpdateSignature(signature));
+}
+
+// The signing steps of the command line: a key pair, then a signature for a version.
+TEST(ServerClientUpdate, KeysAndSignaturesFromTheCommandLine)
+{
+    QTemporaryDir dir;
+    const QString key = dir.filePath(QStringLiteral("update.key"));
+    const QString file = dir.filePath(QStringLiteral("qvn"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("new program");
+    }
+    const auto run = [](const QStringList& args) {
+        QProcess p;
+        p.start(ThinServerPath(), args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    ASSERT_EQ(run({QStringLiteral("--make-update-key"), key}), 0);
+    EXPECT_EQ(QFile::permissions(key) & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions{})
+        << "the secret key is its owner's alone";
+    ASSERT_EQ(run({QStringLiteral("--sign-update"), file, QStringLiteral("--update-key"), key,
+                   QStringLiteral("--client-version"), QStringLiteral("3.300")}),
+              0);
+    QFile pub(key + QStringLiteral(".pub")), sig(file + QStringLiteral(".sig"));
+    ASSERT_TRUE(pub.open(QIODevice::ReadOnly) && sig.open(QIODevice::ReadOnly));
+    const auto publicKey = ParseKeyText(pub.readAll(), kUpdatePublicKeyBytes);
+    const auto signature = ParseUpdateSignature(sig.readAll());
+    ASSERT_TRUE(publicKey && signature);
+    EXPECT_EQ(signature->version, "3.300");
+    EXPECT_TRUE(VerifyUpdate("new program", *signature, *publicKey));
+    EXPECT_NE(run({QStringLiteral("--sign-update"), file, QStringLiteral("--update-key"), file,
+                   QStringLiteral("--client-version"), QStringLiteral("3.300")}),
+              0)
+        << "a file that is no key signs nothing";
 }
 
 }  // namespace

@@ -27,6 +27,25 @@ TEST(ServerOptions, ParsesTheCommandLine)
     EXPECT_EQ(d.frameCap, 64LL * 1024 * 1024);
     EXPECT_EQ(d.lockTimeout, 10);
     EXPECT_EQ(d.listen, "127.0.0.1");
+
+    ServerOptions l;
+    ASSERT_EQ(ParseServerOptions({"--database", "a", "--max-connections=10", "--max-per-address=20",
+                                  "--login-timeout=5", "--idle-timeout=120", "--login-frame-cap=2048",
+                                  "--login-delay=10", "--login-delay-max=20", "--frame-cap=1048576",
+                                  "--inflate-budget=4194304"},
+                                 l),
+              "");
+    EXPECT_EQ(l.limits.maxConnections, 10);
+    EXPECT_EQ(l.limits.maxPerAddress, 10) << "never more from one address than in all";
+    EXPECT_EQ(l.limits.loginTimeoutSeconds, 5);
+    EXPECT_EQ(l.limits.idleTimeoutSeconds, 120);
+    EXPECT_EQ(l.limits.loginFrameCap, 2048);
+    EXPECT_EQ(l.limits.loginDelayMs, 10);
+    EXPECT_EQ(l.limits.loginDelayMaxMs, 20);
+    EXPECT_EQ(l.limits.inflateBudget, 4194304);
+    ServerOptions big;
+    ASSERT_EQ(ParseServerOptions({"--database", "a", "--frame-cap=1073741824"}, big), "");
+    EXPECT_GE(big.limits.inflateBudget, big.frameCap) << "the default budget holds a frame of the cap";
 }
 
 TEST(ServerOptions, RefusesBadInput)
@@ -46,6 +65,11 @@ TEST(ServerOptions, RefusesBadInput)
         {"--database", "a", "--message", "bye"},
         {"--database", "a", "--logoff", "CLERK", "--create"},
         {"--logoff", "CLERK"},
+        {"--database", "a", "--max-connections", "0"},
+        {"--database", "a", "--idle-timeout", "30"},  // the client polls every 30 s
+        {"--database", "a", "--login-frame-cap", "100"},
+        {"--database", "a", "--login-delay", "500", "--login-delay-max", "100"},
+        {"--database", "a", "--frame-cap", "8388608", "--inflate-budget", "4194304"},
     };
     for (const auto& args : bad) {
         ServerOptions o;

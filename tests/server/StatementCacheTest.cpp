@@ -158,9 +158,9 @@ TEST_F(StatementReuse, RepeatedTextsFollowTheRows)
         EXPECT_EQ(FirstRow(c, sum), s.mine) << s.what;
         EXPECT_EQ(FirstRow(other, sum), s.theirs) << s.what;
     }
-    // All of that ran on one statement per text.
+    // All of that ran on one statement per text (the update's under its shape).
     EXPECT_EQ(Prepared(c, sum), 1);
-    EXPECT_EQ(Prepared(c, bump), 1);
+    EXPECT_EQ(Prepared(c, "UPDATE SC SET QTY = QTY + 1 WHERE ID = ?"), 1);
 }
 
 // A statement whose execution or fetch fails is not used again as it was; the same text

@@ -210,7 +210,7 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
                   "AND TICKET_ID SIMILAR TO '(P|C)/L[0-9]{6}'"),
               0);
     EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETS") +
-                  " AND POSTED = 'F' AND TICKET_TYPE LIKE '_P' AND TICKET_ID = 'ORDER ' || TICKET_NO"),
+                  " AND POSTED = 'F' AND TICKET_TYPE LIKE '_P' AND TICKET_ID STARTING WITH 'ORDER ' AND TICKET_NO = 0"),
               0);
     EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETS") + " AND POSTED = 'T' AND DATETIMECOMPLETED IS NULL"), 0);
 

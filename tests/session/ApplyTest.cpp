@@ -5,7 +5,7 @@
 #include "SessionSupport.h"
 
 #include "ThinNet/ThinClientDataSet.h"
-#include "support/TestServer.h"
+#include "support/LogInSocket.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +16,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
-        socket.Address = server.Host();
-        socket.Port = server.Port();
         socket.ConnectAction = caNone;
-        socket.AutoLoginDlg = ltLoginNoDlg;
-        socket.UserName = QStringLiteral("ADMIN");
-        socket.Password = QStringLiteral("ADMIN");
-        socket.OnLoginAttempt = [this](TThinClientSocket&, bool ok, const QString&) { loggedIn = ok; };
-        socket.Open();
-        ASSERT_TRUE(socket.WaitForConnected(10000));
-        ASSERT_TRUE(ProcessEventsUntil([this] { return loggedIn; })) << server.Log().toStdString();
-        ProcessEventsUntil([this] { return !socket.IsWaitingForReply(); });
+        bool loggedIn = false;
+        LogInSocket(socket, server, QStringLiteral("ADMIN"), &loggedIn);
+        ASSERT_TRUE(loggedIn) << server.Log().toStdString();
         exec.Name = QStringLiteral("ThinExec");
         exec.SetThinClientSocket(&socket);
         exec.ExecuteSQLText(QStringLiteral("CREATE TABLE APPLY_NOTES (ID INTEGER NOT NULL PRIMARY KEY, "
@@ -64,7 +57,6 @@ protected:
 
     TestServer server;
     TThinClientSocket socket;
-    bool loggedIn = false;
     TThinClientDataSet exec;
     TThinClientDataSet notes;
     TThinClientDataSet stock;

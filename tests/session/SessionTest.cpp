@@ -1,11 +1,13 @@
 #include "SessionSupport.h"
 
 #include "support/TestServer.h"
+#include "support/UpdateKeys.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 
@@ -148,6 +150,9 @@ TEST(SessionUpdate, ReplacesTheProgramFileAndRestarts)
     WriteFile(program, "old program");
     const QByteArray fresh = QByteArray("new program ").repeated(5000);
     WriteFile(dir.filePath(QStringLiteral("update.bin")), fresh);
+    const TestUpdateKeys keys;
+    ASSERT_TRUE(keys.Sign(dir.filePath(QStringLiteral("update.bin")), "3.300"));
+    ASSERT_TRUE(keys.Install(dir.path()));
     TestServer::Options o;
     o.extraArgs = {QStringLiteral("--client-update"), dir.filePath(QStringLiteral("update.bin")),
                    QStringLiteral("--client-version"), QStringLiteral("3.300")};
@@ -169,6 +174,43 @@ TEST(SessionUpdate, ReplacesTheProgramFileAndRestarts)
     EXPECT_FALSE(QFile::exists(program + QStringLiteral(".download")));
 }
 
+// A hand-made server answers the login with `pushed` (an update) and then the login
+// reply: the update is turned away, the program file stays as it was, nothing behind
+// the update is dispatched and the program goes on without a connection.
+void ExpectProgramKept(const char* name, const QByteArray& pushed, const TestUpdateKeys* installed)
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath(QStringLiteral("qvn"));
+    WriteFile(program, "old program");
+    QStringList files{QStringLiteral("qvn")};
+    if (installed) {
+        ASSERT_TRUE(installed->Install(dir.path()));
+        files << QString::fromLatin1(kUpdateKeyFileName);
+    }
+    RawPeer peer([&](QTcpSocket& s) {
+        RawPeer::ReadFrame(s);  // the login
+        s.write(pushed + Reply(ttLogin, {"1", "1001"}));
+        s.waitForBytesWritten(5000);
+        s.waitForDisconnected(5000);
+    });
+    ProcessHooks hooks;
+    Client c(peer.Port(), QStringLiteral("CLERK"), QStringLiteral("CLERK"));
+    c.socket.ProgramFile = program;
+    ASSERT_TRUE(c.socket.ConnectToServer(true, false, false));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.socket.UpdateSkipped(); })) << name;
+    peer.Join();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(hooks.exits.isEmpty()) << name;
+    EXPECT_TRUE(hooks.restarts.isEmpty()) << name;
+    EXPECT_EQ(ReadAll(program), "old program") << name;
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), files) << name;
+    EXPECT_TRUE(c.ui.failed) << name;
+    EXPECT_FALSE(c.socket.Active()) << name;
+    EXPECT_FALSE(c.socket.ProgramUpdate()) << name;
+    EXPECT_TRUE(c.logins.isEmpty()) << name << ": the login reply behind the update was dispatched";
+    EXPECT_EQ(c.disconnects, 0) << name;
+}
+
 struct SkipCase {
     const char* name;
     qint64 announced;
@@ -185,34 +227,55 @@ TEST(SessionUpdate, StreamNotOfTheAnnouncedSizeIsSkipped)
         {"empty", 0, QByteArray()},
         {"announced but empty", 100, QByteArray()},
     };
-    for (const SkipCase& k : cases) {
-        QTemporaryDir dir;
-        const QString program = dir.filePath(QStringLiteral("qvn"));
-        WriteFile(program, "old program");
-        RawPeer peer([&](QTcpSocket& s) {
-            RawPeer::ReadFrame(s);  // the login
-            s.write(Reply(ttUpdateStart, {QByteArray::number(k.announced)}) +
-                    Reply(ttNewExecutable, {k.file}) + Reply(ttLogin, {"1", "1001"}));
-            s.waitForBytesWritten(5000);
-            s.waitForDisconnected(5000);
-        });
-        ProcessHooks hooks;
-        Client c(peer.Port(), QStringLiteral("CLERK"), QStringLiteral("CLERK"));
-        c.socket.ProgramFile = program;
-        ASSERT_TRUE(c.socket.ConnectToServer(true, false, false));
-        ASSERT_TRUE(ProcessEventsUntil([&] { return c.socket.UpdateSkipped(); })) << k.name;
-        peer.Join();
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(hooks.exits.isEmpty()) << k.name;
-        EXPECT_TRUE(hooks.restarts.isEmpty()) << k.name;
-        EXPECT_EQ(ReadAll(program), "old program") << k.name;
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("qvn")}) << k.name;
-        EXPECT_TRUE(c.ui.failed) << k.name;
-        EXPECT_FALSE(c.socket.Active()) << k.name;
-        EXPECT_FALSE(c.socket.ProgramUpdate()) << k.name;
-        EXPECT_TRUE(c.logins.isEmpty()) << k.name << ": the login reply behind the update was dispatched";
-        EXPECT_EQ(c.disconnects, 0) << k.name;
-    }
+    for (const SkipCase& k : cases)
+        ExpectProgramKept(k.name,
+                          Reply(ttUpdateStart, {QByteArray::number(k.announced)}) + Reply(ttNewExecutable, {k.file}),
+                          nullptr);
+}
+
+struct RefusedCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray& file)> signature;  // the text sent with the size
+    QByteArray sent;                                              // the file as it arrives
+};
+
+// Only a file signed with the key beside the program, for a version not older than
+// it, replaces it; anything else leaves the running program as it is.
+TEST(SessionUpdate, UnsignedChangedForeignOrOlderUpdatesAreRefused)
+{
+    const TestUpdateKeys keys, stranger;
+    const QByteArray file = QByteArray("new program ").repeated(100);
+    QByteArray changed = file;
+    changed[500] = 'X';
+    const auto signedBy = [](const TestUpdateKeys& k, const char* version) {
+        return [&k, version](const QByteArray& f) { return UpdateSignatureText(*SignUpdate(f, version, k.secretKey)); };
+    };
+    const std::vector<RefusedCase> cases = {
+        {"missing signature", [](const QByteArray&) { return QByteArray(); }, file},
+        {"changed byte", signedBy(keys, "3.300"), changed},
+        {"wrong key", signedBy(stranger, "3.300"), file},
+        {"older version", signedBy(keys, "3.2"), file},
+        {"signature of another version", [&](const QByteArray& f) {
+             QByteArray text = UpdateSignatureText(*SignUpdate(f, "3.300", keys.secretKey));
+             return text.replace("3.300", "3.400");
+         }, file},
+    };
+    for (const RefusedCase& k : cases)
+        ExpectProgramKept(k.name,
+                          Reply(ttUpdateStart, {QByteArray::number(k.sent.size()), k.signature(file)}) +
+                              Reply(ttNewExecutable, {k.sent}),
+                          &keys);
+}
+
+// Without the public key beside it a program takes no update at all.
+TEST(SessionUpdate, NoKeyInstalledTakesNoUpdate)
+{
+    const TestUpdateKeys keys;
+    const QByteArray file = "new program";
+    ExpectProgramKept("no key", Reply(ttUpdateStart, {QByteArray::number(file.size()),
+                                                       UpdateSignatureText(*SignUpdate(file, "3.300", keys.secretKey))}) +
+                                    Reply(ttNewExecutable, {file}),
+                      nullptr);
 }
 
 // The whole road with a real program in place of qvn: it logs in with version 1.0,
@@ -225,6 +288,9 @@ TEST(SessionUpdate, WholeRoadWithARealProgram)
     const QByteArray original = ReadAll(program);
     const QString script = dir.filePath(QStringLiteral("pushed.sh"));
     WriteFile(script, "#!/bin/sh\necho \"ran $*\" > \"$2\"\n");
+    const TestUpdateKeys keys;
+    ASSERT_TRUE(keys.Sign(script, "2.0"));
+    ASSERT_TRUE(keys.Install(dir.path()));
     TestServer::Options o;
     o.extraArgs = {QStringLiteral("--client-update"), script, QStringLiteral("--client-version"),
                    QStringLiteral("2.0")};

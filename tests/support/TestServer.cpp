@@ -12,6 +12,27 @@
 #include <QStandardPaths>
 
 #include <csignal>
+#include <vector>
+
+namespace {
+std::vector<std::function<void()>>& ProgramEndQueue()
+{
+    static std::vector<std::function<void()>> queue;
+    return queue;
+}
+}  // namespace
+
+void AtTestProgramEnd(std::function<void()> cleanUp) { ProgramEndQueue().push_back(std::move(cleanUp)); }
+
+void RunTestProgramEnd()
+{
+    auto& queue = ProgramEndQueue();
+    while (!queue.empty()) {
+        auto cleanUp = std::move(queue.back());
+        queue.pop_back();
+        cleanUp();
+    }
+}
 
 QString ThinServerPath()
 {
@@ -114,10 +135,15 @@ bool TestServer::IsRunning() const
     return FProcess && FProcess->state() == QProcess::Running && FPort != 0;
 }
 
+qint64 TestServer::Pid() const { return FProcess ? FProcess->processId() : 0; }
+
 QByteArray TestServer::Log()
 {
-    if (FProcess)
+    // Without an event loop the pipe is read only when asked to wait for it.
+    if (FProcess) {
+        FProcess->waitForReadyRead(0);
         FLog += FProcess->readAllStandardError();
+    }
     return FLog;
 }
 

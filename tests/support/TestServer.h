@@ -7,10 +7,16 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 /// Path of the thinserver built with the tests.
 QString ThinServerPath();
+
+/// Queues a clean-up (a server shared by a whole test program) for the program's end;
+/// the shared test main runs the queue, last queued first, before the application goes.
+void AtTestProgramEnd(std::function<void()> cleanUp);
+void RunTestProgramEnd();
 
 class TestServer {
 public:
@@ -36,6 +42,8 @@ public:
     QString Folder() const { return FDir.path(); }
     /// Everything the server wrote on stderr so far.
     QByteArray Log();
+    /// The server's process id, 0 when it does not run.
+    qint64 Pid() const;
 
     void Stop();                 // SIGTERM, then wait
     void Kill();                 // SIGKILL, no clean-up by the server

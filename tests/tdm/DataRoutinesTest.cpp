@@ -3,6 +3,7 @@
 
 #include "Support.h"
 
+#include "ThinNet/ThinCustomDataset.h"
 #include "platform/data/DataError.h"
 
 #include <QDate>
@@ -183,14 +184,9 @@ TEST_F(DataRoutines, ExecSQLAndCommitIgnoresTheServersErrorAndCommits) {
     EXPECT_FALSE(sqlErrors().isEmpty());
     // Another connection sees the committed change.
     TThinClientSocket other;
-    other.Address = server->Host();
-    other.Port = server->Port();
-    other.AutoLoginDlg = ltLoginNoDlg;
-    other.UserName = QStringLiteral("ADMIN");
-    other.Password = QStringLiteral("ADMIN");
-    other.Open();
-    ASSERT_TRUE(other.WaitForConnected(10000));
-    for (int i = 0; i < 400 && other.IsWaitingForReply(); ++i) QThread::msleep(5);
+    bool verified = false;
+    LogInSocket(other, *server, QStringLiteral("ADMIN"), &verified);
+    ASSERT_TRUE(verified);
     TThinClientDataSet q;
     q.Name = QStringLiteral("ThinOther");
     q.SetThinClientSocket(&other);
@@ -239,3 +235,57 @@ TEST_F(DataRoutines, CancelAndAbortUndoesOnlyTheCurrentRow) {
 }
 
 }  // namespace
+
+// ---- Reading a field: one rule for every way a value can be absent ----
+
+TEST(FieldReading, AbsentValuesReadAsEmptyAndZero) {
+    TThinDataSet closed;
+    closed.FastFields = {"NAME,1,20", "NUM,3,0"};
+    TThinDataSet empty;
+    empty.FastFields = closed.FastFields;
+    empty.Open();
+    TThinDataSet rows;
+    rows.FastFields = closed.FastFields;
+    rows.Open();
+    rows.AppendRecord({" Nisku ", 7});
+    rows.AppendRecord({QVariant(), QVariant()});
+    TThinDataSet inserting;
+    inserting.FastFields = closed.FastFields;
+    inserting.Open();
+    inserting.Append();
+    inserting.FieldByName("NAME")->SetAsString("new");
+    inserting.FieldByName("NUM")->SetAsInteger(3);
+
+    struct Case {
+        const char* name;
+        TDataSet* ds;
+        bool onFirstRow;
+        const char* field;
+        bool hasRow;
+        QString text;
+        int number;  // -1: FieldInt raises, the text is no number
+    };
+    const Case cases[] = {
+        {"no dataset", nullptr, false, "NAME", false, "", 0},
+        {"closed", &closed, false, "NAME", false, "", 0},
+        {"open without rows", &empty, false, "NAME", false, "", 0},
+        {"a value, as stored", &rows, true, "NAME", true, " Nisku ", -1},
+        {"an integer", &rows, true, "NUM", true, "7", 7},
+        {"a missing field", &rows, true, "NO_SUCH", true, "", 0},
+        {"NULL", &rows, false, "NAME", true, "", 0},
+        {"NULL integer", &rows, false, "NUM", true, "", 0},
+        {"a row being inserted", &inserting, false, "NUM", true, "3", 3},
+    };
+    for (const Case& c : cases) {
+        if (c.ds == &rows) {
+            if (c.onFirstRow) rows.First();
+            else rows.Last();
+        }
+        EXPECT_EQ(HasRow(c.ds), c.hasRow) << c.name;
+        EXPECT_EQ(FieldText(c.ds, c.field), c.text) << c.name;
+        if (c.number < 0)
+            EXPECT_THROW(FieldInt(c.ds, c.field), EConvertError) << c.name;
+        else
+            EXPECT_EQ(FieldInt(c.ds, c.field), c.number) << c.name;
+    }
+}

@@ -4,8 +4,6 @@
 
 #include "Support.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <set>
 
 namespace {
@@ -67,29 +65,9 @@ protected:
 
     /// Logs a socket of its own in as the user; returns the login reply text.
     QString LogIn(TThinClientSocket& s, const QString& name) {
-        bool answered = false, verified = false;
-        QString reply;
-        s.Address = server->Host();
-        s.Port = server->Port();
-        s.AutoLoginDlg = ltLoginNoDlg;
-        s.UserName = name;
-        s.Password = name;
-        s.OnLoginAttempt = [&](TThinClientSocket&, bool ok, const QString& info) {
-            answered = true;
-            verified = ok;
-            reply = info;
-        };
-        s.Open();
-        s.WaitForConnected(10000);
-        QElapsedTimer t;
-        t.start();
-        while (!answered && t.elapsed() < 10000) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        while (s.IsWaitingForReply() && t.elapsed() < 10000) QThread::msleep(5);
-        s.OnLoginAttempt = nullptr;
-        EXPECT_TRUE(answered) << "no login reply";
+        bool verified = false;
+        const QString reply = LogInSocket(s, *server, name, &verified);
+        EXPECT_FALSE(reply.isEmpty()) << "no login reply";
         EXPECT_TRUE(verified) << reply.toStdString();
         return reply;
     }

@@ -7,9 +7,8 @@
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
-#include "support/TestServer.h"
+#include "support/LoggedIn.h"
 
-#include <QThread>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -21,28 +20,21 @@ class TdmServer : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
         if (server) return;
-        server = new TestServer();
+        server = &LoggedInTest::Server();
+        AtTestProgramEnd(TearDownAll);
         if (!server->IsRunning()) return;
         socket = new TThinClientSocket();
-        socket->Address = server->Host();
-        socket->Port = server->Port();
-        socket->AutoLoginDlg = ltLoginNoDlg;
-        socket->UserName = QStringLiteral("ADMIN");
-        socket->Password = QStringLiteral("ADMIN");
         socket->OnSQLError = [](TThinClientSocket&, const QString& text) { sqlErrors() << text; };
-        socket->Open();
-        socket->WaitForConnected(10000);
-        for (int i = 0; i < 400 && socket->IsWaitingForReply(); ++i) QThread::msleep(5);
+        LogInSocket(*socket, *server, QStringLiteral("ADMIN"));
         dm = new TDM();
         dm->SetThinClientSocket(socket);
     }
-    /// Stops the server at the end of the program.
+    /// Closes the socket at the end of the program (the shared server stops after it).
     static void TearDownAll() {
         delete dm;
         dm = nullptr;
         delete socket;
         socket = nullptr;
-        delete server;
         server = nullptr;
     }
     static QStringList& sqlErrors() {

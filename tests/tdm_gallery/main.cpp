@@ -4,11 +4,9 @@
 #include "app/MyMessages.h"
 #include "app/UsFormats.h"
 #include "platform/ui/DBControls.h"
-#include "support/TestServer.h"
+#include "support/LogInSocket.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 
@@ -26,16 +24,7 @@ int main(int argc, char** argv)
         return 1;
     }
     TThinClientSocket socket;
-    socket.Address = server.Host();
-    socket.Port = server.Port();
-    socket.AutoLoginDlg = ltLoginNoDlg;
-    socket.UserName = QStringLiteral("ADMIN");
-    socket.Password = QStringLiteral("ADMIN");
-    socket.Open();
-    socket.WaitForConnected(10000);
-    QElapsedTimer t;
-    t.start();
-    while (socket.IsWaitingForReply() && t.elapsed() < 10000) QThread::msleep(5);
+    LogInSocket(socket, server, QStringLiteral("ADMIN"));
 
     // The mud company's comment-like text: a field long enough to show the counter.
     TThinClientDataSet ds;

@@ -10,14 +10,23 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/StaffRight.h"
+#include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "app/LogoCache.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
-#include "support/TestServer.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/PopupMenu.h"
+#include "support/LoggedIn.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QRegularExpression>
 #include <algorithm>
 #include <QDir>
 #include <QGroupBox>
@@ -25,12 +34,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
+#include <QScopeGuard>
+#include <map>
+#include <set>
 #include <gtest/gtest.h>
 #include <memory>
 
 namespace {
-
-TestServer* server = nullptr;
 
 /// The test's socket sends plain frames: the requests are kept to be searched.
 class TRecordingSocket : public TThinClientSocket {
@@ -48,72 +58,23 @@ protected:
         TThinClientSocket::SendRaw(bytes);
     }
 };
-QTemporaryDir* settingsDir = nullptr;
 
-class WarehousesMenuTest : public ::testing::Test {
+class WarehousesMenuTest : public LoggedInTest {
 protected:
-    static void SetUpTestSuite()
+    std::unique_ptr<TThinClientSocket> MakeSocket() override
     {
-        if (server) return;
-        settingsDir = new QTemporaryDir();
-        SetSettingsFile(settingsDir->filePath(QStringLiteral("qvn.ini")));
-        server = new TestServer();
+        auto socket = std::make_unique<TRecordingSocket>();
+        sqlErrors.clear();
+        coded.clear();
+        socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { sqlErrors << text; };
+        socket->OnCodedMessage = [this](TThinClientSocket&, int n, const QString& text) { coded.push_back({n, text}); };
+        return socket;
     }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(server && server->IsRunning()) << (server ? server->Error().toStdString() : "");
-    }
-    void TearDown() override { LogOff(); }
-
-    /// Logs the user in the way the login window does: the reply's marker, the USERS row,
-    /// the data module on the socket.
-    void Login(const QString& user)
-    {
-        LogOff();
-        session = std::make_unique<TQVN_Session>();
-        InstallSession(session.get());
-        socket = std::make_unique<TRecordingSocket>();
-        socket->Address = server->Host();
-        socket->Port = server->Port();
-        socket->AutoLoginDlg = ltLoginNoDlg;
-        socket->UserName = user;
-        socket->Password = user;
-        QString info;
-        socket->OnLoginAttempt = [&info](TThinClientSocket&, bool, const QString& text) { info = text; };
-        socket->Open();
-        socket->WaitForConnected(10000);
-        for (int i = 0; i < 400 && (socket->IsWaitingForReply() || info.isEmpty()); ++i) {
-            QCoreApplication::processEvents();
-            QThread::msleep(5);
-        }
-        ASSERT_FALSE(info.isEmpty()) << "no login reply for " << user.toStdString();
-        BaseFormSocket = socket.get();
-        dm = std::make_unique<TDM>();
-        dm->SetThinClientSocket(socket.get());
-        TQVN_Session& s = QVN_Login();
-        const int userNum = s.ApplyLoginInfo(info);
-        TThinClientDataSet users;
-        users.Name = QStringLiteral("ThinUsers");
-        users.SetThinClientSocket(socket.get());
-        users.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_UNIQUENUM = :U"));
-        ThinOpen(&users, {userNum});
-        ASSERT_TRUE(users.Active() && !users.IsEmpty());
-        QVariantMap row;
-        for (TField* f : users.Fields()) row.insert(f->FieldName, f->Value());
-        s.LoadUserIdentity(row);
-        s.LoadUserRights(row);
-    }
-    void LogOff()
+    TRecordingSocket& Recorded() { return static_cast<TRecordingSocket&>(*Socket); }
+    void LogOff() override
     {
         menu.reset();
-        if (dm) dm->CloseAll();
-        dm.reset();
-        BaseFormSocket = nullptr;
-        socket.reset();
-        InstallSession(nullptr);
-        session.reset();
-        ArchiveReadOnly = false;
+        LoggedInTest::LogOff();
         SetWarehousesMenuDeskCreator(nullptr);
     }
     TFWarehousesMenu& ShowMenu()
@@ -125,10 +86,9 @@ protected:
     }
     void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
 
-    std::unique_ptr<TQVN_Session> session;
-    std::unique_ptr<TRecordingSocket> socket;
-    std::unique_ptr<TDM> dm;
     std::unique_ptr<TFWarehousesMenu> menu;
+    QStringList sqlErrors;
+    std::vector<std::pair<int, QString>> coded;
 };
 
 // ---- The one rule for the staff right, as a table ----
@@ -313,7 +273,7 @@ TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
     // Nothing remembered: ADMIN's list is ordered by name: the tank farm comes first.
     EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, 2);
     EXPECT_TRUE(QVN_Login().WarehouseOptionFlags.TankFarm);
-    ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
     m.GridWarehousesRowChanged();
     EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, 1);
     EXPECT_FALSE(QVN_Login().WarehouseOptionFlags.TankFarm);
@@ -330,19 +290,19 @@ TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
 TEST_F(WarehousesMenuTest, ShowingInitialisesTheWarehouseOnce)
 {
     Login(QStringLiteral("ADMIN"));
-    socket->Sent.clear();
+    Recorded().Sent.clear();
     TFWarehousesMenu& m = ShowMenu();
     // The grid catching up with the row the show initialised is no move: no second round.
-    EXPECT_EQ(socket->Count("TICKETSTATUS"), 1);
+    EXPECT_EQ(Recorded().Count("TICKETSTATUS"), 1);
     // Yet the desk groups start from the info colour, as after a move.
     for (QGroupBox* g : m.PanelTickets->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(g->palette().color(QPalette::Window), QColor(255, 255, 225)) << g->title().toStdString();
     // A real move still asks again.
     const int house = QVN_Login().CurrentHouseUniqueNum;
-    ASSERT_TRUE(dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house == 1 ? 2 : 1, {}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house == 1 ? 2 : 1, {}));
     m.GridWarehousesRowChanged();
     EXPECT_NE(QVN_Login().CurrentHouseUniqueNum, house);
-    EXPECT_GE(socket->Count("TICKETSTATUS"), 2);
+    EXPECT_GE(Recorded().Count("TICKETSTATUS"), 2);
 }
 
 // ---- The superuser's staff right with and without IS_WAREHOUSE ----
@@ -435,16 +395,484 @@ TEST_F(WarehousesMenuTest, DeskButtonsGoThroughTheDeskCreator)
     EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
 }
 
-}  // namespace
+// ---- Every statement the menu and the data module declare stands in the catalogue ----
 
-int main(int argc, char** argv)
+/// The catalogue of statements the client sends (tests/schema/sql_texts*.tsv), which the
+/// schema test prepares: the statement texts, blanks collapsed.
+std::set<QString> Catalogue()
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int rc = RUN_ALL_TESTS();
-    delete server;
-    delete settingsDir;
-    return rc;
+    std::set<QString> texts;
+    const QString dir = QStringLiteral(QVN_SOURCE_DIR "/tests/schema");
+    for (const QString& name : QDir(dir).entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files)) {
+        QFile file(dir + QLatin1Char('/') + name);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+            if (line.isEmpty() || line.startsWith(u'#')) continue;
+            const QStringList cols = line.split(u'\t');
+            if (cols.size() >= 2) texts.insert(cols[1].simplified());
+        }
+    }
+    return texts;
 }
+
+/// Harmless values by parameter name: the demo warehouse and mud company, other keys 0
+/// (no ticket is touched), zero numbers, a list-all pattern for the rest.
+QVariantList HarmlessValues(TThinClientDataSet& ds)
+{
+    QVariantList values;
+    for (int i = 0; i < ds.Params().Count(); ++i) {
+        const QString name = ds.Params()[i].Name().toUpper();
+        if (name == u"HOUSE_UNIQUENUM" || name == u"HOUSE") values << 1;
+        else if (name.startsWith(u"MUD") && (name.contains(u"UNIQUENUM") || name.contains(u"UNQIUENUM"))) values << 10;
+        else if (name.contains(u"UNIQUENUM") || name == u"BORROWED") values << 0;
+        else if (name == u"UNITWEIGHT" || name == u"ZERO") values << 0.0;
+        else if (name.startsWith(u"TICKET") && name.endsWith(u"TYPE")) values << QStringLiteral("DP");
+        else if (name == u"POSTIT") values << QStringLiteral("F");
+        else values << QStringLiteral("%");
+    }
+    return values;
+}
+
+TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpens)
+{
+    const std::set<QString> catalogue = Catalogue();
+    ASSERT_GT(catalogue.size(), 250u);
+    Login(QStringLiteral("CLERK"));
+    TFWarehousesMenu& m = ShowMenu();
+    std::vector<TThinClientDataSet*> sets = m.DataSets();
+    for (TThinClientDataSet* ds : Dm->ClientDataSets())
+        if (ds != &Dm->ThinQuery) sets.push_back(ds);  // free SQL
+    for (TThinClientDataSet* ds : sets) {
+        SCOPED_TRACE(ds->Name.toStdString());
+        QString text = ds->SQL().join(u' ').simplified();
+        if (!ds->OrderBy().isEmpty() && !catalogue.count(text))
+            text += QStringLiteral(" ORDER BY ") + ds->OrderBy();
+        EXPECT_TRUE(catalogue.count(text)) << "not in the catalogue: " << text.toStdString();
+        sqlErrors.clear();
+        const bool wasActive = ds->Active();
+        ThinOpen(ds, HarmlessValues(*ds));
+        EXPECT_TRUE(ds->Active());
+        EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+        if (!wasActive) ds->Close();
+    }
+}
+
+// ---- Linked and reporting warehouses ----
+
+TEST_F(WarehousesMenuTest, LinkedWarehousesShowAndSwitch)
+{
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& m = ShowMenu();
+    const TQVN_Session& s = QVN_Login();
+    auto openReports = [&m] {
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+    };
+    openReports();
+    const int first = s.CurrentHouseUniqueNum;
+    // Each warehouse is linked to itself and its partner: the list shows, on the current one.
+    ASSERT_FALSE(m.DBGridHouseLinks->isHidden());
+    EXPECT_FALSE(m.LabelHouseAll->isHidden());
+    EXPECT_FALSE(m.CheckHouseAll->isHidden());
+    EXPECT_EQ(m.DBGridHouseLinks->Selected(), QStringList{QStringLiteral("HOUSE_NAME\t40\t  2 Linked Warehouses")});
+    EXPECT_EQ(m.DBGridHouseLinks->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(m.ThinWarehouseLinks.FieldByName(QStringLiteral("HOUSE_NAME"))->AsString(), s.CurrentHouseName);
+
+    // A double click switches; the report period is put back afterwards.
+    const int other = first == 1 ? 2 : 1;
+    m.ReportWHStartDate = QDate(2021, 3, 4);
+    m.ReportWHEndDate = QDate(2031, 5, 6);
+    ASSERT_TRUE(m.ThinWarehouseLinks.Locate(QStringLiteral("HOUSE_LINK_UNIQUENUM"), other, {}));
+    m.DBGridHouseLinksDblClick();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, other);
+    EXPECT_EQ(s.WarehouseOptionFlags.TankFarm, other == 2);  // the warehouse was initialised
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_WarehouseReports);
+    EXPECT_EQ(m.ReportWHStartDate, QDate(2021, 3, 4));
+    EXPECT_EQ(m.ReportWHEndDate, QDate(2031, 5, 6));
+    EXPECT_EQ(m.ThinWarehouseLinks.FieldByName(QStringLiteral("HOUSE_LINK_UNIQUENUM"))->AsInteger(), other);
+
+    // Any mouse press on a row switches too.
+    const int row = m.ThinWarehouseLinks.RecNo() == 1 ? 1 : 0;
+    m.DBGridHouseLinks->show();
+    QCoreApplication::processEvents();
+    const QPoint at = m.DBGridHouseLinks->visualRect(m.DBGridHouseLinks->model()->index(row, 0)).center();
+    QMouseEvent press(QEvent::MouseButtonPress, at, m.DBGridHouseLinks->viewport()->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(m.DBGridHouseLinks->viewport(), &press);
+    for (int i = 0; i < 20 && s.CurrentHouseUniqueNum != first; ++i) QCoreApplication::processEvents();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, first);
+
+    // An inactive linked warehouse is written in the inactive colour; a link the user's
+    // list does not hold switches nothing.
+    Exec(QStringLiteral("UPDATE WAREHOUSES SET HOUSE_STATUS = 'F' WHERE HOUSE_UNIQUENUM = %1").arg(other));
+    Exec(QStringLiteral("DELETE FROM WAREHOUSE_USERS WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = %1").arg(other));
+    const auto restore = qScopeGuard([&] {
+        Exec(QStringLiteral("UPDATE WAREHOUSES SET HOUSE_STATUS = 'T' WHERE HOUSE_UNIQUENUM = %1").arg(other));
+        Exec(QStringLiteral("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, "
+                            "W_IS_WAREHOUSE, CAN_PREVIEW_TICKETS) SELECT 1, HOUSE_UNIQUENUM, 'ADMIN', HOUSE_NAME, 'T', "
+                            "'T' FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = %1").arg(other));
+    });
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& again = ShowMenu();
+    ASSERT_EQ(QVN_Login().CurrentHouseUniqueNum, first);
+    again.PageControl->SetActivePage(again.Tab_WarehouseReports);
+    again.PageControlChange();
+    ASSERT_TRUE(again.ThinWarehouseLinks.Locate(QStringLiteral("HOUSE_LINK_UNIQUENUM"), first, {}));
+    const int otherRow = again.DBGridHouseLinks->CurrentRow() == 0 ? 1 : 0;
+    auto fontColor = [&again](int row) {
+        TGridCell cell;
+        cell.Grid = again.DBGridHouseLinks;
+        cell.Field = again.DBGridHouseLinks->GridModel()->FieldOf(0);
+        cell.Row = row;
+        TCellColors colors;
+        again.DBGridHouseLinks->OnCalcCellColors(cell, colors);
+        return colors.FontColor;
+    };
+    EXPECT_EQ(fontColor(otherRow), QColor(0x80, 0, 0));
+    EXPECT_NE(fontColor(1 - otherRow), QColor(0x80, 0, 0));
+    ASSERT_TRUE(again.ThinWarehouseLinks.Locate(QStringLiteral("HOUSE_LINK_UNIQUENUM"), other, {}));
+    again.DBGridHouseLinksDblClick();
+    EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, first);
+}
+
+TEST_F(WarehousesMenuTest, ReportingWarehousesShowSwitchAndList)
+{
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& m = ShowMenu();
+    const TQVN_Session& s = QVN_Login();
+    auto choose = [&m](const char* mudName) {
+        m.GridWarehousesDblClick();
+        ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QLatin1String(mudName), {}));
+        m.GridMudCompaniesDblClick();
+        ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanyReports);
+    };
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    m.GridWarehousesRowChanged();
+    // PRAIRIE FLUIDS is only at Nisku: nothing to switch to.
+    choose("PRAIRIE FLUIDS INC");
+    EXPECT_TRUE(m.DBGridMudWarehouses->isHidden());
+    EXPECT_TRUE(m.BTNextWarehouseRep->isHidden());
+    m.BtCloseClick();
+    m.BtCloseClick();
+
+    // NORTHERN MUD reports from both warehouses.
+    choose("NORTHERN MUD LTD");
+    ASSERT_FALSE(m.DBGridMudWarehouses->isHidden());
+    EXPECT_FALSE(m.BTNextWarehouseRep->isHidden());
+    EXPECT_EQ(m.DBGridMudWarehouses->Selected(),
+              QStringList{QStringLiteral("HOUSE_NAME\t40\t   2 Reporting Warehouses")});
+    EXPECT_EQ(m.ThinNextMudWarehouses.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->AsInteger(), 1);
+
+    // "Warehouse List": one item per warehouse, the current one checked, the list left where it was.
+    m.PopUpOthersFill();
+    ASSERT_EQ(m.PopupNextWarehouses->Count(), 2);
+    EXPECT_EQ(m.PopupNextWarehouses->Items(0)->Caption(), QStringLiteral("GRANDE PRAIRIE TANK FARM"));
+    EXPECT_EQ(m.PopupNextWarehouses->Items(0)->Tag, 2);
+    EXPECT_FALSE(m.PopupNextWarehouses->Items(0)->Checked());
+    EXPECT_TRUE(m.PopupNextWarehouses->Items(1)->Checked());
+    EXPECT_EQ(m.ThinNextMudWarehouses.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->AsInteger(), 1);
+
+    // Choosing an item switches warehouse, keeps the mud company, puts the period back.
+    m.ReportStartDate = QDate(2020, 2, 3);
+    m.ReportEndDate = QDate(2030, 4, 5);
+    m.PopupNextWarehouses->Items(0)->trigger();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, 2);
+    EXPECT_EQ(s.CurrentHouseName, QStringLiteral("GRANDE PRAIRIE TANK FARM"));
+    EXPECT_EQ(s.CurrentMudUniqueNum, 10);
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanyReports);
+    EXPECT_EQ(m.ReportStartDate, QDate(2020, 2, 3));
+    EXPECT_EQ(m.ReportEndDate, QDate(2030, 4, 5));
+    EXPECT_EQ(m.ThinNextMudWarehouses.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->AsInteger(), 2);
+
+    // Nothing while a report is being made.
+    m.ReportInProgress = true;
+    m.PopupNextWarehouses->Clear();
+    m.BTNextWarehouseRepClick();
+    EXPECT_EQ(m.PopupNextWarehouses->Count(), 0);
+    m.ReportInProgress = false;
+
+    // Above four rows the list scrolls.
+    for (int k = 901; k <= 903; ++k) {
+        Exec(QStringLiteral("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (%1, 'ZZ TEST %1', 'T')")
+                 .arg(k));
+        Exec(QStringLiteral("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_NAME, HOUSE_NAME) "
+                            "VALUES (10, %1, 'NORTHERN MUD LTD', 'ZZ TEST %1')")
+                 .arg(k));
+    }
+    const auto drop = qScopeGuard([&] {
+        Exec(QStringLiteral("DELETE FROM MUDCOMPANY_WAREHOUSES WHERE HOUSE_UNIQUENUM > 900"));
+        Exec(QStringLiteral("DELETE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM > 900"));
+    });
+    m.PageControlChange();
+    EXPECT_EQ(m.DBGridMudWarehouses->Selected(),
+              QStringList{QStringLiteral("HOUSE_NAME\t40\t   5 Reporting Warehouses")});
+    EXPECT_EQ(m.DBGridMudWarehouses->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    // A warehouse the user's list does not hold: the switch does nothing.
+    ASSERT_TRUE(m.ThinNextMudWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 901, {}));
+    m.DBGridMudWarehousesDblClick();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, 2);
+}
+
+// ---- Report periods restored when a report tab opens ----
+
+TEST_F(WarehousesMenuTest, ReportPeriodsAreRestoredFromTheSettings)
+{
+    Login(QStringLiteral("CLERK"));
+    TFWarehousesMenu& m = ShowMenu();
+    const QDate today = QDate::currentDate();
+    const QDate monthStart(today.year(), today.month(), 1);
+    struct Case {
+        const char* name;
+        QString start, end;
+        QDate wantStart, wantEnd;
+        QString writtenStart, writtenEnd;  // the settings afterwards
+    };
+    const Case cases[] = {
+        {"stored period", "01/15/2024", "12/31/2070", QDate(2024, 1, 15), QDate(2070, 12, 31), "01/15/2024", "12/31/70"},
+        {"end before today", "01/15/24", "01/20/24", QDate(2024, 1, 15), today, "01/15/24", UsDateText(today)},
+        {"start not a date, end missing", "soon", "", today, today, "soon", UsDateText(today)},
+        {"end not a date", "02/01/24", "later", QDate(2024, 2, 1), today, "02/01/24", UsDateText(today)},
+        {"no start", "", "01/20/24", monthStart, today, UsDateText(monthStart), "01/20/24"},
+    };
+    struct Tab {
+        TTabSheet* tab;
+        const char *start, *end;
+        QDate *startDate, *endDate;
+    };
+    const Tab tabs[] = {
+        {m.Tab_WarehouseReports, "ReportWHStartDate", "ReportWHEndDate", &m.ReportWHStartDate, &m.ReportWHEndDate},
+        {m.Tab_MudCompanyReports, "ReportStartDate", "ReportEndDate", &m.ReportStartDate, &m.ReportEndDate},
+    };
+    for (const Tab& t : tabs) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(t.start) + ": " + c.name);
+            WriteRegistryString(QLatin1String(t.start), c.start);
+            WriteRegistryString(QLatin1String(t.end), c.end);
+            m.ReportWHStartDate = QDate(2000, 1, 1);
+            m.PageControl->SetActivePage(t.tab);
+            m.PageControlChange();
+            EXPECT_EQ(*t.startDate, c.wantStart);
+            EXPECT_EQ(*t.endDate, c.wantEnd);
+            EXPECT_EQ(ReadRegistryString(QLatin1String(t.start)), c.writtenStart);
+            EXPECT_EQ(ReadRegistryString(QLatin1String(t.end)), c.writtenEnd);
+            // An empty start on MudCo Rep's starts the warehouse period afresh too.
+            if (t.tab == m.Tab_MudCompanyReports && c.start.isEmpty()) EXPECT_EQ(m.ReportWHStartDate, monthStart);
+        }
+    }
+    // A read-only archive leaves both the periods and the settings alone.
+    ArchiveReadOnly = true;
+    WriteRegistryString(QStringLiteral("ReportStartDate"), QString());
+    m.ReportStartDate = QDate(2001, 1, 1);
+    m.PageControl->SetActivePage(m.Tab_MudCompanyReports);
+    m.PageControlChange();
+    EXPECT_EQ(m.ReportStartDate, QDate(2001, 1, 1));
+    EXPECT_TRUE(ReadRegistryString(QStringLiteral("ReportStartDate")).isEmpty());
+    ArchiveReadOnly = false;
+}
+
+// ---- The Product tab's frame ----
+
+TEST_F(WarehousesMenuTest, ProductTabZeroButtonAndNextWarehouse)
+{
+    Login(QStringLiteral("ADMIN"));  // a mud-company user too
+    TFWarehousesMenu& m = ShowMenu();
+    const TQVN_Session& s = QVN_Login();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {}));
+    m.GridMudCompaniesDblClick();
+    // A reporting warehouse ahead of the others that ADMIN's list does not hold.
+    Exec(QStringLiteral("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (901, 'AAA TEST', 'T')"));
+    Exec(QStringLiteral("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_NAME, HOUSE_NAME) "
+                        "VALUES (10, 901, 'NORTHERN MUD LTD', 'AAA TEST')"));
+    const auto drop = qScopeGuard([&] {
+        Exec(QStringLiteral("DELETE FROM MUDCOMPANY_WAREHOUSES WHERE HOUSE_UNIQUENUM = 901"));
+        Exec(QStringLiteral("DELETE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 901"));
+    });
+    m.PageControl->SetActivePage(m.Tab_MudProduct);
+    m.PageControlChange();
+    EXPECT_EQ(m.MudProductZero, 0.0);
+    EXPECT_EQ(m.MudProductMudText, QStringLiteral("10"));
+    EXPECT_EQ(m.LMudProductNotYet->text(), NotYetText(QStringLiteral("Product stock list")));
+    ASSERT_FALSE(m.BTNextWarehouse->isHidden());
+
+    // "Zero Inv" toggles the threshold, red with white text while on, and reruns the lookup.
+    m.ELookUpMudProduct->setText(QStringLiteral("BAR"));
+    m.BTZero->Click();
+    EXPECT_EQ(m.MudProductZero, -0.00005);
+    EXPECT_EQ(m.BTZero->Color(), TColor(0x0000FF));
+    EXPECT_EQ(m.BTZero->ColorEnd(), TColor(0x0000FF));
+    EXPECT_EQ(m.BTZero->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(m.ELookUpMudProduct->text(), QStringLiteral("#"));
+    m.BTZero->Click();
+    EXPECT_EQ(m.MudProductZero, 0.0);
+    EXPECT_EQ(m.BTZero->ColorEnd(), TColor(0xFFE1C4));
+    EXPECT_EQ(m.BTZero->palette().color(QPalette::WindowText), QColor(Qt::black));
+    // Leaving the tab and coming back starts with the button off.
+    m.BTZero->Click();
+    m.PageControlChange();
+    EXPECT_EQ(m.MudProductZero, 0.0);
+    EXPECT_EQ(m.BTZero->ColorEnd(), TColor(0xFFE1C4));
+
+    // "Next Warehouse" walks the reporting warehouses in name order and round again,
+    // past the one the user may not open and never staying on the current one.
+    m.BTNextWarehouse->Click();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, 2);
+    EXPECT_EQ(s.CurrentHouseName, QStringLiteral("GRANDE PRAIRIE TANK FARM"));
+    EXPECT_EQ(s.CurrentMudName, QStringLiteral("NORTHERN MUD LTD"));
+    EXPECT_EQ(m.LComment1->text(), QStringLiteral("GRANDE PRAIRIE TANK FARM"));
+    EXPECT_TRUE(m.ThinMudProduct.Active());
+    m.BTNextWarehouse->Click();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, 1);
+    m.BTNextWarehouse->Click();
+    EXPECT_EQ(s.CurrentHouseUniqueNum, 2);
+
+    // Not a mud-company user: no button.
+    QVN_Login().RightsBlock.Set(urMudCompanyUser, false);
+    m.PageControlChange();
+    EXPECT_TRUE(m.BTNextWarehouse->isHidden());
+}
+
+// ---- Logos ----
+
+TEST_F(WarehousesMenuTest, ShowLogosShowsTheMudCompanyAndWarehouseLogos)
+{
+    QTemporaryDir logos;
+    WriteRegistryString(QStringLiteral("ZandorLogosPath"), logos.path());
+    Login(QStringLiteral("ADMIN"));
+    LogoCache().UseServer(Socket.get());
+    const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
+    TFWarehousesMenu& m = ShowMenu();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    m.GridWarehousesRowChanged();
+    auto settle = [] {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    };
+    // The warehouse logo under the desk groups.
+    EXPECT_TRUE(m.DBWareHouseImage->isHidden());
+    m.CheckWarehouseShowLogos->click();
+    settle();
+    EXPECT_FALSE(m.DBWareHouseImage->isHidden());
+    EXPECT_FALSE(m.DBWareHouseImage->Picture().isNull());
+    m.CheckWarehouseShowLogos->click();
+    EXPECT_TRUE(m.DBWareHouseImage->isHidden());
+
+    // The mud company's logo beside the list follows the row.
+    m.GridWarehousesDblClick();
+    EXPECT_TRUE(m.PanelMudCoImage->isHidden());
+    m.CheckMudCoShowLogos->click();
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {}));
+    settle();
+    EXPECT_FALSE(m.PanelMudCoImage->isHidden());
+    EXPECT_FALSE(m.DBMudCoImage->Picture().isNull());
+    EXPECT_EQ(m.DBMudCoImage->Picture().size(), QSize(200, 100));
+    // A mud company without a logo: an empty picture.
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("PRAIRIE FLUIDS INC"), {}));
+    settle();
+    EXPECT_TRUE(m.DBMudCoImage->Picture().isNull());
+    m.CheckMudCoShowLogos->click();
+    EXPECT_TRUE(m.PanelMudCoImage->isHidden());
+}
+
+// ---- Pages still to come say so; a refused News reaches the user ----
+
+TEST_F(WarehousesMenuTest, PagesStillToComeSaySoAndNewsIsAnswered)
+{
+    Login(QStringLiteral("CLERK"));
+    TFWarehousesMenu& m = ShowMenu();
+    {
+        TMessageBoxRecorder boxes;
+        m.BtPrintQueue->Click();
+        EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_ToPrint);
+        m.BtCloseClick();
+        m.PageControl->SetActivePage(m.Tab_Admin);
+        m.PageControlChange();
+        m.Tab_Prefixes->SetTabVisible(true);
+        m.PageControl->SetActivePage(m.Tab_Prefixes);
+        m.PageControlChange();
+        ASSERT_EQ(boxes.Calls().size(), 2u);
+        EXPECT_EQ(boxes.Calls()[0].Text, NotYetText(QStringLiteral("Tickets to Print")));
+        EXPECT_EQ(boxes.Calls()[1].Text, NotYetText(QStringLiteral("Printers / Prefixes")));
+    }
+    EXPECT_EQ(m.LToPrintNotYet->text(), NotYetText(QStringLiteral("Tickets to Print")));
+    EXPECT_EQ(m.LPrefixesNotYet->text(), NotYetText(QStringLiteral("Printers / Prefixes")));
+    EXPECT_EQ(m.LMudRepsNotYet->text(), NotYetText(QStringLiteral("MudCo Rep's reports")));
+
+    // News from a user who is no administrator: the server's refusal comes back.
+    auto waitCoded = [this] {
+        for (int i = 0; i < 400 && coded.empty(); ++i) {
+            QCoreApplication::processEvents();
+            QThread::msleep(5);
+        }
+    };
+    m.BtNews->Click();
+    waitCoded();
+    ASSERT_EQ(coded.size(), 1u);
+    EXPECT_EQ(coded[0].first, -100);
+    EXPECT_TRUE(coded[0].second.contains(QStringLiteral("News refused"))) << coded[0].second.toStdString();
+
+    // From the administrator it goes to every logged-in user, the sender too.
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& admin = ShowMenu();
+    admin.BtNews->Click();
+    waitCoded();
+    ASSERT_EQ(coded.size(), 1u);
+    EXPECT_EQ(coded[0].first, 302);
+    EXPECT_EQ(coded[0].second, QStringLiteral("News"));
+}
+
+// ---- Pictures of each demo user's menu, for a person to look at ----
+
+TEST_F(WarehousesMenuTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    QTemporaryDir logos;
+    WriteRegistryString(QStringLiteral("ZandorLogosPath"), logos.path());
+    for (const char* user : {"ADMIN", "CLERK", "MUDCO", "CUSTOMER"}) {
+        const QString u = QString::fromLatin1(user).toLower();
+        auto shot = [&](QWidget* w, const char* what) {
+            for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+            w->grab().save(dir + QStringLiteral("/menu-") + u + QLatin1Char('-') + QLatin1String(what) +
+                           QStringLiteral(".png"));
+        };
+        DeleteRegistryValue(QStringLiteral("Prev_House_UniqueNum%"));
+        Login(QString::fromLatin1(user));
+        LogoCache().UseServer(Socket.get());
+        const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
+        TFWarehousesMenu& m = ShowMenu();
+        TMessageBoxRecorder boxes;
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+        m.CheckWarehouseShowLogos->setChecked(true);  // the box is the superuser's only
+        m.CheckWarehouseShowLogosClick();
+        shot(&m, "1-warehouses");
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+        shot(&m, "2-warehousereps");
+        m.BtCloseClick();
+        m.GridWarehousesDblClick();
+        m.CheckMudCoShowLogos->setChecked(true);
+        m.CheckMudCoShowLogosClick();
+        m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {});
+        shot(&m, "3-mudcos");
+        m.GridMudCompaniesDblClick();
+        if (m.PageControl->ActivePage() != m.Tab_MudCompanyReports) continue;
+        shot(&m, "4-mudcoreps");
+        m.PopUpOthersFill();
+        if (m.PopupNextWarehouses->Count() > 0) {
+            m.PopupNextWarehouses->popup(m.mapToGlobal(QPoint(m.width() - 8, 24)));
+            shot(m.PopupNextWarehouses, "5-warehouselist");
+            m.PopupNextWarehouses->close();
+        }
+        if (!m.Tab_MudProduct->TabVisible()) continue;
+        m.PageControl->SetActivePage(m.Tab_MudProduct);
+        m.PageControlChange();
+        m.BTZero->Click();
+        shot(&m, "6-product");
+    }
+}
+
+}  // namespace

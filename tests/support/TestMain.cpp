@@ -1,4 +1,8 @@
-// test_baseform: windows run offscreen in a scratch home (settings store, documents).
+// The main of the test programs whose windows run offscreen: settings, documents and
+// the runtime folder in a scratch home, never the real user's; what the tests asked to
+// stop at the end (AtTestProgramEnd) stops while the application still exists.
+
+#include "support/TestServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,7 +11,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
@@ -16,5 +21,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("QVN test"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int rc = RUN_ALL_TESTS();
+    RunTestProgramEnd();
+    return rc;
 }

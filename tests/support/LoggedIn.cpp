@@ -1,0 +1,87 @@
+#include "support/LoggedIn.h"
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "app/DataRoutines.h"
+#include "app/FBase.h"
+#include "app/Utils.h"
+
+#include <QTemporaryDir>
+
+namespace {
+TestServer* sharedServer = nullptr;
+QTemporaryDir* settingsDir = nullptr;
+}  // namespace
+
+TestServer& LoggedInTest::Server()
+{
+    if (!sharedServer) {
+        sharedServer = new TestServer();
+        AtTestProgramEnd([] {
+            delete sharedServer;
+            sharedServer = nullptr;
+        });
+    }
+    return *sharedServer;
+}
+
+void LoggedInTest::SetUpTestSuite()
+{
+    if (!settingsDir) {
+        settingsDir = new QTemporaryDir();
+        SetSettingsFile(settingsDir->filePath(QStringLiteral("qvn.ini")));
+        AtTestProgramEnd([] {
+            SetSettingsFile(QString());
+            delete settingsDir;
+            settingsDir = nullptr;
+        });
+    }
+    Server();
+}
+
+void LoggedInTest::SetUp()
+{
+    ASSERT_TRUE(Server().IsRunning()) << Server().Error().toStdString();
+}
+
+std::unique_ptr<TThinClientSocket> LoggedInTest::MakeSocket()
+{
+    return std::make_unique<TThinClientSocket>();
+}
+
+void LoggedInTest::Login(const QString& user)
+{
+    LogOff();
+    Session = std::make_unique<TQVN_Session>();
+    InstallSession(Session.get());
+    Socket = MakeSocket();
+    bool verified = false;
+    const QString info = LogInSocket(*Socket, Server(), user, &verified);
+    ASSERT_TRUE(verified) << "login refused for " << user.toStdString() << ": " << info.toStdString();
+    BaseFormSocket = Socket.get();
+    Dm = std::make_unique<TDM>();
+    Dm->SetThinClientSocket(Socket.get());
+    const int userNum = Session->ApplyLoginInfo(info);
+    TThinClientDataSet users;
+    users.Name = QStringLiteral("ThinUsers");
+    users.SetThinClientSocket(Socket.get());
+    users.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_UNIQUENUM = :U"));
+    ThinOpen(&users, {userNum});
+    ASSERT_TRUE(users.Active() && !users.IsEmpty()) << "no USERS row for " << userNum;
+    QVariantMap row;
+    for (TField* f : users.Fields())
+        row.insert(f->FieldName, f->Value());
+    Session->LoadUserIdentity(row);
+    Session->LoadUserRights(row);
+}
+
+void LoggedInTest::LogOff()
+{
+    if (Dm)
+        Dm->CloseAll();
+    Dm.reset();
+    BaseFormSocket = nullptr;
+    Socket.reset();
+    InstallSession(nullptr);
+    Session.reset();
+    ArchiveReadOnly = false;
+}

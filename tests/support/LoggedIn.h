@@ -1,0 +1,39 @@
+#pragma once
+// The logged-in fixture every window test starts from: one thinserver on the demo
+// database for the whole test program, a scratch settings file, and a session logged in
+// as a demo user (ADMIN, CLERK, MUDCO, CUSTOMER; the password is the user name) the way
+// the login window does it.
+
+#include "app/DM.h"
+#include "app/Session.h"
+#include "support/LogInSocket.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+class LoggedInTest : public ::testing::Test {
+public:
+    /// The program's one demo-database server: started on first use, stopped when the
+    /// shared test main ends the program.
+    static TestServer& Server();
+
+protected:
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override { LogOff(); }
+
+    /// Logs user in as the login window does: the reply's marker, the USERS row, the
+    /// data module on the socket. Wrap the call in ASSERT_NO_FATAL_FAILURE to stop a
+    /// test whose login failed.
+    void Login(const QString& user);
+    /// Closes what Login opened and leaves no session installed; a fixture that opens
+    /// windows on the session closes them first, then calls this.
+    virtual void LogOff();
+    /// The socket Login logs in; a test that records the frames returns its own kind.
+    virtual std::unique_ptr<TThinClientSocket> MakeSocket();
+
+    std::unique_ptr<TQVN_Session> Session;
+    std::unique_ptr<TThinClientSocket> Socket;
+    std::unique_ptr<TDM> Dm;
+};
