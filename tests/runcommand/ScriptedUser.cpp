@@ -5,7 +5,8 @@
 // the program.  Each step is printed on stdout, prefixed "scripted user:".
 //
 // QVN_SCRIPT_USER / QVN_SCRIPT_PASSWORD: who logs in.  QVN_SCRIPT_HOLD: a file; the menu
-// stays open until it exists.
+// stays open until it exists.  QVN_SCRIPT_PAUSE: milliseconds each box stays up before it
+// is answered (for screenshots).
 
 #include <QApplication>
 #include <QDialog>
@@ -48,6 +49,8 @@ public:
 private:
     enum { WaitLogin, WaitMenu, InMenu, WaitLoggedOff } FState = WaitLogin;
     QElapsedTimer FClock;
+    QElapsedTimer FBoxShown;
+    QDialog* FBox = nullptr;
     int FBoxes = 0;
 
     // A modal box other than the menu: say what it says and press its default button.
@@ -55,6 +58,12 @@ private:
     {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!box || box->objectName() == QLatin1String("FWarehousesMenu")) return false;
+        if (box != FBox) {
+            FBox = box;
+            FBoxShown.start();
+        }
+        if (FBoxShown.elapsed() < qEnvironmentVariableIntValue("QVN_SCRIPT_PAUSE")) return true;
+        FBox = nullptr;
         QStringList texts;
         for (QLabel* l : box->findChildren<QLabel*>())
             if (!l->text().isEmpty()) texts << l->text().simplified();

@@ -62,7 +62,8 @@ for f in same folder; do
 done
 expect_in "$work/port.out" "Port $port on 127.0.0.1 is already taken by another program"
 for f in same folder port; do
-  expect_not_in "$work/$f.out" "lock"
+  expect_not_in "$work/$f.out" '"lock" operation'
+  expect_not_in "$work/$f.out" "I/O error"
   expect_not_in "$work/$f.out" "scripted user"
 done
 [ -e "$work/data2/demo.fdb" ] && fail "the run on a taken port built a database"
