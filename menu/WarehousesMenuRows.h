@@ -1,6 +1,7 @@
 #pragma once
 // Small readers and colours the warehouse menu's source files share.
 
+#include "app/DataRoutines.h"
 #include "app/Session.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/ColorSpeedButton.h"
@@ -10,14 +11,10 @@
 
 namespace WarehousesMenuRows {
 
-/// The current row's text of a column; empty when the dataset is closed, empty or lacks it.
-inline QString Txt(const TDataSet* ds, const char* column)
-{
-    if (!ds || !ds->Active() || ds->IsEmpty()) return {};
-    TField* f = ds->FindField(QLatin1String(column));
-    return f ? f->AsString() : QString();
-}
-inline int Num(const TDataSet* ds, const char* column) { return Txt(ds, column).trimmed().toInt(); }
+/// The current row's value of a column, by the data routines' one rule (closed, empty,
+/// missing or NULL read as empty and 0).
+inline QString Txt(const TDataSet* ds, const char* column) { return FieldText(ds, QLatin1String(column)); }
+inline int Num(const TDataSet* ds, const char* column) { return FieldInt(ds, QLatin1String(column)); }
 inline bool IsT(const TDataSet* ds, const char* column) { return Txt(ds, column) == QLatin1String("T"); }
 
 /// The normal and highlight button pairs of the colour scheme.
