@@ -81,7 +81,10 @@ int TDBGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 TField* TDBGridModel::FieldOf(int column) const {
-    return column >= 0 && column < int(grid_->fields_.size()) ? grid_->fields_[size_t(column)] : nullptr;
+    if (column < 0 || column >= int(grid_->fields_.size())) return nullptr;
+    const TDataSet* ds = grid_->DataSet();
+    if (!ds || !grid_->link_.Active() || ds->FieldsGeneration() != grid_->fieldsGeneration_) return nullptr;
+    return grid_->fields_[size_t(column)];
 }
 
 int TDBGridModel::DataRow(int row) const {
@@ -566,6 +569,7 @@ void TwwDBGrid::rebuildColumns() {
         }
     }
     if (!ds) fields_.assign(columns_.size(), nullptr);
+    fieldsGeneration_ = ds ? ds->FieldsGeneration() : 0;
     model_->SetInsertRow(ds && ds->State() == dsInsert ? std::max(0, lastRow_) : -1);
     model_->Reset();
     applyWidths();
@@ -734,7 +738,8 @@ void TwwDBGrid::syncCurrentFromDataSet() {
         const int old = lastRow_;
         lastRow_ = row;
         if (old >= 0) model_->RowChanged(old);
-        if (OnRowChanged) OnRowChanged(this);
+        // A dataset that closed moved to no row: handlers would only reopen it.
+        if (OnRowChanged && (row >= 0 || (DataSet() && DataSet()->Active()))) OnRowChanged(this);
     }
 }
 
