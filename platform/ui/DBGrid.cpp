@@ -1,5 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -494,7 +496,7 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
         syncCurrentFromDataSet();
     };
     link_.OnLayoutChange = [this] {
-        rebuildColumns();
+        if (!retakeFields()) rebuildColumns();
         syncCurrentFromDataSet();
     };
     link_.OnDataSetChange = [this] {
@@ -575,6 +577,30 @@ void TwwDBGrid::rebuildColumns() {
     applyWidths();
     header_->updateGeometry();
     updateGeometries();
+}
+
+bool TwwDBGrid::retakeFields() {
+    TDataSet* ds = link_.Active() ? DataSet() : nullptr;
+    if (!ds) return false;
+    std::vector<TField*> fields;
+    if (!selected_.isEmpty()) {
+        const std::vector<TColumnDef> cols = ParseColumnList(selected_, ds);
+        if (cols.size() != columns_.size()) return false;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].FieldName != columns_[i].FieldName) return false;
+            fields.push_back(ds->FindField(cols[i].FieldName));
+        }
+    } else {
+        for (TField* f : ds->Fields())
+            if (f->Visible) fields.push_back(f);
+        if (fields.size() != columns_.size()) return false;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i]->FieldName != columns_[i].FieldName) return false;
+    }
+    fields_ = std::move(fields);
+    fieldsGeneration_ = ds->FieldsGeneration();
+    model_->Reset();
+    return true;
 }
 
 int TwwDBGrid::CharsToPixels(int chars) const {

@@ -192,6 +192,9 @@ private:
     class Header;
     class Footer;
     void rebuildColumns();
+    // The dataset made its fields anew: the same columns take the new field objects and
+    // keep their widths; false when the columns would differ (rebuildColumns then).
+    bool retakeFields();
     void applyWidths();
     void syncCurrentFromDataSet();
     void moveDataSetTo(int row);

@@ -56,6 +56,17 @@ TEST_F(Houses, ReopenedWithOtherFieldsWhileItsControlsAreHeldBack) {
     EXPECT_EQ(grid.GridModel()->CellText(0, grid.ColumnIndex("MUD_NAME")), "NORTHERN MUD");
 }
 
+TEST_F(Houses, ReopenedWithTheSameFieldsKeepsTheColumnsAsTheUserLeftThem) {
+    grid.setColumnWidth(0, 222);
+    ds.DisableControls();
+    ds.Close();
+    ds.Open();
+    ds.EnableControls();
+    ExpectOnlyLiveFields("reopened");
+    EXPECT_EQ(grid.columnWidth(0), 222);
+    EXPECT_EQ(grid.GridModel()->CellText(1, 0), "GRANDE PRAIRIE");
+}
+
 TEST_F(Houses, ClosingIsNoRowChangeAndAReopenFromTheCloseNoticeStandsWhole) {
     int rowChanges = 0;
     grid.OnRowChanged = [&](TwwDBGrid*) {
