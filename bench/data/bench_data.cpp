@@ -165,21 +165,19 @@ int main(int argc, char** argv) {
     FbTransaction tr(*att);
     tr.Start();
     QByteArray rowText;
-    t.start();
-    {
+    // Warmed like ours: one fetch of the whole result first, timed the second.
+    double baseOpen = 0;
+    for (int round = 0; round < 2; ++round) {
+        t.start();
         FbStatement st(*att, tr);
         st.Prepare(kSelectAll);
         st.Execute();
         TRowEncoder enc(st, 0);
         rowText = enc.FieldDefsText();
-        int n = 0;
-        while (st.Fetch()) {
+        while (st.Fetch())
             st.Row();
-            ++n;
-        }
-        (void)n;
+        baseOpen = t.nsecsElapsed() / 1e6;
     }
-    const double baseOpen = t.nsecsElapsed() / 1e6;
     {
         // the uncompressed row text of the same result
         FbStatement st(*att, tr);
