@@ -5,9 +5,11 @@
 #include "DataClient.h"
 #include "support/TestServer.h"
 
+#include <QDeadlineTimer>
 #include <algorithm>
 #include <atomic>
 #include <barrier>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -37,6 +39,29 @@ protected:
         EXPECT_FALSE(c->LogIn(user, user).isEmpty()) << user.toStdString();
         return c;
     }
+    /// Runs `work` on twenty clients at once, each logged in as CLERK (client i on
+    /// PortOf(i)); `meanwhile` runs on this thread once they have all started.  Returns
+    /// each client's failure, empty when it did all its work.
+    std::vector<std::string> RunClients(const std::function<std::string(int, DataClient&)>& work,
+                                        const std::function<void()>& meanwhile = {})
+    {
+        std::vector<std::string> failures(2 * kPerServer);
+        std::barrier start(2 * kPerServer + 1);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 2 * kPerServer; ++i)
+            clients.emplace_back([&, i] {
+                DataClient c;
+                const bool in = c.Connect(PortOf(i)) && !c.LogIn("CLERK", "CLERK").isEmpty();
+                start.arrive_and_wait();
+                failures[i] = in ? work(i, c) : "no login";
+            });
+        start.arrive_and_wait();
+        if (meanwhile)
+            meanwhile();
+        for (std::thread& t : clients)
+            t.join();
+        return failures;
+    }
     static QByteArray Value(DataClient& c, const QByteArray& sql)
     {
         const auto rows = c.Rows(sql);
@@ -52,30 +77,16 @@ TEST_F(TwoServers, TicketNumbersStayDistinctAndConsecutive)
     const auto admin = LoggedIn(a->Port());
     const int before = Value(*admin, "SELECT TICKET_NO FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'F')").toInt();
     std::vector<std::vector<int>> taken(2 * kPerServer);
-    std::vector<std::string> failures(2 * kPerServer);
-    std::barrier start(2 * kPerServer);
-    std::vector<std::thread> clients;
-    for (int i = 0; i < 2 * kPerServer; ++i)
-        clients.emplace_back([&, i] {
-            DataClient c;
-            const bool in = c.Connect(PortOf(i)) && !c.LogIn("CLERK", "CLERK").isEmpty();
-            start.arrive_and_wait();
-            if (!in) {
-                failures[i] = "no login";
-                return;
-            }
-            for (int k = 0; k < kTakes; ++k) {
-                const QByteArray no = Value(c, "SELECT TICKET_NO FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'T')");
-                const QByteArray committed = c.Exec("COMMIT");
-                if (no.isEmpty() || !committed.isEmpty()) {
-                    failures[i] = "take " + std::to_string(k) + ": " + committed.toStdString();
-                    return;
-                }
-                taken[i].push_back(no.toInt());
-            }
-        });
-    for (std::thread& t : clients)
-        t.join();
+    const auto failures = RunClients([&](int i, DataClient& c) -> std::string {
+        for (int k = 0; k < kTakes; ++k) {
+            const QByteArray no = Value(c, "SELECT TICKET_NO FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'T')");
+            const QByteArray committed = c.Exec("COMMIT");
+            if (no.isEmpty() || !committed.isEmpty())
+                return "take " + std::to_string(k) + ": " + committed.toStdString();
+            taken[i].push_back(no.toInt());
+        }
+        return {};
+    });
     EXPECT_EQ(failures, std::vector<std::string>(2 * kPerServer));
     std::vector<int> all;
     for (const auto& t : taken)
@@ -156,19 +167,9 @@ TEST_F(TwoServers, KillingOneServerLosesNothingOfTheOthersClients)
               "");
     constexpr int kApplies = 30;
     std::vector<int> committed(2 * kPerServer, 0);
-    std::vector<std::string> failures(2 * kPerServer);
     std::atomic<int> appliesOnA{0};
-    std::barrier start(2 * kPerServer + 1);
-    std::vector<std::thread> clients;
-    for (int i = 0; i < 2 * kPerServer; ++i)
-        clients.emplace_back([&, i] {
-            DataClient c;
-            const bool in = c.Connect(PortOf(i)) && !c.LogIn("CLERK", "CLERK").isEmpty();
-            start.arrive_and_wait();
-            if (!in) {
-                failures[i] = "no login";
-                return;
-            }
+    const auto failures = RunClients(
+        [&](int i, DataClient& c) -> std::string {
             for (int k = 0; k < kApplies; ++k) {
                 // Each apply: five rows in one transaction.
                 std::vector<std::pair<QByteArray, QByteArray>> statements;
@@ -177,22 +178,22 @@ TEST_F(TwoServers, KillingOneServerLosesNothingOfTheOthersClients)
                                               ", " + QByteArray::number(k * 5 + r) + ")",
                                           {}});
                 const QByteArray error = c.Apply(statements);
-                if (!error.isEmpty()) {
-                    failures[i] = "apply " + std::to_string(k) + ": " + error.toStdString();
-                    return;
-                }
+                if (!error.isEmpty())
+                    return "apply " + std::to_string(k) + ": " + error.toStdString();
                 ++committed[i];
                 if (i < kPerServer)
                     ++appliesOnA;
             }
+            return {};
+        },
+        [&] {
+            // A dies while its clients are mid-way (or, should they never get going, after
+            // a while, so that the test ends and tells).
+            const QDeadlineTimer giveUp(60000);
+            while (appliesOnA < kPerServer * 3 && !giveUp.hasExpired())
+                std::this_thread::yield();
+            a->Kill();
         });
-    start.arrive_and_wait();
-    // A dies while its clients are mid-way.
-    while (appliesOnA < kPerServer * 3)
-        std::this_thread::yield();
-    a->Kill();
-    for (std::thread& t : clients)
-        t.join();
 
     for (int i = kPerServer; i < 2 * kPerServer; ++i) {
         EXPECT_EQ(failures[i], "") << "client " << i << " on B";
