@@ -35,15 +35,7 @@ stop() {
 
 case "$cmd" in
 start)
-  port=${3:-}
-  if [ -z "$port" ]; then
-    # a port nobody listens on; the server's own bind below is the real test
-    for _ in $(seq 50); do
-      port=$(( 20000 + RANDOM % 20000 ))
-      (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
-    done
-  fi
-  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
+  given_port=${3:-}
   server=/usr/sbin/firebird
   [ -x "$server" ] || { echo "firebird_server: $server missing (package firebird3.0-server)" >&2; exit 1; }
   stop
@@ -57,22 +49,24 @@ start)
     [ -e "$root/$f" ] && ln -s "$root/$f" "$dir/root/$f"
   done
   [ -e "$dir/root/fbintl.conf" ] || ln -s /etc/firebird/3.0/fbintl.conf "$dir/root/fbintl.conf" 2>/dev/null || true
-  cat > "$dir/root/firebird.conf" <<CONF
-RemoteServicePort = $port
+  : > "$dir/root/databases.conf"
+  export FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock"
+  write_conf() {
+    cat > "$dir/root/firebird.conf" <<CONF
+RemoteServicePort = $1
 RemoteBindAddress = 127.0.0.1
 ServerMode = Super
 SecurityDatabase = $dir/security3.fdb
 AuthServer = Srp
 UserManager = Srp
 WireCrypt = Enabled
-IpcName = qvn_fb_$port
-RemotePipeName = qvn_fb_$port
 GCPolicy = cooperative
 UdfAccess = None
 CONF
-  : > "$dir/root/databases.conf"
-  export FIREBIRD="$dir/root" FIREBIRD_LOCK="$dir/lock"
-  # The security database, made as the package makes it, with our own SYSDBA.
+  }
+  write_conf 0
+  # The security database, made as the package makes it, with a SYSDBA of this run.
+  password=$(head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n')
   {
     echo "CREATE DATABASE '$dir/security3.fdb' DEFAULT CHARACTER SET UTF8;"
     cat /usr/share/firebird/3.0/security.sql
@@ -84,28 +78,41 @@ CONF
     cat "$dir/security.log" >&2
     exit 1
   }
-  setsid "$server" < /dev/null > "$dir/firebird.log" 2>&1 &
-  echo $! > "$dir/firebird.pid"
-  for _ in $(seq 200); do
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-      echo "127.0.0.1/$port" > "$dir/address"
-      (umask 077; echo "$password" > "$dir/password")
-      echo "started $(cat "$dir/firebird.pid") on $port"
-      exit 0
+  # A free port is taken by trying: another program may take the one we saw free.
+  attempts=5
+  [ -n "$given_port" ] && attempts=1
+  for _ in $(seq "$attempts"); do
+    port=$given_port
+    if [ -z "$port" ]; then
+      for _ in $(seq 50); do
+        port=$(( 20000 + RANDOM % 20000 ))
+        (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+      done
     fi
-    kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null || break
-    sleep 0.1
+    write_conf "$port"
+    setsid "$server" < /dev/null > "$dir/firebird.log" 2>&1 &
+    echo $! > "$dir/firebird.pid"
+    for _ in $(seq 200); do
+      if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+        echo "127.0.0.1/$port" > "$dir/address"
+        (umask 077; echo "$password" > "$dir/password")
+        echo "started $(cat "$dir/firebird.pid") on $port"
+        exit 0
+      fi
+      kill -0 "$(cat "$dir/firebird.pid")" 2>/dev/null || break
+      sleep 0.1
+    done
+    echo "firebird_server: the server did not listen on $port:" >&2
+    cat "$dir/firebird.log" >&2
+    stop
   done
-  echo "firebird_server: the server did not listen on $port:" >&2
-  cat "$dir/firebird.log" >&2
-  stop
   exit 1
   ;;
 stop)
   stop
   ;;
 *)
-  echo "usage: $0 start DIR PORT PASSWORD | stop DIR" >&2
+  echo "usage: $0 start DIR [PORT] | stop DIR" >&2
   exit 2
   ;;
 esac
