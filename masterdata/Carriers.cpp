@@ -22,6 +22,9 @@ TFCarriers::TFCarriers(QWidget* owner)
     BtName->SetCaption(QStringLiteral("Select Carrier"));
     if (DM) DSPick.SetDataSet(&DM->ThinCarrier);
     DBGrid->SetSelected({QStringLiteral("CARRIER_NAME\t40\tCarrier Name")});
+    TColumnControlDef name;
+    name.MaxChars = CarrierNameWidth;
+    DBGrid->SetColumnControl(QStringLiteral("CARRIER_NAME"), name);
     TDBEdit* address = AddDetailEdit("DBEditAddress", QStringLiteral("Address"), QStringLiteral("ADDRESS"), 40);
     AddDetailEdit("DBEditCity", QStringLiteral("City"), QStringLiteral("CITY"), 20);
     AddDetailEdit("DBEditProvince", QStringLiteral("Province"), QStringLiteral("PROVINCE"), 20);

@@ -171,6 +171,8 @@ void TDataSet::Open() {
         FHasRecord = false;
         FBOF = FEOF = true;
     }
+    // An open unseen by the controls has replaced the fields they hold.
+    if (FDisableCount > 0) FLayoutPending = true;
     DataEvent(deUpdateState);
     if (AfterOpen) AfterOpen(this);
     if (!IsEmpty()) DoAfterScroll();
@@ -571,6 +573,7 @@ void TDataSet::DataEvent(TDataEvent e, const void* info) {
     if (FDisableCount > 0) {
         if (e != deUpdateState && e != deCheckBrowseMode && e != deUpdateRecord && e != deFocusControl)
             FPendingChange = true;
+        if (e == deLayoutChange) FLayoutPending = true;
         if (e != deCheckBrowseMode && e != deUpdateRecord) return;
     }
     NotifyLinks(e, info);
@@ -584,6 +587,7 @@ void TDataSet::DisableControls() {
     if (FDisableCount++ == 0) {
         FDisabledState = FState;
         FPendingChange = false;
+        FLayoutPending = false;
     }
 }
 
@@ -591,8 +595,10 @@ void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     if (FDisabledState != FState) NotifyLinks(deUpdateState, nullptr);
+    if (FLayoutPending && FDisabledState != dsInactive && FState != dsInactive) NotifyLinks(deLayoutChange, nullptr);
     if (FDisabledState != dsInactive && FState != dsInactive) NotifyLinks(deDataSetChange, nullptr);
     FPendingChange = false;
+    FLayoutPending = false;
 }
 
 TControlsDisabled::TControlsDisabled(TDataSet* ds) : FDataSet(ds) {

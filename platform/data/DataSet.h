@@ -311,6 +311,7 @@ private:
     bool FModified = false;
     int FDisableCount = 0;
     bool FPendingChange = false;
+    bool FLayoutPending = false;  // a close, open or layout change while the controls were off
     TDataSetState FDisabledState = dsInactive;
 };
 
