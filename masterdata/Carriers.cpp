@@ -40,9 +40,11 @@ TFCarriers::TFCarriers(QWidget* owner)
 
     BTShowDeactivatedCarriers = new TColorSpeedButton(TabPick);
     BTShowDeactivatedCarriers->setObjectName("BTShowDeactivatedCarriers");
+    BTShowDeactivatedCarriers->setFixedSize(Zoomed(190), Zoomed(26));
     BTShowDeactivatedCarriers->SetCaption(QStringLiteral("Show Deactivated Carriers"));
     BtShowAll = new TColorSpeedButton(TabPick);
     BtShowAll->setObjectName("BtShowAll");
+    BtShowAll->setFixedSize(Zoomed(90), Zoomed(26));
     BtShowAll->SetCaption(QStringLiteral("Show All"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BTShowDeactivatedCarriers);

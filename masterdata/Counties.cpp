@@ -59,6 +59,7 @@ TFCounties::TFCounties(QWidget* owner)
 {
     setWindowTitle(QStringLiteral("Counties"));
     BtName->SetCaption(QStringLiteral("Select County"));
+    BtName->resize(Zoomed(100), BtName->height());  // the narrow window keeps Post clear of Close
     for (TThinClientDataSet* ds : {&ThinUSA_Counties, &FAllCounties}) {
         ds->SetSQLText(QLatin1String(CountiesSQL));
         if (DM) ds->SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
@@ -90,9 +91,11 @@ TFCounties::TFCounties(QWidget* owner)
 
     BtRemoveCountyInfo = new TColorSpeedButton(TabPick);
     BtRemoveCountyInfo->setObjectName("BtRemoveCountyInfo");
+    BtRemoveCountyInfo->setFixedSize(Zoomed(220), Zoomed(26));
     BtRemoveCountyInfo->SetCaption(QStringLiteral("Remove County Info from Ticket"));
     BtImportCounties = new TColorSpeedButton(TabPick);
     BtImportCounties->setObjectName("BtImportCounties");
+    BtImportCounties->setFixedSize(Zoomed(130), Zoomed(26));
     BtImportCounties->SetCaption(QStringLiteral("Import Counties"));
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(BtRemoveCountyInfo);
