@@ -38,21 +38,9 @@ TFCarriers::TFCarriers(QWidget* owner)
     AddDetailEdit("DBEditDateEntered", QStringLiteral("Entered"), QStringLiteral("DATE_ENTERED"))->SetReadOnlyData(true);
     AddDetailEdit("DBEditDateModified", QStringLiteral("Modified"), QStringLiteral("DATE_MODIFIED"))->SetReadOnlyData(true);
 
-    BTShowDeactivatedCarriers = new TColorSpeedButton(TabPick);
-    BTShowDeactivatedCarriers->setObjectName("BTShowDeactivatedCarriers");
-    BTShowDeactivatedCarriers->setFixedSize(Zoomed(190), Zoomed(26));
-    BTShowDeactivatedCarriers->SetCaption(QStringLiteral("Show Deactivated Carriers"));
-    BtShowAll = new TColorSpeedButton(TabPick);
-    BtShowAll->setObjectName("BtShowAll");
-    BtShowAll->setFixedSize(Zoomed(90), Zoomed(26));
-    BtShowAll->SetCaption(QStringLiteral("Show All"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BTShowDeactivatedCarriers);
-    buttons->addWidget(BtShowAll);
-    buttons->addStretch(1);
-    TabLayout->addLayout(buttons);
-    connect(BTShowDeactivatedCarriers, &TColorSpeedButton::clicked, this, [this] { BTShowDeactivatedCarriersClick(); });
-    connect(BtShowAll, &TColorSpeedButton::clicked, this, [this] { BtShowAllClick(); });
+    BTShowDeactivatedCarriers = AddTabButton("BTShowDeactivatedCarriers", QStringLiteral("Show Deactivated Carriers"),
+                                             190, [this] { BTShowDeactivatedCarriersClick(); });
+    BtShowAll = AddTabButton("BtShowAll", QStringLiteral("Show All"), 90, [this] { BtShowAllClick(); });
 
     DBGrid->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
         RowColors(cell, colors, cell.AsString(QStringLiteral("CARRIER_STATUS")) == QLatin1String("T"));

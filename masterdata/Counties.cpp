@@ -89,21 +89,10 @@ TFCounties::TFCounties(QWidget* owner)
                          QStringLiteral("COUNTY_NAME\t30\tCounty")});
     AddDetailCheck("DBCheckActive", QStringLiteral("Active"), QStringLiteral("COUNTY_STATUS"));
 
-    BtRemoveCountyInfo = new TColorSpeedButton(TabPick);
-    BtRemoveCountyInfo->setObjectName("BtRemoveCountyInfo");
-    BtRemoveCountyInfo->setFixedSize(Zoomed(220), Zoomed(26));
-    BtRemoveCountyInfo->SetCaption(QStringLiteral("Remove County Info from Ticket"));
-    BtImportCounties = new TColorSpeedButton(TabPick);
-    BtImportCounties->setObjectName("BtImportCounties");
-    BtImportCounties->setFixedSize(Zoomed(130), Zoomed(26));
-    BtImportCounties->SetCaption(QStringLiteral("Import Counties"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtRemoveCountyInfo);
-    buttons->addWidget(BtImportCounties);
-    buttons->addStretch(1);
-    TabLayout->addLayout(buttons);
-    connect(BtRemoveCountyInfo, &TColorSpeedButton::clicked, this, [this] { BtRemoveCountyInfoClick(); });
-    connect(BtImportCounties, &TColorSpeedButton::clicked, this, [this] { BtImportCountiesClick(); });
+    BtRemoveCountyInfo = AddTabButton("BtRemoveCountyInfo", QStringLiteral("Remove County Info from Ticket"), 220,
+                                      [this] { BtRemoveCountyInfoClick(); });
+    BtImportCounties = AddTabButton("BtImportCounties", QStringLiteral("Import Counties"), 130,
+                                    [this] { BtImportCountiesClick(); });
 
     DBGrid->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
         RowColors(cell, colors, cell.AsString(QStringLiteral("COUNTY_STATUS")) == QLatin1String("T"));

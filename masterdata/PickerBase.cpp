@@ -77,6 +77,23 @@ TDBEdit* TFPickerBase::AddDetailEdit(const QString& name, const QString& caption
     return edit;
 }
 
+TColorSpeedButton* TFPickerBase::AddTabButton(const QString& name, const QString& caption, int width,
+                                             std::function<void()> click)
+{
+    if (!FButtonRow) {
+        FButtonRow = new QHBoxLayout;
+        FButtonRow->addStretch(1);
+        TabLayout->addLayout(FButtonRow);
+    }
+    auto* b = new TColorSpeedButton(TabPick);
+    b->setObjectName(name);
+    b->setFixedSize(Zoomed(width), Zoomed(26));
+    b->SetCaption(caption);
+    FButtonRow->insertWidget(FButtonRow->count() - 1, b);
+    connect(b, &TColorSpeedButton::clicked, this, std::move(click));
+    return b;
+}
+
 TwwCheckBox* TFPickerBase::AddDetailCheck(const QString& name, const QString& caption, const QString& field)
 {
     auto* check = new TwwCheckBox(PDetails);
