@@ -70,7 +70,14 @@ protected:
 
 TEST_F(PickerDeskTest, MudCompanyPickOrNone)
 {
-    ClickWhilePicking(desk->BtMudCompany, PickRow("MUD_UNIQUENUM", 11));
+    ClickWhilePicking(desk->BtMudCompany, [](TFPickerBase& p) {
+        // A read-only list of everything at the warehouse, with the company's postal caption.
+        for (TColorSpeedButton* b : {p.BtInsert, p.BtDelete, p.BtPost, p.BtCancel, p.BtPrint})
+            EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
+        EXPECT_EQ(p.ELookUp->text(), "*");
+        EXPECT_EQ(static_cast<TFMudCompanies&>(p).LPostalCode->text(), "Postal Code");
+        PickRow("MUD_UNIQUENUM", 11)(p);
+    });
     EXPECT_EQ(desk->MudUniqueNum, 11);
     EXPECT_EQ(desk->BtMudCompany->Caption(), "PRAIRIE FLUIDS INC");
     EXPECT_EQ(FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM"), 11);  // the row stays current
