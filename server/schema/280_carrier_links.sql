@@ -1,0 +1,44 @@
+-- A carrier is listed per warehouse through its WAREHOUSE_CAR_LINK row, and the carrier
+-- register edits CARRIER while it shows the link's status.  So the status a client
+-- writes into CARRIER belongs to the link of the connection's warehouse (SESSION_VARS)
+-- and is not kept in CARRIER itself: a value left there by one warehouse would otherwise
+-- look unchanged to the next one and never reach its link.  A new carrier is linked to
+-- the warehouse that created it; a new name reaches every link, which the register
+-- searches by name.
+
+SET TERM ^ ;
+
+CREATE OR ALTER TRIGGER CARRIER_BIU_LINK FOR CARRIER ACTIVE BEFORE INSERT OR UPDATE POSITION 0
+AS
+DECLARE HOUSE INTEGER;
+BEGIN
+  -- The client adds a row whenever its warehouse changes: the last one holds it now.
+  SELECT FIRST 1 HOUSE_UNIQUENUM FROM SESSION_VARS WHERE USER_CONNECTION = CURRENT_CONNECTION
+    ORDER BY RDB$DB_KEY DESC INTO :HOUSE;
+  IF (INSERTING) THEN
+  BEGIN
+    IF (HOUSE IS NOT NULL AND NOT EXISTS (SELECT 1 FROM WAREHOUSE_CAR_LINK WHERE HOUSE_UNIQUENUM = :HOUSE
+                                          AND CARRIER_UNIQUENUM = NEW.CARRIER_UNIQUENUM)) THEN
+      INSERT INTO WAREHOUSE_CAR_LINK (HOUSE_UNIQUENUM, HOUSE_NAME, CARRIER_UNIQUENUM, CARRIER_NAME, CARRIER_STATUS)
+        VALUES (:HOUSE, (SELECT HOUSE_NAME FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE), NEW.CARRIER_UNIQUENUM,
+                NEW.CARRIER_NAME, COALESCE(NEW.CARRIER_STATUS, 'T'));
+  END
+  ELSE
+  BEGIN
+    IF (NEW.CARRIER_STATUS IS NOT NULL AND HOUSE IS NOT NULL) THEN
+      UPDATE WAREHOUSE_CAR_LINK SET CARRIER_STATUS = NEW.CARRIER_STATUS
+        WHERE HOUSE_UNIQUENUM = :HOUSE AND CARRIER_UNIQUENUM = NEW.CARRIER_UNIQUENUM;
+    IF (NEW.CARRIER_NAME IS DISTINCT FROM OLD.CARRIER_NAME) THEN
+      UPDATE WAREHOUSE_CAR_LINK SET CARRIER_NAME = NEW.CARRIER_NAME WHERE CARRIER_UNIQUENUM = NEW.CARRIER_UNIQUENUM;
+  END
+  NEW.CARRIER_STATUS = NULL;
+END^
+
+-- A deleted carrier leaves no link behind for the copies between warehouses to carry on.
+CREATE OR ALTER TRIGGER CARRIER_AD_LINK FOR CARRIER ACTIVE AFTER DELETE POSITION 0
+AS
+BEGIN
+  DELETE FROM WAREHOUSE_CAR_LINK WHERE CARRIER_UNIQUENUM = OLD.CARRIER_UNIQUENUM;
+END^
+
+SET TERM ; ^
