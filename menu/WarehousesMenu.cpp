@@ -1,5 +1,6 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
+#include "masterdata/MudCompaniesOptions.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSpinBox>
@@ -344,8 +346,10 @@ void TFWarehousesMenu::BuildWarehousesTab()
         adminLay->addWidget(b, n / 2, n % 2);
         ++n;
         const QString caption = b->Caption();
+        if (b == BtMaintainMudCompanies) continue;
         connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
+    connect(BtMaintainMudCompanies, &TColorSpeedButton::clicked, this, [this] { BtMaintainMudCompaniesClick(); });
     right->addWidget(admin);
     CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);
     CheckFixedExport->setObjectName("CheckFixedExport");
@@ -1021,4 +1025,23 @@ void TFWarehousesMenu::CheckFixedExportClick()
 {
     WriteRegistryString(QStringLiteral("FixedLengthExport"), CheckFixedExport->isChecked() ? QStringLiteral("T")
                                                                                            : QStringLiteral("F"));
+}
+
+void TFWarehousesMenu::BtMaintainMudCompaniesClick()
+{
+    BeginWait();
+    try {
+        WriteRegistryString(PositionLeftName, QString::number(x()));
+        WriteRegistryString(PositionTopName, QString::number(y()));
+        FMudCompaniesOptions = new TFMudCompaniesOptions(this);
+    } catch (...) {
+        EndWait();
+        throw;
+    }
+    EndWait();
+    QPointer<TFMudCompaniesOptions> form = FMudCompaniesOptions;
+    form->exec();
+    // the form frees itself when it closes; one left behind is freed here
+    if (form) delete form.data();
+    FMudCompaniesOptions = nullptr;
 }
