@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "app/PrintingWiring.h"
+#include "masterdata/Registration.h"
 #include "menu/Registration.h"
 
 int main(int argc, char** argv)
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     });
     RegisterStartupForm("TQVN_Login", [](QObject*) -> QObject* { return new TQVN_Login(); });
     RegisterStartupForm("TFUtils", [](QObject*) -> QObject* { return FUtils ? FUtils : new TFUtils(); });
+    RegisterMasterDataLayer();
     RegisterMenuLayer();
     CreateStartupForms(&app);
     if (!QVN_LoginForm)

@@ -1,0 +1,7 @@
+#include "masterdata/Registration.h"
+
+#include "app/FormRegistry.h"
+
+void RegisterMasterDataLayer()
+{
+}
