@@ -23,9 +23,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMap>
 #include <QVBoxLayout>
 #include <limits>
+#include <optional>
 
 const TTicketFamily TicketFamilies[7] = {{"DT", "D/T Ticket"}, {"CT", "C/T Ticket"}, {"ST", "S/T Ticket"},
                                          {"MR", "M/R Ticket"}, {"AT", "A/T Ticket"}, {"FT", "F/T Ticket"},
@@ -278,64 +278,63 @@ bool TFMudCompaniesOptions::CheckWarehouseIds()
     const int company = CompanyKey();
     const TBookmark here = rows.GetBookmark();
     const int rememberedHouse = FieldInt(rows, QStringLiteral("HOUSE_UNIQUENUM"));
-    // The ids as this Post would store them, by warehouse: a stored row whose warehouse
+    // The ids as this Post would store them, in row order: a stored row whose warehouse
     // gets another id here no longer holds its old one.
-    QMap<int, QString> pendingIds;
-    QMap<int, QString> houseNames;
-    bool ok = true;
-    QString refusal;
+    struct TRowId {
+        int House;
+        QString Id, HouseName;
+    };
+    QList<TRowId> ids;
     rows.DisableControls();
     try {
         for (rows.First(); !rows.Eof(); rows.Next()) {
-            const int house = FieldInt(rows, QStringLiteral("HOUSE_UNIQUENUM"));
             const QString id = CleanFieldText(FieldText(rows, QStringLiteral("MUD_WARE_ID")).toUpper());
             if (id != FieldText(rows, QStringLiteral("MUD_WARE_ID"))) {
                 rows.Edit();
                 rows.FieldByName(QStringLiteral("MUD_WARE_ID"))->SetAsString(id);
                 rows.Post();
             }
-            pendingIds[house] = id;
-            houseNames[house] = FieldText(rows, QStringLiteral("HOUSE_NAME"));
-        }
-        for (auto it = pendingIds.cbegin(); ok && it != pendingIds.cend(); ++it) {
-            const QString& id = it.value();
-            if (id.isEmpty()) {
-                ErrorBox(QStringLiteral("Warehouse ID Missing"));
-                rows.Locate(QStringLiteral("HOUSE_UNIQUENUM"), it.key(), {});
-                rows.EnableControls();
-                return false;
-            }
-            if (id.size() > WareIdWidth) {
-                ErrorBox(QStringLiteral("Warehouse ID %1\rlonger than %2 characters").arg(id).arg(WareIdWidth));
-                rows.Locate(QStringLiteral("HOUSE_UNIQUENUM"), it.key(), {});
-                rows.EnableControls();
-                return false;
-            }
-            for (auto other = pendingIds.cbegin(); other != pendingIds.cend(); ++other)
-                if (other.key() != it.key() && other.value() == id) {
-                    refusal = QStringLiteral("Warehouse ID ") + id + QStringLiteral("\rAlready assigned to ") +
-                              houseNames.value(other.key());
-                    ok = false;
-                    break;
-                }
-            if (!ok) break;
-            if (ThinOpen(&ThinMud_Ware_ID, {company, id})) {
-                for (ThinMud_Ware_ID.First(); !ThinMud_Ware_ID.Eof(); ThinMud_Ware_ID.Next()) {
-                    const int holder = FieldInt(ThinMud_Ware_ID, QStringLiteral("HOUSE_UNIQUENUM"));
-                    if (holder == it.key() || (pendingIds.contains(holder) && pendingIds.value(holder) != id)) continue;
-                    refusal = QStringLiteral("Warehouse ID ") + id + QStringLiteral("\rAlready assigned to ") +
-                              FieldText(ThinMud_Ware_ID, QStringLiteral("HOUSE_NAME"));
-                    ok = false;
-                    break;
-                }
-            }
+            ids.append({FieldInt(rows, QStringLiteral("HOUSE_UNIQUENUM")), id,
+                        FieldText(rows, QStringLiteral("HOUSE_NAME"))});
         }
     } catch (...) {
         rows.EnableControls();
         throw;
     }
     rows.EnableControls();
-    if (ok) {
+    auto pendingIdOf = [&](int house) -> std::optional<QString> {
+        for (const TRowId& r : ids)
+            if (r.House == house) return r.Id;
+        return std::nullopt;
+    };
+    QString refusal;
+    for (const TRowId& row : ids) {
+        QString stop;
+        if (row.Id.isEmpty()) stop = QStringLiteral("Warehouse ID Missing");
+        else if (row.Id.size() > WareIdWidth)
+            stop = QStringLiteral("Warehouse ID %1\rlonger than %2 characters").arg(row.Id).arg(WareIdWidth);
+        if (!stop.isEmpty()) {
+            ErrorBox(stop);
+            rows.Locate(QStringLiteral("HOUSE_UNIQUENUM"), row.House, {});
+            return false;
+        }
+        if (ThinOpen(&ThinMud_Ware_ID, {company, row.Id})) {
+            for (ThinMud_Ware_ID.First(); !ThinMud_Ware_ID.Eof() && refusal.isEmpty(); ThinMud_Ware_ID.Next()) {
+                const int holder = FieldInt(ThinMud_Ware_ID, QStringLiteral("HOUSE_UNIQUENUM"));
+                const std::optional<QString> holderNow = pendingIdOf(holder);
+                if (holder == row.House || (holderNow && *holderNow != row.Id)) continue;
+                refusal = FieldText(ThinMud_Ware_ID, QStringLiteral("HOUSE_NAME"));
+            }
+        }
+        // rows of this Post that are not stored yet, or stored under another id
+        for (const TRowId& other : ids)
+            if (refusal.isEmpty() && other.House != row.House && other.Id == row.Id) refusal = other.HouseName;
+        if (!refusal.isEmpty()) {
+            refusal = QStringLiteral("Warehouse ID ") + row.Id + QStringLiteral("\rAlready assigned to ") + refusal;
+            break;
+        }
+    }
+    if (refusal.isEmpty()) {
         if (rows.BookmarkValid(here)) rows.GotoBookmark(here);
         return true;
     }

@@ -571,6 +571,7 @@ void TDataSet::DataEvent(TDataEvent e, const void* info) {
     if (FDisableCount > 0) {
         if (e != deUpdateState && e != deCheckBrowseMode && e != deUpdateRecord && e != deFocusControl)
             FPendingChange = true;
+        if (e == deUpdateState && FState == dsInactive) FClosedWhileDisabled = true;
         if (e != deCheckBrowseMode && e != deUpdateRecord) return;
     }
     NotifyLinks(e, info);
@@ -584,6 +585,7 @@ void TDataSet::DisableControls() {
     if (FDisableCount++ == 0) {
         FDisabledState = FState;
         FPendingChange = false;
+        FClosedWhileDisabled = false;
     }
 }
 
@@ -591,8 +593,11 @@ void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     if (FDisabledState != FState) NotifyLinks(deUpdateState, nullptr);
-    if (FDisabledState != dsInactive && FState != dsInactive) NotifyLinks(deDataSetChange, nullptr);
+    // Controls of a dataset closed and opened meanwhile hold fields that no longer exist.
+    if (FDisabledState != dsInactive && FState != dsInactive)
+        NotifyLinks(FClosedWhileDisabled ? deLayoutChange : deDataSetChange, nullptr);
     FPendingChange = false;
+    FClosedWhileDisabled = false;
 }
 
 TControlsDisabled::TControlsDisabled(TDataSet* ds) : FDataSet(ds) {

@@ -311,6 +311,7 @@ private:
     bool FModified = false;
     int FDisableCount = 0;
     bool FPendingChange = false;
+    bool FClosedWhileDisabled = false;  // a reopen under disabled controls: new fields
     TDataSetState FDisabledState = dsInactive;
 };
 
