@@ -381,13 +381,15 @@ void TFMudCompaniesOptions::FormShow()
     ELookUpMudCompany->SetLookupText(QStringLiteral("*"));
     if (FOwnerToHide) FOwnerToHide->hide();
     PageControlChange();
+    FormShown = true;
 }
 
 void TFMudCompaniesOptions::FormClose()
 {
     TFBase::FormClose();
+    FormShown = false;
     if (FOwnerToHide) FOwnerToHide->show();
-    setAttribute(Qt::WA_DeleteOnClose);
+    // the opener frees the form once its modal show has returned
     if (FMudCompaniesOptions == this) FMudCompaniesOptions = nullptr;
 }
 

@@ -94,6 +94,8 @@ public:
 
     // ---- form state ----
     bool SkipNextLookup = false;
+    /// Set when FormShow has run to its end (its lookups run events meanwhile).
+    bool FormShown = false;
     bool AliasPending = false;
     int FromHouseUniqueNum = 0, ToHouseUniqueNum = 0;
     QString FromHouseName, ToHouseName;

@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 
 TFWarehousesMenu* FWarehousesMenu = nullptr;
@@ -1039,9 +1040,7 @@ void TFWarehousesMenu::BtMaintainMudCompaniesClick()
         throw;
     }
     EndWait();
-    QPointer<TFMudCompaniesOptions> form = FMudCompaniesOptions;
+    std::unique_ptr<TFMudCompaniesOptions> form(FMudCompaniesOptions);
     form->exec();
-    // the form frees itself when it closes; one left behind is freed here
-    if (form) delete form.data();
     FMudCompaniesOptions = nullptr;
 }
