@@ -26,6 +26,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <tuple>
 
 TFMudCompaniesOptions* FMudCompaniesOptions = nullptr;
 
@@ -231,7 +232,11 @@ void TFMudCompaniesOptions::SetupDataSets()
 
 void TFMudCompaniesOptions::BuildMudCompaniesTab()
 {
-    auto* lay = new QHBoxLayout(Tab_MudCompanies);
+    auto* outer = new QVBoxLayout(Tab_MudCompanies);
+    outer->setContentsMargins(4, 4, 4, 4);
+    outer->setSpacing(3);
+    auto* lay = new QHBoxLayout;
+    outer->addLayout(lay, 1);
     auto* left = new QVBoxLayout;
     ELookUpMudCompany = new TLookupEdit(Tab_MudCompanies);
     ELookUpMudCompany->setObjectName(QStringLiteral("ELookUpMudCompany"));
@@ -240,8 +245,9 @@ void TFMudCompaniesOptions::BuildMudCompaniesTab()
     DBGridMudCompanies = new TwwDBGrid(Tab_MudCompanies);
     DBGridMudCompanies->setObjectName(QStringLiteral("DBGridMudCompanies"));
     DBGridMudCompanies->SetDataSource(&DSThinMudCompanies);
-    DBGridMudCompanies->SetSelected({QStringLiteral("MUD_NAME\t30\tMudCompanies")});
+    DBGridMudCompanies->SetSelected({QStringLiteral("MUD_NAME\t24\tMudCompanies")});
     DBGridMudCompanies->SetReadOnly(true);
+    DBGridMudCompanies->setFixedWidth(200);
     DBGridMudCompanies->OnDblClick = [this](TwwDBGrid*) { DBGridMudCompaniesDblClick(); };
     DBGridMudCompanies->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) {
         if (c.Highlight) GridCellHighlight(colors);
@@ -249,80 +255,96 @@ void TFMudCompaniesOptions::BuildMudCompaniesTab()
         else if (!c.Value(QStringLiteral("HAS_TICKETS")).isNull()) colors.Brush = BgrColor(MarkedRowColor);
     };
     left->addWidget(DBGridMudCompanies, 1);
-    LDates = new QLabel(Tab_MudCompanies);
-    LDates->setObjectName(QStringLiteral("LDates"));
-    left->addWidget(LDates);
-    lay->addLayout(left, 2);
+    lay->addLayout(left);
 
+    // The record: label and edit pairs, two to a line where they are short.
     auto* rec = new QGridLayout;
-    int row = 0;
-    auto addEdit = [&](const QString& caption, const char* field, int width = 0) {
+    rec->setVerticalSpacing(2);
+    int row = 0, col = 0;
+    auto addEdit = [&](const QString& caption, const char* field, int width, bool wide) {
         auto* l = new QLabel(caption, Tab_MudCompanies);
         TDBEdit* e = MakeEdit(Tab_MudCompanies, &DSThinMudCompanies, field, width);
-        rec->addWidget(l, row, 0);
-        rec->addWidget(e, row++, 1, 1, 2);
-        return e;
+        if (wide && col != 0) {
+            ++row;
+            col = 0;
+        }
+        rec->addWidget(l, row, col);
+        rec->addWidget(e, row, col + 1, 1, wide ? 3 : 1);
+        if (wide || col == 2) {
+            ++row;
+            col = 0;
+        } else {
+            col = 2;
+        }
+        return std::pair{l, e};
     };
-    EMudUniqueNum = addEdit(QStringLiteral("Key"), "MUD_UNIQUENUM");
+    EMudUniqueNum = addEdit(QStringLiteral("Key"), "MUD_UNIQUENUM", 0, true).second;
     EMudUniqueNum->SetReadOnlyData(true);
-    EMudName = addEdit(QStringLiteral("Name"), "MUD_NAME", MudNameWidth);
+    EMudName = addEdit(QStringLiteral("Name"), "MUD_NAME", MudNameWidth, true).second;
     EMudName->SetCharCase(ecUpperCase);
-    EAddress = addEdit(QStringLiteral("Address"), "ADDRESS", 40);
+    EAddress = addEdit(QStringLiteral("Address"), "ADDRESS", 40, true).second;
     EAddress->SetCharCase(ecUpperCase);
-    ECity = addEdit(QStringLiteral("City"), "CITY", 20);
-    EProvince = addEdit(QStringLiteral("Province / State"), "PROVINCE", 20);
-    ECountry = addEdit(QStringLiteral("Country"), "COUNTRY", 20);
-    EPostalCode = addEdit(QStringLiteral("Postal Code"), "POSTALCODE", 12);
-    LPostalCode = qobject_cast<QLabel*>(rec->itemAtPosition(row - 1, 0)->widget());
+    ECity = addEdit(QStringLiteral("City"), "CITY", 20, false).second;
+    EProvince = addEdit(QStringLiteral("Province / State"), "PROVINCE", 20, false).second;
+    ECountry = addEdit(QStringLiteral("Country"), "COUNTRY", 20, false).second;
+    std::tie(LPostalCode, EPostalCode) = addEdit(QStringLiteral("Postal Code"), "POSTALCODE", 12, false);
     LPostalCode->setObjectName(QStringLiteral("LPostalCode"));
-    ETel = addEdit(QStringLiteral("Telephone"), "TEL", 14);
-    EFax = addEdit(QStringLiteral("Fax"), "FAX", 14);
-    ECel = addEdit(QStringLiteral("Cellular"), "CEL", 14);
-    EEmail = addEdit(QStringLiteral("Email Notification Address"), "EMAIL", 60);
-    EErapNumber = addEdit(QStringLiteral("Erap No"), "ERAP_NUMBER", 80);
-    EMudBuySellName = addEdit(QStringLiteral("Inventory Location"), "MUDBUYSELL_NAME");
+    ETel = addEdit(QStringLiteral("Telephone"), "TEL", 14, false).second;
+    EFax = addEdit(QStringLiteral("Fax"), "FAX", 14, false).second;
+    ECel = addEdit(QStringLiteral("Cellular"), "CEL", 14, false).second;
+    EErapNumber = addEdit(QStringLiteral("Erap No"), "ERAP_NUMBER", 80, false).second;
+    EEmail = addEdit(QStringLiteral("Email Notification Address"), "EMAIL", 60, true).second;
+    EMudBuySellName = addEdit(QStringLiteral("Inventory Location"), "MUDBUYSELL_NAME", 0, true).second;
     EMudBuySellName->SetReadOnlyData(true);
     BtAssignSub = MakeButton(Tab_MudCompanies, "BtAssignSub", QStringLiteral("Assign"));
     BtResetSub = MakeButton(Tab_MudCompanies, "BtResetSub", QStringLiteral("Reset"));
-    auto* locButtons = new QHBoxLayout;
-    locButtons->addWidget(BtAssignSub);
-    locButtons->addWidget(BtResetSub);
-    rec->addLayout(locButtons, row++, 1, 1, 2);
     connect(BtAssignSub, &TColorSpeedButton::clicked, this, [this] { BtAssignSubClick(); });
     connect(BtResetSub, &TColorSpeedButton::clicked, this, [this] { BtResetSubClick(); });
 
     DBImage = new TDBImage(Tab_MudCompanies);
     DBImage->setObjectName(QStringLiteral("DBImage"));
-    DBImage->setFixedSize(180, 90);
+    DBImage->setFixedSize(160, 80);
     DBImage->setFrameShape(QFrame::Box);
     DBImage->SetDataSource(&LogoCache().DSThinMudLogos);
     DBImage->SetDataField(QStringLiteral("LOGO"));
     DBImage->setToolTip(QStringLiteral("Double click to choose a logo picture"));
     DBImage->installEventFilter(this);
-    rec->addWidget(DBImage, row, 1, 3, 1);
     BtLogoLoad = MakeButton(Tab_MudCompanies, "BtLogoLoad", QStringLiteral("Show Logo"));
     BtLogoSave = MakeButton(Tab_MudCompanies, "BtLogoSave", QStringLiteral("Save Logo"));
     BtLogoClear = MakeButton(Tab_MudCompanies, "BtLogoClear", QStringLiteral("Clear Logo"));
-    rec->addWidget(BtLogoLoad, row, 2);
-    rec->addWidget(BtLogoSave, row + 1, 2);
-    rec->addWidget(BtLogoClear, row + 2, 2);
-    row += 3;
     connect(BtLogoLoad, &TColorSpeedButton::clicked, this, [this] { BtLogoLoadClick(); });
     connect(BtLogoSave, &TColorSpeedButton::clicked, this, [this] { BtLogoSaveClick(); });
     connect(BtLogoClear, &TColorSpeedButton::clicked, this, [this] { BtLogoClearClick(); });
+    auto* logoRow = new QHBoxLayout;
+    auto* logoButtons = new QVBoxLayout;
+    for (TColorSpeedButton* b : {BtLogoLoad, BtLogoSave, BtLogoClear}) logoButtons->addWidget(b);
+    auto* locButtons = new QVBoxLayout;
+    for (TColorSpeedButton* b : {BtAssignSub, BtResetSub}) locButtons->addWidget(b);
+    locButtons->addStretch(1);
+    logoRow->addWidget(DBImage);
+    logoRow->addLayout(logoButtons);
+    logoRow->addStretch(1);
+    logoRow->addLayout(locButtons);
+    rec->addLayout(logoRow, row++, 0, 1, 4);
     rec->setRowStretch(row, 1);
-    lay->addLayout(rec, 3);
+    LDates = new QLabel(Tab_MudCompanies);
+    LDates->setObjectName(QStringLiteral("LDates"));
+    rec->addWidget(LDates, row + 1, 0, 1, 4);
+    lay->addLayout(rec, 1);
 
     auto* opts = new QGroupBox(QStringLiteral("Options"), Tab_MudCompanies);
     opts->setObjectName(QStringLiteral("GBOptions"));
-    auto* ol = new QVBoxLayout(opts);
+    auto* ol = new QGridLayout(opts);
+    ol->setVerticalSpacing(0);
+    int box_n = 0;
     auto box = [&](const char* field, const QString& caption) {
         auto* c = new TwwCheckBox(opts);
         c->setObjectName(QStringLiteral("CB_") + QLatin1String(field));
         c->setText(caption);
         c->SetDataSource(&DSThinMudCompanies);
         c->SetDataField(QLatin1String(field));
-        ol->addWidget(c);
+        ol->addWidget(c, box_n % 10, box_n / 10);
+        ++box_n;
         return c;
     };
     CBMudStatus = box("MUD_STATUS", QStringLiteral("Active"));
@@ -330,12 +352,12 @@ void TFMudCompaniesOptions::BuildMudCompaniesTab()
     CBPrivateInventory = box("PRIVATE_INVENTORY", QStringLiteral("Private Inventory"));
     CBSequentialTickets = box("SEQUENTIAL_TICKETS", QStringLiteral("Seq Tickets"));
     CBMRPrintRequired = box("MRPRINT_REQUIRED", QStringLiteral("MR / CST Tickets Print Required"));
-    CBCanutec = box("CANUTEC", CanutecCaption + QStringLiteral(" only, no House 24 Hours Emergency Number"));
     CBHasPurchaseOrders = box("HAS_PURCHASE_ORDERS", QStringLiteral("Uses Purchase Orders"));
     CBUseProductValues = box("USE_PRODUCT_VALUES", QStringLiteral("Uses Product Values"));
     CBNavisionType = box("NAVISION_TYPE", QStringLiteral("Navision Type Export"));
     CBAXType = box("AX_TYPE", QStringLiteral("AX Type Export"));
     CBTelForEmergency = box("TEL_FOR_EMERGENCY", QStringLiteral("Use Tel for Emergency"));
+    CBCanutec = box("CANUTEC", CanutecCaption + QStringLiteral(" only, no House 24 Hours Emergency Number"));
     CBPrintOrigRefID = box("PRINT_ORIG_REF_ID", QStringLiteral("Print Orig Ref ID"));
     CBUseMudStockAsSup = box("USEMUDSTOCKASSUPONSECTICKETS", QStringLiteral("Use MudProduct as Supplier on Secondary Tickets"));
     CBCreateSecDTAsCust = box("CREATE_SEC_DT_AS_CUST", QStringLiteral("Create Secondary DT with Customer address only"));
@@ -344,8 +366,7 @@ void TFMudCompaniesOptions::BuildMudCompaniesTab()
     CBPreventDupPOOnMRs = box("PREVENT_DUP_PO_ON_MRS", QStringLiteral("Prevent Dup P.O.'s on MR's"));
     CBPreventDupPOOnDTs = box("PREVENT_DUP_PO_ON_DTS", QStringLiteral("Prevent Dup P.O.'s on DT's"));
     CBSortTicketProducts = box("SORTTICKETPRODUCTS", QStringLiteral("Sort Ticket Product on print"));
-    ol->addStretch(1);
-    lay->addWidget(opts, 3);
+    outer->addWidget(opts);
 }
 
 void TFMudCompaniesOptions::BuildInvLocationTab()
@@ -405,6 +426,7 @@ bool TFMudCompaniesOptions::FormCloseQuery()
 
 void TFMudCompaniesOptions::SetToolbar(bool insert, bool del, bool cancel, bool post)
 {
+    BtPrint->hide();
     BtInsert->setVisible(insert);
     BtDelete->setVisible(del);
     BtCancel->setVisible(cancel);
@@ -436,6 +458,7 @@ QString TFMudCompaniesOptions::CompanyName() const { return FieldText(ThinMudCom
 
 void TFMudCompaniesOptions::ShowTab(TTabSheet* tab)
 {
+    tab->SetTabVisible(true);
     PageControl->SetActivePage(tab);
     PageControlChange();
 }
@@ -471,10 +494,12 @@ void TFMudCompaniesOptions::PageControlChange()
         ECurNo[6]->setVisible(plant);
     } else if (tab == Tab_Wholesalers) {
         SetToolbar(true, true, true, true);
+        SetTabsVisible(false, super, super, HasRight(urSubAdmin), false, false);
         SetComment(CompanyName());
         OpenWholesalers();
     } else if (tab == Tab_Customers) {
         SetToolbar(true, true, true, true);
+        SetTabsVisible(false, super, super, HasRight(urSubAdmin), false, false);
         SetComment(CompanyName());
         OpenCustomers();
     }

@@ -86,22 +86,22 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     auto* lay = new QGridLayout(Tab_Warehouses);
     DBGridMudCompany_Warehouses =
         MakeGrid(Tab_Warehouses, "DBGridMudCompany_Warehouses", &DSThinMudCompany_Warehouses,
-                 {QStringLiteral("HOUSE_NAME\t30\tMud Company Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t5\tID")});
+                 {QStringLiteral("HOUSE_NAME\t22\tMud Company Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t4\tID")});
     DBGridMudCompany_Warehouses->OnCalcCellColors = InactiveHouseColors;
     DBGridMudCompany_Warehouses->OnDblClick = [this](TwwDBGrid*) { DBGridMudCompany_WarehousesDblClick(); };
     OnClick(DBGridMudCompany_Warehouses, [this] { DBGridMudCompany_WarehousesMouseDown(); });
     DBGridWarehouses = MakeGrid(Tab_Warehouses, "DBGridWarehouses", &DSThinWarehouses,
-                                {QStringLiteral("HOUSE_NAME\t30\tAvailable Warehouses"), QStringLiteral("HOUSE_STATUS\t3\tAct")});
+                                {QStringLiteral("HOUSE_NAME\t20\tAvailable Warehouses"), QStringLiteral("HOUSE_STATUS\t3\tAct")});
     DBGridWarehouses->SetReadOnly(true);
     DBGridWarehouses->OnCalcCellColors = InactiveHouseColors;
     DBGridWarehouses->OnDblClick = [this](TwwDBGrid*) { DBGridWarehousesDblClick(); };
     OnClick(DBGridWarehouses, [this] { DBGridWarehousesMouseDown(); });
     DBGridAlternateAddress =
         MakeGrid(Tab_Warehouses, "DBGridAlternateAddress", &DSThinMudcoWhouseAltAddr,
-                 {QStringLiteral("HOUSE_NAME\t20\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t30\tAlternate Address or Alias MudCo")});
+                 {QStringLiteral("HOUSE_NAME\t12\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t16\tAlternate Address or Alias MudCo")});
     DBGridAlternateAddress->SetReadOnly(true);
     DBGridMudCos = MakeGrid(Tab_Warehouses, "DBGridMudCos", &DSThinMudCos,
-                            {QStringLiteral("MUD_NAME\t30\tAvailable Mud Companies")});
+                            {QStringLiteral("MUD_NAME\t22\tAvailable Mud Companies")});
     DBGridMudCos->SetReadOnly(true);
     DBGridMudCos->OnDblClick = [this](TwwDBGrid*) { DBGridMudCosDblClick(); };
     ELookUpMudCos = new TLookupEdit(Tab_Warehouses);

@@ -13,7 +13,9 @@
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -468,4 +470,36 @@ TEST_F(MudCompaniesOptionsTest, ClosingFromAnotherTabReturnsToTheCompanies)
     EXPECT_TRUE(form->close());
 }
 
+}  // namespace
+
+namespace {
+/// Each tab drawn as the user sees it; saved as PNG files when QVN_SCREENSHOT_DIR is set.
+TEST_F(MudCompaniesOptionsTest, EachTabDraws)
+{
+    const QString dir = qEnvironmentVariable("QVN_SCREENSHOT_DIR");
+    form->resize(1100, 700);
+    form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
+    auto shot = [&](const char* name) {
+        QCoreApplication::processEvents();
+        const QImage image = form->grab().toImage();
+        EXPECT_FALSE(image.isNull()) << name;
+        if (!dir.isEmpty()) image.save(dir + QStringLiteral("/mudco_") + QLatin1String(name) + ".png");
+    };
+    shot("mudcos");
+    form->BtAssignSubClick();
+    shot("invlocation");
+    form->ShowTab(form->Tab_MudCompanies);
+    form->DBGridMudCompaniesDblClick();
+    form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {});
+    form->DBGridMudCompany_WarehousesMouseDown();
+    form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {});
+    form->DBGridMudCompany_WarehousesMouseDown();
+    shot("warehouses");
+    form->DBGridMudCompany_WarehousesDblClick();
+    shot("ticketno");
+    form->ShowTab(form->Tab_Wholesalers);
+    shot("wholesalers");
+    form->ShowTab(form->Tab_Customers);
+    shot("customers");
+}
 }  // namespace
