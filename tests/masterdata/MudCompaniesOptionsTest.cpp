@@ -8,6 +8,7 @@
 #include "app/Utils.h"
 #include "masterdata/MudCompaniesOptions.h"
 #include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
@@ -501,5 +502,101 @@ TEST_F(MudCompaniesOptionsTest, EachTabDraws)
     shot("wholesalers");
     form->ShowTab(form->Tab_Customers);
     shot("customers");
+}
+}  // namespace
+
+namespace {
+TEST_F(MudCompaniesOptionsTest, InventoryLocationIsAssignedAndResetAndShownInRedForAnother)
+{
+    const int company = NewCompany(QStringLiteral("LOCATION TEST"));
+    auto nameColor = [&] { return form->EMudBuySellName->palette().color(QPalette::Text); };
+    form->DSThinMudCompaniesDataChange();
+    EXPECT_EQ(nameColor(), QColor(Qt::black));  // a new company is its own location
+
+    form->BtAssignSubClick();
+    ASSERT_EQ(form->PageControl->ActivePage(), form->Tab_Inv_Location);
+    ASSERT_TRUE(form->ThinMudBuySells.Locate(QStringLiteral("MUD_UNIQUENUM"), 40, {}));
+    form->DBGridMudBuySellsDblClick();
+    EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_MudCompanies);
+    EXPECT_EQ(FieldText(form->ThinMudCompanies, "MUDBUYSELL_NAME"), "WESTERN BARITE SUPPLY");
+    EXPECT_EQ(nameColor(), BgrColor(0x0000DD));
+    form->BtPostClick();
+    const QString stored = QStringLiteral("SELECT MUDBUYSELL_UNIQUENUM FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = %1").arg(company);
+    EXPECT_EQ(Scalar(stored), "40");
+
+    {
+        TMessageBoxRecorder rec(QStringLiteral("&Yes"));
+        form->BtResetSubClick();
+        ASSERT_EQ(rec.Calls().size(), 1u);
+        EXPECT_EQ(rec.Calls()[0].Text, "Reset Inventory Location?");
+    }
+    EXPECT_EQ(nameColor(), QColor(Qt::black));
+    form->BtPostClick();
+    EXPECT_EQ(Scalar(stored), QString::number(company));
+}
+
+TEST_F(MudCompaniesOptionsTest, AliasesAreAddedAtAnActiveWarehouseAndDeletedAfterTheQuestion)
+{
+    const int company = NewCompany(QStringLiteral("ALIAS TEST"));
+    ASSERT_NO_FATAL_FAILURE(AssignWarehouses({{1, "AL"}}));
+    form->BtPostClick();
+    ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    form->DSThinMudCompany_WarehousesDataChange();
+    EXPECT_TRUE(form->BtGridAlternateAddress->isVisibleTo(form.data()));
+    {
+        TMessageBoxRecorder rec(QStringLiteral("&Yes"));
+        form->BtGridAlternateAddressClick();
+        ASSERT_EQ(rec.Calls().size(), 1u);
+        EXPECT_EQ(rec.Calls()[0].Text, "Add or Alter an alias in NISKU WAREHOUSE\rfor \r" +
+                                           FieldText(form->ThinMudCompanies, "MUD_NAME"));
+    }
+    ASSERT_TRUE(form->ThinMudCos.Active());
+    ASSERT_FALSE(form->ThinMudCos.IsEmpty());
+    const int alias = FieldInt(form->ThinMudCos, "MUD_UNIQUENUM");
+    form->DBGridMudCosDblClick();
+    EXPECT_TRUE(form->AliasPending);
+    form->BtPostClick();  // right after an alias: posts and applies it only
+    EXPECT_FALSE(form->AliasPending);
+    EXPECT_FALSE(form->NeedToPost());
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANY_WAREHOUSE_ALT_ADDR WHERE MUD_UNIQUENUM = %1 AND "
+                                         "HOUSE_UNIQUENUM = 1 AND ALT_MUD_UNIQUENUM = %2").arg(company).arg(alias);
+    EXPECT_EQ(Scalar(count), "1");
+
+    form->DSThinMudCompany_WarehousesDataChange();
+    ASSERT_TRUE(form->ThinMudcoWhouseAltAddr.Locate(QStringLiteral("ALT_MUD_UNIQUENUM"), alias, {}));
+    {
+        TMessageBoxRecorder rec(QStringLiteral("&No"));
+        form->DeleteAlias();
+        ASSERT_EQ(rec.Calls().size(), 1u);
+        EXPECT_TRUE(rec.Calls()[0].Text.startsWith(QStringLiteral("Delete the alias ")));
+        EXPECT_EQ(Scalar(count), "1");
+    }
+    TMessageBoxRecorder rec(QStringLiteral("&Yes"));
+    form->DeleteAlias();
+    EXPECT_EQ(Scalar(count), "0");
+}
+
+TEST_F(MudCompaniesOptionsTest, LogoIsSavedAsJpegAndCleared)
+{
+    const int company = NewCompany(QStringLiteral("LOGO TEST"));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("logo.png"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(file));
+    ASSERT_TRUE(form->LoadLogoFile(file));
+    const QString where = QStringLiteral(" FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = %1").arg(company);
+    {
+        TMessageBoxRecorder rec(QStringLiteral("&Yes"));
+        form->BtLogoSaveClick();
+        ASSERT_GE(rec.Calls().size(), 1u);
+        EXPECT_EQ(rec.Calls()[0].Text, "Update Logo?");
+    }
+    EXPECT_GT(Scalar("SELECT LOGOSIZE" + where).toInt(), 0);
+    EXPECT_EQ(Scalar("SELECT CAST(SUBSTRING(LOGO FROM 1 FOR 2) AS VARCHAR(2) CHARACTER SET OCTETS) = x'FFD8'" + where)
+                  .toLower(),
+              "true");
+    form->BtLogoClearClick();
+    EXPECT_EQ(Scalar("SELECT COALESCE(LOGOSIZE, -1)" + where), "-1");
 }
 }  // namespace
