@@ -31,8 +31,6 @@ void TFieldDataLink::ActiveChanged() {
 
 void TFieldDataLink::LayoutChanged() { updateField(); }
 
-void TFieldDataLink::DataSetChanged() { updateField(); }
-
 void TFieldDataLink::RecordChanged(TField* field) {
     if (field && field != field_) return;
     Reset();

@@ -31,8 +31,6 @@ public:
 protected:
     void ActiveChanged() override;
     void LayoutChanged() override;
-    // A reopen under disabled controls reports only this: its fields may be new ones.
-    void DataSetChanged() override;
     void RecordChanged(TField* field) override;
     void EditingChanged() override;
     void UpdateData() override;
