@@ -400,7 +400,8 @@ void TFMudCompaniesOptions::FormShow()
     SetTabsVisible(true, false, false, false, false, false);
     PageControl->SetActivePage(Tab_MudCompanies);
     ELookUpMudCompany->SetLookupText(QStringLiteral("*"));
-    if (FOwnerToHide) FOwnerToHide->hide();
+    // QWidget's own hide: a dialog's would end the opener's modal run, logging off.
+    if (FOwnerToHide) FOwnerToHide->QWidget::setVisible(false);
     PageControlChange();
     FormShown = true;
 }
@@ -514,12 +515,11 @@ void TFMudCompaniesOptions::ELookUpMudCompanyChange()
         return;
     }
     if (!ELookUpMudCompany->isVisible() || !ELookUpMudCompany->isEnabled() || NeedToPost()) return;
-    static QString lastText;
     BeginWait();
     const bool super = HasRight(urSuperUser);
-    if (PrepareLookupText(ELookUpMudCompany, lastText) || !ThinMudCompanies.Active()) {
+    if (PrepareLookupText(ELookUpMudCompany, FLastMudLookup) || !ThinMudCompanies.Active()) {
         ELookUpMudCompany->SetBusy(true);
-        QString pattern = lastText == QLatin1String("*") ? QString() : lastText;
+        QString pattern = FLastMudLookup == QLatin1String("*") ? QString() : FLastMudLookup;
         try {
             ThinOpen(&ThinMudCompanies, {pattern.toUpper() + QStringLiteral("%"), QVN_Login().UserUniqueNum,
                                          super ? QStringLiteral("%") : QStringLiteral("T")});
@@ -810,10 +810,9 @@ void TFMudCompaniesOptions::BtAssignSubClick()
 void TFMudCompaniesOptions::ELookUpMUDBUYSELLsChange()
 {
     if (!ELookUpMUDBUYSELLs->isVisible() || !ELookUpMUDBUYSELLs->isEnabled()) return;
-    static QString lastText;
     BeginWait();
-    if (PrepareLookupText(ELookUpMUDBUYSELLs, lastText)) {
-        const QString pattern = lastText == QLatin1String("*") ? QString() : lastText;
+    if (PrepareLookupText(ELookUpMUDBUYSELLs, FLastBuySellLookup)) {
+        const QString pattern = FLastBuySellLookup == QLatin1String("*") ? QString() : FLastBuySellLookup;
         try {
             ThinOpen(&ThinMudBuySells, {pattern.toUpper() + QStringLiteral("%")});
         } catch (const std::exception&) {

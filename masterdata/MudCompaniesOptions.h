@@ -177,6 +177,7 @@ private:
     void ShowAliasGrid();
     void RenumberWholesalers();
     QWidget* FOwnerToHide = nullptr;
+    QString FLastMudLookup, FLastBuySellLookup, FLastMudCosLookup, FLastWholesalerLookup, FLastCustomerLookup;
 };
 
 /// The form while it is shown (the menu's global reference).

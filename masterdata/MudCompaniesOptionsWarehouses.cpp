@@ -125,9 +125,15 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     LFromWH->setObjectName(QStringLiteral("LFromWH"));
     LToWH = new QLabel(QStringLiteral("To WH"), Tab_Warehouses);
     LToWH->setObjectName(QStringLiteral("LToWH"));
+    for (QLabel* l : {LFromWH, LToWH}) {
+        l->setWordWrap(true);
+        l->setMaximumWidth(160);
+    }
     LDoubleClick = new QLabel(QStringLiteral("Double Click on Entry to Assign Ticket Numbers"), Tab_Warehouses);
     LDoubleClick->setObjectName(QStringLiteral("LDoubleClick"));
 
+    for (TColorSpeedButton* b : {BtGridAlternateAddress, BTCopySub, BTCopyCust, BtCopyCarrier, BtCopyLogo})
+        b->setMinimumWidth(130);
     auto* copies = new QVBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{LFromWH, LToWH, BTCopySub, BTCopyCust, BtCopyCarrier, BtCopyLogo,
                                                       BtGridAlternateAddress})
@@ -142,6 +148,8 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     aliasCandidates->addWidget(ELookUpMudCos);
     aliasCandidates->addWidget(DBGridMudCos, 1);
     lay->addLayout(aliasCandidates, 2, 2);
+    lay->setColumnStretch(0, 1);
+    lay->setColumnStretch(2, 1);
     lay->setRowStretch(1, 2);
     lay->setRowStretch(2, 1);
     DBGridMudCos->hide();
@@ -390,10 +398,9 @@ void TFMudCompaniesOptions::BtGridAlternateAddressClick()
 void TFMudCompaniesOptions::ELookUpMudCosChange()
 {
     if (!ELookUpMudCos->isVisible() || !ELookUpMudCos->isEnabled() || NeedToPost()) return;
-    static QString lastText;
     BeginWait();
-    if (PrepareLookupText(ELookUpMudCos, lastText)) {
-        const QString pattern = lastText == QLatin1String("*") ? QString() : lastText;
+    if (PrepareLookupText(ELookUpMudCos, FLastMudCosLookup)) {
+        const QString pattern = FLastMudCosLookup == QLatin1String("*") ? QString() : FLastMudCosLookup;
         try {
             ThinOpen(&ThinMudCos, {pattern.toUpper() + QStringLiteral("%")});
         } catch (const std::exception&) {

@@ -224,11 +224,10 @@ void TFMudCompaniesOptions::DBGridCustomersDblClick()
 void TFMudCompaniesOptions::ELookUpWholesalersChange()
 {
     if (!ELookUpWholesalers->isVisible() || !ELookUpWholesalers->isEnabled()) return;
-    static QString lastText;
     BeginWait();
-    if (PrepareLookupText(ELookUpWholesalers, lastText)) {
+    if (PrepareLookupText(ELookUpWholesalers, FLastWholesalerLookup)) {
         ELookUpWholesalers->SetBusy(true);
-        const QString pattern = lastText == QLatin1String("*") ? QString() : lastText;
+        const QString pattern = FLastWholesalerLookup == QLatin1String("*") ? QString() : FLastWholesalerLookup;
         try {
             if (!NeedToPost()) ThinOpen(&ThinMudCompany_Wholesalers, {CompanyKey()});
             ThinOpen(&ThinWholesalers, {CompanyKey(), pattern.toUpper() + QStringLiteral("%")});
@@ -242,11 +241,10 @@ void TFMudCompaniesOptions::ELookUpWholesalersChange()
 void TFMudCompaniesOptions::ELookUpCustomersChange()
 {
     if (!ELookUpCustomers->isVisible() || !ELookUpCustomers->isEnabled()) return;
-    static QString lastText;
     BeginWait();
-    if (PrepareLookupText(ELookUpCustomers, lastText)) {
+    if (PrepareLookupText(ELookUpCustomers, FLastCustomerLookup)) {
         ELookUpCustomers->SetBusy(true);
-        const QString pattern = lastText == QLatin1String("*") ? QString() : lastText;
+        const QString pattern = FLastCustomerLookup == QLatin1String("*") ? QString() : FLastCustomerLookup;
         try {
             ThinOpen(&ThinMudcompany_Customers, {CompanyKey()});
             ThinOpen(&ThinCustomers, {CompanyKey(), pattern.toUpper() + QStringLiteral("%")});

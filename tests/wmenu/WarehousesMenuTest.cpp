@@ -914,11 +914,21 @@ TEST_F(WarehousesMenuTest, MaintainMudCompaniesShowsTheRegisterModally)
     });
     poll.start(5);
     TMessageBoxRecorder boxes;
-    m.BtMaintainMudCompanies->Click();
+    // Run from the menu's own modal loop, as the login window runs it: the loop must
+    // outlive the register.
+    bool menuLoopRan = false;
+    QTimer::singleShot(0, [&] {
+        m.BtMaintainMudCompanies->Click();
+        QTimer::singleShot(0, [&] {
+            menuLoopRan = true;
+            m.done(0);
+        });
+    });
+    m.exec();
+    EXPECT_TRUE(menuLoopRan);
     EXPECT_TRUE(shown);
     EXPECT_TRUE(menuHidden);
     EXPECT_TRUE(caption.startsWith(QStringLiteral("Mud Companies"))) << caption.toStdString();
-    EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(FMudCompaniesOptions, nullptr);
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(m.findChildren<TFMudCompaniesOptions*>().isEmpty());
