@@ -600,3 +600,42 @@ TEST_F(MudCompaniesOptionsTest, LogoIsSavedAsJpegAndCleared)
     EXPECT_EQ(Scalar("SELECT COALESCE(LOGOSIZE, -1)" + where), "-1");
 }
 }  // namespace
+
+namespace {
+TEST_F(MudCompaniesOptionsTest, TheSuperuserSeesHisCompaniesWhateverTheFlagAndReturnsToTheLastOne)
+{
+    const int company = NewCompany(QStringLiteral("NOT A MUDCO"));
+    form->ThinMudCompanies.Edit();
+    form->ThinMudCompanies.FieldByName(QStringLiteral("IS_MUDCOMPANY"))->SetAsString(QStringLiteral("F"));
+    form->BtPostClick();
+    WriteRegistryString(QStringLiteral("Prev_Mud_UniqueNum"), QString::number(company));
+    form->ThinMudCompanies.Close();
+    form->ELookUpMudCompany->SetLookupText(QStringLiteral("*"));
+    EXPECT_EQ(FieldInt(form->ThinMudCompanies, "MUD_UNIQUENUM"), company);
+    // only companies linked to the user: Boreal Oil is none of ADMIN's
+    EXPECT_FALSE(form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 20, {}));
+    EXPECT_EQ(form->ThinMudCompanies.ParamByName(QStringLiteral("IS_MUD")).AsString(), "%");
+}
+}  // namespace
+
+namespace {
+class MudCompaniesOptionsClerkTest : public LoggedInTest {};
+
+TEST_F(MudCompaniesOptionsClerkTest, AnotherUserSeesOnlyTheMudCompaniesLinkedToHim)
+{
+    ASSERT_NO_FATAL_FAILURE(Login("CLERK"));
+    {
+        TFMudCompaniesOptions form;
+        form.show();
+        EXPECT_EQ(form.ThinMudCompanies.ParamByName(QStringLiteral("IS_MUD")).AsString(), "T");
+        QStringList keys;
+        for (form.ThinMudCompanies.First(); !form.ThinMudCompanies.Eof(); form.ThinMudCompanies.Next())
+            keys << FieldText(form.ThinMudCompanies, "MUD_UNIQUENUM");
+        keys.sort();
+        EXPECT_EQ(keys.join(u' '), "10 11 40");
+        // the superuser's buttons are not his
+        EXPECT_FALSE(form.BtAssignSub->isVisibleTo(&form));
+        EXPECT_FALSE(form.BtLogoSave->isVisibleTo(&form));
+    }
+}
+}  // namespace
