@@ -1,4 +1,5 @@
 #include "menu/WarehousesMenu.h"
+#include "masterdata/WarehousesOptions.h"
 #include "menu/WarehousesMenuRows.h"
 #include "masterdata/Carriers.h"
 
@@ -207,6 +208,24 @@ TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
 
 bool TFWarehousesMenu::Usable(const TColorSpeedButton* button) { return button && !button->isHidden() && button->isEnabled(); }
 
+void TFWarehousesMenu::BtMaintainWareHousesClick()
+{
+    TQVN_Session& s = QVN_Login();
+    for (;;) {
+        BeginWait();
+        const QPoint at = FormPosition(this);
+        WriteRegistryString(PositionLeftName, QString::number(at.x()));
+        WriteRegistryString(PositionTopName, QString::number(at.y()));
+        s.MaintainWarehouseUniqueNum = s.CurrentHouseUniqueNum;
+        // The form frees itself on close: every turn is a new instance.
+        auto* form = new TFWarehousesOptions(this);
+        EndWait();
+        form->exec();
+        if (!s.MaintainWarehousesLoop) break;
+        WarehouseInitialize();
+    }
+}
+
 void TFWarehousesMenu::NotYet(const QString& what) { ShowMessageBox(NotYetText(what), mtInformation, mbOK); }
 
 void TFWarehousesMenu::BuildWarehousesTab()
@@ -346,7 +365,10 @@ void TFWarehousesMenu::BuildWarehousesTab()
         adminLay->addWidget(b, n / 2, n % 2);
         ++n;
         const QString caption = b->Caption();
-        connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
+        if (b == BtMaintainWareHouses)
+            connect(b, &TColorSpeedButton::clicked, this, [this] { BtMaintainWareHousesClick(); });
+        else
+            connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
     right->addWidget(admin);
     CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);

@@ -1,0 +1,123 @@
+#pragma once
+// TFWarehousesOptions: the warehouses the logged-in user is assigned to, with their option
+// flags, their links and, for a warehouse the user works in, its vehicles, drivers, ticket
+// comments and van rental disclaimer.  The warehouse menu shows it modally in a loop (a new
+// instance each turn, freed on close); a turn ends with MaintainWarehousesLoop set when the
+// user asked to switch to another warehouse.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "app/FBase.h"
+#include "platform/data/DataSource.h"
+
+#include <QList>
+#include <QPointer>
+
+class QGridLayout;
+class QLabel;
+class TDBEdit;
+class TDBMemo;
+class TLookupEdit;
+class TTabSheet;
+class TwwCheckBox;
+class TwwDBComboBox;
+class TwwDBGrid;
+
+class TFWarehousesOptions : public TFBase {
+    Q_OBJECT
+public:
+    explicit TFWarehousesOptions(QWidget* owner = nullptr);
+
+    TThinClientDataSet ThinWareHouses, ThinWareHouseLinks, ThinVehicles, ThinDrivers, ThinAssignedVehicles,
+        ThinAvailVehicles, ThinTicketComments;
+    TDataSource DSThinWareHouses, DSThinWareHouseLinks, DSThinVehicles, DSThinDrivers, DSThinAssignedVehicles,
+        DSThinAvailVehicles, DSThinTicketComments;
+
+    TTabSheet* Tab_Warehouses;
+    TTabSheet* Tab_Vehicles;
+    TTabSheet* Tab_Drivers;
+    TTabSheet* Tab_TicketComments;
+    TTabSheet* Tab_Disclaimer;
+
+    TLookupEdit* ELookUpWarehouse;
+    TwwDBGrid* GridWarehouses;
+    TwwDBGrid* DBGridHouseLinks;
+    QLabel* LLinkWarehouse;
+    QWidget* PUniqueInfo;
+    QLabel* LPostalCode;
+    QLabel* LCanutec;
+    QLabel* LTTNote;
+    TDBMemo* DBMemoTTNote;
+    TwwDBComboBox* DBComboPicklist;
+    QLabel* LPicklist;
+    TColorSpeedButton* BTUnAssignhUsers;
+    TColorSpeedButton* BtDeleteProductWarehouses;
+    /// The option boxes by column name.
+    TwwCheckBox* Check(const QString& column) const;
+
+    TwwDBGrid* DBGridVehicles;
+    TwwDBGrid* DBGridDrivers;
+    TwwDBGrid* DBGridAssignedVehicles;
+    TwwDBGrid* DBGridAvailableVehicles;
+    TwwDBGrid* DBGridTicketComments;
+    TDBEdit* DBEditVanRentalTitle;
+    TDBMemo* DBMemoVanRentalDisclaimer;
+
+    void FormShow() override;
+    bool FormCloseQuery() override;
+    void FormClose() override;
+    void BtInsertClick() override;
+    void BtDeleteClick() override;
+    void BtPostClick() override;
+    void BtCancelClick() override;
+    void PageControlChange();
+
+    void GridWarehousesDblClick();
+    /// A click on a warehouse: the last clicked one becomes the link candidate.
+    void GridWarehousesMouseDown();
+    void DThinWareHousesDataChange();
+    void ThinWareHousesBeforePost();
+    void ELookUpWarehouseChange();
+    void BTUnAssignhUsersClick();
+    void BtDeleteProductWarehousesClick();
+    /// The option box rules (TT, VT, Imperial) for the current row.
+    void ApplyOptionRules();
+
+    void ThinVehiclesBeforePost();
+    void ThinDriversBeforePost();
+    void UpdateDrivers();
+    void DBGridAvailableVehiclesDblClick();
+    void DBGridAssignedVehiclesDblClick();
+    void DBGridTicketCommentsDblClick();
+    void DBMemoVanRentalDisclaimerClick();
+
+    /// The warehouse chosen for the detail pages.
+    int DetailHouseUniqueNum() const { return FDetailHouse; }
+    int LinkCandidate() const { return FCandidateKey; }
+    /// 0 none, 1 the drivers grid, 2 the assigned vehicles grid.
+    int DriversFocus = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* BuildRecordPanel(QWidget* parent);
+    TTabSheet* AddListPage(const QString& caption, const char* name, TwwDBGrid*& grid, TDataSource* source,
+                           const QStringList& columns, const char* gridName);
+    void ShowDetailPages(bool show);
+    void OpenHouseLinks();
+    bool LinksHaveFocus() const;
+    void ReopenActivePageList();
+
+    QPointer<QWidget> FMenu;
+    QList<TwwCheckBox*> FChecks;
+    int FDetailHouse = 0;
+    int FCandidateKey = 0;
+    QString FCandidateName;
+    int FLastClickedKey = 0;
+    QString FLastClickedName;
+    bool FFirstShow = false;
+    bool FVehiclesEntered = false;
+    int FLastRowKey = -1;
+};
+
+extern TFWarehousesOptions* FWarehousesOptions;
