@@ -19,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -302,6 +303,10 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
         dlay->addLayout(trucks, 1);
     }
 
+    BuildServicesPage();
+    BuildRentalsPage();
+    BuildTanksPage();
+
     Tab_TicketComments = AddListPage(QStringLiteral("Ticket Comments"), "Tab_TicketComments", DBGridTicketComments,
                                      &DSThinTicketComments,
                                      {QStringLiteral("TICKET_TYPE\t6\tTicket~Type"), QStringLiteral("COMMENT\t80\tComment")},
@@ -490,8 +495,21 @@ bool TFWarehousesOptions::eventFilter(QObject* watched, QEvent* event)
         else if (watched == DBGridDrivers) {
             if (DriversFocus == 1 || !NeedToPost()) DriversFocus = 1;
         } else if (watched == DBGridAssignedVehicles) DriversFocus = 2;
-    } else if (event->type() == QEvent::FocusIn && watched == DBGridVehicles) {
-        FVehiclesEntered = true;
+    } else if (event->type() == QEvent::FocusIn) {
+        if (watched == DBGridVehicles) FVehiclesEntered = true;
+        FServicesFocused = watched == DBServices;
+        FLinkedServicesFocused = watched == DBLinkedServices;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (watched == DBServices && mouse->button() == Qt::RightButton) DBServices->UnselectAll();
+        if (watched == DBLinkedWarehouses) {
+            if (mouse->button() == Qt::RightButton) DBLinkedWarehouses->UnselectAll();
+            else if (HasRow(&ThinLinkedWarehouses)) {
+                DBLinkedWarehouses->UnselectAll();
+                DBLinkedWarehouses->SelectRecord();
+            }
+        }
+        if (watched == DBServices || watched == DBLinkedWarehouses) BtExportServicesSetCaption();
     }
     return TFBase::eventFilter(watched, event);
 }
@@ -513,6 +531,8 @@ void TFWarehousesOptions::FormShow()
                        static_cast<QWidget*>(DBGridHouseLinks), static_cast<QWidget*>(LLinkWarehouse)})
         w->setVisible(super);
     GridWarehouses->SetReadOnly(!super);
+    FTankStatus = FRentalStatus = FServiceStatus = QStringLiteral("T");
+    BtPrint->hide();
     FFirstShow = true;
     ThinOpen(&ThinWareHouses, {s.UserUniqueNum});
     PageControl->SetActivePage(Tab_Warehouses);
@@ -522,6 +542,7 @@ void TFWarehousesOptions::FormShow()
         ThinWareHouses.Locate(QStringLiteral("House_UniqueNum"), s.MaintainWarehouseUniqueNum, {});
         FFirstShow = false;
         GridWarehousesDblClick();
+        if (Tab_Services->TabVisible()) PageControl->SetActivePage(Tab_Services);
     }
     if (FMenu) FMenu->hide();
     PageControlChange();
@@ -532,6 +553,10 @@ void TFWarehousesOptions::ShowDetailPages(bool show)
 {
     Tab_Warehouses->SetTabVisible(!show);
     for (TTabSheet* tab : {Tab_Vehicles, Tab_Drivers, Tab_TicketComments}) tab->SetTabVisible(show);
+    const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
+    Tab_Services->SetTabVisible(show && HasRight(urCanAddTruckingServices));
+    Tab_Rentals->SetTabVisible(show && HasRight(urCanAddTruckingServices) && o.Rentals);
+    Tab_Tanks->SetTabVisible(show && o.TankFarm);
     Tab_Disclaimer->SetTabVisible(show && QVN_Login().WarehouseOptionFlags.VtRequired);
 }
 
@@ -566,6 +591,12 @@ void TFWarehousesOptions::PageControlChange()
         UpdateDrivers();
     } else if (page == Tab_TicketComments) {
         ThinOpen(&ThinTicketComments, {FDetailHouse});
+    } else if (page == Tab_Tanks) {
+        EnterTanks();
+    } else if (page == Tab_Rentals) {
+        ThinOpen(&ThinRentals, {FDetailHouse, FRentalStatus, QString()});
+    } else if (page == Tab_Services) {
+        EnterServices();
     }
 }
 
@@ -715,6 +746,12 @@ void TFWarehousesOptions::BtInsertClick()
     if (page == Tab_Vehicles) grid = DBGridVehicles, ds = &ThinVehicles;
     else if (page == Tab_Drivers) grid = DBGridDrivers, ds = &ThinDrivers;
     else if (page == Tab_TicketComments) grid = DBGridTicketComments, ds = &ThinTicketComments;
+    else if (page == Tab_Tanks) grid = DBTanksGrid, ds = &ThinTanks;
+    else if (page == Tab_Rentals) grid = DBRentalsGrid, ds = &ThinRentals;
+    else if (page == Tab_Services) {
+        BtAddServiceClick();
+        return;
+    }
     if (!ds || !ds->Active()) return;
     ds->Insert();
     SafeSetFocus(grid);
@@ -749,11 +786,38 @@ void TFWarehousesOptions::BtDeleteClick()
             ThinAssignedVehicles.ApplyCachedUpdates(2);
             ThinOpen(&ThinAvailVehicles, {FDetailHouse, FieldInt(ThinDrivers, "DRIVER_UNIQUENUM")});
         }
-    } else if (page == Tab_TicketComments) {
-        if (!HasRow(&ThinTicketComments)) return;
+    } else if (page == Tab_TicketComments || page == Tab_Tanks || page == Tab_Rentals) {
+        TThinClientDataSet* ds = page == Tab_Tanks ? &ThinTanks : page == Tab_Rentals ? &ThinRentals : &ThinTicketComments;
+        if (!HasRow(ds)) return;
         TFBase::BtDeleteClick();
-        ThinTicketComments.Delete();
+        ds->Delete();
+    } else if (page == Tab_Services) {
+        DeleteSelectedServices();
     }
+}
+
+void TFWarehousesOptions::DeleteSelectedServices()
+{
+    const bool linked = FLinkedServicesFocused;
+    TwwDBGrid* grid = linked ? DBLinkedServices : DBServices;
+    TThinClientDataSet& ds = linked ? ThinLinkedWarehouseServices : ThinServices;
+    if ((!linked && !FServicesFocused) || !HasRow(&ds)) return;
+    const QString house = linked ? FieldText(ThinLinkedWarehouses, "HOUSE_NAME") : FieldText(ThinWareHouses, "HOUSE_NAME");
+    if (!AskYes(QStringLiteral("Do you want to delete the selected services from warehouse \r") + house + QStringLiteral(" ?\r"))) {
+        grid->UnselectAll();
+        return;
+    }
+    TFBase::BtDeleteClick();
+    const QList<TBookmark> chosen = grid->SelectedList();
+    const bool wasReadOnly = ds.ReadOnly;
+    ds.ReadOnly = false;
+    // Delete from the last selected row backwards so the earlier bookmarks stay valid.
+    for (auto it = chosen.crbegin(); it != chosen.crend(); ++it) {
+        ds.GotoBookmark(*it);
+        if (FieldText(ds, "SERV_STATUS") == QLatin1String("T")) ds.Delete();
+    }
+    ds.ReadOnly = wasReadOnly;
+    grid->UnselectAll();
 }
 
 void TFWarehousesOptions::ReopenActivePageList()
@@ -763,6 +827,20 @@ void TFWarehousesOptions::ReopenActivePageList()
     else if (page == Tab_Vehicles) ThinVehicles.ReopenKeepPosition();
     else if (page == Tab_Drivers) ThinOpen(&ThinDrivers, {FDetailHouse});
     else if (page == Tab_TicketComments) ThinTicketComments.ReopenKeepPosition();
+    else if (page == Tab_Tanks) ThinTanks.ReopenKeepPosition();
+    else if (page == Tab_Rentals) ThinRentals.ReopenKeepPosition();
+    else if (page == Tab_Services) ReopenServiceLists();
+}
+
+void TFWarehousesOptions::ReopenServiceLists()
+{
+    ThinServices.ReopenKeepPosition();
+    ThinLinkedWarehouseServices.ReopenKeepPosition();
+    if (!DBServices->MultiSelect()) {
+        DBServices->SetMultiSelect(true);
+        DBServices->UnselectAll();
+    }
+    ThinServices.ReadOnly = false;
 }
 
 void TFWarehousesOptions::BtPostClick()
@@ -773,7 +851,11 @@ void TFWarehousesOptions::BtPostClick()
 
 // Cancel works on every page: otherwise changes outside the services could be neither
 // discarded nor left, and the form could not be closed.
-void TFWarehousesOptions::BtCancelClick() { TFBase::BtCancelClick(); }
+void TFWarehousesOptions::BtCancelClick()
+{
+    TFBase::BtCancelClick();
+    if (PageControl->ActivePage() == Tab_Services) ReopenServiceLists();
+}
 
 void TFWarehousesOptions::BTUnAssignhUsersClick()
 {

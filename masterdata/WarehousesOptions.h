@@ -10,6 +10,7 @@
 #include "platform/data/DataSource.h"
 
 #include <QList>
+#include <functional>
 #include <QPointer>
 
 class QGridLayout;
@@ -21,6 +22,8 @@ class TTabSheet;
 class TwwCheckBox;
 class TwwDBComboBox;
 class TwwDBGrid;
+struct TCellColors;
+struct TGridCell;
 
 class TFWarehousesOptions : public TFBase {
     Q_OBJECT
@@ -28,14 +31,19 @@ public:
     explicit TFWarehousesOptions(QWidget* owner = nullptr);
 
     TThinClientDataSet ThinWareHouses, ThinWareHouseLinks, ThinVehicles, ThinDrivers, ThinAssignedVehicles,
-        ThinAvailVehicles, ThinTicketComments;
+        ThinAvailVehicles, ThinTicketComments, ThinTanks, ThinTanksName, ThinServices, ThinLinkedWarehouses,
+        ThinLinkedWarehouseServices, ThinServiceOrders, ThinRentals;
     TDataSource DSThinWareHouses, DSThinWareHouseLinks, DSThinVehicles, DSThinDrivers, DSThinAssignedVehicles,
-        DSThinAvailVehicles, DSThinTicketComments;
+        DSThinAvailVehicles, DSThinTicketComments, DSThinTanks, DSThinServices, DSThinLinkedWarehouses,
+        DSThinLinkedWarehouseServices, DSThinServiceOrders, DSThinRentals;
 
     TTabSheet* Tab_Warehouses;
     TTabSheet* Tab_Vehicles;
     TTabSheet* Tab_Drivers;
     TTabSheet* Tab_TicketComments;
+    TTabSheet* Tab_Tanks;
+    TTabSheet* Tab_Services;
+    TTabSheet* Tab_Rentals;
     TTabSheet* Tab_Disclaimer;
 
     TLookupEdit* ELookUpWarehouse;
@@ -59,6 +67,19 @@ public:
     TwwDBGrid* DBGridAssignedVehicles;
     TwwDBGrid* DBGridAvailableVehicles;
     TwwDBGrid* DBGridTicketComments;
+    TwwDBGrid* DBTanksGrid;
+    TColorSpeedButton* BTShowAllTanks;
+    TColorSpeedButton* BtEmptyAndReuseTank;
+    TwwDBGrid* DBServices;
+    TwwDBGrid* DBLinkedWarehouses;
+    TwwDBGrid* DBLinkedServices;
+    TwwDBGrid* DBGridReprint;
+    TColorSpeedButton* BtAddService;
+    TColorSpeedButton* BTChangeServiceRate;
+    TColorSpeedButton* BTShowDeactivatedServices;
+    TColorSpeedButton* BtExportServices;
+    TwwDBGrid* DBRentalsGrid;
+    TColorSpeedButton* BtShowAllRentals;
     TDBEdit* DBEditVanRentalTitle;
     TDBMemo* DBMemoVanRentalDisclaimer;
 
@@ -88,6 +109,29 @@ public:
     void DBGridAvailableVehiclesDblClick();
     void DBGridAssignedVehiclesDblClick();
     void DBGridTicketCommentsDblClick();
+
+    void ThinTanksBeforePost();
+    void BTShowAllTanksClick();
+    void BtEmptyAndReuseTankClick();
+    /// The tank grid's colours of one cell (a level above capacity, a negative content).
+    static void TankCellColors(const TGridCell& cell, TCellColors& colors);
+    static void LevelColors(const TGridCell& cell, TCellColors& colors);
+
+    void ThinRentalsBeforePost();
+    void BtShowAllRentalsClick();
+    void DBRentalsGridDblClick();
+
+    void BtAddServiceClick();
+    void ThinServicesBeforePost();
+    void BTChangeServiceRateClick();
+    void BTShowDeactivatedServicesClick();
+    void OpenThinLinkedWarehouses(int house, const QString& status);
+    void OpenThinServiceOrders();
+    void BtExportServicesSetCaption();
+    void BtExportServicesClick();
+    void DBLinkedWarehousesDblClick();
+    /// The price question; tests answer it.
+    std::function<QString(const QString& caption, const QString& prompt, const QString& value)> AskPrice;
     void DBMemoVanRentalDisclaimerClick();
 
     /// The warehouse chosen for the detail pages.
@@ -107,6 +151,19 @@ private:
     void OpenHouseLinks();
     bool LinksHaveFocus() const;
     void ReopenActivePageList();
+    void BuildTanksPage();
+    void BuildServicesPage();
+    void BuildRentalsPage();
+    void EnterTanks();
+    void EnterServices();
+    void ReopenServiceLists();
+    void DeleteSelectedServices();
+    QString FTankStatus = QStringLiteral("T");
+    QString FRentalStatus = QStringLiteral("T");
+    QString FServiceStatus = QStringLiteral("T");
+    QString FTankNameBeforeEdit;
+    bool FServicesFocused = false;
+    bool FLinkedServicesFocused = false;
 
     QPointer<QWidget> FMenu;
     QList<TwwCheckBox*> FChecks;

@@ -4,6 +4,7 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "masterdata/WarehousesOptions.h"
@@ -16,6 +17,7 @@
 #include "support/LoggedIn.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QPointer>
 #include <gtest/gtest.h>
 
@@ -28,6 +30,7 @@ protected:
         LoggedInTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
         Session->CurrentHouseUniqueNum = 1;
+        Session->CurrentHouseName = "NISKU WAREHOUSE";
         form = new TFWarehousesOptions();
         form->show();
     }
@@ -227,6 +230,279 @@ TEST_F(WarehousesOptionsTest, VehicleRulesAndDriverTrucks)
     EXPECT_EQ(Scalar(assigned), "0");
 }
 
+TEST_F(WarehousesOptionsTest, TankRules)
+{
+    QVN_Login().WarehouseOptionFlags.TankFarm = true;
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
+    ASSERT_TRUE(form->Tab_Tanks->TabVisible());
+    form->PageControl->SetActivePage(form->Tab_Tanks);
+    form->PageControlChange();
+    ASSERT_TRUE(HasRow(&form->ThinTanks));
+    ExecSQLAndCommit("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, QTY_MAX) "
+                     "VALUES (9201, 2, 'OLD9', 'F', 45)");
+    struct Case {
+        const char* name;
+        double max;
+        const char* message;  // empty: posted
+    } cases[] = {
+        {"  ", 10, "Tank Name Missing"},
+        {"t1", 10, "Tank Name already present"},   // an active T1 exists
+        {"new9", 0, "Tank Max Capacity Missing"},  // no closed tank of that name
+        {"new9", -5, "Tank Max Capacity Missing"},
+        {"new9", 1e15, "Tank Max Capacity Missing"},
+        {"old9", 0, ""},                           // takes the last closed OLD9's 45
+    };
+    for (const Case& c : cases) {
+        TMessageBoxRecorder boxes;
+        form->ThinTanks.Insert();
+        form->ThinTanks.FieldByName("TANK_NAME")->SetAsString(c.name);
+        form->ThinTanks.FieldByName("QTY_MAX")->SetAsFloat(c.max);
+        if (*c.message) {
+            EXPECT_THROW(form->ThinTanks.Post(), EAbort) << c.name;
+            ASSERT_FALSE(boxes.Calls().empty()) << c.name;
+            EXPECT_EQ(boxes.Calls().back().Text, c.message) << c.name;
+            if (form->ThinTanks.State() != dsBrowse) form->ThinTanks.Cancel();
+        } else {
+            form->ThinTanks.Post();
+            EXPECT_TRUE(boxes.Calls().empty());
+        }
+    }
+    form->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT QTY_MAX FROM TANKS WHERE TANK_NAME = 'OLD9' AND TANK_STATUS = 'T'").toDouble(), 45);
+
+    // An active tank keeps its own name when edited.
+    ASSERT_TRUE(form->ThinTanks.Locate("TANK_NAME", "T2", {}));
+    {
+        TMessageBoxRecorder boxes;
+        form->ThinTanks.Edit();
+        form->ThinTanks.FieldByName("QTY_MAX")->SetAsFloat(65);
+        form->ThinTanks.Post();
+        EXPECT_TRUE(boxes.Calls().empty());
+        form->BtPostClick();
+    }
+    EXPECT_EQ(Scalar("SELECT QTY_MAX FROM TANKS WHERE TANK_UNIQUENUM = 2402").toDouble(), 65);
+
+    TMessageBoxRecorder boxes("Yes");
+    ASSERT_TRUE(form->ThinTanks.Locate("TANK_NAME", "T3", {}));
+    form->BtEmptyAndReuseTankClick();
+    ASSERT_FALSE(boxes.Calls().empty());
+    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith("Empty and Re-Use Tank "));
+    EXPECT_EQ(Scalar("SELECT COALESCE(PROD_NAME, 'none') FROM TANKS WHERE TANK_UNIQUENUM = 2403"), "none");
+}
+
+TEST_F(WarehousesOptionsTest, TankLevelColours)
+{
+    QVN_Login().WarehouseOptionFlags.TankFarm = true;
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
+    form->PageControl->SetActivePage(form->Tab_Tanks);
+    form->PageControlChange();
+    ASSERT_TRUE(HasRow(&form->ThinTanks));
+    const QColor red = BgrColor(0x0000DD);
+    struct Case {
+        double max, contains, onReturn, allocated;
+        bool maxRed, containsRed;
+    } cases[] = {
+        {100, 100, 0, 0, false, false},     // exactly at capacity
+        {100, 99.99995, 0.00005, 0, false, false},  // at capacity once summed in fixed point
+        {100, 90, 20, 5, true, false},      // 105 > 100
+        {100, -1, 0, 0, true, true},        // negative content
+        {100, 5, 0, 10, false, true},       // level below zero
+    };
+    form->ThinTanks.First();
+    for (const Case& c : cases) {
+        // The row's values as GET_TANKS would report them (not posted).
+        for (const auto& [field, v] : {std::pair{"QTY_MAX", c.max}, std::pair{"CONTAINS", c.contains},
+                                       std::pair{"ONRETURN", c.onReturn}, std::pair{"ALLOCATED", c.allocated}})
+            form->ThinTanks.FieldByName(field)->ReadOnly = false;
+        form->ThinTanks.Edit();
+        form->ThinTanks.FieldByName("QTY_MAX")->SetAsFloat(c.max);
+        form->ThinTanks.FieldByName("CONTAINS")->SetAsFloat(c.contains);
+        form->ThinTanks.FieldByName("ONRETURN")->SetAsFloat(c.onReturn);
+        form->ThinTanks.FieldByName("ALLOCATED")->SetAsFloat(c.allocated);
+        for (const char* field : {"QTY_MAX", "CONTAINS"}) {
+            TGridCell cell;
+            cell.Grid = form->DBTanksGrid;
+            cell.Field = form->ThinTanks.FieldByName(field);
+            cell.Row = 0;
+            TCellColors colors;
+            TFWarehousesOptions::TankCellColors(cell, colors);
+            const bool expected = QLatin1String(field) == QLatin1String("QTY_MAX") ? c.maxRed : c.containsRed;
+            EXPECT_EQ(colors.FontColor == red, expected) << field << " " << c.contains;
+        }
+        form->ThinTanks.Cancel();
+    }
+}
+
+TEST_F(WarehousesOptionsTest, ServicePriceChangeAndExport)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
+    ASSERT_TRUE(form->Tab_Services->TabVisible());
+    form->PageControl->SetActivePage(form->Tab_Services);
+    form->PageControlChange();
+    ASSERT_TRUE(form->ThinServices.Locate("SERV_NAME", "FUEL SURCHARGE", {}));
+    QStringList prompts;
+    QString answer;
+    form->AskPrice = [&](const QString& caption, const QString& prompt, const QString&) {
+        prompts << caption + "|" + prompt;
+        return answer;
+    };
+    for (const char* bad : {"1,300.00", "abc", ""}) {
+        TMessageBoxRecorder boxes;
+        answer = bad;
+        form->BTChangeServiceRateClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u) << bad;
+        EXPECT_EQ(boxes.Calls()[0].Text, "Invalid Price");
+    }
+    EXPECT_EQ(prompts.first(), "In warehouse NISKU WAREHOUSE|Change the Price of FUEL SURCHARGE from 35.00 to");
+    answer = "35.00";  // unchanged, or a cancelled box
+    form->BTChangeServiceRateClick();
+    EXPECT_FALSE(form->NeedToPost());
+    answer = "-5";
+    form->BTChangeServiceRateClick();
+    EXPECT_EQ(Scalar("SELECT CAST(LIST(SERV_STATUS || CAST(SERV_PRICE AS INTEGER), ',') AS VARCHAR(200)) FROM "
+                     "(SELECT SERV_STATUS, SERV_PRICE FROM SERVICES WHERE HOUSE_UNIQUENUM = 1 AND SERV_NAME = "
+                     "'FUEL SURCHARGE' ORDER BY SERV_UNIQUENUM)"),
+              "F35,T-5");
+
+    // Export two services, one of them inactive, to the linked warehouse.
+    form->BTShowDeactivatedServicesClick();
+    EXPECT_EQ(form->BTShowDeactivatedServices->Caption(), "Hide Deactivated Services");
+    {
+        TMessageBoxRecorder boxes;
+        form->BtExportServicesClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "First select one or more services from warehouse NISKU WAREHOUSE services");
+    }
+    form->ThinServices.First();
+    while (!form->ThinServices.Eof()) {
+        if (FieldText(form->ThinServices, "SERV_NAME") == "FUEL SURCHARGE") form->DBServices->SelectRecord();
+        form->ThinServices.Next();
+    }
+    {
+        TMessageBoxRecorder boxes;
+        form->BtExportServicesClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "Destination Warehouse Missing");
+    }
+    ASSERT_TRUE(form->ThinLinkedWarehouses.Locate("HOUSE_LINK_UNIQUENUM", 2, {}));
+    form->DBLinkedWarehouses->SelectRecord();
+    form->BtExportServicesSetCaption();
+    EXPECT_EQ(form->BtExportServices->Caption(), "Export the 2 selected Services");
+    TMessageBoxRecorder boxes("Yes");
+    form->BtExportServicesClick();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].Text, "Do you want to export the selected 2 Services from warehouse\rNISKU WAREHOUSE\r"
+                                     "to warehouse\rGRANDE PRAIRIE TANK FARM ?");
+    form->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT CAST(LIST(CAST(SERV_PRICE AS INTEGER)) AS VARCHAR(200)) FROM SERVICES WHERE HOUSE_UNIQUENUM = 2 AND "
+                     "SERV_NAME = 'FUEL SURCHARGE' AND SERV_TYPE = 'W'"),
+              "-5");
+}
+
+TEST_F(WarehousesOptionsTest, ServiceRulesAndTaxDisplay)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
+    form->PageControl->SetActivePage(form->Tab_Services);
+    form->PageControlChange();
+    {
+        TMessageBoxRecorder boxes;
+        form->BtAddServiceClick();
+        form->ThinServices.FieldByName("SERV_NAME")->SetAsString("gst");
+        EXPECT_THROW(form->ThinServices.Post(), EAbort);
+        EXPECT_EQ(boxes.Calls().back().Text, "Billing Method Missing");
+        form->ThinServices.FieldByName("BILLING_METHOD")->SetAsString("TAX");
+        form->ThinServices.FieldByName("SERV_PRICE")->SetAsFloat(5);
+        form->ThinServices.Post();
+    }
+    form->BtPostClick();
+    ASSERT_TRUE(form->ThinServices.Locate("SERV_NAME", "GST", {}));
+    EXPECT_EQ(form->ThinServices.FieldByName("SERV_NAME")->DisplayText(), "GST 5%");
+    EXPECT_EQ(form->ThinServices.FieldByName("SERV_PRICE")->DisplayText(), "5%");
+    EXPECT_EQ(Scalar("SELECT SERV_TYPE || VEH_UNIQUENUM || SERV_STATUS FROM SERVICES WHERE SERV_NAME = 'GST'"), "W0T");
+}
+
+TEST_F(WarehousesOptionsTest, RentalUnitsAndTheirTickets)
+{
+    QVN_Login().WarehouseOptionFlags.Rentals = true;
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
+    ASSERT_TRUE(form->Tab_Rentals->TabVisible());
+    form->PageControl->SetActivePage(form->Tab_Rentals);
+    form->PageControlChange();
+    struct Case {
+        const char* unit;
+        const char* description;
+        const char* serial;
+        const char* message;
+    } cases[] = {
+        {" ", "x", "1", "Rental Unit Name Missing"},
+        {"u1", " ", "1", "Rental Description Missing"},
+        {"u1", "light tower", " ", "Rental Unit Serial No Missing"},
+    };
+    for (const Case& c : cases) {
+        TMessageBoxRecorder boxes;
+        form->BtInsertClick();
+        form->ThinRentals.FieldByName("UNIT_NAME")->SetAsString(c.unit);
+        form->ThinRentals.FieldByName("DESCRIPTION")->SetAsString(c.description);
+        form->ThinRentals.FieldByName("SERIAL_NO")->SetAsString(c.serial);
+        EXPECT_THROW(form->ThinRentals.Post(), EAbort);
+        EXPECT_EQ(boxes.Calls().back().Text, c.message);
+        if (form->ThinRentals.State() != dsBrowse) form->ThinRentals.Cancel();
+    }
+    form->BtInsertClick();
+    form->ThinRentals.FieldByName("UNIT_NAME")->SetAsString("zz tower");
+    form->ThinRentals.FieldByName("DESCRIPTION")->SetAsString("light tower");
+    form->ThinRentals.FieldByName("SERIAL_NO")->SetAsString("sn-1");
+    form->ThinRentals.FieldByName("RENTAL_STATUS")->SetAsString("");
+    form->ThinRentals.Post();
+    form->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT UNIT_STATUS || SERIAL_NO FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "TSN-1");
+
+    // Out on a van ticket: listed under both filters, and not viewable here.
+    const QString ticket = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE <> 'DT' AND "
+                                  "TICKET_TYPE <> 'FT' AND VOID <> 'T'");
+    ASSERT_FALSE(ticket.isEmpty());
+    ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = 'R', DEL_TICKET_UNIQUENUM = " + ticket +
+                     ", UNIT_STATUS = 'F' WHERE UNIT_NAME = 'ZZ TOWER'");
+    for (int i = 0; i < 2; ++i) {
+        form->BtShowAllRentalsClick();
+        EXPECT_TRUE(form->ThinRentals.Locate("UNIT_NAME", "ZZ TOWER", {})) << i;
+    }
+    TMessageBoxRecorder boxes;
+    form->DBRentalsGridDblClick();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Calls()[0].Text.endsWith(" is not a completed ticket\rand can not be viewed here"));
+}
+
+TEST_F(WarehousesOptionsTest, LinkedWarehouseDoubleClickSwitchesOnlyToAnotherWarehouse)
+{
+    ThinOpen(&DM->ThinWarehouses, {1, QStringLiteral("%")});
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
+    form->PageControl->SetActivePage(form->Tab_Services);
+    form->PageControlChange();
+    ASSERT_TRUE(form->ThinLinkedWarehouses.Locate("HOUSE_LINK_UNIQUENUM", 2, {}));
+    form->DBLinkedWarehousesDblClick();
+    EXPECT_TRUE(QVN_Login().MaintainWarehousesLoop);
+    EXPECT_EQ(QVN_Login().MaintainWarehouseUniqueNum, 2);
+    EXPECT_TRUE(form.isNull() || !form->isVisible());
+    QVN_Login().MaintainWarehousesLoop = false;
+
+    // From the other warehouse back to the current one: no switch, the data module's
+    // list stays where it was.
+    form = new TFWarehousesOptions();
+    form->show();
+    ASSERT_TRUE(DM->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
+    form->PageControl->SetActivePage(form->Tab_Services);
+    form->PageControlChange();
+    ASSERT_TRUE(DM->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 2, {}));
+    ASSERT_TRUE(form->ThinLinkedWarehouses.Locate("HOUSE_LINK_UNIQUENUM", 1, {}));
+    form->DBLinkedWarehousesDblClick();
+    EXPECT_FALSE(QVN_Login().MaintainWarehousesLoop);
+    EXPECT_EQ(FieldInt(DM->ThinWarehouses, "HOUSE_UNIQUENUM"), 2);
+    ASSERT_FALSE(form.isNull());
+    EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);  // the close went back to the list
+}
+
 TEST_F(WarehousesOptionsTest, ClosingFromADetailPageReturnsToTheList)
 {
     ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
@@ -256,6 +532,32 @@ TEST_F(WarehousesOptionsTest, ANonStaffUserSeesTheRecordReadOnly)
     form->GridWarehousesDblClick();
     EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);
     ExecSQLAndCommit("UPDATE WAREHOUSE_USERS SET W_IS_WAREHOUSE = 'T' WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = 2");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WarehousesOptionsTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    auto shot = [&](const char* what) {
+        for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+        form->grab().save(dir + QStringLiteral("/warehouses-") + QLatin1String(what) + QStringLiteral(".png"));
+    };
+    form->resize(1100, 760);
+    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    shot("1-list");
+    form->GridWarehousesDblClick();
+    shot("2-vehicles");
+    for (auto [page, name] : {std::pair{form->Tab_Drivers, "3-drivers"}, std::pair{form->Tab_TicketComments, "4-comments"},
+                              std::pair{form->Tab_Disclaimer, "5-disclaimer"}}) {
+        form->PageControl->SetActivePage(page);
+        form->PageControlChange();
+        shot(name);
+    }
 }
 
 }  // namespace
