@@ -4,6 +4,8 @@
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
 #include "app/FormStyling.h"
+#include "app/LogoCache.h"
+#include "app/WaitBanner.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
@@ -15,6 +17,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -263,6 +266,32 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
                                       {QStringLiteral("TRUCK\tT"), QStringLiteral("VAN\tV"), QStringLiteral("HI-BOY\tH")});
     DBGridVehicles->SetCheckBoxColumn(QStringLiteral("VEH_STATUS"));
     DBGridVehicles->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) { InactiveRow(cell, colors, "VEH_STATUS"); };
+    {
+        auto* logoRow = new QHBoxLayout;
+        DBImage = new TDBImage(Tab_Vehicles);
+        DBImage->setObjectName("DBImage");
+        DBImage->SetDataSource(&LogoCache().DSThinWarehouseLogos);
+        DBImage->SetDataField(QStringLiteral("LOGO"));
+        DBImage->setFixedSize(Zoomed(200), Zoomed(90));
+        DBImage->setFrameShape(QFrame::Box);
+        auto* logoButtons = new QVBoxLayout;
+        BtLogoLoad = new TColorSpeedButton(Tab_Vehicles);
+        BtLogoSave = new TColorSpeedButton(Tab_Vehicles);
+        BtLogoClear = new TColorSpeedButton(Tab_Vehicles);
+        for (auto [b, name, caption] : {std::tuple{BtLogoLoad, "BtLogoLoad", "Show Logo"}, std::tuple{BtLogoSave, "BtLogoSave", "Save Logo"},
+                                        std::tuple{BtLogoClear, "BtLogoClear", "Clear Logo"}}) {
+            b->setObjectName(name);
+            b->SetCaption(QLatin1String(caption));
+            logoButtons->addWidget(b);
+        }
+        connect(BtLogoLoad, &TColorSpeedButton::clicked, this, [this] { BtLogoLoadClick(); });
+        connect(BtLogoSave, &TColorSpeedButton::clicked, this, [this] { BtLogoSaveClick(); });
+        connect(BtLogoClear, &TColorSpeedButton::clicked, this, [this] { BtLogoClearClick(); });
+        logoRow->addWidget(DBImage);
+        logoRow->addLayout(logoButtons);
+        logoRow->addStretch(1);
+        static_cast<QVBoxLayout*>(Tab_Vehicles->layout())->addLayout(logoRow);
+    }
 
     Tab_Drivers = PageControl->AddPage(QStringLiteral("Drivers"));
     Tab_Drivers->setObjectName("Tab_Drivers");
@@ -584,6 +613,7 @@ void TFWarehousesOptions::PageControlChange()
     if (page == Tab_Vehicles) {
         if (DM && !DM->ThinBillingMethod.Active()) ThinOpen(&DM->ThinBillingMethod, {});
         ThinOpen(&ThinVehicles, {FDetailHouse});
+        SetUpLogoControls();
     } else if (page == Tab_Drivers) {
         LComment1->setText(FieldText(ThinWareHouses, "HOUSE_NAME"));
         DriversFocus = 0;
@@ -1013,4 +1043,91 @@ void TFWarehousesOptions::FormClose()
     TFBase::FormClose();
     if (FMenu) FMenu->show();
     if (FWarehousesOptions == this) FWarehousesOptions = nullptr;
+}
+
+// ---- Logo ----
+
+void TFWarehousesOptions::SetUpLogoControls()
+{
+    const bool super = HasRight(urSuperUser);
+    try {
+        LogoCache().LoadWarehouseLogo(FDetailHouse, false);
+    } catch (...) {
+        // Only positions the cache: nothing is read here.
+    }
+    BtLogoLoad->setVisible(FieldInt(ThinWareHouses, "LOGOSIZE") != 0);
+    BtLogoSave->setVisible(super);
+    BtLogoClear->setVisible(super);
+}
+
+void TFWarehousesOptions::ReopenDataModuleWarehouses()
+{
+    if (!DM) return;
+    for (TThinClientDataSet* ds : {&DM->ThinWarehouses, &DM->ThinWarehousesPost})
+        if (ds->Active()) ds->ReopenKeepPosition();
+}
+
+void TFWarehousesOptions::BtLogoLoadClick()
+{
+    LogoCache().LoadWarehouseLogo(FDetailHouse, true);
+    for (TColorSpeedButton* b : {BtLogoLoad, BtLogoSave, BtLogoClear}) b->setEnabled(true);
+}
+
+void TFWarehousesOptions::BtLogoSaveClick()
+{
+    if (ShowMessageBox(QStringLiteral("Update Logo?"), mtConfirmation, mbYes | mbNo) == mrYes) {
+        TThinDataSet& cache = LogoCache().ThinWarehouseLogos;
+        TQVN_Session& s = QVN_Login();
+        try {
+            if (cache.State() == dsEdit || cache.State() == dsInsert) cache.Post();
+            s.CurrentHouseUniqueNum = FDetailHouse;
+            if (DM) DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), FDetailHouse, {});
+            if (!FLogoLoad) {
+                FLogoLoad = std::make_unique<TThinClientDataSet>();
+                FLogoLoad->Name = QStringLiteral("ThinWarehouseLogosLoad");
+                FLogoLoad->SetSQLText(QStringLiteral(
+                    "SELECT\nHOUSE_UNIQUENUM,\nLOGOSIZE,\nLOGODATE,\nLOGO\nFROM WAREHOUSES\nWHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"));
+                FLogoLoad->SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+                FLogoLoad->SetUpdateMethod(umCached);
+                FLogoLoad->UpdateTableName = QStringLiteral("WAREHOUSES");
+                FLogoLoad->PrimeFields = {QStringLiteral("HOUSE_UNIQUENUM")};
+            }
+            ThinOpen(FLogoLoad.get(), {FDetailHouse});
+            ShowUpdatingLogo(QStringLiteral("Updating Server Copy of Warehouse for ") + s.CurrentHouseName, this);
+            const QByteArray picture = cache.Active() ? cache.FieldByName(QStringLiteral("LOGO"))->AsBytes() : QByteArray();
+            FLogoLoad->Edit();
+            if (picture.isEmpty()) {
+                FLogoLoad->FieldByName(QStringLiteral("LOGO"))->Clear();
+                FLogoLoad->FieldByName(QStringLiteral("LOGOSIZE"))->SetAsInteger(0);
+            } else {
+                FLogoLoad->FieldByName(QStringLiteral("LOGO"))->SetAsBytes(picture);
+                FLogoLoad->FieldByName(QStringLiteral("LOGOSIZE"))->SetAsInteger(int(picture.size()));
+            }
+            FLogoLoad->Post();
+            FLogoLoad->ApplyCachedUpdates(2);
+            FreeUpdatingLogo();
+        } catch (...) {
+            FreeUpdatingLogo();
+            EndWait();
+            return;
+        }
+    }
+    ReopenDataModuleWarehouses();
+    for (TColorSpeedButton* b : {BtLogoLoad, BtLogoSave, BtLogoClear}) b->setEnabled(true);
+}
+
+void TFWarehousesOptions::BtLogoClearClick()
+{
+    TThinDataSet& cache = LogoCache().ThinWarehouseLogos;
+    if (cache.Active() && !cache.IsEmpty()) {
+        cache.Edit();
+        cache.FieldByName(QStringLiteral("LOGO"))->Clear();
+        cache.Post();
+    }
+    ExecSQLAndCommit(QStringLiteral("UPDATE WAREHOUSES SET LOGO = NULL,LOGOSIZE = NULL,LOGODATE = NULL WHERE HOUSE_UNIQUENUM = ") +
+                     QString::number(FDetailHouse));
+    if (HasRight(urSuperUser))
+        QFile::remove(ReadRegistryString(QStringLiteral("ZandorLogosPath")) + QLatin1Char('/') + QString::number(FDetailHouse) +
+                      QStringLiteral(".jpg"));
+    ReopenDataModuleWarehouses();
 }

@@ -11,11 +11,13 @@
 
 #include <QList>
 #include <functional>
+#include <memory>
 #include <QPointer>
 
 class QGridLayout;
 class QLabel;
 class TDBEdit;
+class TDBImage;
 class TDBMemo;
 class TLookupEdit;
 class TTabSheet;
@@ -67,6 +69,13 @@ public:
     TwwDBGrid* DBGridAssignedVehicles;
     TwwDBGrid* DBGridAvailableVehicles;
     TwwDBGrid* DBGridTicketComments;
+    TDBImage* DBImage;
+    TColorSpeedButton* BtLogoLoad;
+    TColorSpeedButton* BtLogoSave;
+    TColorSpeedButton* BtLogoClear;
+    void BtLogoLoadClick();
+    void BtLogoSaveClick();
+    void BtLogoClearClick();
     TwwDBGrid* DBTanksGrid;
     TColorSpeedButton* BTShowAllTanks;
     TColorSpeedButton* BtEmptyAndReuseTank;
@@ -157,6 +166,9 @@ private:
     void EnterTanks();
     void EnterServices();
     void ReopenServiceLists();
+    void SetUpLogoControls();
+    void ReopenDataModuleWarehouses();
+    std::unique_ptr<TThinClientDataSet> FLogoLoad;
     void DeleteSelectedServices();
     QString FTankStatus = QStringLiteral("T");
     QString FRentalStatus = QStringLiteral("T");

@@ -645,11 +645,13 @@ void TFWarehousesOptions::DBLinkedWarehousesDblClick()
         if (!HasRow(&ThinLinkedWarehouses) || !DM) return;
         TQVN_Session& s = QVN_Login();
         const int linked = FieldInt(ThinLinkedWarehouses, "HOUSE_LINK_UNIQUENUM");
+        // Read before the move: the menu follows the data module's row at once.
+        const int current = s.CurrentHouseUniqueNum;
         const int before = HasRow(&DM->ThinWarehouses) ? FieldInt(DM->ThinWarehouses, "HOUSE_UNIQUENUM") : 0;
         if (!DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), linked, {})) return;
         // Switch only to another warehouse than the current one; else leave the data
         // module's list where it was.
-        if (linked != s.CurrentHouseUniqueNum) {
+        if (linked != current) {
             s.MaintainWarehouseUniqueNum = linked;
             s.MaintainWarehousesLoop = true;
         } else {

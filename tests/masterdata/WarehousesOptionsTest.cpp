@@ -561,3 +561,20 @@ TEST_F(WarehousesOptionsTest, ScreensForReview)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WarehousesOptionsTest, ClearLogoEmptiesTheServerCopy)
+{
+    ExecSQLAndCommit("UPDATE WAREHOUSES SET LOGO = 'abc', LOGOSIZE = 3 WHERE HOUSE_UNIQUENUM = 2");
+    ThinOpen(&form->ThinWareHouses, {1});
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
+    EXPECT_TRUE(form->BtLogoLoad->isVisibleTo(form));
+    EXPECT_TRUE(form->BtLogoClear->isVisibleTo(form));
+    form->BtLogoClearClick();
+    EXPECT_EQ(Scalar("SELECT COALESCE(LOGOSIZE, -1) || COALESCE(CAST(LOGO AS VARCHAR(10)), 'none') FROM WAREHOUSES "
+                     "WHERE HOUSE_UNIQUENUM = 2"),
+              "-1none");
+}
+
+}  // namespace
