@@ -150,6 +150,8 @@ void Prepare(TThinClientDataSet& ds, const char* name, const char* sql, const QS
     ds.Name = QLatin1String(name);
     ds.SetSQLText(QLatin1String(sql));
     if (DM) ds.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    // Several texts the pages edit are text blobs on the server.
+    ds.SQLOptions |= SelectOptionBit(soFetchMemos);
     if (!table.isEmpty()) {
         ds.SetUpdateMethod(umCached);
         ds.UpdateTableName = table;
@@ -258,7 +260,7 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
     Tab_Vehicles = AddListPage(QStringLiteral("Vehicles"), "Tab_Vehicles", DBGridVehicles, &DSThinVehicles,
                                {QStringLiteral("VEH_ID\t12\tVehicle~Identification"),
                                 QStringLiteral("VEH_DESCRIPTION\t42\tDescription"),
-                                QStringLiteral("VEH_TYPE\t10\tVehicle Type"), QStringLiteral("VEH_STATUS\t6\tActive"),
+                                QStringLiteral("VEH_TYPE\t13\tVehicle Type"), QStringLiteral("VEH_STATUS\t6\tActive"),
                                 QStringLiteral("VEH_UNIQUENUM\t8\tKey"), QStringLiteral("DATE_ENTERED\t18\tDate Entered"),
                                 QStringLiteral("DATE_MODIFIED\t18\tDate Modified")},
                                "DBGridVehicles");
@@ -282,6 +284,7 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
                                         std::tuple{BtLogoClear, "BtLogoClear", "Clear Logo"}}) {
             b->setObjectName(name);
             b->SetCaption(QLatin1String(caption));
+            b->setMinimumSize(b->fontMetrics().horizontalAdvance(QLatin1String(caption)) + Zoomed(24), Zoomed(23));
             logoButtons->addWidget(b);
         }
         connect(BtLogoLoad, &TColorSpeedButton::clicked, this, [this] { BtLogoLoadClick(); });

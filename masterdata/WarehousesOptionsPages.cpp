@@ -84,6 +84,8 @@ void Prepare(TThinClientDataSet& ds, const char* name, const char* sql, const QS
     ds.Name = QLatin1String(name);
     ds.SetSQLText(QLatin1String(sql));
     if (DM) ds.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    // Several texts the pages edit are text blobs on the server.
+    ds.SQLOptions |= SelectOptionBit(soFetchMemos);
     if (table.isEmpty()) {
         ds.ReadOnly = true;
         return;
@@ -107,6 +109,7 @@ TColorSpeedButton* Button(QWidget* parent, const char* name, const QString& capt
     auto* b = new TColorSpeedButton(parent);
     b->setObjectName(name);
     b->SetCaption(caption);
+    b->setMinimumSize(b->fontMetrics().horizontalAdvance(caption) + Zoomed(24), Zoomed(23));
     return b;
 }
 
@@ -159,6 +162,8 @@ void TFWarehousesOptions::BuildTanksPage()
                         QStringLiteral("ALLOCATED\t10\tAllocated"), QStringLiteral("CONTAINS\t10\tContains"),
                         QStringLiteral("MUD_NAME\t20\tMudCo"), QStringLiteral("PROD_NAME\t24\tProduct")});
     DBTanksGrid->SetCheckBoxColumn(QStringLiteral("TANK_STATUS"));
+    DBTanksGrid->SetDateColumn(QStringLiteral("DATE_OPENED"));
+    DBTanksGrid->SetDateColumn(QStringLiteral("DATE_CLOSED"));
     DBTanksGrid->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) { TankCellColors(cell, colors); };
     lay->addWidget(DBTanksGrid, 1);
     auto* buttons = new QHBoxLayout;
@@ -275,6 +280,13 @@ void TFWarehousesOptions::BuildRentalsPage()
                                    QStringLiteral("DEL_ISSUEDATE"), QStringLiteral("RET_TICKET_ID"),
                                    QStringLiteral("RET_TICKET_TYPE"), QStringLiteral("RET_ISSUEDATE"),
                                    QStringLiteral("MUD_NAME"), QStringLiteral("LSD"), QStringLiteral("LOCATION")});
+    const auto keepOut = ThinRentals.AfterOpen;
+    ThinRentals.AfterOpen = [keepOut](TDataSet* ds) {
+        keepOut(ds);
+        // The server keeps the description as a text blob: shown as its text.
+        if (TField* f = ds->FindField(QStringLiteral("DESCRIPTION")))
+            f->OnGetText = [](TField* field, QString& text, bool) { text = field->AsString(); };
+    };
     ClientDataSets.Add(&ThinRentals);
     DSThinRentals.SetDataSet(&ThinRentals);
     ThinRentals.OnNewRecord = [this](TDataSet* ds) {

@@ -547,13 +547,16 @@ TEST_F(WarehousesOptionsTest, ScreensForReview)
         for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
         form->grab().save(dir + QStringLiteral("/warehouses-") + QLatin1String(what) + QStringLiteral(".png"));
     };
+    QVN_Login().WarehouseOptionFlags.TankFarm = QVN_Login().WarehouseOptionFlags.Rentals = true;
+    QVN_Login().WarehouseOptionFlags.VtRequired = true;
     form->resize(1100, 760);
-    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 2, {}));
     shot("1-list");
     form->GridWarehousesDblClick();
     shot("2-vehicles");
     for (auto [page, name] : {std::pair{form->Tab_Drivers, "3-drivers"}, std::pair{form->Tab_TicketComments, "4-comments"},
-                              std::pair{form->Tab_Disclaimer, "5-disclaimer"}}) {
+                              std::pair{form->Tab_Disclaimer, "5-disclaimer"}, std::pair{form->Tab_Services, "6-services"},
+                              std::pair{form->Tab_Rentals, "7-rentals"}, std::pair{form->Tab_Tanks, "8-tanks"}}) {
         form->PageControl->SetActivePage(page);
         form->PageControlChange();
         shot(name);
