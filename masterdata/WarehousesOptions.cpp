@@ -1,4 +1,5 @@
 #include "masterdata/WarehousesOptions.h"
+#include "masterdata/WarehousesOptionsShared.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -27,6 +28,8 @@
 #include <QVBoxLayout>
 
 TFWarehousesOptions* FWarehousesOptions = nullptr;
+
+using namespace warehouse_options;
 
 namespace {
 
@@ -122,22 +125,13 @@ bool ShownTo(TShownTo who)
     }
 }
 
-bool AskYes(const QString& question) { return ShowMessageBox(question, mtConfirmation, mbNo | mbOK) == mrOk; }
 
-void Refuse(const QString& text) { ShowMessageBox(text, mtError, mbRetry); }
 
 void SetText(TDataSet& ds, const char* field, const QString& value)
 {
     ds.FieldByName(QLatin1String(field))->SetAsString(value);
 }
 
-/// The cleaned upper-case text of a key column; empty after cleaning refuses the row.
-QString CleanUpper(TDataSet& ds, const char* field)
-{
-    const QString text = CleanFieldText(FieldText(&ds, field).toUpper());
-    SetText(ds, field, text);
-    return text;
-}
 
 void InactiveRow(const TGridCell& cell, TCellColors& colors, const char* statusField)
 {
@@ -145,21 +139,6 @@ void InactiveRow(const TGridCell& cell, TCellColors& colors, const char* statusF
     if (cell.AsString(QLatin1String(statusField)) != QLatin1String("T")) colors.FontColor = BgrColor(InactiveTextColor);
 }
 
-void Prepare(TThinClientDataSet& ds, const char* name, const char* sql, const QStringList& keys, const QString& table)
-{
-    ds.Name = QLatin1String(name);
-    ds.SetSQLText(QLatin1String(sql));
-    if (DM) ds.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-    // Several texts the pages edit are text blobs on the server.
-    ds.SQLOptions |= SelectOptionBit(soFetchMemos);
-    if (!table.isEmpty()) {
-        ds.SetUpdateMethod(umCached);
-        ds.UpdateTableName = table;
-        ds.PrimeFields = keys;
-    } else {
-        ds.ReadOnly = true;
-    }
-}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // services with their linked warehouses.
 
 #include "masterdata/WarehousesOptions.h"
+#include "masterdata/WarehousesOptionsShared.h"
 
 #include "app/AppError.h"
 #include "app/DM.h"
@@ -22,6 +23,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QVBoxLayout>
+
+using namespace warehouse_options;
 
 namespace {
 
@@ -69,31 +72,8 @@ const char* const ServiceOrdersSQL =
 
 constexpr quint32 NegativeRed = 0x0000DD;
 
-bool AskYes(const QString& question) { return ShowMessageBox(question, mtConfirmation, mbNo | mbOK) == mrOk; }
-void Refuse(const QString& text) { ShowMessageBox(text, mtError, mbRetry); }
 
-QString CleanUpper(TDataSet& ds, const char* field)
-{
-    const QString text = CleanFieldText(FieldText(&ds, field).toUpper());
-    ds.FieldByName(QLatin1String(field))->SetAsString(text);
-    return text;
-}
 
-void Prepare(TThinClientDataSet& ds, const char* name, const char* sql, const QStringList& keys, const QString& table)
-{
-    ds.Name = QLatin1String(name);
-    ds.SetSQLText(QLatin1String(sql));
-    if (DM) ds.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-    // Several texts the pages edit are text blobs on the server.
-    ds.SQLOptions |= SelectOptionBit(soFetchMemos);
-    if (table.isEmpty()) {
-        ds.ReadOnly = true;
-        return;
-    }
-    ds.SetUpdateMethod(umCached);
-    ds.UpdateTableName = table;
-    ds.PrimeFields = keys;
-}
 
 /// Columns a list reads from other tables or computes: never written back.
 void KeepOutOfUpdates(TThinClientDataSet& ds, const QStringList& fields)
