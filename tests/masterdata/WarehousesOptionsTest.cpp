@@ -581,3 +581,47 @@ TEST_F(WarehousesOptionsTest, ClearLogoEmptiesTheServerCopy)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WarehousesOptionsTest, OptionBoxesFollowTheirRules)
+{
+    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    TwwCheckBox* tt = form->Check("TT_REQUIRED");
+    TwwCheckBox* ttDefault = form->Check("TT_DEFAULT");
+    TwwCheckBox* imperial = form->Check("IMPERIAL");
+    for (bool on : {true, false}) {
+        if (tt->isChecked() != on) tt->click();
+        EXPECT_EQ(ttDefault->isVisibleTo(form), on);
+        EXPECT_EQ(form->DBMemoTTNote->isVisibleTo(form), on);
+    }
+    tt->click();
+    ttDefault->click();
+    EXPECT_EQ(ttDefault->text(), ttDefault->isChecked() ? "TT Default = YES" : "TT Default = NO");
+    // The USA boxes need both the sub-admin right and a ticked Imperial System.
+    for (bool sub : {true, false})
+        for (bool imp : {true, false}) {
+            QVN_Login().RightsBlock.Set(urSubAdmin, sub);
+            if (imperial->isChecked() != imp) imperial->click();
+            EXPECT_EQ(form->Check("ADD_USA_COUNTY")->isVisibleTo(form), sub && imp) << sub << imp;
+        }
+    const bool farm = QVN_Login().WarehouseOptionFlags.TankFarm;
+    form->Check("TANKFARM")->click();
+    EXPECT_NE(QVN_Login().WarehouseOptionFlags.TankFarm, farm);
+    EXPECT_FALSE(form->Check("TDG_OF_JULY_1_2015")->isVisibleTo(form));
+    form->DoCancelUpdates();
+}
+
+TEST_F(WarehousesOptionsTest, LongTextsStopAtTheirColumns)
+{
+    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    EXPECT_EQ(form->DBMemoTTNote->MaxLength(), 255);
+    EXPECT_EQ(form->DBMemoVanRentalDisclaimer->MaxLength(), 1023);
+    form->Check("TT_REQUIRED")->setChecked(true);
+    form->DBMemoTTNote->setFocus();
+    form->DBMemoTTNote->insertPlainText(QString(300, u'N'));  // a paste past the column
+    EXPECT_LE(form->DBMemoTTNote->toPlainText().size(), 255);
+    form->DoCancelUpdates();
+}
+
+}  // namespace
