@@ -625,3 +625,43 @@ TEST_F(WarehousesOptionsTest, LongTextsStopAtTheirColumns)
 }
 
 }  // namespace
+
+namespace {
+
+class WarehousesOptionsStaffTest : public LoggedInTest {
+protected:
+    void LogOff() override
+    {
+        if (form) {
+            form->DoCancelUpdates();
+            QVN_Login().MaintainWarehousesLoop = true;
+            form->close();
+            QVN_Login().MaintainWarehousesLoop = false;
+        }
+        LoggedInTest::LogOff();
+    }
+    QPointer<TFWarehousesOptions> form;
+};
+
+TEST_F(WarehousesOptionsStaffTest, StaffSeeNoSuperuserControls)
+{
+    ASSERT_NO_FATAL_FAILURE(Login("CLERK"));
+    ASSERT_FALSE(HasRight(urSuperUser));
+    Session->CurrentHouseUniqueNum = 1;
+    form = new TFWarehousesOptions();
+    form->show();
+    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    form->PageControlChange();
+    for (QWidget* w : std::initializer_list<QWidget*>{form->BtInsert, form->BtDelete, form->BtDeleteProductWarehouses,
+                                                      form->PUniqueInfo, form->DBGridHouseLinks, form->BTUnAssignhUsers,
+                                                      form->Check("VT_REQUIRED"), form->Check("TANKFARM")})
+        EXPECT_FALSE(w->isVisibleTo(form)) << w->objectName().toStdString();
+    EXPECT_TRUE(form->Check("HOUSE_STATUS")->isVisibleTo(form));
+    EXPECT_FALSE(form->Check("HOUSE_STATUS")->isEnabled());  // read-only except for the superuser
+    EXPECT_FALSE(form->Check("IMPERIAL")->isEnabled());
+    form->GridWarehousesDblClick();
+    EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_Vehicles);
+    EXPECT_FALSE(form->BtLogoSave->isVisibleTo(form));
+}
+
+}  // namespace
