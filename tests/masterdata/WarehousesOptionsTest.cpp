@@ -665,3 +665,29 @@ TEST_F(WarehousesOptionsStaffTest, StaffSeeNoSuperuserControls)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WarehousesOptionsTest, LookupWalksTheLoadedList)
+{
+    ExecSQLAndCommit("UPDATE OR INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) "
+                     "VALUES (9301, 'PRAIRIE NORTH', 'T') MATCHING (HOUSE_UNIQUENUM)");
+    ExecSQLAndCommit("UPDATE OR INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, "
+                     "W_IS_WAREHOUSE) VALUES (1, 9301, 'ADMIN', 'PRAIRIE NORTH', 'T') MATCHING (USER_UNIQUENUM, HOUSE_UNIQUENUM)");
+    ThinOpen(&form->ThinWareHouses, {1});
+    ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    auto current = [&] { return FieldInt(form->ThinWareHouses, "HOUSE_UNIQUENUM"); };
+    QVN_Login().ForceLookup = true;
+    form->ELookUpWarehouse->SetLookupText("PRAIRIE");
+    const int first = current();
+    EXPECT_TRUE(first == 2 || first == 9301) << first;
+    form->ELookUpWarehouse->SetLookupText("PRAIRIE");  // again: the next match
+    EXPECT_NE(current(), first);
+    EXPECT_TRUE(current() == 2 || current() == 9301);
+    const int before = current();
+    form->ELookUpWarehouse->SetLookupText("NO SUCH HOUSE");  // nothing: back where it was
+    EXPECT_EQ(current(), before);
+    QVN_Login().ForceLookup = false;
+}
+
+}  // namespace
