@@ -2,6 +2,7 @@
 #include "menu/WarehousesMenuRows.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/WarehousesOptions.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
@@ -209,6 +210,24 @@ TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
 
 bool TFWarehousesMenu::Usable(const TColorSpeedButton* button) { return button && !button->isHidden() && button->isEnabled(); }
 
+void TFWarehousesMenu::BtMaintainWareHousesClick()
+{
+    TQVN_Session& s = QVN_Login();
+    for (;;) {
+        BeginWait();
+        const QPoint at = FormPosition(this);
+        WriteRegistryString(PositionLeftName, QString::number(at.x()));
+        WriteRegistryString(PositionTopName, QString::number(at.y()));
+        s.MaintainWarehouseUniqueNum = s.CurrentHouseUniqueNum;
+        // The form frees itself on close: every turn is a new instance.
+        auto* form = new TFWarehousesOptions(this);
+        EndWait();
+        form->exec();
+        if (!s.MaintainWarehousesLoop) break;
+        WarehouseInitialize();
+    }
+}
+
 void TFWarehousesMenu::NotYet(const QString& what) { ShowMessageBox(NotYetText(what), mtInformation, mbOK); }
 
 void TFWarehousesMenu::BuildWarehousesTab()
@@ -349,7 +368,10 @@ void TFWarehousesMenu::BuildWarehousesTab()
         ++n;
         const QString caption = b->Caption();
         if (b == BtMaintainMudCompanies) continue;
-        connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
+        if (b == BtMaintainWareHouses)
+            connect(b, &TColorSpeedButton::clicked, this, [this] { BtMaintainWareHousesClick(); });
+        else
+            connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
     connect(BtMaintainMudCompanies, &TColorSpeedButton::clicked, this, [this] { BtMaintainMudCompaniesClick(); });
     right->addWidget(admin);

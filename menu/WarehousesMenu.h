@@ -219,6 +219,8 @@ private:
     TColorSpeedButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
     TThinClientSocket* Socket() const;
     void NotYet(const QString& what);
+    /// "Maintain Warehouses": the options form, shown again for as long as it asks to switch.
+    void BtMaintainWareHousesClick();
 
     bool FInitializing = false;
     bool FMudLogoDue = false, FHouseLogoDue = false;
