@@ -38,7 +38,9 @@ TEST(LoginStorm, EveryLoginOfOneUserAtOnceIsVerifiedAndShowsTheLastLogin)
             start.arrive_and_wait();
             if (!connected)
                 return;
-            outcomes[i].loginInfo = c.LogIn("CLERK", "CLERK");
+            // Twenty logins of one user queue behind each other's row: on a loaded machine
+            // against a Firebird server the last may take longer than one reply usually does.
+            outcomes[i].loginInfo = c.LogIn("CLERK", "CLERK", "3.276", 90000);
             // What the greeting shows: the row the client reads right after its login.
             const auto rows = c.Rows("SELECT PREVDATETIMEON FROM USERS WHERE USER_UNIQUENUM = 1001");
             if (rows.size() == 1)

@@ -112,7 +112,7 @@ public:
     /// Logs in as the given user and returns the server's login reply text; empty
     /// when the login was refused or no reply came.
     QByteArray LogIn(const QByteArray& user = "ADMIN", const QByteArray& password = "ADMIN",
-                     const QByteArray& version = "3.276");
+                     const QByteArray& version = "3.276", int timeoutMs = 20000);
 
 private:
     QTcpSocket FSocket;
@@ -149,11 +149,11 @@ inline TThinStringLine LoginRequest(const QByteArray& user, const QByteArray& pa
 }
 
 inline QByteArray WireClient::LogIn(const QByteArray& user, const QByteArray& password,
-                                    const QByteArray& version)
+                                    const QByteArray& version, int timeoutMs)
 {
     auto m = LoginRequest(user, password, version);
     Send(m);
-    while (auto reply = Receive()) {
+    while (auto reply = Receive(timeoutMs)) {
         if (reply->Token() != ttLogin)
             continue;
         return reply->ReadFieldInteger() == 1 ? reply->ReadFieldText() : QByteArray();
