@@ -402,8 +402,7 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
                                           QStringLiteral("Customer Account ID's"));
     BTMaintainCustAccountIDs->setFixedHeight(23);
     lay->addWidget(BTMaintainCustAccountIDs);
-    connect(BTMaintainCustAccountIDs, &TColorSpeedButton::clicked, this,
-            [this] { NotYet(BTMaintainCustAccountIDs->Caption()); });
+    connect(BTMaintainCustAccountIDs, &TColorSpeedButton::clicked, this, [this] { BTMaintainCustAccountIDsClick(); });
 
     GridMudCompanies->OnDblClick = [this](TwwDBGrid*) { GridMudCompaniesDblClick(); };
     GridMudCompanies->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
@@ -689,6 +688,7 @@ void TFWarehousesMenu::PageControlChanging(bool& allowChange)
 void TFWarehousesMenu::PageControlChange()
 {
     TTabSheet* tab = PageControl->ActivePage();
+    if (tab == Tab_Customers) return TabCustomersShow();
     if (tab != Tab_Warehouses && windowTitle().contains(QStringLiteral("Connected to")))
         setWindowTitle(QStringLiteral("Warehouse Menu"));
     TQVN_Session& s = QVN_Login();
@@ -744,7 +744,7 @@ void TFWarehousesMenu::PageControlChange()
     } else if (tab == Tab_Columns) {
         SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
         Tab_Columns->SetTabVisible(true);
-    } else if (tab == Tab_MudProducts || tab == Tab_Customers || tab == Tab_LSD || tab == Tab_Carrier) {
+    } else if (tab == Tab_MudProducts || tab == Tab_LSD || tab == Tab_Carrier) {
         // The registers these tabs open are later windows.
         NotYet(tab->Caption());
         PageControl->SetActivePage(tab == Tab_MudProducts && Tab_MudProduct->TabVisible() ? Tab_MudProduct

@@ -571,6 +571,8 @@ void TDataSet::DataEvent(TDataEvent e, const void* info) {
     if (FDisableCount > 0) {
         if (e != deUpdateState && e != deCheckBrowseMode && e != deUpdateRecord && e != deFocusControl)
             FPendingChange = true;
+        // Closed meanwhile: the fields the controls hold may be gone when it opens again.
+        if (e == deUpdateState && FState == dsInactive) FLayoutPending = true;
         if (e != deCheckBrowseMode && e != deUpdateRecord) return;
     }
     NotifyLinks(e, info);
@@ -584,6 +586,7 @@ void TDataSet::DisableControls() {
     if (FDisableCount++ == 0) {
         FDisabledState = FState;
         FPendingChange = false;
+        FLayoutPending = false;
     }
 }
 
@@ -591,8 +594,10 @@ void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     if (FDisabledState != FState) NotifyLinks(deUpdateState, nullptr);
-    if (FDisabledState != dsInactive && FState != dsInactive) NotifyLinks(deDataSetChange, nullptr);
+    if (FDisabledState != dsInactive && FState != dsInactive)
+        NotifyLinks(FLayoutPending ? deLayoutChange : deDataSetChange, nullptr);
     FPendingChange = false;
+    FLayoutPending = false;
 }
 
 TControlsDisabled::TControlsDisabled(TDataSet* ds) : FDataSet(ds) {

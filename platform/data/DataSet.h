@@ -311,6 +311,7 @@ private:
     bool FModified = false;
     int FDisableCount = 0;
     bool FPendingChange = false;
+    bool FLayoutPending = false;  // closed while the controls were disabled
     TDataSetState FDisabledState = dsInactive;
 };
 
