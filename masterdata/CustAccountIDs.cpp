@@ -84,6 +84,7 @@ TFCustAccountIDs::TFCustAccountIDs(QWidget* owner)
     BtShowAll = new TColorSpeedButton(TabPick);
     BtShowAll->setObjectName("BtShowAll");
     BtShowAll->SetCaption(QStringLiteral("Show All"));
+    BtShowAll->setFixedHeight(23);
     side->addWidget(BtShowAll);
     side->addStretch(1);
     connect(BtShowAll, &TColorSpeedButton::clicked, this, [this] { BtShowAllClick(); });
@@ -113,6 +114,7 @@ void TFCustAccountIDs::PageControlChange()
     BtCancel->show();
     BtPost->show();
     BtPost->SetCaption(QStringLiteral("Post"));
+    BtPrint->hide();
     AdJustToolBar();
     ForceLookup(QVN_Login().PickedCustomerName.trimmed().toUpper(), {QStringLiteral("CUSTOMER")});
     if (ThinCustAccountIDs.Active()) ThinCustAccountIDs.ReopenKeepPosition();

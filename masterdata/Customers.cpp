@@ -228,6 +228,10 @@ TFCustomers::TFCustomers(QWidget* owner)
     DBCountyName->setReadOnly(true);
     BtCounty = MakeButton(PCounty, "BtCounty", QStringLiteral("County"));
     BtCountyClear = MakeButton(PCounty, "BtCountyClear", QStringLiteral("Clear"));
+    for (TColorSpeedButton* b : {BtCounty, BtCountyClear}) {
+        b->setMinimumWidth(60);
+        b->setFixedHeight(23);
+    }
     cl->addWidget(BtCounty, 0, 2);
     cl->addWidget(BtCountyClear, 0, 3);
     side->addWidget(PCounty);
@@ -277,9 +281,15 @@ TFCustomers::TFCustomers(QWidget* owner)
     BTShowAllOnFile = MakeButton(TabPick, "BTShowAllOnFile", QStringLiteral("Show the Entire Directory"));
     BTShowAlllUsed = MakeButton(TabPick, "BTShowAlllUsed", QStringLiteral("Show All ever used"));
     BtShowAll = MakeButton(TabPick, "BtShowAll", QStringLiteral("Show All"));
-    for (TColorSpeedButton* b : {BtShowAll, BTActivate, BtDeactivate, BtShowAllActive, BTShowAllOnFile, BTShowAlllUsed})
-        side->addWidget(b);
     side->addStretch(1);
+    auto* buttons = new QHBoxLayout;
+    for (TColorSpeedButton* b : {BtShowAll, BTActivate, BtDeactivate, BtShowAllActive, BTShowAllOnFile, BTShowAlllUsed}) {
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + 16);
+        b->setFixedHeight(23);
+        buttons->addWidget(b);
+    }
+    buttons->addStretch(1);
+    TabLayout->addLayout(buttons);
 
     connect(BtShowAll, &TColorSpeedButton::clicked, this, [this] { BtShowAllClick(); });
     connect(BTActivate, &TColorSpeedButton::clicked, this, [this] { BTActivateClick(); });
@@ -374,6 +384,7 @@ void TFCustomers::PageControlChange()
     BtCancel->setVisible(mayEdit);
     BtPost->setVisible(mayEdit);
     BtCreateRecipes->setVisible(!mayEdit);
+    BtPrint->hide();
     DM->ThinCustomers.ReadOnly = !mayEdit;
     ThinMudcompany_Customers.ReadOnly = !mayEdit;
     AdJustToolBar();

@@ -13,6 +13,8 @@
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -333,6 +335,35 @@ TEST_F(CustomersTest, NamesRefusedOrKeptAsTyped)
             EXPECT_EQ(FieldText(DM->ThinCustomers, "MUD_NAME"), c.stored);
         }
     }
+}
+
+// Grabs the register, a supplier picker and the account id window for a look
+// (QVN_SHOT_DIR names the folder; skipped without it).
+TEST_F(CustomersTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    const auto shot = [&](QWidget* w, const char* what) {
+        w->resize(900, 560);
+        for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+        w->grab().save(dir + QStringLiteral("/customers-") + QLatin1String(what) + QStringLiteral(".png"));
+    };
+    Session->WarehouseOptionFlags.TtRequired = true;
+    Session->UseUSACounties = true;
+    TFCustomers& reg = Open(QStringLiteral("Customer"));
+    ASSERT_TRUE(LookUp(QStringLiteral("BOREAL")));
+    reg.DBGrid->SelectRecord();
+    shot(&reg, "1-register");
+    reg.BTShowAllOnFileClick();
+    shot(&reg, "2-register-on-file");
+    Session->PickedCustomerName = QStringLiteral("BAROID");
+    shot(&Open(QStringLiteral("Suppliers"), false), "3-supplier-picker");
+    Window.reset();
+    Session->PickedCustomerName.clear();
+    Accounts = std::make_unique<TFCustAccountIDs>(&Menu);
+    Accounts->show();
+    shot(Accounts.get(), "4-account-ids");
 }
 
 }  // namespace
