@@ -8,6 +8,7 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "masterdata/MudCo_TryToEdit.h"
 #include "platform/data/DataError.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
@@ -658,9 +659,8 @@ void TFCustomers::BTActivateOrDeactivate(TColorSpeedButton* sender)
 
 void TFCustomers::BtCreateRecipesClick()
 {
-    QWidget* box = CreateNamedWindow(QStringLiteral("TFMudCo_TryToEdit"), this);
-    if (!box) return;
-    box->setProperty("RequiredRightsCode", RequiredRightsCode);
-    box->setProperty("BlockedAction", BtCreateRecipes->Caption());
+    auto* box = new TFMudCo_TryToEdit(this);
+    box->RequiredRightsCode = RequiredRightsCode;
+    box->BlockedAction = BtCreateRecipes->Caption();
     box->show();
 }

@@ -9,6 +9,7 @@
 #include "platform/ui/FormHooks.h"
 #include "platform/ui/PageControl.h"
 
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -48,10 +49,49 @@ TFPickerBase::TFPickerBase(const QString& formName, const QString& tabCaption, c
     DBGrid->setObjectName(gridName);
     DBGrid->SetDataSource(&DSPick);
     DBGrid->SetReadOnly(true);
-    TabLayout->addWidget(DBGrid, 1);
+    auto* listRow = new QHBoxLayout;
+    listRow->addWidget(DBGrid, 1);
+    PDetails = new QWidget(TabPick);
+    PDetails->setObjectName("PDetails");
+    DetailsLayout = new QFormLayout(PDetails);
+    DetailsLayout->setContentsMargins(4, 0, 0, 0);
+    PDetails->hide();
+    listRow->addWidget(PDetails);
+    TabLayout->addLayout(listRow, 1);
 
     ELookUp->OnChange = [this](TLookupEdit*) { ELookUpChange(); };
     DBGrid->OnDblClick = [this](TwwDBGrid*) { DBGridDblClick(); };
+}
+
+TDBEdit* TFPickerBase::AddDetailEdit(const QString& name, const QString& caption, const QString& field, int maxChars)
+{
+    auto* edit = new TDBEdit(PDetails);
+    edit->setObjectName(name);
+    edit->SetDataSource(&DSPick);
+    edit->SetDataField(field);
+    if (maxChars > 0) edit->SetMaxChars(maxChars);
+    DetailsLayout->addRow(caption, edit);
+    PDetails->show();
+    return edit;
+}
+
+TwwCheckBox* TFPickerBase::AddDetailCheck(const QString& name, const QString& caption, const QString& field)
+{
+    auto* check = new TwwCheckBox(PDetails);
+    check->setObjectName(name);
+    check->setText(caption);
+    check->SetDataSource(&DSPick);
+    check->SetDataField(field);
+    DetailsLayout->addRow(QString(), check);
+    PDetails->show();
+    return check;
+}
+
+void TFPickerBase::RowColors(const TGridCell& cell, TCellColors& colors, bool active)
+{
+    if (cell.Highlight) GridCellHighlight(colors);
+    else if (!cell.Value(QStringLiteral("HAS_STOCK")).isNull()) colors.Brush = BgrColor(MarkedRowColor);
+    if (!active) colors.FontColor = BgrColor(InactiveTextColor);
 }
 
 bool TFPickerBase::Execute(QWidget* caller)
@@ -77,6 +117,12 @@ void TFPickerBase::ForceLookup(const QString& start, const QStringList& placehol
     const bool placeholder = start.trimmed().isEmpty() || placeholders.contains(start, Qt::CaseInsensitive);
     ELookUp->SetLookupText(placeholder ? QStringLiteral("#") : start);
     if (!placeholder && !ListHasRows()) ELookUp->SetLookupText(QStringLiteral("#"));
+}
+
+void TFPickerBase::LookupAgain()
+{
+    const TForcedLookup forced;
+    ELookUp->SetLookupText(ELookUp->text().isEmpty() ? QStringLiteral("#") : ELookUp->text());
 }
 
 void TFPickerBase::ELookUpChange()

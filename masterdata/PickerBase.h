@@ -18,10 +18,15 @@
 #include <QString>
 #include <QStringList>
 
+class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class TDBEdit;
+struct TCellColors;
+struct TGridCell;
 class TLookupEdit;
+class TwwCheckBox;
 class TTabSheet;
 class TwwDBGrid;
 
@@ -42,6 +47,16 @@ public:
     TwwDBGrid* DBGrid;
     /// The grid's source; the descendant sets its list on it.
     TDataSource DSPick;
+    /// The panel right of the grid with the current row's fields (hidden until a
+    /// descendant adds one).
+    QWidget* PDetails;
+    QFormLayout* DetailsLayout;
+
+    /// A captioned edit of the current row's field in the details panel; maxChars limits
+    /// typing to the register's width (0: the field's size).
+    TDBEdit* AddDetailEdit(const QString& name, const QString& caption, const QString& field, int maxChars = 0);
+    /// A check box of a "T" / "F" field in the details panel.
+    TwwCheckBox* AddDetailCheck(const QString& name, const QString& caption, const QString& field);
 
     /// The caller's protocol: the caller's place into "FLeft" / "FTop", then the modal
     /// show.  Returns whether the user picked a row (the session fields hold the choice).
@@ -52,6 +67,8 @@ public:
     /// Runs the lookup once with `start` under the session's ForceLookup; a start that is
     /// empty or one of the placeholders, or one that finds nothing, lists everything ("#").
     void ForceLookup(const QString& start, const QStringList& placeholders = {});
+    /// Runs the lookup again with the text now in the edit (a filter changed).
+    void LookupAgain();
     /// The lookup edit's change handler: only when the edit can take the focus and
     /// nothing is pending; opens the list when PrepareLookupText says the text is due.
     void ELookUpChange();
@@ -64,6 +81,10 @@ public:
     void FormClose() override;
     /// Refused while changes are pending (the close query says so).
     void BtCloseClick() override;
+
+    /// The pickers' row colours: the selected cell highlighted, a row with a non-null
+    /// HAS_STOCK on the has-stock brush, an inactive row in the theme's text colour.
+    static void RowColors(const TGridCell& cell, TCellColors& colors, bool active);
 
 protected:
     /// Opens the list for the prepared lookup text (LastLookup: "%" for everything).

@@ -1,11 +1,17 @@
 #include "masterdata/Registration.h"
 
 #include "app/FormRegistry.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Counties.h"
 #include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
+#include "masterdata/MudCompanies.h"
 
 void RegisterMasterDataLayer()
 {
-    RegisterNamedWindow(QStringLiteral("TFCustomers"), [](QWidget* owner) { return new TFCustomers(owner); });
-    RegisterNamedWindow(QStringLiteral("TFCustAccountIDs"), [](QWidget* owner) { return new TFCustAccountIDs(owner); });
+    RegisterStartupForm("TFMudCompanies", [](QObject*) -> QObject* { return new TFMudCompanies(); });
+    RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
+    RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
+    RegisterNamedWindow("TFCustomers", [](QWidget* owner) -> QWidget* { return new TFCustomers(owner); });
+    RegisterNamedWindow("TFCustAccountIDs", [](QWidget* owner) -> QWidget* { return new TFCustAccountIDs(owner); });
 }
