@@ -543,6 +543,8 @@ void TThinClientSocket::HandleSocketEvent(TSocketEvent event)
         // of a connection already replaced by a new one is none either.
         if (FFollowing || Active())
             break;
+        // The status first: whatever the handler shows, no status bar still says connected.
+        SetAnchorStatus(TACDisconnectedFromServer);
         if (OnDisconnect)
             OnDisconnect(*this);
         if (IsWaitingForReply())

@@ -333,8 +333,8 @@ protected:
     virtual void HandleSocketEvent(TSocketEvent event);
     /// After the connection stands: status, login, reopen, utility request 6.
     virtual void DoConnected();
-    /// After a lost connection (the wait has already been stopped): status, and with
-    /// an anchor known a reconnect to it after 500 ms.
+    /// After a lost connection, once the status says so and OnDisconnect has run: with
+    /// an anchor known, a reconnect to it after 500 ms.
     virtual void DoDisconnected();
     /// Hands all bytes to the socket.  Raises ESocketError when not connected.
     virtual void SendRaw(const QByteArray& bytes);

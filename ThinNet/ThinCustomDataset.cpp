@@ -21,6 +21,11 @@ void TThinDataLink::ActiveChanged() {
     if (FDetail->Active() && !FDetail->IsDestroying()) FDetail->RefreshDetail();
 }
 
+void TThinDataLink::LayoutChanged() {
+    ReadMasterFields();
+    TDataLink::LayoutChanged();
+}
+
 void TThinDataLink::RecordChanged(TField* field) {
     if (!FDetail->Active()) return;
     if (!field) { FDetail->RefreshDetail(); return; }

@@ -18,12 +18,14 @@ class TThinDataLink : public TDataLink {
 public:
     explicit TThinDataLink(TThinCustomDataset* detail) : FDetail(detail) {}
     QString MasterFields;
-    /// The master dataset's fields named by MasterFields (re-read on activation).
+    /// The master dataset's fields named by MasterFields (re-read on activation and when
+    /// the master's fields were made anew).
     std::vector<TField*> Fields;
     void ReadMasterFields();
 
 protected:
     void ActiveChanged() override;
+    void LayoutChanged() override;
     void RecordChanged(TField* field) override;
     void CheckBrowseMode() override;
 

@@ -280,7 +280,6 @@ void TThinClientSocket::DoConnected()
 
 void TThinClientSocket::DoDisconnected()
 {
-    SetAnchorStatus(TACDisconnectedFromServer);
     if (IsWaitingForReply())
         StopWaiting();
     if (FAnchorAddress.isEmpty() || FClosing)

@@ -7,6 +7,7 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "app/MyMessages.h"
 #include "app/Utils.h"
+#include "platform/ui/StatusBar.h"
 
 #include <QApplication>
 #include <QFile>
@@ -138,6 +139,12 @@ void TQVN_Login::ThinClientSocketDisconnect()
         Session.LoggingOff = false;
         return;
     }
+    // Panel 0 already holds the socket's status; the server line and the copy of panel 0
+    // that every open form took when it showed follow it before anything is shown.
+    StatusBar->SetPanelText(1, "Disconnected from server");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* form = qobject_cast<TFBase*>(w); form && form != this)
+            form->StatusBar->SetPanelText(0, StatusBar->PanelText(0));
     if (ApplicationMinimized) {
         if (RestartProgram(rkMinimised, EUserName->text(), EPassword->text())) {
             TerminateApplication();

@@ -2,6 +2,7 @@
 // through the form registry (the later layers register theirs here), the login window as
 // the main window, and the message loop.  The process ends through TerminateApplication.
 
+#include "app/AppLayer.h"
 #include "app/DM.h"
 #include "app/FormRegistry.h"
 #include "app/FormStyling.h"
@@ -36,12 +37,7 @@ int main(int argc, char** argv)
     InstallReportWindows();
     InstallPrintingHooks();
 
-    RegisterStartupForm("TDM", [](QObject*) -> QObject* {
-        new TDM();
-        return nullptr;
-    });
-    RegisterStartupForm("TQVN_Login", [](QObject*) -> QObject* { return new TQVN_Login(); });
-    RegisterStartupForm("TFUtils", [](QObject*) -> QObject* { return FUtils ? FUtils : new TFUtils(); });
+    RegisterAppLayer();
     RegisterMasterDataLayer();
     RegisterMenuLayer();
     CreateStartupForms(&app);

@@ -981,7 +981,28 @@ void TFWarehousesMenu::BtArchiveClick(TColorSpeedButton* sender)
     if (readOnlyRow) question += QStringLiteral("\rArchives cannot not be edited");
     if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) != mrYes) return;
     try {
-        if (TThinClientSocket* socket = Socket()) socket->SendCodedMessage(200, Txt(&ThinArchiveDatabases, "DB_UNIQUENUM"));
+        TThinClientSocket* socket = Socket();
+        if (!socket) return;
+        // The server answers a switch only when it refuses it, with a coded message that
+        // arrives ahead of the reply to the next request: the warehouse list reopened on
+        // the database the connection is on now.
+        bool refused = false;
+        const auto previous = socket->OnCodedMessage;
+        socket->OnCodedMessage = [&refused, previous](TThinClientSocket& s, int number, const QString& text) {
+            if (number == -100) refused = true;
+            if (previous) previous(s, number, text);
+        };
+        const auto restore = qScopeGuard([socket, previous] { socket->OnCodedMessage = previous; });
+        socket->SendCodedMessage(200, Txt(&ThinArchiveDatabases, "DB_UNIQUENUM"));
+        const int house = QVN_Login().CurrentHouseUniqueNum;
+        if (DM) {
+            DM->ThinWarehouses.Close();
+            OpenWarehouses(house);
+        }
+        if (refused) {
+            PageControlChange();
+            return;
+        }
         ActiveDatabaseName = Txt(&ThinArchiveDatabases, "DB_NAME");
         CurrentDatabaseName = ActiveDatabaseName;
         ArchiveReadOnly = HasRight(urSuperUser) ? false : readOnlyRow;
@@ -996,12 +1017,6 @@ void TFWarehousesMenu::BtArchiveClick(TColorSpeedButton* sender)
         else if (end.isValid())
             ArchiveEndDate = end;
         SetCaptionFromDatabase();
-
-        if (DM) {
-            const int house = QVN_Login().CurrentHouseUniqueNum;
-            DM->ThinWarehouses.Close();
-            OpenWarehouses(house);
-        }
         PageControlChange();
     } catch (...) {
         // A failed switch leaves the menu as it was; the server reports its own refusal.

@@ -242,6 +242,32 @@ void TDataSession::EndUnusedAhead()
     }
 }
 
+bool TDataSession::HoldsWork()
+{
+    if (FExplicit)
+        return true;
+    if (!FDirty || !InTransaction() || FAhead)
+        return false;
+    // Asked apart from the writing transaction, which a monitoring snapshot would keep
+    // for its life; an answer that cannot be had counts as work.
+    try {
+        FbTransaction tr(FAttachment, FLockTimeout, FbTransaction::Access::ReadOnly);
+        FbStatement st(FAttachment, tr);
+        st.Prepare("SELECT COALESCE(SUM(R.MON$RECORD_INSERTS + R.MON$RECORD_UPDATES + R.MON$RECORD_DELETES), 0) "
+                   "FROM MON$TRANSACTIONS T JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = T.MON$STAT_ID "
+                   "WHERE T.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND T.MON$TRANSACTION_ID <> CURRENT_TRANSACTION "
+                   "AND T.MON$READ_ONLY = 0");
+        st.Execute();
+        const bool wrote = !st.Fetch() || st.Value(0).AsInt64() > 0;
+        st.CloseCursor();
+        tr.Commit();
+        return wrote;
+    } catch (const EFbError& e) {
+        ServerLog(std::string("reading the transaction's record counts failed: ") + e.what());
+        return true;
+    }
+}
+
 void TDataSession::ReleaseIfIdle()
 {
     if (!FExplicit && !FDirty && !FAhead && !HasWriteCursors() && InTransaction()) {

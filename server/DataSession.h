@@ -78,8 +78,11 @@ public:
     void EndUnusedAhead();
     /// Something ran that may have written.
     void MarkDirty() { FDirty = true; }
-    /// Uncommitted writes, or an explicit transaction, are open.
-    bool HoldsWork() const { return FExplicit || (FDirty && InTransaction()); }
+    /// Uncommitted work: an explicit transaction, or rows the writing transaction wrote.
+    /// A request that may write (a selectable procedure, say) but wrote no row leaves
+    /// none, nor does a transaction started ahead; the engine's own record counts of the
+    /// transaction tell.
+    bool HoldsWork();
 
     /// Bumped by every commit and rollback; a savepoint belongs to one generation.
     int Generation() const { return FGeneration; }

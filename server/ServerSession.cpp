@@ -68,7 +68,7 @@ void TServerSession::Idle()
         FData->EndUnusedAhead();
 }
 
-bool TServerSession::HoldsWork() const
+bool TServerSession::HoldsWork()
 {
     if (FData && FData->HoldsWork())
         return true;

@@ -69,7 +69,7 @@ public:
     /// No request came for a while: see TDataSession::EndUnusedAhead.
     void Idle();
     /// True while the connection holds uncommitted work that a switch would lose.
-    bool HoldsWork() const;
+    bool HoldsWork();
 
     /// Transactions a client keeps open across requests, by name.  Rolled back on Close.
     std::map<std::string, std::unique_ptr<FbTransaction>>& Transactions() { return FTransactions; }

@@ -14,12 +14,22 @@ bool IsNameChar(char c)
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+// A token points into the text: telling words apart costs no copy.
 struct Token {
     enum Kind { Word, Name, String, Number, Param, Punct, Other };
     Kind kind;
     qsizetype begin;
     qsizetype end;
-    QByteArray word;  // Word: upper case; Punct: the operator
+    const char* text;  // at begin
+
+    /// The word or operator `w` (words without regard to case).
+    bool Is(const char* w) const
+    {
+        const size_t n = std::strlen(w);
+        if (static_cast<size_t>(end - begin) != n)
+            return false;
+        return kind == Word ? qstrnicmp(text, w, n) == 0 : std::memcmp(text, w, n) == 0;
+    }
 };
 
 // Whole UTF-8 sequences only: a literal the engine would refuse stays in the text.
@@ -45,6 +55,8 @@ std::vector<Token> Tokenize(const QByteArray& s)
 {
     static const char* const kTwoCharOps[] = {"<>", "!=", "^=", "~=", "<=", ">=", "!<", "!>", "^<", "^>", "||"};
     std::vector<Token> out;
+    out.reserve(static_cast<size_t>(s.size() / 4));
+    const char* const p = s.constData();
     const qsizetype n = s.size();
     qsizetype i = 0;
     while (i < n) {
@@ -79,13 +91,13 @@ std::vector<Token> Tokenize(const QByteArray& s)
                 }
                 ++j;
             }
-            out.push_back({closed ? (c == '\'' ? Token::String : Token::Name) : Token::Other, start, j, {}});
+            out.push_back({closed ? (c == '\'' ? Token::String : Token::Name) : Token::Other, start, j, p + start});
             i = j;
             continue;
         }
         // A minus right after an operator, "(" or "," is the sign of the number after it.
         const bool sign = c == '-' && i + 1 < n && (IsDigit(s[i + 1]) || (s[i + 1] == '.' && i + 2 < n && IsDigit(s[i + 2]))) &&
-                          !out.empty() && out.back().kind == Token::Punct && out.back().word != ")";
+                          !out.empty() && out.back().kind == Token::Punct && !out.back().Is(")");
         if (IsDigit(c) || (c == '.' && i + 1 < n && IsDigit(s[i + 1])) || sign) {
             qsizetype j = sign ? i + 1 : i;
             while (j < n && IsDigit(s[j]))
@@ -99,7 +111,7 @@ std::vector<Token> Tokenize(const QByteArray& s)
             const bool plain = !(j < n && (IsNameChar(s[j]) || s[j] == '.'));
             while (j < n && (IsNameChar(s[j]) || s[j] == '.'))
                 ++j;
-            out.push_back({plain ? Token::Number : Token::Other, start, j, {}});
+            out.push_back({plain ? Token::Number : Token::Other, start, j, p + start});
             i = j;
             continue;
         }
@@ -107,12 +119,12 @@ std::vector<Token> Tokenize(const QByteArray& s)
             qsizetype j = i;
             while (j < n && IsNameChar(s[j]))
                 ++j;
-            out.push_back({Token::Word, start, j, s.mid(start, j - start).toUpper()});
+            out.push_back({Token::Word, start, j, p + start});
             i = j;
             continue;
         }
         if (c == '?') {
-            out.push_back({Token::Param, start, i + 1, {}});
+            out.push_back({Token::Param, start, i + 1, p + start});
             ++i;
             continue;
         }
@@ -121,14 +133,14 @@ std::vector<Token> Tokenize(const QByteArray& s)
             for (const char* op : kTwoCharOps)
                 if (s[i] == op[0] && s[i + 1] == op[1])
                     len = 2;
-        out.push_back({Token::Punct, start, i + len, s.mid(start, len)});
+        out.push_back({Token::Punct, start, i + len, p + start});
         i += len;
     }
     return out;
 }
 
-bool IsPunct(const Token* t, const char* p) { return t && t->kind == Token::Punct && t->word == p; }
-bool IsWord(const Token* t, const char* w) { return t && t->kind == Token::Word && t->word == w; }
+bool IsPunct(const Token* t, const char* p) { return t && t->kind == Token::Punct && t->Is(p); }
+bool IsWord(const Token* t, const char* w) { return t && t->kind == Token::Word && t->Is(w); }
 
 bool IsComparison(const Token* t)
 {
@@ -136,7 +148,7 @@ bool IsComparison(const Token* t)
     if (!t || t->kind != Token::Punct)
         return false;
     for (const char* op : kOps)
-        if (t->word == op)
+        if (t->Is(op))
             return true;
     return false;
 }
@@ -150,11 +162,11 @@ bool EndsOperand(const Token* t)
     if (!t)
         return true;
     if (t->kind == Token::Punct)
-        return t->word == ")" || t->word == "," || t->word == ";";
+        return t->Is(")") || t->Is(",") || t->Is(";");
     if (t->kind != Token::Word)
         return false;
     for (const char* w : kWords)
-        if (t->word == w)
+        if (t->Is(w))
             return true;
     return false;
 }
@@ -251,10 +263,10 @@ bool Shapeable(const std::vector<Token>& t)
 {
     if (t.empty() || t[0].kind != Token::Word)
         return false;
-    const QByteArray& w = t[0].word;
-    if (w == "SELECT" || w == "WITH" || w == "INSERT" || w == "UPDATE" || w == "DELETE" || w == "MERGE")
-        return true;
-    return w == "EXECUTE" && t.size() > 1 && IsWord(&t[1], "PROCEDURE");
+    for (const char* w : {"SELECT", "WITH", "INSERT", "UPDATE", "DELETE", "MERGE"})
+        if (t[0].Is(w))
+            return true;
+    return t[0].Is("EXECUTE") && t.size() > 1 && IsWord(&t[1], "PROCEDURE");
 }
 
 }  // namespace

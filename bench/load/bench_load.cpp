@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QThread>
 #include <cstdio>
 #include <iostream>
@@ -56,10 +57,11 @@ int Client(quint16 port, int firstTicket, int loops) {
     int refused = 0;
     while (!Connect(socket, port)) {
         socket.Close();
-        if (++refused == 20) {
+        if (++refused == 100) {
             std::printf("failed to connect\n");
             return 2;
         }
+        QThread::msleep(10 + QRandomGenerator::global()->bounded(90));
     }
     if (refused > 0) std::fprintf(stderr, "login refused %d time(s)\n", refused);
     TThinClientDataSet lines;
@@ -108,13 +110,13 @@ double Run(const QString& self, quint16 port, int clients, int loops, int& first
         procs.push_back(std::move(p));
     }
     for (auto& p : procs) {
-        while (!p->canReadLine())
-            if (!p->waitForReadyRead(30000)) {
-                std::fprintf(stderr, "a client did not start\n");
-                return 0;
-            }
+        while (!p->canReadLine() && p->waitForReadyRead(60000)) {
+        }
         if (p->readLine().trimmed() != "ready") {
             std::fprintf(stderr, "a client did not connect\n");
+            ++errors;
+            for (auto& q : procs) q->kill();
+            for (auto& q : procs) q->waitForFinished(5000);
             return 0;
         }
     }

@@ -42,6 +42,7 @@ void TDataSet::AdoptField(TField* f) {
     f->FDataSet = this;
     FOwnedFields.emplace_back(f);
     FFieldList.push_back(f);
+    ++FFieldsGeneration;
     if (!f->FDefault) FDefaultFields = false;
 }
 
@@ -60,6 +61,7 @@ void TDataSet::RemoveField(TField* f) {
     FOwnedFields.erase(std::remove_if(FOwnedFields.begin(), FOwnedFields.end(),
                                       [f](const std::unique_ptr<TField>& p) { return p.get() == f; }),
                        FOwnedFields.end());
+    ++FFieldsGeneration;
     FDefaultFields = std::none_of(FFieldList.begin(), FFieldList.end(), [](TField* x) { return !x->FDefault; });
 }
 
@@ -106,6 +108,7 @@ void TDataSet::CreateFields() {
         f->FDataSet = this;
         FOwnedFields.emplace_back(f);
         FFieldList.push_back(f);
+        ++FFieldsGeneration;
     }
 }
 
@@ -119,6 +122,7 @@ void TDataSet::InitFieldDefsFromFields() {
 }
 
 void TDataSet::DestroyDefaultFields() {
+    if (std::any_of(FFieldList.begin(), FFieldList.end(), [](TField* f) { return f->FDefault; })) ++FFieldsGeneration;
     FFieldList.erase(std::remove_if(FFieldList.begin(), FFieldList.end(), [](TField* f) { return f->FDefault; }),
                      FFieldList.end());
     FOwnedFields.erase(std::remove_if(FOwnedFields.begin(), FOwnedFields.end(),
@@ -203,8 +207,10 @@ void TDataSet::Close() {
     if (!FDestroying && BeforeClose) BeforeClose(this);
     if (IsEditState(FState)) InternalCancel();
     FState = dsInactive;
-    DataEvent(deUpdateState);
+    // Closed before the links hear of it: one that reopens the dataset at once then
+    // opens it afresh instead of into a cursor that is about to go.
     CloseCursor();
+    DataEvent(deUpdateState);
     if (!FDestroying && AfterClose) AfterClose(this);
 }
 
@@ -571,8 +577,6 @@ void TDataSet::DataEvent(TDataEvent e, const void* info) {
     if (FDisableCount > 0) {
         if (e != deUpdateState && e != deCheckBrowseMode && e != deUpdateRecord && e != deFocusControl)
             FPendingChange = true;
-        // Closed meanwhile: the fields the controls hold may be gone when it opens again.
-        if (e == deUpdateState && FState == dsInactive) FLayoutPending = true;
         if (e != deCheckBrowseMode && e != deUpdateRecord) return;
     }
     NotifyLinks(e, info);
@@ -585,8 +589,8 @@ void TDataSet::NotifyLinks(TDataEvent e, const void* info) {
 void TDataSet::DisableControls() {
     if (FDisableCount++ == 0) {
         FDisabledState = FState;
+        FDisabledGeneration = FFieldsGeneration;
         FPendingChange = false;
-        FLayoutPending = false;
     }
 }
 
@@ -594,10 +598,9 @@ void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     if (FDisabledState != FState) NotifyLinks(deUpdateState, nullptr);
-    if (FDisabledState != dsInactive && FState != dsInactive)
-        NotifyLinks(FLayoutPending ? deLayoutChange : deDataSetChange, nullptr);
+    else if (FState != dsInactive && FDisabledGeneration != FFieldsGeneration) NotifyLinks(deLayoutChange, nullptr);
+    if (FDisabledState != dsInactive && FState != dsInactive) NotifyLinks(deDataSetChange, nullptr);
     FPendingChange = false;
-    FLayoutPending = false;
 }
 
 TControlsDisabled::TControlsDisabled(TDataSet* ds) : FDataSet(ds) {
@@ -812,7 +815,8 @@ int TDataSet::ViewRowOfCurrent() const { return RecNo() - 1; }
 bool TDataSet::GetViewRecord(int, char*) { return false; }
 
 QVariant TDataSet::ViewValue(int row, TField* f, bool displayText) {
-    if (!Active() || !f) return QVariant();
+    // Nothing to show of a dataset whose rows are still arriving.
+    if (!Active() || FState == dsOpening || !f) return QVariant();
     if (IsEditState(FState) && row == ViewRowOfCurrent())
         return displayText ? QVariant(f->DisplayText()) : f->AsVariant();
     if (FViewBuffer.size() != FActiveBuffer.size()) FViewBuffer.assign(FActiveBuffer.size(), 0);

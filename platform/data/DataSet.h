@@ -140,11 +140,18 @@ public:
     virtual int CompareBookmarks(const TBookmark& a, const TBookmark& b) const;
 
     // --- controls ---
+    /// Holds back the links' notifications (counted).  A close or reopen in between is
+    /// told when the count returns to 0: a state change as such, new field objects as a
+    /// layout change, so that no link keeps a field the dataset freed.
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
     /// How many DisableControls wait for their EnableControls.
     int DisableControlsCount() const { return FDisableCount; }
+    /// Changes whenever field objects are made or freed (an open of default fields, a
+    /// close, a persistent field added or removed): a control that keeps TField pointers
+    /// compares it with the value it saw when it took them.
+    quint64 FieldsGeneration() const { return FFieldsGeneration; }
 
     // --- filtering ---
     QString Filter() const { return FFilterText; }
@@ -311,8 +318,9 @@ private:
     bool FModified = false;
     int FDisableCount = 0;
     bool FPendingChange = false;
-    bool FLayoutPending = false;  // closed while the controls were disabled
     TDataSetState FDisabledState = dsInactive;
+    quint64 FFieldsGeneration = 0;
+    quint64 FDisabledGeneration = 0;
 };
 
 /// Keeps a dataset's controls from repainting for the length of a scope: construct it

@@ -1,5 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -81,7 +83,10 @@ int TDBGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 TField* TDBGridModel::FieldOf(int column) const {
-    return column >= 0 && column < int(grid_->fields_.size()) ? grid_->fields_[size_t(column)] : nullptr;
+    if (column < 0 || column >= int(grid_->fields_.size())) return nullptr;
+    const TDataSet* ds = grid_->DataSet();
+    if (!ds || !grid_->link_.Active() || ds->FieldsGeneration() != grid_->fieldsGeneration_) return nullptr;
+    return grid_->fields_[size_t(column)];
 }
 
 int TDBGridModel::DataRow(int row) const {
@@ -491,7 +496,7 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
         syncCurrentFromDataSet();
     };
     link_.OnLayoutChange = [this] {
-        rebuildColumns();
+        if (!retakeFields()) rebuildColumns();
         syncCurrentFromDataSet();
     };
     link_.OnDataSetChange = [this] {
@@ -566,11 +571,36 @@ void TwwDBGrid::rebuildColumns() {
         }
     }
     if (!ds) fields_.assign(columns_.size(), nullptr);
+    fieldsGeneration_ = ds ? ds->FieldsGeneration() : 0;
     model_->SetInsertRow(ds && ds->State() == dsInsert ? std::max(0, lastRow_) : -1);
     model_->Reset();
     applyWidths();
     header_->updateGeometry();
     updateGeometries();
+}
+
+bool TwwDBGrid::retakeFields() {
+    TDataSet* ds = link_.Active() ? DataSet() : nullptr;
+    if (!ds) return false;
+    std::vector<TField*> fields;
+    if (!selected_.isEmpty()) {
+        const std::vector<TColumnDef> cols = ParseColumnList(selected_, ds);
+        if (cols.size() != columns_.size()) return false;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (cols[i].FieldName != columns_[i].FieldName) return false;
+            fields.push_back(ds->FindField(cols[i].FieldName));
+        }
+    } else {
+        for (TField* f : ds->Fields())
+            if (f->Visible) fields.push_back(f);
+        if (fields.size() != columns_.size()) return false;
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i]->FieldName != columns_[i].FieldName) return false;
+    }
+    fields_ = std::move(fields);
+    fieldsGeneration_ = ds->FieldsGeneration();
+    model_->Reset();
+    return true;
 }
 
 int TwwDBGrid::CharsToPixels(int chars) const {
@@ -734,7 +764,8 @@ void TwwDBGrid::syncCurrentFromDataSet() {
         const int old = lastRow_;
         lastRow_ = row;
         if (old >= 0) model_->RowChanged(old);
-        if (OnRowChanged) OnRowChanged(this);
+        // A dataset that closed moved to no row: handlers would only reopen it.
+        if (OnRowChanged && (row >= 0 || (DataSet() && DataSet()->Active()))) OnRowChanged(this);
     }
 }
 

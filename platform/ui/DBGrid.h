@@ -80,6 +80,8 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
+    // The column's field; null for a column without one and while the dataset's fields
+    // are not those the columns were built on (closed, reopening, rebuilt unseen).
     TField* FieldOf(int column) const;
     // Display text of a cell, from the field's own display text.
     QString CellText(int row, int column) const;
@@ -163,6 +165,7 @@ public:
 
     // Events.
     std::function<void(TGridCell& Cell, TCellColors& Colors)> OnCalcCellColors;
+    // The dataset's current record moved to another row (not when it closes).
     std::function<void(TwwDBGrid* Sender)> OnRowChanged;
     std::function<void(TwwDBGrid* Sender)> OnDblClick;
     std::function<void(TwwDBGrid* Sender, const QString& FieldName)> OnTitleButtonClick;
@@ -189,6 +192,9 @@ private:
     class Header;
     class Footer;
     void rebuildColumns();
+    // The dataset made its fields anew: the same columns take the new field objects and
+    // keep their widths; false when the columns would differ (rebuildColumns then).
+    bool retakeFields();
     void applyWidths();
     void syncCurrentFromDataSet();
     void moveDataSetTo(int row);
@@ -203,6 +209,7 @@ private:
     QStringList selected_;
     std::vector<TColumnDef> columns_;
     std::vector<TField*> fields_;
+    quint64 fieldsGeneration_ = 0;  // the dataset's field generation fields_ was taken at
     QHash<QString, TColumnControlDef> controls_;
     bool readOnly_ = false;
     bool multiSelect_ = false;

@@ -6,6 +6,7 @@
 // --shots the login window, every message box met on the way and the warehouse menu
 // (each of its visible tabs) are written as pictures and the program ends.
 
+#include "app/AppLayer.h"
 #include "app/DM.h"
 #include "app/FBase.h"
 #include "app/FormRegistry.h"
@@ -100,12 +101,7 @@ int main(int argc, char** argv)
         });
     }
 
-    RegisterStartupForm("TDM", [](QObject*) -> QObject* {
-        new TDM();
-        return nullptr;
-    });
-    RegisterStartupForm("TQVN_Login", [](QObject*) -> QObject* { return new TQVN_Login(); });
-    RegisterStartupForm("TFUtils", [](QObject*) -> QObject* { return FUtils ? FUtils : new TFUtils(); });
+    RegisterAppLayer();
     RegisterMenuLayer();
     CreateStartupForms(&app);
     if (!QVN_LoginForm)

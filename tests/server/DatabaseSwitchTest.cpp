@@ -197,6 +197,47 @@ TEST_F(DatabaseSwitch, RefusalsSayWhyAndLeaveTheConnectionWhereItWas)
               std::vector<QByteArray>{"1"});  // the only lock there is still the other user's
 }
 
+// Work in progress is rows written and not committed: a request that might write (a
+// selectable procedure) but wrote nothing holds none, nor does the transaction the
+// server starts ahead after a commit.
+TEST_F(DatabaseSwitch, OnlyWrittenRowsHoldTheSwitchBack)
+{
+    struct Case {
+        const char* what;
+        const char* open;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a procedure that reads", "SELECT * FROM TICKETSTATUS ('1', 1001)", false},
+        {"a block that writes no row",
+         "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN UPDATE SESSION_VARS SET HOUSE_UNIQUENUM = 1 WHERE 1 = 0; "
+         "N = ROW_COUNT; SUSPEND; END",
+         false},
+        {"a block that writes a row",
+         "EXECUTE BLOCK RETURNS (N INTEGER) AS BEGIN INSERT INTO SESSION_VARS (USER_UNIQUENUM) VALUES (8); "
+         "N = ROW_COUNT; SUSPEND; END",
+         true},
+    };
+    for (const Case& k : cases) {
+        auto c = LoggedIn("CLERK");
+        // A committed write first, so that a transaction is started ahead.
+        ASSERT_EQ(c->Exec("INSERT INTO SESSION_VARS (USER_UNIQUENUM) VALUES (7)"), "") << k.what;
+        ASSERT_EQ(c->Rows(k.open).size(), 1u) << k.what;
+        SendSwitch(*c, "2");
+        if (k.refused) {
+            auto reply = c->Receive();
+            ASSERT_TRUE(reply) << k.what;
+            ASSERT_EQ(reply->Token(), ttCodedMessage) << k.what;
+            EXPECT_EQ(reply->ReadFieldInteger(), -100) << k.what;
+            EXPECT_TRUE(reply->ReadFieldText().startsWith("Database switch refused: commit or cancel")) << k.what;
+            EXPECT_EQ(WhereAmI(*c), kLive) << k.what;
+        } else {
+            EXPECT_EQ(WhereAmI(*c), kArchive) << k.what;
+            EXPECT_EQ(OwnRow(*c, kSessionRow), (std::vector<QByteArray>{"NULL", "NULL", "7", "NULL"})) << k.what;
+        }
+    }
+}
+
 TEST_F(DatabaseSwitch, LogOffOptionReachesOnlyThatUsersConnections)
 {
     auto clerkLive = LoggedIn("CLERK");

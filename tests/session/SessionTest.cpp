@@ -111,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Transports, SessionLogin, ::testing::Values(false, true
                          [](const auto& info) { return info.param ? "Http" : "Tcp"; });
 
 // An anchor hands the client to a working server; losing that one is a real loss,
-// after which the client goes back to the anchor.
+// after which the client goes back to the anchor, 500 ms later, and from there to the
+// server once it has come back.
 TEST(SessionRedirect, FollowsTheAnchorToTheServerAndBackOnLoss)
 {
     auto work = std::make_unique<TestServer>();
@@ -130,13 +131,28 @@ TEST(SessionRedirect, FollowsTheAnchorToTheServerAndBackOnLoss)
     EXPECT_EQ(c.disconnects, 0) << "following a redirect is no lost connection";
     EXPECT_TRUE(ProcessEventsUntil([&] { return work->Log().contains("login of 'CLERK'"); }));
 
+    // The server comes back while the client takes in the loss, before the reconnect.
+    QString statusAtLoss;
+    c.socket.OnDisconnect = [&](TThinClientSocket& s) {
+        ++c.disconnects;
+        statusAtLoss = s.AnchorStatusText();
+        EXPECT_TRUE(work->Start()) << work->Error().toStdString();
+    };
+    c.logins.clear();
+    c.statuses.clear();
     work->Stop();
     ASSERT_TRUE(ProcessEventsUntil([&] { return c.disconnects == 1; }));
-    EXPECT_TRUE(c.statuses.contains(QStringLiteral("Disconnected from Server")));
+    EXPECT_EQ(statusAtLoss, QStringLiteral("Disconnected from Server"));
+    EXPECT_EQ(c.statuses.value(0), QStringLiteral("Disconnected from Server"));
+    EXPECT_EQ(c.statuses.value(1), QStringLiteral("Disconnected, Anchor Available"));
     EXPECT_EQ(c.socket.Port, anchor.Port());
-    // 500 ms later the anchor is asked again and hands the client on once more.
-    ASSERT_TRUE(ProcessEventsUntil([&] { return anchor.Log().count("redirected to") >= 2; }))
+    // The anchor is asked again and hands the client on to the server that came back.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return c.logins.contains(QStringLiteral("1 1001")); }))
         << c.statuses.join(u'|').toStdString() << "\n" << anchor.Log().toStdString();
+    EXPECT_EQ(anchor.Log().count("redirected to"), 2);
+    EXPECT_EQ(c.socket.Port, work->Port());
+    EXPECT_EQ(c.socket.AnchorStatusText(), QStringLiteral("Connected to Server"));
+    EXPECT_EQ(c.disconnects, 1);
     EXPECT_TRUE(hooks.exits.isEmpty());
     c.socket.Close();
 }

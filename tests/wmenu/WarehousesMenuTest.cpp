@@ -357,6 +357,22 @@ TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
     EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Switch Database to ARCHIVE 2023?\rArchives cannot not be edited"));
     EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));  // answered No
     EXPECT_FALSE(ArchiveReadOnly);
+
+    // Answered Yes, but this server has no archive file and refuses: the menu stays on
+    // the live database, and says so.
+    TMessageBoxRecorder yes(QStringLiteral("Yes"));
+    QList<std::pair<int, QString>> coded;
+    Socket->OnCodedMessage = [&coded](TThinClientSocket&, int n, const QString& t) { coded << std::make_pair(n, t); };
+    const QString title = m.windowTitle();
+    m.BtArchiveClick(m.ArchiveButtons[1]);
+    ASSERT_EQ(coded.size(), 1);
+    EXPECT_EQ(coded[0].first, -100);
+    EXPECT_TRUE(coded[0].second.startsWith(QStringLiteral("Database switch refused: database ARCHIVE 2023 cannot be opened")))
+        << coded[0].second.toStdString();
+    EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));
+    EXPECT_EQ(m.windowTitle(), title);
+    EXPECT_FALSE(ArchiveReadOnly);
+    EXPECT_TRUE(DM->ThinWarehouses.Active());
 }
 
 // ---- Desk launch through the desk creator ----

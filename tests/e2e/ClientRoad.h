@@ -1,0 +1,82 @@
+#pragma once
+// What the roads through the real client share: a real thinserver, a settings file of
+// the test's own, the program's end recorded instead of made, the menu layer
+// registered, and a way to act inside the warehouse menu once it runs.
+
+#include "app/DM.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/QVNLogin.h"
+#include "app/UsFormats.h"
+#include "app/Utils.h"
+#include "menu/Registration.h"
+#include "support/TestServer.h"
+
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+class ClientRoad : public ::testing::Test {
+protected:
+    // The program sets its fixed formats before any form exists.
+    static void SetUpTestSuite() { SetUsFormats(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server.IsRunning()) << Server.Error().toStdString();
+        SetSettingsFile(FSettings.filePath("settings.ini"));
+        WriteRegistryString("Server", "127.0.0.1");
+        WriteRegistryString("PrintInColor", "T");
+        LoopbackPortOverride = Server.Port();
+        FOldTerminate = SetTerminateProcessHook([this](int code) { Terminated << code; });
+        FOldBox = SetMessageBoxHook({});
+        ClearFormRegistries();
+        RegisterMenuLayer();
+        FDM = std::make_unique<TDM>();
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHook(FOldBox);
+        FDM.reset();
+        ClearFormRegistries();
+        SetTerminateProcessHook(FOldTerminate);
+        LoopbackPortOverride = 0;
+        SetSettingsFile(QString());
+    }
+
+    /// Logs `user` in through `login` and runs `inMenu` once the warehouse menu runs its
+    /// own event loop (its showing has run to its end); then the menu is closed.
+    /// False when the menu never ran.
+    bool InMenu(TQVN_Login& login, const QString& user, const std::function<void(TFBase& menu)>& inMenu)
+    {
+        bool ran = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TFBase* menu = login.FWarehousesMenu.data();
+            if (ran || !menu || !menu->isVisible() || QThread::currentThread()->loopLevel() < 1) return;
+            ran = true;
+            poll.stop();
+            inMenu(*menu);
+            if (login.FWarehousesMenu) login.FWarehousesMenu->done(QDialog::Rejected);
+        });
+        poll.start();
+        login.EUserName->setText(user);
+        login.EPassword->setText(user);
+        login.BtNameClick();
+        return ran;
+    }
+
+    TestServer Server;
+    QList<int> Terminated;
+    std::unique_ptr<TDM> FDM;
+
+private:
+    QTemporaryDir FSettings;
+    TTerminateProcessHook FOldTerminate;
+    TMessageBoxHook FOldBox;
+};
