@@ -337,6 +337,28 @@ TEST_F(CustomersTest, NamesRefusedOrKeptAsTyped)
     }
 }
 
+// Without the kind's right the register is read-only and its no-right button names who may.
+TEST_F(CustomersTest, WithoutTheRightTheWhoMayEditBoxAnswers)
+{
+    ASSERT_NO_FATAL_FAILURE(Login("CLERK"));
+    Session->CurrentHouseUniqueNum = 1;
+    Session->CurrentHouseName = QStringLiteral("NISKU WAREHOUSE");
+    if (HasRight(urCanEditSuppliers) || HasRight(urSuperUser)) GTEST_SKIP() << "CLERK may edit suppliers";
+    TFCustomers& w = Open(QStringLiteral("Suppliers"));
+    EXPECT_FALSE(w.BtPost->isVisible());
+    EXPECT_FALSE(w.BtInsert->isVisible());
+    ASSERT_TRUE(w.BtCreateRecipes->isVisible());
+    EXPECT_TRUE(DM->ThinCustomers.ReadOnly);
+    TMessageBoxRecorder boxes(QStringLiteral("&Press Enter to continue"));
+    w.BtCreateRecipesClick();
+    for (int i = 0; i < 20 && boxes.Calls().empty(); ++i) QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(" Sorry ")) << boxes.Calls()[0].Text.toStdString();
+    EXPECT_TRUE(boxes.Calls()[0].Text.contains(", you cannot Add / Edit or Delete Suppliers!"));
+    Window.reset();
+    EXPECT_FALSE(DM->ThinCustomers.ReadOnly);  // the data module's list is given back
+}
+
 // Grabs the register, a supplier picker and the account id window for a look
 // (QVN_SHOT_DIR names the folder; skipped without it).
 TEST_F(CustomersTest, ScreensForReview)
