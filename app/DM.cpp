@@ -404,6 +404,11 @@ void TDM::ThinCarrierBeforePost(TDataSet* ds) {
         ErrorBox(QStringLiteral("Carrier Name Missing"));
         CancelAbort(ds);
     }
+    // The register's width; the column itself is wider, so the server would take more.
+    if (constexpr int width = 40; name.size() > width) {
+        ErrorBox(QStringLiteral("Carrier Name ") + name + QStringLiteral("\ris longer than %1 characters").arg(width));
+        CancelAbort(ds);
+    }
     if (ThinOpen(&ThinCarrierName, {s.CurrentHouseUniqueNum, name}) &&
         F(&ThinCarrierName, "CARRIER_UNIQUENUM")->AsInteger() != F(ds, "CARRIER_UNIQUENUM")->AsInteger() &&
         F(&ThinCarrierName, "CARRIER_NAME")->AsString() == name) {

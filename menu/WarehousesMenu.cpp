@@ -1,6 +1,7 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "masterdata/Carriers.h"
+#include "masterdata/MudCompaniesOptions.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
@@ -26,13 +27,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 
 TFWarehousesMenu* FWarehousesMenu = nullptr;
@@ -346,8 +348,10 @@ void TFWarehousesMenu::BuildWarehousesTab()
         adminLay->addWidget(b, n / 2, n % 2);
         ++n;
         const QString caption = b->Caption();
+        if (b == BtMaintainMudCompanies) continue;
         connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
+    connect(BtMaintainMudCompanies, &TColorSpeedButton::clicked, this, [this] { BtMaintainMudCompaniesClick(); });
     right->addWidget(admin);
     CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);
     CheckFixedExport->setObjectName("CheckFixedExport");
@@ -1062,4 +1066,21 @@ void TFWarehousesMenu::CheckFixedExportClick()
 {
     WriteRegistryString(QStringLiteral("FixedLengthExport"), CheckFixedExport->isChecked() ? QStringLiteral("T")
                                                                                            : QStringLiteral("F"));
+}
+
+void TFWarehousesMenu::BtMaintainMudCompaniesClick()
+{
+    BeginWait();
+    try {
+        WriteRegistryString(PositionLeftName, QString::number(x()));
+        WriteRegistryString(PositionTopName, QString::number(y()));
+        FMudCompaniesOptions = new TFMudCompaniesOptions(this);
+    } catch (...) {
+        EndWait();
+        throw;
+    }
+    EndWait();
+    std::unique_ptr<TFMudCompaniesOptions> form(FMudCompaniesOptions);
+    form->exec();
+    FMudCompaniesOptions = nullptr;
 }

@@ -142,6 +142,7 @@ public:
     void PageControlChange();
     void PageControlChanging(bool& allowChange);
     void BtCloseClick() override;
+    void BtMaintainMudCompaniesClick();
     void BtArchiveClick(TColorSpeedButton* sender);
     void Greetings();
     void BtNewsClick();
