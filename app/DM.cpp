@@ -464,6 +464,12 @@ void TDM::ThinCustomersBeforePost(TDataSet* ds) {
         ErrorBox(QStringLiteral("Customer Name Missing"));
         CancelAbort(ds);
     }
+    // The register's width; the column itself is wider, so the server would take more.
+    if (name.size() > CustomerNameWidth) {
+        ErrorBox(QStringLiteral("Customer Name ") + name +
+                 QStringLiteral("\ris longer than %1 characters").arg(CustomerNameWidth));
+        CancelAbort(ds);
+    }
     if (ThinOpen(&ThinCustomersName, {name, address, QString()}) &&
         F(&ThinCustomersName, "MUD_UNIQUENUM")->AsInteger() != F(ds, "MUD_UNIQUENUM")->AsInteger() &&
         F(&ThinCustomersName, "MUD_NAME")->AsString() == name) {

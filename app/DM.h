@@ -25,6 +25,9 @@ protected:
     void DoBeforeEdit() override;
 };
 
+/// The widest customer or company name the program keeps (MUD_NAME).
+inline constexpr int CustomerNameWidth = 40;
+
 class TDM {
 public:
     TDM();

@@ -3,6 +3,8 @@
 #include "app/FormRegistry.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
+#include "masterdata/CustAccountIDs.h"
+#include "masterdata/Customers.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/WarehousesOptions.h"
 
@@ -12,4 +14,6 @@ void RegisterMasterDataLayer()
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
     RegisterNamedWindow("TFWarehousesOptions", [](QWidget* owner) -> QWidget* { return new TFWarehousesOptions(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
+    RegisterNamedWindow("TFCustomers", [](QWidget* owner) -> QWidget* { return new TFCustomers(owner); });
+    RegisterNamedWindow("TFCustAccountIDs", [](QWidget* owner) -> QWidget* { return new TFCustAccountIDs(owner); });
 }

@@ -430,8 +430,7 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
                                           QStringLiteral("Customer Account ID's"));
     BTMaintainCustAccountIDs->setFixedHeight(23);
     lay->addWidget(BTMaintainCustAccountIDs);
-    connect(BTMaintainCustAccountIDs, &TColorSpeedButton::clicked, this,
-            [this] { NotYet(BTMaintainCustAccountIDs->Caption()); });
+    connect(BTMaintainCustAccountIDs, &TColorSpeedButton::clicked, this, [this] { BTMaintainCustAccountIDsClick(); });
 
     GridMudCompanies->OnDblClick = [this](TwwDBGrid*) { GridMudCompaniesDblClick(); };
     GridMudCompanies->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
@@ -717,6 +716,7 @@ void TFWarehousesMenu::PageControlChanging(bool& allowChange)
 void TFWarehousesMenu::PageControlChange()
 {
     TTabSheet* tab = PageControl->ActivePage();
+    if (tab == Tab_Customers) return TabCustomersShow();
     if (tab != Tab_Warehouses && windowTitle().contains(QStringLiteral("Connected to")))
         setWindowTitle(QStringLiteral("Warehouse Menu"));
     TQVN_Session& s = QVN_Login();
@@ -775,7 +775,7 @@ void TFWarehousesMenu::PageControlChange()
     } else if (tab == Tab_Carrier) {
         EditCarriers();
         return;
-    } else if (tab == Tab_MudProducts || tab == Tab_Customers || tab == Tab_LSD) {
+    } else if (tab == Tab_MudProducts || tab == Tab_LSD) {
         // The registers these tabs open are later windows.
         NotYet(tab->Caption());
         PageControl->SetActivePage(tab == Tab_MudProducts && Tab_MudProduct->TabVisible() ? Tab_MudProduct

@@ -161,6 +161,10 @@ public:
     void ELookUpMudCompanyOnChange();
     void GridWarehousesDblClick();
     void GridMudCompaniesDblClick();
+    /// "Customer Account ID's": the account ids of the company chosen in the grid.
+    void BTMaintainCustAccountIDsClick();
+    /// "Edit Customers": the customers register over the hidden menu, then back to Warehouses.
+    void TabCustomersShow();
 
     // ---- Linked and reporting warehouse switches, Product tab ----
     void BTNextWarehouseClick();

@@ -65,10 +65,13 @@ HAVING MIN(T.ISSUEDATE) >= CURRENT_DATE - 120;
 
 SET TERM ^ ;
 
--- Customers for the customer register and the site editor.  The register passes the
--- mud company and a name pattern; the site editor passes the customer's own key in the
--- mud company place, which then names that one company.  Keys come as text ('%', '%%'
--- mean none).  HAS_STOCK is 1 when the company owns stock rows.
+-- The customer directory as a warehouse and mud company see it (the rules of use and of
+-- per-warehouse status, and their indexes, are in 310_customer_directory.sql).  Keys come
+-- as text ('%', '%%' mean none).  HAS_STOCK is 1 when the company owns stock rows.
+-- P_LSTATUS: 'T' the rows in use and active at the warehouse, 'U' every row ever used
+-- there (tickets too) whatever its status, '%' / '%%' the whole table; any other text is
+-- matched against the status.  A key in the customer place, or a key in the mud company
+-- place that is no mud company's, names that one row.
 CREATE OR ALTER PROCEDURE GETCUSTOMERS (P_HOUSE_UNIQUENUM VARCHAR(20), P_MUD_UNIQUENUM VARCHAR(20),
   P_CUST_UNIQUENUM VARCHAR(20), P_CUST_NAME VARCHAR(100), P_LSTATUS VARCHAR(5))
 RETURNS (MUD_NAME VARCHAR(100), IS_MUDCOMPANY CHAR(1), IS_SUPPLIER CHAR(1), MUD_UNIQUENUM INTEGER,
@@ -80,7 +83,11 @@ AS
 DECLARE ONE INTEGER;
 DECLARE MUD INTEGER;
 DECLARE ALL_NAMES CHAR(1);
-DECLARE ALL_STATUS CHAR(1);
+DECLARE KIND VARCHAR(5);
+DECLARE PREFIX VARCHAR(100);
+DECLARE POS INTEGER;
+DECLARE USED CHAR(1);
+DECLARE HOUSE_STATUS VARCHAR(1);
 BEGIN
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_CUST_UNIQUENUM) INTO :ONE;
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_MUD_UNIQUENUM) INTO :MUD;
@@ -89,24 +96,69 @@ BEGIN
                                                    AND COALESCE(IS_MUDCOMPANY, 'F') <> 'T')) THEN
     ONE = MUD;
   SELECT ALL_ROWS FROM RPT_MATCHES_ALL(:P_CUST_NAME) INTO :ALL_NAMES;
-  SELECT ALL_ROWS FROM RPT_MATCHES_ALL(:P_LSTATUS) INTO :ALL_STATUS;
+  KIND = UPPER(TRIM(COALESCE(P_LSTATUS, '')));
+  IF (KIND IN ('', '%', '%%', '*')) THEN KIND = '%';
+  -- the name's fixed start lets the name index find the rows; LIKE checks the rest
+  PREFIX = '';
+  IF (ALL_NAMES <> 'T') THEN
+  BEGIN
+    PREFIX = P_CUST_NAME;
+    POS = POSITION('%' IN PREFIX);
+    IF (POS > 0) THEN PREFIX = LEFT(PREFIX, POS - 1);
+    POS = POSITION('_' IN PREFIX);
+    IF (POS > 0) THEN PREFIX = LEFT(PREFIX, POS - 1);
+  END
   FOR SELECT M.MUD_NAME, M.IS_MUDCOMPANY, M.IS_SUPPLIER, M.MUD_UNIQUENUM, M.DATE_ENTERED, M.DATE_MODIFIED, M.ADDRESS,
         M.CITY, M.PROVINCE, M.COUNTRY, M.POSTALCODE, M.TEL, M.CEL, M.FAX, M.EMAIL, M.DIRECTIONS, M.COUNTY_UNIQUENUM,
         M.COUNTY_NAME, M.MUD_STATUS,
         (SELECT FIRST 1 1 FROM INVENTORY I WHERE I.MUD_UNIQUENUM = M.MUD_UNIQUENUM), M.USE_PRICE_LIST
       FROM MUDCOMPANIES M
       WHERE (:ONE IS NOT NULL AND M.MUD_UNIQUENUM = :ONE)
-         OR (:ONE IS NULL AND COALESCE(M.IS_MUDCOMPANY, 'F') <> 'T' AND COALESCE(M.IS_SUPPLIER, 'F') <> 'T'
-             AND (:ALL_NAMES = 'T' OR M.MUD_NAME LIKE :P_CUST_NAME)
-             AND (:ALL_STATUS = 'T' OR M.MUD_STATUS LIKE :P_LSTATUS))
+         OR (:ONE IS NULL AND M.MUD_NAME STARTING WITH :PREFIX
+             AND (:ALL_NAMES = 'T' OR M.MUD_NAME LIKE :P_CUST_NAME))
       ORDER BY M.MUD_NAME
       INTO :MUD_NAME, :IS_MUDCOMPANY, :IS_SUPPLIER, :MUD_UNIQUENUM, :DATE_ENTERED, :DATE_MODIFIED, :ADDRESS, :CITY,
         :PROVINCE, :COUNTRY, :POSTALCODE, :TEL, :CEL, :FAX, :EMAIL, :DIRECTIONS, :COUNTY_UNIQUENUM, :COUNTY_NAME,
         :MUD_STATUS, :HAS_STOCK, :USE_PRICE_LIST
   DO BEGIN
-    CUST_UNIQUENUM = MUD_UNIQUENUM;
-    LSTATUS = MUD_STATUS;
-    SUSPEND;
+    HOUSE_STATUS = NULL;
+    IF (HOUSE_UNIQUENUM IS NOT NULL) THEN
+      SELECT FIRST 1 CW.HOUSE_STATUS FROM CUSTOMER_WAREHOUSES CW
+        WHERE CW.CUST_UNIQUENUM = :MUD_UNIQUENUM AND CW.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM
+          AND CW.HOUSE_STATUS IS NOT NULL
+        INTO :HOUSE_STATUS;
+    MUD_STATUS = DECODE(COALESCE(HOUSE_STATUS, MUD_STATUS), '1', 'T', '3', 'T', '2', 'F', '4', 'F',
+                        COALESCE(HOUSE_STATUS, MUD_STATUS));
+    USED = 'T';
+    IF (ONE IS NULL AND KIND IN ('T', 'U') AND HOUSE_UNIQUENUM IS NOT NULL) THEN
+      USED = IIF(EXISTS (SELECT 1 FROM CUSTOMER_WAREHOUSES CW
+                         WHERE CW.CUST_UNIQUENUM = :MUD_UNIQUENUM AND CW.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM)
+              OR EXISTS (SELECT 1 FROM MUDCOMPANIES_ACTIVE MA
+                         WHERE MA.MUD_UNIQUENUM = :MUD_UNIQUENUM AND MA.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM)
+              OR EXISTS (SELECT 1 FROM MUDCOMPANY_WAREHOUSES MW
+                         WHERE MW.MUD_UNIQUENUM = :MUD_UNIQUENUM AND MW.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM)
+              OR (:MUD IS NOT NULL AND (
+                     EXISTS (SELECT 1 FROM MUDCOMPANY_CUSTOMERS MC
+                             WHERE MC.MUD_UNIQUENUM = :MUD AND MC.CUST_UNIQUENUM = :MUD_UNIQUENUM)
+                  OR EXISTS (SELECT 1 FROM MUDCOMPANY_WHOLESALERS MH
+                             WHERE MH.MUD_UNIQUENUM = :MUD AND MH.WHOLE_UNIQUENUM = :MUD_UNIQUENUM)
+                  OR EXISTS (SELECT 1 FROM MUDCOMPANY_SUPPLIERS MS
+                             WHERE MS.MUD_UNIQUENUM = :MUD AND MS.SUP_UNIQUENUM = :MUD_UNIQUENUM))),
+                 'T', 'F');
+    IF (ONE IS NULL AND KIND = 'U' AND USED <> 'T') THEN
+      USED = IIF(EXISTS (SELECT 1 FROM TICKETS T
+                         WHERE T.CUST_UNIQUENUM = :MUD_UNIQUENUM AND T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM),
+                 'T', 'F');
+    IF (ONE IS NOT NULL
+        OR KIND = '%'
+        OR (KIND = 'T' AND USED = 'T' AND MUD_STATUS = 'T')
+        OR (KIND = 'U' AND USED = 'T')
+        OR (KIND NOT IN ('T', 'U') AND MUD_STATUS LIKE :P_LSTATUS)) THEN
+    BEGIN
+      CUST_UNIQUENUM = MUD_UNIQUENUM;
+      LSTATUS = MUD_STATUS;
+      SUSPEND;
+    END
   END
 END^
 

@@ -31,9 +31,9 @@ struct Case {
 TEST_F(LastLookups, DeskLookupsReturnWhatTheTablesHold)
 {
     const Case cases[] = {
-        {"register: the customers whose name matches, active ones", "",
+        {"register: the companies in use whose name matches, active ones: customer and supplier", "",
          "SELECT MUD_NAME, ADDRESS, HAS_STOCK FROM GETCUSTOMERS('1', '10', '%%', 'B%', 'T')",
-         {"BOREAL OIL CORP|140 5 AVE SW|"}},
+         {"BAROID CANADA SUPPLY|90 INDUSTRIAL RD|", "BOREAL OIL CORP|140 5 AVE SW|"}},
         {"register: a deactivated customer only when all statuses are asked for",
          "UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = 21",
          "SELECT MUD_NAME FROM GETCUSTOMERS('1', '10', '%%', 'A%', 'T') UNION ALL "

@@ -290,6 +290,26 @@ TEST(DataControls, EditFollowsFieldSizeCaseAndWritesOnLeave) {
     EXPECT_EQ("BARITEX", edit->text());
 }
 
+// A list reopened while its controls are disabled (a lookup keeping its row) may make new
+// fields: the controls take the new ones when they come back.
+TEST(DataControls, ControlsFollowAReopenUnderDisabledControls) {
+    Demo d;
+    TDBEdit edit;
+    edit.SetDataSource(&d.src);
+    edit.SetDataField("PROD_NAME");
+    TwwCheckBox box;
+    box.SetDataSource(&d.src);
+    box.SetDataField("ACTIVE");
+    {
+        TControlsDisabled quiet(&d.ds);
+        d.ds.Close();
+        d.ds.Open();
+        d.ds.AppendRecord({"GEL", 1.0, "T", "W", QVariant(), 5, QVariant()});
+    }
+    EXPECT_EQ("GEL", edit.text());
+    EXPECT_TRUE(box.isChecked());
+}
+
 struct Picker : TwwDBDateTimePicker {
     using QAbstractSpinBox::lineEdit;
     using TwwDBDateTimePicker::validate;

@@ -1,0 +1,92 @@
+// The menu's "Edit Customers" tab and "Customer Account ID's" button open their windows
+// (no "not yet available"), hide the menu while the register shows and come back to the
+// Warehouses tab.
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "masterdata/CustAccountIDs.h"
+#include "masterdata/Customers.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "support/LoggedIn.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class CustomerRegistersTest : public LoggedInTest {
+protected:
+    void LogOff() override
+    {
+        menu.reset();
+        LoggedInTest::LogOff();
+    }
+    /// Runs open, closing the modal window it shows once seen; returns that window.
+    template <class W>
+    bool OpensModal(const std::function<void()>& open, const std::function<void(W&)>& look)
+    {
+        bool seen = false;
+        QTimer poll;  // the window shows after the requests before it: wait for it
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* w = qobject_cast<W*>(QApplication::activeModalWidget())) {
+                poll.stop();
+                seen = true;
+                look(*w);
+                w->close();
+            }
+        });
+        poll.start();
+        open();
+        return seen;
+    }
+    std::unique_ptr<TFWarehousesMenu> menu;
+};
+
+TEST_F(CustomerRegistersTest, EditCustomersAndAccountIdsOpenTheirWindows)
+{
+    ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+    menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    TFWarehousesMenu& m = *menu;
+    QCoreApplication::processEvents();
+    TMessageBoxRecorder boxes;
+    QVN_Login().PickedCustomerName = QStringLiteral("left by a desk");
+
+    bool menuHidden = false, noPick = false;
+    ASSERT_TRUE(OpensModal<TFCustomers>(
+        [&] {
+            m.PageControl->SetActivePage(m.Tab_Customers);
+            m.PageControlChange();
+        },
+        [&](TFCustomers& c) {
+            menuHidden = !m.isVisible();
+            noPick = !c.DBGrid->OnDblClick;
+            EXPECT_FALSE(c.PickerMode);
+            EXPECT_EQ(QVN_Login().PickedCustomerName, "");
+        }));
+    EXPECT_TRUE(menuHidden);
+    EXPECT_TRUE(noPick);
+    EXPECT_TRUE(m.isVisible());
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
+
+    // Customer Account ID's: for the company chosen on the Mud Co's tab.
+    m.GridWarehousesDblClick();
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {}));
+    ASSERT_TRUE(OpensModal<TFCustAccountIDs>([&] { m.BTMaintainCustAccountIDsClick(); },
+                                             [&](TFCustAccountIDs& a) {
+                                                 EXPECT_TRUE(a.windowTitle().startsWith("Customer Account ID's"));
+                                                 EXPECT_TRUE(a.ThinCustAccountIDs.Active());
+                                             }));
+    EXPECT_EQ(QVN_Login().CurrentMudUniqueNum, 10);
+    for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.contains("not yet available")) << c.Text.toStdString();
+}
+
+}  // namespace
