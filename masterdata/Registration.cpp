@@ -4,10 +4,15 @@
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
 
 void RegisterMasterDataLayer()
 {
     RegisterStartupForm("TFMudCompanies", [](QObject*) -> QObject* { return new TFMudCompanies(); });
+    RegisterStartupForm("TFMudProducts", [](QObject*) -> QObject* {
+        FMudProducts = new TFMudProducts();
+        return FMudProducts;
+    });
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
 }
