@@ -17,9 +17,11 @@
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -189,15 +191,18 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     BtUpdateAllListPrices = button("BtUpdateAllListPrices", "Update All List Prices");
     BTAllocatedTanks = button("BTAllocatedTanks", "Allocated Tanks");
     BTEditMSDS = button("BTEditMSDS", "MSDS Sheet");
-    auto* row1 = new QHBoxLayout;
-    auto* row2 = new QHBoxLayout;
-    for (TColorSpeedButton* b : {BtShowAll, BTShowDeactivatedProds, BtSetSupplier, BTNextWarehouse}) row1->addWidget(b);
-    for (TColorSpeedButton* b : {BTDeleteZeroProduct, BtRebalance, BtUpdateAllListPrices, BTAllocatedTanks, BTEditMSDS})
-        row2->addWidget(b);
-    row1->addStretch(1);
-    row2->addStretch(1);
-    TabLayout->addLayout(row1);
-    TabLayout->addLayout(row2);
+    auto* buttons = new QGridLayout;
+    buttons->setSpacing(4);
+    const TColorSpeedButton* order[] = {BtShowAll,           BTShowDeactivatedProds, BTNextWarehouse,
+                                        BtSetSupplier,       BTDeleteZeroProduct,    BtRebalance,
+                                        BtUpdateAllListPrices, BTAllocatedTanks,     BTEditMSDS};
+    for (int i = 0; i < 9; ++i) {
+        auto* b = const_cast<TColorSpeedButton*>(order[i]);
+        b->setFixedHeight(b == BtSetSupplier ? 34 : 24);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(b, i / 3, i % 3);
+    }
+    TabLayout->addLayout(buttons);
     connect(BtShowAll, &TColorSpeedButton::clicked, this, [this] { BtShowAllClick(); });
     connect(BTShowDeactivatedProds, &TColorSpeedButton::clicked, this, [this] { BTShowDeactivatedProdsClick(); });
     connect(BtSetSupplier, &TColorSpeedButton::clicked, this, [this] { BtSetSupplierClick(); });
@@ -234,6 +239,15 @@ TFMudProducts::TFMudProducts(QWidget* owner)
         if (!cell.Value(QStringLiteral("OLD_PROD_NAME")).toString().isEmpty()) colors.Brush = BgrColor(0xFFEEDD);
     };
     DBProdBoughtName->installEventFilter(this);
+    // The product's fields scroll beside the list, so the button rows stay in the window.
+    auto* scroll = new QScrollArea(TabPick);
+    scroll->setObjectName("SBDetails");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumWidth(300);
+    TabLayout->replaceWidget(PDetails, scroll);
+    scroll->setWidget(PDetails);
     FormCreate();
     LProdStatus->hide();
 }
