@@ -210,6 +210,7 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     connect(BtRebalance, &TColorSpeedButton::clicked, this, [this] { BtRebalanceClick(); });
     connect(BTNextWarehouse, &TColorSpeedButton::clicked, this, [this] { BTNextWarehouseClick(); });
     connect(BtUpdateAllListPrices, &TColorSpeedButton::clicked, this, [this] { BtUpdateAllListPricesClick(); });
+    connect(BTAllocatedTanks, &TColorSpeedButton::clicked, this, [this] { BTAllocatedTanksClick(); });
     // The MSDS register is a later window.
     BTEditMSDS->hide();
 
@@ -324,8 +325,7 @@ void TFMudProducts::FormShow()
     if (super) LQtyInitial->setStyleSheet(QStringLiteral("color: red"));
     BtRebalance->setVisible(HasRight(urSubAdmin));
     BTDeleteZeroProduct->hide();
-    // The tanks dialog is a later window.
-    BTAllocatedTanks->hide();
+    BTAllocatedTanks->setVisible(s.WarehouseOptionFlags.TankFarm);
     Get_ThinMudCo_Cant_Alter_Inventory_Status();
     const bool inventory = s.CurrentProductType == QLatin1String("I");
     PDangerousGoods->setVisible(inventory);

@@ -116,6 +116,8 @@ public:
     void BtRebalanceClick();
     void BTNextWarehouseClick();
     void BtUpdateAllListPricesClick();
+    /// The tanks holding the product, view-only.
+    void BTAllocatedTanksClick();
 
     /// Lookup states, for the callers' and the tests' reading.
     int CodeSort() const { return FCodeSort; }

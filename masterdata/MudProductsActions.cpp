@@ -2,6 +2,7 @@
 // deleting unused products, rebalancing, the next warehouse and the list-price refresh.
 
 #include "masterdata/MudProducts.h"
+#include "masterdata/Tanks.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -283,3 +284,10 @@ void TFMudProducts::BtUpdateAllListPricesClick()
     CommitRetain();
 }
 
+
+void TFMudProducts::BTAllocatedTanksClick()
+{
+    if (!HasRow(&Products())) return;
+    SelectTank(FieldInt(Products(), "VENDOR_UNIQUENUM"), FieldText(Products(), "VENDOR_NAME"), FieldText(Products(), "PROD_NAME"),
+               -1, QString(), 0, 0, 0);
+}

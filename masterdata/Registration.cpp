@@ -5,6 +5,7 @@
 #include "masterdata/Counties.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
+#include "masterdata/Tanks.h"
 
 void RegisterMasterDataLayer()
 {
@@ -12,6 +13,10 @@ void RegisterMasterDataLayer()
     RegisterStartupForm("TFMudProducts", [](QObject*) -> QObject* {
         FMudProducts = new TFMudProducts();
         return FMudProducts;
+    });
+    RegisterStartupForm("TFTanks", [](QObject*) -> QObject* {
+        FTanks = new TFTanks();
+        return FTanks;
     });
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
