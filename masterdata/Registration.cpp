@@ -3,6 +3,7 @@
 #include "app/FormRegistry.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
+#include "masterdata/EmailAddr.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
 #include "masterdata/Tanks.h"
@@ -18,6 +19,8 @@ void RegisterMasterDataLayer()
         FTanks = new TFTanks();
         return FTanks;
     });
+    RegisterNamedWindow("TFEmailAddr", [](QWidget* owner) -> QWidget* { return new TFEmailAddr(owner); });
+    InstallEmailCommentsHook();
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
 }
