@@ -394,6 +394,8 @@ public:
     bool MaintainWarehousesLoop = false;
     int MaintainWarehouseUniqueNum = 0;
     QStringList EmailParams;
+    /// The comment lines of the last e-mail address dialog, for the mail bodies.
+    QStringList EmailComments;
     QString InputDateText;
     bool SupplierMode = false;
     int PickedSupplierTag = 0;

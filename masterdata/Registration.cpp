@@ -5,12 +5,25 @@
 #include "masterdata/Counties.h"
 #include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
+#include "masterdata/EmailAddr.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
+#include "masterdata/Tanks.h"
 #include "masterdata/WarehousesOptions.h"
 
 void RegisterMasterDataLayer()
 {
     RegisterStartupForm("TFMudCompanies", [](QObject*) -> QObject* { return new TFMudCompanies(); });
+    RegisterStartupForm("TFMudProducts", [](QObject*) -> QObject* {
+        FMudProducts = new TFMudProducts();
+        return FMudProducts;
+    });
+    RegisterStartupForm("TFTanks", [](QObject*) -> QObject* {
+        FTanks = new TFTanks();
+        return FTanks;
+    });
+    RegisterNamedWindow("TFEmailAddr", [](QWidget* owner) -> QWidget* { return new TFEmailAddr(owner); });
+    InstallEmailCommentsHook();
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
     RegisterNamedWindow("TFWarehousesOptions", [](QWidget* owner) -> QWidget* { return new TFWarehousesOptions(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });

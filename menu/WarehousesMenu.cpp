@@ -2,6 +2,7 @@
 #include "menu/WarehousesMenuRows.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/WarehousesOptions.h"
 
 #include "ThinNet/ThinClientSocket.h"
@@ -775,18 +776,42 @@ void TFWarehousesMenu::PageControlChange()
     } else if (tab == Tab_Carrier) {
         EditCarriers();
         return;
-    } else if (tab == Tab_MudProducts || tab == Tab_LSD) {
+    } else if (tab == Tab_MudProducts) {
+        OpenMudProducts();
+        PageControl->SetActivePage(Tab_MudProduct->TabVisible() ? Tab_MudProduct : Tab_MudCompanyReports);
+        PageControlChange();
+        return;
+    } else if (tab == Tab_LSD) {
         // The registers these tabs open are later windows.
         NotYet(tab->Caption());
-        PageControl->SetActivePage(tab == Tab_MudProducts && Tab_MudProduct->TabVisible() ? Tab_MudProduct
-                                   : tab == Tab_MudProducts                               ? Tab_MudCompanyReports
-                                                                                          : Tab_Warehouses);
+        PageControl->SetActivePage(Tab_Warehouses);
         PageControlChange();
         return;
     }
     Q_UNUSED(s);
     Q_UNUSED(super);
     AdJustToolBar();
+}
+
+void TFWarehousesMenu::OpenMudProducts()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!FMudProducts) return;
+    s.CallingForm = this;
+    s.OpenedFromWarehouseMenu = true;
+    EndWait();
+    try {
+        FMudProducts->exec();
+    } catch (...) {
+        s.OpenedFromWarehouseMenu = false;
+        show();
+        s.CallingForm = nullptr;
+        throw;
+    }
+    s.OpenedFromWarehouseMenu = false;
+    EndWait();
+    show();
+    s.CallingForm = nullptr;
 }
 
 void TFWarehousesMenu::EditCarriers()

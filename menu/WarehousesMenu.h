@@ -186,6 +186,8 @@ public:
     void LaunchDesk(TColorSpeedButton* button, const QString& modeCode);
     /// The "Edit Carriers" tab: the carriers register over the hidden menu, then back to
     /// Warehouses.
+    /// The "Mud Products" tab: the products register, modally, with the menu as caller.
+    void OpenMudProducts();
     void EditCarriers();
 
     /// Whether the button is shown and usable (tests read the layout through this).

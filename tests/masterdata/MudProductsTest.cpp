@@ -1,0 +1,240 @@
+// The products register against the demo database: who may edit, the lookup in each sort
+// state, the delete guard, the pick and every way of closing, and the bought-as actions.
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "masterdata/MudProducts.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PopupMenu.h"
+#include "support/LoggedIn.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MudProductsTest : public LoggedInTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+        Session->CurrentHouseUniqueNum = 1;
+        Session->CurrentHouseName = "NISKU WAREHOUSE";
+        Session->CurrentMudUniqueNum = 10;
+        Session->MudBuySellUniqueNum = 10;
+        Session->CurrentMudName = "NORTHERN MUD LTD";
+        Session->CurrentProductType = "I";
+        ForgetSessionVars();
+        UpdateSessionVars();  // the connection's SESSION_VARS row, as the menu writes it
+    }
+    void LogOff() override
+    {
+        form.reset();
+        LoggedInTest::LogOff();
+    }
+    void Open()
+    {
+        form = std::make_unique<TFMudProducts>();
+        form->show();
+        form->FormActivate();
+    }
+    /// One value of the connection's SESSION_VARS row.
+    QString DupException()
+    {
+        TThinClientDataSet q;
+        q.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+        q.SetSQLText("SELECT DUP_PRODUCT_EXCEPTION FROM SESSION_VARS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+        q.Open();
+        return FieldText(q, "DUP_PRODUCT_EXCEPTION");
+    }
+    void SetCantAlter(const char* value)
+    {
+        ExecSQLAndCommit(QStringLiteral("UPDATE MUDCOMPANY_WAREHOUSES SET CANT_ALTER_INVENTORY = '%1' "
+                                        "WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10").arg(value));
+    }
+    std::unique_ptr<TFMudProducts> form;
+};
+
+TEST_F(MudProductsTest, WhoMayEditProducts)
+{
+    struct Case {
+        bool subAdmin, canEdit;
+        const char* cantAlter;
+        bool expected;
+    } cases[] = {
+        {true, true, "F", true},
+        {true, false, "F", false},   // no right 24
+        {false, true, "F", false},   // no right 4
+        {true, true, "T", false},    // the mud company may not alter this warehouse's stock
+    };
+    for (const Case& c : cases) {
+        SetCantAlter(c.cantAlter);
+        Session->RightsBlock.Set(urSubAdmin, c.subAdmin);
+        Session->RightsBlock.Set(urCanEditProducts, c.canEdit);
+        Open();
+        EXPECT_EQ(form->CanEditProducts(), c.expected) << c.subAdmin << c.canEdit << c.cantAlter;
+        // The list follows the rights after a row change too, not only when the tab opens.
+        DM->ThinProducts.Next();
+        form->DBGridProductsRowChanged();
+        EXPECT_EQ(DM->ThinProducts.ReadOnly, !c.expected) << c.subAdmin << c.canEdit << c.cantAlter;
+        form->DBProdBoughtNameEnter();
+        EXPECT_EQ(DM->ThinProducts.ReadOnly, !c.expected);
+        form->close();
+    }
+    SetCantAlter("F");
+}
+
+TEST_F(MudProductsTest, LookupInEachSortState)
+{
+    Open();
+    const QString h = "#";
+    EXPECT_EQ(form->LastLookupValues(), (QVariantList{1, 10, "I", "%%", "%%", "%%", "T"}));
+    form->ForceLookup("BAR");
+    EXPECT_EQ(form->LastLookupValues().mid(3), (QVariantList{"BAR%", "%%", "%%", "T"}));
+
+    form->DBGridThinProductsIButtonClick();  // by code
+    EXPECT_EQ(form->CodeSort(), 1);
+    TThinClientDataSet q;
+    q.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    q.SetSQLText("SELECT MAX(CHAR_LENGTH(PROD_CODE)) L FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND "
+                 "MUD_UNIQUENUM = 10 AND PROD_TYPE = 'I' AND PROD_STATUS = 'T'");
+    q.Open();
+    EXPECT_EQ(form->DBGrid->Selected().value(0), QString("PROD_CODE\t%1\tCode\tF").arg(FieldInt(q, "L") + 2));
+    form->ForceLookup("GEL");
+    EXPECT_EQ(form->LastLookupValues().mid(3), (QVariantList{"%%", "GEL%", "%%", "T"}));
+    EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BENTONITE GEL");
+
+    form->DBGridProductsTitleButtonClick();  // by bought-as name
+    EXPECT_EQ(form->CodeSort(), 0);
+    EXPECT_EQ(form->BoughtSort(), 1);
+    EXPECT_EQ(form->DBGrid->Selected().value(0), "PROD_NAME_PURCHASED\t30\tProduct Bought As");
+    form->ForceLookup("CAU");
+    EXPECT_EQ(form->LastLookupValues().mid(3), (QVariantList{"%%", "%%", "CAU%", "T"}));
+
+    form->BTShowDeactivatedProdsClick();
+    EXPECT_EQ(form->LastLookupValues().value(6), "%%");
+    EXPECT_EQ(form->BTShowDeactivatedProds->Caption(), "Hide Deactivated Products");
+}
+
+TEST_F(MudProductsTest, DeleteOnlyWithoutStock)
+{
+    Open();
+    form->ForceLookup("BARITE");
+    ASSERT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BARITE");
+    {
+        TMessageBoxRecorder boxes("Yes");
+        form->BtDeleteClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "Can't Delete BARITE\rIt has active Qty counts");
+    }
+    EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BARITE");
+    EXPECT_FALSE(DM->ThinProducts.HasPendingChanges());
+
+    // A duplicate has no stock: it can go, and the question names its code.
+    {
+        TMessageBoxRecorder boxes("Yes");
+        form->Menu_Duplicate_ProductClick();
+        EXPECT_EQ(boxes.Calls().at(0).Text, "Duplicate Product:\rBARITE?");
+    }
+    EXPECT_EQ(DupException(), "T");  // back on after the duplicate
+    const int copy = FieldInt(DM->ThinProducts, "PROD_UNIQUENUM");
+    EXPECT_NE(copy, 100);
+    EXPECT_EQ(DM->ThinProducts.FieldByName("QTY_ONHAND")->AsFloat(), 0.0);
+    EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME_PURCHASED"), "BARITE");
+    {
+        TMessageBoxRecorder boxes("Yes");
+        form->BtDeleteClick();
+        EXPECT_EQ(boxes.Calls().at(0).Text, "Delete Mud Product BARITE\rCode: BAR40 ?");
+    }
+    form->BtPostClick();
+    EXPECT_FALSE(DM->ThinProducts.Locate("PROD_UNIQUENUM", copy, {}));
+}
+
+TEST_F(MudProductsTest, EveryCloseEndsTheSameProductException)
+{
+    Session->CallingForm = nullptr;
+    const std::function<void(TFMudProducts&)> closes[] = {
+        [](TFMudProducts& f) { f.BtCloseClick(); },
+        [](TFMudProducts& f) { f.close(); },
+        [](TFMudProducts& f) {
+            QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+            f.PToolBar->setFocus();
+            QWidget* focus = QApplication::focusWidget();
+            QApplication::sendEvent(focus && focus->window() == &f ? focus : static_cast<QWidget*>(&f), &esc);
+        },
+    };
+    int n = 0;
+    for (const auto& close : closes) {
+        Open();
+        EXPECT_EQ(DupException(), "T");
+        Session->PickedProductName = "CALLER'S";
+        close(*form);
+        EXPECT_FALSE(form->isVisible()) << n;
+        EXPECT_EQ(DupException(), "") << n;
+        EXPECT_EQ(Session->PickedProductName, "") << n;
+        ++n;
+    }
+    // A pick keeps the product.
+    Open();
+    form->ForceLookup("CAUSTIC");
+    form->DBGridDblClick();
+    EXPECT_EQ(Session->PickedProductName, "CAUSTIC SODA");
+    EXPECT_EQ(Session->PickedProductUniqueNum, 102);
+    EXPECT_EQ(Session->PickedVendorUniqueNum, 30);
+}
+
+TEST_F(MudProductsTest, BoughtAsNameFromASupplier)
+{
+    // A second supplier, so that the choice pops up.
+    ExecSQLAndCommit("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER) "
+                     "VALUES (10, 11, 'PRAIRIE FLUIDS INC', '2')");
+    Open();
+    form->ForceLookup("BENTONITE");
+    ASSERT_EQ(FieldInt(DM->ThinProducts, "PROD_UNIQUENUM"), 101);
+    const int vendorBefore = FieldInt(DM->ThinProducts, "VENDOR_UNIQUENUM");
+    int suppliers = 0;
+    TFMudProducts::PopupSuppliers = [&](TPopupMenu& menu, const QPoint&) -> TMenuItem* {
+        suppliers = menu.Count();
+        return menu.Count() ? menu.Items(menu.Count() - 1) : nullptr;
+    };
+    QString supplierCaption;
+    bool supplierMode = false;
+    TFMudProducts::ShowSupplierList = [&](TFMudProducts& list) {
+        supplierCaption = list.windowTitle();
+        supplierMode = QVN_Login().SupplierMode;
+        list.show();
+        list.ELookUp->SetLookupText("#");
+        if (HasRow(&DM->ThinProducts)) list.DBGridDblClick();
+        else list.close();
+    };
+    TMessageBoxRecorder boxes("Yes");
+    form->Menu_Assign_a_Bought_as_Product_Name_from_a_SupplierClick();
+    TFMudProducts::PopupSuppliers = nullptr;
+    TFMudProducts::ShowSupplierList = nullptr;
+    // The session is the register's own again.
+    EXPECT_FALSE(Session->SupplierMode);
+    EXPECT_EQ(Session->CurrentMudUniqueNum, 10);
+    EXPECT_FALSE(ArchiveReadOnly);
+    EXPECT_EQ(suppliers, 2);
+    EXPECT_EQ(supplierCaption, "Select a Mud Product for a Bought as Product Name");
+    EXPECT_TRUE(supplierMode);
+    ASSERT_GE(boxes.Calls().size(), 2u);
+    EXPECT_EQ(boxes.Calls()[0].Text, "Change Bought as Name for:\rBENTONITE GEL\rWeight: 40 ?");
+    EXPECT_EQ(FieldInt(DM->ThinProducts, "PROD_UNIQUENUM"), 101);
+    EXPECT_NE(FieldInt(DM->ThinProducts, "VENDOR_UNIQUENUM"), vendorBefore);
+
+    // The reset puts the mud company back as its own supplier.
+    form->Menu_Reset_Bought_as_Product_NameClick();
+    EXPECT_EQ(FieldInt(DM->ThinProducts, "VENDOR_UNIQUENUM"), 10);
+    EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME_PURCHASED"), "BENTONITE GEL");
+    EXPECT_EQ(DupException(), "T");
+    ExecSQLAndCommit("DELETE FROM MUDCOMPANY_WHOLESALERS WHERE MUD_UNIQUENUM = 10 AND WHOLE_UNIQUENUM = 11");
+}
+
+}  // namespace
