@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "app/PrintingWiring.h"
+#include "masterdata/Registration.h"
 #include "menu/Registration.h"
 
 int main(int argc, char** argv)
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     InstallPrintingHooks();
 
     RegisterAppLayer();
+    RegisterMasterDataLayer();
     RegisterMenuLayer();
     CreateStartupForms(&app);
     if (!QVN_LoginForm)

@@ -1,5 +1,6 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
+#include "masterdata/Carriers.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
@@ -30,6 +31,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <map>
 #include <optional>
 
@@ -744,7 +746,10 @@ void TFWarehousesMenu::PageControlChange()
     } else if (tab == Tab_Columns) {
         SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
         Tab_Columns->SetTabVisible(true);
-    } else if (tab == Tab_MudProducts || tab == Tab_Customers || tab == Tab_LSD || tab == Tab_Carrier) {
+    } else if (tab == Tab_Carrier) {
+        EditCarriers();
+        return;
+    } else if (tab == Tab_MudProducts || tab == Tab_Customers || tab == Tab_LSD) {
         // The registers these tabs open are later windows.
         NotYet(tab->Caption());
         PageControl->SetActivePage(tab == Tab_MudProducts && Tab_MudProduct->TabVisible() ? Tab_MudProduct
@@ -756,6 +761,27 @@ void TFWarehousesMenu::PageControlChange()
     Q_UNUSED(s);
     Q_UNUSED(super);
     AdJustToolBar();
+}
+
+void TFWarehousesMenu::EditCarriers()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    s.PickedCarrierName.clear();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        // Whatever happens while the register is open, the menu comes back.
+        std::unique_ptr<TFCarriers> carriers(new TFCarriers(this));
+        EndWait();
+        const auto back = qScopeGuard([this] { show(); });
+        hide();
+        carriers->exec();
+    }
+    EndWait();
+    s.PickedCarrierName.clear();
+    PageControl->SetActivePage(Tab_Warehouses);
+    PageControlChange();
 }
 
 void TFWarehousesMenu::ShowWarehousesTab()

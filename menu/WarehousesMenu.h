@@ -38,6 +38,10 @@ TDeskCreator WarehousesMenuDeskCreator();
 /// The text a button shows when the window it opens does not exist yet.
 QString NotYetText(const QString& what);
 
+/// The who-may-edit code of a desk's ticket family by its mode code (D/T 10 ... V/T 18);
+/// 0 for a code of no family.
+int WhoMayEditCode(const QString& modeCode);
+
 class TFWarehousesMenu : public TFBase {
     Q_OBJECT
 public:
@@ -175,6 +179,9 @@ public:
 
     // ---- Desk buttons: the mode code goes into the session, the desk comes from the creator ----
     void LaunchDesk(TColorSpeedButton* button, const QString& modeCode);
+    /// The "Edit Carriers" tab: the carriers register over the hidden menu, then back to
+    /// Warehouses.
+    void EditCarriers();
 
     /// Whether the button is shown and usable (tests read the layout through this).
     static bool Usable(const TColorSpeedButton* button);

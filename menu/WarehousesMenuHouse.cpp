@@ -2,6 +2,7 @@
 // desk launch.
 
 #include "menu/WarehousesMenu.h"
+#include "masterdata/MudCo_TryToEdit.h"
 #include "menu/WarehousesMenuRows.h"
 
 #include "app/DM.h"
@@ -429,6 +430,13 @@ void TFWarehousesMenu::GridMudCompaniesDblClick()
     }
 }
 
+int WhoMayEditCode(const QString& modeCode)
+{
+    static const QString families = QStringLiteral("DSCMAFPTV");
+    const qsizetype at = modeCode.isEmpty() ? -1 : families.indexOf(modeCode.at(0).toUpper());
+    return at < 0 ? 0 : int(10 + at);
+}
+
 void TFWarehousesMenu::LaunchDesk(TColorSpeedButton* button, const QString& modeCode)
 {
     TQVN_Session& s = QVN_Login();
@@ -446,8 +454,11 @@ void TFWarehousesMenu::LaunchDesk(TColorSpeedButton* button, const QString& mode
         button->SetDown(false);
     };
     if (FontColor(button) == QColor(Qt::white)) {
-        // A " Disabled" button: the who-may-edit dialog is a later window.
-        NotYet(QStringLiteral("Create or Edit") + (group ? group->title() : QString()));
+        // A " Disabled" button: who at this warehouse may make these tickets instead.
+        auto* whoMay = new TFMudCo_TryToEdit(this);
+        whoMay->RequiredRightsCode = WhoMayEditCode(modeCode);
+        whoMay->BlockedAction = QStringLiteral("Create or Edit") + (group ? group->title() : QString());
+        whoMay->show();
         afterDesk();
         Unlock_GridWarehouses();
         return;

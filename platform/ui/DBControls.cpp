@@ -1,5 +1,7 @@
 #include "platform/ui/DBControls.h"
 
+#include <algorithm>
+
 #include <QCalendarWidget>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -97,9 +99,16 @@ void TDBEdit::SetReadOnlyData(bool v) {
     setReadOnly(v || (link_.Active() && !link_.CanModify()));
 }
 
+void TDBEdit::SetMaxChars(int n) {
+    maxChars_ = n;
+    showField();
+}
+
 void TDBEdit::showField() {
     TField* f = link_.Field();
-    setMaxLength(textLimit(f) > 0 ? textLimit(f) : 32767);
+    int limit = textLimit(f) > 0 ? textLimit(f) : 32767;
+    if (maxChars_ > 0) limit = std::min(limit, maxChars_);
+    setMaxLength(limit);
     setReadOnly(readOnly_ || (link_.Active() && !link_.CanModify()));
     if (!f) {
         setText(QString());

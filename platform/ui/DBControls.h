@@ -64,6 +64,8 @@ public:
     TField* Field() const { return link_.Field(); }
     bool ReadOnlyData() const { return readOnly_; }
     void SetReadOnlyData(bool v);
+    /// Typing stops at n characters even when the field is wider (0: the field's size).
+    void SetMaxChars(int n);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -74,6 +76,7 @@ private:
     void showField();
     TFieldDataLink link_;
     bool readOnly_ = false;
+    int maxChars_ = 0;
 };
 
 // The same control under the name the forms give the InfoPower edit.
