@@ -348,6 +348,8 @@ void TFWarehousesMenu::BuildWarehousesTab()
         const QString caption = b->Caption();
         connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
+    disconnect(BtMaintainUsers, &TColorSpeedButton::clicked, this, nullptr);
+    connect(BtMaintainUsers, &TColorSpeedButton::clicked, this, [this] { BtMaintainUsersClick(); });
     right->addWidget(admin);
     CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);
     CheckFixedExport->setObjectName("CheckFixedExport");

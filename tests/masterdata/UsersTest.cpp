@@ -1,0 +1,291 @@
+// The users register against the demo database: password rules, revoke / restore /
+// delete, the rights box layout, a manager's limits and the close guard.
+
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "masterdata/Users.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "support/LoggedIn.h"
+
+#include <QGroupBox>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class UsersTest : public LoggedInTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+    }
+    void LogOff() override
+    {
+        users.reset();
+        LoggedInTest::LogOff();
+    }
+    void Open()
+    {
+        Session->CurrentHouseUniqueNum = 1;
+        users = std::make_unique<TFUsers>();
+        users->show();
+    }
+    /// One statement as the logged-in user, committed.
+    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    /// A value of the USERS row of a name, read fresh from the server.
+    QString Stored(const QString& name, const char* column)
+    {
+        TThinClientDataSet ds;
+        ds.Name = QStringLiteral("UsersTestRead");
+        ds.SetThinClientSocket(Socket.get());
+        ds.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_NAME = :N"));
+        if (!ThinOpen(&ds, {name})) return QStringLiteral("<none>");
+        return FieldText(ds, column);
+    }
+    /// A new row typed into the register.
+    void Type(const QString& name, const QString& password)
+    {
+        users->BtInsertClick();
+        users->ThinUsers.FieldByName("USER_NAME")->SetAsString(name);
+        users->ThinUsers.FieldByName("USER_PASSWORD")->SetAsString(password);
+        users->ThinUsers.FieldByName("USER_FULLNAME")->SetAsString(QStringLiteral("Test ") + name);
+    }
+    /// A user made by ADMIN straight in the database.
+    void MakeUser(const QString& name, const QString& password)
+    {
+        Exec(QStringLiteral("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, USER_STATUS) "
+                            "VALUES ((SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM',1)), '%1', '%2', 'T')")
+                 .arg(name, password));
+    }
+    std::unique_ptr<TFUsers> users;
+};
+
+TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
+{
+    Open();
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* message;  // empty: posted
+        const char* storedName;
+        const char* storedPassword;
+    };
+    const Case cases[] = {
+        {"", "PWEMPTYNAME", "User Name Missing", "", ""},
+        {"PWRULE1", "", "Password Missing", "", ""},
+        {"PWRULE2", "rule2", "Password can't be a subset of Username", "", ""},
+        {"pwr3", "XPWR3X", "Password can't be a subset of Username", "", ""},
+        {"PWRULE4", "clerk", "Password CLERK Already Used ", "", ""},
+        {" pw|rule 5 ", " secret  five|x", "", "PW-RULE 5", "SECRET FIVE-X"},
+        {"PWRULE6LONGNAMEX", "sixteen-chars-and-more", "", "PWRULE6LONGN", "SIXTEEN-CHARS-AN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("name '") + c.name + "' password '" + c.password + "'");
+        TMessageBoxRecorder boxes;
+        Type(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+        users->BtPostClick();
+        if (*c.message) {
+            ASSERT_FALSE(boxes.Calls().empty());
+            EXPECT_EQ(boxes.Calls().front().Text, QString::fromUtf8(c.message));
+            // The missing name cancels the row; the other refusals keep it for correction.
+            EXPECT_EQ(users->ThinUsers.State() == dsInsert, QString::fromUtf8(c.message) != "User Name Missing");
+            users->ThinUsers.Cancel();
+            users->DoCancelUpdates();
+        } else {
+            EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+            EXPECT_EQ(Stored(c.storedName, "USER_PASSWORD"), QString::fromUtf8(c.storedPassword));
+            EXPECT_EQ(Stored(c.storedName, "USER_STATUS"), "T");
+            // The server records who made the user.
+            EXPECT_EQ(Stored(c.storedName, "MANAGER_UNIQUENUM"), "1");
+        }
+    }
+    // The new user logs in with his password.
+    users.reset();
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE) "
+         "SELECT USER_UNIQUENUM, 1, USER_NAME, 'NISKU WAREHOUSE', 'T' FROM USERS WHERE USER_NAME = 'PW-RULE 5'");
+    ASSERT_NO_FATAL_FAILURE(Login("PW-RULE 5", "secret five-x"));
+}
+
+TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
+{
+    MakeUser("REPOSTU", "REPOSTPW");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REPOSTU", {}));
+    TMessageBoxRecorder boxes;
+    users->ThinUsers.Edit();
+    users->ThinUsers.FieldByName("USER_FULLNAME")->SetAsString("Changed");
+    users->BtPostClick();
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(Stored("REPOSTU", "USER_FULLNAME"), "Changed");
+}
+
+TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
+{
+    MakeUser("REVOKEME", "REVPW1");
+    TMessageBoxRecorder boxes(QStringLiteral("Yes"));  // "Apply Revoke" and its kin
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtShowActiveUsersClick();
+    EXPECT_EQ(users->BtDelete->Caption(), "Revoke");
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtDeleteClick();
+    users->BtPostClick();
+    EXPECT_EQ(Stored("REVOKEME", "USER_STATUS"), "F");
+    // After every Post the active users are listed: the revoked one is gone from it.
+    EXPECT_FALSE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+
+    users->BTShowRevokedUsersClick();
+    EXPECT_EQ(users->BtDelete->Caption(), "Restore");
+    EXPECT_FALSE(users->BtInsert->isVisible());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtDeleteClick();
+    users->BtPostClick();
+    EXPECT_EQ(Stored("REVOKEME", "USER_STATUS"), "T");
+
+    users->BTShowAllUsersClick();
+    EXPECT_EQ(users->BtDelete->Caption(), "Delete");
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtDeleteClick();
+    users->BtPostClick();
+    EXPECT_EQ(Stored("REVOKEME", "USER_STATUS"), "<none>");
+}
+
+TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
+{
+    struct Case { int group, index, zoom; QPoint at; };
+    const Case cases[] = {
+        {1, 0, 100, {4, 12}},   {1, 2, 100, {4, 40}},   {2, 0, 100, {126, 12}}, {3, 1, 100, {234, 26}},
+        {4, 3, 100, {420, 54}}, {1, 0, 150, {6, 18}},   {3, 2, 150, {351, 60}}, {4, 1, 150, {630, 39}},
+    };
+    const int was = ScreenZoom;
+    for (const Case& c : cases) {
+        ScreenZoom = c.zoom;
+        EXPECT_EQ(TFUsers::RightsBoxPosition(c.group, c.index), c.at) << "group " << c.group << " #" << c.index << " at "
+                                                                     << c.zoom << "%";
+    }
+    ScreenZoom = was;
+
+    Open();
+    auto box = [&](const char* name) { return users->GroupBoxClassification->findChild<TwwCheckBox*>(name); };
+    EXPECT_TRUE(box("DBCAdministration")->isVisible());
+    EXPECT_FALSE(box("DBCAdministration")->isEnabled());
+    EXPECT_TRUE(box("DBCUserManager")->isEnabled());
+    for (const char* hidden : {"DBCCanMakeQTsQuotes", "DBCManagePOs", "DBCCanMakePO", "DBCMudCoCustomer", "DBCWEBAccess"})
+        EXPECT_FALSE(box(hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(box("DBCCanEditProductValues")->isVisible());
+    // Visible boxes of one column close up, one step apart, in tab order.
+    const int step = Zoomed(14);
+    EXPECT_EQ(box("DBCWareHouse")->y() - box("DBCMudCompany")->y(), step);
+    EXPECT_EQ(box("DBCCanSetAlterDatePosted")->y() - box("DBCCanVoidTickets")->y(), step);
+    EXPECT_EQ(box("DBCanFreezeTickets")->y() - box("DBCCanSetAlterDatePosted")->y(), step);
+    EXPECT_EQ(box("DBCCanMakeDT")->x(), Zoomed(420));
+}
+
+class UsersManagerTest : public UsersTest {
+protected:
+    void SetUp() override
+    {
+        UsersTest::SetUp();
+        // A manager who holds the Nisku warehouse read-only, one mud company with no
+        // adjustment right, and few rights of his own.
+        if (Stored("LIMITMGR", "USER_NAME") == "<none>") {
+            MakeUser("LIMITMGR", "LMPASS");
+            Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE) "
+                 "SELECT USER_UNIQUENUM, 1, USER_NAME, 'NISKU WAREHOUSE', 'F' FROM USERS WHERE USER_NAME = 'LIMITMGR'");
+            Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) "
+                 "SELECT USER_UNIQUENUM, 10, USER_NAME, 'NORTHERN MUD LTD' FROM USERS WHERE USER_NAME = 'LIMITMGR'");
+            Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) "
+                 "SELECT USER_UNIQUENUM, 11, USER_NAME, 'PRAIRIE FLUIDS INC' FROM USERS WHERE USER_NAME = 'LIMITMGR'");
+            Exec("UPDATE USERS SET IS_MANAGER = 'T', IS_CANVOIDTICKETS = 'T', IS_CANEDITMUDCOMPANIES = 'F' "
+                 "WHERE USER_NAME = 'LIMITMGR'");
+        }
+        ASSERT_NO_FATAL_FAILURE(Login("LIMITMGR", "LMPASS"));
+    }
+};
+
+TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
+{
+    Open();
+    auto box = [&](const char* name) { return users->GroupBoxClassification->findChild<TwwCheckBox*>(name); };
+    EXPECT_FALSE(box("DBCAdministration")->isVisible());
+    EXPECT_TRUE(box("DBCUserManager")->isVisible());
+    EXPECT_FALSE(box("DBCUserManager")->isEnabled());
+    EXPECT_TRUE(box("DBCCanVoidTickets")->isVisible());
+    EXPECT_FALSE(box("DBCCanEditMudcompanies")->isVisible());
+    EXPECT_FALSE(users->GridManagers->isVisible());
+
+    // His new user is his: the server records him as the creator, so it stays listed.
+    TMessageBoxRecorder boxes;
+    Type("MGRCHILD", "CHILDPW");
+    users->BtPostClick();
+    ASSERT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRCHILD", {}));
+    EXPECT_EQ(Stored("MGRCHILD", "MANAGER_UNIQUENUM"), QString::number(Session->UserUniqueNum));
+
+    // R/W at a warehouse where he is read-only comes back as his own value.
+    users->GridUsersMouseDown();
+    ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_Warehouses->PageIndex()));
+    ASSERT_TRUE(HasRow(&users->ThinWarehouses));
+    ASSERT_TRUE(users->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    users->DBGridWareHousesDblClick();
+    users->ThinWarehouse_Users.Edit();
+    users->ThinWarehouse_Users.FieldByName("W_IS_WAREHOUSE")->SetAsString("T");
+    users->BtPostClick();
+    TThinClientDataSet wu;
+    wu.Name = "UsersTestRead";
+    wu.SetThinClientSocket(Socket.get());
+    wu.SetSQLText("SELECT W.W_IS_WAREHOUSE FROM WAREHOUSE_USERS W JOIN USERS U ON U.USER_UNIQUENUM = W.USER_UNIQUENUM "
+                  "WHERE U.USER_NAME = 'MGRCHILD'");
+    ASSERT_TRUE(ThinOpen(&wu, {}));
+    EXPECT_EQ(FieldText(wu, "W_IS_WAREHOUSE"), "F");
+
+    // The read-only mud company's limit reads the posted row's company, whatever row the
+    // assigned list stands on.
+    ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_MudCompanies->PageIndex()));
+    ASSERT_TRUE(users->ThinMudCompanies.Locate("MUD_UNIQUENUM", 11, {}));
+    users->DBGridMudCompaniesDblClick();
+    ASSERT_TRUE(users->ThinMudCompany_Users.Locate("MUD_UNIQUENUM", 11, {}));
+    users->BtCopytoReadOnlyMudcosClick();
+    users->BtCopytoReadOnlyMudcosClick();  // a second copy adds nothing
+    EXPECT_EQ(users->ThinMudCompany_Users_RO.RecordCount(), 1);
+    ASSERT_TRUE(users->ThinMudCompanies.Locate("MUD_UNIQUENUM", 10, {}));
+    users->DBGridMudCompaniesDblClick();
+    ASSERT_TRUE(users->ThinMudCompany_Users.Locate("MUD_UNIQUENUM", 10, {}));
+    users->ThinMudCompany_Users_RO.Locate("MUD_UNIQUENUM", 11, {});
+    users->ThinMudCompany_Users_RO.Edit();
+    users->ThinMudCompany_Users_RO.FieldByName("CAN_MAKE_ADJUSTMENT_TICKETS")->SetAsString("T");
+    users->ThinMudCompany_Users_RO.Post();
+    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+    EXPECT_EQ(FieldText(users->ThinMudCompany_Users_RO, "CAN_MAKE_ADJUSTMENT_TICKETS"), "F");
+}
+
+TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
+{
+    MakeUser("NOACCESS", "NOACCPW");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "NOACCESS", {}));
+    {
+        TMessageBoxRecorder boxes;
+        EXPECT_FALSE(users->FormCloseQuery());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls().front().Text, "First assign a Mud Company");
+        EXPECT_EQ(users->PageControl->ActivePage(), users->Tab_MudCompanies);
+    }
+    users->PageControl->SetActivePage(users->Tab_Users);
+    // A lookup that matches nobody leaves nobody to check: the register closes.
+    Session->ForceLookup = true;  // as Enter in the edit
+    users->ELookUpUsers->SetLookupText("ZZZNOBODYZZZ");
+    Session->ForceLookup = false;
+    ASSERT_FALSE(HasRow(&users->ThinUsers));
+    TMessageBoxRecorder boxes;
+    EXPECT_TRUE(users->FormCloseQuery());
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+}  // namespace
