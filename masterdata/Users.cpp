@@ -6,7 +6,9 @@
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
 #include "app/Session.h"
+#include "app/ReportPrinting.h"
 #include "app/Utils.h"
+#include "masterdata/UserAccessRightsReport.h"
 #include "platform/data/DataError.h"
 #include "platform/data/DataSet.h"
 #include "platform/ui/ColorSpeedButton.h"
@@ -94,6 +96,10 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
     setUp(ThinSystemUser, "ThinSystemUser", QLatin1String(SystemUserSQL));
     setUp(ThinManagers, "ThinManagers", QLatin1String(ManagersSQL));
     setUp(ThinRemove, "ThinRemove", QLatin1String(RemoveSQL));
+    setUp(ThinUserAccessRights, "ThinUserAccessRights",
+          QStringLiteral("SELECT * FROM USER_IN_WAREHOUSE (:MY_HOUSE_UNIQUENUM, :MY_USER_UNIQUENUM)"));
+    ThinUserAccessRights.SetOrderBy(QStringLiteral("HOUSE_NAME,CREATE_TICKETS DESC,USER_NAME,USER_FULLNAME,MUD_NAME"));
+    ThinUserAccessRights.ReadOnly = true;
     ThinUsersPassword.ReadOnly = ThinSystemUser.ReadOnly = ThinManagers.ReadOnly = ThinRemove.ReadOnly = true;
     ThinUsers.SetUpdateMethod(umCached);
     ThinUsers.UpdateTableName = QStringLiteral("USERS");
@@ -169,6 +175,7 @@ void TFUsers::BuildUsersPage()
                 colors.FontColor = BgrColor(0xFF80FF);
         }
     };
+    GridUsers->setMinimumWidth(Zoomed(380));
     GridUsers->installEventFilter(this);
     GridUsers->viewport()->installEventFilter(this);
     left->addWidget(GridUsers, 1);
@@ -293,6 +300,7 @@ void TFUsers::OpenUsers(const QString& lookup)
 void TFUsers::FormShow()
 {
     TFBase::FormShow();
+    resize(std::max(width(), Zoomed(1000)), std::max(height(), Zoomed(700)));
     UsersListMode = 0;
     LGridMudCompany_Users_RO->setText(QStringLiteral("The available MudCo' s for Read / Only Warehouses"));
     Label9->setText(QStringLiteral("Assigned Warehouses\nTo allow Ticket creation, tick off the R/W checkbox."));
@@ -730,4 +738,14 @@ void TFUsers::FormClose()
     TFBase::FormClose();
     if (QVN_LoginForm && QVN_LoginForm->FWarehousesMenu) QVN_LoginForm->FWarehousesMenu->show();
     if (FUsers == this) FUsers = nullptr;
+}
+
+void TFUsers::BtPrintClick()
+{
+    TFBase::BtPrintClick();
+    if (!ThinOpen(&ThinUserAccessRights, {QVN_Login().CurrentHouseUniqueNum, QStringLiteral("%")})) return;
+    const QDateTime asOf = QVN_LoginForm ? QVN_LoginForm->Getlocaltimestamp() : QDateTime::currentDateTime();
+    TUserAccessRightsReport report(&ThinUserAccessRights, asOf);
+    PrintReport(FieldText(ThinUserAccessRights, "HOUSE_NAME") + QStringLiteral("-UserAccessRights"), report.Report,
+                PrinterValues[pkReports]);
 }

@@ -131,6 +131,9 @@ public:
     void HidePasswordReveal();
     void ThinUsersBeforePost();
     void ProtectUser();
+    /// "Print": the access rights of the current warehouse.
+    void BtPrintClick() override;
+    TThinClientDataSet ThinUserAccessRights;
 
     // ---- Rights box and access (UsersAccess.cpp) ----
     /// Lays the rights box out by Tag and the screen zoom, hiding what a manager lacks.

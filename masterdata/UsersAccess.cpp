@@ -289,9 +289,9 @@ void TFUsers::BuildAccessPages()
     Label9->setObjectName("Label9");
     whAssigned->addWidget(Label9);
     DBGridWarehouse_Users = Grid(Tab_Warehouses, "DBGridWarehouse_Users", &DSWarehouse_Users,
-                                 {QStringLiteral("HOUSE_NAME\t30\tAssigned Warehouses\tF"),
-                                  QStringLiteral("W_IS_WAREHOUSE\t4\tR/W"), QStringLiteral("ATS\t4\tAT's\tF"),
-                                  QStringLiteral("Can_Preview_Tickets\t6\tPreview DT")},
+                                 {QStringLiteral("HOUSE_NAME\t34\tAssigned Warehouses\tF"),
+                                  QStringLiteral("W_IS_WAREHOUSE\t6\tR/W"), QStringLiteral("ATS\t6\tAT's\tF"),
+                                  QStringLiteral("Can_Preview_Tickets\t11\tPreview DT")},
                                  false);
     for (const char* f : {"W_IS_WAREHOUSE", "ATS", "Can_Preview_Tickets"})
         DBGridWarehouse_Users->SetCheckBoxColumn(QLatin1String(f));
