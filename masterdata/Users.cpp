@@ -16,6 +16,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
 #include <QContextMenuEvent>
@@ -25,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 
 TFUsers* FUsers = nullptr;
@@ -100,6 +102,9 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
           QStringLiteral("SELECT * FROM USER_IN_WAREHOUSE (:MY_HOUSE_UNIQUENUM, :MY_USER_UNIQUENUM)"));
     ThinUserAccessRights.SetOrderBy(QStringLiteral("HOUSE_NAME,CREATE_TICKETS DESC,USER_NAME,USER_FULLNAME,MUD_NAME"));
     ThinUserAccessRights.ReadOnly = true;
+    setUp(ThinQVNCompanies, "ThinQVNCompanies",
+          QStringLiteral("SELECT COMP_UNIQUENUM, COMP_NAME, COUNTRY, USA FROM QVN_COMPANIES ORDER BY COMP_NAME"));
+    ThinQVNCompanies.ReadOnly = true;
     ThinUsersPassword.ReadOnly = ThinSystemUser.ReadOnly = ThinManagers.ReadOnly = ThinRemove.ReadOnly = true;
     ThinUsers.SetUpdateMethod(umCached);
     ThinUsers.UpdateTableName = QStringLiteral("USERS");
@@ -128,7 +133,8 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
     FormCreate();
     auto* noMenu = new TNoContextMenu(this);
     for (QWidget* w : findChildren<QWidget*>())
-        if (qobject_cast<TDBEdit*>(w) || qobject_cast<TwwDBDateTimePicker*>(w)) w->installEventFilter(noMenu);
+        if ((qobject_cast<TDBEdit*>(w) && w != DBECompanies) || qobject_cast<TwwDBDateTimePicker*>(w))
+            w->installEventFilter(noMenu);
 }
 
 TFUsers::~TFUsers()
@@ -202,6 +208,7 @@ void TFUsers::BuildUsersPage()
     GridManagers->SetReadOnly(true);
     GridManagers->SetSelected({QStringLiteral("MANAGER_FULLNAME\t30\tManager\tF")});
     GridManagers->setMaximumHeight(90);
+    GridManagers->viewport()->installEventFilter(this);
     left->addWidget(GridManagers);
     page->addLayout(left, 1);
 
@@ -240,6 +247,7 @@ void TFUsers::BuildUsersPage()
     }
     DBECompanies = Edit(Tab_Users, &DSUsers, "DBECompanies", "COMPANY_NAME", 50);
     DBECompanies->SetReadOnlyData(true);
+    DBECompanies->installEventFilter(this);
     record->addRow(QStringLiteral("Company"), DBECompanies);
     DBCUser_Status = new TwwCheckBox(Tab_Users);
     DBCUser_Status->setObjectName("DBCUser_Status");
@@ -284,6 +292,14 @@ bool TFUsers::eventFilter(QObject* watched, QEvent* e)
     if (e->type() == QEvent::MouseButtonPress) {
         if (watched == GridUsers->viewport()) QMetaObject::invokeMethod(this, [this] { GridUsersMouseDown(); }, Qt::QueuedConnection);
         else if (watched == DBEUser_Password && static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton) DBEUser_PasswordMouseDown();
+        else if (watched == GridManagers->viewport() && static_cast<QMouseEvent*>(e)->button() == Qt::RightButton) {
+            GridManagersMouseDown();
+            return true;
+        }
+    } else if (e->type() == QEvent::ContextMenu && watched == DBECompanies) {
+        if (DBECompaniesMouseDown() && GridUsers_CompaniesPopupMenu)
+            GridUsers_CompaniesPopupMenu->Popup(static_cast<QContextMenuEvent*>(e)->globalPos());
+        return true;
     } else if (e->type() == QEvent::FocusOut && watched == DBEUser_Password) {
         HidePasswordReveal();
     }
@@ -337,6 +353,12 @@ void TFUsers::FormShow()
                        static_cast<QWidget*>(BtClearSuspended), static_cast<QWidget*>(BtShowRecentlyAdded)})
         w->setVisible(super);
     GridManagers->setVisible(super);
+    if (super) {
+        GridUsers_ManagersPopupMenu = new TPopupMenu(this);
+        GridUsers_CompaniesPopupMenu = new TPopupMenu(this);
+        GridUsers->SetPopupMenu(GridUsers_ManagersPopupMenu);
+        Reload_Popups();
+    }
     ProtectUser();
     PageControlChange();
     UsersListMode = 0;
@@ -566,6 +588,7 @@ void TFUsers::BtPostClick()
     LookupText = QStringLiteral("%");
     OpenUsers(LookupText);
     if (key != 0 && HasRow(&ThinUsers)) ThinUsers.Locate(QStringLiteral("User_Uniquenum"), key, {});
+    if (page == Tab_Users) Reload_Popups();
 }
 
 void TFUsers::ThinUsersBeforePost()
@@ -645,7 +668,11 @@ void TFUsers::BtRemoveFromEmailClick()
 {
     QString address = HasRow(&ThinUsers) ? FieldText(ThinUsers, "EMAIL") : QString();
     const QString prompt = QStringLiteral("Enter the E-Mail Address to remove");
-    if (!InputQuery(prompt, prompt, address)) return;
+    if (InputQuery(prompt, prompt, address)) RemoveFromEmailNotices(address);
+}
+
+void TFUsers::RemoveFromEmailNotices(const QString& address)
+{
     if (address.indexOf(u'@') < 1) return;
     if (ShowMessageBox(QStringLiteral("Remove ") + address + QStringLiteral(" from Inventory Email Notices?"), mtConfirmation,
                        mbNo | mbOK) != mrOk)

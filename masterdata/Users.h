@@ -18,6 +18,8 @@ class QLabel;
 class TColorSpeedButton;
 class TDBEdit;
 class TLookupEdit;
+class TMenuItem;
+class TPopupMenu;
 class TTabSheet;
 class TwwCheckBox;
 class TwwDBDateTimePicker;
@@ -127,6 +129,8 @@ public:
     void BtResetLastLoginClick();
     void BtClearSuspendedClick();
     void BtRemoveFromEmailClick();
+    /// The part of BtRemoveFromEmailClick after the input box: the answer given.
+    void RemoveFromEmailNotices(const QString& address);
     void DBEUser_PasswordMouseDown();
     void HidePasswordReveal();
     void ThinUsersBeforePost();
@@ -148,6 +152,18 @@ public:
     void DBGridWareHousesDblClick();
     void BtCopytoReadOnlyMudcosClick();
     void ThinWarehouse_UsersBeforePost();
+    /// Superuser: the manager menu (users of the list who are managers) and the company
+    /// menu (every company); run when shown and after each Post on the users page.
+    void Reload_Popups();
+    void GridUsers_ManagersPopupMenuItemClick(TMenuItem* item);
+    void GridUsers_CompaniesPopupMenuItemClick(TMenuItem* item);
+    /// Right button on a manager: remove him from the selected user.
+    void GridManagersMouseDown();
+    /// Whether the company edit offers the company menu for the selected user.
+    bool DBECompaniesMouseDown();
+    TThinClientDataSet ThinQVNCompanies;
+    TPopupMenu* GridUsers_ManagersPopupMenu = nullptr;
+    TPopupMenu* GridUsers_CompaniesPopupMenu = nullptr;
     void ThinMudCompany_Users_ROBeforePost();
 
     /// Opens the user list with the form's parameters (the given ORDER BY tail, when set).

@@ -13,6 +13,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
 #include <QGroupBox>
@@ -451,4 +452,75 @@ void TFUsers::ThinMudCompany_Users_ROBeforePost()
         mine = FieldText(ThinSystemMudCompany_Users_RO, "CAN_MAKE_ADJUSTMENT_TICKETS");
     TField* at = ThinMudCompany_Users_RO.FieldByName(QStringLiteral("CAN_MAKE_ADJUSTMENT_TICKETS"));
     if (at->AsString() == QLatin1String("T") && at->AsString() != mine) at->SetAsString(mine);
+}
+
+void TFUsers::Reload_Popups()
+{
+    if (!GridUsers_ManagersPopupMenu) return;
+    GridUsers_ManagersPopupMenu->Clear();
+    GridUsers_CompaniesPopupMenu->Clear();
+    if (HasRow(&ThinUsers)) {
+        const TControlsDisabled quiet(&ThinUsers);
+        const TBookmark at = ThinUsers.GetBookmark();
+        for (ThinUsers.First(); !ThinUsers.Eof(); ThinUsers.Next()) {
+            if (FieldText(ThinUsers, "IS_MANAGER") != QLatin1String("T")) continue;
+            const QString full = FieldText(ThinUsers, "USER_FULLNAME").trimmed();
+            TMenuItem* item = GridUsers_ManagersPopupMenu->AddItem(full.isEmpty() ? FieldText(ThinUsers, "USER_NAME") : full,
+                                                                   FieldInt(ThinUsers, "USER_UNIQUENUM"));
+            item->OnClick = [this](TMenuItem* i) { GridUsers_ManagersPopupMenuItemClick(i); };
+        }
+        if (!at.isEmpty()) ThinUsers.GotoBookmark(at);
+    }
+    if (ThinOpen(&ThinQVNCompanies, {}))
+        for (ThinQVNCompanies.First(); !ThinQVNCompanies.Eof(); ThinQVNCompanies.Next()) {
+            TMenuItem* item = GridUsers_CompaniesPopupMenu->AddItem(FieldText(ThinQVNCompanies, "COMP_NAME"),
+                                                                    FieldInt(ThinQVNCompanies, "COMP_UNIQUENUM"));
+            item->OnClick = [this](TMenuItem* i) { GridUsers_CompaniesPopupMenuItemClick(i); };
+        }
+}
+
+void TFUsers::GridUsers_ManagersPopupMenuItemClick(TMenuItem* item)
+{
+    if (!HasRow(&ThinUsers)) return;
+    if (ShowMessageBox(QStringLiteral("Assign Manager: ") + item->Caption().remove(u'&') + QStringLiteral("\n to User : ") +
+                           FieldText(ThinUsers, "USER_FULLNAME"),
+                       mtConfirmation, mbNo | mbOK) != mrOk)
+        return;
+    ExecSQLAndCommit(QStringLiteral("EXECUTE PROCEDURE MANAGER_ADD (") + QString::number(SelectedUser()) + ',' +
+                     QString::number(item->Tag) + ')');
+    CommitRetain();
+    ThinManagers.ReopenKeepPosition();
+}
+
+void TFUsers::GridManagersMouseDown()
+{
+    if (!HasRight(urSuperUser) || !HasRow(&ThinManagers) || !HasRow(&ThinUsers)) return;
+    const QString full = FieldText(ThinManagers, "MANAGER_FULLNAME").trimmed();
+    if (ShowMessageBox(QStringLiteral("Remove Manager: ") + (full.isEmpty() ? FieldText(ThinManagers, "MANAGER_NAME") : full) +
+                           QStringLiteral("\n from User : ") + FieldText(ThinUsers, "USER_NAME"),
+                       mtConfirmation, mbNo | mbOK) != mrOk)
+        return;
+    ExecSQLAndCommit(QStringLiteral("EXECUTE PROCEDURE MANAGER_DEL (") + QString::number(SelectedUser()) + ',' +
+                     QString::number(FieldInt(ThinManagers, "MANAGER_UNIQUENUM")) + QStringLiteral(");"));
+    CommitRetain();
+    ThinManagers.ReopenKeepPosition();
+}
+
+bool TFUsers::DBECompaniesMouseDown()
+{
+    if (!HasRight(urSuperUser) || !HasRow(&ThinUsers)) return false;
+    return FieldText(ThinUsers, "IS_MANAGER") == QLatin1String("T") || FieldInt(ThinUsers, "COMPANY_UNIQUENUM") == 0;
+}
+
+void TFUsers::GridUsers_CompaniesPopupMenuItemClick(TMenuItem* item)
+{
+    if (!HasRow(&ThinUsers)) return;
+    if (ShowMessageBox(QStringLiteral("Assign Company: ") + item->Caption().remove(u'&') +
+                           QStringLiteral("\n to User Manager : ") + FieldText(ThinUsers, "USER_FULLNAME"),
+                       mtConfirmation, mbNo | mbOK) != mrOk)
+        return;
+    ExecSQLAndCommit(QStringLiteral("UPDATE USERS SET Company_UNIQUENUM = ") + QString::number(item->Tag) +
+                     QStringLiteral(" WHERE USER_UNIQUENUM = ") + QString::number(SelectedUser()));
+    CommitRetain();
+    ThinUsers.ReopenKeepPosition();
 }

@@ -378,7 +378,8 @@ BEGIN
 END^
 
 -- Takes an e-mail address off every inventory notice; STATUS counts the rows removed.
-CREATE OR ALTER PROCEDURE REMOVE_INVENTORY_NOTICES_USER (P_EMAIL VARCHAR(100))
+-- Any address typed may be asked for: one longer than the stored ones simply matches none.
+CREATE OR ALTER PROCEDURE REMOVE_INVENTORY_NOTICES_USER (P_EMAIL VARCHAR(1000))
 RETURNS (STATUS INTEGER, REMOVED VARCHAR(255))
 AS
 BEGIN

@@ -10,9 +10,11 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
 
 #include <QGroupBox>
+#include <QLabel>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -220,11 +222,21 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
     EXPECT_FALSE(box("DBCCanEditMudcompanies")->isVisible());
     EXPECT_FALSE(users->GridManagers->isVisible());
 
-    // His new user is his: the server records him as the creator, so it stays listed.
     TMessageBoxRecorder boxes;
-    Type("MGRCHILD", "CHILDPW");
+    // A password held by a user he cannot see passes his check; the server refuses it,
+    // the error shows and the row stays pending for correction.
+    Type("MGRCHILD", "CLERK");
     users->BtPostClick();
-    ASSERT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Calls().front().Text.contains("UQ_USERS_PASSWORD")) << boxes.Calls().front().Text.toStdString();
+    EXPECT_TRUE(users->ThinUsers.HasPendingChanges());
+    EXPECT_EQ(Stored("MGRCHILD", "USER_NAME"), "<none>");
+    users->ThinUsers.Edit();
+    users->ThinUsers.FieldByName("USER_PASSWORD")->SetAsString("CHILDPW");
+    // His new user is his: the server records him as the creator, so it stays listed.
+    const size_t before = boxes.Calls().size();
+    users->BtPostClick();
+    ASSERT_EQ(boxes.Calls().size(), before) << boxes.Calls().back().Text.toStdString();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRCHILD", {}));
     EXPECT_EQ(Stored("MGRCHILD", "MANAGER_UNIQUENUM"), QString::number(Session->UserUniqueNum));
 
@@ -261,7 +273,7 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
     users->ThinMudCompany_Users_RO.Edit();
     users->ThinMudCompany_Users_RO.FieldByName("CAN_MAKE_ADJUSTMENT_TICKETS")->SetAsString("T");
     users->ThinMudCompany_Users_RO.Post();
-    EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+    EXPECT_EQ(boxes.Calls().size(), before) << boxes.Calls().back().Text.toStdString();
     EXPECT_EQ(FieldText(users->ThinMudCompany_Users_RO, "CAN_MAKE_ADJUSTMENT_TICKETS"), "F");
 }
 
@@ -286,6 +298,81 @@ TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
     TMessageBoxRecorder boxes;
     EXPECT_TRUE(users->FormCloseQuery());
     EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(UsersTest, SuperuserAssignsAndRemovesManagersAndCompanies)
+{
+    MakeUser("MANAGED1", "MANAGEDPW1");
+    Exec("UPDATE USERS SET IS_MANAGER = 'T', USER_FULLNAME = 'THE &BOSS' WHERE USER_NAME = 'MANAGED1'");
+    MakeUser("MANAGED2", "MANAGEDPW2");
+    Open();
+    TMenuItem* boss = nullptr;
+    for (int i = 0; i < users->GridUsers_ManagersPopupMenu->Count(); ++i)
+        if (users->GridUsers_ManagersPopupMenu->Items(i)->Caption() == "THE &BOSS") boss = users->GridUsers_ManagersPopupMenu->Items(i);
+    ASSERT_NE(boss, nullptr);
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MANAGED2", {}));
+    TMessageBoxRecorder boxes("Yes");
+    users->GridUsers_ManagersPopupMenuItemClick(boss);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls().back().Text, QStringLiteral("Assign Manager: THE BOSS\n to User : "));
+    ASSERT_TRUE(HasRow(&users->ThinManagers));
+    EXPECT_EQ(FieldText(users->ThinManagers, "MANAGER_NAME"), "MANAGED1");
+    users->GridManagersMouseDown();
+    EXPECT_TRUE(boxes.Calls().back().Text.startsWith("Remove Manager: THE &BOSS\n from User : MANAGED2"));
+    EXPECT_FALSE(HasRow(&users->ThinManagers));
+
+    // The company menu: for a user without a company and for any manager, not for a plain
+    // user who has one.
+    EXPECT_TRUE(users->DBECompaniesMouseDown());
+    ASSERT_GT(users->GridUsers_CompaniesPopupMenu->Count(), 0);
+    TMenuItem* company = users->GridUsers_CompaniesPopupMenu->Items(0);
+    users->GridUsers_CompaniesPopupMenuItemClick(company);
+    EXPECT_EQ(Stored("MANAGED2", "COMPANY_UNIQUENUM"), QString::number(company->Tag));
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MANAGED2", {}));
+    EXPECT_FALSE(users->DBECompaniesMouseDown());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MANAGED1", {}));
+    EXPECT_TRUE(users->DBECompaniesMouseDown());
+}
+
+TEST_F(UsersTest, PasswordRevealOnlyForTheSuperuserFromKey1000)
+{
+    Exec("UPDATE OR INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, USER_STATUS) VALUES (999, 'BUILTIN', "
+         "'BUILTINPW', 'T') MATCHING (USER_UNIQUENUM)");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "BUILTIN", {}));
+    users->DBEUser_PasswordMouseDown();
+    EXPECT_FALSE(users->StaticUser_PW->isVisible());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->DBEUser_PasswordMouseDown();
+    EXPECT_TRUE(users->StaticUser_PW->isVisible());
+    EXPECT_EQ(users->StaticUser_PW->text(), "CLERK");
+    users->HidePasswordReveal();
+    EXPECT_FALSE(users->StaticUser_PW->isVisible());
+}
+
+TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
+{
+    Open();
+    struct Case { QString address; bool asked; };
+    const Case cases[] = {
+        {"no-at-sign", false},
+        {"@first.com", false},
+        {"o'brien\"x@example.com", true},
+        {QString(300, 'a') + "@example.com", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.left(40).toStdString());
+        TMessageBoxRecorder boxes("Yes");
+        users->RemoveFromEmailNotices(c.address);
+        if (!c.asked) {
+            EXPECT_TRUE(boxes.Calls().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Calls().size(), 2u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "Remove " + c.address + " from Inventory Email Notices?");
+        EXPECT_EQ(boxes.Calls()[1].Text, "Found no occurances of " + c.address);
+        EXPECT_FALSE(ServerErrorRaised(&users->ThinRemove));
+    }
 }
 
 }  // namespace
