@@ -26,6 +26,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -181,7 +182,8 @@ void TFUsers::BuildUsersPage()
                 colors.FontColor = BgrColor(0xFF80FF);
         }
     };
-    GridUsers->setMinimumWidth(Zoomed(380));
+    GridUsers->setMinimumWidth(Zoomed(330));
+    GridUsers->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
     GridUsers->installEventFilter(this);
     GridUsers->viewport()->installEventFilter(this);
     left->addWidget(GridUsers, 1);
@@ -231,7 +233,7 @@ void TFUsers::BuildUsersPage()
     StaticUser_PW->setObjectName("StaticUser_PW");
     StaticUser_PW->setAutoFillBackground(true);
     StaticUser_PW->hide();
-    note->setMinimumHeight(LB_Users_Are->sizeHint().height());
+    note->setFixedHeight(LB_Users_Are->sizeHint().height());
     note->setMinimumWidth(LB_Users_Are->sizeHint().width());
     record->addRow(QString(), note);
     struct TContact { const char* name; const char* field; const char* caption; int size; };
@@ -270,9 +272,12 @@ void TFUsers::BuildUsersPage()
     BtRemoveFromEmail = Button(Tab_Users, "BtRemoveFromEmail", QStringLiteral("Remove from Inventory Email Notices"));
     BtMarkUserForTesting = Button(Tab_Users, "BtMarkUserForTesting", QStringLiteral("Mark User for Testing"));
     BtMarkUserForTesting->hide();
-    for (TColorSpeedButton* b : {BtResetLastLogin, BtClearSuspended, BtRemoveFromEmail}) cmds->addWidget(b);
+    for (TColorSpeedButton* b : {BtResetLastLogin, BtClearSuspended, BtRemoveFromEmail}) {
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + 16);
+        cmds->addWidget(b);
+    }
     cmds->addStretch(1);
-    right->addLayout(cmds);
+    left->addLayout(cmds);
     right->addStretch(1);
     page->addLayout(right);
 
@@ -316,7 +321,6 @@ void TFUsers::OpenUsers(const QString& lookup)
 void TFUsers::FormShow()
 {
     TFBase::FormShow();
-    resize(std::max(width(), Zoomed(1000)), std::max(height(), Zoomed(700)));
     UsersListMode = 0;
     LGridMudCompany_Users_RO->setText(QStringLiteral("The available MudCo' s for Read / Only Warehouses"));
     Label9->setText(QStringLiteral("Assigned Warehouses\nTo allow Ticket creation, tick off the R/W checkbox."));
@@ -349,6 +353,9 @@ void TFUsers::FormShow()
     OpenUsers(LookupText);
     if (!ThinManagers.Active()) ThinManagers.Open();
     LayoutRights();
+    // The window grows to fit the laid-out rights box and the record beside the list.
+    if (QLayout* l = layout()) l->setSizeConstraint(QLayout::SetMinimumSize);
+    adjustSize();
     for (QWidget* w : {static_cast<QWidget*>(BTShowUserManagers), static_cast<QWidget*>(DBSuspended),
                        static_cast<QWidget*>(BtClearSuspended), static_cast<QWidget*>(BtShowRecentlyAdded)})
         w->setVisible(super);
