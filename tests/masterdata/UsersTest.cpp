@@ -375,4 +375,43 @@ TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
     }
 }
 
+TEST_F(UsersTest, ANewUserInheritsTheCapturedUsersSettingsOnce)
+{
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    TMessageBoxRecorder boxes("Yes");
+    users->BtCaptureClick();
+    ASSERT_EQ(users->CapturedUser, 1001);
+    EXPECT_EQ(users->BtCapture->Caption(), "Clear Captured User");
+    EXPECT_EQ(users->LCopy_User_FullName->text(), "CLERK CLERK (WAREHOUSE CLERK)");
+    Type("HEIR1", "HEIRPW1");
+    users->BtPostClick();
+    ASSERT_GE(boxes.Calls().size(), 2u);
+    EXPECT_TRUE(boxes.Calls().back().Text.startsWith("Inherit User settings from\n\nCLERK\nWAREHOUSE CLERK"));
+    EXPECT_EQ(Stored("HEIR1", "IS_WAREHOUSE"), "T");
+    EXPECT_EQ(Stored("HEIR1", "IS_CANVOIDTICKETS"), "T");
+    EXPECT_EQ(Stored("HEIR1", "USER_PASSWORD"), "HEIRPW1");  // never the log-in data
+    // The capture is used up.
+    EXPECT_EQ(users->CapturedUser, 0);
+    EXPECT_EQ(users->BtCapture->Caption(), "Capture User Settings");
+}
+
+TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
+{
+    ArchiveReadOnly = true;  // the fixture's log-off clears it
+    TMessageBoxRecorder boxes;
+    Open();  // the list opens on ADMIN, the own row: the reason shows at once
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->GridUsersMouseDown();
+    EXPECT_TRUE(users->ThinUsers.ReadOnly);
+    EXPECT_TRUE(users->ThinWarehouse_Users.ReadOnly);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "ADMIN", {}));
+    users->GridUsersMouseDown();
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_EQ(boxes.Calls().back().Text,
+              "You can not modify an User Manager's settings\nor modify users in an Archived Database ");
+}
+
 }  // namespace
