@@ -1,5 +1,6 @@
 #include "app/DM.h"
 
+#include "app/CachedDataSets.h"
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
@@ -328,7 +329,10 @@ TDM::TDM()
 }
 
 TDM::~TDM() {
-    for (TThinClientDataSet* d : FClientDataSets) d->BeforeOpen = nullptr;
+    for (TThinClientDataSet* d : FClientDataSets) {
+        d->BeforeOpen = nullptr;
+        DataModuleDataSets().Remove(d);
+    }
     if (DM == this) DM = nullptr;
 }
 
@@ -342,6 +346,8 @@ void TDM::Setup(TThinClientDataSet& ds, const char* name, const QString& sql, TT
     if (!orderBy.isEmpty()) ds.SetOrderBy(orderBy);
     ds.RowsToReturn = rows;
     FClientDataSets.push_back(&ds);
+    // The base forms post, cancel and apply these with their own.
+    DataModuleDataSets().Add(&ds);
 }
 
 void TDM::SetupLocal(TThinDataSet& ds, const char* name, const QStringList& fastFields, const QString& hiddenField) {
@@ -396,6 +402,11 @@ void TDM::ThinCarrierBeforePost(TDataSet* ds) {
     F(ds, "CARRIER_NAME")->SetAsString(name);
     if (name.isEmpty()) {
         ErrorBox(QStringLiteral("Carrier Name Missing"));
+        CancelAbort(ds);
+    }
+    // The register's width; the column itself is wider, so the server would take more.
+    if (constexpr int width = 40; name.size() > width) {
+        ErrorBox(QStringLiteral("Carrier Name ") + name + QStringLiteral("\ris longer than %1 characters").arg(width));
         CancelAbort(ds);
     }
     if (ThinOpen(&ThinCarrierName, {s.CurrentHouseUniqueNum, name}) &&

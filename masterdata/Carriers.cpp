@@ -22,6 +22,9 @@ TFCarriers::TFCarriers(QWidget* owner)
     BtName->SetCaption(QStringLiteral("Select Carrier"));
     if (DM) DSPick.SetDataSet(&DM->ThinCarrier);
     DBGrid->SetSelected({QStringLiteral("CARRIER_NAME\t40\tCarrier Name")});
+    TColumnControlDef name;
+    name.MaxChars = CarrierNameWidth;
+    DBGrid->SetColumnControl(QStringLiteral("CARRIER_NAME"), name);
     TDBEdit* address = AddDetailEdit("DBEditAddress", QStringLiteral("Address"), QStringLiteral("ADDRESS"), 40);
     AddDetailEdit("DBEditCity", QStringLiteral("City"), QStringLiteral("CITY"), 20);
     AddDetailEdit("DBEditProvince", QStringLiteral("Province"), QStringLiteral("PROVINCE"), 20);
@@ -35,19 +38,9 @@ TFCarriers::TFCarriers(QWidget* owner)
     AddDetailEdit("DBEditDateEntered", QStringLiteral("Entered"), QStringLiteral("DATE_ENTERED"))->SetReadOnlyData(true);
     AddDetailEdit("DBEditDateModified", QStringLiteral("Modified"), QStringLiteral("DATE_MODIFIED"))->SetReadOnlyData(true);
 
-    BTShowDeactivatedCarriers = new TColorSpeedButton(TabPick);
-    BTShowDeactivatedCarriers->setObjectName("BTShowDeactivatedCarriers");
-    BTShowDeactivatedCarriers->SetCaption(QStringLiteral("Show Deactivated Carriers"));
-    BtShowAll = new TColorSpeedButton(TabPick);
-    BtShowAll->setObjectName("BtShowAll");
-    BtShowAll->SetCaption(QStringLiteral("Show All"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BTShowDeactivatedCarriers);
-    buttons->addWidget(BtShowAll);
-    buttons->addStretch(1);
-    TabLayout->addLayout(buttons);
-    connect(BTShowDeactivatedCarriers, &TColorSpeedButton::clicked, this, [this] { BTShowDeactivatedCarriersClick(); });
-    connect(BtShowAll, &TColorSpeedButton::clicked, this, [this] { BtShowAllClick(); });
+    BTShowDeactivatedCarriers = AddTabButton("BTShowDeactivatedCarriers", QStringLiteral("Show Deactivated Carriers"),
+                                             190, [this] { BTShowDeactivatedCarriersClick(); });
+    BtShowAll = AddTabButton("BtShowAll", QStringLiteral("Show All"), 90, [this] { BtShowAllClick(); });
 
     DBGrid->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
         RowColors(cell, colors, cell.AsString(QStringLiteral("CARRIER_STATUS")) == QLatin1String("T"));

@@ -9,6 +9,9 @@
 class TColorSpeedButton;
 class QKeyEvent;
 
+/// The register's width of a carrier name (the column is wider).
+inline constexpr int CarrierNameWidth = 40;
+
 class TFCarriers : public TFPickerBase {
     Q_OBJECT
 public:

@@ -59,6 +59,7 @@ TFCounties::TFCounties(QWidget* owner)
 {
     setWindowTitle(QStringLiteral("Counties"));
     BtName->SetCaption(QStringLiteral("Select County"));
+    BtName->resize(Zoomed(100), BtName->height());  // the narrow window keeps Post clear of Close
     for (TThinClientDataSet* ds : {&ThinUSA_Counties, &FAllCounties}) {
         ds->SetSQLText(QLatin1String(CountiesSQL));
         if (DM) ds->SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
@@ -88,19 +89,10 @@ TFCounties::TFCounties(QWidget* owner)
                          QStringLiteral("COUNTY_NAME\t30\tCounty")});
     AddDetailCheck("DBCheckActive", QStringLiteral("Active"), QStringLiteral("COUNTY_STATUS"));
 
-    BtRemoveCountyInfo = new TColorSpeedButton(TabPick);
-    BtRemoveCountyInfo->setObjectName("BtRemoveCountyInfo");
-    BtRemoveCountyInfo->SetCaption(QStringLiteral("Remove County Info from Ticket"));
-    BtImportCounties = new TColorSpeedButton(TabPick);
-    BtImportCounties->setObjectName("BtImportCounties");
-    BtImportCounties->SetCaption(QStringLiteral("Import Counties"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(BtRemoveCountyInfo);
-    buttons->addWidget(BtImportCounties);
-    buttons->addStretch(1);
-    TabLayout->addLayout(buttons);
-    connect(BtRemoveCountyInfo, &TColorSpeedButton::clicked, this, [this] { BtRemoveCountyInfoClick(); });
-    connect(BtImportCounties, &TColorSpeedButton::clicked, this, [this] { BtImportCountiesClick(); });
+    BtRemoveCountyInfo = AddTabButton("BtRemoveCountyInfo", QStringLiteral("Remove County Info from Ticket"), 220,
+                                      [this] { BtRemoveCountyInfoClick(); });
+    BtImportCounties = AddTabButton("BtImportCounties", QStringLiteral("Import Counties"), 130,
+                                    [this] { BtImportCountiesClick(); });
 
     DBGrid->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
         RowColors(cell, colors, cell.AsString(QStringLiteral("COUNTY_STATUS")) == QLatin1String("T"));

@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "app/Utils.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/FormHooks.h"
@@ -71,8 +72,26 @@ TDBEdit* TFPickerBase::AddDetailEdit(const QString& name, const QString& caption
     edit->SetDataField(field);
     if (maxChars > 0) edit->SetMaxChars(maxChars);
     DetailsLayout->addRow(caption, edit);
+    PDetails->setMinimumWidth(Zoomed(290));
     PDetails->show();
     return edit;
+}
+
+TColorSpeedButton* TFPickerBase::AddTabButton(const QString& name, const QString& caption, int width,
+                                             std::function<void()> click)
+{
+    if (!FButtonRow) {
+        FButtonRow = new QHBoxLayout;
+        FButtonRow->addStretch(1);
+        TabLayout->addLayout(FButtonRow);
+    }
+    auto* b = new TColorSpeedButton(TabPick);
+    b->setObjectName(name);
+    b->setFixedSize(Zoomed(width), Zoomed(26));
+    b->SetCaption(caption);
+    FButtonRow->insertWidget(FButtonRow->count() - 1, b);
+    connect(b, &TColorSpeedButton::clicked, this, std::move(click));
+    return b;
 }
 
 TwwCheckBox* TFPickerBase::AddDetailCheck(const QString& name, const QString& caption, const QString& field)
@@ -164,6 +183,8 @@ void TFPickerBase::FormShow()
 {
     FPicked = false;
     TFBase::FormShow();
+    BtPrint->hide();  // a picker prints nothing
+    AdJustToolBar();
     // The long-lived pickers are created once: the caller's place is read at every show.
     const QString left = ReadRegistryString(PositionLeftName).trimmed();
     if (!left.isEmpty())

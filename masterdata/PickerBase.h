@@ -17,11 +17,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QFormLayout;
 class QHBoxLayout;
 class QLabel;
 class QVBoxLayout;
+class TColorSpeedButton;
 class TDBEdit;
 struct TCellColors;
 struct TGridCell;
@@ -55,6 +57,9 @@ public:
     /// A captioned edit of the current row's field in the details panel; maxChars limits
     /// typing to the register's width (0: the field's size).
     TDBEdit* AddDetailEdit(const QString& name, const QString& caption, const QString& field, int maxChars = 0);
+    /// A button in the row below the grid, running `click`.
+    TColorSpeedButton* AddTabButton(const QString& name, const QString& caption, int width,
+                                    std::function<void()> click);
     /// A check box of a "T" / "F" field in the details panel.
     TwwCheckBox* AddDetailCheck(const QString& name, const QString& caption, const QString& field);
 
@@ -100,6 +105,7 @@ protected:
     QString LastLookup;
 
 private:
+    QHBoxLayout* FButtonRow = nullptr;
     bool FPicked = false;
     bool FPicking = false;
 };

@@ -319,8 +319,11 @@ public:
             return ed;
         }
         auto* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* le = qobject_cast<QLineEdit*>(w); le && f && IsTextType(f->DataType()) && f->Size > 0)
-            le->setMaxLength(f->Size);
+        if (auto* le = qobject_cast<QLineEdit*>(w); le && f && IsTextType(f->DataType())) {
+            int limit = f->Size > 0 ? f->Size : le->maxLength();
+            if (ctl && ctl->MaxChars > 0) limit = std::min(limit, ctl->MaxChars);
+            le->setMaxLength(limit);
+        }
         return w;
     }
 

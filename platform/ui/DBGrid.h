@@ -44,6 +44,7 @@ struct TColumnControlDef {
     TDataSet* LookupTable = nullptr;
     QString LookupField;      // key field of the lookup table (stored in the grid's field)
     QString LookupDisplay;    // field of the lookup table shown in the list
+    int MaxChars = 0;         // text: typing stops there even when the field is wider
 };
 
 // Colours of one cell, filled by OnCalcCellColors.

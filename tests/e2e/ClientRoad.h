@@ -9,6 +9,7 @@
 #include "app/QVNLogin.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "support/TestServer.h"
 
@@ -35,6 +36,7 @@ protected:
         FOldTerminate = SetTerminateProcessHook([this](int code) { Terminated << code; });
         FOldBox = SetMessageBoxHook({});
         ClearFormRegistries();
+        RegisterMasterDataLayer();
         RegisterMenuLayer();
         FDM = std::make_unique<TDM>();
     }

@@ -17,6 +17,7 @@
 #include "app/QVNLogin.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PageControl.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv)
     }
 
     RegisterAppLayer();
+    RegisterMasterDataLayer();
     RegisterMenuLayer();
     CreateStartupForms(&app);
     if (!QVN_LoginForm)

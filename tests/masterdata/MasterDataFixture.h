@@ -1,0 +1,47 @@
+#pragma once
+// What the master-data window tests share: ADMIN logged in at the demo's first
+// warehouse (also written to the connection's SESSION_VARS), and reading rows straight
+// from the database to see what reached the server.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "support/LoggedIn.h"
+
+#include <QStringList>
+#include <ostream>
+
+// Readable failures: texts as text.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+class MasterDataTest : public LoggedInTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+        AtWarehouse(1, "NISKU WAREHOUSE");
+    }
+    void AtWarehouse(int house, const QString& name)
+    {
+        Session->CurrentHouseUniqueNum = house;
+        Session->CurrentHouseName = name;
+        UpdateSessionVars();
+    }
+    /// The rows of a SELECT, each row's columns joined by "|".
+    QStringList Rows(const QString& sql)
+    {
+        TThinClientDataSet q;
+        q.SetThinClientSocket(Socket.get());
+        q.SetSQLText(sql);
+        QStringList rows;
+        if (!ThinOpen(&q, {})) return rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cols;
+            for (TField* f : q.Fields()) cols << f->AsString().trimmed();
+            rows << cols.join(u'|');
+        }
+        return rows;
+    }
+};

@@ -1,0 +1,58 @@
+#include "PickerDesk.h"
+
+#include "app/Session.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Counties.h"
+#include "masterdata/MudCompanies.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/PageControl.h"
+
+#include <QHBoxLayout>
+#include <memory>
+
+TFPickerDesk::TFPickerDesk() : TFBase(QStringLiteral("FPickerDesk"))
+{
+    auto* row = new QHBoxLayout(PageControl->AddPage(QStringLiteral("Ticket")));
+    BtMudCompany = new TColorSpeedButton(this);
+    BtMudCompany->SetCaption(QStringLiteral("Mud Company"));
+    BtCarrier = new TColorSpeedButton(this);
+    BtCarrier->SetCaption(QStringLiteral("Carrier"));
+    BtCounty = new TColorSpeedButton(this);
+    BtCounty->SetCaption(QStringLiteral("County"));
+    for (TColorSpeedButton* b : {BtMudCompany, BtCarrier, BtCounty}) row->addWidget(b);
+    connect(BtMudCompany, &TColorSpeedButton::clicked, this, [this] { BtMudCompanyClick(); });
+    connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
+    connect(BtCounty, &TColorSpeedButton::clicked, this, [this] { BtCountyClick(); });
+    FormCreate();
+}
+
+void TFPickerDesk::BtMudCompanyClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!FMudCompanies) return;
+    FMudCompanies->Execute(this);
+    if (s.PickedMudName.isEmpty()) return;
+    MudUniqueNum = s.PickedMudUniqueNum;
+    BtMudCompany->SetCaption(s.PickedMudName);
+}
+
+void TFPickerDesk::BtCarrierClick()
+{
+    TQVN_Session& s = QVN_Login();
+    s.PickedCarrierName = BtCarrier->Caption();
+    std::make_unique<TFCarriers>(this)->Execute(this);
+    if (s.PickedCarrierName.isEmpty()) return;
+    CarrierUniqueNum = s.PickedCarrierUniqueNum;
+    BtCarrier->SetCaption(s.PickedCarrierName);
+}
+
+void TFPickerDesk::BtCountyClick()
+{
+    TQVN_Session& s = QVN_Login();
+    s.SessionCountyUniqueNum = CountyUniqueNum;
+    s.SessionCountyName = BtCounty->Caption();
+    std::make_unique<TFCounties>(this)->Execute(this);
+    if (s.SessionCountyUniqueNum == CountyUniqueNum) return;
+    CountyUniqueNum = s.SessionCountyUniqueNum;
+    BtCounty->SetCaption(CountyUniqueNum ? s.SessionCountyName : QStringLiteral("County"));
+}

@@ -1,0 +1,23 @@
+#pragma once
+// A small desk that opens the master-data pickers the way the ticket desks do: it puts
+// its button's caption (and row values) into the session, shows the picker modally over
+// itself, and takes a non-empty name as the pick.
+
+#include "app/FBase.h"
+
+class TColorSpeedButton;
+
+class TFPickerDesk : public TFBase {
+public:
+    TFPickerDesk();
+
+    TColorSpeedButton* BtMudCompany;
+    TColorSpeedButton* BtCarrier;
+    TColorSpeedButton* BtCounty;
+    /// The desk's row: what the pickers change on a pick.
+    int MudUniqueNum = 0, CarrierUniqueNum = 0, CountyUniqueNum = 0;
+
+    void BtMudCompanyClick();
+    void BtCarrierClick();
+    void BtCountyClick();
+};

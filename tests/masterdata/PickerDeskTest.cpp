@@ -1,0 +1,126 @@
+// The pickers on the caller's road: a desk opens each modally and reads the session
+// afterwards; a double click is a pick, the close box is none.
+
+#include "MasterDataFixture.h"
+#include "PickerDesk.h"
+#include "app/DM.h"
+#include "app/Utils.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/PickerBase.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/FormHooks.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class PickerDeskTest : public MasterDataTest {
+protected:
+    void SetUp() override
+    {
+        MasterDataTest::SetUp();
+        mudCompanies = std::make_unique<TFMudCompanies>();
+        desk = std::make_unique<TFPickerDesk>();
+        desk->show();
+        SetFormPosition(desk.get(), 120, 80);
+    }
+    void LogOff() override
+    {
+        desk.reset();
+        mudCompanies.reset();
+        MasterDataTest::LogOff();
+    }
+    /// Clicks a desk button; once the picker is up, `act` runs on it.
+    void ClickWhilePicking(TColorSpeedButton* button, std::function<void(TFPickerBase&)> act)
+    {
+        bool acted = false;
+        // The picker comes up inside the click; the first moment it is the modal window
+        // on top and shown, it is acted on.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<TFPickerBase*>(QApplication::activeModalWidget());
+            if (acted || !picker || !picker->isVisible()) return;
+            acted = true;
+            EXPECT_EQ(FormPosition(picker), QPoint(120, 80));  // over the caller
+            act(*picker);
+            if (picker->isVisible()) picker->close();
+        });
+        poll.start();
+        button->Click();
+        EXPECT_TRUE(acted);
+    }
+    static std::function<void(TFPickerBase&)> PickRow(const char* key, int value)
+    {
+        return [key, value](TFPickerBase& p) {
+            ASSERT_TRUE(p.DSPick.DataSet()->Locate(QLatin1String(key), value, {}));
+            p.DBGridDblClick();
+        };
+    }
+    static void CloseBox(TFPickerBase& p) { p.close(); }
+
+    std::unique_ptr<TFMudCompanies> mudCompanies;
+    std::unique_ptr<TFPickerDesk> desk;
+};
+
+TEST_F(PickerDeskTest, MudCompanyPickOrNone)
+{
+    ClickWhilePicking(desk->BtMudCompany, [](TFPickerBase& p) {
+        // A read-only list of everything at the warehouse, with the company's postal caption.
+        for (TColorSpeedButton* b : {p.BtInsert, p.BtDelete, p.BtPost, p.BtCancel, p.BtPrint})
+            EXPECT_FALSE(b->isVisible()) << b->objectName().toStdString();
+        EXPECT_EQ(p.ELookUp->text(), "*");
+        EXPECT_EQ(static_cast<TFMudCompanies&>(p).LPostalCode->text(), "Postal Code");
+        PickRow("MUD_UNIQUENUM", 11)(p);
+    });
+    EXPECT_EQ(desk->MudUniqueNum, 11);
+    EXPECT_EQ(desk->BtMudCompany->Caption(), "PRAIRIE FLUIDS INC");
+    EXPECT_EQ(FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM"), 11);  // the row stays current
+
+    // An earlier pick is no pick: the close box and Escape leave the desk as it was.
+    ClickWhilePicking(desk->BtMudCompany, CloseBox);
+    ClickWhilePicking(desk->BtMudCompany, [](TFPickerBase& p) {
+        p.PToolBar->setFocus();
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier, QStringLiteral("\x1b"));
+        QWidget* focus = QApplication::focusWidget();
+        QApplication::sendEvent(focus && focus->window() == &p ? focus : &p, &esc);
+    });
+    EXPECT_EQ(Session->PickedMudName, "");
+    EXPECT_EQ(desk->BtMudCompany->Caption(), "PRAIRIE FLUIDS INC");
+}
+
+TEST_F(PickerDeskTest, CarrierPickOrNone)
+{
+    ClickWhilePicking(desk->BtCarrier, PickRow("CARRIER_UNIQUENUM", 403));
+    EXPECT_EQ(desk->CarrierUniqueNum, 403);
+    EXPECT_EQ(desk->BtCarrier->Caption(), "PEACE COUNTRY TRUCKING");
+    // Started on the desk's carrier; closed without a pick, the desk keeps it.
+    ClickWhilePicking(desk->BtCarrier, [](TFPickerBase& p) {
+        EXPECT_EQ(p.ELookUp->text(), "PEACE COUNTRY TRUCKING");
+        p.close();
+    });
+    EXPECT_EQ(desk->CarrierUniqueNum, 403);
+    EXPECT_EQ(desk->BtCarrier->Caption(), "PEACE COUNTRY TRUCKING");
+}
+
+TEST_F(PickerDeskTest, CountyPickRemoveOrNone)
+{
+    ClickWhilePicking(desk->BtCounty, PickRow("COUNTY_UNIQUENUM", 301));
+    EXPECT_EQ(desk->CountyUniqueNum, 301);
+    EXPECT_EQ(desk->BtCounty->Caption(), "WILLIAMS, ND");
+    ClickWhilePicking(desk->BtCounty, CloseBox);
+    EXPECT_EQ(desk->CountyUniqueNum, 301);
+    ClickWhilePicking(desk->BtCounty, [](TFPickerBase& p) {
+        QMetaObject::invokeMethod(&p, [&p] { p.findChild<TColorSpeedButton*>("BtRemoveCountyInfo")->Click(); });
+        QApplication::processEvents();
+    });
+    EXPECT_EQ(desk->CountyUniqueNum, 0);
+    EXPECT_EQ(desk->BtCounty->Caption(), "County");
+}
+
+}  // namespace
