@@ -399,6 +399,8 @@ private:
     TThinParamList FLoginParams;
     QString FLastResult;
     bool FSQLErrorRaised = false;
+    // The number of the dataset whose result is still arriving in parts, 0 for none.
+    int32_t FStreamingDataset = 0;
     bool FApplyRunning = false;  // for the whole of an apply (also of several datasets)
     bool FProgramUpdate = false;
     bool FUpdateSkipped = false;

@@ -201,7 +201,10 @@ char* TThinRecordPool::Alloc() {
         return p;
     }
     if (FChunks.empty() || FUsedInLast == FPerChunk) {
-        FPerChunk = std::max(1, (1 << 20) / std::max(FRecordSize, 1));
+        // Small enough that the last chunk's unused room stays a few per cent of a large
+        // result, large enough that a chunk holds a thousand or so rows.
+        constexpr int kChunkBytes = 256 * 1024;
+        FPerChunk = std::max(1, kChunkBytes / std::max(FRecordSize, 1));
         FChunks.emplace_back(new char[size_t(FPerChunk) * size_t(std::max(FRecordSize, 1))]);
         FUsedInLast = 0;
     }

@@ -463,10 +463,13 @@ void TThinClientSocket::HandleUtilityInfo(int code, TThinParamList& list)
 
 void TThinClientSocket::HandleSQLError(TThinStringLine& message)
 {
+    QByteArray bytes = message.ReadFieldText();
+    // An open that fails part way keeps none of the rows that came before the error.
+    if (TThinSocketDataset* ds = DataSetForNumber(std::exchange(FStreamingDataset, 0)); ds && bytes != kNoError)
+        ds->ReceiveRows(0, EndRowText());
     FSQLErrorRaised = true;
     const bool applying = FApplyInProgress;
     StopWaiting();
-    QByteArray bytes = message.ReadFieldText();
     if (bytes.contains('\x02')) {
         TThinParamList list(bytes.mid(1));
         if (OnCustomSQLError) {
@@ -525,10 +528,17 @@ void TThinClientSocket::DispatchReply(TThinStringLine& message)
     case ttPacketRows:
     case ttPacketRows2: {
         const int position = int(message.ReadFieldInteger());
-        const QByteArray rows = message.ReadFieldText();
+        // The rows are read where they arrived: the message lives until they are stored.
+        const QByteArrayView view = message.ReadFieldView();
+        const QByteArray rows = QByteArray::fromRawData(view.data(), view.size());
+        // A long whole result arrives as it is fetched: the first part at position 0,
+        // the rest appended, and only its last part ends with the end row.
+        const bool partial = (position == 0 || position == -1) && !EndsWithEndRow(rows);
+        FStreamingDataset = partial ? message.DatasetId() : 0;
         if (ds)
             ds->ReceiveRows(position, rows);
-        StopWaiting();
+        if (!partial)
+            StopWaiting();
         break;
     }
     case ttSQLError:

@@ -1,6 +1,8 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "masterdata/Carriers.h"
+#include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/WarehousesOptions.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
@@ -26,13 +28,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <memory>
 #include <map>
+#include <memory>
 #include <optional>
 
 TFWarehousesMenu* FWarehousesMenu = nullptr;
@@ -207,6 +210,24 @@ TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
 
 bool TFWarehousesMenu::Usable(const TColorSpeedButton* button) { return button && !button->isHidden() && button->isEnabled(); }
 
+void TFWarehousesMenu::BtMaintainWareHousesClick()
+{
+    TQVN_Session& s = QVN_Login();
+    for (;;) {
+        BeginWait();
+        const QPoint at = FormPosition(this);
+        WriteRegistryString(PositionLeftName, QString::number(at.x()));
+        WriteRegistryString(PositionTopName, QString::number(at.y()));
+        s.MaintainWarehouseUniqueNum = s.CurrentHouseUniqueNum;
+        // The form frees itself on close: every turn is a new instance.
+        auto* form = new TFWarehousesOptions(this);
+        EndWait();
+        form->exec();
+        if (!s.MaintainWarehousesLoop) break;
+        WarehouseInitialize();
+    }
+}
+
 void TFWarehousesMenu::NotYet(const QString& what) { ShowMessageBox(NotYetText(what), mtInformation, mbOK); }
 
 void TFWarehousesMenu::BuildWarehousesTab()
@@ -346,9 +367,13 @@ void TFWarehousesMenu::BuildWarehousesTab()
         adminLay->addWidget(b, n / 2, n % 2);
         ++n;
         const QString caption = b->Caption();
-        connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
+        if (b == BtMaintainMudCompanies || b == BtMaintainUsers) continue;
+        if (b == BtMaintainWareHouses)
+            connect(b, &TColorSpeedButton::clicked, this, [this] { BtMaintainWareHousesClick(); });
+        else
+            connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
-    disconnect(BtMaintainUsers, &TColorSpeedButton::clicked, this, nullptr);
+    connect(BtMaintainMudCompanies, &TColorSpeedButton::clicked, this, [this] { BtMaintainMudCompaniesClick(); });
     connect(BtMaintainUsers, &TColorSpeedButton::clicked, this, [this] { BtMaintainUsersClick(); });
     right->addWidget(admin);
     CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);
@@ -1064,4 +1089,21 @@ void TFWarehousesMenu::CheckFixedExportClick()
 {
     WriteRegistryString(QStringLiteral("FixedLengthExport"), CheckFixedExport->isChecked() ? QStringLiteral("T")
                                                                                            : QStringLiteral("F"));
+}
+
+void TFWarehousesMenu::BtMaintainMudCompaniesClick()
+{
+    BeginWait();
+    try {
+        WriteRegistryString(PositionLeftName, QString::number(x()));
+        WriteRegistryString(PositionTopName, QString::number(y()));
+        FMudCompaniesOptions = new TFMudCompaniesOptions(this);
+    } catch (...) {
+        EndWait();
+        throw;
+    }
+    EndWait();
+    std::unique_ptr<TFMudCompaniesOptions> form(FMudCompaniesOptions);
+    form->exec();
+    FMudCompaniesOptions = nullptr;
 }

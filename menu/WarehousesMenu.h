@@ -144,6 +144,7 @@ public:
     void PageControlChange();
     void PageControlChanging(bool& allowChange);
     void BtCloseClick() override;
+    void BtMaintainMudCompaniesClick();
     void BtArchiveClick(TColorSpeedButton* sender);
     void Greetings();
     void BtNewsClick();
@@ -220,6 +221,8 @@ private:
     TColorSpeedButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
     TThinClientSocket* Socket() const;
     void NotYet(const QString& what);
+    /// "Maintain Warehouses": the options form, shown again for as long as it asks to switch.
+    void BtMaintainWareHousesClick();
 
     bool FInitializing = false;
     bool FMudLogoDue = false, FHouseLogoDue = false;

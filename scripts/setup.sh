@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-private-dev libqt6svg6
   zlib1g-dev libjpeg62-turbo libsodium-dev
-  firebird-dev firebird3.0-server-core firebird3.0-utils
+  firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libpoppler-qt6-dev poppler-utils libqpdf-dev libxlsxwriter-dev libcurl4-openssl-dev
   fonts-liberation fonts-crosextra-carlito
   libgtest-dev libgmock-dev googletest
@@ -26,5 +26,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
+  # The Firebird server is started by the tests that need it, with their own
+  # configuration; the package must not start it as a system service.
+  guard=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' | $SUDO tee /usr/sbin/policy-rc.d > /dev/null
+    $SUDO chmod +x /usr/sbin/policy-rc.d
+    guard=1
+  fi
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  if [ -n "$guard" ]; then $SUDO rm -f /usr/sbin/policy-rc.d; fi
 fi

@@ -153,6 +153,7 @@ std::string TClientConnection::ServeTcp()
 {
     TThinFrameReader reader(FSession.FrameCap());
     QByteArray chunk;
+    const TReplySink early = [this](const std::vector<QByteArray>& messages) { return SendReplies(messages, false); };
     while (true) {
         switch (ReadSome(chunk)) {
         case ReadResult::Closed: return "closed by the client";
@@ -170,7 +171,7 @@ std::string TClientConnection::ServeTcp()
             if (r == TThinFrameReader::TooLarge)
                 return "frame of " + std::to_string(PeekLength(reader.PeekBuffer())) +
                        " bytes exceeds the frame cap of " + std::to_string(reader.Cap()) + " bytes";
-            if (!SendReplies(FDispatcher.HandlePayload(FSession, payload), false))
+            if (!SendReplies(FDispatcher.HandlePayload(FSession, payload, &early), false))
                 return "send failed";
             FLastRequest = std::chrono::steady_clock::now();
             reader.SetCap(FSession.FrameCap());

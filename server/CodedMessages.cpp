@@ -3,6 +3,7 @@
 #include "DatabaseSwitch.h"
 #include "FbStatement.h"
 #include "FbValue.h"
+#include "HandOverRelay.h"
 #include "RequestDispatcher.h"
 #include "ServerLog.h"
 #include "ServerSession.h"
@@ -108,6 +109,7 @@ void HandleCodedMessage(TRequestContext& ctx)
         const std::vector<int64_t> targets = HandOverTargets(session, holder);
         const QByteArray note = QByteArray::fromStdString(session.userName) + '\t' + reason;
         int sent = 0;
+        std::vector<int64_t> elsewhere = targets;
         {
             std::lock_guard<std::mutex> lock(RegistryMutex());
             for (TServerSession* s : Registry())
@@ -116,10 +118,21 @@ void HandleCodedMessage(TRequestContext& ctx)
                     std::find(targets.begin(), targets.end(), s->fbConnection) != targets.end()) {
                     PushCoded(*s, kCodedTicketHandOver, note);
                     ++sent;
+                    std::erase(elsewhere, s->fbConnection);
                 }
         }
         ServerLog(ConnTag(session) + "ticket hand-over from user " + std::to_string(holder) + " sent to " +
                   std::to_string(sent) + " connection(s)");
+        // Holders this server does not serve are served by another on the same database.
+        if (!elsewhere.empty() && session.DatabaseInUse() == session.Config().database.database) {
+            try {
+                LeaveHandOverNotes(session, elsewhere, holder, note);
+                ServerLog(ConnTag(session) + "ticket hand-over left for " + std::to_string(elsewhere.size()) +
+                          " connection(s) of other servers");
+            } catch (const std::exception& e) {
+                ServerLog(ConnTag(session) + "ticket hand-over for other servers failed: " + e.what());
+            }
+        }
         return;
     }
     case kCodedNews:
@@ -240,6 +253,19 @@ std::vector<int64_t> HandOverTargets(TServerSession& taker, int holderUniqueNum)
             targets.push_back(st.Value(0).AsInt64());
     });
     return targets;
+}
+
+int PushHandOverNote(int64_t fbConnection, int holder, const QByteArray& note)
+{
+    int sent = 0;
+    std::lock_guard<std::mutex> lock(RegistryMutex());
+    for (TServerSession* s : Registry())
+        if (s->loggedIn && s->userUniqueNum == holder && s->fbConnection == fbConnection &&
+            s->DatabaseInUse() == s->Config().database.database) {
+            PushCoded(*s, kCodedTicketHandOver, note);
+            ++sent;
+        }
+    return sent;
 }
 
 void RegisterCodedMessageHandlers(TRequestDispatcher& dispatcher)

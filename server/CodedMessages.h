@@ -4,6 +4,7 @@
 // every attachment gets (SERVER_ID, its CURRENT_CONNECTION), and the list of live
 // connections the pushes use.
 
+#include <QByteArray>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -52,5 +53,10 @@ int BroadcastNews(const std::string& text);
 /// TICKETLOCKS rows; when the taker's SESSION_VARS row names a ticket, only that ticket's
 /// holders.  Read through the taker's attachment.
 std::vector<int64_t> HandOverTargets(TServerSession& taker, int holderUniqueNum);
+
+/// Pushes a hand-over note (coded message 202) to this server's connections that are
+/// `fbConnection` on the server's own database and logged in as `holder`; returns how
+/// many got it.  For notes another server left (HandOverRelay.h).
+int PushHandOverNote(int64_t fbConnection, int holder, const QByteArray& note);
 
 void RegisterCodedMessageHandlers(TRequestDispatcher& dispatcher);

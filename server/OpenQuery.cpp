@@ -4,6 +4,7 @@
 
 #include "DataSession.h"
 #include "RowText.h"
+#include "ServerTuning.h"
 #include "SqlText.h"
 
 #include <limits>
@@ -31,6 +32,18 @@ bool FillPacket(FbStatement& stmt, const TRowEncoder& enc, int64_t limit, bool p
         ++n;
     }
     return stmt.Fetch();
+}
+
+// Fetches rows into `rows` until it holds about `bytes` or the result ends; true when
+// the result ended.
+bool FillPart(FbStatement& stmt, const TRowEncoder& enc, qsizetype bytes, QByteArray& rows)
+{
+    while (rows.size() < bytes) {
+        if (!stmt.Fetch())
+            return true;
+        enc.AppendRow(stmt, rows);
+    }
+    return false;
 }
 
 int64_t Limit(int64_t rowsToReturn)
@@ -211,8 +224,21 @@ void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql
 
     QByteArray rows;
     bool more = false;
-    if (rowsToReturn != 0 && stmt->HasResult())
+    int64_t position = kWholeResult;
+    if (rowsToReturn < 0 && stmt->HasResult()) {
+        // The whole result, sent in parts as it is fetched; the end row closes the last.
+        rows.reserve(kStreamPartBytes + kStreamPartBytes / 4);
+        while (!FillPart(*stmt, *enc, kStreamPartBytes, rows)) {
+            if (position == kWholeResult)
+                QueueFieldDefs(ctx, defs);
+            QueuePacket(ctx, position, rows, false);
+            ctx.SendQueued();
+            rows.resize(0);
+            position = kNextPacket;
+        }
+    } else if (rowsToReturn != 0 && stmt->HasResult()) {
         more = FillPacket(*stmt, *enc, Limit(rowsToReturn), false, rows);
+    }
     int cursorNumber = 0;
     if (more) {
         auto cursor = std::make_unique<TServerCursor>();
@@ -226,24 +252,26 @@ void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql
     scope.Succeeded();
     data.ReleaseIfIdle();
 
-    QueueFieldDefs(ctx, defs);
+    if (position == kWholeResult)
+        QueueFieldDefs(ctx, defs);
     if (cursorNumber > 0) {
         TThinStringLine cur;
         cur.SetToken(ttServerCursor);
         cur.AddField(int64_t{cursorNumber});
         ctx.Reply(cur);
+        position = cursorNumber;
     }
-    QueuePacket(ctx, cursorNumber > 0 ? cursorNumber : kWholeResult, std::move(rows));
+    QueuePacket(ctx, position, std::move(rows));
 }
 
 }  // namespace
 
-void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows)
+void QueuePacket(TRequestContext& ctx, int64_t position, QByteArray rows, bool last)
 {
     // The message as TThinStringLine lays it out (header, the position, the rows), but
     // with one copy of the rows rather than two: they may be tens of megabytes.
     const QByteArray pos = QByteArray::number(static_cast<qlonglong>(position));
-    const QByteArray end = EndOfRowsText();
+    const QByteArray end = last ? EndOfRowsText() : QByteArray();
     QByteArray text;
     text.reserve(TThinStringLine::HeaderSize + pos.size() + rows.size() + end.size());
     text.resize(TThinStringLine::HeaderSize, '\0');

@@ -49,8 +49,17 @@ void TRequestDispatcher::Register(int token, TRequestHandler handler)
     FHandlers[static_cast<size_t>(token)] = std::move(handler);
 }
 
-std::vector<QByteArray> TRequestDispatcher::HandlePayload(TServerSession& session,
-                                                           const QByteArray& payload) const
+void TRequestContext::SendQueued()
+{
+    if (!FSink || FReplies.empty())
+        return;
+    if (!(*FSink)(FReplies))
+        throw std::runtime_error("the connection was lost while the reply was sent");
+    FReplies.clear();
+}
+
+std::vector<QByteArray> TRequestDispatcher::HandlePayload(TServerSession& session, const QByteArray& payload,
+                                                           const TReplySink* sink) const
 {
     QByteArray text;
     // Taken back when the request is done with the text.
@@ -73,6 +82,7 @@ std::vector<QByteArray> TRequestDispatcher::HandlePayload(TServerSession& sessio
         return {SQLErrorMessage(ServerErrorText(std::string("bad message: ") + e.what()), 0)};
     }
     TRequestContext ctx(request, session);
+    ctx.FSink = sink;
     try {
         ctx.FToken = request.Token();
     } catch (const EStringLineException& e) {

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+/// Sends messages of a request before it is done; false when the connection is gone.
+using TReplySink = std::function<bool(const std::vector<QByteArray>&)>;
+
 /// One request being handled: the message, the connection's session, and the replies
 /// collected for it (sent together when the handler returns).
 class TRequestContext {
@@ -32,6 +35,10 @@ public:
     void ReplySQLError(const QByteArray& text);
     /// The messages queued so far, each header plus data.
     const std::vector<QByteArray>& Replies() const { return FReplies; }
+    /// Sends the messages queued so far now, where the transport lets a reply go out in
+    /// parts (bare TCP; an HTTP response goes whole at the end).  Throws when the
+    /// connection is gone.
+    void SendQueued();
 
 private:
     friend class TRequestDispatcher;
@@ -39,6 +46,7 @@ private:
     TServerSession& FSession;
     int FToken = 0;
     std::vector<QByteArray> FReplies;
+    const TReplySink* FSink = nullptr;
 };
 
 /// Handles one request.  Throwing EFbError or std::exception answers the client with
@@ -59,7 +67,9 @@ public:
     /// Takes one received payload (possibly 'Z'-compressed) through the checks and its
     /// handler and returns the reply messages.  Never throws for bad input: what cannot
     /// be taken is answered with ttSQLError and logged.
-    std::vector<QByteArray> HandlePayload(TServerSession& session, const QByteArray& payload) const;
+    /// With a `sink`, a handler may send replies before it returns (SendQueued).
+    std::vector<QByteArray> HandlePayload(TServerSession& session, const QByteArray& payload,
+                                          const TReplySink* sink = nullptr) const;
 
 private:
     void Dispatch(TRequestContext& ctx) const;

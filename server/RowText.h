@@ -4,6 +4,7 @@
 // values travel, is decided by one table (RowText.cpp, kTypeTable).
 
 #include "FbStatement.h"
+#include "ThinNet/wire/ThinRoutines.h"
 
 #include <QByteArray>
 #include <vector>
@@ -40,7 +41,7 @@ constexpr int kSoFetchMemos = 1 << 0;
 constexpr int kSoFetchBlobs = 1 << 1;
 
 /// The row end marker closing every rows text.
-inline QByteArray EndOfRowsText() { return QByteArray("NULL\x04", 5); }
+inline QByteArray EndOfRowsText() { return EndRowText(); }
 
 /// Writes the definitions and rows of one result.
 class TRowEncoder {

@@ -40,3 +40,8 @@ constexpr int kStatementCacheProbation = 8;
 constexpr int kStatementCacheBytes = 4 << 20;
 /// Longer texts are not kept: they carry values and hardly repeat.
 constexpr int kStatementCacheMaxText = 16 * 1024;
+
+/// A whole result (RowsToReturn below 0) goes out in parts of about this many bytes of
+/// row text as it is fetched: the client stores one part while the next is fetched and
+/// compressed, and neither side ever holds the whole text.
+constexpr int kStreamPartBytes = 64 * 1024;

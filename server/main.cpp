@@ -7,6 +7,7 @@
 #include "ServerLog.h"
 #include "ServerOptions.h"
 #include "ServerTuning.h"
+#include "HandOverRelay.h"
 #include "ThinServer.h"
 
 #include <malloc.h>
@@ -106,6 +107,10 @@ int main(int argc, char** argv)
             auto keeper = FbAttachment::Open(config.database);
             config.dbmsName = DbmsName(keeper->EngineVersion());
             config.ownAttachment = keeper.get();
+            // Several thinservers may serve a database on a Firebird server.
+            std::unique_ptr<THandOverRelay> relay;
+            if (FbIsRemoteDatabase(config.database.database))
+                relay = std::make_unique<THandOverRelay>(config.database);
             TThinServer server(options, config);
             if (const std::string listenError = server.Listen(); !listenError.empty()) {
                 ServerLog(listenError);

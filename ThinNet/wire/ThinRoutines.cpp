@@ -356,3 +356,9 @@ QString ReadServerAddress()
     auto s = ThinServerSettings();
     return s->value(QStringLiteral("Misc/IPForTesting")).toString();
 }
+
+bool EndsWithEndRow(QByteArrayView rows)
+{
+    static constexpr QByteArrayView end("NULL\x04", 5);
+    return rows.endsWith(end) && (rows.size() == end.size() || rows[rows.size() - end.size() - 1] == '\x04');
+}

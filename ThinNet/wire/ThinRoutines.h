@@ -5,6 +5,7 @@
 // server address kept in the settings store.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QIODevice>
 #include <QString>
 #include <QStringList>
@@ -86,6 +87,12 @@ int32_t UnpackInteger(const QByteArray& text);
 
 /// The wire frame: the text's length as a 32-bit little-endian integer, then the text.
 QByteArray FrameText(const QByteArray& text);
+
+/// The row that ends a rows text: "NULL" and 0x04.
+inline QByteArray EndRowText() { return QByteArray("NULL\x04", 5); }
+/// True when a rows text ends with the end row standing as a row of its own (every
+/// value of a real row is followed by 0x02, so a row's last bytes are 0x02 0x04).
+bool EndsWithEndRow(QByteArrayView rows);
 
 /// What ScrambleBytes adds to every byte.
 constexpr uint8_t ThinScrambleAmount = 0x2B;

@@ -72,6 +72,7 @@ void TThinStringLine::AddField(const QByteArray& value, int type)
 {
     if (FFresh) {
         FData.clear();
+        FBase = 0;
         for (auto& d : FDesc)
             d = Descriptor{};
         FFieldCounter = 0;
@@ -98,6 +99,7 @@ QByteArray TThinStringLine::PrependHeader()
 {
     if (FFresh) {  // a message with no fields: all descriptors zero
         FData.clear();
+        FBase = 0;
         for (auto& d : FDesc)
             d = Descriptor{};
     }
@@ -118,7 +120,7 @@ QByteArray TThinStringLine::PrependHeader()
     return out;
 }
 
-void TThinStringLine::SetText(const QByteArray& text)
+void TThinStringLine::SetText(QByteArray text)
 {
     if (text.size() < HeaderSize)
         throw EStringLineException("message shorter than its header (" +
@@ -141,19 +143,22 @@ void TThinStringLine::SetText(const QByteArray& text)
     FToken = static_cast<unsigned char>(h[0]);
     FDatasetId = GetInt32(h + 1);
     std::memcpy(FDesc, desc, sizeof desc);
-    FData = text.mid(HeaderSize);
+    FData = std::move(text);
+    FBase = HeaderSize;
     FFieldCounter = 0;
     FFresh = true;
 }
 
-QByteArray TThinStringLine::ReadFieldText()
+QByteArray TThinStringLine::ReadFieldText() { return ReadFieldView().toByteArray(); }
+
+QByteArrayView TThinStringLine::ReadFieldView()
 {
     if (FFieldCounter < 0 || FFieldCounter >= MaxFields)
         FFieldCounter = 0;
     const Descriptor& d = FDesc[FFieldCounter];
-    QByteArray result;
-    if (d.start > 0 && d.end >= d.start && d.end - 1 <= FData.size())
-        result = FData.mid(d.start - 1, d.end - d.start);
+    QByteArrayView result;
+    if (d.start > 0 && d.end >= d.start && d.end - 1 <= FData.size() - FBase)
+        result = QByteArrayView(FData.constData() + FBase + d.start - 1, d.end - d.start);
     ++FFieldCounter;
     if (FFieldCounter >= MaxFields || FDesc[FFieldCounter].start == 0)
         FFieldCounter = 0;
@@ -183,6 +188,7 @@ void TThinStringLine::Clear()
     FToken = 0;
     FDatasetId = 0;
     FData.clear();
+    FBase = 0;
     for (auto& d : FDesc)
         d = Descriptor{};
     FFieldCounter = 0;

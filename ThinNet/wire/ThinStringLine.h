@@ -3,6 +3,7 @@
 // 50-byte header.  Shared by the client and thinserver.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -108,10 +109,15 @@ public:
 
     /// Takes a received payload apart.  A text shorter than the header, or whose
     /// descriptors point outside its data part, raises EStringLineException and
-    /// nothing past the text's end is read.
-    void SetText(const QByteArray& text);
+    /// nothing past the text's end is read.  The message keeps `text` as it is (no copy
+    /// when it is moved in); the fields are read in place.
+    void SetText(QByteArray text);
 
     QByteArray ReadFieldText();
+    /// The next field like ReadFieldText, as a view into the received text: valid until
+    /// the message is changed or goes, and free of any copy (a rows text may be tens of
+    /// megabytes).
+    QByteArrayView ReadFieldView();
     /// Raises std::invalid_argument when the field is not a decimal integer.
     int64_t ReadFieldInteger();
     QByteArray ReadFieldStream() { return ReadFieldText(); }
@@ -124,6 +130,7 @@ private:
     int FToken = 0;
     int32_t FDatasetId = 0;
     QByteArray FData;
+    qsizetype FBase = 0;  // where the data part starts in FData: the header size once received
     Descriptor FDesc[MaxFields];
     int FFieldCounter = 0;
     bool FFresh = true;  // the next AddField starts a new data part

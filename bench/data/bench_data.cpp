@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <cstdio>
+#include <malloc.h>
 
 namespace {
 
@@ -36,6 +37,23 @@ protected:
         const qint64 n = TThinClientSocket::ReceiveText(text);
         if (n > 0) BytesIn += n;
         return n;
+    }
+};
+
+/// Heap in use, in bytes (malloc's own count: what the program holds, not what the
+/// process keeps mapped).
+qint64 HeapInUse() { return qint64(mallinfo2().uordblks) + qint64(mallinfo2().hblkhd); }
+
+/// A dataset that notes the most heap in use while rows arrive: each packet is looked
+/// at while its received text is still held.
+class PeakDataSet : public TThinClientDataSet {
+public:
+    qint64 Peak = 0;
+
+    void ReceiveRows(int packetPosition, const QByteArray& text) override {
+        Peak = std::max(Peak, HeapInUse());
+        TThinClientDataSet::ReceiveRows(packetPosition, text);
+        Peak = std::max(Peak, HeapInUse());
     }
 };
 
@@ -133,6 +151,25 @@ int main(int argc, char** argv) {
     const int rows = all.RecordCount();
     all.Close();
 
+    // The client's memory for the same open (not timed): the most heap in use while the
+    // rows arrive against what the records themselves take.
+    double memoryRatio = 0;
+    double memoryMiB = 0, layoutMiB = 0;
+    {
+        PeakDataSet measured;
+        measured.Name = QStringLiteral("ThinMem");
+        measured.SetThinClientSocket(&socket);
+        measured.SetSQL({QString::fromLatin1(kSelectAll)});
+        malloc_trim(0);
+        const qint64 before = HeapInUse();
+        measured.Open();
+        const qint64 layout = qint64(measured.Records()->RecordSize()) * measured.RecordCount();
+        memoryMiB = double(measured.Peak - before) / (1 << 20);
+        layoutMiB = double(layout) / (1 << 20);
+        memoryRatio = memoryMiB / layoutMiB;
+        measured.Close();
+    }
+
     TThinClientDataSet one;
     one.Name = QStringLiteral("ThinOne");
     one.SetThinClientSocket(&socket);
@@ -165,21 +202,19 @@ int main(int argc, char** argv) {
     FbTransaction tr(*att);
     tr.Start();
     QByteArray rowText;
-    t.start();
-    {
+    // Warmed like ours: one fetch of the whole result first, timed the second.
+    double baseOpen = 0;
+    for (int round = 0; round < 2; ++round) {
+        t.start();
         FbStatement st(*att, tr);
         st.Prepare(kSelectAll);
         st.Execute();
         TRowEncoder enc(st, 0);
         rowText = enc.FieldDefsText();
-        int n = 0;
-        while (st.Fetch()) {
+        while (st.Fetch())
             st.Row();
-            ++n;
-        }
-        (void)n;
+        baseOpen = t.nsecsElapsed() / 1e6;
     }
-    const double baseOpen = t.nsecsElapsed() / 1e6;
     {
         // the uncompressed row text of the same result
         FbStatement st(*att, tr);
@@ -237,6 +272,7 @@ int main(int argc, char** argv) {
     Line("open_100k", oursOpen, baseOpen, " ms", 1.5);
     Line("open_by_key", oursKeys, baseKeys, " ms", 2.0);
     Line("apply_1000", oursApply, baseApply, " ms", 1.3);
+    std::printf("open_100k_memory: %.1f MiB vs %.1f MiB = %.2fx (goal <= 1.20x)\n", memoryMiB, layoutMiB, memoryRatio);
     Line("wire_bytes", double(wireBytes) / 1024, double(rowText.size()) / 1024, " KiB", 0.35);
     return 0;
 }

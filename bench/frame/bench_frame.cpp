@@ -1,4 +1,4 @@
-// bench_frame: from pressing Login in the login window until the warehouse menu is shown,
+// bench_frame: from pressing Login in the login window until the warehouse menu has painted,
 // against the same server requests sent through a bare client socket and client datasets
 // with no window at all.  Runs offscreen against its own thinserver on a fresh database.
 //
@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QPaintEvent>
 #include <QShowEvent>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -259,8 +260,9 @@ bool SettleBeforeClose = false;
 /// Where --grab saves the pictures of the windows; empty for no pictures.
 QString GrabFolder;
 
-/// The real warehouse menu; its show stops the clock and a timer closes it again so that
-/// the modal loop ends and the login window logs off.
+/// The real warehouse menu; its first paint stops the clock (a user sees nothing before
+/// it) and a timer closes it again so that the modal loop ends and the login window
+/// logs off.
 class TTimedMenu : public TFWarehousesMenu {
 public:
     using TFWarehousesMenu::TFWarehousesMenu;
@@ -270,14 +272,30 @@ protected:
     {
         TFWarehousesMenu::showEvent(e);
         if (e->spontaneous()) return;
-        ShownAt = Clock.nsecsElapsed();
-        ++MenusShown;
-        if (SettleBeforeClose) QThread::msleep(100);
+        FAwaitingPaint = true;
+        // a menu that never paints still ends its round, uncounted
+        QTimer::singleShot(10000, this, [this] {
+            if (FAwaitingPaint) reject();
+        });
+    }
+    void paintEvent(QPaintEvent* e) override
+    {
+        TFWarehousesMenu::paintEvent(e);
+        if (!FAwaitingPaint) return;
+        FAwaitingPaint = false;
+        // The children paint after this window in the same pass; the clock stops once
+        // the pass is over and the picture is in the backing store.
         QTimer::singleShot(0, this, [this] {
+            ShownAt = Clock.nsecsElapsed();
+            ++MenusShown;
+            if (SettleBeforeClose) QThread::msleep(100);
             if (!GrabFolder.isEmpty()) grab().save(GrabFolder + QStringLiteral("/menu.png"));
             accept();
         });
     }
+
+private:
+    bool FAwaitingPaint = false;
 };
 
 void Pump(int ms)
@@ -533,6 +551,6 @@ int main(int argc, char** argv)
 
     const double o = Median(ours), b = Median(base);
     std::printf("requests replayed: %zu after the login (%zu in all)\n", replay.size(), road.size());
-    std::printf("login to warehouse menu shown (ms): %.2f vs %.2f = %.2fx (goal <= 1.50x)\n", o, b, o / b);
+    std::printf("login to warehouse menu painted (ms): %.2f vs %.2f = %.2fx (goal <= 1.50x)\n", o, b, o / b);
     return 0;
 }

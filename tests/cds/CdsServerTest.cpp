@@ -280,6 +280,37 @@ TEST_F(CdsServer, PacketsFetchWhileScrollingAndStructureOnlyHasNoRows) {
     EXPECT_EQ(structure.RecordCount(), 0);
 }
 
+TEST_F(CdsServer, AWholeResultArrivesInPartsAndAFailurePartWayKeepsNoRows) {
+    // Rows of some 200 bytes: 6000 of them are several parts as the server sends them.
+    exec.ExecuteSQLText(QStringLiteral(
+        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 6000) DO BEGIN "
+        "INSERT INTO CDS_T (ID, NAME) VALUES (:I, LPAD(:I, 190, '*')); I = I + 1; END END"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT ID, NAME FROM CDS_T ORDER BY ID"));
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 6000);
+    int expected = 0;
+    for (ds.First(); !ds.Eof(); ds.Next()) {
+        ++expected;
+        if (ds.FieldByName("ID")->AsInteger() != expected) break;
+    }
+    EXPECT_EQ(expected, 6000) << "every row once, in order";
+    ds.Last();
+    EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QStringLiteral("6000").rightJustified(190, u'*'));
+
+    // Division by zero at row 5000, after parts have gone out.
+    QStringList shown;
+    socket.OnSQLError = [&](TThinClientSocket&, const QString& text) { shown << text; };
+    TThinClientDataSet failing;
+    Setup(failing, QStringLiteral("SELECT ID, NAME, 1 / (ID - 5000) AS X FROM CDS_T ORDER BY ID"));
+    failing.Open();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("divi"), Qt::CaseInsensitive)) << shown[0].toStdString();
+    EXPECT_EQ(failing.RecordCount(), 0) << "no rows of a failed open";
+    socket.OnSQLError = nullptr;
+    EXPECT_EQ(Count(), 6000) << "the connection goes on";
+}
+
 TEST_F(CdsServer, ReopenKeepPositionReturnsToTheRow) {
     exec.ExecuteSQLText(QStringLiteral(
         "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 5) DO BEGIN "

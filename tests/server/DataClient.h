@@ -6,6 +6,7 @@
 #include "WireClient.h"
 
 #include "ThinNet/wire/ThinParamList.h"
+#include "ThinNet/wire/ThinRoutines.h"
 
 #include <cstring>
 #include <string>
@@ -125,7 +126,15 @@ public:
         while (auto msg = Receive()) {
             const int t = msg->Token();
             r.messages.push_back(*msg);
-            if (t == ttPacketRows || t == ttPacketRows2 || t == ttEndWait || t == ttEndWaitText || t == ttSQLError)
+            if (t == ttPacketRows || t == ttPacketRows2) {
+                // a long whole result comes in parts; the one with the end row is the last
+                TThinStringLine part = *msg;
+                const int64_t position = part.ReadFieldInteger();
+                if ((position == 0 || position == -1) && !EndsWithEndRow(part.ReadFieldView()))
+                    continue;
+                break;
+            }
+            if (t == ttEndWait || t == ttEndWaitText || t == ttSQLError)
                 break;
         }
         return r;
@@ -222,8 +231,12 @@ public:
         Reply r = Open(sql, -1, options);
         if (!r.ok())
             return {};
-        TThinStringLine last = r.messages.back();
-        last.ReadFieldInteger();
-        return ParseRows(last.ReadFieldText());
+        QByteArray text;  // the parts of the result, in order
+        for (TThinStringLine m : r.messages)
+            if (m.Token() == ttPacketRows || m.Token() == ttPacketRows2) {
+                m.ReadFieldInteger();
+                text += m.ReadFieldView();
+            }
+        return ParseRows(text);
     }
 };

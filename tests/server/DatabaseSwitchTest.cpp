@@ -254,7 +254,7 @@ TEST_F(DatabaseSwitch, LogOffOptionReachesOnlyThatUsersConnections)
         return p.exitCode();
     };
     QByteArray out;
-    ASSERT_EQ(run({"--database", server->DatabaseFile(), "--logoff", "clerk", "--message", "Closing for the night"},
+    ASSERT_EQ(run({"--database", server->DatabaseName(), "--logoff", "clerk", "--message", "Closing for the night"},
                   out),
               0)
         << out.toStdString();

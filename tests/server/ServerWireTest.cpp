@@ -1,4 +1,4 @@
-#include "WireClient.h"
+#include "DataClient.h"
 
 #include "support/TestServer.h"
 
@@ -83,6 +83,36 @@ TEST_P(ServerWire, DbmsNameCompressedOrNot)
         c.Send(m, compress);
         ExpectDbmsName(c, 7, compress ? "compressed" : "plain");
     }
+}
+
+TEST_P(ServerWire, AWholeResultComesInPartsOnlyTheLastWithTheEndRow)
+{
+    DataClient c;
+    ASSERT_TRUE(c.Connect(Port(), GetParam()) && !c.LogIn().isEmpty());
+    // 10 000 rows of some 200 bytes: about two megabytes of row text.
+    const QByteArray sql = "WITH RECURSIVE R (N) AS (SELECT 1 FROM RDB$DATABASE UNION ALL SELECT N + 1 FROM R "
+                           "WHERE N < 100) SELECT (A.N - 1) * 100 + B.N AS N, LPAD(B.N, 200, '*') AS T "
+                           "FROM R A CROSS JOIN R B ORDER BY 1";
+    const Reply r = c.Open(sql);
+    ASSERT_TRUE(r.ok()) << r.error().toStdString();
+    std::vector<int64_t> positions;
+    std::vector<size_t> withEnd;  // which parts end with the end row
+    for (TThinStringLine m : r.messages)
+        if (m.Token() == ttPacketRows) {
+            positions.push_back(m.ReadFieldInteger());
+            if (EndsWithEndRow(m.ReadFieldView()))
+                withEnd.push_back(positions.size() - 1);
+        }
+    ASSERT_GT(positions.size(), 2u);
+    EXPECT_EQ(positions.front(), 0);
+    EXPECT_EQ(std::count(positions.begin() + 1, positions.end(), -1), std::ptrdiff_t(positions.size() - 1));
+    EXPECT_EQ(withEnd, std::vector<size_t>{positions.size() - 1}) << "only the last part ends the result";
+    const auto rows = c.Rows(sql);
+    ASSERT_EQ(rows.size(), 10000u);
+    int inOrder = 0;
+    while (inOrder < 10000 && rows[size_t(inOrder)][0].text.toInt() == inOrder + 1)
+        ++inOrder;
+    EXPECT_EQ(inOrder, 10000);
 }
 
 TEST_P(ServerWire, WaitingTokensWithoutHandlerGetAnError)

@@ -193,7 +193,11 @@ TEST_P(DispatchEveryToken, ReachesItsHandlerAndEndsOnlyTheWaitsItShouldEnd)
         {"field definitions (10)", ttRows2, {"NAME,1,20"}, true, {"ds defs NAME,1,20 0"}, false},
         {"end wait", ttEndWait, {}, false, {}, true},
         {"packet rows", ttPacketRows, {"7", "ROWS"}, true, {"ds rows 7 ROWS"}, true},
-        {"packet rows (11)", ttPacketRows2, {"0", "R"}, true, {"ds rows 0 R"}, true},
+        {"packet rows (11)", ttPacketRows2, {"0", "R\x02\x04NULL\x04"}, true, {"ds rows 0 R\x02\x04NULL\x04"}, true},
+        // a whole result still arriving: its parts before the last hold no end row
+        {"first part of a whole result", ttPacketRows, {"0", "R\x02\x04"}, true, {"ds rows 0 R\x02\x04"}, false},
+        {"further part", ttPacketRows, {"-1", "S\x02\x04"}, true, {"ds rows -1 S\x02\x04"}, false},
+        {"last part", ttPacketRows, {"-1", "NULL\x04"}, true, {"ds rows -1 NULL\x04"}, true},
         {"sql error", ttSQLError, {"Server Error: boom"}, false, {"result boom"}, true},
         {"chat", ttChatMessage, {"hello"}, false, {"chat hello"}, false},
         {"show message", ttShowMessage, {"shown"}, false, {"plain shown"}, false},

@@ -81,6 +81,8 @@ void LoggedInTest::LogOff()
     Dm.reset();
     BaseFormSocket = nullptr;
     Socket.reset();
+    // the next test's socket may get this one's address: its SESSION_VARS row is not there
+    ForgetSessionVars();
     InstallSession(nullptr);
     Session.reset();
     ArchiveReadOnly = false;

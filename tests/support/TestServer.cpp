@@ -40,6 +40,21 @@ QString ThinServerPath()
     return env.isEmpty() ? QStringLiteral(QVN_THINSERVER_PATH) : QString::fromLocal8Bit(env);
 }
 
+FirebirdServerRoad TestFirebirdServer()
+{
+    FirebirdServerRoad road;
+    const QString folder = QString::fromLocal8Bit(qgetenv("QVN_TEST_FIREBIRD"));
+    if (folder.isEmpty())
+        return road;
+    const auto read = [&](const char* name) {
+        QFile f(folder + QLatin1Char('/') + QLatin1String(name));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+    };
+    road.address = read("address");
+    road.password = read("password");
+    return road;
+}
+
 namespace {
 
 // Creating a database from the schema and the demo data takes seconds, and every test
@@ -135,6 +150,12 @@ bool TestServer::IsRunning() const
     return FProcess && FProcess->state() == QProcess::Running && FPort != 0;
 }
 
+QString TestServer::DatabaseName() const
+{
+    const FirebirdServerRoad road = TestFirebirdServer();
+    return road.IsSet() ? road.address + QLatin1Char(':') + FDatabase : FDatabase;
+}
+
 qint64 TestServer::Pid() const { return FProcess ? FProcess->processId() : 0; }
 
 QByteArray TestServer::Log()
@@ -155,9 +176,16 @@ bool TestServer::Start()
     FProcess = std::make_unique<QProcess>();
     // Only this run's lines count when looking for the listening port.
     const qsizetype logStart = FLog.size();
-    QStringList args{QStringLiteral("--database"), FDatabase, QStringLiteral("--listen"),
+    QStringList args{QStringLiteral("--database"), DatabaseName(), QStringLiteral("--listen"),
                      QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                      QString::number(FPort)};
+    if (const FirebirdServerRoad road = TestFirebirdServer(); road.IsSet()) {
+        if (road.password.isEmpty()) {
+            FError = QStringLiteral("QVN_TEST_FIREBIRD names a folder without a running server");
+            return false;
+        }
+        args << QStringLiteral("--user") << QStringLiteral("SYSDBA") << QStringLiteral("--password") << road.password;
+    }
     if (FOptions.http)
         args << QStringLiteral("--http-port") << QString::number(FHttpPort);
     args << FOptions.extraArgs;

@@ -18,6 +18,16 @@ QString ThinServerPath();
 void AtTestProgramEnd(std::function<void()> cleanUp);
 void RunTestProgramEnd();
 
+/// The Firebird server the tests are asked to use instead of the embedded engine: the
+/// folder in QVN_TEST_FIREBIRD, where tests/support/firebird_server.sh wrote the server's
+/// address ("127.0.0.1/PORT") and SYSDBA password.  Empty address: embedded.
+struct FirebirdServerRoad {
+    QString address;
+    QString password;
+    bool IsSet() const { return !address.isEmpty(); }
+};
+FirebirdServerRoad TestFirebirdServer();
+
 class TestServer {
 public:
     struct Options {
@@ -39,6 +49,9 @@ public:
     quint16 Port() const { return FPort; }
     quint16 HttpPort() const { return FHttpPort; }
     QString DatabaseFile() const { return FDatabase; }
+    /// What the server is given as --database: the file, or host/port:file when the
+    /// tests run against a Firebird server (FirebirdServerRoad).
+    QString DatabaseName() const;
     QString Folder() const { return FDir.path(); }
     /// Everything the server wrote on stderr so far.
     QByteArray Log();

@@ -14,6 +14,7 @@
 #include "app/Utils.h"
 #include "app/LogoCache.h"
 #include "menu/WarehousesMenu.h"
+#include "masterdata/MudCompaniesOptions.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
@@ -892,3 +893,43 @@ TEST_F(WarehousesMenuTest, ScreensForReview)
 }
 
 }  // namespace
+
+// ---- "Maintain Mud Companies" opens the register, which hides the menu while shown ----
+
+TEST_F(WarehousesMenuTest, MaintainMudCompaniesShowsTheRegisterModally)
+{
+    ASSERT_NO_FATAL_FAILURE(Login(QStringLiteral("ADMIN")));
+    TFWarehousesMenu& m = ShowMenu();
+    bool shown = false, menuHidden = false;
+    QString caption;
+    // the button's wait state runs events before the register shows: wait for it
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!FMudCompaniesOptions || !FMudCompaniesOptions->FormShown) return;
+        poll.stop();
+        shown = true;
+        menuHidden = !m.isVisible();
+        caption = FMudCompaniesOptions->windowTitle();
+        FMudCompaniesOptions->close();
+    });
+    poll.start(5);
+    TMessageBoxRecorder boxes;
+    // Run from the menu's own modal loop, as the login window runs it: the loop must
+    // outlive the register.
+    bool menuLoopRan = false;
+    QTimer::singleShot(0, [&] {
+        m.BtMaintainMudCompanies->Click();
+        QTimer::singleShot(0, [&] {
+            menuLoopRan = true;
+            m.done(0);
+        });
+    });
+    m.exec();
+    EXPECT_TRUE(menuLoopRan);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(menuHidden);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Mud Companies"))) << caption.toStdString();
+    EXPECT_EQ(FMudCompaniesOptions, nullptr);
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(m.findChildren<TFMudCompaniesOptions*>().isEmpty());
+}
