@@ -368,13 +368,14 @@ void TFWarehousesMenu::BuildWarehousesTab()
         adminLay->addWidget(b, n / 2, n % 2);
         ++n;
         const QString caption = b->Caption();
-        if (b == BtMaintainMudCompanies) continue;
+        if (b == BtMaintainMudCompanies || b == BtMaintainUsers) continue;
         if (b == BtMaintainWareHouses)
             connect(b, &TColorSpeedButton::clicked, this, [this] { BtMaintainWareHousesClick(); });
         else
             connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
     }
     connect(BtMaintainMudCompanies, &TColorSpeedButton::clicked, this, [this] { BtMaintainMudCompaniesClick(); });
+    connect(BtMaintainUsers, &TColorSpeedButton::clicked, this, [this] { BtMaintainUsersClick(); });
     right->addWidget(admin);
     CheckFixedExport = new QCheckBox(QStringLiteral("Fixed Len Export"), PAllTickets);
     CheckFixedExport->setObjectName("CheckFixedExport");

@@ -138,6 +138,8 @@ public:
     // ---- Handlers ----
     void FormCreate() override;
     void FormShow() override;
+    /// "Maintain Users": the users register, modal, freed when it closes.
+    void BtMaintainUsersClick();
     void FormClose() override;
     void PageControlChange();
     void PageControlChanging(bool& allowChange);

@@ -113,7 +113,13 @@ BEGIN
   NEW.IS_WAREHOUSE = COALESCE(NEW.IS_WAREHOUSE, 'F');
   NEW.IS_MUDCOMPANY = COALESCE(NEW.IS_MUDCOMPANY, 'F');
   IF (INSERTING) THEN
+  BEGIN
     NEW.DATE_ENTERED = COALESCE(NEW.DATE_ENTERED, LOCALTIMESTAMP);
+    -- The creator is whoever is logged in on this attachment; the register never
+    -- writes it, and a manager lists only the users he created.
+    IF (NEW.MANAGER_UNIQUENUM IS NULL) THEN
+      NEW.MANAGER_UNIQUENUM = RDB$GET_CONTEXT('USER_SESSION', 'QVN_USER');
+  END
   ELSE
     NEW.DATE_MODIFIED = LOCALTIMESTAMP;
 END^
@@ -372,7 +378,8 @@ BEGIN
 END^
 
 -- Takes an e-mail address off every inventory notice; STATUS counts the rows removed.
-CREATE OR ALTER PROCEDURE REMOVE_INVENTORY_NOTICES_USER (P_EMAIL VARCHAR(100))
+-- Any address typed may be asked for: one longer than the stored ones simply matches none.
+CREATE OR ALTER PROCEDURE REMOVE_INVENTORY_NOTICES_USER (P_EMAIL VARCHAR(1000))
 RETURNS (STATUS INTEGER, REMOVED VARCHAR(255))
 AS
 BEGIN

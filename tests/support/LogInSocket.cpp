@@ -4,13 +4,14 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-QString LogInSocket(TThinClientSocket& socket, const TestServer& server, const QString& user, bool* verified)
+QString LogInSocket(TThinClientSocket& socket, const TestServer& server, const QString& user, bool* verified,
+                    const QString& password)
 {
     socket.Address = server.Host();
     socket.Port = server.Port();
     socket.AutoLoginDlg = ltLoginNoDlg;
     socket.UserName = user;
-    socket.Password = user;
+    socket.Password = password.isEmpty() ? user : password;
     bool answered = false, accepted = false;
     QString info;
     auto previous = socket.OnLoginAttempt;

@@ -48,14 +48,14 @@ std::unique_ptr<TThinClientSocket> LoggedInTest::MakeSocket()
     return std::make_unique<TThinClientSocket>();
 }
 
-void LoggedInTest::Login(const QString& user)
+void LoggedInTest::Login(const QString& user, const QString& password)
 {
     LogOff();
     Session = std::make_unique<TQVN_Session>();
     InstallSession(Session.get());
     Socket = MakeSocket();
     bool verified = false;
-    const QString info = LogInSocket(*Socket, Server(), user, &verified);
+    const QString info = LogInSocket(*Socket, Server(), user, &verified, password);
     ASSERT_TRUE(verified) << "login refused for " << user.toStdString() << ": " << info.toStdString();
     BaseFormSocket = Socket.get();
     Dm = std::make_unique<TDM>();

@@ -23,10 +23,10 @@ protected:
     void SetUp() override;
     void TearDown() override { LogOff(); }
 
-    /// Logs user in as the login window does: the reply's marker, the USERS row, the
+    /// Logs user in (password: the user name when empty) as the login window does: the reply's marker, the USERS row, the
     /// data module on the socket. Wrap the call in ASSERT_NO_FATAL_FAILURE to stop a
     /// test whose login failed.
-    void Login(const QString& user);
+    void Login(const QString& user, const QString& password = QString());
     /// Closes what Login opened and leaves no session installed; a fixture that opens
     /// windows on the session closes them first, then calls this.
     virtual void LogOff();

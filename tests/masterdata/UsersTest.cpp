@@ -1,0 +1,417 @@
+// The users register against the demo database: password rules, revoke / restore /
+// delete, the rights box layout, a manager's limits and the close guard.
+
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "masterdata/Users.h"
+#include "platform/data/DataSet.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+#include "support/LoggedIn.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+class UsersTest : public LoggedInTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+    }
+    void LogOff() override
+    {
+        users.reset();
+        LoggedInTest::LogOff();
+    }
+    void Open()
+    {
+        Session->CurrentHouseUniqueNum = 1;
+        users = std::make_unique<TFUsers>();
+        users->show();
+    }
+    /// One statement as the logged-in user, committed.
+    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    /// A value of the USERS row of a name, read fresh from the server.
+    QString Stored(const QString& name, const char* column)
+    {
+        TThinClientDataSet ds;
+        ds.Name = QStringLiteral("UsersTestRead");
+        ds.SetThinClientSocket(Socket.get());
+        ds.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_NAME = :N"));
+        if (!ThinOpen(&ds, {name})) return QStringLiteral("<none>");
+        return FieldText(ds, column);
+    }
+    /// A new row typed into the register.
+    void Type(const QString& name, const QString& password)
+    {
+        users->BtInsertClick();
+        users->ThinUsers.FieldByName("USER_NAME")->SetAsString(name);
+        users->ThinUsers.FieldByName("USER_PASSWORD")->SetAsString(password);
+        users->ThinUsers.FieldByName("USER_FULLNAME")->SetAsString(QStringLiteral("Test ") + name);
+    }
+    /// A user made by ADMIN straight in the database.
+    void MakeUser(const QString& name, const QString& password)
+    {
+        Exec(QStringLiteral("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, USER_STATUS) "
+                            "VALUES ((SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM',1)), '%1', '%2', 'T')")
+                 .arg(name, password));
+    }
+    std::unique_ptr<TFUsers> users;
+};
+
+TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
+{
+    Open();
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* message;  // empty: posted
+        const char* storedName;
+        const char* storedPassword;
+    };
+    const Case cases[] = {
+        {"", "PWEMPTYNAME", "User Name Missing", "", ""},
+        {"PWRULE1", "", "Password Missing", "", ""},
+        {"PWRULE2", "rule2", "Password can't be a subset of Username", "", ""},
+        {"pwr3", "XPWR3X", "Password can't be a subset of Username", "", ""},
+        {"PWRULE4", "clerk", "Password CLERK Already Used ", "", ""},
+        {" pw|rule 5 ", " secret  five|x", "", "PW-RULE 5", "SECRET FIVE-X"},
+        {"PWRULE6LONGNAMEX", "sixteen-chars-and-more", "", "PWRULE6LONGN", "SIXTEEN-CHARS-AN"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("name '") + c.name + "' password '" + c.password + "'");
+        TMessageBoxRecorder boxes;
+        Type(QString::fromUtf8(c.name), QString::fromUtf8(c.password));
+        users->BtPostClick();
+        if (*c.message) {
+            ASSERT_FALSE(boxes.Calls().empty());
+            EXPECT_EQ(boxes.Calls().front().Text, QString::fromUtf8(c.message));
+            // The missing name cancels the row; the other refusals keep it for correction.
+            EXPECT_EQ(users->ThinUsers.State() == dsInsert, QString::fromUtf8(c.message) != "User Name Missing");
+            users->ThinUsers.Cancel();
+            users->DoCancelUpdates();
+        } else {
+            EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+            EXPECT_EQ(Stored(c.storedName, "USER_PASSWORD"), QString::fromUtf8(c.storedPassword));
+            EXPECT_EQ(Stored(c.storedName, "USER_STATUS"), "T");
+            // The server records who made the user.
+            EXPECT_EQ(Stored(c.storedName, "MANAGER_UNIQUENUM"), "1");
+        }
+    }
+    // The new user logs in with his password.
+    users.reset();
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE) "
+         "SELECT USER_UNIQUENUM, 1, USER_NAME, 'NISKU WAREHOUSE', 'T' FROM USERS WHERE USER_NAME = 'PW-RULE 5'");
+    ASSERT_NO_FATAL_FAILURE(Login("PW-RULE 5", "secret five-x"));
+}
+
+TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
+{
+    MakeUser("REPOSTU", "REPOSTPW");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REPOSTU", {}));
+    TMessageBoxRecorder boxes;
+    users->ThinUsers.Edit();
+    users->ThinUsers.FieldByName("USER_FULLNAME")->SetAsString("Changed");
+    users->BtPostClick();
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_EQ(Stored("REPOSTU", "USER_FULLNAME"), "Changed");
+}
+
+TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
+{
+    MakeUser("REVOKEME", "REVPW1");
+    TMessageBoxRecorder boxes(QStringLiteral("Yes"));  // "Apply Revoke" and its kin
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtShowActiveUsersClick();
+    EXPECT_EQ(users->BtDelete->Caption(), "Revoke");
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtDeleteClick();
+    users->BtPostClick();
+    EXPECT_EQ(Stored("REVOKEME", "USER_STATUS"), "F");
+    // After every Post the active users are listed: the revoked one is gone from it.
+    EXPECT_FALSE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+
+    users->BTShowRevokedUsersClick();
+    EXPECT_EQ(users->BtDelete->Caption(), "Restore");
+    EXPECT_FALSE(users->BtInsert->isVisible());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtDeleteClick();
+    users->BtPostClick();
+    EXPECT_EQ(Stored("REVOKEME", "USER_STATUS"), "T");
+
+    users->BTShowAllUsersClick();
+    EXPECT_EQ(users->BtDelete->Caption(), "Delete");
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REVOKEME", {}));
+    users->BtDeleteClick();
+    users->BtPostClick();
+    EXPECT_EQ(Stored("REVOKEME", "USER_STATUS"), "<none>");
+}
+
+TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
+{
+    struct Case { int group, index, zoom; QPoint at; };
+    const Case cases[] = {
+        {1, 0, 100, {4, 12}},   {1, 2, 100, {4, 40}},   {2, 0, 100, {126, 12}}, {3, 1, 100, {234, 26}},
+        {4, 3, 100, {420, 54}}, {1, 0, 150, {6, 18}},   {3, 2, 150, {351, 60}}, {4, 1, 150, {630, 39}},
+    };
+    const int was = ScreenZoom;
+    for (const Case& c : cases) {
+        ScreenZoom = c.zoom;
+        EXPECT_EQ(TFUsers::RightsBoxPosition(c.group, c.index), c.at) << "group " << c.group << " #" << c.index << " at "
+                                                                     << c.zoom << "%";
+    }
+    ScreenZoom = was;
+
+    Open();
+    auto box = [&](const char* name) { return users->GroupBoxClassification->findChild<TwwCheckBox*>(name); };
+    EXPECT_TRUE(box("DBCAdministration")->isVisible());
+    EXPECT_FALSE(box("DBCAdministration")->isEnabled());
+    EXPECT_TRUE(box("DBCUserManager")->isEnabled());
+    for (const char* hidden : {"DBCCanMakeQTsQuotes", "DBCManagePOs", "DBCCanMakePO", "DBCMudCoCustomer", "DBCWEBAccess"})
+        EXPECT_FALSE(box(hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(box("DBCCanEditProductValues")->isVisible());
+    // Visible boxes of one column close up, one step apart, in tab order.
+    const int step = Zoomed(14);
+    EXPECT_EQ(box("DBCWareHouse")->y() - box("DBCMudCompany")->y(), step);
+    EXPECT_EQ(box("DBCCanSetAlterDatePosted")->y() - box("DBCCanVoidTickets")->y(), step);
+    EXPECT_EQ(box("DBCanFreezeTickets")->y() - box("DBCCanSetAlterDatePosted")->y(), step);
+    EXPECT_EQ(box("DBCCanMakeDT")->x(), Zoomed(420));
+}
+
+class UsersManagerTest : public UsersTest {
+protected:
+    void SetUp() override
+    {
+        UsersTest::SetUp();
+        // A manager who holds the Nisku warehouse read-only, one mud company with no
+        // adjustment right, and few rights of his own.
+        if (Stored("LIMITMGR", "USER_NAME") == "<none>") {
+            MakeUser("LIMITMGR", "LMPASS");
+            Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE) "
+                 "SELECT USER_UNIQUENUM, 1, USER_NAME, 'NISKU WAREHOUSE', 'F' FROM USERS WHERE USER_NAME = 'LIMITMGR'");
+            Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) "
+                 "SELECT USER_UNIQUENUM, 10, USER_NAME, 'NORTHERN MUD LTD' FROM USERS WHERE USER_NAME = 'LIMITMGR'");
+            Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) "
+                 "SELECT USER_UNIQUENUM, 11, USER_NAME, 'PRAIRIE FLUIDS INC' FROM USERS WHERE USER_NAME = 'LIMITMGR'");
+            Exec("UPDATE USERS SET IS_MANAGER = 'T', IS_CANVOIDTICKETS = 'T', IS_CANEDITMUDCOMPANIES = 'F' "
+                 "WHERE USER_NAME = 'LIMITMGR'");
+        }
+        ASSERT_NO_FATAL_FAILURE(Login("LIMITMGR", "LMPASS"));
+    }
+};
+
+TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
+{
+    Open();
+    auto box = [&](const char* name) { return users->GroupBoxClassification->findChild<TwwCheckBox*>(name); };
+    EXPECT_FALSE(box("DBCAdministration")->isVisible());
+    EXPECT_TRUE(box("DBCUserManager")->isVisible());
+    EXPECT_FALSE(box("DBCUserManager")->isEnabled());
+    EXPECT_TRUE(box("DBCCanVoidTickets")->isVisible());
+    EXPECT_FALSE(box("DBCCanEditMudcompanies")->isVisible());
+    EXPECT_FALSE(users->GridManagers->isVisible());
+
+    TMessageBoxRecorder boxes;
+    // A password held by a user he cannot see passes his check; the server refuses it,
+    // the error shows and the row stays pending for correction.
+    Type("MGRCHILD", "CLERK");
+    users->BtPostClick();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Calls().front().Text.contains("UQ_USERS_PASSWORD")) << boxes.Calls().front().Text.toStdString();
+    EXPECT_TRUE(users->ThinUsers.HasPendingChanges());
+    EXPECT_EQ(Stored("MGRCHILD", "USER_NAME"), "<none>");
+    users->ThinUsers.Edit();
+    users->ThinUsers.FieldByName("USER_PASSWORD")->SetAsString("CHILDPW");
+    // His new user is his: the server records him as the creator, so it stays listed.
+    const size_t before = boxes.Calls().size();
+    users->BtPostClick();
+    ASSERT_EQ(boxes.Calls().size(), before) << boxes.Calls().back().Text.toStdString();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRCHILD", {}));
+    EXPECT_EQ(Stored("MGRCHILD", "MANAGER_UNIQUENUM"), QString::number(Session->UserUniqueNum));
+
+    // R/W at a warehouse where he is read-only comes back as his own value.
+    users->GridUsersMouseDown();
+    ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_Warehouses->PageIndex()));
+    ASSERT_TRUE(HasRow(&users->ThinWarehouses));
+    ASSERT_TRUE(users->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    users->DBGridWareHousesDblClick();
+    users->ThinWarehouse_Users.Edit();
+    users->ThinWarehouse_Users.FieldByName("W_IS_WAREHOUSE")->SetAsString("T");
+    users->BtPostClick();
+    TThinClientDataSet wu;
+    wu.Name = "UsersTestRead";
+    wu.SetThinClientSocket(Socket.get());
+    wu.SetSQLText("SELECT W.W_IS_WAREHOUSE FROM WAREHOUSE_USERS W JOIN USERS U ON U.USER_UNIQUENUM = W.USER_UNIQUENUM "
+                  "WHERE U.USER_NAME = 'MGRCHILD'");
+    ASSERT_TRUE(ThinOpen(&wu, {}));
+    EXPECT_EQ(FieldText(wu, "W_IS_WAREHOUSE"), "F");
+
+    // The read-only mud company's limit reads the posted row's company, whatever row the
+    // assigned list stands on.
+    ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_MudCompanies->PageIndex()));
+    ASSERT_TRUE(users->ThinMudCompanies.Locate("MUD_UNIQUENUM", 11, {}));
+    users->DBGridMudCompaniesDblClick();
+    ASSERT_TRUE(users->ThinMudCompany_Users.Locate("MUD_UNIQUENUM", 11, {}));
+    users->BtCopytoReadOnlyMudcosClick();
+    users->BtCopytoReadOnlyMudcosClick();  // a second copy adds nothing
+    EXPECT_EQ(users->ThinMudCompany_Users_RO.RecordCount(), 1);
+    ASSERT_TRUE(users->ThinMudCompanies.Locate("MUD_UNIQUENUM", 10, {}));
+    users->DBGridMudCompaniesDblClick();
+    ASSERT_TRUE(users->ThinMudCompany_Users.Locate("MUD_UNIQUENUM", 10, {}));
+    users->ThinMudCompany_Users_RO.Locate("MUD_UNIQUENUM", 11, {});
+    users->ThinMudCompany_Users_RO.Edit();
+    users->ThinMudCompany_Users_RO.FieldByName("CAN_MAKE_ADJUSTMENT_TICKETS")->SetAsString("T");
+    users->ThinMudCompany_Users_RO.Post();
+    EXPECT_EQ(boxes.Calls().size(), before) << boxes.Calls().back().Text.toStdString();
+    EXPECT_EQ(FieldText(users->ThinMudCompany_Users_RO, "CAN_MAKE_ADJUSTMENT_TICKETS"), "F");
+}
+
+TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
+{
+    MakeUser("NOACCESS", "NOACCPW");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "NOACCESS", {}));
+    {
+        TMessageBoxRecorder boxes;
+        EXPECT_FALSE(users->FormCloseQuery());
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls().front().Text, "First assign a Mud Company");
+        EXPECT_EQ(users->PageControl->ActivePage(), users->Tab_MudCompanies);
+    }
+    users->PageControl->SetActivePage(users->Tab_Users);
+    // A lookup that matches nobody leaves nobody to check: the register closes.
+    Session->ForceLookup = true;  // as Enter in the edit
+    users->ELookUpUsers->SetLookupText("ZZZNOBODYZZZ");
+    Session->ForceLookup = false;
+    ASSERT_FALSE(HasRow(&users->ThinUsers));
+    TMessageBoxRecorder boxes;
+    EXPECT_TRUE(users->FormCloseQuery());
+    EXPECT_TRUE(boxes.Calls().empty());
+}
+
+TEST_F(UsersTest, SuperuserAssignsAndRemovesManagersAndCompanies)
+{
+    MakeUser("MANAGED1", "MANAGEDPW1");
+    Exec("UPDATE USERS SET IS_MANAGER = 'T', USER_FULLNAME = 'THE &BOSS' WHERE USER_NAME = 'MANAGED1'");
+    MakeUser("MANAGED2", "MANAGEDPW2");
+    Open();
+    TMenuItem* boss = nullptr;
+    for (int i = 0; i < users->GridUsers_ManagersPopupMenu->Count(); ++i)
+        if (users->GridUsers_ManagersPopupMenu->Items(i)->Caption() == "THE &BOSS") boss = users->GridUsers_ManagersPopupMenu->Items(i);
+    ASSERT_NE(boss, nullptr);
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MANAGED2", {}));
+    TMessageBoxRecorder boxes("Yes");
+    users->GridUsers_ManagersPopupMenuItemClick(boss);
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls().back().Text, QStringLiteral("Assign Manager: THE BOSS\n to User : "));
+    ASSERT_TRUE(HasRow(&users->ThinManagers));
+    EXPECT_EQ(FieldText(users->ThinManagers, "MANAGER_NAME"), "MANAGED1");
+    users->GridManagersMouseDown();
+    EXPECT_TRUE(boxes.Calls().back().Text.startsWith("Remove Manager: THE &BOSS\n from User : MANAGED2"));
+    EXPECT_FALSE(HasRow(&users->ThinManagers));
+
+    // The company menu: for a user without a company and for any manager, not for a plain
+    // user who has one.
+    EXPECT_TRUE(users->DBECompaniesMouseDown());
+    ASSERT_GT(users->GridUsers_CompaniesPopupMenu->Count(), 0);
+    TMenuItem* company = users->GridUsers_CompaniesPopupMenu->Items(0);
+    users->GridUsers_CompaniesPopupMenuItemClick(company);
+    EXPECT_EQ(Stored("MANAGED2", "COMPANY_UNIQUENUM"), QString::number(company->Tag));
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MANAGED2", {}));
+    EXPECT_FALSE(users->DBECompaniesMouseDown());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MANAGED1", {}));
+    EXPECT_TRUE(users->DBECompaniesMouseDown());
+}
+
+TEST_F(UsersTest, PasswordRevealOnlyForTheSuperuserFromKey1000)
+{
+    Exec("UPDATE OR INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, USER_STATUS) VALUES (999, 'BUILTIN', "
+         "'BUILTINPW', 'T') MATCHING (USER_UNIQUENUM)");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "BUILTIN", {}));
+    users->DBEUser_PasswordMouseDown();
+    EXPECT_FALSE(users->StaticUser_PW->isVisible());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->DBEUser_PasswordMouseDown();
+    EXPECT_TRUE(users->StaticUser_PW->isVisible());
+    EXPECT_EQ(users->StaticUser_PW->text(), "CLERK");
+    users->HidePasswordReveal();
+    EXPECT_FALSE(users->StaticUser_PW->isVisible());
+}
+
+TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
+{
+    Open();
+    struct Case { QString address; bool asked; };
+    const Case cases[] = {
+        {"no-at-sign", false},
+        {"@first.com", false},
+        {"o'brien\"x@example.com", true},
+        {QString(300, 'a') + "@example.com", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address.left(40).toStdString());
+        TMessageBoxRecorder boxes("Yes");
+        users->RemoveFromEmailNotices(c.address);
+        if (!c.asked) {
+            EXPECT_TRUE(boxes.Calls().empty());
+            continue;
+        }
+        ASSERT_EQ(boxes.Calls().size(), 2u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "Remove " + c.address + " from Inventory Email Notices?");
+        EXPECT_EQ(boxes.Calls()[1].Text, "Found no occurances of " + c.address);
+        EXPECT_FALSE(ServerErrorRaised(&users->ThinRemove));
+    }
+}
+
+TEST_F(UsersTest, ANewUserInheritsTheCapturedUsersSettingsOnce)
+{
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    TMessageBoxRecorder boxes("Yes");
+    users->BtCaptureClick();
+    ASSERT_EQ(users->CapturedUser, 1001);
+    EXPECT_EQ(users->BtCapture->Caption(), "Clear Captured User");
+    EXPECT_EQ(users->LCopy_User_FullName->text(), "CLERK CLERK (WAREHOUSE CLERK)");
+    Type("HEIR1", "HEIRPW1");
+    users->BtPostClick();
+    ASSERT_GE(boxes.Calls().size(), 2u);
+    EXPECT_TRUE(boxes.Calls().back().Text.startsWith("Inherit User settings from\n\nCLERK\nWAREHOUSE CLERK"));
+    EXPECT_EQ(Stored("HEIR1", "IS_WAREHOUSE"), "T");
+    EXPECT_EQ(Stored("HEIR1", "IS_CANVOIDTICKETS"), "T");
+    EXPECT_EQ(Stored("HEIR1", "USER_PASSWORD"), "HEIRPW1");  // never the log-in data
+    // The capture is used up.
+    EXPECT_EQ(users->CapturedUser, 0);
+    EXPECT_EQ(users->BtCapture->Caption(), "Capture User Settings");
+}
+
+TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
+{
+    ArchiveReadOnly = true;  // the fixture's log-off clears it
+    TMessageBoxRecorder boxes;
+    Open();  // the list opens on ADMIN, the own row: the reason shows at once
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->GridUsersMouseDown();
+    EXPECT_TRUE(users->ThinUsers.ReadOnly);
+    EXPECT_TRUE(users->ThinWarehouse_Users.ReadOnly);
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "ADMIN", {}));
+    users->GridUsersMouseDown();
+    ASSERT_EQ(boxes.Calls().size(), 2u);
+    EXPECT_EQ(boxes.Calls().back().Text,
+              "You can not modify an User Manager's settings\nor modify users in an Archived Database ");
+}
+
+}  // namespace
