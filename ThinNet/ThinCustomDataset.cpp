@@ -3,6 +3,7 @@
 #include "platform/data/Variants.h"
 
 #include <QFile>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cstring>
 
@@ -329,6 +330,9 @@ std::unique_ptr<TThinDataSet> TThinDataSet::CreateFromString(const QByteArray& T
 void TThinCustomDataset::ClearRecords() {
     if (!Active()) return;
     {
+        // Emptying what the dataset holds changes no data: a read-only detail whose
+        // master went empty is cleared too.
+        QScopedValueRollback<bool> writable(ReadOnly, false);
         TControlsDisabled c(this);
         First();
         while (!IsEmpty()) Delete();
