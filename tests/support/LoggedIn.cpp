@@ -40,6 +40,19 @@ void LoggedInTest::SetUpTestSuite()
 
 void LoggedInTest::SetUp()
 {
+    // ctest runs each test in a process of its own; a whole program run by hand gives
+    // each test after the first a fresh demo database and settings file too, so that no
+    // test reads what an earlier one wrote.
+    static int testsStarted = 0;
+    if (testsStarted++ > 0) {
+        delete sharedServer;
+        sharedServer = nullptr;
+        if (settingsDir) {
+            delete settingsDir;
+            settingsDir = new QTemporaryDir();
+            SetSettingsFile(settingsDir->filePath(QStringLiteral("qvn.ini")));
+        }
+    }
     ASSERT_TRUE(Server().IsRunning()) << Server().Error().toStdString();
 }
 
