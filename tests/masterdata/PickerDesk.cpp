@@ -3,6 +3,7 @@
 #include "app/Session.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
+#include "masterdata/Customers.h"
 #include "masterdata/MudCompanies.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PageControl.h"
@@ -15,12 +16,15 @@ TFPickerDesk::TFPickerDesk() : TFBase(QStringLiteral("FPickerDesk"))
     auto* row = new QHBoxLayout(PageControl->AddPage(QStringLiteral("Ticket")));
     BtMudCompany = new TColorSpeedButton(this);
     BtMudCompany->SetCaption(QStringLiteral("Mud Company"));
+    BtCustomer = new TColorSpeedButton(this);
+    BtCustomer->SetCaption(QStringLiteral("Customer"));
     BtCarrier = new TColorSpeedButton(this);
     BtCarrier->SetCaption(QStringLiteral("Carrier"));
     BtCounty = new TColorSpeedButton(this);
     BtCounty->SetCaption(QStringLiteral("County"));
-    for (TColorSpeedButton* b : {BtMudCompany, BtCarrier, BtCounty}) row->addWidget(b);
+    for (TColorSpeedButton* b : {BtMudCompany, BtCustomer, BtCarrier, BtCounty}) row->addWidget(b);
     connect(BtMudCompany, &TColorSpeedButton::clicked, this, [this] { BtMudCompanyClick(); });
+    connect(BtCustomer, &TColorSpeedButton::clicked, this, [this] { BtCustomerClick(); });
     connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
     connect(BtCounty, &TColorSpeedButton::clicked, this, [this] { BtCountyClick(); });
     FormCreate();
@@ -34,6 +38,18 @@ void TFPickerDesk::BtMudCompanyClick()
     if (s.PickedMudName.isEmpty()) return;
     MudUniqueNum = s.PickedMudUniqueNum;
     BtMudCompany->SetCaption(s.PickedMudName);
+}
+
+void TFPickerDesk::BtCustomerClick()
+{
+    TQVN_Session& s = QVN_Login();
+    s.PickedCustomerName = BtCustomer->Caption();
+    auto picker = std::make_unique<TFCustomers>(this);
+    picker->TabPick->SetCaption(QStringLiteral("Customer"));
+    picker->Execute(this);
+    if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == CustomerUniqueNum) return;
+    CustomerUniqueNum = s.PickedCustomerUniqueNum;
+    BtCustomer->SetCaption(s.PickedCustomerName);
 }
 
 void TFPickerDesk::BtCarrierClick()

@@ -12,12 +12,14 @@ public:
     TFPickerDesk();
 
     TColorSpeedButton* BtMudCompany;
+    TColorSpeedButton* BtCustomer;
     TColorSpeedButton* BtCarrier;
     TColorSpeedButton* BtCounty;
     /// The desk's row: what the pickers change on a pick.
-    int MudUniqueNum = 0, CarrierUniqueNum = 0, CountyUniqueNum = 0;
+    int MudUniqueNum = 0, CustomerUniqueNum = 0, CarrierUniqueNum = 0, CountyUniqueNum = 0;
 
     void BtMudCompanyClick();
+    void BtCustomerClick();
     void BtCarrierClick();
     void BtCountyClick();
 };

@@ -5,11 +5,13 @@
 #include "PickerDesk.h"
 #include "app/DM.h"
 #include "app/Utils.h"
+#include "masterdata/Customers.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/PickerBase.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/FormHooks.h"
+#include "platform/ui/PageControl.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -92,6 +94,54 @@ TEST_F(PickerDeskTest, MudCompanyPickOrNone)
     });
     EXPECT_EQ(Session->PickedMudName, "");
     EXPECT_EQ(desk->BtMudCompany->Caption(), "PRAIRIE FLUIDS INC");
+}
+
+TEST_F(PickerDeskTest, CustomerBlockedForDTByDeskMode)
+{
+    Session->CurrentMudUniqueNum = 10;
+    Session->CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
+    UpdateSessionVars();
+    {
+        // The register, as the menu opens it, blocks DT tickets for the customer here.
+        QWidget menu;
+        menu.setObjectName(QStringLiteral("FWarehousesMenu"));
+        TFCustomers reg(&menu);
+        reg.TabPick->SetCaption(QStringLiteral("Customers"));
+        reg.show();
+        reg.ForceLookup(QStringLiteral("KIT CREEK RESOURCES"));
+        ASSERT_EQ(FieldInt(DM->ThinCustomers, "MUD_UNIQUENUM"), 22);
+        reg.CkBlock[0]->click();
+        reg.BtPostClick();
+    }
+    ASSERT_EQ(Rows("SELECT BLOCK_DT FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = 1 AND CUST_UNIQUENUM = 22"),
+              QStringList{"T"});
+
+    // On a delivery desk the pick is refused with its reason, and the desk keeps its customer.
+    Session->DeskModeCode = QStringLiteral("DP");
+    TMessageBoxRecorder boxes(QStringLiteral("&Press Enter to continue"));
+    ClickWhilePicking(desk->BtCustomer, PickRow("MUD_UNIQUENUM", 22));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].Text, "Customer KIT CREEK RESOURCES\rhas been blocked from making DP-Tickets !");
+    EXPECT_EQ(boxes.Calls()[0].DialogType, mtError);
+    EXPECT_EQ(desk->CustomerUniqueNum, 0);
+    EXPECT_EQ(desk->BtCustomer->Caption(), "Customer");
+
+    // A credit desk takes the same customer.
+    Session->DeskModeCode = QStringLiteral("CP");
+    ClickWhilePicking(desk->BtCustomer, PickRow("MUD_UNIQUENUM", 22));
+    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(desk->CustomerUniqueNum, 22);
+    EXPECT_EQ(desk->BtCustomer->Caption(), "KIT CREEK RESOURCES");
+    EXPECT_EQ(Session->PickedCustomerCityProvince, "EDSON AB");
+
+    // Started on the desk's customer; the close box is no pick.
+    ClickWhilePicking(desk->BtCustomer, [](TFPickerBase& p) {
+        EXPECT_EQ(FieldInt(DM->ThinCustomers, "MUD_UNIQUENUM"), 22);
+        p.close();
+    });
+    EXPECT_EQ(Session->PickedCustomerName, "");
+    EXPECT_EQ(desk->CustomerUniqueNum, 22);
+    EXPECT_EQ(desk->BtCustomer->Caption(), "KIT CREEK RESOURCES");
 }
 
 TEST_F(PickerDeskTest, CarrierPickOrNone)
