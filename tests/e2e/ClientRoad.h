@@ -3,7 +3,9 @@
 // the test's own, the program's end recorded instead of made, the menu layer
 // registered, and a way to act inside the warehouse menu once it runs.
 
+#include "ThinNet/ThinClientDataSet.h"
 #include "app/DM.h"
+#include "app/FBase.h"
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
@@ -13,6 +15,7 @@
 #include "menu/Registration.h"
 #include "support/TestServer.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -21,6 +24,40 @@
 
 #include <functional>
 #include <memory>
+
+/// Runs `act` on the first modal window of type T once it is up, while `open` runs; the
+/// window is closed afterwards when `act` left it open (twice: a form with list tabs goes
+/// back to its first tab on the first close).
+template <class T>
+bool WhileModal(const std::function<void()>& open, const std::function<void(T&)>& act)
+{
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (acted || !w || !w->isVisible()) return;
+        acted = true;
+        act(*w);
+        for (int i = 0; i < 2 && w->isVisible(); ++i) w->close();
+    });
+    poll.start();
+    open();
+    return acted;
+}
+
+/// The first column of a SELECT the test sends itself, trimmed.
+inline QStringList Column(const QString& sql)
+{
+    TThinClientDataSet q;
+    q.Name = QStringLiteral("ThinScratch");
+    q.SetThinClientSocket(BaseFormSocket);
+    q.SetSQLText(sql);
+    q.Open();
+    QStringList out;
+    for (q.First(); q.Active() && !q.Eof(); q.Next()) out << q.Fields()[0]->AsString().trimmed();
+    return out;
+}
 
 class ClientRoad : public ::testing::Test {
 protected:

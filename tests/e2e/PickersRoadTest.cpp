@@ -5,7 +5,6 @@
 
 #include "ClientRoad.h"
 
-#include "ThinNet/ThinClientDataSet.h"
 #include "app/DataRoutines.h"
 #include "app/Session.h"
 #include "masterdata/Carriers.h"
@@ -13,41 +12,9 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/PageControl.h"
 
-#include <QApplication>
 #include <QFile>
 
 namespace {
-
-/// Runs `act` on the first modal window of type T once it is up, while `open` runs.
-template <class T>
-bool WhileModal(const std::function<void()>& open, const std::function<void(T&)>& act)
-{
-    bool acted = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (acted || !w || !w->isVisible()) return;
-        acted = true;
-        act(*w);
-        if (w->isVisible()) w->close();
-    });
-    poll.start();
-    open();
-    return acted;
-}
-
-QStringList Column(const QString& sql)
-{
-    TThinClientDataSet q;
-    q.Name = QStringLiteral("ThinScratch");
-    q.SetThinClientSocket(BaseFormSocket);
-    q.SetSQLText(sql);
-    q.Open();
-    QStringList out;
-    for (q.First(); q.Active() && !q.Eof(); q.Next()) out << q.Fields()[0]->AsString().trimmed();
-    return out;
-}
 
 class PickersRoad : public ClientRoad {};
 
