@@ -525,6 +525,11 @@ void TThinBaseClientDataSet::ReceiveFieldDefinitions(const QByteArray& text, boo
 void TThinBaseClientDataSet::ReceiveFieldDefs(const QByteArray& text) {
     if (Active()) Close();
     FastFields.clear();
+    // A row of the database is at most 64 KB, a text column at most 32767 bytes: larger
+    // sizes come from no server of ours and would make every record that large.
+    constexpr int kMaxFieldSize = 32767;
+    constexpr qint64 kMaxRecordSize = 1 << 20;
+    qint64 recordSize = 0;
     qsizetype pos = 0;
     while (pos < text.size()) {
         const qsizetype end = text.indexOf(SepRow, pos);
@@ -541,6 +546,16 @@ void TThinBaseClientDataSet::ReceiveFieldDefs(const QByteArray& text) {
         if (!ok || t < 1) t = 1;
         int size = parts.value(2).toInt(&ok);
         if (!ok || size < 1) size = 25;
+        recordSize += size;
+        if (size > kMaxFieldSize || recordSize > kMaxRecordSize) {
+            FastFields.clear();
+            DatabaseError(ErrorPrefix() + QStringLiteral("Field %1 is %2 bytes long; a field holds at most %3 bytes and "
+                                                         "a row at most %4")
+                                              .arg(name)
+                                              .arg(size)
+                                              .arg(kMaxFieldSize)
+                                              .arg(kMaxRecordSize));
+        }
         FastFields << name + u',' + QString::number(t) + u',' + QString::number(size);
     }
     FRecords.reset();

@@ -111,6 +111,23 @@ TEST(CdsRows, FieldDefinitionsBecomeFastFields) {
     EXPECT_EQ(ds.FastFields, (QStringList{"ID,3,25", "NAME,1,25", "F,1,8"}));
 }
 
+// A size no server of ours sends would make every record that large: refused, not
+// allocated (a fuzzer's 66-byte message asked for 333 MB a row).
+TEST(CdsRows, OversizedFieldDefinitionsAreRefused) {
+    TThinClientDataSet ds;
+    ds.ReceiveFieldDefs(Def("T", 1, 32767));
+    EXPECT_EQ(ds.FastFields, QStringList{"T,1,32767"});
+    for (const QByteArray& defs : {Def("T", 1, 32768), Def("T", 1, 333333320)}) {
+        TThinClientDataSet big;
+        EXPECT_THROW(big.ReceiveFieldDefs(defs), EDatabaseError) << defs.toStdString();
+        EXPECT_TRUE(big.FastFields.isEmpty());
+    }
+    QByteArray many;
+    for (int i = 0; i < 40; ++i)
+        many += Def(QByteArray("F" + QByteArray::number(i)).constData(), 1, 32000);
+    EXPECT_THROW(ds.ReceiveFieldDefs(many), EDatabaseError);
+}
+
 TEST(CdsRows, ValuesNullsEscapesAndTheEndRow) {
     TThinClientDataSet ds;
     ds.ReceiveFieldDefs(Def("ID", 3, 0) + Def("NAME", 1, 20) + Def("F", 6, 0) + Def("B", 15, 0) + Def("D", 11, 0));
