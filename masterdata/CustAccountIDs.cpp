@@ -55,12 +55,7 @@ TFCustAccountIDs::TFCustAccountIDs(QWidget* owner)
             colors.FontColor = BgrColor(InactiveTextColor);
     };
 
-    TabLayout->removeWidget(DBGrid);
-    auto* body = new QHBoxLayout;
-    body->addWidget(DBGrid, 1);
-    auto* side = new QVBoxLayout;
-    body->addLayout(side);
-    TabLayout->addLayout(body, 1);
+    QVBoxLayout* side = SideColumn;
     PAccountID = new QWidget(TabPick);
     PAccountID->setObjectName("PAccountID");
     auto* form = new QFormLayout(PAccountID);

@@ -197,12 +197,7 @@ TFCustomers::TFCustomers(QWidget* owner)
     TabLayout->insertWidget(0, BCustomer_LSD);
 
     // The grid on the left, the customer's details on the right.
-    TabLayout->removeWidget(DBGrid);
-    auto* body = new QHBoxLayout;
-    body->addWidget(DBGrid, 1);
-    auto* side = new QVBoxLayout;
-    body->addLayout(side);
-    TabLayout->addLayout(body, 1);
+    QVBoxLayout* side = SideColumn;
 
     PAddress = new QWidget(TabPick);
     PAddress->setObjectName("PAddress");

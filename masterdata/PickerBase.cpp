@@ -58,6 +58,8 @@ TFPickerBase::TFPickerBase(const QString& formName, const QString& tabCaption, c
     DetailsLayout->setContentsMargins(4, 0, 0, 0);
     PDetails->hide();
     listRow->addWidget(PDetails);
+    SideColumn = new QVBoxLayout;
+    listRow->addLayout(SideColumn);
     TabLayout->addLayout(listRow, 1);
 
     ELookUp->OnChange = [this](TLookupEdit*) { ELookUpChange(); };

@@ -53,6 +53,8 @@ public:
     /// descendant adds one).
     QWidget* PDetails;
     QFormLayout* DetailsLayout;
+    /// Right of the grid and the details panel: a register's own panels, top to bottom.
+    QVBoxLayout* SideColumn;
 
     /// A captioned edit of the current row's field in the details panel; maxChars limits
     /// typing to the register's width (0: the field's size).
