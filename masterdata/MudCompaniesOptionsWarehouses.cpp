@@ -3,6 +3,7 @@
 // warehouses and the start numbers of the ticket families.
 
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/GridClick.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -44,27 +45,6 @@ constexpr int WareIdWidth = 4;
 void ErrorBox(const QString& text) { ShowMessageBox(text, mtError, mbRetry); }
 bool AskYes(const QString& text) { return ShowMessageBox(text, mtConfirmation, mbYes | mbNo) == mrYes; }
 
-/// Runs `work` on the grid's click, after the grid has moved to the clicked row.
-class TClickFilter : public QObject {
-public:
-    TClickFilter(QObject* parent, std::function<void()> work) : QObject(parent), FWork(std::move(work)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease) FWork();
-        return false;
-    }
-
-private:
-    std::function<void()> FWork;
-};
-
-void OnClick(TwwDBGrid* grid, std::function<void()> work)
-{
-    grid->viewport()->installEventFilter(new TClickFilter(grid, std::move(work)));
-}
-
 void InactiveHouseColors(TGridCell& c, TCellColors& colors)
 {
     if (c.Highlight) GridCellHighlight(colors);
@@ -89,13 +69,13 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
                  {QStringLiteral("HOUSE_NAME\t22\tMud Company Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t4\tID")});
     DBGridMudCompany_Warehouses->OnCalcCellColors = InactiveHouseColors;
     DBGridMudCompany_Warehouses->OnDblClick = [this](TwwDBGrid*) { DBGridMudCompany_WarehousesDblClick(); };
-    OnClick(DBGridMudCompany_Warehouses, [this] { DBGridMudCompany_WarehousesMouseDown(); });
+    OnGridClick(DBGridMudCompany_Warehouses, [this] { DBGridMudCompany_WarehousesMouseDown(); });
     DBGridWarehouses = MakeGrid(Tab_Warehouses, "DBGridWarehouses", &DSThinWarehouses,
                                 {QStringLiteral("HOUSE_NAME\t20\tAvailable Warehouses"), QStringLiteral("HOUSE_STATUS\t3\tAct")});
     DBGridWarehouses->SetReadOnly(true);
     DBGridWarehouses->OnCalcCellColors = InactiveHouseColors;
     DBGridWarehouses->OnDblClick = [this](TwwDBGrid*) { DBGridWarehousesDblClick(); };
-    OnClick(DBGridWarehouses, [this] { DBGridWarehousesMouseDown(); });
+    OnGridClick(DBGridWarehouses, [this] { DBGridWarehousesMouseDown(); });
     DBGridAlternateAddress =
         MakeGrid(Tab_Warehouses, "DBGridAlternateAddress", &DSThinMudcoWhouseAltAddr,
                  {QStringLiteral("HOUSE_NAME\t12\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t16\tAlternate Address or Alias MudCo")});

@@ -2,6 +2,7 @@
 // beside their candidates; a company is its own first wholesaler and customer.
 
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/GridClick.h"
 
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
@@ -20,20 +21,6 @@
 #include <QLabel>
 
 namespace {
-class TNameOnClick : public QObject {
-public:
-    TNameOnClick(QObject* parent, std::function<void()> work) : QObject(parent), FWork(std::move(work)) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::MouseButtonRelease) FWork();
-        return false;
-    }
-
-private:
-    std::function<void()> FWork;
-};
 
 TwwDBGrid* MakeGrid(QWidget* parent, const char* name, TDataSource* ds, const QString& columns, TStatusBar* bar,
                     const QString& nameField)
@@ -43,9 +30,9 @@ TwwDBGrid* MakeGrid(QWidget* parent, const char* name, TDataSource* ds, const QS
     g->SetDataSource(ds);
     g->SetSelected(columns.split(u'\n'));
     g->SetReadOnly(true);
-    g->viewport()->installEventFilter(new TNameOnClick(g, [g, bar, nameField] {
+    OnGridClick(g, [g, bar, nameField] {
         bar->SetPanelText(1, FieldText(g->DataSet(), nameField));
-    }));
+    });
     return g;
 }
 
