@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -386,11 +387,26 @@ void TFBase::showEvent(QShowEvent* e)
 {
     if (!FCreated) FormCreate();
     QDialog::showEvent(e);
-    if (!e->spontaneous()) FormShow();
+    if (!e->spontaneous()) {
+        QScopedValueRollback showing(FInShow, true);
+        FormShow();
+    }
+    // Queued, so that a modal form's exec() is waiting when the close comes.
+    if (FCloseAfterShow && !FInShow) {
+        FCloseAfterShow = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }
 
 void TFBase::closeEvent(QCloseEvent* e)
 {
+    // The show handler lets events through: a close taken then would hide a modal form
+    // before exec() waits for it, and exec() would wait for ever on a hidden form.
+    if (FInShow) {
+        FCloseAfterShow = true;
+        e->ignore();
+        return;
+    }
     if (!FormCloseQuery()) {
         e->ignore();
         return;

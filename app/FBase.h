@@ -292,6 +292,8 @@ public:
     void DoCancelUpdates();
     bool NeedToPost() const;
     bool MsgNeedToPost();
+    /// True while the show handler runs; a close asked for then is taken once it is over.
+    bool FormShowing() const { return FInShow; }
 
 
     // ---- Ticket in-use locks (FBaseLocks.cpp) ----
@@ -404,5 +406,7 @@ private:
     bool FInShowInUse = false;
     bool FInLockTimer = false;
     bool FInClose = false;
+    bool FInShow = false;
+    bool FCloseAfterShow = false;
     std::optional<QPoint> FSavedPosition;
 };

@@ -13,6 +13,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -484,4 +485,41 @@ TEST_F(Menus, CreationTreatsLookupEditsAndQuantityEdits)
     EXPECT_EQ(form.Total->Precision(), 2);
     EXPECT_TRUE(form.Total->FixedDecimals);
     EXPECT_TRUE(form.Total->alignment() & Qt::AlignRight);
+}
+
+namespace {
+
+// A form whose show handler lets a close through, as a user's click on the close box
+// would while the form still reads the server.
+class TCloseWhileShowingForm : public TFBase {
+public:
+    TCloseWhileShowingForm() : TFBase("FCloseWhileShowing") {}
+    void FormShow() override
+    {
+        TFBase::FormShow();
+        if (Asks++ == 0) close();
+        Shown = true;
+    }
+    int Asks = 0;
+    bool Shown = false;
+};
+
+}  // namespace
+
+TEST_F(Menus, ACloseWhileShowingEndsTheModalRunOnceShown)
+{
+    TCloseWhileShowingForm form;
+    // Without the deferral exec() waits for ever on a form that was hidden before it began.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        ADD_FAILURE() << "the modal run did not end";
+        form.done(0);
+    });
+    guard.start(60000);
+    form.exec();
+    guard.stop();
+    EXPECT_TRUE(form.Shown);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.FormShowing());
 }

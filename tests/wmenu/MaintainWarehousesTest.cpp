@@ -30,10 +30,7 @@ protected:
     std::unique_ptr<TFWarehousesMenu> menu;
 };
 
-// Held back: under a loaded machine (about one run in three with sixteen at once) the
-// second turn's form refuses every close and the loop never ends. The fault is open in
-// the warehouses window's close guard; run it by hand with --gtest_also_run_disabled_tests.
-TEST_F(MaintainWarehousesTest, DISABLED_LoopReshowsOnTheLinkedWarehouse)
+TEST_F(MaintainWarehousesTest, LoopReshowsOnTheLinkedWarehouse)
 {
     ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
     menu = std::make_unique<TFWarehousesMenu>();
@@ -70,7 +67,7 @@ TEST_F(MaintainWarehousesTest, DISABLED_LoopReshowsOnTheLinkedWarehouse)
             return;
         }
         // Wait until the showing has run to its end (it reads the server on the way).
-        if (!form || !form->isVisible() || form->LComment1->text().isEmpty() || QVN_Login().ThinOpenBusy)
+        if (!form || !form->isVisible() || form->FormShowing() || form->LComment1->text().isEmpty() || QVN_Login().ThinOpenBusy)
             return;
         // The switch closes the first form; its turn is over only when another shows.
         if (form == firstForm)
