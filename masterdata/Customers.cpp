@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace {
 
@@ -278,14 +279,21 @@ TFCustomers::TFCustomers(QWidget* owner)
     BTShowAlllUsed = MakeButton(TabPick, "BTShowAlllUsed", QStringLiteral("Show All ever used"));
     BtShowAll = MakeButton(TabPick, "BtShowAll", QStringLiteral("Show All"));
     side->addStretch(1);
-    auto* buttons = new QHBoxLayout;
-    for (TColorSpeedButton* b : {BtShowAll, BTActivate, BtDeactivate, BtShowAllActive, BTShowAllOnFile, BTShowAlllUsed}) {
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + 16);
-        b->setFixedHeight(23);
-        buttons->addWidget(b);
+    // Six captions side by side need more than the window's width: the lists shown on
+    // one row, the status changes below it, each button as wide as its caption.
+    for (const auto& row : {std::initializer_list<TColorSpeedButton*>{BtShowAll, BtShowAllActive, BTShowAllOnFile,
+                                                                        BTShowAlllUsed},
+                            std::initializer_list<TColorSpeedButton*>{BTActivate, BtDeactivate}}) {
+        auto* buttons = new QHBoxLayout;
+        for (TColorSpeedButton* b : row) {
+            FitToCaption(b);
+            b->installEventFilter(this);
+            b->setFixedHeight(23);
+            buttons->addWidget(b);
+        }
+        buttons->addStretch(1);
+        TabLayout->addLayout(buttons);
     }
-    buttons->addStretch(1);
-    TabLayout->addLayout(buttons);
 
     connect(BtShowAll, &TColorSpeedButton::clicked, this, [this] { BtShowAllClick(); });
     connect(BTActivate, &TColorSpeedButton::clicked, this, [this] { BTActivateClick(); });
@@ -484,8 +492,17 @@ void TFCustomers::DBDirectionsClick()
     memo->exec();
 }
 
+void TFCustomers::FitToCaption(TColorSpeedButton* button)
+{
+    button->setMinimumWidth(button->fontMetrics().horizontalAdvance(button->Caption()) + 16);
+}
+
 bool TFCustomers::eventFilter(QObject* watched, QEvent* e)
 {
+    // The screen fonts and the zoom come after creation: the width follows the font.
+    if (e->type() == QEvent::FontChange)
+        for (TColorSpeedButton* b : {BtShowAll, BTActivate, BtDeactivate, BtShowAllActive, BTShowAllOnFile, BTShowAlllUsed})
+            if (watched == b) FitToCaption(b);
     if (watched == DBDirections->viewport() && e->type() == QEvent::MouseButtonRelease) DBDirectionsClick();
     return TFPickerBase::eventFilter(watched, e);
 }

@@ -115,6 +115,8 @@ protected:
 
 private:
     void ShowStatusList(const QString& filter, const QString& label);
+    /// A button below the grid as wide as its caption in its current font.
+    static void FitToCaption(TColorSpeedButton* button);
     bool BlockBoxesEditable() const;
     bool AccountIdBound() const;
     bool FAccountIdBound = false;

@@ -10,61 +10,19 @@
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
-#include "ThinNet/ThinClientDataSet.h"
-#include "app/DM.h"
 #include "app/DataRoutines.h"
-#include "app/FBase.h"
-#include "app/Session.h"
+#include "bench/BenchCommon.h"
 #include "masterdata/Customers.h"
 #include "platform/ui/DBGrid.h"
-#include "server/FbApi.h"
-#include "server/FbStatement.h"
-#include "support/LogInSocket.h"
-#include "support/TestServer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEvent>
-#include <QFile>
 #include <QTemporaryDir>
-#include <algorithm>
-#include <cstdio>
-#include <functional>
-#include <memory>
-#include <vector>
 
 namespace {
 
-void Line(const char* measure, double ours, double base, double goal)
-{
-    std::printf("%s: %.2fms vs %.2fms = %.2fx (goal <= %.1fx)\n", measure, ours, base, ours / base, goal);
-    std::fflush(stdout);
-}
-
-/// Median milliseconds of rounds runs of work.
-double Median(int rounds, const std::function<void()>& work)
-{
-    std::vector<double> ms;
-    QElapsedTimer t;
-    for (int i = 0; i < rounds; ++i) {
-        t.start();
-        work();
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
-
-/// Waits for the first paint of a widget.
-class TPaintWatch : public QObject {
-public:
-    bool Painted = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) Painted = true;
-        return false;
-    }
-};
+using bench::Fetch;
+using bench::Line;
+using bench::Median;
 
 const char* kCustomers =
     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; DECLARE K INTEGER; DECLARE N VARCHAR(40); BEGIN "
@@ -86,60 +44,23 @@ const char* kCustomerColumns =
     "COUNTRY, POSTALCODE, TEL, CEL, FAX, EMAIL, DIRECTIONS, COUNTY_UNIQUENUM, COUNTY_NAME, MUD_STATUS, HAS_STOCK, "
     "USE_PRICE_LIST";
 
-/// Rows of an in-process select, at most limit (0: all).
-int Fetch(FbAttachment& att, const std::string& sql, int limit = 0)
-{
-    FbTransaction tr(att);
-    tr.Start();
-    FbStatement st(att, tr);
-    st.Prepare(sql);
-    st.Execute();
-    int n = 0;
-    while ((limit == 0 || n < limit) && st.Fetch()) {
-        st.Row();
-        ++n;
-    }
-    return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::OffscreenByDefault();
     QApplication app(argc, argv);
     const int rounds = 7;
 
-    TestServer server(TestServer::Options{{"--volume", "2000:6000", "--serve"}});
-    if (!server.IsRunning()) {
-        std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server.Error()));
-        return 1;
-    }
-    TQVN_Session session;
-    InstallSession(&session);
-    auto socket = std::make_unique<TThinClientSocket>();
-    bool verified = false;
-    const QString info = LogInSocket(*socket, server, QStringLiteral("ADMIN"), &verified);
-    if (!verified) {
-        std::fprintf(stderr, "login refused: %s\n", qPrintable(info));
-        return 1;
-    }
-    BaseFormSocket = socket.get();
-    auto dm = std::make_unique<TDM>();
-    dm->SetThinClientSocket(socket.get());
-    session.ApplyLoginInfo(info);
-    {
-        TThinClientDataSet exec;
-        exec.Name = QStringLiteral("ThinExec");
-        exec.SetThinClientSocket(socket.get());
-        exec.ExecuteSQLText(QString::fromLatin1(kCustomers));
-        exec.ExecuteSQLText(QString::fromLatin1(kCounties));
-        exec.ExecuteSQLText(QStringLiteral("SET STATISTICS INDEX IX_MUDCOMPANIES_NAME"));
-        CommitRetain();
-    }
-    session.CurrentHouseUniqueNum = 1;
-    session.CurrentHouseName = QStringLiteral("NISKU WAREHOUSE");
-    session.CurrentMudUniqueNum = 10;
+    const std::unique_ptr<TestServer> volume = bench::VolumeServer();
+    if (!volume) return 1;
+    TestServer& server = *volume;
+    bench::TAdminSession admin(server);
+    if (!admin.Ok) return 1;
+    TQVN_Session& session = admin.Session;
+    TDM* dm = admin.Dm.get();
+    admin.Execute({kCustomers, kCounties, "SET STATISTICS INDEX IX_MUDCOMPANIES_NAME"});
+    admin.AtFirstWarehouse();
     UpdateSessionVars();
     session.RightsBlock = TRightsBlock();  // rights do not change what is read
 
@@ -149,7 +70,7 @@ int main(int argc, char** argv)
     const double registerOpen = Median(rounds, [&] {
         session.PickedCustomerName.clear();
         TFCustomers customers(&menu);
-        TPaintWatch watch;
+        bench::TPaintWatch watch;
         customers.DBGrid->viewport()->installEventFilter(&watch);
         customers.show();
         for (int i = 0; i < 1000 && !watch.Painted; ++i) QApplication::processEvents();
@@ -166,19 +87,12 @@ int main(int argc, char** argv)
         dm->ThinCustomers.Close();
     });
 
-    dm->CloseAll();
-    dm.reset();
-    BaseFormSocket = nullptr;
-    socket.reset();
+    admin.End();
     server.Stop();
 
     // ---- in-process, on a copy of the file ----
     QTemporaryDir dir;
-    const QString copy = dir.filePath(QStringLiteral("copy.fdb"));
-    QFile::copy(server.DatabaseFile(), copy);
-    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    FbPrepareEnvironment();
-    auto att = FbAttachment::Open({copy.toStdString(), {}, {}, {}});
+    auto att = bench::AttachCopy(server, dir.path());
     const std::string getCustomers = std::string("SELECT ") + kCustomerColumns +
                                      " FROM GETCUSTOMERS ('1', '10', '%%', 'AC%', 'T')";
     const double lookupBase = Median(rounds, [&] { Fetch(*att, getCustomers, 18); });
@@ -201,6 +115,5 @@ int main(int argc, char** argv)
     if (mudRows != mudSelect) std::fprintf(stderr, "GETMUDCOMPANIES gave %d rows, the select %d\n", mudRows, mudSelect);
     Line("GETMUDCOMPANIES \"N\"", Median(rounds, [&] { Fetch(*att, getMud); }),
          Median(rounds, [&] { Fetch(*att, mudByPrefix); }), 3.0);
-    InstallSession(nullptr);
     return 0;
 }

@@ -166,6 +166,7 @@ void TDataSet::Open() {
     }
     FState = dsBrowse;
     FModified = false;
+    ++FOpenGeneration;
     InternalFirst();
     if (ReadInto(FTempBuffer, gmNext) == grOK) {
         FHasRecord = true;

@@ -152,6 +152,8 @@ public:
     /// close, a persistent field added or removed): a control that keeps TField pointers
     /// compares it with the value it saw when it took them.
     quint64 FieldsGeneration() const { return FFieldsGeneration; }
+    /// Changes at every open: bookmarks taken before it name rows of another list.
+    quint64 OpenGeneration() const { return FOpenGeneration; }
 
     // --- filtering ---
     QString Filter() const { return FFilterText; }
@@ -320,6 +322,7 @@ private:
     bool FPendingChange = false;
     TDataSetState FDisabledState = dsInactive;
     quint64 FFieldsGeneration = 0;
+    quint64 FOpenGeneration = 0;
     quint64 FDisabledGeneration = 0;
 };
 

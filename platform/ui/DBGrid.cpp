@@ -495,14 +495,17 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
     connect(header_, &QHeaderView::sectionResized, footer_, qOverload<>(&QWidget::update));
 
     link_.OnActiveChange = [this] {
+        dropStaleSelection();
         rebuildColumns();
         syncCurrentFromDataSet();
     };
     link_.OnLayoutChange = [this] {
+        dropStaleSelection();
         if (!retakeFields()) rebuildColumns();
         syncCurrentFromDataSet();
     };
     link_.OnDataSetChange = [this] {
+        dropStaleSelection();
         TDataSet* ds = DataSet();
         const bool inserting = ds && ds->State() == dsInsert;
         const int insertAt = inserting ? (ds->Eof() ? ds->ViewRowCount() : std::max(0, lastRow_)) : -1;
@@ -686,7 +689,19 @@ bool TwwDBGrid::IsSelectedRecord() const {
     return ds && ds->Active() && selection_.contains(ds->GetBookmark());
 }
 
+void TwwDBGrid::dropStaleSelection() {
+    // Bookmarks name rows of the list they were taken on: after a reopen they would mark
+    // other rows than the ones chosen.
+    TDataSet* ds = DataSet();
+    const quint64 generation = ds && ds->Active() ? ds->OpenGeneration() : 0;
+    if (generation == selectionGeneration_) return;
+    selectionGeneration_ = generation;
+    selection_.clear();
+    anchorRow_ = -1;
+}
+
 void TwwDBGrid::SelectRecord() {
+    dropStaleSelection();
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty()) return;
     const TBookmark b = ds->GetBookmark();
@@ -707,6 +722,7 @@ void TwwDBGrid::UnselectAll() {
 }
 
 void TwwDBGrid::selectRange(int fromRow, int toRow) {
+    dropStaleSelection();
     TDataSet* ds = DataSet();
     if (!ds) return;
     if (fromRow > toRow) std::swap(fromRow, toRow);

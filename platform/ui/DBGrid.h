@@ -198,6 +198,7 @@ private:
     bool retakeFields();
     void applyWidths();
     void syncCurrentFromDataSet();
+    void dropStaleSelection();
     void moveDataSetTo(int row);
     void selectRange(int fromRow, int toRow);
     void titleClicked(int section);
@@ -217,6 +218,7 @@ private:
     int multiOptions_ = 0;
     QList<TBookmark> selection_;
     int anchorRow_ = -1;
+    quint64 selectionGeneration_ = 0;  // the dataset's open the selection was made on
     bool showFooter_ = false;
     QHash<QString, QString> footers_;
     TColor titleColor_ = clBtnFace;

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -357,6 +358,90 @@ TEST_F(CustomersTest, WithoutTheRightTheWhoMayEditBoxAnswers)
     EXPECT_TRUE(boxes.Calls()[0].Text.contains(", you cannot Add / Edit or Delete Suppliers!"));
     Window.reset();
     EXPECT_FALSE(DM->ThinCustomers.ReadOnly);  // the data module's list is given back
+}
+
+// The panel beside the grid shows the grid's current row after every way the list is
+// reopened: a typed lookup, a click on a row first, the show buttons.  No other row
+// stays marked as selected from the list before.
+TEST_F(CustomersTest, PanelFollowsTheGridAfterALookup)
+{
+    TFCustomers& reg = Open(QStringLiteral("Customers"));
+    reg.resize(900, 600);
+    QCoreApplication::processEvents();
+    TwwDBGrid* grid = reg.DBGrid;
+    const auto click = [&](int row) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCoreApplication::processEvents();
+    };
+    const auto type = [&](const QString& text) {
+        reg.ELookUp->setFocus();
+        reg.ELookUp->selectAll();
+        QTest::keyClicks(reg.ELookUp, text);
+        QTest::keyClick(reg.ELookUp, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+    const auto expectPanelOnCurrentRow = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const int row = grid->currentIndex().row();
+        ASSERT_GE(row, 0);
+        TDataSet* list = grid->DataSet();
+        const QString name = grid->GridModel()->CellText(row, 0).trimmed();
+        EXPECT_EQ(FieldText(*list, "MUD_NAME").trimmed(), name);
+        EXPECT_EQ(reg.DBAddress->text(),
+                  grid->GridModel()->CellValue(row, list->FieldByName(QStringLiteral("ADDRESS"))).toString());
+        EXPECT_EQ(reg.DBCity->text(),
+                  grid->GridModel()->CellValue(row, list->FieldByName(QStringLiteral("CITY"))).toString());
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            if (r != row) EXPECT_FALSE(grid->IsSelectedRow(r)) << "row " << r << " still marked";
+        // The block flags are this customer's.
+        if (reg.ThinCustomer_Warehouses.Active() && !reg.ThinCustomer_Warehouses.IsEmpty())
+            EXPECT_EQ(FieldInt(reg.ThinCustomer_Warehouses, "CUST_UNIQUENUM"), FieldInt(*list, "MUD_UNIQUENUM"));
+    };
+    ASSERT_GT(grid->model()->rowCount(), 6);
+    click(5);
+    expectPanelOnCurrentRow("a click on the sixth row");
+    type(QStringLiteral("PR"));
+    ASSERT_GE(grid->model()->rowCount(), 2);
+    expectPanelOnCurrentRow("lookup PR after the click");
+    click(1);
+    expectPanelOnCurrentRow("the second PR row clicked");
+    reg.BTShowAllOnFileClick();
+    expectPanelOnCurrentRow("the entire directory");
+    type(QStringLiteral("B"));
+    expectPanelOnCurrentRow("lookup B");
+    click(grid->model()->rowCount() - 1);
+    type(QStringLiteral("*"));
+    expectPanelOnCurrentRow("everything again");
+}
+
+// The list and status buttons below the grid read in full and stand apart, at the
+// window's own size, at 100 % and at 150 %.
+TEST_F(CustomersTest, ListButtonsReadInFullAtEachZoom)
+{
+    const int was = ScreenZoom;
+    for (const int zoom : {100, 150}) {
+        SCOPED_TRACE(zoom);
+        ScreenZoom = zoom;
+        TFCustomers& reg = Open(QStringLiteral("Customers"));
+        reg.FormActivate();  // the screen fonts, as when the window comes to the front
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        const QList<TColorSpeedButton*> buttons = {reg.BtShowAll, reg.BTActivate, reg.BtDeactivate,
+                                                   reg.BtShowAllActive, reg.BTShowAllOnFile, reg.BTShowAlllUsed};
+        const QRect page = reg.TabPick->rect();
+        for (TColorSpeedButton* b : buttons) {
+            SCOPED_TRACE(b->Caption().toStdString());
+            ASSERT_TRUE(b->isVisible());
+            // the caption on one line inside the button's frame
+            EXPECT_GE(b->width(), b->fontMetrics().horizontalAdvance(b->Caption()) + 6);
+            EXPECT_TRUE(page.contains(b->geometry())) << b->x() << "," << b->y() << " " << b->width();
+            for (TColorSpeedButton* other : buttons)
+                if (other != b)
+                    EXPECT_FALSE(b->geometry().intersects(other->geometry())) << other->Caption().toStdString();
+        }
+        Window.reset();
+    }
+    ScreenZoom = was;
 }
 
 // Grabs the register, a supplier picker and the account id window for a look

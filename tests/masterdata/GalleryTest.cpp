@@ -6,14 +6,20 @@
 #include "MasterDataFixture.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
+#include "masterdata/Customers.h"
 #include "masterdata/MudCo_TryToEdit.h"
 #include "masterdata/MudCompanies.h"
+#include "PickerDesk.h"
+#include "app/DM.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/FormHooks.h"
+#include "platform/ui/PageControl.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -78,6 +84,47 @@ TEST_F(GalleryTest, DISABLED_Windows)
         });
         ShowMessageBox(text, mtInformation, mbOK);
         delete box;
+    }
+    {
+        // The register as the menu opens it, after a lookup typed letter by letter.
+        QWidget menu;
+        menu.setObjectName("FWarehousesMenu");
+        Session->CurrentMudUniqueNum = 10;
+        UpdateSessionVars();
+        TFCustomers customers(&menu);
+        customers.TabPick->SetCaption("Customers");
+        customers.show();
+        Shoot(&customers, "customers");
+        customers.ELookUp->setFocus();
+        QTest::keyClicks(customers.ELookUp, "PR");
+        QTest::keyClick(customers.ELookUp, Qt::Key_Return);
+        Shoot(&customers, "customers_lookup");
+        customers.BTShowAllOnFileClick();
+        Shoot(&customers, "customers_onfile");
+    }
+    {
+        QWidget menu;
+        menu.setObjectName("FWarehousesMenu");
+        const int was = ScreenZoom;
+        ScreenZoom = 150;
+        TFCustomers customers(&menu);
+        customers.TabPick->SetCaption("Customers");
+        customers.show();
+        Shoot(&customers, "customers_150");
+        ScreenZoom = was;
+    }
+    {
+        // The customer picker over a desk.
+        TFPickerDesk desk;
+        desk.show();
+        SetFormPosition(&desk, 10, 10);
+        QTimer::singleShot(600, [this] {
+            if (auto* w = qobject_cast<TFBase*>(QApplication::activeModalWidget())) {
+                Shoot(w, "customers_picker");
+                w->close();
+            }
+        });
+        desk.BtCustomerClick();
     }
 }
 

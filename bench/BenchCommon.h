@@ -1,0 +1,158 @@
+#pragma once
+// What the bench programs of the registers share: the result line, the median of rounds,
+// the wait for a first paint, in-process fetches and the ADMIN session on a volume server.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FBase.h"
+#include "app/Session.h"
+#include "server/FbApi.h"
+#include "server/FbStatement.h"
+#include "support/LogInSocket.h"
+#include "support/TestServer.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QObject>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+inline void Line(const char* measure, double ours, double base, double goal)
+{
+    std::printf("%s: %.2fms vs %.2fms = %.2fx (goal <= %.1fx)\n", measure, ours, base, ours / base, goal);
+    std::fflush(stdout);
+}
+
+/// Median milliseconds of rounds runs of work.
+inline double Median(int rounds, const std::function<void()>& work)
+{
+    std::vector<double> ms;
+    QElapsedTimer t;
+    for (int i = 0; i < rounds; ++i) {
+        t.start();
+        work();
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+/// Waits for the first paint of a widget.
+class TPaintWatch : public QObject {
+public:
+    bool Painted = false;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) Painted = true;
+        return false;
+    }
+};
+
+/// Rows of an in-process select, at most limit (0: all); sum, when given, adds up the
+/// first column.
+inline int Fetch(FbAttachment& att, const std::string& sql, int limit = 0, double* sum = nullptr)
+{
+    FbTransaction tr(att);
+    tr.Start();
+    FbStatement st(att, tr);
+    st.Prepare(sql);
+    st.Execute();
+    int n = 0;
+    while ((limit == 0 || n < limit) && st.Fetch()) {
+        const auto row = st.Row();
+        if (sum && !row.empty() && !row.front().IsNull()) *sum += row.front().AsDouble();
+        ++n;
+    }
+    return n;
+}
+
+/// Offscreen unless a display is asked for.
+inline void OffscreenByDefault()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+/// thinserver on the volume database (thinserver --volume 2000:6000); null (with the
+/// reason on stderr) when it did not start.
+inline std::unique_ptr<TestServer> VolumeServer()
+{
+    auto server = std::make_unique<TestServer>(TestServer::Options{{"--volume", "2000:6000", "--serve"}});
+    if (server->IsRunning()) return server;
+    std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server->Error()));
+    return nullptr;
+}
+
+/// ADMIN logged in on the server, the data module on that connection, at the demo's
+/// first warehouse and mud company.  Ok is false (with the reason on stderr) when not.
+struct TAdminSession {
+    TQVN_Session Session;
+    std::unique_ptr<TThinClientSocket> Socket;
+    std::unique_ptr<TDM> Dm;
+    bool Ok = false;
+
+    explicit TAdminSession(const TestServer& server)
+    {
+        InstallSession(&Session);
+        Socket = std::make_unique<TThinClientSocket>();
+        bool verified = false;
+        const QString info = LogInSocket(*Socket, server, QStringLiteral("ADMIN"), &verified);
+        if (!verified) {
+            std::fprintf(stderr, "login refused: %s\n", qPrintable(info));
+            return;
+        }
+        BaseFormSocket = Socket.get();
+        Dm = std::make_unique<TDM>();
+        Dm->SetThinClientSocket(Socket.get());
+        Session.ApplyLoginInfo(info);
+        Ok = true;
+    }
+    /// Runs statements as ADMIN and commits.
+    void Execute(const std::vector<const char*>& statements)
+    {
+        TThinClientDataSet exec;
+        exec.Name = QStringLiteral("ThinExec");
+        exec.SetThinClientSocket(Socket.get());
+        for (const char* sql : statements) exec.ExecuteSQLText(QString::fromLatin1(sql));
+        CommitRetain();
+    }
+    void AtFirstWarehouse()
+    {
+        Session.CurrentHouseUniqueNum = 1;
+        Session.CurrentHouseName = QStringLiteral("NISKU WAREHOUSE");
+        Session.CurrentMudUniqueNum = 10;
+    }
+    /// Drops the data module and the connection (the server can stop afterwards).
+    void End()
+    {
+        if (Dm) Dm->CloseAll();
+        Dm.reset();
+        BaseFormSocket = nullptr;
+        Socket.reset();
+    }
+    ~TAdminSession()
+    {
+        End();
+        InstallSession(nullptr);
+    }
+};
+
+/// Copies the stopped server's database file and attaches to the copy in-process (two
+/// processes cannot open one embedded database).
+inline std::unique_ptr<FbAttachment> AttachCopy(const TestServer& server, const QString& folder)
+{
+    const QString copy = folder + QStringLiteral("/copy.fdb");
+    QFile::copy(server.DatabaseFile(), copy);
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    FbPrepareEnvironment();
+    return FbAttachment::Open({copy.toStdString(), {}, {}, {}});
+}
+
+}  // namespace bench
