@@ -115,9 +115,13 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
         for (const char* name : JoinedUserFields)
             if (TField* f = ds->FindField(QLatin1String(name))) f->ReadOnly = true;
     };
-    ThinUsers.OnNewRecord = [](TDataSet* ds) {
+    ThinUsers.OnNewRecord = [this](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("USER_UNIQUENUM"))->SetAsInteger(0);
         ds->FieldByName(QStringLiteral("USER_STATUS"))->SetAsString(QStringLiteral("T"));
+        // An unticked box stores "F": left empty, a ticket or edit right the box shows as
+        // withheld would be granted at login.
+        for (TwwCheckBox* box : RightsBoxes)
+            if (TField* f = ds->FindField(box->DataField())) f->SetAsString(box->ValueUnchecked);
     };
     ThinManagers.SetMasterSource(&DSUsers);
     ThinManagers.SetMasterFields(QStringLiteral("USER_UNIQUENUM"));

@@ -127,6 +127,23 @@ TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
     EXPECT_EQ(Stored("REPOSTU", "USER_FULLNAME"), "Changed");
 }
 
+TEST_F(UsersTest, ANewUsersUntickedBoxesStoreFSoLoginGrantsNothingUnseen)
+{
+    Open();
+    Type("FLAGS1", "FLAGSPW1");
+    users->GroupBoxClassification->findChild<TwwCheckBox*>("DBCCanMakeDT")->click();
+    TMessageBoxRecorder boxes;
+    users->BtPostClick();
+    ASSERT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+    // Empty ticket and edit flags would count as granted at login.
+    const std::pair<const char*, const char*> stored[] = {
+        {"IS_CANMAKEDT", "T"},         {"IS_CANMAKECT", "F"},         {"IS_CANMAKEVT", "F"},
+        {"IS_CANEDITCUSTOMERS", "F"},  {"IS_CANEDITPRODUCTS", "F"},   {"IS_WAREHOUSE", "F"},
+        {"IS_MANAGER", "F"},           {"IS_CANMAKEPO", "F"},
+    };
+    for (const auto& [column, value] : stored) EXPECT_EQ(Stored("FLAGS1", column), value) << column;
+}
+
 TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
 {
     MakeUser("REVOKEME", "REVPW1");
