@@ -86,6 +86,7 @@ TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
         {"PWRULE4", "clerk", "Password CLERK Already Used ", "", ""},
         {" pw|rule 5 ", " secret  five|x", "", "PW-RULE 5", "SECRET FIVE-X"},
         {"PWRULE6LONGNAMEX", "sixteen-chars-and-more", "", "PWRULE6LONGN", "SIXTEEN-CHARS-AN"},
+        {"o'rule7", "qu\"ote'7", "", "O'RULE7", "QU\"OTE'7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("name '") + c.name + "' password '" + c.password + "'");

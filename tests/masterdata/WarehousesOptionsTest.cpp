@@ -524,6 +524,42 @@ TEST_F(WarehousesOptionsTest, ClosingFromADetailPageReturnsToTheList)
     EXPECT_TRUE(form.isNull() || !form->isVisible());
 }
 
+TEST_F(WarehousesOptionsTest, CancelDiscardsChangesOnEveryDetailPage)
+{
+    QVN_Login().WarehouseOptionFlags.TankFarm = QVN_Login().WarehouseOptionFlags.Rentals = true;
+    QVN_Login().WarehouseOptionFlags.VtRequired = true;
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
+    struct Case {
+        TTabSheet* page;
+        TThinClientDataSet* ds;
+        const char* field;
+    } cases[] = {
+        {form->Tab_Vehicles, &form->ThinVehicles, "VEH_DESCRIPTION"},
+        {form->Tab_Drivers, &form->ThinDrivers, "DRIVER_NAME"},
+        {form->Tab_Tanks, &form->ThinTanks, "TANK_NAME"},
+        {form->Tab_Rentals, &form->ThinRentals, "DESCRIPTION"},
+        {form->Tab_TicketComments, &form->ThinTicketComments, "COMMENT"},
+        {form->Tab_Disclaimer, &form->ThinWareHouses, "VTTITLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page->Caption().toStdString());
+        form->PageControl->SetActivePage(c.page);
+        form->PageControlChange();
+        ASSERT_TRUE(HasRow(c.ds));
+        const QString was = FieldText(*c.ds, c.field);
+        c.ds->Edit();
+        c.ds->FieldByName(c.field)->SetAsString("CANCEL ME");
+        c.ds->Post();
+        ASSERT_TRUE(form->NeedToPost());
+        TMessageBoxRecorder boxes("Yes");
+        form->BtCancelClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "Cancel Changes?");
+        EXPECT_FALSE(form->NeedToPost());
+        EXPECT_EQ(FieldText(*c.ds, c.field), was);
+    }
+}
+
 TEST_F(WarehousesOptionsTest, ANonStaffUserSeesTheRecordReadOnly)
 {
     ExecSQLAndCommit("UPDATE WAREHOUSE_USERS SET W_IS_WAREHOUSE = 'F' WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = 2");
