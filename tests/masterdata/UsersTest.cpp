@@ -13,6 +13,8 @@
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -430,6 +432,34 @@ TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
     ASSERT_EQ(boxes.Calls().size(), 2u);
     EXPECT_EQ(boxes.Calls().back().Text,
               "You can not modify an User Manager's settings\nor modify users in an Archived Database ");
+}
+
+// Pictures of each page, and the rights box at 150 %, for a person to look at.
+TEST_F(UsersTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    const int was = ScreenZoom;
+    for (int zoom : {100, 150}) {
+        ScreenZoom = zoom;
+        Open();
+        auto shot = [&](const QString& what) {
+            for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+            users->grab().save(dir + QStringLiteral("/users-%1-%2.png").arg(zoom).arg(what));
+        };
+        ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+        users->GridUsersMouseDown();
+        shot("1-users");
+        if (zoom == 100) {
+            ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_MudCompanies->PageIndex()));
+            shot("2-mudcompanies");
+            ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_Warehouses->PageIndex()));
+            shot("3-warehouses");
+        }
+        users.reset();
+    }
+    ScreenZoom = was;
 }
 
 }  // namespace
