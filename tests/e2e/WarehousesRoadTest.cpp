@@ -131,7 +131,6 @@ TEST_F(WarehousesRoad, EverythingAddedStaysAfterReopening)
             f.ThinRentals.FieldByName("UNIT_NAME")->SetAsString("road pump");
             f.ThinRentals.FieldByName("DESCRIPTION")->SetAsString("trash pump");
             f.ThinRentals.FieldByName("SERIAL_NO")->SetAsString("rp-1");
-            f.ThinRentals.FieldByName("RENTAL_STATUS")->SetAsString("");
             f.BtPostClick();
             Page(f, f.Tab_Tanks);
             f.BtInsertClick();
@@ -164,6 +163,18 @@ TEST_F(WarehousesRoad, EverythingAddedStaysAfterReopening)
             EXPECT_TRUE(f.ThinWareHouseLinks.Locate("HOUSE_LINK_UNIQUENUM", second.toInt(), {}));
             f.GridWarehousesDblClick();
             EXPECT_TRUE(f.ThinVehicles.Locate("VEH_ID", "ROAD T1", {}));
+            Page(f, f.Tab_Drivers);
+            ASSERT_TRUE(f.ThinDrivers.Locate("DRIVER_NAME", "ROAD JOE", {}));
+            f.UpdateDrivers();
+            EXPECT_TRUE(f.ThinAssignedVehicles.Locate("VEH_ID", "ROAD T1", {}));
+            Page(f, f.Tab_Rentals);
+            EXPECT_TRUE(f.ThinRentals.Locate("UNIT_NAME", "ROAD PUMP", {}));
+            Page(f, f.Tab_Tanks);
+            EXPECT_TRUE(f.ThinTanks.Locate("TANK_NAME", "ROAD TANK", {}));
+            Page(f, f.Tab_Services);
+            ASSERT_TRUE(f.ThinServices.Locate("SERV_NAME", "ROAD SERVICE", {}));
+            EXPECT_EQ(FieldText(f.ThinServices, "SERV_STATUS"), "T");  // the changed price, active
+            EXPECT_DOUBLE_EQ(f.ThinServices.FieldByName("SERV_PRICE")->AsFloat(), 12.5);
             Page(f, f.Tab_TicketComments);
             EXPECT_TRUE(f.ThinTicketComments.Locate("COMMENT", "ROAD COMMENT", {}));
         }));

@@ -452,10 +452,13 @@ TEST_F(WarehousesOptionsTest, RentalUnitsAndTheirTickets)
     form->ThinRentals.FieldByName("UNIT_NAME")->SetAsString("zz tower");
     form->ThinRentals.FieldByName("DESCRIPTION")->SetAsString("light tower");
     form->ThinRentals.FieldByName("SERIAL_NO")->SetAsString("sn-1");
-    form->ThinRentals.FieldByName("RENTAL_STATUS")->SetAsString("");
     form->ThinRentals.Post();
     form->BtPostClick();
     EXPECT_EQ(Scalar("SELECT UNIT_STATUS || SERIAL_NO FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "TSN-1");
+    // A new unit is in the warehouse: listed again when the page is entered anew.
+    EXPECT_EQ(Scalar("SELECT COALESCE(RENTAL_STATUS, 'none') FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "");
+    form->PageControlChange();
+    EXPECT_TRUE(form->ThinRentals.Locate("UNIT_NAME", "ZZ TOWER", {}));
 
     // Out on a van ticket: listed under both filters, and not viewable here.
     const QString ticket = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE <> 'DT' AND "
