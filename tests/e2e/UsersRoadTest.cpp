@@ -174,6 +174,11 @@ TEST_F(UsersRoad, AUserAddedWithAccessStaysPrintsAndLogsInWithHisRights)
                 }
                 d.btnOKClick();
             });
+            // cups-pdf names the file after the job's title and id, and every run's scheduler
+            // counts from 1: a file an earlier run left would hide this run's.
+            const QString title = QString(QVN_Login().CurrentHouseName).replace(' ', '_') + "-UserAccessRights";
+            for (const QString& old : JobFiles())
+                if (old.startsWith(title + "-job_")) QFile::remove(CupsPdfFolder() + '/' + old);
             const QStringList before = JobFiles();
             const auto jobsBefore = Cups->Jobs();
             bool printed = false;
@@ -194,8 +199,7 @@ TEST_F(UsersRoad, AUserAddedWithAccessStaysPrintsAndLogsInWithHisRights)
                 // cups-pdf's ghostscript pass may drop the text of subset fonts: the text is
                 // read from the document the queue got, the pages from the file it wrote.
                 sent = Cups->DocumentFile(job);
-                const QString title = QString(FieldText(f.ThinUserAccessRights, "HOUSE_NAME")).replace(' ', '_');
-                const QString written = WrittenFile(before, title + "-UserAccessRights", job);
+                const QString written = WrittenFile(before, title, job);
                 ASSERT_FALSE(written.isEmpty()) << "no file from cups-pdf in " << CupsPdfFolder().toStdString();
                 WaitUntil([&] { return qvn::pdf::PdfPageCount(written) > 0; }, 60000);
                 EXPECT_EQ(qvn::pdf::PdfPageCount(written), qvn::pdf::PdfPageCount(sent));
