@@ -163,6 +163,55 @@ void ApplyButtonStyle(TColorSpeedButton* button)
 
 // ---------------------------------------------------------------- grids
 
+namespace {
+
+// The columns share the grid's visible width in the ratio of their set widths, whenever
+// the grid resizes or its columns are set again (Qt's own stretch would make them equal).
+class TProportionalColumns : public QObject {
+public:
+    explicit TProportionalColumns(TwwDBGrid* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+        QHeaderView* header = grid->horizontalHeader();
+        connect(header, &QHeaderView::sectionCountChanged, this, [this] { Apply(); });
+        connect(header, &QHeaderView::sectionResized, this, [this] { Apply(); });
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            Apply();
+        return false;
+    }
+
+private:
+    void Apply()
+    {
+        if (FApplying)
+            return;
+        const auto& columns = FGrid->Columns();
+        const int count = std::min(int(columns.size()), FGrid->horizontalHeader()->count());
+        const int width = FGrid->viewport()->width();
+        int total = 0;
+        for (int i = 0; i < count; ++i)
+            total += std::max(1, columns[size_t(i)].Width);
+        if (count == 0 || width <= 0)
+            return;
+        FApplying = true;
+        int used = 0;
+        for (int i = 0; i < count; ++i) {
+            // the last column takes what rounding left over
+            const int w = i == count - 1 ? width - used : MulDiv(width, std::max(1, columns[size_t(i)].Width), total);
+            FGrid->setColumnWidth(i, std::max(w, FGrid->horizontalHeader()->minimumSectionSize()));
+            used += w;
+        }
+        FApplying = false;
+    }
+    TwwDBGrid* FGrid;
+    bool FApplying = false;
+};
+
+}  // namespace
+
 void SetupDBGrid(TwwDBGrid* grid)
 {
     if (!grid)
@@ -208,11 +257,11 @@ void SetupDBGrid(TwwDBGrid* grid)
         const int columns = int(grid->Columns().size());
         const bool proportional =
             columns <= 3 || grid->objectName() == QLatin1String("DBGridDTCheckRO");
-        if (proportional) {
-            header->setSectionResizeMode(QHeaderView::Stretch);
-        } else {
-            header->setSectionResizeMode(QHeaderView::Fixed);
-            header->setStretchLastSection(false);
+        header->setSectionResizeMode(QHeaderView::Fixed);
+        header->setStretchLastSection(false);
+        if (proportional && !grid->property("ProportionalColumns").toBool()) {
+            grid->setProperty("ProportionalColumns", true);
+            new TProportionalColumns(grid);
         }
         if (columns > 3)
             grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -115,9 +115,13 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
         for (const char* name : JoinedUserFields)
             if (TField* f = ds->FindField(QLatin1String(name))) f->ReadOnly = true;
     };
-    ThinUsers.OnNewRecord = [](TDataSet* ds) {
+    ThinUsers.OnNewRecord = [this](TDataSet* ds) {
         ds->FieldByName(QStringLiteral("USER_UNIQUENUM"))->SetAsInteger(0);
         ds->FieldByName(QStringLiteral("USER_STATUS"))->SetAsString(QStringLiteral("T"));
+        // An unticked box stores "F": left empty, a ticket or edit right the box shows as
+        // withheld would be granted at login.
+        for (TwwCheckBox* box : RightsBoxes)
+            if (TField* f = ds->FindField(box->DataField())) f->SetAsString(box->ValueUnchecked);
     };
     ThinManagers.SetMasterSource(&DSUsers);
     ThinManagers.SetMasterFields(QStringLiteral("USER_UNIQUENUM"));
@@ -226,15 +230,19 @@ void TFUsers::BuildUsersPage()
     record->addRow(QStringLiteral("User Name"), DBEUser_Name);
     record->addRow(QStringLiteral("Full Name"), DBEUser_FullName);
     record->addRow(QStringLiteral("Password"), DBEUser_Password);
+    // The revealed password covers the note in the same place; the cell follows the font,
+    // which the zoom enlarges after the page is built.
     auto* note = new QWidget(Tab_Users);
+    auto* noteCell = new QGridLayout(note);
+    noteCell->setContentsMargins(0, 0, 0, 0);
     LB_Users_Are = new QLabel(QStringLiteral("Users are uniquely identified by their password only"), note);
     LB_Users_Are->setObjectName("LB_Users_Are");
     StaticUser_PW = new QLabel(note);
     StaticUser_PW->setObjectName("StaticUser_PW");
     StaticUser_PW->setAutoFillBackground(true);
     StaticUser_PW->hide();
-    note->setFixedHeight(LB_Users_Are->sizeHint().height());
-    note->setMinimumWidth(LB_Users_Are->sizeHint().width());
+    noteCell->addWidget(LB_Users_Are, 0, 0);
+    noteCell->addWidget(StaticUser_PW, 0, 0);
     record->addRow(QString(), note);
     struct TContact { const char* name; const char* field; const char* caption; int size; };
     for (const TContact& c : {TContact{"DBEAddress", "ADDRESS", "Address", 80}, TContact{"DBECity", "CITY", "City", 20},
@@ -272,10 +280,7 @@ void TFUsers::BuildUsersPage()
     BtRemoveFromEmail = Button(Tab_Users, "BtRemoveFromEmail", QStringLiteral("Remove from Inventory Email Notices"));
     BtMarkUserForTesting = Button(Tab_Users, "BtMarkUserForTesting", QStringLiteral("Mark User for Testing"));
     BtMarkUserForTesting->hide();
-    for (TColorSpeedButton* b : {BtResetLastLogin, BtClearSuspended, BtRemoveFromEmail}) {
-        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + 16);
-        cmds->addWidget(b);
-    }
+    for (TColorSpeedButton* b : {BtResetLastLogin, BtClearSuspended, BtRemoveFromEmail}) cmds->addWidget(b);
     cmds->addStretch(1);
     left->addLayout(cmds);
     right->addStretch(1);
@@ -353,6 +358,9 @@ void TFUsers::FormShow()
     OpenUsers(LookupText);
     if (!ThinManagers.Active()) ThinManagers.Open();
     LayoutRights();
+    // Captions on one line in the zoomed font.
+    for (TColorSpeedButton* b : {BtResetLastLogin, BtClearSuspended, BtRemoveFromEmail})
+        b->setMinimumWidth(b->fontMetrics().horizontalAdvance(b->Caption()) + Zoomed(16));
     // The window grows to fit the laid-out rights box and the record beside the list.
     if (QLayout* l = layout()) l->setSizeConstraint(QLayout::SetMinimumSize);
     adjustSize();
@@ -701,7 +709,6 @@ void TFUsers::DBEUser_PasswordMouseDown()
 {
     if (!HasRight(urSuperUser) || !HasRow(&ThinUsers) || SelectedUser() < 1000) return;
     StaticUser_PW->setText(UnscrambleText(DBEUser_Password->text()));
-    StaticUser_PW->setGeometry(LB_Users_Are->geometry());
     StaticUser_PW->show();
     StaticUser_PW->raise();
 }

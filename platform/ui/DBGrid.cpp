@@ -849,6 +849,12 @@ void TwwDBGrid::mouseDoubleClickEvent(QMouseEvent* e) {
     QTableView::mouseDoubleClickEvent(e);
 }
 
+void TwwDBGrid::changeEvent(QEvent* e) {
+    QTableView::changeEvent(e);
+    // Rows fit the font the grid has now (a zoom enlarges it after the grid was built).
+    if (e->type() == QEvent::FontChange) verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}
+
 void TwwDBGrid::keyPressEvent(QKeyEvent* e) {
     const QModelIndex idx = currentIndex();
     if (e->key() == Qt::Key_Space && idx.isValid() && state() != EditingState) {

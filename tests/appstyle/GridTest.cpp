@@ -7,6 +7,7 @@
 #include "platform/data/DataSource.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <gtest/gtest.h>
 
@@ -135,7 +136,18 @@ TEST(SetupDBGrid, ColoursOptionsAndTitlePainter)
     narrow.grid.SetSelected({"PROD_NAME\t20\tP", "QTY_ONHAND\t8\tQ"});
     SetupDBGrid(&narrow.grid);
     EXPECT_TRUE(narrow.grid.showGrid());
-    EXPECT_EQ(narrow.grid.horizontalHeader()->sectionResizeMode(0), QHeaderView::Stretch);
+    // Few columns share the width in the ratio of their set widths (20 : 8), whatever it is.
+    for (int width : {420, 700}) {
+        narrow.grid.resize(width, 200);
+        narrow.grid.show();
+        QCoreApplication::processEvents();
+        const int a = narrow.grid.columnWidth(0), b = narrow.grid.columnWidth(1);
+        EXPECT_EQ(a + b, narrow.grid.viewport()->width()) << width;
+        EXPECT_NEAR(double(a) / b, 20.0 / 8, 0.05) << width;
+    }
+    // Setting the columns again keeps the share.
+    narrow.grid.SetSelected({"PROD_NAME\t10\tP", "QTY_ONHAND\t10\tQ"});
+    EXPECT_NEAR(narrow.grid.columnWidth(0), narrow.grid.columnWidth(1), 1);
 }
 
 TEST(SortGridByField, SecondSortReversesAndKeepsToItsOwnOrder)

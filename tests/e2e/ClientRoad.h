@@ -25,18 +25,19 @@
 #include <functional>
 #include <memory>
 
-/// Runs `act` on the first modal window of type T once it is up, while `open` runs; the
-/// window is closed afterwards when `act` left it open (twice: a form with list tabs goes
-/// back to its first tab on the first close).
+/// Runs `act` on the first modal window of type T once it is up (and `ready` holds, when
+/// given), while `open` runs; the window is closed afterwards when `act` left it open
+/// (twice: a form with list tabs goes back to its first tab on the first close).
 template <class T>
-bool WhileModal(const std::function<void()>& open, const std::function<void(T&)>& act)
+bool WhileModal(const std::function<void()>& open, const std::function<void(T&)>& act,
+                const std::function<bool(T&)>& ready = {})
 {
     bool acted = false;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (acted || !w || !w->isVisible()) return;
+        if (acted || !w || !w->isVisible() || (ready && !ready(*w))) return;
         acted = true;
         act(*w);
         for (int i = 0; i < 2 && w->isVisible(); ++i) w->close();
@@ -87,10 +88,11 @@ protected:
         SetSettingsFile(QString());
     }
 
-    /// Logs `user` in through `login` and runs `inMenu` once the warehouse menu runs its
-    /// own event loop (its showing has run to its end); then the menu is closed.
-    /// False when the menu never ran.
-    bool InMenu(TQVN_Login& login, const QString& user, const std::function<void(TFBase& menu)>& inMenu)
+    /// Logs `user` in through `login` (the demo's users have their name as password) and
+    /// runs `inMenu` once the warehouse menu runs its own event loop (its showing has run
+    /// to its end); then the menu is closed.  False when the menu never ran.
+    bool InMenu(TQVN_Login& login, const QString& user, const std::function<void(TFBase& menu)>& inMenu,
+                const QString& password = QString())
     {
         bool ran = false;
         QTimer poll;
@@ -105,7 +107,7 @@ protected:
         });
         poll.start();
         login.EUserName->setText(user);
-        login.EPassword->setText(user);
+        login.EPassword->setText(password.isEmpty() ? user : password);
         login.BtNameClick();
         return ran;
     }

@@ -13,6 +13,8 @@
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <gtest/gtest.h>
@@ -86,6 +88,7 @@ TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
         {"PWRULE4", "clerk", "Password CLERK Already Used ", "", ""},
         {" pw|rule 5 ", " secret  five|x", "", "PW-RULE 5", "SECRET FIVE-X"},
         {"PWRULE6LONGNAMEX", "sixteen-chars-and-more", "", "PWRULE6LONGN", "SIXTEEN-CHARS-AN"},
+        {"o'rule7", "qu\"ote'7", "", "O'RULE7", "QU\"OTE'7"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("name '") + c.name + "' password '" + c.password + "'");
@@ -125,6 +128,23 @@ TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
     users->BtPostClick();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_EQ(Stored("REPOSTU", "USER_FULLNAME"), "Changed");
+}
+
+TEST_F(UsersTest, ANewUsersUntickedBoxesStoreFSoLoginGrantsNothingUnseen)
+{
+    Open();
+    Type("FLAGS1", "FLAGSPW1");
+    users->GroupBoxClassification->findChild<TwwCheckBox*>("DBCCanMakeDT")->click();
+    TMessageBoxRecorder boxes;
+    users->BtPostClick();
+    ASSERT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+    // Empty ticket and edit flags would count as granted at login.
+    const std::pair<const char*, const char*> stored[] = {
+        {"IS_CANMAKEDT", "T"},         {"IS_CANMAKECT", "F"},         {"IS_CANMAKEVT", "F"},
+        {"IS_CANEDITCUSTOMERS", "F"},  {"IS_CANEDITPRODUCTS", "F"},   {"IS_WAREHOUSE", "F"},
+        {"IS_MANAGER", "F"},           {"IS_CANMAKEPO", "F"},
+    };
+    for (const auto& [column, value] : stored) EXPECT_EQ(Stored("FLAGS1", column), value) << column;
 }
 
 TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
@@ -412,6 +432,34 @@ TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
     ASSERT_EQ(boxes.Calls().size(), 2u);
     EXPECT_EQ(boxes.Calls().back().Text,
               "You can not modify an User Manager's settings\nor modify users in an Archived Database ");
+}
+
+// Pictures of each page, and the rights box at 150 %, for a person to look at.
+TEST_F(UsersTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    const int was = ScreenZoom;
+    for (int zoom : {100, 150}) {
+        ScreenZoom = zoom;
+        Open();
+        auto shot = [&](const QString& what) {
+            for (int i = 0; i < 30; ++i) QCoreApplication::processEvents();
+            users->grab().save(dir + QStringLiteral("/users-%1-%2.png").arg(zoom).arg(what));
+        };
+        ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+        users->GridUsersMouseDown();
+        shot("1-users");
+        if (zoom == 100) {
+            ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_MudCompanies->PageIndex()));
+            shot("2-mudcompanies");
+            ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_Warehouses->PageIndex()));
+            shot("3-warehouses");
+        }
+        users.reset();
+    }
+    ScreenZoom = was;
 }
 
 }  // namespace

@@ -452,10 +452,13 @@ TEST_F(WarehousesOptionsTest, RentalUnitsAndTheirTickets)
     form->ThinRentals.FieldByName("UNIT_NAME")->SetAsString("zz tower");
     form->ThinRentals.FieldByName("DESCRIPTION")->SetAsString("light tower");
     form->ThinRentals.FieldByName("SERIAL_NO")->SetAsString("sn-1");
-    form->ThinRentals.FieldByName("RENTAL_STATUS")->SetAsString("");
     form->ThinRentals.Post();
     form->BtPostClick();
     EXPECT_EQ(Scalar("SELECT UNIT_STATUS || SERIAL_NO FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "TSN-1");
+    // A new unit is in the warehouse: listed again when the page is entered anew.
+    EXPECT_EQ(Scalar("SELECT COALESCE(RENTAL_STATUS, 'none') FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "");
+    form->PageControlChange();
+    EXPECT_TRUE(form->ThinRentals.Locate("UNIT_NAME", "ZZ TOWER", {}));
 
     // Out on a van ticket: listed under both filters, and not viewable here.
     const QString ticket = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE <> 'DT' AND "
@@ -522,6 +525,42 @@ TEST_F(WarehousesOptionsTest, ClosingFromADetailPageReturnsToTheList)
     EXPECT_FALSE(form->NeedToPost());
     EXPECT_TRUE(form->close());
     EXPECT_TRUE(form.isNull() || !form->isVisible());
+}
+
+TEST_F(WarehousesOptionsTest, CancelDiscardsChangesOnEveryDetailPage)
+{
+    QVN_Login().WarehouseOptionFlags.TankFarm = QVN_Login().WarehouseOptionFlags.Rentals = true;
+    QVN_Login().WarehouseOptionFlags.VtRequired = true;
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
+    struct Case {
+        TTabSheet* page;
+        TThinClientDataSet* ds;
+        const char* field;
+    } cases[] = {
+        {form->Tab_Vehicles, &form->ThinVehicles, "VEH_DESCRIPTION"},
+        {form->Tab_Drivers, &form->ThinDrivers, "DRIVER_NAME"},
+        {form->Tab_Tanks, &form->ThinTanks, "TANK_NAME"},
+        {form->Tab_Rentals, &form->ThinRentals, "DESCRIPTION"},
+        {form->Tab_TicketComments, &form->ThinTicketComments, "COMMENT"},
+        {form->Tab_Disclaimer, &form->ThinWareHouses, "VTTITLE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page->Caption().toStdString());
+        form->PageControl->SetActivePage(c.page);
+        form->PageControlChange();
+        ASSERT_TRUE(HasRow(c.ds));
+        const QString was = FieldText(*c.ds, c.field);
+        c.ds->Edit();
+        c.ds->FieldByName(c.field)->SetAsString("CANCEL ME");
+        c.ds->Post();
+        ASSERT_TRUE(form->NeedToPost());
+        TMessageBoxRecorder boxes("Yes");
+        form->BtCancelClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, "Cancel Changes?");
+        EXPECT_FALSE(form->NeedToPost());
+        EXPECT_EQ(FieldText(*c.ds, c.field), was);
+    }
 }
 
 TEST_F(WarehousesOptionsTest, ANonStaffUserSeesTheRecordReadOnly)

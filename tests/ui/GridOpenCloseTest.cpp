@@ -94,4 +94,14 @@ TEST_F(Houses, ClosingIsNoRowChangeAndAReopenFromTheCloseNoticeStandsWhole) {
     EXPECT_EQ(grid.GridModel()->columnCount(), 2);
 }
 
+TEST_F(Houses, RowsGrowWithALargerFont) {
+    const int small = grid.rowHeight(0);
+    QFont f = grid.font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    grid.setFont(f);  // as the screen zoom does after the form was built
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.rowHeight(0), small);
+    EXPECT_EQ(grid.rowHeight(0), grid.fontMetrics().height() + 4);
+}
+
 }  // namespace
