@@ -1,6 +1,7 @@
 #include "ThinNet/ThinClientDataSet.h"
 
 #include "ThinNet/ThinClientSocket.h"
+#include "ThinNet/ThinDesignData.h"
 #include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
 #include "platform/data/Formats.h"
@@ -136,8 +137,10 @@ void TThinBaseClientDataSet::SetParams(const TThinParamList& list) { list.CopyTo
 
 void TThinBaseClientDataSet::PrepareParams() {
     if (!FStoredProcedure.isEmpty()) {
-        // The procedure's parameters come from the server's design data; without it the
-        // caller sets them by name.
+        // Without a connection the caller's parameters stay as they are.
+        if (!IsSocketUsable()) return;
+        const QStringList lines = GetStoredProcColumns(this);
+        FParams.CreateFromDesignList(&lines);
         return;
     }
     FParams.CreateParamsFromSQL(FSQL);
@@ -162,6 +165,9 @@ void TThinBaseClientDataSet::SetServerMethod(const QString& name) {
     }
     FMetaDataRequest = mdBusinessObjects;
     FServerMethod = name;
+    if (!IsSocketUsable()) return;
+    const QStringList lines = GetBusObjectParams(this);
+    FParams.CreateFromDesignList(&lines);
 }
 
 void TThinBaseClientDataSet::SetProviderName(const QString& name) {
@@ -169,6 +175,17 @@ void TThinBaseClientDataSet::SetProviderName(const QString& name) {
     if (name.isEmpty()) {
         ServerDataSet.clear();
         FMetaDataRequest = mdNormalQuery;
+        return;
+    }
+    const bool nothingElse = FSQL.join(QString()).isEmpty() && FTableName.isEmpty() && FServerMethod.isEmpty() &&
+                             ServerDataSet.isEmpty();
+    if (Loading || !nothingElse || !IsSocketUsable()) return;
+    const QStringList lines = GetProviderParams(this);
+    if (!lines.isEmpty()) FParams.CreateFromDesignList(&lines);
+    const QString dataSet = GetProviderDataSet(this);
+    if (!dataSet.isEmpty()) {
+        FMetaDataRequest = mdCustomDataSets;
+        ServerDataSet = dataSet;
     }
 }
 
