@@ -4,6 +4,7 @@
 #include "ThinNet/ThinDesignData.h"
 #include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
+#include "platform/data/FieldProperties.h"
 #include "platform/data/Formats.h"
 
 #include <cmath>
@@ -379,8 +380,14 @@ void TThinBaseClientDataSet::DataEventHook(TDataEvent e, const void* info) {
 void TThinBaseClientDataSet::DoAfterOpen() {
     if (SuitCaseData.Active && !SuitCaseData.FileName.isEmpty()) LoadFromFile(SuitCaseData.FileName);
     if (!FFieldPropertyStream.isEmpty()) {
-        // Display properties of the server's fields: kept for a designer; dropped here.
-        FFieldPropertyStream.clear();
+        // The server's display properties for the fields: cosmetic, so one that cannot be
+        // read is reported and the open stands.
+        const QByteArray stream = std::exchange(FFieldPropertyStream, QByteArray());
+        try {
+            LoadFieldProperties(this, stream);
+        } catch (...) {
+            HandleThinApplicationException(std::current_exception());
+        }
     }
     if (IsSocketUsable()) DoAfterPopulate();
     if (!SuitCaseData.Active && FSocket && !FSocket->Active() && FSocket->ClientType != ctBlocking) {
