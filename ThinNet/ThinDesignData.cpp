@@ -31,14 +31,20 @@ QStringList RowsAsDesignLines(TDataSet& rows) {
 
 bool CanAsk(TThinBaseClientDataSet* ds) { return ds && ds->IsSocketUsable(); }
 
+// The rows of a look-up about `name` as design lines; `set` gives the name its place.
+template <typename Set>
+QStringList LookupLines(TThinBaseClientDataSet* ds, const QString& name, TThinMetaData request, Set set) {
+    if (!CanAsk(ds) || name.isEmpty()) return {};
+    TThinClientDataSet look;
+    OpenLookup(look, ds, request, [&](TThinClientDataSet& l) { (l.*set)(name); });
+    return RowsAsDesignLines(look);
+}
+
 }  // namespace
 
 QStringList GetStoredProcColumns(TThinBaseClientDataSet* DataSet) {
-    if (!CanAsk(DataSet) || DataSet->StoredProcedure().isEmpty()) return {};
-    TThinClientDataSet look;
-    OpenLookup(look, DataSet, mdStoredProcColumns,
-               [&](TThinClientDataSet& l) { l.SetTableName(DataSet->StoredProcedure()); });
-    return RowsAsDesignLines(look);
+    return LookupLines(DataSet, DataSet ? DataSet->StoredProcedure() : QString(), mdStoredProcColumns,
+                       &TThinClientDataSet::SetTableName);
 }
 
 QString GetProviderDataSet(TThinBaseClientDataSet* DataSet) {
@@ -51,17 +57,11 @@ QString GetProviderDataSet(TThinBaseClientDataSet* DataSet) {
 }
 
 QStringList GetProviderParams(TThinBaseClientDataSet* DataSet) {
-    if (!CanAsk(DataSet) || DataSet->ProviderName().isEmpty()) return {};
-    TThinClientDataSet look;
-    OpenLookup(look, DataSet, mdProviderParams,
-               [&](TThinClientDataSet& l) { l.SetProviderName(DataSet->ProviderName()); });
-    return RowsAsDesignLines(look);
+    return LookupLines(DataSet, DataSet ? DataSet->ProviderName() : QString(), mdProviderParams,
+                       &TThinClientDataSet::SetProviderName);
 }
 
 QStringList GetBusObjectParams(TThinBaseClientDataSet* DataSet) {
-    if (!CanAsk(DataSet) || DataSet->ServerMethod().isEmpty()) return {};
-    TThinClientDataSet look;
-    OpenLookup(look, DataSet, mdBusObjectParams,
-               [&](TThinClientDataSet& l) { l.SetServerMethod(DataSet->ServerMethod()); });
-    return RowsAsDesignLines(look);
+    return LookupLines(DataSet, DataSet ? DataSet->ServerMethod() : QString(), mdBusObjectParams,
+                       &TThinClientDataSet::SetServerMethod);
 }
