@@ -131,6 +131,7 @@ TThinPopulateForm::TThinPopulateForm(QWidget* parent) : QMainWindow(parent) {
             ServerInfoGrid->setItem(i, 0, new QTableWidgetItem(list[i].Name()));
             ServerInfoGrid->setItem(i, 1, new QTableWidgetItem(list[i].AsString()));
         }
+        ServerInfoGrid->resizeColumnToContents(0);
     };
     PrepareDataSet(ResultDataSet, QStringLiteral("ResultDataSet"), mdNormalQuery);
     PrepareDataSet(MetaDataSet, QStringLiteral("MetaDataSet"), mdTables);
@@ -233,6 +234,7 @@ void TThinPopulateForm::BuildWindow() {
     ServerInfoGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ServerInfoGrid->horizontalHeader()->setStretchLastSection(true);
     ServerInfoGrid->verticalHeader()->hide();
+    ServerInfoGrid->verticalHeader()->setDefaultSectionSize(ServerInfoGrid->fontMetrics().height() + 6);
     PageServerInfo->layout()->addWidget(ServerInfoGrid);
 
     PageFieldList = plainPage(QStringLiteral("Field list"));
@@ -355,8 +357,6 @@ bool TThinPopulateForm::BtConnectClick() {
         connected = ThinClientSocket1.WaitForConnected(5000);
     }
     ThinClientSocket1.OnLoginAttempt = nullptr;
-    // the password is needed only for the login: it is not kept once that is over
-    ThinClientSocket1.Password.clear();
     if (!connected && !FLoginRefused) {
         ThinClientSocket1.Close();
         Message(unable);
