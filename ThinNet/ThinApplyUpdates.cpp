@@ -2,6 +2,7 @@
 // post (umAfterPost), the server-generated form, and the refetch of inserted rows.
 
 #include "ThinNet/ThinClientDataSet.h"
+#include "platform/data/FieldProperties.h"
 #include "ThinNet/ThinClientSocket.h"
 #include "ThinNet/wire/ThinStringLine.h"
 
@@ -155,6 +156,8 @@ void TThinUpdateClientDataSet::ServerApplyUpdates(QString& ErrorText) {
         }
         if (!AutoIncrementField.isEmpty()) excluded << AutoIncrementField;
         current.Open();
+        CopyFieldPropertiesFrom(this, &current);
+        current.Fields()[0]->Visible = false;
         FChangeLog->First();
         while (!FChangeLog->Eof()) {
             const qint32 no = FChangeLog->Fields()[EntryBookMark]->AsInteger();

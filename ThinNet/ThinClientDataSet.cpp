@@ -1,8 +1,10 @@
 #include "ThinNet/ThinClientDataSet.h"
 
 #include "ThinNet/ThinClientSocket.h"
+#include "ThinNet/ThinDesignData.h"
 #include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
+#include "platform/data/FieldProperties.h"
 #include "platform/data/Formats.h"
 
 #include <cmath>
@@ -136,8 +138,10 @@ void TThinBaseClientDataSet::SetParams(const TThinParamList& list) { list.CopyTo
 
 void TThinBaseClientDataSet::PrepareParams() {
     if (!FStoredProcedure.isEmpty()) {
-        // The procedure's parameters come from the server's design data; without it the
-        // caller sets them by name.
+        // Without a connection the caller's parameters stay as they are.
+        if (!IsSocketUsable()) return;
+        const QStringList lines = GetStoredProcColumns(this);
+        FParams.CreateFromDesignList(&lines);
         return;
     }
     FParams.CreateParamsFromSQL(FSQL);
@@ -162,6 +166,9 @@ void TThinBaseClientDataSet::SetServerMethod(const QString& name) {
     }
     FMetaDataRequest = mdBusinessObjects;
     FServerMethod = name;
+    if (!IsSocketUsable()) return;
+    const QStringList lines = GetBusObjectParams(this);
+    FParams.CreateFromDesignList(&lines);
 }
 
 void TThinBaseClientDataSet::SetProviderName(const QString& name) {
@@ -169,6 +176,17 @@ void TThinBaseClientDataSet::SetProviderName(const QString& name) {
     if (name.isEmpty()) {
         ServerDataSet.clear();
         FMetaDataRequest = mdNormalQuery;
+        return;
+    }
+    const bool nothingElse = FSQL.join(QString()).isEmpty() && FTableName.isEmpty() && FServerMethod.isEmpty() &&
+                             ServerDataSet.isEmpty();
+    if (Loading || !nothingElse || !IsSocketUsable()) return;
+    const QStringList lines = GetProviderParams(this);
+    if (!lines.isEmpty()) FParams.CreateFromDesignList(&lines);
+    const QString dataSet = GetProviderDataSet(this);
+    if (!dataSet.isEmpty()) {
+        FMetaDataRequest = mdCustomDataSets;
+        ServerDataSet = dataSet;
     }
 }
 
@@ -362,8 +380,14 @@ void TThinBaseClientDataSet::DataEventHook(TDataEvent e, const void* info) {
 void TThinBaseClientDataSet::DoAfterOpen() {
     if (SuitCaseData.Active && !SuitCaseData.FileName.isEmpty()) LoadFromFile(SuitCaseData.FileName);
     if (!FFieldPropertyStream.isEmpty()) {
-        // Display properties of the server's fields: kept for a designer; dropped here.
-        FFieldPropertyStream.clear();
+        // The server's display properties for the fields: cosmetic, so one that cannot be
+        // read is reported and the open stands.
+        const QByteArray stream = std::exchange(FFieldPropertyStream, QByteArray());
+        try {
+            LoadFieldProperties(this, stream);
+        } catch (...) {
+            HandleThinApplicationException(std::current_exception());
+        }
     }
     if (IsSocketUsable()) DoAfterPopulate();
     if (!SuitCaseData.Active && FSocket && !FSocket->Active() && FSocket->ClientType != ctBlocking) {

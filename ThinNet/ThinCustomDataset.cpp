@@ -557,6 +557,9 @@ void TThinCustomDataset::SetFieldData(TField* f, const void* src) {
         const TThinFieldItem& it = FRecords->Fields[li];
         char* dst = buf + it.Offset;
         const int t = it.DataType % 128;
+        // kept for a value the field's constraint refuses
+        const QByteArray old = f->CustomConstraint.isEmpty() ? QByteArray() : QByteArray(dst, it.Size);
+        const bool oldNull = FRecords->IsFieldNull(buf, li);
         bool isNull = src == nullptr;
         memset(dst, 0, size_t(it.Size));
         if (src) {
@@ -572,8 +575,83 @@ void TThinCustomDataset::SetFieldData(TField* f, const void* src) {
             }
         }
         FRecords->SetFieldNull(buf, li, isNull);
+        if (!f->CustomConstraint.isEmpty()) CheckConstraint(f, li, buf, old, oldNull);
     }
     DataEvent(deFieldChange, f);
+}
+
+void TThinCustomDataset::CheckConstraint(TField* f, int li, char* buf, const QByteArray& old, bool oldNull) {
+    const auto restore = [&] {
+        memcpy(buf + FRecords->Fields[li].Offset, old.constData(), size_t(old.size()));
+        FRecords->SetFieldNull(buf, li, oldNull);
+    };
+    bool passed = false;
+    try {
+        TThinFilterTreeReader reader(this, ConstraintExpression(f->CustomConstraint, f->FieldName));
+        // only a false result refuses: an expression that comes out NULL is not false
+        const QVariant v = reader.Evaluate();
+        passed = !v.isValid() || FilterTruth(v);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    if (passed) return;
+    restore();
+    // a field given a constraint but no message still says which field refused the value
+    DatabaseError(!f->ConstraintErrorMessage.isEmpty()
+                      ? f->ConstraintErrorMessage
+                      : QStringLiteral("Field '%1' does not meet its constraint %2")
+                            .arg(f->DisplayLabel(), f->CustomConstraint));
+}
+
+namespace {
+bool IsConstraintWordChar(QChar c) {
+    const ushort u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= '`' && u <= 'z') || u == '_';
+}
+
+// Calls word(start, length) for every word outside quoted text.
+template <typename Word>
+void ForEachConstraintWord(const QString& text, Word word) {
+    QChar quote;
+    for (int i = 0; i < text.size();) {
+        const QChar c = text[i];
+        if (!quote.isNull()) {
+            if (c == quote) quote = QChar();
+            ++i;
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+            ++i;
+        } else if (IsConstraintWordChar(c)) {
+            int end = i;
+            while (end < text.size() && IsConstraintWordChar(text[end])) ++end;
+            word(i, end - i);
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+}
+}  // namespace
+
+QString ConstraintExpression(const QString& Constraint, const QString& FieldName) {
+    static const QString keywords = QStringLiteral("^OR^TRUE^FALSE^AND^NOT^LIKE^");
+    QString first;
+    ForEachConstraintWord(Constraint, [&](int start, int length) {
+        if (!first.isEmpty()) return;
+        const QString w = Constraint.mid(start, length);
+        const bool hasLetter = std::any_of(w.begin(), w.end(), [](QChar c) { return c.isLetter(); });
+        if (hasLetter && !keywords.contains(u'^' + w.toUpper() + u'^')) first = w;
+    });
+    if (first.isEmpty()) return Constraint;
+    QString out;
+    int copied = 0;
+    ForEachConstraintWord(Constraint, [&](int start, int length) {
+        if (Constraint.mid(start, length).compare(first, Qt::CaseInsensitive) != 0) return;
+        out += Constraint.mid(copied, start - copied) + FieldName;
+        copied = start + length;
+    });
+    return out + Constraint.mid(copied);
 }
 
 QByteArray TThinCustomDataset::GetBlobData(TField* f) {

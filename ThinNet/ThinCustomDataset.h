@@ -154,6 +154,9 @@ protected:
 private:
     friend class TThinDataLink;
     void ParseFilter();
+    /// Refuses a value written into field f (list index li) that its constraint rejects:
+    /// the old bytes and null flag go back and a database error is raised.
+    void CheckConstraint(TField* f, int li, char* buf, const QByteArray& old, bool oldNull);
     void BuildVisible() const;
     QString FieldErrorName(const TField* f) const;
 
@@ -170,6 +173,12 @@ private:
     mutable quint64 FVisibleGen = ~0ull;
     quint64 FChangeGen = 0;
 };
+
+/// The filter expression a field's constraint is checked as: the constraint's first field
+/// name (its first word outside quoted text that holds a letter and is none of OR, TRUE,
+/// FALSE, AND, NOT, LIKE) replaced, wherever it stands as a word outside quoted text and
+/// in any case, by FieldName.  A word is made of letters, digits, "_" and "`".
+QString ConstraintExpression(const QString& Constraint, const QString& FieldName);
 
 /// A local table whose fields are declared by FastFields.
 class TThinDataSet : public TThinCustomDataset {

@@ -24,7 +24,7 @@ constexpr int kNameSize = 63;
 enum MetaCode {
     mdTables = 100, mdIndexes = 101, mdFields = 102, mdViews = 103, mdStoredProcs = 104,
     mdForeignKeys = 105, mdSystemTables = 106, mdDBMSName = 107, mdPrimeKeys = 108,
-    mdStoredProcColumns = 109,
+    mdStoredProcColumns = 109, mdProviders = 113, mdBusObjectParams = 114, mdProviderParams = 115,
 };
 
 struct MetaColumn {
@@ -211,6 +211,14 @@ void ReplyMeta(TRequestContext& ctx, int64_t code, const QByteArray& name)
                    "AND S2.RDB$FIELD_POSITION = S.RDB$FIELD_POSITION "
                    "WHERE (RC.RDB$RELATION_NAME = ? OR RC.RDB$RELATION_NAME = UPPER(?)) "
                    "AND RC.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' ORDER BY 1, S.RDB$FIELD_POSITION");
+        break;
+    case mdProviders:
+        // No providers or business objects here: the layouts a client reads, without rows.
+        cols = {{"OWNER_NAME", kFtString, kNameSize}, {"DATASET_NAME", kFtString, kNameSize}};
+        break;
+    case mdBusObjectParams:
+    case mdProviderParams:
+        cols = {{"PARAM_NAME", kFtString, kNameSize}, {"PARAM_TYPE", kFtInteger, 0}, {"DATA_TYPE", kFtInteger, 0}};
         break;
     default:
         throw std::runtime_error("unsupported provider request " + std::to_string(code));

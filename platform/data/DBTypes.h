@@ -56,3 +56,5 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TFilterOptions)
 bool IsBlobType(TFieldType t);
 /// True for the text types held in the record.
 bool IsTextType(TFieldType t);
+/// The type's name as field lists show it ("String", "Integer", ...); "Unknown" out of range.
+const char* FieldTypeName(int t);

@@ -1,7 +1,9 @@
 #include "platform/data/Field.h"
+
 #include "platform/data/DataSet.h"
 #include "platform/data/Formats.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -30,6 +32,19 @@ int TField::Index() const {
     for (int i = 0; i < int(l.size()); ++i)
         if (l[size_t(i)] == this) return i;
     return -1;
+}
+
+void TField::SetIndex(int value) {
+    const int current = Index();
+    if (current < 0) return;
+    auto& list = FDataSet->FFieldList;
+    value = std::clamp(value, 0, int(list.size()) - 1);
+    if (value == current) return;
+    list.erase(list.begin() + current);
+    list.insert(list.begin() + value, this);
+    // controls that hold the columns in order take them anew
+    ++FDataSet->FFieldsGeneration;
+    if (FDataSet->Active()) FDataSet->DataEvent(deLayoutChange);
 }
 
 int TField::DataSize() const {

@@ -34,6 +34,9 @@ public:
     int FieldNo() const { return FFieldNo; }
     /// Position among the dataset's fields (0-based).
     int Index() const;
+    /// Moves the field to that position among its dataset's fields (clamped); the data
+    /// it reads stays its own.
+    void SetIndex(int value);
     /// Offset of a calculated or lookup field in the dataset's calculation area.
     int Offset() const { return FOffset; }
     /// Bytes this field takes in a native field buffer.
@@ -57,6 +60,10 @@ public:
     int Precision = 15;
     qint64 MinValue = 0, MaxValue = 0;  // integer fields; both 0 = no range
     Qt::Alignment Alignment = Qt::AlignLeft;
+    /// An expression every value written must satisfy (datasets that check it: the
+    /// in-memory ones), and the message given when one does not.
+    QString CustomConstraint;
+    QString ConstraintErrorMessage;
 
     // --- lookup fields (FieldKind fkLookup) ---
     TDataSet* LookupDataSet = nullptr;

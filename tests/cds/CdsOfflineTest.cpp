@@ -2,6 +2,7 @@
 // as the server sends them, the change log, and the statements built from it.
 
 #include "ThinNet/ThinClientDataSet.h"
+#include "platform/data/FieldProperties.h"
 #include "platform/data/Formats.h"
 
 #include <QtEndian>
@@ -195,6 +196,34 @@ TEST(CdsRows, PacketsAppendAndTheLastStopsFetching) {
     EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 5);
     ds.ReceiveRowsText(0, EndRow);
     EXPECT_EQ(ds.RecordCount(), 0) << "position 0 replaces the rows";
+}
+
+TEST(CdsRows, FieldPropertiesSentWithTheRowsApplyOnOpen) {
+    TThinDataSet layout;
+    layout.FastFields << "QTY,6,0";
+    layout.Open();
+    layout.FieldByName("QTY")->SetDisplayLabel(QStringLiteral("Quantity"));
+    layout.FieldByName("QTY")->DisplayFormat = QStringLiteral("0.000");
+    QStringList reported;
+    SetThinApplicationExceptionHandler([&](std::exception_ptr e) {
+        try { std::rethrow_exception(e); } catch (const std::exception& x) { reported << QString::fromUtf8(x.what()); }
+    });
+    const struct { QByteArray stream; QString label; QStringList reported; } cases[] = {
+        {SaveFieldProperties(&layout), "Quantity", {}},
+        {"no component stream", "QTY", {"Invalid stream format"}},
+    };
+    for (const auto& c : cases) {
+        reported.clear();
+        TThinClientDataSet ds;
+        ds.ReceiveFieldDefs(Def("QTY", 6, 0));
+        ds.ReceiveRowsText(0, PackedDouble(1.5) + "\x02\x04" + EndRow);
+        ds.ReceiveDataSetStream(c.stream);
+        ds.Open();
+        EXPECT_EQ(ds.RecordCount(), 1) << "the open stands either way";
+        EXPECT_EQ(ds.FieldByName("QTY")->DisplayLabel(), c.label);
+        EXPECT_EQ(reported, c.reported);
+    }
+    SetThinApplicationExceptionHandler({});
 }
 
 TEST(CdsEntry, SeparatorBytesRefusedAndUtf8CutWhole) {

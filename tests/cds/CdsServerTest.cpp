@@ -2,6 +2,7 @@
 // texts that could break a statement, types, and the after-post method.
 
 #include "ThinNet/ThinClientDataSet.h"
+#include "ThinNet/ThinDesignData.h"
 #include "support/LogInSocket.h"
 
 #include <QCoreApplication>
@@ -345,4 +346,57 @@ TEST_F(CdsServer, EqualStatementsOfAnApplyStayApart) {
     EXPECT_EQ((*list)[302].Name().toUpper(), first.toUpper() + QStringLiteral("  "));
     EXPECT_EQ(list->FindParam(first.toUpper() + u' '), &(*list)[301]);
 }
+TEST_F(CdsServer, SettingAStoredProcedureBuildsItsParamsFromTheServer) {
+    TThinClientDataSet ds;
+    ds.Name = QStringLiteral("ThinProc");
+    ds.SetThinClientSocket(&socket);
+    ds.SetStoredProcedure(QStringLiteral("RPT_SHARED_COLUMNS"));
+    const QString sep(QChar(0x06));
+    EXPECT_EQ(GetStoredProcColumns(&ds), (QStringList{"P_FROM" + sep + "1" + sep + "1" + sep,
+                                                      "P_TO" + sep + "1" + sep + "1" + sep,
+                                                      "COLS" + sep + "2" + sep + "1" + sep}));
+    ASSERT_EQ(ds.Params().Count(), 3);
+    const struct { const char* name; TThinParamType type; } want[] = {
+        {"P_FROM", ptInput}, {"P_TO", ptInput}, {"COLS", ptOutput}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ds.Params()[i].Name(), QString::fromLatin1(want[i].name)) << i;
+        EXPECT_EQ(ds.Params()[i].ParamType(), want[i].type) << want[i].name;
+        EXPECT_EQ(ds.Params()[i].DataType(), TThinFieldType::ftString) << want[i].name;
+    }
+    // the list built is the one the open sends: the procedure runs on it
+    ds.ParamByName(QStringLiteral("P_FROM")).SetAsString(QStringLiteral("WAREHOUSES"));
+    ds.ParamByName(QStringLiteral("P_TO")).SetAsString(QStringLiteral("WAREHOUSES"));
+    ds.Open();
+    ASSERT_EQ(ds.RecordCount(), 1);
+    EXPECT_TRUE(ds.FieldByName(QStringLiteral("COLS"))->AsString().contains(QStringLiteral("HOUSE_UNIQUENUM")));
+
+    TThinClientDataSet none;
+    none.Name = QStringLiteral("ThinNoProc");
+    none.SetThinClientSocket(&socket);
+    none.SetStoredProcedure(QStringLiteral("NO_SUCH_PROCEDURE"));
+    EXPECT_EQ(none.Params().Count(), 0);
+}
+
+TEST_F(CdsServer, ProviderAndServerMethodLookUpsComeBackEmptyWithoutAnError) {
+    TThinClientDataSet ds;
+    ds.Name = QStringLiteral("ThinProv");
+    ds.SetThinClientSocket(&socket);
+    ds.SetProviderName(QStringLiteral("CustomerProvider"));
+    EXPECT_EQ(GetProviderDataSet(&ds), QString());
+    EXPECT_EQ(GetProviderParams(&ds), QStringList());
+    EXPECT_TRUE(ds.ServerDataSet.isEmpty());
+    EXPECT_EQ(ds.MetaDataRequest(), mdNormalQuery) << "no server dataset was named";
+
+    TThinClientDataSet method;
+    method.Name = QStringLiteral("ThinMethod");
+    method.SetThinClientSocket(&socket);
+    method.SetServerMethod(QStringLiteral("Stock.Balance"));
+    EXPECT_EQ(GetBusObjectParams(&method), QStringList());
+    EXPECT_EQ(method.Params().Count(), 0);
+    EXPECT_EQ(method.MetaDataRequest(), mdBusinessObjects);
+    EXPECT_FALSE(socket.SQLErrorRaised());
+    // the connection is still in step: a plain query answers after the look-ups
+    EXPECT_EQ(Count(), 0);
+}
+
 }  // namespace

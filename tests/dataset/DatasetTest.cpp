@@ -1,5 +1,8 @@
 #include "ThinNet/ThinDataSet.h"
+#include "platform/data/FieldProperties.h"
 #include "platform/data/Formats.h"
+
+#include <QDataStream>
 
 #include <gtest/gtest.h>
 
@@ -395,4 +398,150 @@ TEST(Dataset, ControlsDisabledForAScope) {
     EXPECT_FALSE(ds->ControlsDisabled());
     ASSERT_EQ(warnings.size(), 2);
     EXPECT_TRUE(warnings[0].contains("ThinT")) << warnings[0].toStdString();
+}
+
+TEST(FieldConstraint, FirstFieldNameBecomesTheFieldsOwn) {
+    const struct { const char* constraint; const char* field; const char* want; } cases[] = {
+        {"x > 0", "QTY", "QTY > 0"},
+        {"Value >= 0 and VALUE <= 10", "QTY", "QTY >= 0 and QTY <= 10"},
+        {"NOT x = 'x'", "NAME", "NOT NAME = 'x'"},             // keyword skipped, quoted text kept
+        {"'a x' <> x and \"x\" <> x", "N", "'a x' <> N and \"x\" <> N"},
+        {"QTY_ON_HAND >= 0", "QTY_ON_HAND", "QTY_ON_HAND >= 0"},  // an underscore does not end the name
+        {"v > 0 and vmax > v", "Q", "Q > 0 and vmax > Q"},      // whole words only
+        {"1 < 2", "Q", "1 < 2"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConstraintExpression(c.constraint, c.field), QString::fromLatin1(c.want)) << c.constraint;
+}
+
+TEST(FieldConstraint, ARefusedValueLeavesTheOldOneAndSaysWhy) {
+    auto ds = MakeTable({{1, "A", 5.0}});
+    TField* qty = ds->FieldByName("QTY");
+    qty->CustomConstraint = "value >= 0 and value <= ID * 10";  // may read other fields
+    qty->ConstraintErrorMessage = "Quantity out of range";
+    TField* name = ds->FieldByName("NAME");
+    name->CustomConstraint = "n <> 'BAD'";
+    const struct { TField* field; QVariant value; QString error; QVariant after; } cases[] = {
+        {qty, 7.5, "", 7.5},
+        {qty, -1.0, "Quantity out of range", 7.5},
+        {qty, 11.0, "Quantity out of range", 7.5},
+        {qty, 10.0, "", 10.0},
+        {name, "OK", "", "OK"},
+        {name, "BAD", "Field 'NAME' does not meet its constraint n <> 'BAD'", "OK"},
+    };
+    ds->Edit();
+    for (const auto& c : cases) {
+        EXPECT_EQ(ErrorOf([&] { c.field->SetAsVariant(c.value); }), c.error) << c.value.toString().toStdString();
+        EXPECT_EQ(c.field->AsVariant(), c.after) << c.value.toString().toStdString();
+    }
+    ds->Post();
+    EXPECT_EQ(qty->AsFloat(), 10.0);
+    EXPECT_EQ(name->AsString(), "OK");
+
+    // a new record: the refused value leaves the field NULL as it was
+    ds->Append();
+    ds->FieldByName("ID")->SetAsInteger(2);
+    EXPECT_EQ(ErrorOf([&] { qty->SetAsFloat(-3); }), "Quantity out of range");
+    EXPECT_TRUE(qty->IsNull());
+    ds->Cancel();
+
+    qty->CustomConstraint = "value >> 0";  // does not parse: refused, value kept
+    ds->Edit();
+    EXPECT_FALSE(ErrorOf([&] { qty->SetAsFloat(1); }).isEmpty());
+    EXPECT_EQ(qty->AsFloat(), 10.0);
+    ds->Cancel();
+}
+
+TEST(FieldProperties, CopyByKindAndPosition) {
+    auto src = MakeTable({});
+    auto dst = MakeTable({});
+    TField* sQty = src->FieldByName("QTY");
+    sQty->SetDisplayLabel("Quantity");
+    sQty->SetDisplayWidth(9);
+    sQty->DisplayFormat = "#,0.00";
+    sQty->EditFormat = "0.00";
+    sQty->Currency = true;
+    sQty->Precision = 4;
+    sQty->Alignment = Qt::AlignCenter;
+    sQty->Tag = 7;
+    sQty->ReadOnly = true;
+    sQty->Required = true;
+    sQty->Visible = false;
+    TField* sId = src->FieldByName("ID");
+    sId->MinValue = 1;
+    sId->MaxValue = 99;
+    sId->DisplayFormat = "000";
+    src->FieldByName("NAME")->EditMask = ">aaa";
+    src->FieldByName("DAY")->DisplayFormat = "yyyy-mm-dd";
+    src->FieldByName("DAY")->EditMask = "!9999/99/99";
+    src->FieldByName("QTY")->SetIndex(0);  // QTY, ID, NAME, DAY, MEMO
+
+    CopyFieldPropertiesFrom(src.get(), dst.get());
+    TField* qty = dst->FieldByName("QTY");
+    EXPECT_EQ(qty->Index(), 0) << "the position comes along";
+    EXPECT_EQ(dst->Fields()[1]->FieldName, "ID");
+    EXPECT_EQ(qty->DisplayLabel(), "Quantity");
+    EXPECT_EQ(qty->DisplayWidth(), 9);
+    EXPECT_EQ(qty->DisplayFormat, "#,0.00");
+    EXPECT_EQ(qty->EditFormat, "0.00");
+    EXPECT_TRUE(qty->Currency);
+    EXPECT_EQ(qty->Precision, 4);
+    EXPECT_EQ(qty->Alignment, Qt::AlignCenter);
+    EXPECT_EQ(qty->Tag, 7);
+    EXPECT_TRUE(qty->ReadOnly && qty->Required && !qty->Visible);
+    EXPECT_EQ(dst->FieldByName("ID")->MinValue, 1);
+    EXPECT_EQ(dst->FieldByName("ID")->MaxValue, 99);
+    EXPECT_EQ(dst->FieldByName("ID")->DisplayFormat, "000");
+    EXPECT_EQ(dst->FieldByName("NAME")->EditMask, ">aaa");
+    EXPECT_EQ(dst->FieldByName("DAY")->DisplayFormat, "yyyy-mm-dd");
+    EXPECT_EQ(dst->FieldByName("DAY")->EditMask, "!9999/99/99");
+    // values still read from their own columns after the move
+    qty->ReadOnly = false;
+    dst->AppendRecord({1.5, 3, "X"});  // values go in field order
+    EXPECT_EQ(dst->FieldByName("QTY")->AsFloat(), 1.5);
+    EXPECT_EQ(dst->FieldByName("ID")->AsInteger(), 3);
+
+    // a field of another type takes only what every field has
+    TThinDataSet other;
+    other.FastFields << "QTY,1,10";
+    other.Open();
+    CopyFieldPropertiesFrom(src.get(), &other);
+    EXPECT_EQ(other.FieldByName("QTY")->DisplayLabel(), "QTY") << "same name, other type: not copied";
+    CopyFieldProperties(other.FieldByName("QTY"), sQty, false);
+    EXPECT_EQ(other.FieldByName("QTY")->DisplayLabel(), "Quantity");
+    EXPECT_TRUE(other.FieldByName("QTY")->DisplayFormat.isEmpty()) << "a text field has no number format";
+}
+
+TEST(FieldProperties, ComponentStreamGivesFieldsTheirProperties) {
+    auto src = MakeTable({});
+    src->FieldByName("QTY")->SetDisplayLabel("Quantity");
+    src->FieldByName("QTY")->DisplayFormat = "#,0.0";
+    src->FieldByName("NAME")->Visible = false;
+    src->FieldByName("QTY")->SetIndex(0);
+    const QByteArray stream = SaveFieldProperties(src.get());
+
+    TThinDataSet dst;  // NAME and QTY only, in another order; MEMO is not a field here
+    dst.FastFields << "NAME,1,10" << "QTY,6,0";
+    dst.Open();
+    dst.AppendRecord({"n", 2.0});
+    LoadFieldProperties(&dst, stream);
+    EXPECT_EQ(dst.FieldByName("QTY")->DisplayLabel(), "Quantity");
+    EXPECT_EQ(dst.FieldByName("QTY")->DisplayText(), "2.0");
+    EXPECT_FALSE(dst.FieldByName("NAME")->Visible);
+    EXPECT_EQ(dst.FieldByName("NAME")->Index(), 0) << "loading does not move fields";
+
+    const struct { QByteArray bytes; QString error; } bad[] = {
+        {"not a component stream", "Invalid stream format"},
+        {stream.left(stream.size() - 3), "Invalid stream format"},
+        {[] {
+             QByteArray b;
+             QDataStream out(&b, QIODevice::WriteOnly);
+             out.setVersion(QDataStream::Qt_6_0);
+             out << QByteArray("TPF0") << QString("TPictureField") << QString("NAME") << QVariantMap();
+             return b;
+         }(),
+         "Class TPictureField not found"},
+    };
+    for (const auto& b : bad) EXPECT_EQ(ErrorOf([&] { LoadFieldProperties(&dst, b.bytes); }), b.error);
+    EXPECT_EQ(ErrorOf([&] { LoadFieldProperties(&dst, QByteArray()); }), "") << "an empty stream holds no fields";
 }
