@@ -16,9 +16,12 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class QCheckBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,8 +29,17 @@ class QSpinBox;
 class TColorSpeedButton;
 class TDBImage;
 class TPopupMenu;
+class TPageControl;
 class TTabSheet;
 class TwwDBGrid;
+struct TGridCell;
+struct TCellColors;
+namespace qvn::report {
+class TppComponent;
+class TppDataPipeline;
+struct TppDrawCommand;
+class TppReport;
+}
 
 /// Creates the desk of a mode code ("DP", "SL", ...) owned by the menu, or nullptr when no
 /// desk serves that code yet.  Start-up points it at the program's desk registry.
@@ -98,8 +110,6 @@ public:
     TColorSpeedButton* BTNextWarehouseRep;
     /// The popup "Warehouse List" fills with the reporting warehouses.
     TPopupMenu* PopupNextWarehouses;
-    /// Says on the MudCo Rep's tab that its report windows are still to come.
-    QLabel* LMudRepsNotYet;
 
     // ---- Product tab (its stock list comes with its own window) ----
     QLineEdit* ELookUpMudProduct;
@@ -124,7 +134,6 @@ public:
     std::vector<TColorSpeedButton*> ArchiveButtons;
     bool RebalanceAbort = false;
     bool ProductsByName = false;
-    bool ReportInProgress = false;
     /// Report periods of the two report tabs (their date pickers come with the report windows).
     QDate ReportStartDate, ReportEndDate, ReportWHStartDate, ReportWHEndDate;
     /// ZERO and MUD_TEXT of the Product tab's stock list.
@@ -195,7 +204,158 @@ public:
     /// Whether the button is shown and usable (tests read the layout through this).
     static bool Usable(const TColorSpeedButton* button);
 
+    // ---- Report frame: two-level button panels ----
+    /// The designed report pages; never shown, the enhanced panels stand in their place.
+    TPageControl *HouseButtonsPageControl, *MudCoButtonsPageControl;
+    QWidget *PHouseReps, *PMudReps, *PHouseRepBottom, *PBottumPanel;
+    QWidget *HouseButtonsPageDateBalanceOpts, *MudCoButtonsPageDateBalanceOpts;
+    /// Builds main buttons for the non-empty pages of the page control in its place,
+    /// freeing the panel built before; restores the remembered main button.
+    void BuildEnhancedButtonPanels(TPageControl* pageControl);
+    /// Shows the sub buttons of the main button's page (copies of its visible report buttons).
+    void ShowEnhancedSubButtons(TColorSpeedButton* mainButton);
+    void SetLastFocusedControl(QWidget* control);
+    QWidget* EnhancedPanel = nullptr;
+    QWidget *EnhancedMainPanel = nullptr, *EnhancedSubPanel = nullptr;
+    TPageControl* EnhancedPageControl = nullptr;
+    TColorSpeedButton* EnhancedMainButton = nullptr;
+    QString EnhancedSubButtonName;
+    QWidget* LastFocusedControl = nullptr;
+    int MainButtonWidth = 128, MainButtonHeight = 18;
+    unsigned SubButtonColor = 0xE1E1E1;
+    /// Runs the click handler of a report button as if it was pressed, with sender as Sender.
+    void RunReportButton(const QString& name, QObject* sender);
+    /// Whether the report button's handler exists in this version (false: "not yet available").
+    bool ReportButtonAvailable(const QString& name) const;
+
+    // ---- Report frame: state ----
+    static constexpr double ShowZeroValue = 0.0000123;
+    int SelectionReportCode = -1;
+    QString ReportSortCode = QStringLiteral("P");
+    QDate ReportPeriodStart, ReportPeriodEnd;
+    QString ProductLookupText, WellsiteLookupText, HouseProductLookupText, PriorProductName;
+    QStringList InventoryGridLayout;
+    int InventoryGridScope = 0;
+    QString ProductGroupFilter;
+
+    // ---- Report frame: selection grids and option controls ----
+    QWidget *PUsageButtons, *PWellsiteButtons;
+    TwwDBGrid *DBGridInventory, *DBGridWellsites, *DBGridHouseProductAll, *DBGridSite_LE_Zero;
+    TColorSpeedButton* DBGridInventoryIButton;
+    QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;
+    QLabel *LLookUpMudCoReps, *LLookUpHouseProductAll, *LbSelection_Status, *LCheckMonthlyOrderBy;
+    TColorSpeedButton *BtMudShowAll, *BtHouseShowAll;
+    QDateEdit *ReportStartDateEdit, *ReportEndDateEdit, *ReportWHStartDateEdit, *ReportWHEndDateEdit;
+    TThinClientDataSet ThinRepInventory, ThinWellsites, ThinHouseProductAll, ThinHouseProductAllRep, ThinHouseProductList,
+        ThinMudCoProductDanger, ThinDBGridSite_LE_Zero, ThinProductAllToTempFile, ThinWareHoUseMudStockTemp;
+    TDataSource DSRepInventory, DSWellsites, DSHouseProductAll, DSDBGridSite_LE_Zero;
+
+    // ---- Report frame: the pattern ----
+    void Set_Generating_a_Report_to_True(QObject* sender);
+    void Finished_Generating_a_Report();
+    void HideGrids();
+    void ResetView();
+    void Remove_MultiSelectOptions();
+    void SetSortOrder();
+    /// ShowZeroValue when the box is checked, else 0.
+    static double ZeroParameter(const QCheckBox* zeroBox);
+    /// -1 negative only (wins), 1 positive only, else 0.
+    static int BalanceSign(const QCheckBox* positive, const QCheckBox* negative);
+    /// The fourteen-digit local date and time that ends a report's name.
+    static QString ReportStamp(const QDateTime& at);
+    /// The house parameter: -1 for all warehouses, unless at a training warehouse.
+    int ReportHouseParameter() const;
+    /// "%" or the current warehouse key as text, for the text house parameters.
+    QString ReportHouseText() const;
+    /// Whether reports cover all warehouses: the box checked and not at a training warehouse.
+    bool ReportsAllWarehouses() const;
+    /// Opens the dataset with the values and prints the report under stem + stamp, or shows
+    /// the nothing text; false when nothing printed.
+    bool OpenAndPrint(TThinClientDataSet& data, const QVariantList& values, qvn::report::TppReport& report,
+                      const QString& name, const QString& nothingText);
+
+    // ---- Report frame: selection grids ----
+    bool First_Show_DbGridInventory();
+    bool First_Show_DBGridWellsites();
+    void DBGridInventory_SetTitle();
+    void LookupProductGroupSelect(const QString& group, int index);
+    void ELookUpInventoryChange();
+    void ELookUpWellsitesChange();
+    void ELookUpHouseProductAllChange();
+    void DBGridInventoryDblClick(QObject* sender = nullptr);
+    void DBGridWellsitesDblClick();
+    void DBGridHouseProductAllDblClick();
+    void DBGridInventoryIButtonClick();
+    void DBGridInventoryCalcCellColors(TwwDBGrid* grid, const TGridCell& cell, TCellColors& colors);
+    void DBGridWellsitesCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    void DBGridSite_LE_ZeroCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    /// Locates the name in PROD_NAME, one character shorter at a time down to four.
+    bool RelocatePriorProduct(const QString& name);
+
+    // ---- Report frame: options ----
+    void CheckHouseZeroClick();
+    void CheckHousePositiveClick();
+    void CheckHouseNegativeClick();
+    void CheckMudZeroClick();
+    void CheckMudPositiveClick();
+    void CheckMudNegativeClick();
+    void CheckHouseRepProductOrderClick();
+    void CheckMudCoRepProductOrderClick();
+    void CheckMudAllWarehousesClick();
+    void BtHouseShowAllClick();
+    void BtMudShowAllClick();
+    void ReportStartDateCloseUp();
+    void ReportEndDateCloseUp();
+    void ReportWHStartDateCloseUp();
+    void ReportWHEndDateCloseUp();
+    void HideGridsClick();
+    void CheckShowShortProductGroupsClick();
+    void LCheckMonthlyOrderByClick();
+    void CheckMonthlyOrderByClick();
+
+    // ---- Report frame: shared text events ----
+    void SetVersionYear(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel23GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabelStartDateGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabelEndDateGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppReportTypeGetText(qvn::report::TppComponent* sender, QString& text);
+    void StripDecimal(qvn::report::TppComponent* sender, QString& text);
+    void ppImperialUnitText(qvn::report::TppComponent* sender, QString& text);
+    void ppImperialWeightText(qvn::report::TppComponent* sender, QString& text);
+
+    // ---- Clickable report cells ----
+    void ppReprintTicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintRef_TicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintRef_TicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTT_TicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTT_TicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTicketClickableShapePrint(qvn::report::TppComponent* sender);
+
+    // ---- Product lists and launchers ----
+    void BtHouseProductListClick(QObject* sender);
+    void BTMudCoDangerousGoodsClick(QObject* sender);
+    void BTEmptyDangerousGoodsCTClick(QObject* sender);
+    void BtShowProductsAtZeroOrLessQtysClick(QObject* sender);
+    void BtInventoryReconciliationAllWarehousestoExcelFileShortClick(QObject* sender);
+    /// Runs an export of the exports layer under the report guard; "not yet available" when
+    /// none is registered under the handler's name.
+    void RunExport(const QString& handlerName, const QString& caption, QObject* sender);
+    void ThinMudCoProdGroupsBeforePost();
+    std::unique_ptr<qvn::report::TppReport> ppHouseProductList, ppMudCoDangerousGoodsReport;
+    std::unique_ptr<qvn::report::TppDataPipeline> FHouseProductListPipeline, FMudCoDangerPipeline;
+
 private:
+    void BuildReportFrame();
+    void BuildReportButtons();
+    void BuildSelectionGrids();
+    void BuildProductListReports();
+    void ShowReportButtonsByRights();
+    void RefreshProductLookups();
+    void DateCloseUp(QDateEdit* start, QDateEdit* end, QDate& startDate, QDate& endDate, bool startClosed,
+                     const char* startName, const char* endName);
+    std::map<QString, std::function<void(QObject*)>> FReportHandlers;
+    std::map<QString, QString> FReportCaptions;
     void BuildWarehousesTab();
     void BuildMudCompaniesTab();
     void BuildReportTabs();
