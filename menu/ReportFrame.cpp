@@ -86,8 +86,11 @@ void TFWarehousesMenu::BuildReportFrame()
                          ":HOUSE_UNIQUENUM AND P.QTY_ALLOCATED = 0 AND P.QTY_ONRETURN = 0 AND P.QTY_ONHAND <= 0 AND "
                          "P.PROD_STATUS = 'T' ORDER BY PROD_NAME, MUD_NAME"),
           18);
+    ThinDBGridSite_LE_Zero.SetUpdateMethod(umCached);
     ThinDBGridSite_LE_Zero.UpdateTableName = QStringLiteral("INVENTORY");
     ThinDBGridSite_LE_Zero.PrimeFields = {QStringLiteral("PROD_UNIQUENUM")};
+    ClientDataSets.Add(&ThinDBGridSite_LE_Zero);
+    ThinMudCoProdGroups.SetUpdateMethod(umCached);
     ThinMudCoProdGroups.UpdateTableName = QStringLiteral("MUDCOMPANY_PROD_GROUPS");
     ThinMudCoProdGroups.PrimeFields = {QStringLiteral("MUD_UNIQUENUM"), QStringLiteral("PROD_GROUP_UNIQUENUM")};
     ThinMudCoProdGroups.BeforePost = [this](TDataSet*) { ThinMudCoProdGroupsBeforePost(); };
@@ -492,19 +495,17 @@ void TFWarehousesMenu::ELookUpInventoryChange()
     if (PrepareLookupText(ELookUpInventory, ProductLookupText)) {
         ColourEdit(ELookUpInventory, LookupBusyColor);
         const auto idle = qScopeGuard([this] { ColourEdit(ELookUpInventory, LookupIdleColor); });
-        const QString sql = RepInventorySelect + (ProductsByName ? ByName : ByCode);
+        const QStringList sql{RepInventorySelect + (ProductsByName ? ByName : ByCode)};
+        ThinRepInventory.SetSQL(sql);
         if (SelectionReportCode == 14) {
-            QStringList columns = InventoryGridLayout;
-            columns = columns.mid(0, columns.size() - 3);
-            DBGridInventory->SetSelected(columns);
-            QString sites = sql;
+            DBGridInventory->SetSelected(InventoryGridLayout.mid(0, InventoryGridLayout.size() - 3));
+            QString sites = sql.front();
             sites.replace(QStringLiteral("GET_REPINVENTORY"), QStringLiteral("GET_SITES_REPINVENTORY"), Qt::CaseInsensitive);
             ThinRepInventory.SetSQLText(sites);
-        } else {
-            ThinRepInventory.SetSQLText(sql);
         }
-        // The text goes back on every path: the next lookup starts from the plain list.
-        const auto restore = qScopeGuard([this, sql] { ThinRepInventory.SetSQLText(sql); });
+        // The text goes back on every path, the rows of this open staying: the next
+        // lookup starts from the plain list.
+        const auto restore = qScopeGuard([this, sql] { ThinRepInventory.PutBackSQL(sql); });
         ThinOpen(&ThinRepInventory, {house, s.CurrentMudUniqueNum, s.CurrentProductType, ProductLookupText + QLatin1Char('%'),
                                      QStringLiteral("%%"), ShowZeroValue, sign, ProductGroupFilter + QLatin1Char('%')});
         if (SelectionReportCode == 14) ProductsByName = true;

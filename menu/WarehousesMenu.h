@@ -342,6 +342,8 @@ public:
     /// none is registered under the handler's name.
     void RunExport(const QString& handlerName, const QString& caption, QObject* sender);
     void ThinMudCoProdGroupsBeforePost();
+    /// Applies the changed datasets; the products at zero are read again, keeping the row.
+    void BtPostClick() override;
     std::unique_ptr<qvn::report::TppReport> ppHouseProductList, ppMudCoDangerousGoodsReport;
     std::unique_ptr<qvn::report::TppDataPipeline> FHouseProductListPipeline, FMudCoDangerPipeline;
 

@@ -336,6 +336,20 @@ void TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortCli
     RunMenuExport(QStringLiteral("TFExcel_StockLevels.ExportToFile"), this, sender);
 }
 
+void TFWarehousesMenu::BtPostClick()
+{
+    TFBase::BtPostClick();
+    if (SQLErrorRaised || DBGridSite_LE_Zero->isHidden() || !ThinDBGridSite_LE_Zero.Active()) return;
+    // A deactivated product leaves the list; the row under the cursor stays where it was.
+    const int row = ThinDBGridSite_LE_Zero.RecNo();
+    const int house = DM ? Num(&DM->ThinWarehouses, "HOUSE_UNIQUENUM") : QVN_Login().CurrentHouseUniqueNum;
+    ThinOpen(&ThinDBGridSite_LE_Zero, {house});
+    for (TField* f : ThinDBGridSite_LE_Zero.Fields())
+        f->ReadOnly = f->FieldName.compare(QLatin1String("PROD_STATUS"), Qt::CaseInsensitive) != 0;
+    if (ThinDBGridSite_LE_Zero.Active() && !ThinDBGridSite_LE_Zero.IsEmpty())
+        ThinDBGridSite_LE_Zero.SetRecNo(std::min(row, ThinDBGridSite_LE_Zero.RecordCount()));
+}
+
 void TFWarehousesMenu::ThinMudCoProdGroupsBeforePost()
 {
     TField* name = ThinMudCoProdGroups.FieldByName(QStringLiteral("PROD_GROUP_NAME"));

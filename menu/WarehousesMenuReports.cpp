@@ -290,11 +290,9 @@ void TFWarehousesMenu::BuildEnhancedButtonPanels(TPageControl* pageControl)
     QWidget* parent = pageControl->parentWidget();
     EnhancedPanel = new QWidget(parent);
     EnhancedPanel->setObjectName(p + QStringLiteral("EnhancedButtons"));
-    if (parent->layout()) {
-        // The page control is laid out by hand; the panel takes the report column.
-        EnhancedPanel->setMinimumWidth(MainButtonWidth + Zoomed(300));
-        if (auto* box = qobject_cast<QBoxLayout*>(parent->layout())) box->insertWidget(0, EnhancedPanel, 1);
-    }
+    // The panel stands first in the tab's row, before the options and the grids.
+    EnhancedPanel->setFixedWidth(MainButtonWidth + Zoomed(290));
+    if (auto* box = qobject_cast<QBoxLayout*>(parent->layout())) box->insertWidget(0, EnhancedPanel);
     auto* row = new QHBoxLayout(EnhancedPanel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -369,7 +367,7 @@ void TFWarehousesMenu::ShowEnhancedSubButtons(TColorSpeedButton* mainButton)
     mainButton->SetDisabledColor(MainFace);
 
     qDeleteAll(EnhancedSubPanel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
-    const int width = std::max(EnhancedSubPanel->width(), Zoomed(300));
+    const int width = EnhancedPanel->width() - MainButtonWidth;
     auto* title = new QLabel(mainButton->Caption(), EnhancedSubPanel);
     title->setObjectName(QStringLiteral("EnhancedReportSubTitle"));
     title->setGeometry(2, 0, width - 2, MainButtonHeight - 4);
