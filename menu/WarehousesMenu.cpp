@@ -452,19 +452,25 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
 
 void TFWarehousesMenu::BuildReportTabs()
 {
-    auto* wrow = new QHBoxLayout(Tab_WarehouseReports);
-    auto* mrow = new QHBoxLayout(Tab_MudCompanyReports);
+    // Options across the top; below them the button panels (put in front when a report tab
+    // opens), the grids and the warehouse lists.
+    auto* wtab = new QVBoxLayout(Tab_WarehouseReports);
+    auto* mtab = new QVBoxLayout(Tab_MudCompanyReports);
     BuildReportButtons();
     BuildReportFrame();
-    // The enhanced panels go in front of these columns when a report tab opens.
+    auto* wrow = new QHBoxLayout;
+    auto* mrow = new QHBoxLayout;
+    FReportRows = {{HouseButtonsPageControl, wrow}, {MudCoButtonsPageControl, mrow}};
+    wtab->addWidget(HouseButtonsPageDateBalanceOpts);
+    wtab->addLayout(wrow, 1);
+    mtab->addWidget(MudCoButtonsPageDateBalanceOpts);
+    mtab->addLayout(mrow, 1);
     auto* wlay = new QVBoxLayout;
     auto* mlay = new QVBoxLayout;
     wrow->addLayout(wlay, 1);
     mrow->addLayout(mlay, 1);
-    wlay->addWidget(HouseButtonsPageDateBalanceOpts);
     wlay->addWidget(PHouseReps, 1);
     wlay->addWidget(PHouseRepBottom);
-    mlay->addWidget(MudCoButtonsPageDateBalanceOpts);
     mlay->addWidget(PMudReps, 1);
     mlay->addWidget(PBottumPanel);
 
@@ -480,8 +486,8 @@ void TFWarehousesMenu::BuildReportTabs()
     DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
                                       [this] { DBGridHouseLinksDblClick(); });
     linkCol->addWidget(DBGridHouseLinks);
-    linkCol->addStretch(1);
-    wrow->addLayout(linkCol);
+    // Above the grids: the tab is narrow beside its button panel.
+    wlay->insertLayout(0, linkCol);
     connect(CheckHouseAll, &QCheckBox::clicked, this, [this] { HideGridsClick(); });
 
     auto* repCol = new QVBoxLayout;
@@ -493,8 +499,7 @@ void TFWarehousesMenu::BuildReportTabs()
     DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
                                          ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
     repCol->addWidget(DBGridMudWarehouses);
-    repCol->addStretch(1);
-    mrow->addLayout(repCol);
+    mlay->insertLayout(0, repCol);
     for (QWidget* w : {static_cast<QWidget*>(LabelHouseAll), static_cast<QWidget*>(CheckHouseAll),
                        static_cast<QWidget*>(DBGridHouseLinks), static_cast<QWidget*>(BTNextWarehouseRep),
                        static_cast<QWidget*>(DBGridMudWarehouses)})

@@ -96,10 +96,10 @@ void TFWarehousesMenu::BuildProductListReports()
         f->Height = 0.3;
         TppLabel* user = AddLabel(f, "ppLabel23", QStringLiteral("User"), 0, 0.05, 2.5);
         user->OnGetText = [this](TppComponent* s, QString& t) { ppLabel23GetText(s, t); };
-        TppLabel* version = AddLabel(f, "ppVersionLabel", QString(), 2.6, 0.05, 3.2);
+        TppLabel* version = AddLabel(f, "ppVersionLabel", QString(), 2.6, 0.05, r.PrintableWidth() - 4.8);
         version->TextAlignment = TppAlignment::Center;
         version->OnGetText = [this](TppComponent* s, QString& t) { SetVersionYear(s, t); };
-        auto* page = f->Add<TppSystemVariable>(QStringLiteral("ppPageNo"), 6.0, 0.05, 2.0, 0.2);
+        auto* page = f->Add<TppSystemVariable>(QStringLiteral("ppPageNo"), r.PrintableWidth() - 2.0, 0.05, 2.0, 0.2);
         page->VarType = TppVarType::PageNoDesc;
         page->TextAlignment = TppAlignment::Right;
         page->Font = Plain;
@@ -215,8 +215,12 @@ void TFWarehousesMenu::BuildProductListReports()
         TppAlignment::Right;
     AddField(dd, "ppDBPrimaryClass", "PRIMARYCLASS", 6.2, 0.02, 0.8, QStringLiteral("0.0"))->TextAlignment =
         TppAlignment::Center;
-    AddField(dd, "ppDBSubClass1", "SUBCLASS1", 7.15, 0.02, 0.5, QStringLiteral("(0.0)"));
-    AddField(dd, "ppDBSubClass2", "SUBCLASS2", 7.65, 0.02, 0.5, QStringLiteral("(0.0)"));
+    for (auto* sub : {AddField(dd, "ppDBSubClass1", "SUBCLASS1", 7.15, 0.02, 0.5, QStringLiteral("(0.0)")),
+                      AddField(dd, "ppDBSubClass2", "SUBCLASS2", 7.65, 0.02, 0.5, QStringLiteral("(0.0)"))})
+        // A product without a subsidiary class shows none, not "(0.0)".
+        sub->OnGetText = [](TppComponent* s, QString& t) {
+            if (static_cast<TppDBText*>(s)->FieldValue().isNull()) t.clear();
+        };
     AddField(dd, "ppDBUN", "UN", 8.3, 0.02, 0.6);
     AddField(dd, "ppDBPackageGroup", "PACKAGEGROUP", 8.95, 0.02, 0.5);
     auto* onCT = dd->Add<TppDBCheckBox>(QStringLiteral("ppDBCheckOnCT"), 9.8, 0.03, 0.16, 0.16);

@@ -291,8 +291,8 @@ void TFWarehousesMenu::BuildEnhancedButtonPanels(TPageControl* pageControl)
     EnhancedPanel = new QWidget(parent);
     EnhancedPanel->setObjectName(p + QStringLiteral("EnhancedButtons"));
     // The panel stands first in the tab's row, before the options and the grids.
-    EnhancedPanel->setFixedWidth(MainButtonWidth + Zoomed(290));
-    if (auto* box = qobject_cast<QBoxLayout*>(parent->layout())) box->insertWidget(0, EnhancedPanel);
+    EnhancedPanel->setFixedWidth(MainButtonWidth + Zoomed(262));
+    if (const auto row = FReportRows.find(pageControl); row != FReportRows.end()) row->second->insertWidget(0, EnhancedPanel);
     auto* row = new QHBoxLayout(EnhancedPanel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

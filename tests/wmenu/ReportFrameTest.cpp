@@ -763,6 +763,7 @@ TEST_F(ReportFrameTest, ScreensForReview)
     TCapture capture;
     CaptureToPdf(capture, dir);
     TFWarehousesMenu& m = MudCoReps("CLERK");
+    m.resize(1000, 640);
     auto shot = [&](const char* what) {
         for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
         m.grab().save(dir + QStringLiteral("/reportframe-") + QLatin1String(what) + QStringLiteral(".png"));
