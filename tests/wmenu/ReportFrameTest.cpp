@@ -753,6 +753,208 @@ TEST_F(ReportFrameTest, MarkerShapesShowInThePreviewOnly)
     EXPECT_EQ(shapes(*report.Generate(pdf)), 0);
 }
 
+// ---- Report text events ----
+
+TEST_F(ReportFrameTest, TicketSummaryOrderedByFollowsTheOptions)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    struct Case {
+        const char* kinds;  // kinds stored with their own two letters
+        const char* voided;
+        const char* orderBy;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"DT ST CT MR AT FT PR TT", "%", "0",
+         "Tickets included:  DT's, ST's, CT's, MR's, AT's, FT's, PR's, TT's.  Ordered by Date Issued."},
+        {"DT", "T", "1", "Tickets included:  DT's. Voided Only.  Ordered by Date Posted."},
+        {"", "%", "x", "Tickets included:.  Ordered by Date Issued."},
+        {"CT TT", "F", " 2 ", "Tickets included:  CT's, TT's.  Ordered by Date Posted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QStringList kinds = QString::fromLatin1(c.kinds).split(u' ', Qt::SkipEmptyParts);
+        for (const char* k : {"DT", "ST", "CT", "MR", "AT", "FT", "PR", "TT"})
+            // A value other than the kind's own letters does not count.
+            WriteRegistryString(QStringLiteral("Ticket_Summary_") + QLatin1String(k),
+                                kinds.contains(QLatin1String(k)) ? QString::fromLatin1(k) : QStringLiteral("XX"));
+        WriteRegistryString(QStringLiteral("Ticket_Summary_Voided"), QLatin1String(c.voided));
+        WriteRegistryString(QStringLiteral("Ticket_Summary_OrderBy"), QLatin1String(c.orderBy));
+        QString text;
+        m.TicketSummaryOrderedByGetText(nullptr, text);
+        EXPECT_EQ(text, QLatin1String(c.text));
+    }
+}
+
+TEST_F(ReportFrameTest, RowTextEventsReadThePrintedRow)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TppReport report(QStringLiteral("ppTest"));
+    TppTablePipeline rows(QStringLiteral("ppRows"), {QStringLiteral("HOUSE_NAME"), QStringLiteral("CITY"), QStringLiteral("PROVINCE"),
+                                                     QStringLiteral("USER_NAME"), QStringLiteral("USER_FULLNAME"),
+                                                     QStringLiteral("DATE_STARTED"), QStringLiteral("DTWEIGHT"),
+                                                     QStringLiteral("DTCOUNT")});
+    report.DataPipeline = &rows;
+    auto* cell = report.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBText308"));
+    cell->DataField = QStringLiteral("USER_FULLNAME");
+    auto* variable = report.DetailBand()->Add<TppVariable>(QStringLiteral("ppVariable1"));
+    struct Case {
+        QVector<QVariant> row;
+        const char* house;      // TicketSummaryHouse_NameGetText
+        const char* user;       // ppDBText308GetText
+        const char* spud;       // ppDBText255GetText
+        QVariant quotient;      // ppVariable1Calc
+    };
+    const Case cases[] = {
+        {{"NISKU WAREHOUSE", "NISKU", "AB", "", "JOHN SMITH", QDate(2026, 3, 4), 100.0, 4}, "NISKU NISKU AB", "**N",
+         "Mar 04, 2026", 25.0},
+        {{"", "EDSON", "AB", "CLERK", "CLERK JOHNNY B", "03/04/26", 5.0, 0}, " EDSON AB", "**NNY", "Mar 04, 2026", 0},
+        {{"GP", "", "", "A", "A", "spud soon", 1.0, 3}, "GP  ", "**", "spud soon", 1.0 / 3},
+        {{"X Y Z", "C", "P", "BOB", "", QVariant(), 0.0, 2}, "X C P", "**", "UNKNOWN", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.house);
+        rows.Clear();
+        rows.AppendRow(c.row);
+        rows.First();
+        QString text;
+        m.TicketSummaryHouse_NameGetText(cell, text);
+        EXPECT_EQ(text, QLatin1String(c.house));
+        text = cell->RawText();
+        m.ppDBText308GetText(cell, text);
+        EXPECT_EQ(text, QLatin1String(c.user));
+        m.ppDBText255GetText(cell, text);
+        EXPECT_EQ(text, QLatin1String(c.spud));
+        QVariant value;
+        m.ppVariable1Calc(variable, value);
+        EXPECT_EQ(value.typeId(), c.quotient.typeId());
+        EXPECT_DOUBLE_EQ(value.toDouble(), c.quotient.toDouble());
+    }
+}
+
+TEST_F(ReportFrameTest, TitlesKeepTheirBlanksAndImperialCaptionsOnlyRename)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    m.ReportStartDate = QDate(2026, 3, 1);
+    m.ReportEndDate = QDate(2026, 3, 31);
+    m.ReportWHStartDate = QDate(2026, 2, 1);
+    m.ReportWHEndDate = QDate(2026, 2, 28);
+    using THandler = void (TFWarehousesMenu::*)(TppComponent*, QString&);
+    struct Case {
+        THandler handler;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&TFWarehousesMenu::ppLabel339GetText, "Ticket Summary\rfrom Mar 01, 2026 to  Mar 31, 2026 "},
+        {&TFWarehousesMenu::ppLabel104GetText, "Well Site Summary Report from Mar 01, 2026 till Mar 31, 2026"},
+        {&TFWarehousesMenu::ppLabel440GetText, " Tickets started before and posted past 31 Mar 2026"},
+        {&TFWarehousesMenu::ppLabel363GetText, "From Feb 01, 2026 to Feb 28, 2026"},
+        {&TFWarehousesMenu::ppLabel178GetText, "Truck Ticket Services Report Feb 01, 2026 till Feb 28, 2026 "},
+        {&TFWarehousesMenu::ppLabel158GetText, "All Products in All Warehouses Report till Mar 31, 2026 "},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        (m.*c.handler)(nullptr, text);
+        EXPECT_EQ(text, QLatin1String(c.text));
+    }
+    for (bool imperial : {false, true}) {
+        QVN_Login().WarehouseOptionFlags.Imperial = imperial;
+        QString unit = QStringLiteral("UNIT WEIGHT (KG)"), weight = QStringLiteral("Unit Weight (KG)"), total;
+        m.ppImperialUnitText(nullptr, unit);
+        m.ppImperialWeightText(nullptr, weight);
+        m.ppLabel365GetText(nullptr, total);
+        EXPECT_EQ(unit, imperial ? QStringLiteral("UNIT WEIGHT (LB)") : QStringLiteral("UNIT WEIGHT (KG)"));
+        EXPECT_EQ(weight, imperial ? QStringLiteral("WEIGHT (LB)") : QStringLiteral("Unit Weight (KG)"));
+        EXPECT_EQ(total, imperial ? QStringLiteral("Total Weight (LB)") : QStringLiteral("Total Weight (KG)"));
+    }
+    QVN_Login().WarehouseOptionFlags.Imperial = false;
+    // The all-warehouses texts of the well-site ticket summary: one condition, training warehouses excluded.
+    struct AllCase {
+        bool box, training;
+        const char* title;
+        const char *hidden, *shown;
+    };
+    for (const AllCase& c : {AllCase{true, false, "Well Site Ticket Summary Report all Warehouses", "", "CITY"},
+                             AllCase{true, true, "Well Site Ticket Summary Report", "HOUSE", ""},
+                             AllCase{false, false, "Well Site Ticket Summary Report", "HOUSE", ""}}) {
+        m.CheckMudAllWarehouses->setChecked(c.box);
+        QVN_Login().WarehouseOptionFlags.TrainingWarehouse = c.training;
+        QString title, hidden = QStringLiteral("HOUSE"), shown = QStringLiteral("CITY");
+        m.ppLabel188GetText(nullptr, title);
+        m.HideOnAllWarehouses(nullptr, hidden);
+        m.ShowOnAllWarehouses(nullptr, shown);
+        EXPECT_EQ(title, QLatin1String(c.title));
+        EXPECT_EQ(hidden, QLatin1String(c.hidden));
+        EXPECT_EQ(shown, QLatin1String(c.shown));
+    }
+    QVN_Login().WarehouseOptionFlags.TrainingWarehouse = false;
+}
+
+TEST_F(ReportFrameTest, UserGroupHeaderAndWarehouseColumnsFollowTheirRows)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    // The user access rights group header.
+    TppReport rights(QStringLiteral("ppReportThinUserAccessRights"));
+    TppTablePipeline users(QStringLiteral("ppUsers"), {QStringLiteral("CREATE_TICKETS"), QStringLiteral("LASTDATETIMEON")});
+    rights.DataPipeline = &users;
+    TppGroup* group = rights.AddGroup(QStringLiteral("ppGroup65"), QStringLiteral("CREATE_TICKETS"), true, false);
+    auto* label = group->HeaderBand->Add<TppLabel>(QStringLiteral("ppLabelCanCreateTicketsFor1"));
+    auto* region = group->HeaderBand->Add<TppRegion>(QStringLiteral("ppRegionUserAccessRights1"));
+    auto* expired = group->HeaderBand->Add<TppImage>(QStringLiteral("ppImageExpired"));
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case {
+        const char* create;
+        int daysAgo;
+        const char* caption;
+        bool regionShown, expiredShown;
+    };
+    for (const Case& c : {Case{"T", 10, "Can create tickets for", true, false},
+                          Case{"F", 200, "Can only re-print tickets for", false, true},
+                          Case{"T", 181, "Can create tickets for", true, true}}) {
+        SCOPED_TRACE(c.daysAgo);
+        users.Clear();
+        users.AppendRow({QString::fromLatin1(c.create), now.addDays(-c.daysAgo)});
+        users.First();
+        m.ppGroupHeaderBand65BeforePrint(group->HeaderBand);
+        EXPECT_EQ(label->Caption, QLatin1String(c.caption));
+        EXPECT_EQ(region->Visible, c.regionShown);
+        EXPECT_EQ(expired->Visible, c.expiredShown);
+    }
+
+    // Columns of warehouses 12 to 20 of the all-products report and its legend.
+    TppReport all(QStringLiteral("ppReportProductAllNew"));
+    QStringList fields;
+    for (int n = 1; n <= 20; ++n) fields << QStringLiteral("WAREID%1").arg(n) << QStringLiteral("HOUSE_NAME%1").arg(n);
+    TppTablePipeline stock(QStringLiteral("ppStock"), fields);
+    all.DataPipeline = &stock;
+    auto* column = all.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBText160"));
+    auto* shape = all.DetailBand()->Add<TppShape>(QStringLiteral("ppShape45"));
+    auto* first = all.DetailBand()->Add<TppLine>(QStringLiteral("ppLineFirst"));
+    auto* second = all.DetailBand()->Add<TppLine>(QStringLiteral("ppLineSecond"));
+    auto* legend = all.DetailBand()->Add<TppDBMemo>(QStringLiteral("ppDBMemo237"));
+    for (int houses : {11, 12}) {
+        SCOPED_TRACE(houses);
+        QVector<QVariant> row;
+        for (int n = 1; n <= 20; ++n) {
+            row << (n <= houses ? QVariant(QStringLiteral("W%1").arg(n)) : QVariant(QString()));
+            row << (n <= houses ? QVariant(QStringLiteral("HOUSE %1").arg(n)) : QVariant(QString()));
+        }
+        stock.Clear();
+        stock.AppendRow(row);
+        m.ppReportProductAllNewStartFirstPass(&all);
+        EXPECT_EQ(column->Visible, houses >= 12);
+        EXPECT_EQ(shape->Visible, houses >= 12);
+        EXPECT_EQ(first->Visible, houses < 12);
+        EXPECT_EQ(second->Visible, houses >= 12);
+        QStringList lines{QStringLiteral("left over")};
+        stock.First();
+        m.ppDBMemo237GetMemo(legend, lines);
+        QStringList want;
+        for (int n = 1; n <= houses; n += 3) want << QStringLiteral("W%1 = HOUSE %1").arg(n);
+        EXPECT_EQ(lines, want);
+    }
+}
+
 // ---- Pictures for a person to look at ----
 
 TEST_F(ReportFrameTest, ScreensForReview)
