@@ -74,6 +74,9 @@ public:
     const QStringList& SQL() const { return FSQL; }
     void SetSQL(const QStringList& lines);
     void SetSQLText(const QString& text);
+    /// Puts a statement text back without closing: the rows of an open made with a text
+    /// swapped for that one open stay, and the next open sends this text.
+    void PutBackSQL(const QStringList& lines) { FSQL = lines; }
     TThinParamList& Params() { return FParams; }
     void SetParams(const TThinParamList& list);
     QString OrderBy() const { return FOrderBy; }

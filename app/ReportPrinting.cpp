@@ -30,6 +30,7 @@ void ShowMailBanner(const QString& text, bool visible);
 void FreeMailBanner();
 
 std::function<void(TppReport*)> CallerReportPrintingComplete;
+bool ReportInProgress = false;
 
 TPrintingHooks& PrintingHooks()
 {

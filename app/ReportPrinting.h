@@ -184,3 +184,7 @@ int SendMailViaMapi(const QString& subject, const QString& body, const QString& 
 /// The deployment's sender address: stored "ZandorSenderAddress", else "ZandorUserId"
 /// when it is an address, else "qvn@" + this host's name.
 QString DeploymentSenderAddress();
+
+/// True while a report of the warehouse menu (or the product register's price list) is
+/// being prepared or previewed: every report handler returns at once while it is set.
+extern bool ReportInProgress;

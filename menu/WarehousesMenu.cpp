@@ -8,9 +8,11 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/ExportRegistry.h"
 #include "app/FormStyling.h"
 #include "app/LogoCache.h"
 #include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/StaffRight.h"
 #include "app/Utils.h"
@@ -22,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -449,84 +452,43 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
 
 void TFWarehousesMenu::BuildReportTabs()
 {
-    auto makeCheck = [](QWidget* parent, QLayout* lay, const char* name, const QString& caption) {
-        auto* c = new QCheckBox(caption, parent);
-        c->setObjectName(QLatin1String(name));
-        lay->addWidget(c);
-        return c;
-    };
-    auto* wrow = new QHBoxLayout(Tab_WarehouseReports);
-    auto* mrow = new QHBoxLayout(Tab_MudCompanyReports);
+    // Options across the top; below them the button panels (put in front when a report tab
+    // opens), the grids and the warehouse lists.
+    auto* wtab = new QVBoxLayout(Tab_WarehouseReports);
+    auto* mtab = new QVBoxLayout(Tab_MudCompanyReports);
+    BuildReportButtons();
+    BuildReportFrame();
+    auto* wrow = new QHBoxLayout;
+    auto* mrow = new QHBoxLayout;
+    FReportRows = {{HouseButtonsPageControl, wrow}, {MudCoButtonsPageControl, mrow}};
+    wtab->addWidget(HouseButtonsPageDateBalanceOpts);
+    wtab->addLayout(wrow, 1);
+    mtab->addWidget(MudCoButtonsPageDateBalanceOpts);
+    mtab->addLayout(mrow, 1);
     auto* wlay = new QVBoxLayout;
     auto* mlay = new QVBoxLayout;
     wrow->addLayout(wlay, 1);
     mrow->addLayout(mlay, 1);
-    CheckHouseZero = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseZero", QStringLiteral("Show Zero"));
-    CheckHousePositive = makeCheck(Tab_WarehouseReports, wlay, "CheckHousePositive", QStringLiteral("Positive"));
-    CheckHouseNegative = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseNegative", QStringLiteral("Negative"));
-    CheckHouseRepProductOrder = makeCheck(Tab_WarehouseReports, wlay, "CheckHouseRepProductOrder", QStringLiteral("By Code"));
-    CheckMonthlyOrderBy = makeCheck(Tab_WarehouseReports, wlay, "CheckMonthlyOrderBy", QStringLiteral("Date"));
-    CheckGroups = makeCheck(Tab_WarehouseReports, wlay, "CheckGroups", QStringLiteral("Groups"));
-    CkProductUsage_All_Warehouses = makeCheck(Tab_WarehouseReports, wlay, "CkProductUsage_All_Warehouses", QString());
-    // Its caption is cleared: it shows only in the product usage panel, which says what it means.
-    CkProductUsage_All_Warehouses->hide();
-    CheckMudZero = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudZero", QStringLiteral("Show Zero"));
-    CheckMudPositive = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudPositive", QStringLiteral("Positive"));
-    CheckMudNegative = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudNegative", QStringLiteral("Negative"));
-    CheckMudCoRepProductOrder = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudCoRepProductOrder", QStringLiteral("By Code"));
-    CheckMudAllWarehouses = makeCheck(Tab_MudCompanyReports, mlay, "CheckMudAllWarehouses", QStringLiteral("All Warehouses"));
-
-    // The warehouse report set: shown for the superuser or warehouse staff; the reports
-    // themselves are later windows.
-    auto* grid = new QGridLayout;
-    const char* set[][2] = {
-        {"BtHistoryOfSelectedProduct", "History of Selected Product"},
-        {"BtSiteReportOfAllProductsOfSelectedProduct", "Sites of Selected Product"},
-        {"BtSiteReportOfAllProducts", "Sites of All Products"},
-        {"BtPrintDangerousGoodsReport", "Dangerous Goods"},
-        {"BTWhouseOpenJobs", "Open Jobs"},
-        {"BtShowProductsAtZeroOrLessQtys", "Products at Zero or Less"},
-        {"BtMovedWeightsReport", "Moved Weights"},
-        {"BTSearchTicketsForaLot", "Search Tickets for a Lot"},
-        {"BTPrintActiveSitesReport", "Active Sites"},
-        {"BtPrintActiveSitesReportwithEngineerInfo", "Active Sites with Engineers"},
-    };
-    int i = 0;
-    for (const auto& entry : set) {
-        TColorSpeedButton* b = MakeButton(Tab_WarehouseReports, QLatin1String(entry[0]), QLatin1String(entry[1]));
-        b->setFixedHeight(23);
-        grid->addWidget(b, i / 2, i % 2);
-        ++i;
-        WarehouseReportSet.push_back(b);
-        const QString caption = b->Caption();
-        connect(b, &TColorSpeedButton::clicked, this, [this, caption] { NotYet(caption); });
-    }
-    BTOpenJobs = MakeButton(Tab_WarehouseReports, QStringLiteral("BTOpenJobs"), QStringLiteral("Open Jobs Report"));
-    BTOpenJobs->setFixedHeight(23);
-    grid->addWidget(BTOpenJobs, i / 2, i % 2);
-    connect(BTOpenJobs, &TColorSpeedButton::clicked, this, [this] { NotYet(BTOpenJobs->Caption()); });
-    wlay->addLayout(grid);
-    wlay->addStretch(1);
-    LMudRepsNotYet = NotYetLabel(Tab_MudCompanyReports, "LMudRepsNotYet", QStringLiteral("MudCo Rep's reports"));
-    mlay->addWidget(LMudRepsNotYet);
-    mlay->addStretch(1);
+    wlay->addWidget(PHouseReps, 1);
+    wlay->addWidget(PHouseRepBottom);
+    mlay->addWidget(PMudReps, 1);
+    mlay->addWidget(PBottumPanel);
 
     // Linked warehouses beside the warehouse reports, reporting warehouses beside the
     // mud company reports: shown only when there is another warehouse to switch to.
     auto* linkCol = new QVBoxLayout;
     LabelHouseAll = new QLabel(QStringLiteral("All Linked Warehouses"), Tab_WarehouseReports);
     LabelHouseAll->setObjectName("LabelHouseAll");
-    CheckHouseAll = makeCheck(Tab_WarehouseReports, linkCol, "CheckHouseAll", QStringLiteral("Warehouses"));
-    linkCol->insertWidget(0, LabelHouseAll);
+    CheckHouseAll = new QCheckBox(QStringLiteral("Warehouses"), Tab_WarehouseReports);
+    CheckHouseAll->setObjectName("CheckHouseAll");
+    linkCol->addWidget(LabelHouseAll);
+    linkCol->addWidget(CheckHouseAll);
     DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
                                       [this] { DBGridHouseLinksDblClick(); });
     linkCol->addWidget(DBGridHouseLinks);
-    linkCol->addStretch(1);
-    wrow->addLayout(linkCol);
-    connect(CheckHouseAll, &QCheckBox::clicked, this, [this] {
-        WriteRegistryString(QStringLiteral("ReportHouseAllWarehouses"),
-                            CheckHouseAll->isChecked() ? QStringLiteral("T") : QStringLiteral("F"));
-    });
+    // Above the grids: the tab is narrow beside its button panel.
+    wlay->insertLayout(0, linkCol);
+    connect(CheckHouseAll, &QCheckBox::clicked, this, [this] { HideGridsClick(); });
 
     auto* repCol = new QVBoxLayout;
     BTNextWarehouseRep = MakeButton(Tab_MudCompanyReports, QStringLiteral("BTNextWarehouseRep"),
@@ -537,8 +499,7 @@ void TFWarehousesMenu::BuildReportTabs()
     DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
                                          ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
     repCol->addWidget(DBGridMudWarehouses);
-    repCol->addStretch(1);
-    mrow->addLayout(repCol);
+    mlay->insertLayout(0, repCol);
     for (QWidget* w : {static_cast<QWidget*>(LabelHouseAll), static_cast<QWidget*>(CheckHouseAll),
                        static_cast<QWidget*>(DBGridHouseLinks), static_cast<QWidget*>(BTNextWarehouseRep),
                        static_cast<QWidget*>(DBGridMudWarehouses)})
@@ -607,7 +568,13 @@ void TFWarehousesMenu::FormShow()
     LComment1->clear();
     LComment2->clear();
     QCoreApplication::processEvents();
+    DBGridInventory_SetTitle();
     UpdateSessionVars();
+    if (QVN_Login().ShowingCustomerProducts) {
+        // Shown again under a customer or supplier product report form: nothing is reset.
+        QVN_Login().ShowingCustomerProducts = false;
+        return;
+    }
     if (FShownOnce && QVN_Login().HideSetupMenus == false) {
         // shown again after a register that hid it: the first-show set-up runs again below
     }
@@ -882,8 +849,7 @@ void TFWarehousesMenu::ShowWarehousesTab()
     check(CheckMudAllWarehouses, "ReportMudAllWarehouses");
     check(CkProductUsage_All_Warehouses, "ProductUsage_All_Warehouses");
     check(CheckGroups, "CheckGroups");
-    const bool reportSet = super || HasRight(urWarehouseStaff);
-    for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(reportSet);
+    ShowReportButtonsByRights();
     Greetings();
 }
 
@@ -914,8 +880,8 @@ void TFWarehousesMenu::ShowWarehouseReportsTab()
     const bool super = HasRight(urSuperUser);
     const TQVN_Session& s = QVN_Login();
     Tab_WarehouseReports->SetTabVisible(true);
-    for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(super || HasRight(urWarehouseStaff));
-    BTOpenJobs->setVisible(!ArchiveReadOnly);
+    (void)super;
+    ShowReportButtonsByRights();
     try {
         if (ThinWarehouseLinks.ThinClientSocket()) ThinOpen(&ThinWarehouseLinks, {s.CurrentHouseUniqueNum});
     } catch (...) {
@@ -933,6 +899,13 @@ void TFWarehousesMenu::ShowWarehouseReportsTab()
         CheckHouseAll->setChecked(ReadRegistryString(QStringLiteral("ReportHouseAllWarehouses")) == QLatin1String("T"));
     }
     RestoreReportPeriod("ReportWHStartDate", "ReportWHEndDate", ReportWHStartDate, ReportWHEndDate, false);
+    ReportWHStartDateEdit->setDate(ReportWHStartDate);
+    ReportWHEndDateEdit->setDate(ReportWHEndDate);
+    const bool periods = HasRight(urWarehouseUser);
+    ReportWHStartDateEdit->setEnabled(periods);
+    ReportWHEndDateEdit->setEnabled(periods);
+    HideGrids();
+    BuildEnhancedButtonPanels(HouseButtonsPageControl);
 }
 
 void TFWarehousesMenu::ShowMudCompanyReportsTab()
@@ -966,6 +939,17 @@ void TFWarehousesMenu::ShowMudCompanyReportsTab()
     const bool others = active && ThinNextMudWarehouses.RecordCount() > 1;
     BTNextWarehouseRep->setVisible(others);
     DBGridMudWarehouses->setVisible(others);
+    ReportStartDateEdit->setDate(ReportStartDate);
+    ReportEndDateEdit->setDate(ReportEndDate);
+    ShowReportButtonsByRights();
+    for (QWidget* w : std::initializer_list<QWidget*>{DBGridInventory, ELookUpInventory, LLookUpMudCoReps, BtMudShowAll,
+                                                      DBGridWellsites, ELookUpWellsites})
+        w->hide();
+    for (QLineEdit* e : {ELookUpInventory, ELookUpWellsites}) {
+        const QSignalBlocker block(e);
+        e->setText(QStringLiteral("*"));
+    }
+    BuildEnhancedButtonPanels(MudCoButtonsPageControl);
 }
 
 void TFWarehousesMenu::FormClose()
@@ -979,6 +963,11 @@ void TFWarehousesMenu::FormClose()
 
 void TFWarehousesMenu::BtCloseClick()
 {
+    if (AbortExportingFiles()) {
+        PageControl->SetActivePage(Tab_MudCompanyReports);
+        PageControlChange();
+        return;
+    }
     if (ReportInProgress) return;
     RebalanceAbort = true;
     EndWait();

@@ -16,9 +16,13 @@
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QCheckBox;
+class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -26,8 +30,19 @@ class QSpinBox;
 class TColorSpeedButton;
 class TDBImage;
 class TPopupMenu;
+class TPageControl;
 class TTabSheet;
 class TwwDBGrid;
+struct TGridCell;
+struct TCellColors;
+namespace qvn::report {
+class TppBand;
+class TppCustomReport;
+class TppComponent;
+class TppDataPipeline;
+struct TppDrawCommand;
+class TppReport;
+}
 
 /// Creates the desk of a mode code ("DP", "SL", ...) owned by the menu, or nullptr when no
 /// desk serves that code yet.  Start-up points it at the program's desk registry.
@@ -98,8 +113,6 @@ public:
     TColorSpeedButton* BTNextWarehouseRep;
     /// The popup "Warehouse List" fills with the reporting warehouses.
     TPopupMenu* PopupNextWarehouses;
-    /// Says on the MudCo Rep's tab that its report windows are still to come.
-    QLabel* LMudRepsNotYet;
 
     // ---- Product tab (its stock list comes with its own window) ----
     QLineEdit* ELookUpMudProduct;
@@ -124,7 +137,6 @@ public:
     std::vector<TColorSpeedButton*> ArchiveButtons;
     bool RebalanceAbort = false;
     bool ProductsByName = false;
-    bool ReportInProgress = false;
     /// Report periods of the two report tabs (their date pickers come with the report windows).
     QDate ReportStartDate, ReportEndDate, ReportWHStartDate, ReportWHEndDate;
     /// ZERO and MUD_TEXT of the Product tab's stock list.
@@ -195,7 +207,265 @@ public:
     /// Whether the button is shown and usable (tests read the layout through this).
     static bool Usable(const TColorSpeedButton* button);
 
+    // ---- Report frame: two-level button panels ----
+    /// The designed report pages; never shown, the enhanced panels stand in their place.
+    TPageControl *HouseButtonsPageControl, *MudCoButtonsPageControl;
+    QWidget *PHouseReps, *PMudReps, *PHouseRepBottom, *PBottumPanel;
+    QWidget *HouseButtonsPageDateBalanceOpts, *MudCoButtonsPageDateBalanceOpts;
+    /// Builds main buttons for the non-empty pages of the page control in its place,
+    /// freeing the panel built before; restores the remembered main button.
+    void BuildEnhancedButtonPanels(TPageControl* pageControl);
+    /// Shows the sub buttons of the main button's page (copies of its visible report buttons).
+    void ShowEnhancedSubButtons(TColorSpeedButton* mainButton);
+    void SetLastFocusedControl(QWidget* control);
+    QWidget* EnhancedPanel = nullptr;
+    QWidget *EnhancedMainPanel = nullptr, *EnhancedSubPanel = nullptr;
+    TPageControl* EnhancedPageControl = nullptr;
+    TColorSpeedButton* EnhancedMainButton = nullptr;
+    QString EnhancedSubButtonName;
+    QWidget* LastFocusedControl = nullptr;
+    int MainButtonWidth = 128, MainButtonHeight = 18;
+    unsigned SubButtonColor = 0xE1E1E1;
+    /// Runs the click handler of a report button as if it was pressed, with sender as Sender.
+    void RunReportButton(const QString& name, QObject* sender);
+    /// Whether the report button's handler exists in this version (false: "not yet available").
+    bool ReportButtonAvailable(const QString& name) const;
+
+    // ---- Report frame: state ----
+    static constexpr double ShowZeroValue = 0.0000123;
+    int SelectionReportCode = -1;
+    QString ReportSortCode = QStringLiteral("P");
+    QDate ReportPeriodStart, ReportPeriodEnd;
+    QString ProductLookupText, WellsiteLookupText, HouseProductLookupText, PriorProductName;
+    QStringList InventoryGridLayout;
+    int InventoryGridScope = 0;
+    QString ProductGroupFilter;
+
+    // ---- Report frame: selection grids and option controls ----
+    QWidget *PUsageButtons, *PWellsiteButtons;
+    TwwDBGrid *DBGridInventory, *DBGridWellsites, *DBGridHouseProductAll, *DBGridSite_LE_Zero;
+    TColorSpeedButton* DBGridInventoryIButton;
+    QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;
+    QLabel *LLookUpMudCoReps, *LLookUpHouseProductAll, *LbSelection_Status, *LCheckMonthlyOrderBy;
+    TColorSpeedButton *BtMudShowAll, *BtHouseShowAll;
+    QDateEdit *ReportStartDateEdit, *ReportEndDateEdit, *ReportWHStartDateEdit, *ReportWHEndDateEdit;
+    TThinClientDataSet ThinRepInventory, ThinWellsites, ThinHouseProductAll, ThinHouseProductAllRep, ThinHouseProductList,
+        ThinMudCoProductDanger, ThinDBGridSite_LE_Zero, ThinProductAllToTempFile, ThinWareHoUseMudStockTemp;
+    TDataSource DSRepInventory, DSWellsites, DSHouseProductAll, DSDBGridSite_LE_Zero;
+
+    // ---- Report frame: the pattern ----
+    void Set_Generating_a_Report_to_True(QObject* sender);
+    void Finished_Generating_a_Report();
+    void HideGrids();
+    void ResetView();
+    void Remove_MultiSelectOptions();
+    void SetSortOrder();
+    /// ShowZeroValue when the box is checked, else 0.
+    static double ZeroParameter(const QCheckBox* zeroBox);
+    /// -1 negative only (wins), 1 positive only, else 0.
+    static int BalanceSign(const QCheckBox* positive, const QCheckBox* negative);
+    /// The fourteen-digit local date and time that ends a report's name.
+    static QString ReportStamp(const QDateTime& at);
+    /// The house parameter: -1 for all warehouses, unless at a training warehouse.
+    int ReportHouseParameter() const;
+    /// "%" or the current warehouse key as text, for the text house parameters.
+    QString ReportHouseText() const;
+    /// Whether reports cover all warehouses: the box checked and not at a training warehouse.
+    bool ReportsAllWarehouses() const;
+    /// Opens the dataset with the values and prints the report under stem + stamp, or shows
+    /// the nothing text; false when nothing printed.
+    bool OpenAndPrint(TThinClientDataSet& data, const QVariantList& values, qvn::report::TppReport& report,
+                      const QString& name, const QString& nothingText);
+
+    // ---- Report frame: selection grids ----
+    bool First_Show_DbGridInventory();
+    bool First_Show_DBGridWellsites();
+    void DBGridInventory_SetTitle();
+    void LookupProductGroupSelect(const QString& group, int index);
+    void ELookUpInventoryChange();
+    void ELookUpWellsitesChange();
+    void ELookUpHouseProductAllChange();
+    void DBGridInventoryDblClick(QObject* sender = nullptr);
+    void DBGridWellsitesDblClick();
+    void DBGridHouseProductAllDblClick();
+    void DBGridInventoryIButtonClick();
+    void DBGridInventoryCalcCellColors(TwwDBGrid* grid, const TGridCell& cell, TCellColors& colors);
+    void DBGridWellsitesCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    void DBGridSite_LE_ZeroCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    /// Locates the name in PROD_NAME, one character shorter at a time down to four.
+    bool RelocatePriorProduct(const QString& name);
+
+    // ---- Report frame: options ----
+    void CheckHouseZeroClick();
+    void CheckHousePositiveClick();
+    void CheckHouseNegativeClick();
+    void CheckMudZeroClick();
+    void CheckMudPositiveClick();
+    void CheckMudNegativeClick();
+    void CheckHouseRepProductOrderClick();
+    void CheckMudCoRepProductOrderClick();
+    void CheckMudAllWarehousesClick();
+    void BtHouseShowAllClick();
+    void BtMudShowAllClick();
+    void ReportStartDateCloseUp();
+    void ReportEndDateCloseUp();
+    void ReportWHStartDateCloseUp();
+    void ReportWHEndDateCloseUp();
+    void HideGridsClick();
+    void CheckShowShortProductGroupsClick();
+    void LCheckMonthlyOrderByClick();
+    void CheckMonthlyOrderByClick();
+
+    // ---- Report frame: shared text events ----
+    void SetVersionYear(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel23GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabelStartDateGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabelEndDateGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppReportTypeGetText(qvn::report::TppComponent* sender, QString& text);
+    void StripDecimal(qvn::report::TppComponent* sender, QString& text);
+    void ppImperialUnitText(qvn::report::TppComponent* sender, QString& text);
+    void ppImperialWeightText(qvn::report::TppComponent* sender, QString& text);
+
+    // ---- Report text and print events (bound by the report layouts) ----
+    /// The one condition of the well-site ticket summary's all-warehouses texts.
+    bool WellTicketSummaryAllWarehouses() const;
+    /// The product filter of the started-tickets reports ("%" for all).
+    QString StartedTicketsProductFilter = QStringLiteral("%");
+    /// "T" for the dangerous-goods variant of the all-warehouse stock reports, "%" for all.
+    QString StockReportVariant = QStringLiteral("%");
+    /// The title the service grid's double click stored for the service reports.
+    QString ServiceReportTitle;
+    void ppLabel188GetText(qvn::report::TppComponent* sender, QString& text);
+    void HideOnAllWarehouses(qvn::report::TppComponent* sender, QString& text);
+    void ShowOnAllWarehouses(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel104GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel34GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel652GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppProdDeliveredToWellsitesRepGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel339GetText(qvn::report::TppComponent* sender, QString& text);
+    void TicketSummaryOrderedByGetText(qvn::report::TppComponent* sender, QString& text);
+    void TicketSummaryHouse_NameGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText271GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText276GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText499GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel573GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText497GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel198GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel406GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel218GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel440GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel467GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel477GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel468GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel472GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel473GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel363GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel365GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel366GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel171GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel186GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel281GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText254GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText255GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText256GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel301GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel302GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText308GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText205GetText(qvn::report::TppComponent* sender, QString& text);
+    void DBThinProductProductGroupGetText(qvn::report::TppComponent* sender, QString& text);
+    void DBThinProductProductGroupLocationGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText190GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText191GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel25GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel158GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel400GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel417GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel17GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLNonPrintedGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel387GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel145GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel425GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel255GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel567GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel581GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel514GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText182GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText176GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText177GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText298GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel401GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel178GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel393GetText(qvn::report::TppComponent* sender, QString& text);
+    void myCheckBox1Print(qvn::report::TppComponent* sender);
+    void ppDBText105Print(qvn::report::TppComponent* sender);
+    void ppDBText584Print(qvn::report::TppComponent* sender);
+    void ppIfProd_NamePrint(qvn::report::TppComponent* sender);
+    void ppRegion2Print(qvn::report::TppComponent* sender);
+    void ppLabel221Print(qvn::report::TppComponent* sender);
+    void ppThinProductShapeInactivePrint(qvn::report::TppComponent* sender);
+    void ppThinProductLocationShapeInactivePrint(qvn::report::TppComponent* sender);
+    void ppLabel204Print(qvn::report::TppComponent* sender);
+    void ppLabel502Print(qvn::report::TppComponent* sender);
+    void IsMudCoCheckBoxPrint(qvn::report::TppComponent* sender);
+    void ppDBTextForRef_Ticket_IdPrint(qvn::report::TppComponent* sender);
+    void ppLDangerousPrint(qvn::report::TppComponent* sender);
+    void ppDBMemo11GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo237GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo238GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo239GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo17GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo21GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo22GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo12GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppGroupHeaderBand65BeforePrint(qvn::report::TppBand* sender);
+    void ppGroupHeaderBand65AfterPrint(qvn::report::TppBand* sender);
+    void ppDetailBand37AfterPrint(qvn::report::TppBand* sender);
+    void ppGroupHeaderBandThinProductBeforePrint(qvn::report::TppBand* sender);
+    void ppGroupHeaderBandThinProductLocationBeforePrint(qvn::report::TppBand* sender);
+    void ppReportProductAllNewStartFirstPass(qvn::report::TppCustomReport* sender);
+    void ppSiteShortMudReportStartFirstPass(qvn::report::TppCustomReport* sender);
+    void ppVariable1Calc(qvn::report::TppComponent* sender, QVariant& value);
+    void ppVariable2Calc(qvn::report::TppComponent* sender, QVariant& value);
+    void ppVariable3Calc(qvn::report::TppComponent* sender, QVariant& value);
+    void ppVariable4Calc(qvn::report::TppComponent* sender, QVariant& value);
+
+    // ---- Clickable report cells ----
+    void ppReprintTicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintRef_TicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintRef_TicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTT_TicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTT_TicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppReprintTicketClickableShapePrint(qvn::report::TppComponent* sender);
+
+    // ---- Product lists and launchers ----
+    void BtHouseProductListClick(QObject* sender);
+    void BTMudCoDangerousGoodsClick(QObject* sender);
+    void BTEmptyDangerousGoodsCTClick(QObject* sender);
+    void BtShowProductsAtZeroOrLessQtysClick(QObject* sender);
+    void BtInventoryReconciliationAllWarehousestoExcelFileShortClick(QObject* sender);
+    /// Runs an export of the exports layer under the report guard; "not yet available" when
+    /// none is registered under the handler's name.
+    void RunExport(const QString& handlerName, const QString& caption, QObject* sender);
+    void ThinMudCoProdGroupsBeforePost();
+    /// Applies the changed datasets; the products at zero are read again, keeping the row.
+    void BtPostClick() override;
+    std::unique_ptr<qvn::report::TppReport> ppHouseProductList, ppMudCoDangerousGoodsReport;
+    std::unique_ptr<qvn::report::TppDataPipeline> FHouseProductListPipeline, FMudCoDangerPipeline;
+
 private:
+    void BuildReportFrame();
+    void BuildReportButtons();
+    void BuildSelectionGrids();
+    void BuildProductListReports();
+    void ShowReportButtonsByRights();
+    void RefreshProductLookups();
+    void DateCloseUp(QDateEdit* start, QDateEdit* end, QDate& startDate, QDate& endDate, bool startClosed,
+                     const char* startName, const char* endName);
+    std::map<QString, std::function<void(QObject*)>> FReportHandlers;
+    std::map<QString, QString> FReportCaptions;
+    /// The row of each report tab that the enhanced panel heads.
+    std::map<TPageControl*, QBoxLayout*> FReportRows;
     void BuildWarehousesTab();
     void BuildMudCompaniesTab();
     void BuildReportTabs();

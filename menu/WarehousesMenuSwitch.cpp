@@ -9,6 +9,7 @@
 #include "app/FormStyling.h"
 #include "app/LogoCache.h"
 #include "app/MenuDrawing.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/StaffRight.h"
 #include "app/UsFormats.h"

@@ -8,6 +8,7 @@
 #include "app/DataRoutines.h"
 #include "app/FBase.h"
 #include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/StaffRight.h"
 #include "app/UsFormats.h"
@@ -603,11 +604,11 @@ TEST_F(WarehousesMenuTest, ReportingWarehousesShowSwitchAndList)
     EXPECT_EQ(m.ThinNextMudWarehouses.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->AsInteger(), 2);
 
     // Nothing while a report is being made.
-    m.ReportInProgress = true;
+    ReportInProgress = true;
     m.PopupNextWarehouses->Clear();
     m.BTNextWarehouseRepClick();
     EXPECT_EQ(m.PopupNextWarehouses->Count(), 0);
-    m.ReportInProgress = false;
+    ReportInProgress = false;
 
     // Above four rows the list scrolls.
     for (int k = 901; k <= 903; ++k) {
@@ -815,7 +816,6 @@ TEST_F(WarehousesMenuTest, PagesStillToComeSaySoAndNewsIsAnswered)
     }
     EXPECT_EQ(m.LToPrintNotYet->text(), NotYetText(QStringLiteral("Tickets to Print")));
     EXPECT_EQ(m.LPrefixesNotYet->text(), NotYetText(QStringLiteral("Printers / Prefixes")));
-    EXPECT_EQ(m.LMudRepsNotYet->text(), NotYetText(QStringLiteral("MudCo Rep's reports")));
 
     // News from a user who is no administrator: the server's refusal comes back.
     auto waitCoded = [this] {

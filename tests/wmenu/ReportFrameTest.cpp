@@ -1,0 +1,993 @@
+// The warehouse menu's report frame against a real thinserver with the demo data: the
+// two-level report buttons by rights and their remembered choice, one report at a time,
+// the exports registry, the product lists and dangerous goods printed to PDF and read
+// back, the option boxes and report dates, the selection grids and the clickable cells.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "ThinNet/ThinClientSocket.h"
+#include "app/AppError.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/ExportRegistry.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/TicketPrintRegistry.h"
+#include "app/UsFormats.h"
+#include "app/Utils.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "support/LoggedIn.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <iostream>
+#include <memory>
+
+using namespace qvn::report;
+
+namespace {
+
+class TCountingSocket : public TThinClientSocket {
+public:
+    QList<QByteArray> Sent;
+    int Count(const QByteArray& text) const
+    {
+        return int(std::count_if(Sent.begin(), Sent.end(), [&](const QByteArray& b) { return b.contains(text); }));
+    }
+
+protected:
+    void SendRaw(const QByteArray& bytes) override
+    {
+        Sent << bytes;
+        TThinClientSocket::SendRaw(bytes);
+    }
+};
+
+class ReportFrameTest : public LoggedInTest {
+protected:
+    std::unique_ptr<TThinClientSocket> MakeSocket() override
+    {
+        auto socket = std::make_unique<TCountingSocket>();
+        socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { sqlErrors << text; };
+        return socket;
+    }
+    QStringList sqlErrors;
+    TCountingSocket& Sent() { return static_cast<TCountingSocket&>(*Socket); }
+    void TearDown() override
+    {
+        TppReport::PreviewFactory() = nullptr;
+        ClearMenuExports();
+        ReportInProgress = false;
+        ArchiveReadOnly = false;
+        LoggedInTest::TearDown();
+    }
+    void LogOff() override
+    {
+        menu.reset();
+        LoggedInTest::LogOff();
+    }
+
+    /// The user's menu at NISKU WAREHOUSE with NORTHERN MUD LTD on MudCo Rep's.
+    TFWarehousesMenu& MudCoReps(const char* user)
+    {
+        Login(QString::fromLatin1(user));
+        menu = std::make_unique<TFWarehousesMenu>();
+        menu->resize(1100, 700);
+        menu->show();
+        QCoreApplication::processEvents();
+        TFWarehousesMenu& m = *menu;
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+        m.GridWarehousesDblClick();
+        m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {});
+        m.GridMudCompaniesDblClick();
+        return m;
+    }
+    TFWarehousesMenu& HouseReps(const char* user)
+    {
+        Login(QString::fromLatin1(user));
+        menu = std::make_unique<TFWarehousesMenu>();
+        menu->resize(1100, 700);
+        menu->show();
+        QCoreApplication::processEvents();
+        TFWarehousesMenu& m = *menu;
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+        return m;
+    }
+    /// The captions of the main buttons of the enhanced panel, in order.
+    QStringList MainCaptions(TFWarehousesMenu& m)
+    {
+        QStringList out;
+        if (!m.EnhancedMainPanel) return out;
+        for (auto* b : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>()) out << b->Caption();
+        return out;
+    }
+    TColorSpeedButton* MainButton(TFWarehousesMenu& m, const QString& caption)
+    {
+        for (auto* b : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>())
+            if (b->Caption() == caption) return b;
+        return nullptr;
+    }
+    TColorSpeedButton* SubButton(TFWarehousesMenu& m, const QString& reportName)
+    {
+        return m.EnhancedSubPanel->findChild<TColorSpeedButton*>(QStringLiteral("Sub") + reportName);
+    }
+    int Count(const QString& sql)
+    {
+        TThinClientDataSet q;
+        q.SetThinClientSocket(Socket.get());
+        q.SetSQLText(sql);
+        q.Open();
+        return q.Fields().front()->AsInteger();
+    }
+    /// Reports previewed meanwhile go to PDF files; their names and page texts are kept.
+    struct TCapture {
+        QStringList Names;
+        std::vector<QStringList> Texts;
+        std::function<void(TppReport*)> During;
+    };
+    void CaptureToPdf(TCapture& capture, const QString& folder)
+    {
+        TppReport::PreviewFactory() = [&capture, folder](TppReport* r) {
+            const QString path = folder + QStringLiteral("/%1.pdf").arg(capture.Names.size());
+            capture.Names << r->PrinterSetup.DocumentName;
+            r->PrintToPdf(path);
+            capture.Texts.push_back(qvn::pdf::PdfPageTexts(path));
+            if (capture.During) capture.During(r);
+        };
+    }
+
+    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+
+    std::unique_ptr<TFWarehousesMenu> menu;
+};
+
+QString Joined(const QStringList& pages) { return pages.join(QLatin1Char('\n')); }
+
+// ---- The exports registry ----
+
+TEST(MenuExports, RegisteredRunsWithMenuAndSenderUnregisteredDoesNothing)
+{
+    ClearMenuExports();
+    const auto clear = qScopeGuard([] { ClearMenuExports(); });
+    QWidget menu, sender;
+    QWidget* gotMenu = nullptr;
+    QObject* gotSender = nullptr;
+    EXPECT_FALSE(RunMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick"), &menu, &sender));
+    EXPECT_FALSE(AbortExportingFiles());
+    RegisterMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick"), [&](QWidget* m, QObject* s) {
+        gotMenu = m;
+        gotSender = s;
+    });
+    EXPECT_TRUE(HasMenuExport(QStringLiteral("btinventoryreconciliationexcelclick")));
+    EXPECT_TRUE(RunMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick"), &menu, &sender));
+    EXPECT_EQ(gotMenu, &menu);
+    EXPECT_EQ(gotSender, &sender);
+    RegisterAbortExportingFiles([] { return true; });
+    EXPECT_TRUE(AbortExportingFiles());
+    RegisterMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick"), nullptr);
+    EXPECT_FALSE(HasMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick")));
+}
+
+TEST_F(ReportFrameTest, ExportButtonsGoThroughTheRegistry)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanyReports);
+    {
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtInventoryReconciliationExcel"), m.Button(QStringLiteral("BtInventoryReconciliationExcel")));
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, NotYetText(QStringLiteral("Warehouse Inventory Reconciliation to Excel")));
+    }
+    QObject* sender = nullptr;
+    RegisterMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick"),
+                       [&](QWidget* w, QObject* s) {
+                           EXPECT_EQ(w, &m);
+                           sender = s;
+                       });
+    TMessageBoxRecorder boxes;
+    m.Button(QStringLiteral("BtInventoryReconciliationExcel"))->Click();
+    EXPECT_EQ(sender, m.Button(QStringLiteral("BtInventoryReconciliationExcel")));
+    EXPECT_TRUE(boxes.Calls().empty());
+    // The product grid's code 4 runs the product usage export with the grid as sender.
+    RegisterMenuExport(QStringLiteral("BtProductUsageClick"), [&](QWidget*, QObject* s) { sender = s; });
+    m.SelectionReportCode = 4;
+    m.DBGridInventoryDblClick();
+    EXPECT_EQ(sender, m.DBGridInventory);
+}
+
+// ---- Two-level panels by rights, remembered choices ----
+
+TEST_F(ReportFrameTest, MainButtonsFollowTheRights)
+{
+    struct Case {
+        const char* user;
+        bool mudTab;
+        QStringList houseMain, mudMain;
+    };
+    const Case cases[] = {
+        {"ADMIN", true,
+         {"Warehouse Products", "Warehouse Sites", "Ticket Reports", "Ticket Check", "Maintenance"},
+         {"Monthly / Summary", "Product Detail", "Inventory Lists", "Wellsites", "Tickets", "Rigs / Jobs"}},
+        {"CLERK", true,
+         {"Warehouse Products", "Warehouse Sites", "Ticket Reports"},
+         {"Monthly / Summary", "Product Detail", "Inventory Lists", "Wellsites", "Tickets", "Rigs / Jobs"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        TFWarehousesMenu& h = HouseReps(c.user);
+        EXPECT_TRUE(h.HouseButtonsPageControl->isHidden());
+        EXPECT_EQ(MainCaptions(h), c.houseMain);
+        TFWarehousesMenu& m = MudCoReps(c.user);
+        ASSERT_EQ(m.PageControl->ActivePage() == m.Tab_MudCompanyReports, c.mudTab);
+        EXPECT_TRUE(m.MudCoButtonsPageControl->isHidden());
+        EXPECT_EQ(MainCaptions(m), c.mudMain);
+        // No report button of this frame answers "not yet available".
+        for (const char* name : {"BtHouseProductList", "BTMudCoDangerousGoods"})
+            EXPECT_TRUE(m.ReportButtonAvailable(QLatin1String(name))) << name;
+    }
+}
+
+TEST_F(ReportFrameTest, RememberedMainAndSubButtonsAreRestored)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TColorSpeedButton* lists = MainButton(m, QStringLiteral("Inventory Lists"));
+    ASSERT_TRUE(lists);
+    lists->Click();
+    EXPECT_EQ(m.EnhancedSubPanel->findChild<QLabel*>(QStringLiteral("EnhancedReportSubTitle"))->text(),
+              QStringLiteral("Inventory Lists"));
+    TColorSpeedButton* sub = SubButton(m, QStringLiteral("BTMudCoDangerousGoods"));
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->Caption(), QStringLiteral(" Dangerous Goods List"));
+    {
+        TMessageBoxRecorder boxes;
+        sub->Click();
+    }
+    EXPECT_EQ(ReadRegistryString(QStringLiteral("MudCoButtonsPageControlMainButtons")),
+              QStringLiteral("MudCoButtonsPageControlMainButtonsTab_Rep_Wellsites"));
+    EXPECT_EQ(ReadRegistryString(QStringLiteral("MudCoButtonsPageControlMainButtonsTab_Rep_Wellsites."
+                                                "MudCoButtonsPageControlSubButtons")),
+              QStringLiteral("BTMudCoDangerousGoods"));
+
+    // Out to the warehouse reports and back: the same main and sub button are down.
+    m.BtCloseClick();
+    m.BtCloseClick();
+    m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+    m.PageControlChange();
+    m.BtCloseClick();
+    m.GridWarehousesDblClick();
+    m.GridMudCompaniesDblClick();
+    ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanyReports);
+    ASSERT_TRUE(m.EnhancedMainButton);
+    EXPECT_EQ(m.EnhancedMainButton->Caption(), QStringLiteral("Inventory Lists"));
+    EXPECT_TRUE(m.EnhancedMainButton->Down());
+    ASSERT_TRUE(SubButton(m, QStringLiteral("BTMudCoDangerousGoods")));
+    EXPECT_TRUE(SubButton(m, QStringLiteral("BTMudCoDangerousGoods"))->Down());
+    EXPECT_FALSE(SubButton(m, QStringLiteral("BtHouseProductList"))->Down());
+}
+
+TEST_F(ReportFrameTest, ARememberedPageNowEmptyLeavesNothingDown)
+{
+    // The superuser's maintenance page was chosen last; the clerk has no button on it.
+    Login(QStringLiteral("CLERK"));
+    WriteRegistryString(QStringLiteral("HouseButtonsPageControlMainButtons"),
+                        QStringLiteral("HouseButtonsPageControlMainButtonsTab_House_Maintenance"));
+    LogOff();
+    TFWarehousesMenu& m = HouseReps("CLERK");
+    EXPECT_FALSE(MainCaptions(m).contains(QStringLiteral("Maintenance")));
+    EXPECT_EQ(m.EnhancedMainButton, nullptr);
+    for (auto* b : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>()) EXPECT_FALSE(b->Down());
+    EXPECT_TRUE(m.EnhancedSubPanel->findChildren<TColorSpeedButton*>().isEmpty());
+}
+
+// ---- One report at a time ----
+
+TEST_F(ReportFrameTest, TheGuardEndsEveryReportAndASecondClickSendsNothing)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    ASSERT_EQ(QVN_Login().CurrentMudUniqueNum, QVN_Login().MudBuySellUniqueNum);
+    int requestsDuring = -1;
+    capture.During = [&](TppReport*) {
+        EXPECT_TRUE(ReportInProgress);
+        const int before = Sent().Count("MudCoProductDanger") + Sent().Count("GETNEWHOUSELIST");
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+        m.Button(QStringLiteral("BtHouseProductList"))->Click();
+        requestsDuring = Sent().Count("MudCoProductDanger") + Sent().Count("GETNEWHOUSELIST") - before;
+        EXPECT_TRUE(boxes.Calls().empty());
+    };
+    {
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+    }
+    EXPECT_EQ(requestsDuring, 0);
+    EXPECT_FALSE(ReportInProgress);
+    capture.During = nullptr;
+
+    // An empty result, a server error and a print that fails: the flag is cleared each time.
+    {
+        TMessageBoxRecorder boxes;
+        m.CheckMudNegative->setChecked(true);  // no dangerous product is below zero
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Report"));
+        EXPECT_FALSE(ReportInProgress);
+    }
+    TppReport::PreviewFactory() = [](TppReport*) { throw EAbort(); };
+    {
+        TMessageBoxRecorder boxes;
+        m.CheckMudNegative->setChecked(false);
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+        EXPECT_FALSE(ReportInProgress);
+    }
+    TppReport::PreviewFactory() = [](TppReport*) { throw std::runtime_error("printer gone"); };
+    {
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+        EXPECT_FALSE(ReportInProgress);
+        ASSERT_FALSE(boxes.Calls().empty());
+        EXPECT_EQ(boxes.Calls().back().Text, QStringLiteral("printer gone"));
+    }
+}
+
+// ---- Product lists printed to PDF and read back ----
+
+TEST_F(ReportFrameTest, HouseProductListPrintsActiveThenDeactivated)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    const QString where = QStringLiteral(" FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10");
+    // One product of the list deactivated, so that both runs print.
+    Exec(QStringLiteral("UPDATE INVENTORY SET PROD_STATUS = 'F' WHERE PROD_UNIQUENUM = (SELECT MIN(PROD_UNIQUENUM)") +
+         where + QStringLiteral(")"));
+    const auto restore = qScopeGuard([this] { Exec(QStringLiteral("UPDATE INVENTORY SET PROD_STATUS = 'T' WHERE PROD_STATUS = 'F' AND MUD_UNIQUENUM = 10")); });
+    const int active = Count(QStringLiteral("SELECT COUNT(DISTINCT PROD_NAME || '|' || PROD_CODE || '|' || UNITWEIGHT)") +
+                             where + QStringLiteral(" AND PROD_STATUS = 'T'"));
+    ASSERT_GT(active, 0);
+
+    struct Case {
+        const char* allWarehouses;
+        bool warnsFirst;
+    };
+    for (const Case c : {Case{"F", true}, Case{"T", false}}) {
+        SCOPED_TRACE(c.allWarehouses);
+        WriteRegistryString(QStringLiteral("ReportMudAllWarehouses"), QLatin1String(c.allWarehouses));
+        capture.Names.clear();
+        capture.Texts.clear();
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BtHouseProductList"))->Click();
+        ASSERT_EQ(boxes.Calls().size(), c.warnsFirst ? 1u : 0u);
+        if (c.warnsFirst)
+            EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Select All Warehouses to suppress Warehouse Information"));
+        ASSERT_EQ(capture.Names.size(), 2);
+        EXPECT_TRUE(capture.Names[0].startsWith(QStringLiteral("WarehouseActiveProductReport")));
+        EXPECT_EQ(capture.Names[0].size(), QStringLiteral("WarehouseActiveProductReport").size() + 14);
+        EXPECT_TRUE(capture.Names[1].startsWith(QStringLiteral("WareHouseDeActivedProductReport")));
+        const QString activeText = Joined(capture.Texts[0]);
+        const QString deactivatedText = Joined(capture.Texts[1]);
+        EXPECT_TRUE(activeText.contains(QStringLiteral("Warehouse Active Product List")));
+        EXPECT_TRUE(deactivatedText.contains(QStringLiteral("Warehouse Deactivated Product List")));
+        EXPECT_FALSE(activeText.contains(QStringLiteral("DEACTIVATED")));
+        EXPECT_EQ(deactivatedText.count(QStringLiteral("DEACTIVATED")), 1);
+        EXPECT_EQ(activeText.contains(QStringLiteral("NISKU WAREHOUSE")), c.warnsFirst);
+        EXPECT_TRUE(activeText.contains(QStringLiteral("Product Group :")));
+        // One line per product: its unit weight with two decimals.
+        EXPECT_EQ(m.ThinHouseProductList.RecordCount(), 1);
+    }
+    // The active run's rows against the demo data.
+    TThinClientDataSet& list = m.ThinHouseProductList;
+    ThinOpen(&list, {QStringLiteral("1"), 10, QStringLiteral("T")});
+    EXPECT_EQ(list.RecordCount(), active);
+}
+
+TEST_F(ReportFrameTest, DangerousGoodsFollowTheBalanceBoxesAndTheOwner)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    const QString where = QStringLiteral(
+        " FROM INVENTORY I WHERE I.MUD_UNIQUENUM = 10 AND I.DANGEROUSGOODS = 'T' AND I.PROD_STATUS = 'T' AND EXISTS "
+        "(SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM)");
+    const int withStock = Count(QStringLiteral("SELECT COUNT(DISTINCT I.PROD_NAME || '|' || I.PROD_CODE || '|' || I.UNITWEIGHT)") + where +
+                                QStringLiteral(" AND (I.QTY_INITIAL <> 0 OR I.QTY_ALLOCATED <> 0 OR I.QTY_SOLD <> 0 OR "
+                                               "I.QTY_ONRETURN <> 0 OR I.QTY_RETURNED <> 0 OR I.QTY_ONHAND <> 0)"));
+    const int all = Count(QStringLiteral("SELECT COUNT(DISTINCT I.PROD_NAME || '|' || I.PROD_CODE || '|' || I.UNITWEIGHT)") + where);
+    ASSERT_GT(withStock, 0);
+    struct Case {
+        bool zero;
+        int rows;
+    };
+    for (const Case c : {Case{false, withStock}, Case{true, all}}) {
+        SCOPED_TRACE(c.zero);
+        m.CheckMudZero->setChecked(c.zero);
+        capture.Names.clear();
+        capture.Texts.clear();
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+        EXPECT_TRUE(boxes.Calls().empty());
+        ASSERT_EQ(capture.Names.size(), 1);
+        EXPECT_TRUE(capture.Names[0].startsWith(QStringLiteral("DangerousGoodsReport")));
+        EXPECT_EQ(m.ThinMudCoProductDanger.RecordCount(), c.rows);
+        const QString text = Joined(capture.Texts[0]);
+        EXPECT_TRUE(text.contains(QStringLiteral("Mud Company Dangerous Goods")));
+        EXPECT_TRUE(text.contains(QStringLiteral("PRIM CLASS")));
+        EXPECT_TRUE(text.contains(QStringLiteral("NORTHERN MUD LTD")));
+        for (m.ThinMudCoProductDanger.First(); !m.ThinMudCoProductDanger.Eof(); m.ThinMudCoProductDanger.Next())
+            EXPECT_TRUE(text.contains(m.ThinMudCoProductDanger.FieldByName(QStringLiteral("PROD_NAME"))->AsString()));
+    }
+    // A company whose stock another company owns has nothing of its own to report.
+    QVN_Login().MudBuySellUniqueNum = QVN_Login().CurrentMudUniqueNum + 1;
+    capture.Names.clear();
+    TMessageBoxRecorder boxes;
+    m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Report"));
+    EXPECT_TRUE(capture.Names.isEmpty());
+}
+
+// ---- Product groups, products at zero ----
+
+TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TThinClientDataSet& g = m.ThinMudCoProdGroups;
+    if (!g.Active()) ThinOpen(&g, {QVN_Login().CurrentMudUniqueNum});
+    ASSERT_TRUE(g.Active());
+    const int before = g.RecordCount();
+    struct Case {
+        const char* typed;
+        const char* stored;  // nullptr: refused
+    };
+    for (const Case c : {Case{"  gel|mix  a ", "GEL-MIX A"}, Case{"   ", nullptr}, Case{"ünï grp", "ÜNÏ GRP"}}) {
+        SCOPED_TRACE(c.typed);
+        TMessageBoxRecorder boxes;
+        g.Append();
+        g.FieldByName(QStringLiteral("PROD_GROUP_NAME"))->SetAsString(QString::fromUtf8(c.typed));
+        try {
+            g.Post();
+        } catch (const EAbort&) {
+        }
+        if (!c.stored) {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Product Group Name Missing"));
+            EXPECT_EQ(boxes.Calls()[0].Buttons, int(mbRetry));
+            continue;
+        }
+        EXPECT_TRUE(boxes.Calls().empty());
+        EXPECT_EQ(g.FieldByName(QStringLiteral("PROD_GROUP_NAME"))->AsString(), QString::fromUtf8(c.stored));
+        EXPECT_EQ(g.FieldByName(QStringLiteral("MUD_UNIQUENUM"))->AsInteger(), QVN_Login().CurrentMudUniqueNum);
+        EXPECT_EQ(g.FieldByName(QStringLiteral("MUD_NAME"))->AsString(), QVN_Login().CurrentMudName);
+        EXPECT_GT(g.FieldByName(QStringLiteral("PROD_GROUP_UNIQUENUM"))->AsInteger(), 0);
+    }
+    EXPECT_EQ(g.RecordCount(), before + 2);
+}
+
+TEST_F(ReportFrameTest, AProductDeactivatedAtZeroLeavesTheList)
+{
+    TFWarehousesMenu& m = HouseReps("ADMIN");
+    Exec(QStringLiteral("UPDATE INVENTORY SET QTY_ONHAND = 0, QTY_ALLOCATED = 0, QTY_ONRETURN = 0 WHERE PROD_UNIQUENUM = "
+                        "(SELECT MIN(PROD_UNIQUENUM) FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1)"));
+    m.Button(QStringLiteral("BtShowProductsAtZeroOrLessQtys"))->Click();
+    EXPECT_FALSE(ReportInProgress);
+    TThinClientDataSet& z = m.ThinDBGridSite_LE_Zero;
+    ASSERT_TRUE(z.Active());
+    ASSERT_GT(z.RecordCount(), 0);
+    EXPECT_FALSE(m.DBGridSite_LE_Zero->isHidden());
+    EXPECT_FALSE(m.BtPost->isHidden());
+    const int rows = z.RecordCount();
+    const int key = z.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsInteger();
+    EXPECT_TRUE(z.FieldByName(QStringLiteral("PROD_NAME"))->ReadOnly);
+    z.Edit();
+    z.FieldByName(QStringLiteral("PROD_STATUS"))->SetAsString(QStringLiteral("F"));
+    z.Post();
+    m.BtPostClick();
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE PROD_STATUS = 'F' AND PROD_UNIQUENUM = %1").arg(key)), 1);
+    ASSERT_TRUE(z.Active());
+    EXPECT_EQ(z.RecordCount(), rows - 1);
+    EXPECT_FALSE(z.Locate(QStringLiteral("PROD_UNIQUENUM"), key, {}));
+    Exec(QStringLiteral("UPDATE INVENTORY SET PROD_STATUS = 'T' WHERE PROD_UNIQUENUM = %1").arg(key));
+}
+
+// ---- Options, dates ----
+
+TEST_F(ReportFrameTest, BalanceBoxesExcludeEachOtherAndGiveTheParameters)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    struct Case {
+        QCheckBox *click, *pos, *neg;
+        bool posChecked, negChecked;
+        const char *showPos, *showNeg;
+        double zeroValue;
+        int sign;
+        const char* title;
+    };
+    QCheckBox *mp = m.CheckMudPositive, *mn = m.CheckMudNegative, *hp = m.CheckHousePositive, *hn = m.CheckHouseNegative;
+    const double z = TFWarehousesMenu::ShowZeroValue;
+    const Case cases[] = {
+        {mp, mp, mn, true, false, "T", "F", 0, 1, "Products with Positive Balances"},
+        {mn, mp, mn, false, true, "F", "T", 0, -1, "Products with Negative Balances"},
+        {m.CheckMudZero, mp, mn, false, true, "F", "T", z, -1, "Products with Negative Balances"},
+        {mn, mp, mn, false, false, "F", "F", z, 0, "All Products"},
+        {m.CheckMudZero, mp, mn, false, false, "F", "F", 0, 0, "Products with None Zero Balances"},
+        {hn, hp, hn, false, true, "F", "T", 0, -1, "Products with Negative Balances"},
+        {hp, hp, hn, true, false, "T", "F", 0, 1, "Products with Positive Balances"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click->objectName().toStdString() + " -> " + c.title);
+        c.click->click();
+        EXPECT_EQ(c.pos->isChecked(), c.posChecked);
+        EXPECT_EQ(c.neg->isChecked(), c.negChecked);
+        EXPECT_EQ(ReadRegistryString(QStringLiteral("ReportsShowPos")), QLatin1String(c.showPos));
+        EXPECT_EQ(ReadRegistryString(QStringLiteral("ReportsShowNeg")), QLatin1String(c.showNeg));
+        EXPECT_EQ(TFWarehousesMenu::ZeroParameter(m.CheckMudZero), c.zeroValue);
+        EXPECT_EQ(TFWarehousesMenu::BalanceSign(c.pos, c.neg), c.sign);
+        QString title;
+        m.ppReportTypeGetText(nullptr, title);
+        EXPECT_EQ(title, QLatin1String(c.title));
+    }
+    // Both boxes checked by hand: negative wins.
+    m.CheckMudPositive->setChecked(true);
+    m.CheckMudNegative->setChecked(true);
+    EXPECT_EQ(TFWarehousesMenu::BalanceSign(m.CheckMudPositive, m.CheckMudNegative), -1);
+}
+
+TEST_F(ReportFrameTest, DateCloseUpsKeepTheStartBeforeTheEnd)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    struct Case {
+        bool warehouse, archive, startPicker;
+        QDate start, end;                  // chosen in the pickers
+        QDate wantStart, wantEnd;          // afterwards
+        const char *storedStart, *storedEnd;  // settings values afterwards
+    };
+    const QDate a(2026, 3, 10), b(2026, 5, 20);
+    const Case cases[] = {
+        {false, false, true, b, a, b, b, "05/20/26", "05/20/26"},
+        {false, false, false, b, a, a, a, "03/10/26", "03/10/26"},
+        {false, false, true, a, b, a, b, "03/10/26", "05/20/26"},
+        {true, false, false, b, a, a, a, "03/10/26", "03/10/26"},
+        {true, false, true, a, b, a, b, "03/10/26", "05/20/26"},
+        // A read-only archive: nothing stored, the pickers go back to the period in use.
+        {false, true, true, QDate(2020, 1, 1), QDate(2019, 1, 1), a, b, "03/10/26", "05/20/26"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.warehouse ? "WH " : "") + (c.archive ? "archive " : "") + (c.startPicker ? "start" : "end"));
+        QDateEdit* start = c.warehouse ? m.ReportWHStartDateEdit : m.ReportStartDateEdit;
+        QDateEdit* end = c.warehouse ? m.ReportWHEndDateEdit : m.ReportEndDateEdit;
+        const char* startName = c.warehouse ? "ReportWHStartDate" : "ReportStartDate";
+        const char* endName = c.warehouse ? "ReportWHEndDate" : "ReportEndDate";
+        ArchiveReadOnly = c.archive;
+        start->setDate(c.start);
+        end->setDate(c.end);
+        if (c.warehouse)
+            c.startPicker ? m.ReportWHStartDateCloseUp() : m.ReportWHEndDateCloseUp();
+        else
+            c.startPicker ? m.ReportStartDateCloseUp() : m.ReportEndDateCloseUp();
+        EXPECT_EQ(start->date(), c.wantStart);
+        EXPECT_EQ(end->date(), c.wantEnd);
+        EXPECT_EQ(c.warehouse ? m.ReportWHStartDate : m.ReportStartDate, c.wantStart);
+        EXPECT_EQ(ReadRegistryString(QLatin1String(startName)), QLatin1String(c.storedStart));
+        EXPECT_EQ(ReadRegistryString(QLatin1String(endName)), QLatin1String(c.storedEnd));
+        ArchiveReadOnly = false;
+    }
+}
+
+// ---- Selection grids ----
+
+TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    struct Case {
+        int code;
+        bool wellsites;
+        const char* box;
+    };
+    const Case cases[] = {
+        {0, false, "(Monthly) Report of Selected Product"},
+        {2, false, "Track a Product Report"},
+        {6, false, "History of Selected Product"},
+        {15, false, "DBGridInventoryDblClick 15 Unknown"},
+        {-1, false, "DBGridInventoryDblClick -1 Unknown"},
+        {7, true, "Wellsite Product Summary"},
+        {3, true, "DBGridWellsitesDblClick Unknown"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        m.SelectionReportCode = c.code;
+        TMessageBoxRecorder boxes;
+        if (c.wellsites)
+            m.DBGridWellsitesDblClick();
+        else
+            m.DBGridInventoryDblClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        const QString want = QLatin1String(c.box);
+        EXPECT_TRUE(boxes.Calls()[0].Text == want || boxes.Calls()[0].Text == NotYetText(want))
+            << boxes.Calls()[0].Text.toStdString();
+    }
+}
+
+TEST_F(ReportFrameTest, ProductLookupTakesParametersAndRelocatesThePriorProduct)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    QVN_Login().ForceLookup = true;
+    const auto unforce = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    ASSERT_TRUE(m.First_Show_DbGridInventory());
+    EXPECT_FALSE(m.First_Show_DbGridInventory());
+    TThinClientDataSet& inv = m.ThinRepInventory;
+    ASSERT_TRUE(inv.Active());
+    ASSERT_GT(inv.RecordCount(), 1);
+    EXPECT_EQ(m.LbSelection_Status->text(), QString::number(inv.RecordCount()) + QStringLiteral(" Products found"));
+    // Texts that must reach the server as parameters, untouched.
+    for (const char* typed : {"O'BRIEN", "A_B", "ÜBER", "%AR", "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"}) {
+        SCOPED_TRACE(typed);
+        m.ELookUpInventory->setText(QString::fromUtf8(typed));
+        EXPECT_TRUE(inv.Active());
+        // Lookup edits take 38 characters: a longer paste is cut there, never split in a character.
+        EXPECT_EQ(m.ProductLookupText, QString::fromUtf8(typed).left(38));
+    }
+    m.ELookUpInventory->setText(QStringLiteral("%AR"));
+    EXPECT_GT(inv.RecordCount(), 0);  // "%" stays a wildcard: BARITE and the like
+
+    // The prior product: itself when still listed, else its longest listed prefix of four or more.
+    m.ELookUpInventory->setText(QStringLiteral("*"));
+    inv.First();
+    const QString first = inv.FieldByName(QStringLiteral("PROD_NAME"))->AsString();
+    ASSERT_GE(first.size(), 4);
+    struct Case {
+        QString prior;
+        bool found;
+    };
+    const Case cases[] = {{first, true}, {first + QStringLiteral("ZZZZ"), true}, {first.left(4) + QStringLiteral("~~~"), true},
+                          {QStringLiteral("~~~~~~~~"), false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prior.toStdString());
+        inv.Last();
+        EXPECT_EQ(m.RelocatePriorProduct(c.prior), c.found);
+        if (c.found) EXPECT_EQ(inv.FieldByName(QStringLiteral("PROD_NAME"))->AsString(), first);
+    }
+    // Code 14 swaps the procedure for one lookup and gives the SQL text back.
+    const QStringList sql = inv.SQL();
+    m.SelectionReportCode = 14;
+    m.ELookUpInventory->setText(QStringLiteral("#"));
+    EXPECT_EQ(Sent().Count("GET_SITES_REPINVENTORY"), 1);
+    EXPECT_EQ(inv.SQL(), sql);
+    EXPECT_EQ(m.DBGridInventory->Columns().size(), size_t(4));
+}
+
+// ---- Clickable cells ----
+
+TEST_F(ReportFrameTest, TicketCellsReprintThroughTheirPrintHandler)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TThinClientDataSet tickets;
+    tickets.SetThinClientSocket(Socket.get());
+    tickets.SetSQLText(QStringLiteral("SELECT FIRST 1 TICKET_UNIQUENUM AS Ticket_UniqueNum, TICKET_TYPE, TICKET_ID FROM TICKETS "
+                                      "WHERE HOUSE_UNIQUENUM = 1 ORDER BY TICKET_UNIQUENUM"));
+    tickets.Open();
+    ASSERT_FALSE(tickets.IsEmpty());
+    const int key = tickets.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->AsInteger();
+    const QString type = tickets.FieldByName(QStringLiteral("TICKET_TYPE"))->AsString();
+    std::vector<int> printed;
+    RegisterTicketPrintHandler(type, [&](const TReprintRow& row) { printed.push_back(row.TicketUniqueNum); });
+    const auto unregister = qScopeGuard([&] { RegisterTicketPrintHandler(type, nullptr); });
+
+    TppReport report(QStringLiteral("ppTest"));
+    TppDBPipeline pipe(QStringLiteral("ppDBTickets"), &tickets);
+    report.DataPipeline = &pipe;
+    auto* cell = report.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBTicketId"), 0, 0, 2, 0.2);
+    cell->DataField = QStringLiteral("TICKET_ID");
+    auto* label = report.DetailBand()->Add<TppLabel>(QStringLiteral("ppLabelWrong"), 2, 0, 2, 0.2);
+    struct Case {
+        QVariant tag;
+        bool reprints;
+    };
+    for (const Case c : {Case{key, true}, Case{0, false}, Case{-5, false}, Case{QVariant(), false}}) {
+        TppDrawCommand cmd;
+        cmd.Tag = c.tag;
+        printed.clear();
+        TMessageBoxRecorder boxes;
+        m.ppReprintTicketDrawCommandClick(cell, cmd);
+        EXPECT_EQ(printed.size(), c.reprints ? 1u : 0u);
+    }
+    TppDrawCommand cmd;
+    tickets.First();
+    m.ppReprintTicketDrawCommandCreate(cell, cmd);
+    EXPECT_EQ(cmd.Tag.toInt(), key);
+    // The wrong kind of sender says so and attaches nothing.
+    using THandler = void (TFWarehousesMenu::*)(TppComponent*, TppDrawCommand&);
+    for (THandler handler : {&TFWarehousesMenu::ppReprintTicketDrawCommandCreate, &TFWarehousesMenu::ppReprintRef_TicketDrawCommandClick,
+                          &TFWarehousesMenu::ppReprintTT_TicketDrawCommandCreate}) {
+        TMessageBoxRecorder boxes;
+        TppDrawCommand other;
+        (m.*handler)(label, other);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_TRUE(boxes.Calls()[0].Text.endsWith(QStringLiteral("object ppLabelWrong")));
+        EXPECT_FALSE(other.Tag.isValid());
+    }
+}
+
+TEST_F(ReportFrameTest, MarkerShapesShowInThePreviewOnly)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TppReport report(QStringLiteral("ppTest"));
+    auto* shape = report.DetailBand()->Add<TppShape>(QStringLiteral("ppClickableShape"), 0, 0, 1, 0.3);
+    shape->BrushColor = Qt::yellow;
+    shape->OnPrint = [&m](TppComponent* s) { m.ppReprintTicketClickableShapePrint(s); };
+    auto shapes = [](const TppPageList& pages) {
+        int n = 0;
+        for (const TppPage& p : pages.Pages)
+            for (const TppDrawCommand& c : p.Commands) n += c.Kind == TppDrawKind::Shape;
+        return n;
+    };
+    TppGenerateOptions screen;
+    screen.DeviceType = QStringLiteral("Screen");
+    EXPECT_EQ(shapes(*report.Generate(screen)), 1);
+    EXPECT_DOUBLE_EQ(shape->Height, 0.12);
+    TppGenerateOptions pdf;
+    pdf.DeviceType = QStringLiteral("PDFFile");
+    EXPECT_EQ(shapes(*report.Generate(pdf)), 0);
+}
+
+// ---- Report text events ----
+
+TEST_F(ReportFrameTest, TicketSummaryOrderedByFollowsTheOptions)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    struct Case {
+        const char* kinds;  // kinds stored with their own two letters
+        const char* voided;
+        const char* orderBy;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"DT ST CT MR AT FT PR TT", "%", "0",
+         "Tickets included:  DT's, ST's, CT's, MR's, AT's, FT's, PR's, TT's.  Ordered by Date Issued."},
+        {"DT", "T", "1", "Tickets included:  DT's. Voided Only.  Ordered by Date Posted."},
+        {"", "%", "x", "Tickets included:.  Ordered by Date Issued."},
+        {"CT TT", "F", " 2 ", "Tickets included:  CT's, TT's.  Ordered by Date Posted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QStringList kinds = QString::fromLatin1(c.kinds).split(u' ', Qt::SkipEmptyParts);
+        for (const char* k : {"DT", "ST", "CT", "MR", "AT", "FT", "PR", "TT"})
+            // A value other than the kind's own letters does not count.
+            WriteRegistryString(QStringLiteral("Ticket_Summary_") + QLatin1String(k),
+                                kinds.contains(QLatin1String(k)) ? QString::fromLatin1(k) : QStringLiteral("XX"));
+        WriteRegistryString(QStringLiteral("Ticket_Summary_Voided"), QLatin1String(c.voided));
+        WriteRegistryString(QStringLiteral("Ticket_Summary_OrderBy"), QLatin1String(c.orderBy));
+        QString text;
+        m.TicketSummaryOrderedByGetText(nullptr, text);
+        EXPECT_EQ(text, QLatin1String(c.text));
+    }
+}
+
+TEST_F(ReportFrameTest, RowTextEventsReadThePrintedRow)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TppReport report(QStringLiteral("ppTest"));
+    TppTablePipeline rows(QStringLiteral("ppRows"), {QStringLiteral("HOUSE_NAME"), QStringLiteral("CITY"), QStringLiteral("PROVINCE"),
+                                                     QStringLiteral("USER_NAME"), QStringLiteral("USER_FULLNAME"),
+                                                     QStringLiteral("DATE_STARTED"), QStringLiteral("DTWEIGHT"),
+                                                     QStringLiteral("DTCOUNT")});
+    report.DataPipeline = &rows;
+    auto* cell = report.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBText308"));
+    cell->DataField = QStringLiteral("USER_FULLNAME");
+    auto* variable = report.DetailBand()->Add<TppVariable>(QStringLiteral("ppVariable1"));
+    struct Case {
+        QVector<QVariant> row;
+        const char* house;      // TicketSummaryHouse_NameGetText
+        const char* user;       // ppDBText308GetText
+        const char* spud;       // ppDBText255GetText
+        QVariant quotient;      // ppVariable1Calc
+    };
+    const Case cases[] = {
+        {{"NISKU WAREHOUSE", "NISKU", "AB", "", "JOHN SMITH", QDate(2026, 3, 4), 100.0, 4}, "NISKU NISKU AB", "**N",
+         "Mar 04, 2026", 25.0},
+        {{"", "EDSON", "AB", "CLERK", "CLERK JOHNNY B", "03/04/26", 5.0, 0}, " EDSON AB", "**NNY", "Mar 04, 2026", 0},
+        {{"GP", "", "", "A", "A", "spud soon", 1.0, 3}, "GP  ", "**", "spud soon", 1.0 / 3},
+        {{"X Y Z", "C", "P", "BOB", "", QVariant(), 0.0, 2}, "X C P", "**", "UNKNOWN", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.house);
+        rows.Clear();
+        rows.AppendRow(c.row);
+        rows.First();
+        QString text;
+        m.TicketSummaryHouse_NameGetText(cell, text);
+        EXPECT_EQ(text, QLatin1String(c.house));
+        text = cell->RawText();
+        m.ppDBText308GetText(cell, text);
+        EXPECT_EQ(text, QLatin1String(c.user));
+        m.ppDBText255GetText(cell, text);
+        EXPECT_EQ(text, QLatin1String(c.spud));
+        QVariant value;
+        m.ppVariable1Calc(variable, value);
+        EXPECT_EQ(value.typeId(), c.quotient.typeId());
+        EXPECT_DOUBLE_EQ(value.toDouble(), c.quotient.toDouble());
+    }
+}
+
+TEST_F(ReportFrameTest, TitlesKeepTheirBlanksAndImperialCaptionsOnlyRename)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    m.ReportStartDate = QDate(2026, 3, 1);
+    m.ReportEndDate = QDate(2026, 3, 31);
+    m.ReportWHStartDate = QDate(2026, 2, 1);
+    m.ReportWHEndDate = QDate(2026, 2, 28);
+    using THandler = void (TFWarehousesMenu::*)(TppComponent*, QString&);
+    struct Case {
+        THandler handler;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&TFWarehousesMenu::ppLabel339GetText, "Ticket Summary\rfrom Mar 01, 2026 to  Mar 31, 2026 "},
+        {&TFWarehousesMenu::ppLabel104GetText, "Well Site Summary Report from Mar 01, 2026 till Mar 31, 2026"},
+        {&TFWarehousesMenu::ppLabel440GetText, " Tickets started before and posted past 31 Mar 2026"},
+        {&TFWarehousesMenu::ppLabel363GetText, "From Feb 01, 2026 to Feb 28, 2026"},
+        {&TFWarehousesMenu::ppLabel178GetText, "Truck Ticket Services Report Feb 01, 2026 till Feb 28, 2026 "},
+        {&TFWarehousesMenu::ppLabel158GetText, "All Products in All Warehouses Report till Mar 31, 2026 "},
+    };
+    for (const Case& c : cases) {
+        QString text;
+        (m.*c.handler)(nullptr, text);
+        EXPECT_EQ(text, QLatin1String(c.text));
+    }
+    for (bool imperial : {false, true}) {
+        QVN_Login().WarehouseOptionFlags.Imperial = imperial;
+        QString unit = QStringLiteral("UNIT WEIGHT (KG)"), weight = QStringLiteral("Unit Weight (KG)"), total;
+        m.ppImperialUnitText(nullptr, unit);
+        m.ppImperialWeightText(nullptr, weight);
+        m.ppLabel365GetText(nullptr, total);
+        EXPECT_EQ(unit, imperial ? QStringLiteral("UNIT WEIGHT (LB)") : QStringLiteral("UNIT WEIGHT (KG)"));
+        EXPECT_EQ(weight, imperial ? QStringLiteral("WEIGHT (LB)") : QStringLiteral("Unit Weight (KG)"));
+        EXPECT_EQ(total, imperial ? QStringLiteral("Total Weight (LB)") : QStringLiteral("Total Weight (KG)"));
+    }
+    QVN_Login().WarehouseOptionFlags.Imperial = false;
+    // The all-warehouses texts of the well-site ticket summary: one condition, training warehouses excluded.
+    struct AllCase {
+        bool box, training;
+        const char* title;
+        const char *hidden, *shown;
+    };
+    for (const AllCase& c : {AllCase{true, false, "Well Site Ticket Summary Report all Warehouses", "", "CITY"},
+                             AllCase{true, true, "Well Site Ticket Summary Report", "HOUSE", ""},
+                             AllCase{false, false, "Well Site Ticket Summary Report", "HOUSE", ""}}) {
+        m.CheckMudAllWarehouses->setChecked(c.box);
+        QVN_Login().WarehouseOptionFlags.TrainingWarehouse = c.training;
+        QString title, hidden = QStringLiteral("HOUSE"), shown = QStringLiteral("CITY");
+        m.ppLabel188GetText(nullptr, title);
+        m.HideOnAllWarehouses(nullptr, hidden);
+        m.ShowOnAllWarehouses(nullptr, shown);
+        EXPECT_EQ(title, QLatin1String(c.title));
+        EXPECT_EQ(hidden, QLatin1String(c.hidden));
+        EXPECT_EQ(shown, QLatin1String(c.shown));
+    }
+    QVN_Login().WarehouseOptionFlags.TrainingWarehouse = false;
+}
+
+TEST_F(ReportFrameTest, UserGroupHeaderAndWarehouseColumnsFollowTheirRows)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    // The user access rights group header.
+    TppReport rights(QStringLiteral("ppReportThinUserAccessRights"));
+    TppTablePipeline users(QStringLiteral("ppUsers"), {QStringLiteral("CREATE_TICKETS"), QStringLiteral("LASTDATETIMEON")});
+    rights.DataPipeline = &users;
+    TppGroup* group = rights.AddGroup(QStringLiteral("ppGroup65"), QStringLiteral("CREATE_TICKETS"), true, false);
+    auto* label = group->HeaderBand->Add<TppLabel>(QStringLiteral("ppLabelCanCreateTicketsFor1"));
+    auto* region = group->HeaderBand->Add<TppRegion>(QStringLiteral("ppRegionUserAccessRights1"));
+    auto* expired = group->HeaderBand->Add<TppImage>(QStringLiteral("ppImageExpired"));
+    const QDateTime now = QDateTime::currentDateTime();
+    struct Case {
+        const char* create;
+        int daysAgo;
+        const char* caption;
+        bool regionShown, expiredShown;
+    };
+    for (const Case& c : {Case{"T", 10, "Can create tickets for", true, false},
+                          Case{"F", 200, "Can only re-print tickets for", false, true},
+                          Case{"T", 181, "Can create tickets for", true, true}}) {
+        SCOPED_TRACE(c.daysAgo);
+        users.Clear();
+        users.AppendRow({QString::fromLatin1(c.create), now.addDays(-c.daysAgo)});
+        users.First();
+        m.ppGroupHeaderBand65BeforePrint(group->HeaderBand);
+        EXPECT_EQ(label->Caption, QLatin1String(c.caption));
+        EXPECT_EQ(region->Visible, c.regionShown);
+        EXPECT_EQ(expired->Visible, c.expiredShown);
+    }
+
+    // Columns of warehouses 12 to 20 of the all-products report and its legend.
+    TppReport all(QStringLiteral("ppReportProductAllNew"));
+    QStringList fields;
+    for (int n = 1; n <= 20; ++n) fields << QStringLiteral("WAREID%1").arg(n) << QStringLiteral("HOUSE_NAME%1").arg(n);
+    TppTablePipeline stock(QStringLiteral("ppStock"), fields);
+    all.DataPipeline = &stock;
+    auto* column = all.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBText160"));
+    auto* shape = all.DetailBand()->Add<TppShape>(QStringLiteral("ppShape45"));
+    auto* first = all.DetailBand()->Add<TppLine>(QStringLiteral("ppLineFirst"));
+    auto* second = all.DetailBand()->Add<TppLine>(QStringLiteral("ppLineSecond"));
+    auto* legend = all.DetailBand()->Add<TppDBMemo>(QStringLiteral("ppDBMemo237"));
+    for (int houses : {11, 12}) {
+        SCOPED_TRACE(houses);
+        QVector<QVariant> row;
+        for (int n = 1; n <= 20; ++n) {
+            row << (n <= houses ? QVariant(QStringLiteral("W%1").arg(n)) : QVariant(QString()));
+            row << (n <= houses ? QVariant(QStringLiteral("HOUSE %1").arg(n)) : QVariant(QString()));
+        }
+        stock.Clear();
+        stock.AppendRow(row);
+        m.ppReportProductAllNewStartFirstPass(&all);
+        EXPECT_EQ(column->Visible, houses >= 12);
+        EXPECT_EQ(shape->Visible, houses >= 12);
+        EXPECT_EQ(first->Visible, houses < 12);
+        EXPECT_EQ(second->Visible, houses >= 12);
+        QStringList lines{QStringLiteral("left over")};
+        stock.First();
+        m.ppDBMemo237GetMemo(legend, lines);
+        QStringList want;
+        for (int n = 1; n <= houses; n += 3) want << QStringLiteral("W%1 = HOUSE %1").arg(n);
+        EXPECT_EQ(lines, want);
+    }
+}
+
+// ---- Pictures for a person to look at ----
+
+TEST_F(ReportFrameTest, ScreensForReview)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
+    QDir().mkpath(dir);
+    TCapture capture;
+    CaptureToPdf(capture, dir);
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    m.resize(1000, 640);
+    auto shot = [&](const char* what) {
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        m.grab().save(dir + QStringLiteral("/reportframe-") + QLatin1String(what) + QStringLiteral(".png"));
+    };
+    MainButton(m, QStringLiteral("Inventory Lists"))->Click();
+    shot("1-mudcoreps-inventory-lists");
+    QVN_Login().ForceLookup = true;
+    MainButton(m, QStringLiteral("Wellsites"))->Click();
+    m.First_Show_DbGridInventory();
+    shot("2-product-grid");
+    QVN_Login().ForceLookup = false;
+    {
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BtHouseProductList"))->Click();
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+    }
+    m.BtCloseClick();
+    m.BtCloseClick();
+    m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+    m.PageControlChange();
+    MainButton(m, QStringLiteral("Warehouse Products"))->Click();
+    shot("3-warehousereps");
+}
+
+}  // namespace
