@@ -19,6 +19,8 @@ done
 # Tables only administrators write; the server's session tables are granted in 980_roles.sql.
 admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
   'WAREHOUSE_USERS', 'QVN_COMPANIES', 'DATABASES', 'SESSION_VARS', 'TICKETLOCKS'"
+# Tables a mud company user writes besides the session's: his truck and van tickets.
+mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES'"
 # Procedures only administrators call: the users register's.
 admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTORY_NOTICES_USER'"
 
@@ -29,8 +31,8 @@ admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTO
   echo "-- call.  Texts a routine runs through EXECUTE STATEMENT run with the caller's privileges."
   echo "-- Every kind reads every table and view; administrators write every table, the staff"
   echo "-- and customer kinds all but the user administration tables; a mud company user writes"
-  echo "-- only what every session writes (980_roles.sql)."
-  isql-fb -q -user SYSDBA "$db" <<SQL | sed -n 's/^\(GRANT .*;\) *$/\1/p'
+  echo "-- his truck and van tickets and what every session writes (980_roles.sql)."
+  isql-fb -q -user SYSDBA "$db" <<SQL | sed -n 's/^\(GRANT .*[^ ]\) *; *$/\1;/p'
 SET HEADING OFF;
 SET LIST OFF;
 SELECT DISTINCT 'GRANT ' ||
@@ -47,7 +49,8 @@ ORDER BY 1;
 SELECT 'GRANT SELECT ON ' || TRIM(R.RDB\$RELATION_NAME) || ' TO ROLE QVN_ADMIN, QVN_STAFF, QVN_CUSTOMER, QVN_MUDCO;'
 FROM RDB\$RELATIONS R WHERE COALESCE(R.RDB\$SYSTEM_FLAG, 0) = 0 ORDER BY R.RDB\$RELATION_NAME;
 SELECT 'GRANT INSERT, UPDATE, DELETE ON ' || TRIM(R.RDB\$RELATION_NAME) || ' TO ROLE QVN_ADMIN' ||
-  IIF(TRIM(R.RDB\$RELATION_NAME) IN ($admin_tables), '', ', QVN_STAFF, QVN_CUSTOMER') || ';'
+  IIF(TRIM(R.RDB\$RELATION_NAME) IN ($admin_tables), '', ', QVN_STAFF, QVN_CUSTOMER') ||
+  IIF(TRIM(R.RDB\$RELATION_NAME) IN ($mudco_tables), ', QVN_MUDCO', '') || ';'
 FROM RDB\$RELATIONS R WHERE COALESCE(R.RDB\$SYSTEM_FLAG, 0) = 0 AND R.RDB\$VIEW_BLR IS NULL
 ORDER BY R.RDB\$RELATION_NAME;
 SELECT 'GRANT EXECUTE ON PROCEDURE ' || TRIM(P.RDB\$PROCEDURE_NAME) || ' TO ROLE QVN_ADMIN' ||

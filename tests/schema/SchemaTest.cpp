@@ -180,6 +180,9 @@ std::set<TUserKind> KindsOf(const std::string& text)
                                          "MUDCOMPANY_USERS_READONLY", "WAREHOUSE_USERS", "QVN_COMPANIES", "DATABASES"};
     if (adminTables.contains(table))
         return {TUserKind::Admin};
+    // A mud company user's truck and van tickets.
+    if (table == u"TICKETS" || table == u"TICKETSERVICES" || table == u"SERVICES")
+        return all;
     return {TUserKind::Admin, TUserKind::Staff, TUserKind::Customer};
 }
 

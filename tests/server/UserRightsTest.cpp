@@ -93,6 +93,9 @@ TEST_F(UserRights, EachUserRunsWhatHisWindowsSend)
         {"CLERK", "UPDATE MUDCOMPANIES SET ADDRESS = '120 CENTRE ST' WHERE MUD_UNIQUENUM = 10"},
         {"CUSTOMER", "UPDATE SITES SET LSD = LSD WHERE SITE_UNIQUENUM = 1"},
         {"CLERK", "EXECUTE PROCEDURE TICKET_LOCK(1010)"},
+        // a mud company user's truck and van tickets
+        {"MUDCO", "UPDATE TICKETS SET VT = 'T' WHERE TICKET_UNIQUENUM = 1010"},
+        {"MUDCO", "UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1010"},
     };
     for (const Case& k : cases) {
         auto c = LoggedIn(k.user);
@@ -197,7 +200,7 @@ TEST_F(UserRights, ANewLoginOnTheConnectionTakesTheNewUsersKind)
     ASSERT_EQ(c.LogIn("MUDCO", "MUDCO"), "1002");
     EXPECT_EQ(Scalar(c, who).trimmed(), "QVN_MUDCO_USER");
     EXPECT_TRUE(c.Exec("SELECT COUNT(*) FROM MON$ATTACHMENTS").contains("superuser only"));
-    EXPECT_TRUE(c.Exec("UPDATE TICKETS SET BOL = 'X' WHERE TICKET_UNIQUENUM = 1010").contains("no permission"));
+    EXPECT_TRUE(c.Exec("UPDATE MUDCOMPANIES SET ADDRESS = 'X' WHERE MUD_UNIQUENUM = 10").contains("no permission"));
     ASSERT_EQ(c.LogIn("CLERK", "CLERK"), "1001");
     EXPECT_EQ(Scalar(c, who).trimmed(), "QVN_STAFF_USER");
     EXPECT_TRUE(c.LogIn("ADMIN", "WRONG").isEmpty());  // a refused login leaves nothing usable
