@@ -96,6 +96,11 @@ TEST_F(UserRights, EachUserRunsWhatHisWindowsSend)
         // a mud company user's truck and van tickets
         {"MUDCO", "UPDATE TICKETS SET VT = 'T' WHERE TICKET_UNIQUENUM = 1010"},
         {"MUDCO", "UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1010"},
+        {"MUDCO", "Insert Into TICKETS (TICKET_UNIQUENUM,TICKET_NO,TICKET_ID,HOUSE_UNIQUENUM,TICKET_TYPE,CUST_UNIQUENUM,"
+                  "MUD_UNIQUENUM,SALES_TYPE,ISSUEDATE,USER_UNIQUENUM) Values (7024101,2001,'ORDER 2001',1,'TP',10,10,'C',"
+                  "'2026-12-14',1002)"},
+        // the delete keeps an audit row and the deleted ticket, through the caller's rights
+        {"MUDCO", "DELETE from TICKETS WHERE TICKET_UNIQUENUM = 7024101"},
     };
     for (const Case& k : cases) {
         auto c = LoggedIn(k.user);
@@ -114,6 +119,8 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
         {"SELECT USER_NAME FROM USERS WHERE USER_PASSWORD STARTING WITH 'A'", "USER_PASSWORD is readable by the superuser only"},
         {"SELECT UPPER(USER_PASSWORD) FROM USERS", "USER_PASSWORD is readable by the superuser only"},
         {"SELECT X.P FROM (SELECT USER_PASSWORD AS P FROM USERS) X", "USER_PASSWORD is readable by the superuser only"},
+        {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('USERS', 'USER_PASSWORD', 'USER_UNIQUENUM', 1)",
+         "USER_PASSWORD is readable by the superuser only"},
         {"UPDATE USERS SET USER_FULLNAME = USER_PASSWORD", "USER_PASSWORD is readable by the superuser only"},
         {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1003", "no permission"},
         {"DELETE FROM USERS WHERE USER_UNIQUENUM = 1001", "no permission"},
