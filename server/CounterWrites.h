@@ -16,4 +16,5 @@ std::optional<QByteArray> GuardCounterWrite(const QByteArray& statement);
 
 /// Thrown text when a guarded write found no row.
 inline constexpr const char* kCounterMovedOn =
-    "the row was changed or deleted by another user: its number counter moved on since it was read; nothing was stored";
+    "the row was changed or deleted by another user: its number counter is already at or past the number written; "
+    "nothing was stored";
