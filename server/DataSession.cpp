@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "ServerTuning.h"
+#include "UserRights.h"
 
 namespace {
 constexpr const char* kSavepoint = "QVN_REQUEST";
@@ -137,6 +138,18 @@ std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbT
 }
 
 std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
+                                                        FbTransaction& tr, std::vector<FbValue>& values)
+{
+    if (FRestricted) {
+        CheckRestrictedText(QByteArray::fromStdString(sql), FPasswordLookups);
+        std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);
+        CheckRestrictedType(stmt->StatementType());
+        return stmt;
+    }
+    return PreparedFor(sql, shape, tr, values);
+}
+
+std::unique_ptr<FbStatement> TDataSession::PreparedFor(const std::string& sql, const TStatementShape& shape,
                                                         FbTransaction& tr, std::vector<FbValue>& values)
 {
     if (shape.Shaped() && !FStatements.Unpreparable(shape.text)) {

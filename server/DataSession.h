@@ -33,6 +33,16 @@ public:
     TDataSession& operator=(const TDataSession&) = delete;
 
     FbAttachment& Attachment() { return FAttachment; }
+    /// A user who is not the superuser: StatementFor() runs only the statements
+    /// CheckRestrictedText() and CheckRestrictedType() let through, and results leave out
+    /// the columns IsHiddenColumn() names.
+    /// `passwordLookups`: see CheckRestrictedText().
+    void SetRestricted(bool restricted, bool passwordLookups = false)
+    {
+        FRestricted = restricted;
+        FPasswordLookups = passwordLookups;
+    }
+    bool Restricted() const { return FRestricted; }
     /// The connection's transaction, started when needed.
     FbTransaction& Work();
     bool InTransaction() const { return FTransaction && FTransaction->Active(); }
@@ -100,7 +110,7 @@ public:
     /// objects it changes.
     std::unique_ptr<FbStatement> Statement(const std::string& sql, FbTransaction& tr,
                                            const std::vector<FbValue>& values = {});
-    /// A statement for `sql` with `values` bound (those of its "?"): the one prepared for
+    /// A client's statement for `sql` with `values` bound (those of its "?"): the one prepared for
     /// its shape with the shape's values bound, when they pass exactly as the literals
     /// would; else Statement(sql, ...).  `values` become the values bound.
     std::unique_ptr<FbStatement> StatementFor(const std::string& sql, const TStatementShape& shape,
@@ -123,6 +133,8 @@ public:
     void WorkUndone();
 
 private:
+    std::unique_ptr<FbStatement> PreparedFor(const std::string& sql, const TStatementShape& shape,
+                                             FbTransaction& tr, std::vector<FbValue>& values);
     void CloseAllCursors();
     /// Ends the read-only transaction unless a cursor reads in it: the engine refuses to
     /// drop or change a table that another transaction of the attachment has read.
@@ -136,6 +148,8 @@ private:
     std::unique_ptr<FbTransaction> FReadTransaction;
     std::map<int, std::unique_ptr<TServerCursor>> FCursors;
     bool FExplicit = false;
+    bool FRestricted = false;
+    bool FPasswordLookups = false;
     bool FDirty = false;
     bool FDdlInTransaction = false;
     bool FWantAhead = false;  // the last commit was hard: start the next one ahead

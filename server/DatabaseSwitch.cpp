@@ -173,7 +173,7 @@ void Switch(TServerSession& session, const QByteArray& keyText)
         live = &session.Attachment();
     } else {
         try {
-            liveAttachment = FbAttachment::Open(config.database);
+            liveAttachment = FbAttachment::Open(session.ConnectParams(config.database.database));
         } catch (const EFbError& e) {
             throw ERefused(std::string("the server's database cannot be opened: ") + e.what());
         }
@@ -194,9 +194,7 @@ void Switch(TServerSession& session, const QByteArray& keyText)
         next = std::move(liveAttachment);
     } else {
         try {
-            FbConnectParams params = config.database;
-            params.database = target;
-            next = FbAttachment::Open(params);
+            next = FbAttachment::Open(session.ConnectParams(target));
         } catch (const EFbError& e) {
             throw ERefused("database " + row.name + " cannot be opened: " + e.what());
         }

@@ -3,6 +3,7 @@
 
 #include "RequestDispatcher.h"
 
+#include "CounterWrites.h"
 #include "DataSession.h"
 #include "SqlText.h"
 
@@ -25,7 +26,8 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;
     std::vector<QByteArray> names;
-    const QByteArray sql = BindNamedParams(text, params, values, &names);
+    const std::optional<QByteArray> guarded = GuardCounterWrite(text);
+    const QByteArray sql = BindNamedParams(guarded.value_or(text), params, values, &names);
     const TStatementShape shape = ShapeOf(sql, values);
     std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values);
     RefuseRowSeparators(*stmt, values, NamesAfterShaping(shape, values, names));
@@ -38,6 +40,8 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     const int64_t changed =
         type == FbStatement::Type::Update || type == FbStatement::Type::Delete ? stmt->RowsAffected() : -1;
     data.Reuse(std::move(stmt));
+    if (guarded && changed == 0)
+        throw std::runtime_error(kCounterMovedOn);
     return changed;
 }
 

@@ -21,6 +21,7 @@ struct TUserRow {
     int uniqueNum = 0;
     QByteArray password;
     bool active = true;
+    TUserKind kind = TUserKind::Customer;
 };
 
 TUserRow FindUserOn(FbAttachment& att, const TServerSession& session, const QByteArray& userName);
@@ -53,7 +54,8 @@ TUserRow FindUserOn(FbAttachment& att, const TServerSession& session, const QByt
     tr.Start();
     FbStatement st(att, tr);
     // User names are typed upper-cased; stored ones may not be.
-    st.Prepare("SELECT USER_UNIQUENUM, USER_PASSWORD, USER_STATUS FROM USERS "
+    st.Prepare("SELECT USER_UNIQUENUM, USER_PASSWORD, USER_STATUS, IS_ADMIN, IS_MANAGER, IS_SUBADMIN, "
+               "IS_WAREHOUSE, IS_MUDCOMPANY, IS_CUSTOMER FROM USERS "
                "WHERE UPPER(USER_NAME) = UPPER(CAST(? AS VARCHAR(40))) ORDER BY USER_UNIQUENUM");
     st.Bind(0, FbValue::Text(userName));
     st.Execute();
@@ -62,6 +64,8 @@ TUserRow FindUserOn(FbAttachment& att, const TServerSession& session, const QByt
         row.uniqueNum = static_cast<int>(st.Value(0).AsInt64());
         row.password = st.Value(1).AsText();
         row.active = st.Value(2).AsText().trimmed() != "F";
+        row.kind = KindOfUser({st.Value(3).AsText(), st.Value(4).AsText(), st.Value(5).AsText(),
+                               st.Value(6).AsText(), st.Value(7).AsText(), st.Value(8).AsText()});
     }
     st.CloseCursor();
     tr.Commit();
@@ -138,8 +142,11 @@ void HandleLogin(TRequestContext& ctx)
 
     const TUserRow user = userName.isEmpty() ? TUserRow{} : FindUser(session, userName);
     const bool passwordRight = user.found && user.active && user.password == password.toUpper();
-    if (passwordRight && !session.HasAttachment() &&
-        (!session.OpenAttachment() || !PrepareAttachmentContext(session)))
+    // The connection works as the database user of the user's kind; a new login of
+    // another kind on the same connection gets a new attachment (its open work is
+    // rolled back, as a log-off would).
+    if (passwordRight && (!session.HasAttachment() || session.AttachedKind() != user.kind) &&
+        (!session.OpenAttachment(user.kind) || !PrepareAttachmentContext(session)))
         throw std::runtime_error("the database cannot be opened for this connection");
     const QByteArray loginInfo = passwordRight ? RecordLogin(session, userName, password) : QByteArray();
     const bool verified = !loginInfo.isEmpty();
@@ -151,7 +158,7 @@ void HandleLogin(TRequestContext& ctx)
               applicationName.toStdString() + " " + version.version +
               (version.remoteDesktop ? " (remote desktop)" : "") +
               (version.updateRequested ? " (update requested)" : "") +
-              (verified ? ": accepted" : user.found && !user.active ? ": refused, user revoked"
+              (verified ? std::string(": accepted as ") + KindName(user.kind) : user.found && !user.active ? ": refused, user revoked"
                                                                     : ": refused"));
 
     if (ClientNeedsUpdate(version, session.Config())) {

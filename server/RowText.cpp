@@ -1,5 +1,7 @@
 #include "RowText.h"
 
+#include "UserRights.h"
+
 #include <charconv>
 #include <cstring>
 
@@ -208,7 +210,7 @@ bool TRowEncoder::AppendDirect(const FbStatement& stmt, int i, const Column& c, 
     }
 }
 
-TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions)
+TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions, bool hideSecrets)
 {
     FColumns.reserve(static_cast<size_t>(stmt.ColumnCount()));
     for (int i = 0; i < stmt.ColumnCount(); ++i) {
@@ -222,7 +224,8 @@ TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions)
         col.scale = c.scale;
         col.length = c.length;
         col.send = !(col.field.encoding == TWireEncoding::Memo && !(sqlOptions & kSoFetchMemos)) &&
-                   !(col.field.encoding == TWireEncoding::Blob && !(sqlOptions & kSoFetchBlobs));
+                   !(col.field.encoding == TWireEncoding::Blob && !(sqlOptions & kSoFetchBlobs)) &&
+                   !(hideSecrets && IsHiddenColumn(c));
         FColumns.push_back(std::move(col));
     }
 }

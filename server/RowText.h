@@ -46,7 +46,8 @@ inline QByteArray EndOfRowsText() { return EndRowText(); }
 /// Writes the definitions and rows of one result.
 class TRowEncoder {
 public:
-    TRowEncoder(const FbStatement& stmt, int sqlOptions);
+    /// With `hideSecrets` the columns IsHiddenColumn() names go out empty (as NULL).
+    TRowEncoder(const FbStatement& stmt, int sqlOptions, bool hideSecrets = false);
 
     /// One definition per column: name 0x02 ordinal 0x02 size 0x02 0x04.
     QByteArray FieldDefsText() const;

@@ -12,13 +12,22 @@ TServerSession::TServerSession(const ServerConfig& config, int id, std::string p
 
 TServerSession::~TServerSession() { Close(); }
 
-bool TServerSession::OpenAttachment()
+FbConnectParams TServerSession::ConnectParams(const std::string& database) const
 {
+    FbConnectParams p = ConnectParamsFor(FConfig.database, FKind);
+    p.database = database;
+    return p;
+}
+
+bool TServerSession::OpenAttachment(TUserKind kind)
+{
+    // What ran under the old attachment (another user's) is rolled back and gone either way.
+    FKind = kind;
     try {
-        FAttachment = FbAttachment::Open(FConfig.database);
-        FAttachError.clear();
+        ReplaceAttachment(FbAttachment::Open(ConnectParams(DatabaseInUse())));
         return true;
     } catch (const EFbError& e) {
+        ReplaceAttachment(nullptr);
         FAttachError = e.what();
         ServerLog("connection " + std::to_string(FId) + ": " + FAttachError);
         return false;
@@ -34,8 +43,10 @@ FbAttachment& TServerSession::Attachment()
 
 TDataSession& TServerSession::Data()
 {
-    if (!FData)
+    if (!FData) {
         FData = std::make_unique<TDataSession>(Attachment(), FConfig.lockTimeout);
+        FData->SetRestricted(FKind != TUserKind::Super, FKind == TUserKind::Admin);
+    }
     return *FData;
 }
 

@@ -4,6 +4,7 @@
 
 #include "FbApi.h"
 #include "ServerLimits.h"
+#include "UserRights.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -52,8 +53,13 @@ public:
     /// The largest frame and inflated payload taken now: small until the login.
     int64_t FrameCap() const { return loggedIn ? FConfig.frameCap : std::min(FConfig.frameCap, FConfig.limits.loginFrameCap); }
 
-    /// Opens this connection's attachment; on failure keeps the error for Attachment().
-    bool OpenAttachment();
+    /// Opens this connection's attachment on the database in use, as the database user
+    /// of `kind`; on failure keeps the error for Attachment().
+    bool OpenAttachment(TUserKind kind);
+    /// The kind the attachment was opened for.
+    TUserKind AttachedKind() const { return FKind; }
+    /// The parameters an attachment of this connection's kind to `database` takes.
+    FbConnectParams ConnectParams(const std::string& database) const;
     /// The attachment; throws EFbError with the reason when it could not be opened.
     FbAttachment& Attachment();
     bool HasAttachment() const { return FAttachment != nullptr; }
@@ -105,6 +111,7 @@ private:
     std::unique_ptr<FbAttachment> FAttachment;
     std::unique_ptr<TDataSession> FData;  // before FAttachment goes
     std::string FAttachError;
+    TUserKind FKind = TUserKind::Super;
     std::map<std::string, std::unique_ptr<FbTransaction>> FTransactions;
     std::set<int> FNoticed;
     std::mutex FPushMutex;

@@ -9,6 +9,7 @@
 #include "ServerTuning.h"
 #include "HandOverRelay.h"
 #include "ThinServer.h"
+#include "UserRights.h"
 
 #include <malloc.h>
 
@@ -107,6 +108,7 @@ int main(int argc, char** argv)
             auto keeper = FbAttachment::Open(config.database);
             config.dbmsName = DbmsName(keeper->EngineVersion());
             config.ownAttachment = keeper.get();
+            EnsureKindUsers(*keeper, config.database);
             // Several thinservers may serve a database on a Firebird server.
             std::unique_ptr<THandOverRelay> relay;
             if (FbIsRemoteDatabase(config.database.database))

@@ -126,8 +126,14 @@ RETURNS (VALUE_TEXT VARCHAR(255))
 AS
 BEGIN
   VALUE_TEXT = NULL;
+  -- Any user may call it: the names are checked against the table's columns before they
+  -- are put in the text, and passwords are never read this way.
+  IF (UPPER(P_COLUMN) = 'USER_PASSWORD') THEN
+    EXCEPTION QVN_ERROR 'USER_PASSWORD is readable by the superuser only';
   IF (P_KEY IS NOT NULL AND EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :P_TABLE
-                                    AND RDB$FIELD_NAME = :P_COLUMN)) THEN
+                                    AND RDB$FIELD_NAME = :P_COLUMN)
+      AND EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :P_TABLE
+                  AND RDB$FIELD_NAME = :P_KEY_COLUMN)) THEN
     EXECUTE STATEMENT ('SELECT CAST(' || P_COLUMN || ' AS VARCHAR(255)) FROM ' || P_TABLE || ' WHERE ' ||
                        P_KEY_COLUMN || ' = ?') (:P_KEY) INTO :VALUE_TEXT;
   SUSPEND;

@@ -19,7 +19,8 @@ QString DatabaseInUse()
     TThinClientDataSet q;
     q.Name = QStringLiteral("ThinScratch");
     q.SetThinClientSocket(BaseFormSocket);
-    q.SetSQLText(QStringLiteral("SELECT MON$DATABASE_NAME FROM MON$DATABASE"));
+    // The monitoring tables are the superuser's; the context variable is everyone's.
+    q.SetSQLText(QStringLiteral("SELECT RDB$GET_CONTEXT('SYSTEM', 'DB_NAME') FROM RDB$DATABASE"));
     q.Open();
     return q.Active() && !q.IsEmpty() ? q.Fields()[0]->AsString().trimmed() : QString();
 }

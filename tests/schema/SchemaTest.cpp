@@ -4,6 +4,7 @@
 
 #include "server/DatabaseSetup.h"
 #include "server/FbStatement.h"
+#include "server/UserRights.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,35 +112,140 @@ std::string Substitute(const QString& sql, const QString& params)
     return out.toStdString();
 }
 
-TEST_F(SchemaFixture, EveryCatalogedStatementPrepares)
+struct CatalogueEntry {
+    std::string where;
+    std::string sql;  // with the sample values in place
+};
+
+// Every statement of the catalogue: one file per area of the program, sql_texts*.tsv.
+std::vector<CatalogueEntry> Catalogue()
 {
-    // One catalogue file per area of the program: sql_texts*.tsv.
+    std::vector<CatalogueEntry> out;
     const QStringList files = QDir(QStringLiteral(QVN_TEST_DATA_DIR))
                                   .entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files, QDir::Name);
-    ASSERT_FALSE(files.isEmpty());
-    int count = 0;
-    FbTransaction tr(*att);
     for (const QString& name : files) {
-    QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/") + name);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
-    while (!file.atEnd()) {
-        const QString line = QString::fromUtf8(file.readLine()).chopped(1);
-        if (line.isEmpty() || line.startsWith(u'#'))
-            continue;
-        const QStringList cols = line.split(u'\t');
-        ASSERT_GE(cols.size(), 2) << line.toStdString();
-        const std::string sql = Substitute(cols[1], cols.value(2));
-        ++count;
-        try {
-            FbStatement st(*att, tr);
-            st.Prepare(sql);
-        } catch (const EFbError& e) {
-            ADD_FAILURE() << "[" << cols[0].toStdString() << "] " << sql << "\n  " << e.what();
+        QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/") + name);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
+        while (!file.atEnd()) {
+            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
+            if (line.isEmpty() || line.startsWith(u'#'))
+                continue;
+            const QStringList cols = line.split(u'\t');
+            EXPECT_GE(cols.size(), 2) << line.toStdString();
+            if (cols.size() >= 2)
+                out.push_back({cols[0].toStdString(), Substitute(cols[1], cols.value(2))});
         }
     }
+    return out;
+}
+
+TEST_F(SchemaFixture, EveryCatalogedStatementPrepares)
+{
+    const std::vector<CatalogueEntry> statements = Catalogue();
+    FbTransaction tr(*att);
+    for (const CatalogueEntry& e : statements) {
+        try {
+            FbStatement st(*att, tr);
+            st.Prepare(e.sql);
+        } catch (const EFbError& err) {
+            ADD_FAILURE() << "[" << e.where << "] " << e.sql << "\n  " << err.what();
+        }
     }
     tr.Rollback();
-    EXPECT_GT(count, 250);
+    EXPECT_GT(statements.size(), 250u);
+}
+
+// The kinds of users a catalogued statement belongs to, by what it does: reads and
+// procedure calls are every kind's (the users register's procedures administrators'),
+// writes belong to the kinds that write the table (make_grants.sh, 980_roles.sql).
+std::set<TUserKind> KindsOf(const std::string& text)
+{
+    const QString sql = QString::fromStdString(text).toUpper().simplified();
+    const std::set<TUserKind> all{TUserKind::Admin, TUserKind::Staff, TUserKind::Customer, TUserKind::MudCompany};
+    static const QRegularExpression write(
+        QStringLiteral("^(?:INSERT\\s+INTO|UPDATE\\s+OR\\s+INSERT\\s+INTO|MERGE\\s+INTO|DELETE\\s+FROM|UPDATE)\\s+(\\w+)"));
+    const auto m = write.match(sql);
+    if (!m.hasMatch()) {
+        for (const char* p : {"MANAGER_ADD", "MANAGER_DEL", "USERS_INHERIT", "REMOVE_INVENTORY_NOTICES_USER",
+                              "USER_PASSWORD ="})
+            if (sql.contains(QLatin1String(p)))
+                return {TUserKind::Admin};
+        return all;
+    }
+    const QString table = m.captured(1);
+    if (table == u"SESSION_VARS" || table == u"TICKETLOCKS" ||
+        (table == u"USERS" && sql.contains(QStringLiteral(" SET LASTDATETIMEON = ")) && !sql.contains(u',')))
+        return all;
+    static const QStringList adminTables{"USERS", "USER_MANAGER_LINKS", "USERS_IP", "MUDCOMPANY_USERS",
+                                         "MUDCOMPANY_USERS_READONLY", "WAREHOUSE_USERS", "QVN_COMPANIES", "DATABASES"};
+    if (adminTables.contains(table))
+        return {TUserKind::Admin};
+    // A mud company user's truck and van tickets.
+    if (table == u"TICKETS" || table == u"TICKETSERVICES" || table == u"SERVICES")
+        return all;
+    return {TUserKind::Admin, TUserKind::Staff, TUserKind::Customer};
+}
+
+// Each catalogued statement prepares as every kind of user it belongs to and passes
+// thinserver's checks for that kind, so a missing grant fails here and not in a window;
+// a statement of another kind is refused.
+TEST_F(SchemaFixture, EveryCatalogedStatementPreparesForEachKindItBelongsTo)
+{
+    const std::vector<CatalogueEntry> statements = Catalogue();
+    int refusals = 0;
+    for (TUserKind kind : {TUserKind::Admin, TUserKind::Staff, TUserKind::Customer, TUserKind::MudCompany}) {
+        const auto kindAtt = FbAttachment::Open(ConnectParamsFor(params, kind));
+        FbTransaction tr(*kindAtt);
+        for (const CatalogueEntry& e : statements) {
+            const bool belongs = KindsOf(e.sql).count(kind) > 0;
+            // The engine's grants, then thinserver's own checks.
+            std::string refused;
+            try {
+                FbStatement st(*kindAtt, tr);
+                st.Prepare(e.sql);
+                CheckRestrictedText(QByteArray::fromStdString(e.sql), kind == TUserKind::Admin);
+                CheckRestrictedType(st.StatementType());
+            } catch (const std::exception& err) {
+                refused = err.what();
+            }
+            if (belongs && !refused.empty())
+                ADD_FAILURE() << KindName(kind) << " [" << e.where << "] " << e.sql << "\n  " << refused;
+            else if (!belongs && refused.empty())
+                ADD_FAILURE() << KindName(kind) << " may run [" << e.where << "] " << e.sql;
+            else if (!belongs)
+                ++refusals;
+        }
+        tr.Rollback();
+    }
+    EXPECT_GT(refusals, 50);
+}
+
+// 990_grants.sql is made from the other schema files by make_grants.sh; a table, view,
+// procedure or trigger added since lacks its grants until the script runs again.
+TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
+{
+    const auto missing = [&](const std::string& sql) { return Scalar(sql).toStdString(); };
+    EXPECT_EQ(missing("SELECT LIST(DISTINCT TRIM(D.RDB$DEPENDENT_NAME) || ' -> ' || TRIM(D.RDB$DEPENDED_ON_NAME), ', ') "
+                      "FROM RDB$DEPENDENCIES D "
+                      "WHERE D.RDB$DEPENDENT_TYPE IN (2, 5) AND D.RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 7, 14) "
+                      "AND (D.RDB$DEPENDENT_TYPE = 5 OR EXISTS (SELECT 1 FROM RDB$TRIGGERS T "
+                      "     WHERE T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0)) "
+                      "AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
+                      "AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'MON$' "
+                      "AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P WHERE P.RDB$USER = D.RDB$DEPENDENT_NAME "
+                      "                AND P.RDB$RELATION_NAME = D.RDB$DEPENDED_ON_NAME)"),
+              std::string())
+        << "run server/schema/make_grants.sh";
+    EXPECT_EQ(missing("SELECT LIST(TRIM(R.RDB$RELATION_NAME), ', ') FROM RDB$RELATIONS R "
+                      "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P "
+                      "WHERE P.RDB$USER = 'QVN_MUDCO' AND P.RDB$RELATION_NAME = R.RDB$RELATION_NAME)"),
+              std::string())
+        << "run server/schema/make_grants.sh";
+    EXPECT_EQ(missing("SELECT LIST(TRIM(R.RDB$PROCEDURE_NAME), ', ') FROM RDB$PROCEDURES R "
+                      "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P "
+                      "WHERE P.RDB$USER = 'QVN_ADMIN' AND P.RDB$RELATION_NAME = R.RDB$PROCEDURE_NAME)"),
+              std::string())
+        << "run server/schema/make_grants.sh";
 }
 
 // One line of one ticket family, posted through the family's procedures; the stock

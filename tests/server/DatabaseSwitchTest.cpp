@@ -62,15 +62,14 @@ protected:
         c.Send(m);
     }
 
-    /// Which file the connection reads, and one value written to the live one only.
+    /// Which database the connection reads: a value written to the live one only (the
+    /// monitoring tables that name the file are the superuser's).
     static QByteArray WhereAmI(DataClient& c)
     {
-        const auto rows = c.Rows("SELECT M.MON$DATABASE_NAME, D.DB_DESCRIPTION FROM MON$DATABASE M "
-                                 "JOIN DATABASES D ON D.DB_UNIQUENUM = 1");
-        if (rows.size() != 1 || rows[0].size() != 2)
+        const auto rows = c.Rows("SELECT D.DB_DESCRIPTION FROM DATABASES D WHERE D.DB_UNIQUENUM = 1");
+        if (rows.size() != 1 || rows[0].size() != 1)
             return "no answer";
-        const QByteArray file = rows[0][0].text.trimmed();
-        return file.mid(file.lastIndexOf('/') + 1) + " " + rows[0][1].text;
+        return rows[0][0].text;
     }
 
     static std::vector<QByteArray> OwnRow(DataClient& c, const QByteArray& sql)
@@ -87,8 +86,8 @@ protected:
     QString archive;
 };
 
-const QByteArray kLive = "test.fdb written after the copy";
-const QByteArray kArchive = "archive2023.fdb Current tickets";
+const QByteArray kLive = "written after the copy";
+const QByteArray kArchive = "Current tickets";
 const QByteArray kContext = "SELECT RDB$GET_CONTEXT('USER_SESSION', 'SERVER_ID'), "
                             "RDB$GET_CONTEXT('USER_SESSION', 'QVN_USER') FROM RDB$DATABASE";
 const QByteArray kSessionRow = "SELECT HOUSE_UNIQUENUM, MUD_UNIQUENUM, USER_UNIQUENUM, TICKET_UNIQUENUM "
@@ -134,9 +133,9 @@ TEST_F(DatabaseSwitch, CarriesContextSessionRowAndLocksThereAndBack)
     // The lock is the clerk's own again, on the connection it now has.
     EXPECT_EQ(clerk->Exec("EXECUTE PROCEDURE TICKET_LOCK(1002)"), "");
     // Writes go to the database in use.
-    ASSERT_EQ(clerk->Exec("UPDATE DATABASES SET DB_DESCRIPTION = 'clerk was here' WHERE DB_UNIQUENUM = 2"), "");
-    EXPECT_EQ(OwnRow(*other, "SELECT DB_DESCRIPTION FROM DATABASES WHERE DB_UNIQUENUM = 2"),
-              std::vector<QByteArray>{"Tickets up to the end of 2023"});
+    ASSERT_EQ(clerk->Exec("UPDATE MUDCOMPANIES SET ADDRESS = 'clerk was here' WHERE MUD_UNIQUENUM = 10"), "");
+    EXPECT_EQ(OwnRow(*other, "SELECT ADDRESS FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10"),
+              std::vector<QByteArray>{"120 CENTRE ST"});
 }
 
 TEST_F(DatabaseSwitch, RefusalsSayWhyAndLeaveTheConnectionWhereItWas)
@@ -219,7 +218,7 @@ TEST_F(DatabaseSwitch, OnlyWrittenRowsHoldTheSwitchBack)
          true},
     };
     for (const Case& k : cases) {
-        auto c = LoggedIn("CLERK");
+        auto c = LoggedIn("ADMIN");  // EXECUTE BLOCK is the superuser's
         // A committed write first, so that a transaction is started ahead.
         ASSERT_EQ(c->Exec("INSERT INTO SESSION_VARS (USER_UNIQUENUM) VALUES (7)"), "") << k.what;
         ASSERT_EQ(c->Rows(k.open).size(), 1u) << k.what;

@@ -165,6 +165,8 @@ TEST_F(TwoServers, KillingOneServerLosesNothingOfTheOthersClients)
     ASSERT_EQ(admin->Exec("CREATE TABLE TWO_ROWS (CLIENT_NO INTEGER NOT NULL, SEQ INTEGER NOT NULL, "
                           "PRIMARY KEY (CLIENT_NO, SEQ))"),
               "");
+    // The clients are warehouse staff: a table made now is theirs only when granted.
+    ASSERT_EQ(admin->Exec("GRANT SELECT, INSERT ON TWO_ROWS TO ROLE QVN_STAFF"), "");
     constexpr int kApplies = 30;
     std::vector<int> committed(2 * kPerServer, 0);
     std::atomic<int> appliesOnA{0};

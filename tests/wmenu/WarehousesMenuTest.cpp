@@ -330,8 +330,10 @@ TEST_F(WarehousesMenuTest, SuperUserStaffRightFollowsIsWarehouse)
 
 TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
 {
-    Login(QStringLiteral("CLERK"));
+    // The database list is the superuser's to change.
+    Login(QStringLiteral("ADMIN"));
     Exec(QStringLiteral("DELETE FROM DATABASES WHERE DB_UNIQUENUM = 2"));
+    Login(QStringLiteral("CLERK"));
     {
         TFWarehousesMenu& m = ShowMenu();
         // One row in DATABASES: no buttons, no label.
@@ -339,8 +341,10 @@ TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
         EXPECT_TRUE(m.LBArchive->isHidden());
         EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));
     }
+    Login(QStringLiteral("ADMIN"));
     Exec(QStringLiteral("INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH, READONLY, STARTDATE, ENDDATE) "
                         "VALUES (2, 'ARCHIVE 2023', 'archive2023.fdb', 'T', '2020-01-01', '2023-12-31')"));
+    Login(QStringLiteral("CLERK"));
     TFWarehousesMenu& m = ShowMenu();
     EXPECT_EQ(m.ActiveDatabaseName, QStringLiteral("LIVE"));  // the live row sorts first
     ASSERT_EQ(m.ArchiveButtons.size(), 2u);

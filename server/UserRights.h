@@ -1,0 +1,49 @@
+#pragma once
+// What a logged-in user's statements may do.  Each kind of user works under a database
+// user and role of its own (server/schema/980_roles.sql and 990_grants.sql), so the
+// engine refuses what the kind's windows never do; on top of that the server lets
+// every kind but the superuser run only plain data statements, keeps the system tables
+// and USER_PASSWORD from them, and says so in a clear error before anything runs.
+
+#include "FbApi.h"
+#include "FbStatement.h"
+
+#include <QByteArray>
+#include <string>
+
+/// The kinds of users, from the USERS flags the login reads.
+enum class TUserKind { Super, Admin, Staff, Customer, MudCompany };
+
+/// The USERS flags that decide the kind ("T" or anything else).
+struct TUserFlags {
+    QByteArray isAdmin, isManager, isSubAdmin, isWarehouse, isMudCompany, isCustomer;
+};
+/// IS_ADMIN makes the superuser; then a customer user, an administrator (user manager or
+/// sub-admin), warehouse staff, a mud company user; a user with none of these gets the
+/// customer kind, the least that lets the client end its session.
+TUserKind KindOfUser(const TUserFlags& flags);
+const char* KindName(TUserKind kind);
+
+/// The attachment parameters of a kind: the owner's for the superuser, otherwise the
+/// kind's database user (QVN_STAFF_USER, ...) with its role.  On a Firebird server
+/// those users must exist with the server's --password.
+FbConnectParams ConnectParamsFor(const FbConnectParams& owner, TUserKind kind);
+
+/// On a Firebird server: makes (or gives the server's password again to) the database
+/// user of every kind, through the owner's attachment `own`, so that logins of every
+/// kind can attach.  The embedded engine needs no users; nothing is done there.  A
+/// failure is logged: logins of those kinds then fail to attach, with the engine's reason.
+void EnsureKindUsers(FbAttachment& own, const FbConnectParams& owner);
+
+/// Refuses (throws std::runtime_error, nothing has run) a client text a restricted
+/// user may not send: EXECUTE BLOCK and PSQL, a system table or context function other
+/// than RDB$DATABASE and RDB$GET_CONTEXT, a server-only procedure, or USER_PASSWORD
+/// named anywhere but as a column of a SELECT's list or one an INSERT or UPDATE sets.
+/// With `passwordLookups` (administrators: the users register tells them a password is
+/// taken) "USER_PASSWORD = value" may also stand in a condition.
+void CheckRestrictedText(const QByteArray& sql, bool passwordLookups = false);
+/// Refuses a prepared statement that is not SELECT, INSERT, UPDATE, DELETE or EXECUTE
+/// PROCEDURE (DDL, SET GENERATOR, transaction and savepoint statements).
+void CheckRestrictedType(FbStatement::Type type);
+/// True for a result column a restricted user is never sent (USER_PASSWORD).
+bool IsHiddenColumn(const FbColumn& column);

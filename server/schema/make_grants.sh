@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Writes 990_grants.sql: the privileges of every procedure and trigger (what it names)
+# and of the roles of 980_roles.sql, from a database made of the other schema files.
+# Run it after adding or changing a table, view, procedure or trigger; the schema test
+# fails while the file is out of date.
+set -euo pipefail
+cd "$(dirname "$0")"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$work/lock}
+mkdir -p "$FIREBIRD_LOCK"
+db=$work/grants.fdb
+echo "CREATE DATABASE '$db' USER 'SYSDBA' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;" | isql-fb -q
+for f in [0-9]*.sql; do
+  [ "$f" = 990_grants.sql ] && continue
+  isql-fb -q -bail -user SYSDBA "$db" -i "$f" >/dev/null
+done
+
+# Tables only administrators write; the server's session tables are granted in 980_roles.sql.
+admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
+  'WAREHOUSE_USERS', 'QVN_COMPANIES', 'DATABASES', 'SESSION_VARS', 'TICKETLOCKS'"
+# Tables a mud company user writes besides the session's: his truck and van tickets.
+mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES'"
+# Procedures only administrators call: the users register's.
+admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTORY_NOTICES_USER'"
+
+{
+  echo "-- Made by make_grants.sh from the other schema files; do not edit."
+  echo "-- Procedures and triggers run with the privileges granted to them (and the caller's):"
+  echo "-- each gets what it names, so a user needs only EXECUTE on the procedures his windows"
+  echo "-- call.  Texts a routine runs through EXECUTE STATEMENT run with the caller's privileges."
+  echo "-- Every kind reads every table and view; administrators write every table, the staff"
+  echo "-- and customer kinds all but the user administration tables; a mud company user writes"
+  echo "-- his truck and van tickets and what every session writes (980_roles.sql)."
+  isql-fb -q -user SYSDBA "$db" <<SQL | sed -n 's/^\(GRANT .*[^ ]\) *; *$/\1;/p'
+SET HEADING OFF;
+SET LIST OFF;
+SELECT DISTINCT 'GRANT ' ||
+  DECODE(D.RDB\$DEPENDED_ON_TYPE, 5, 'EXECUTE ON PROCEDURE ', 7, 'USAGE ON EXCEPTION ', 14, 'USAGE ON SEQUENCE ',
+         'SELECT, INSERT, UPDATE, DELETE, REFERENCES ON ') || TRIM(D.RDB\$DEPENDED_ON_NAME) ||
+  IIF(D.RDB\$DEPENDENT_TYPE = 5, ' TO PROCEDURE ', ' TO TRIGGER ') || TRIM(D.RDB\$DEPENDENT_NAME) || ';'
+FROM RDB\$DEPENDENCIES D
+WHERE D.RDB\$DEPENDENT_TYPE IN (2, 5) AND D.RDB\$DEPENDED_ON_TYPE IN (0, 1, 5, 7, 14)
+  AND (D.RDB\$DEPENDENT_TYPE = 5 OR EXISTS (SELECT 1 FROM RDB\$TRIGGERS T
+       WHERE T.RDB\$TRIGGER_NAME = D.RDB\$DEPENDENT_NAME AND COALESCE(T.RDB\$SYSTEM_FLAG, 0) = 0))
+  AND D.RDB\$DEPENDED_ON_NAME NOT STARTING WITH 'RDB\$' AND D.RDB\$DEPENDED_ON_NAME NOT STARTING WITH 'MON\$'
+  AND D.RDB\$DEPENDED_ON_NAME NOT STARTING WITH 'SEC\$'
+ORDER BY 1;
+SELECT 'GRANT SELECT ON ' || TRIM(R.RDB\$RELATION_NAME) || ' TO ROLE QVN_ADMIN, QVN_STAFF, QVN_CUSTOMER, QVN_MUDCO;'
+FROM RDB\$RELATIONS R WHERE COALESCE(R.RDB\$SYSTEM_FLAG, 0) = 0 ORDER BY R.RDB\$RELATION_NAME;
+SELECT 'GRANT INSERT, UPDATE, DELETE ON ' || TRIM(R.RDB\$RELATION_NAME) || ' TO ROLE QVN_ADMIN' ||
+  IIF(TRIM(R.RDB\$RELATION_NAME) IN ($admin_tables), '', ', QVN_STAFF, QVN_CUSTOMER') ||
+  IIF(TRIM(R.RDB\$RELATION_NAME) IN ($mudco_tables), ', QVN_MUDCO', '') || ';'
+FROM RDB\$RELATIONS R WHERE COALESCE(R.RDB\$SYSTEM_FLAG, 0) = 0 AND R.RDB\$VIEW_BLR IS NULL
+ORDER BY R.RDB\$RELATION_NAME;
+SELECT 'GRANT EXECUTE ON PROCEDURE ' || TRIM(P.RDB\$PROCEDURE_NAME) || ' TO ROLE QVN_ADMIN' ||
+  IIF(TRIM(P.RDB\$PROCEDURE_NAME) IN ($admin_procedures), '', ', QVN_STAFF, QVN_CUSTOMER, QVN_MUDCO') || ';'
+FROM RDB\$PROCEDURES P WHERE COALESCE(P.RDB\$SYSTEM_FLAG, 0) = 0 AND P.RDB\$PACKAGE_NAME IS NULL
+ORDER BY P.RDB\$PROCEDURE_NAME;
+SQL
+} > 990_grants.sql.new
+mv 990_grants.sql.new 990_grants.sql
+echo "$(grep -c '^GRANT' 990_grants.sql) grants written to 990_grants.sql"
