@@ -151,7 +151,7 @@ void TThinUpdateClientDataSet::ServerApplyUpdates(QString& ErrorText) {
         for (TField* f : Fields()) {
             int t = int(f->DataType());
             if (t == ftBCD) t = ftFloat;
-            if (f->FieldKind == fkData) current.FastFields << QStringLiteral("%1,%2,%3").arg(f->FieldName).arg(t).arg(f->Size);
+            if (f->FieldKind == fkData) current.FastFields << FastFieldLine(f->FieldName, t, f->Size);
             if (f->ReadOnly || f->FieldKind != fkData) excluded << f->FieldName;
         }
         if (!AutoIncrementField.isEmpty()) excluded << AutoIncrementField;

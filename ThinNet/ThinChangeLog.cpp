@@ -79,7 +79,7 @@ void TThinUpdateClientDataSet::CreateChangeLog() {
     for (TField* f : Fields()) {
         int t = int(f->DataType());
         if (t == ftBCD) t = ftFloat;
-        FChangeLog->FastFields << QStringLiteral("%1,%2,%3").arg(f->FieldName).arg(t).arg(f->Size);
+        FChangeLog->FastFields << FastFieldLine(f->FieldName, t, f->Size);
     }
     FChangeLog->Open();
 }

@@ -649,7 +649,10 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         FLastRecordNo = 0;
         if (packetPosition > 0) {
             FServerCursor = packetPosition;
-            if (packetPosition > 500) list.SetCapacity(packetPosition);
+            // Only a hint for the room to set aside: a number from the wire must not
+            // decide on its own how much memory the client takes.
+            constexpr int kMaxReserved = 1 << 20;
+            if (packetPosition > 500) list.SetCapacity(std::min(packetPosition, kMaxReserved));
         }
     } else if (packetPosition == -2) {
         FServerCursor = -1;

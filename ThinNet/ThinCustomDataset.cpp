@@ -66,8 +66,12 @@ void TThinCustomDataset::ParseFastField(const QString& line, QString& name, int&
     if (!ok) size = 0;
 }
 
+QString TThinCustomDataset::FastFieldLine(const QString& Name, int DataType, int Size) {
+    return Name + u',' + QString::number(DataType) + u',' + QString::number(Size);
+}
+
 void TThinCustomDataset::AddFastField(const QString& Name, TFieldType DataType, int Size) {
-    FastFields << QStringLiteral("%1,%2,%3").arg(Name).arg(int(DataType)).arg(Size);
+    FastFields << FastFieldLine(Name, int(DataType), Size);
 }
 
 bool TThinCustomDataset::PrepareRecordList(bool ClearDefs) {
@@ -165,7 +169,7 @@ void TThinCustomDataset::ResetFields() {
 static QString StructureLine(TField* f) {
     int t = int(f->DataType());
     if (t == ftBCD) t = ftFloat;
-    return QStringLiteral("%1,%2,%3").arg(f->FieldName).arg(t % 128).arg(f->Size);
+    return TThinCustomDataset::FastFieldLine(f->FieldName, t % 128, f->Size);
 }
 
 void TThinCustomDataset::CopyStructureFrom(TDataSet* Source, bool Reset) {
@@ -313,7 +317,7 @@ void TThinCustomDataset::LoadFromMemoryStream(const QByteArray& data) {
     FLastRecordNo = FRecords->MaxRecordNo();
     for (int i = 0; i < FRecords->Fields.Count(); ++i) {
         const TThinFieldItem& it = FRecords->Fields[i];
-        FastFields << QStringLiteral("%1,%2,%3").arg(QString::fromUtf8(it.Name)).arg(it.DataType).arg(it.Size);
+        FastFields << FastFieldLine(QString::fromUtf8(it.Name), it.DataType, it.Size);
     }
     FieldDefs().clear();
     PrepareRecordList(false);

@@ -57,6 +57,9 @@ public:
 
     // --- structure ---
     void AddFastField(const QString& Name, TFieldType DataType, int Size);
+    /// One FastFields line, "name,type,size".  Joined, not formatted: a name may hold
+    /// "%1" or "%2", which a chain of arg() calls would fill with the numbers after it.
+    static QString FastFieldLine(const QString& Name, int DataType, int Size);
     bool PrepareRecordList(bool ClearDefs);
     void BuildFieldsFromFastFields(bool ClearDefs);
     void ResetFields();

@@ -183,7 +183,11 @@ void TThinFieldList::LoadFromStream(TThinValueReader& r) {
     int off = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& it = items[i];
-        if (it.Size < 0 || it.Offset != off || it.DataType < 0 || it.Size > (1 << 24))
+        // A size other than its kind's would read a value past its slot, a number other
+        // than its place would file its blobs under another field; names are UTF-8.
+        if (it.FieldNo != int(i) + 1 || it.Size < 0 || it.Offset != off || it.DataType < 0 ||
+            it.Size > (1 << 24) || it.Size != FieldSizeOf(it.DataType, it.Size) ||
+            QString::fromUtf8(it.Name).toUtf8() != it.Name)
             throw EThinStreamError(QStringLiteral("Dataset stream is corrupt: field '%1' has a bad layout")
                                        .arg(QString::fromUtf8(it.Name)));
         off += it.Size;

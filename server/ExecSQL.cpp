@@ -65,16 +65,16 @@ bool RunCommand(TDataSession& data, const QByteArray& statement)
     return false;
 }
 
-void HandleExecSQL(TRequestContext& ctx)
-{
-    TThinStringLine& m = ctx.Request();
-    const QByteArray text = m.ReadFieldText();
-    const TThinParamList params(m.ReadFieldText());
-    TDataSession& data = ctx.Session().Data();
+// How often a lone statement is run again after update conflicts; each conflict means
+// another writer of the row has committed, so only a flood of them gives up.
+constexpr int kConflictRuns = 100;
 
+// True when the statements ran (or undid) work that the request must commit.
+bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, const TThinParamList& params)
+{
     TRequestScope scope(data);
     bool wrote = false;
-    for (const QByteArray& statement : SplitStatements(text)) {
+    for (const QByteArray& statement : statements) {
         if (RunCommand(data, statement)) {
             wrote = false;  // what ran before is committed or rolled back now
             continue;
@@ -83,6 +83,34 @@ void HandleExecSQL(TRequestContext& ctx)
         wrote = true;
     }
     scope.Succeeded();
+    return wrote;
+}
+
+void HandleExecSQL(TRequestContext& ctx)
+{
+    TThinStringLine& m = ctx.Request();
+    const QByteArray text = m.ReadFieldText();
+    const TThinParamList params(m.ReadFieldText());
+    TDataSession& data = ctx.Session().Data();
+
+    const std::vector<QByteArray> statements = SplitStatements(text);
+    // A lone statement outside an explicit transaction is its own unit of work, so it
+    // may run again as the client would send it again: several PCs logging in under
+    // one account each write that user's row at once, and the later writers conflict.
+    // Read committed, the next run sees the committed row; the failed run was rolled
+    // back to the request's savepoint.
+    const bool lone =
+        statements.size() == 1 && !data.Explicit() && ServerCommandOf(statements[0]) == TServerCommand::None;
+    bool wrote = false;
+    for (int run = 1;; ++run) {
+        try {
+            wrote = RunExecText(data, statements, params);
+            break;
+        } catch (const EFbError& e) {
+            if (!lone || !e.UpdateConflict() || run >= kConflictRuns)
+                throw;
+        }
+    }
     if (wrote)
         data.CommitUnlessExplicit();
     else

@@ -83,11 +83,31 @@ std::string FbErrorText(const ISC_STATUS* status)
     return text.empty() ? std::string("unknown Firebird error") : text;
 }
 
+namespace {
+// The engine reports a conflict as "deadlock" with the cause in a later code.
+bool IsUpdateConflict(const ISC_STATUS* status)
+{
+    bool conflict = false;
+    for (int i = 0; status[i] != isc_arg_end;) {
+        const ISC_STATUS kind = status[i];
+        if (kind == isc_arg_gds) {
+            if (status[i + 1] == isc_update_conflict)
+                conflict = true;
+            if (status[i + 1] == isc_lock_timeout)
+                return false;
+        }
+        i += kind == isc_arg_cstring ? 3 : 2;
+    }
+    return conflict;
+}
+}  // namespace
+
 void FbCheck(const ISC_STATUS* status, const std::string& context)
 {
     if (status[0] == 1 && status[1] != 0) {
         const std::string text = FbErrorText(status);
-        throw EFbError(context.empty() ? text : context + ": " + text, isc_sqlcode(status), status[1]);
+        throw EFbError(context.empty() ? text : context + ": " + text, isc_sqlcode(status), status[1],
+                       IsUpdateConflict(status));
     }
 }
 

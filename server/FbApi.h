@@ -11,14 +11,18 @@
 /// A Firebird call failed; what() is the engine's message text, lines joined by "\n".
 class EFbError : public std::runtime_error {
 public:
-    EFbError(const std::string& text, long sqlCode, long gdsCode)
-        : std::runtime_error(text), FSqlCode(sqlCode), FGdsCode(gdsCode) {}
+    EFbError(const std::string& text, long sqlCode, long gdsCode, bool updateConflict = false)
+        : std::runtime_error(text), FSqlCode(sqlCode), FGdsCode(gdsCode), FUpdateConflict(updateConflict) {}
     long SqlCode() const { return FSqlCode; }
     long GdsCode() const { return FGdsCode; }
+    /// A write met a row that a concurrent transaction changed and has committed since
+    /// (not a wait that ran out): done again, read committed, it sees that row.
+    bool UpdateConflict() const { return FUpdateConflict; }
 
 private:
     long FSqlCode;
     long FGdsCode;
+    bool FUpdateConflict;
 };
 
 /// The message text of a failed call's status vector (fb_interpret, all lines).

@@ -226,6 +226,16 @@ TEST(CdsRows, FieldPropertiesSentWithTheRowsApplyOnOpen) {
     SetThinApplicationExceptionHandler({});
 }
 
+// The position of a packet is a hint for the room to set aside; from a hostile or broken
+// server it asked for gigabytes before a row was read.
+TEST(CdsRows, APacketPositionReservesBoundedRoom) {
+    TThinClientDataSet ds;
+    ds.ReceiveFieldDefs(Def("ID", 3, 0));
+    ds.ReceiveRowsText(std::numeric_limits<int>::max(), "1\x02\x04" + EndRow);
+    ds.Open();
+    EXPECT_EQ(ds.RecordCount(), 1);
+}
+
 TEST(CdsEntry, SeparatorBytesRefusedAndUtf8CutWhole) {
     Table t({"ID,3,0", "NAME,1,5"});
     t.ds.Append();
@@ -274,6 +284,26 @@ TEST(CdsChangeLog, DeleteAfterModifyKeepsTheOldValues) {
     t.ds.Delete();
     EXPECT_EQ(t.ds.ChangeLog()->FieldByName("Delta")->AsInteger(), 1);
     EXPECT_EQ(t.ds.ChangeLog()->FieldByName("NAME")->AsString(), "one");
+}
+
+// A column name may hold "%1" or "%2" (a quoted name in the select); the change log and
+// a stored copy keep it as it is, and the statements name it.
+TEST(CdsChangeLog, NamesWithPercentSignsSurviveTheLogAndTheStream) {
+    Table t({"ID,3,0", "RATE%1,6,0", "NOTE%2,1,20"});
+    t.ds.PrimeFields = QStringList{"ID"};
+    t.Add({1, 2.5, "a"});
+    t.ds.Edit();
+    t.ds.FieldByName("RATE%1")->SetAsFloat(3.5);
+    t.ds.Post();
+    ASSERT_NE(t.ds.ChangeLog()->FindField("RATE%1"), nullptr);
+    EXPECT_NE(t.ds.ChangeLog()->FindField("NOTE%2"), nullptr);
+    const QStringList statements = t.Statements();
+    ASSERT_EQ(statements.size(), 1);
+    EXPECT_TRUE(statements[0].contains("RATE%1 = 3.5")) << statements[0].toStdString();
+    const auto copy = TThinDataSet::CreateFromString(t.ds.SaveToString());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->FieldByName("NOTE%2")->AsString(), "a");
+    EXPECT_EQ(copy->FieldByName("RATE%1")->AsFloat(), 3.5);
 }
 
 TEST(CdsChangeLog, UnchangedPostIsNoPendingChange) {

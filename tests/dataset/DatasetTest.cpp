@@ -140,6 +140,45 @@ TEST(DatasetStream, RoundTripIsByteTransparent) {
     for (const char* sec : {"TThinFieldList", "TThinDBList", "TThinBlobList", "MEMO"}) EXPECT_TRUE(e.contains(sec)) << sec;
 }
 
+// A field list is taken only as the list itself would lay it out: numbered by place, and
+// each field as large as its kind.  Anything else reads values past their slots or files
+// blobs under another field.
+TEST(DatasetStream, FieldListMustBeTheListsOwnLayout) {
+    struct Item { qint32 no, size, offset, type; QByteArray name = "F"; };
+    struct Case { const char* name; std::vector<Item> items; bool good; };
+    const Case cases[] = {
+        {"as built", {{1, 4, 0, ftInteger}, {2, 10, 4, ftString}, {3, 4, 14, ftMemo}}, true},
+        {"numbered out of place", {{1, 4, 0, ftInteger}, {38, 10, 4, ftString}}, false},
+        {"integer in two bytes", {{1, 10, 0, ftString}, {2, 2, 10, ftInteger}}, false},
+        {"date in four bytes", {{1, 4, 0, ftDate}}, false},
+        {"unknown kind with room", {{1, 8, 0, 99}}, false},
+        {"offset off by one", {{1, 4, 0, ftInteger}, {2, 10, 5, ftString}}, false},
+        {"name not UTF-8", {{1, 4, 0, ftInteger, "\x8a" "EMO"}}, false},
+        {"name in UTF-8", {{1, 4, 0, ftInteger, "M\xc3\xa9MO"}}, true},
+    };
+    for (const Case& c : cases) {
+        QByteArray bytes;
+        TThinValueWriter w(bytes);
+        w.WriteString(QByteArray("TThinFieldList"));
+        w.WriteListBegin();
+        int n = 0;
+        for (const Item& it : c.items) {
+            for (qint32 v : {it.no, it.size, it.offset, it.type}) w.WriteInteger(v);
+            w.WriteString(it.name + QByteArray::number(++n));
+        }
+        w.WriteListEnd();
+        TThinFieldList list;
+        TThinValueReader r(bytes.constData(), bytes.size());
+        if (c.good) {
+            EXPECT_NO_THROW(list.LoadFromStream(r)) << c.name;
+            EXPECT_EQ(list.Count(), int(c.items.size())) << c.name;
+        } else {
+            EXPECT_THROW(list.LoadFromStream(r), EThinStreamError) << c.name;
+            EXPECT_EQ(list.Count(), 0) << c.name;
+        }
+    }
+}
+
 TEST(DatasetStream, BadStreamKeepsTheRows) {
     auto ds = MakeTable({{1, "ONE"}, {2, "TWO"}});
     const QByteArray good = ds->SaveToString();

@@ -57,3 +57,28 @@ TEST(HttpRequestReader, RefusesWhatIsNoRequestOfOurs)
 }
 
 }  // namespace
+
+namespace {
+
+// A header that arrives a byte at a time is read as it comes: it waits for more until it
+// passes the header limit, and is refused at that byte.
+TEST(HttpRequestReader, HeaderInSingleBytesWaitsUntilTheLimit)
+{
+    const QByteArray head = "POST http://h/ HTTP/1.0\r\nX: ";
+    THttpRequestReader reader(100);
+    QByteArray body;
+    std::string error;
+    qsizetype refusedAt = -1;
+    for (qsizetype i = 0; i < 70000 && refusedAt < 0; ++i) {
+        reader.Append(i < head.size() ? head.mid(i, 1) : QByteArray("a"));
+        const auto r = reader.Next(body, error);
+        if (r == THttpRequestReader::Bad)
+            refusedAt = i + 1;
+        else
+            ASSERT_EQ(r, THttpRequestReader::NeedMore) << i;
+    }
+    EXPECT_EQ(refusedAt, 64 * 1024 + 1);
+    EXPECT_EQ(error, "HTTP header too long");
+}
+
+}  // namespace

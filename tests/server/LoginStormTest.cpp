@@ -4,7 +4,9 @@
 #include "support/TestServer.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <barrier>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -27,7 +29,13 @@ TEST(LoginStorm, EveryLoginOfOneUserAtOnceIsVerifiedAndShowsTheLastLogin)
     struct Outcome {
         QByteArray loginInfo;
         RowCells greeting;
+        QByteArray stampError = "not run";
     };
+    // Days since 1899-12-30 as timestamps travel; a second of slack either side.
+    const auto dayNumber = [](const QDateTime& t) {
+        return QDate(1899, 12, 30).daysTo(t.date()) + t.time().msecsSinceStartOfDay() / 86400000.0;
+    };
+    const double before = dayNumber(QDateTime::currentDateTime()) - 1.0 / 86400;
     std::vector<Outcome> outcomes(kClients);
     std::barrier start(kClients);
     std::vector<std::thread> threads;
@@ -45,16 +53,37 @@ TEST(LoginStorm, EveryLoginOfOneUserAtOnceIsVerifiedAndShowsTheLastLogin)
             const auto rows = c.Rows("SELECT PREVDATETIMEON FROM USERS WHERE USER_UNIQUENUM = 1001");
             if (rows.size() == 1)
                 outcomes[i].greeting = rows[0];
+            // The client then stamps this login itself, as a lone statement and a commit:
+            // it writes the row every other login of the user is writing too.
+            outcomes[i].stampError =
+                c.Exec("UPDATE USERS SET LASTDATETIMEON = localtimestamp WHERE USER_UNIQUENUM = 1001") +
+                c.Exec("COMMIT RETAIN");
         });
     for (std::thread& t : threads)
         t.join();
 
+    const double after = dayNumber(QDateTime::currentDateTime()) + 1.0 / 86400;
+
+    // The first login to commit sees the seeded time; a later one may see the stamp of
+    // a login that finished before it, never anything else.
+    int seeded = 0;
     for (int i = 0; i < kClients; ++i) {
         EXPECT_EQ(outcomes[i].loginInfo, QByteArray("1001")) << "client " << i;
+        EXPECT_EQ(outcomes[i].stampError, QByteArray()) << "client " << i;
         ASSERT_EQ(outcomes[i].greeting.size(), 1u) << "client " << i;
         EXPECT_FALSE(outcomes[i].greeting[0].null) << "client " << i;
-        EXPECT_NEAR(outcomes[i].greeting[0].d, lastLogin, 1e-9) << "client " << i;
+        const double shown = outcomes[i].greeting[0].d;
+        if (std::abs(shown - lastLogin) < 1e-9)
+            ++seeded;
+        else
+            EXPECT_TRUE(shown >= before && shown <= after) << "client " << i << " shows " << shown;
     }
+    EXPECT_GE(seeded, 1);
+    DataClient check;
+    ASSERT_TRUE(check.Connect(server.Port()) && !check.LogIn().isEmpty());
+    const auto stamped = check.Rows("SELECT LASTDATETIMEON FROM USERS WHERE USER_UNIQUENUM = 1001");
+    ASSERT_EQ(stamped.size(), 1u);
+    EXPECT_TRUE(stamped[0][0].d >= before && stamped[0][0].d <= after) << stamped[0][0].d;
     EXPECT_FALSE(server.Log().contains("update conflicts")) << server.Log().toStdString();
 }
 
