@@ -27,6 +27,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QVBoxLayout>
@@ -260,6 +261,10 @@ void TFWarehousesMenu::BuildReportFrame()
     PWellsiteButtons = panel(PMudReps, "PWellsiteButtons");
     mreps->addWidget(PUsageButtons);
     mreps->addWidget(PWellsiteButtons);
+    ExportListBox = new QListWidget(PMudReps);
+    ExportListBox->setObjectName(QStringLiteral("ExportListBox"));
+    ExportListBox->hide();
+    mreps->addWidget(ExportListBox);
 
     PBottumPanel = panel(Tab_MudCompanyReports, "PBottumPanel");
     auto* mbottom = new QHBoxLayout(PBottumPanel);

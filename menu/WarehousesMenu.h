@@ -26,6 +26,7 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
 class QSpinBox;
 class TColorSpeedButton;
 class TDBImage;
@@ -243,6 +244,8 @@ public:
 
     // ---- Report frame: selection grids and option controls ----
     QWidget *PUsageButtons, *PWellsiteButtons;
+    /// The progress and result lines of the exports; each new line is selected.
+    QListWidget* ExportListBox;
     TwwDBGrid *DBGridInventory, *DBGridWellsites, *DBGridHouseProductAll, *DBGridSite_LE_Zero;
     TColorSpeedButton* DBGridInventoryIButton;
     QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;

@@ -20,6 +20,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QListWidget>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLineEdit>
@@ -326,10 +327,14 @@ void TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortCli
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
     ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ExportListBox->clear();
+    ExportListBox->show();
+    ExportListBox->addItem(QStringLiteral("Collecting Product Level Data"));
+    ExportListBox->setCurrentRow(0);
     const int mud = CheckMudCoRepProductOrder->isChecked() ? -s.CurrentMudUniqueNum : s.CurrentMudUniqueNum;
     if (!ThinOpen(&ThinProductAllToTempFile, {mud, 1, ZeroParameter(CheckMudZero),
-                                              BalanceSign(CheckMudPositive, CheckMudNegative), ReportStartDate,
-                                              ReportEndDate, QStringLiteral("%")})) {
+                                              BalanceSign(CheckMudPositive, CheckMudNegative), UsDateText(ReportStartDate),
+                                              UsDateText(ReportEndDate), QStringLiteral("%")})) {
         ShowMessageBox(QStringLiteral("Nothing to Print"), mtInformation, mbOK);
         return;
     }

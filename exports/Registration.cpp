@@ -1,0 +1,25 @@
+#include "exports/Registration.h"
+
+#include "app/ExportRegistry.h"
+#include "exports/ExcelInventoryReconciliation.h"
+#include "exports/ExcelStockLevels.h"
+#include "menu/ReportGuard.h"
+#include "menu/WarehousesMenu.h"
+
+void RegisterExportsLayer()
+{
+    // The menu gathers the stock rows under its own report guard and then runs this.
+    RegisterMenuExport(QStringLiteral("TFExcel_StockLevels.ExportToFile"), [](QWidget* menu, QObject*) {
+        auto* m = qobject_cast<TFWarehousesMenu*>(menu);
+        if (!m) return;
+        TFExcel_StockLevels form(m);
+        form.ExportToFile();
+    });
+    RegisterMenuExport(QStringLiteral("BtInventoryReconciliationExcelClick"), [](QWidget* menu, QObject* sender) {
+        auto* m = qobject_cast<TFWarehousesMenu*>(menu);
+        const TReportGuard guard(m, sender);
+        if (!m || !guard) return;
+        TFExcel_InventoryReconciliation form(m);
+        form.ExportWarehouses();
+    });
+}
