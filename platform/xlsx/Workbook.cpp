@@ -507,6 +507,12 @@ TXlsxSheet* TXlsxWorkbook::Sheet(const QString& name)
     return nullptr;
 }
 
+void TXlsxWorkbook::RemoveSheet(const QString& name)
+{
+    if (FWriter) return;
+    std::erase_if(FSheets, [&name](const auto& s) { return s->Name().compare(name, Qt::CaseInsensitive) == 0; });
+}
+
 double TXlsxWorkbook::TextWidthPoints(const QString& text, const QString& fontName, double size, bool bold)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {

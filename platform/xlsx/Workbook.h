@@ -215,6 +215,8 @@ public:
     TXlsxSheet& AddSheet(const QString& name);
     TXlsxSheet& AddChartSheet(const QString& name);
     TXlsxSheet* Sheet(const QString& name);
+    /// Drops a sheet that failed to be built (not once streaming has begun).
+    void RemoveSheet(const QString& name);
     int SheetCount() const { return int(FSheets.size()); }
     TXlsxSheet& Sheet(int index) { return *FSheets.at(size_t(index)); }
     /// The sheet shown when the file is opened.
