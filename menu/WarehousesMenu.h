@@ -244,6 +244,10 @@ public:
 
     // ---- Report frame: selection grids and option controls ----
     QWidget *PUsageButtons, *PWellsiteButtons;
+    /// Set by the abort button of a running export; the export stops at its next check.
+    bool ReportAborted = false;
+    /// The name the product selection of the usage workbook is saved under.
+    QString SelectionKey;
     /// The progress and result lines of the exports; each new line is selected.
     QListWidget* ExportListBox;
     TwwDBGrid *DBGridInventory, *DBGridWellsites, *DBGridHouseProductAll, *DBGridSite_LE_Zero;
