@@ -3,6 +3,7 @@
 #include "app/ExportRegistry.h"
 #include "exports/ExcelInventoryReconciliation.h"
 #include "exports/ExcelStockLevels.h"
+#include "exports/ProductUsageSelection.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
 
@@ -21,5 +22,8 @@ void RegisterExportsLayer()
         if (!m || !guard) return;
         TFExcel_InventoryReconciliation form(m);
         form.ExportWarehouses();
+    });
+    RegisterMenuExport(QStringLiteral("BtProductUsageClick"), [](QWidget* menu, QObject* sender) {
+        if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BtProductUsageClick(m, sender);
     });
 }

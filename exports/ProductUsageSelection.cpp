@@ -1,0 +1,228 @@
+#include "exports/ProductUsageSelection.h"
+
+#include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "exports/ExcelProductUsage.h"
+#include "menu/ReportGuard.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+
+namespace {
+
+const char* const TypeSettings[4] = {"ProductUsage_DT_CT", "ProductUsage_AT", "ProductUsage_MR", "ProductUsage_PR"};
+const char* const TypeBoxes[4] = {"CkProductUsage_DT_CT", "CkProductUsage_AT", "CkProductUsage_MR", "CkProductUsage_PR"};
+const char* const TypeCaptions[4] = {"(DT-CT)'s", "(AT)'s", "(MR)'s", "(PR)'s"};
+
+QCheckBox* Box(TFWarehousesMenu* m, const char* name) { return m->PUsageButtons->findChild<QCheckBox*>(QLatin1String(name)); }
+QPushButton* PanelButton(TFWarehousesMenu* m, const char* name)
+{
+    return m->PUsageButtons->findChild<QPushButton*>(QLatin1String(name));
+}
+QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
+
+/// Sets the option boxes from the settings and the usage button's caption.
+void ShowOptions(TFWarehousesMenu* m)
+{
+    int last = 0;
+    for (int t = 0; t < 4; ++t) {
+        const bool on = ReadRegistryString(QLatin1String(TypeSettings[t])) == QLatin1String("T");
+        if (QCheckBox* b = Box(m, TypeBoxes[t])) {
+            const QSignalBlocker block(b);
+            b->setChecked(on);
+        }
+        if (on) last = t;
+    }
+    for (const auto& [box, setting] : {std::pair{"CkCreateCharts", "ProductUsage_CreateCharts"},
+                                       std::pair{"CkSkipNoInfos", "ProductUsage_SkipNoInfos"}})
+        if (QCheckBox* b = Box(m, box)) {
+            const QSignalBlocker block(b);
+            b->setChecked(ReadRegistryString(QLatin1String(setting)) == QLatin1String("T"));
+        }
+    if (TColorSpeedButton* usage = m->Button(QStringLiteral("BtProductUsage")))
+        usage->SetCaption(QStringLiteral(" Product Usage ") + QLatin1String(TypeCaptions[last]));
+}
+
+/// Positions the grid's dataset on an entry's product; false when the list does not show it.
+bool LocateEntry(TFWarehousesMenu* m, const QString& entry)
+{
+    return m->ThinRepInventory.Active() &&
+           m->ThinRepInventory.Locate(QStringLiteral("PROD_NAME"), entry.left(40).trimmed(), {});
+}
+
+}  // namespace
+
+void BuildUsagePanel(TFWarehousesMenu* m)
+{
+    if (PanelButton(m, "BtPrintSelected")) return;
+    auto* layout = new QHBoxLayout(m->PUsageButtons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto button = [m, layout](const char* name, const char* caption, std::function<void()> click) {
+        auto* b = new QPushButton(QLatin1String(caption), m->PUsageButtons);
+        b->setObjectName(QLatin1String(name));
+        QObject::connect(b, &QPushButton::clicked, m, std::move(click));
+        layout->addWidget(b);
+        return b;
+    };
+    button("BtRestoreSelected", "Restore Last Selected", [m] { BtRestoreSelectedClick(m); });
+    button("BtClearSelected", "Clear Selected", [m] { BtClearSelectedClick(m); });
+    QPushButton* print = button("BtPrintSelected", "Create Report of Selected Products", [] {});
+    QObject::connect(print, &QPushButton::clicked, m, [m, print] { BtProductUsageClick(m, print); });
+    button("BtAbortReportCreation", "Abort Report Creation", [m] { m->ReportAborted = true; });
+    for (int t = 0; t < 4; ++t) {
+        auto* b = new QCheckBox(QLatin1String(TypeCaptions[t]), m->PUsageButtons);
+        b->setObjectName(QLatin1String(TypeBoxes[t]));
+        QObject::connect(b, &QCheckBox::toggled, m, [m, t](bool on) { UsageTypeClick(m, t, on); });
+        layout->addWidget(b);
+    }
+    for (const auto& [name, caption, setting] :
+         {std::tuple{"CkCreateCharts", "Create Charts", "ProductUsage_CreateCharts"},
+          std::tuple{"CkSkipNoInfos", "Skip No Info's", "ProductUsage_SkipNoInfos"}}) {
+        auto* b = new QCheckBox(QLatin1String(caption), m->PUsageButtons);
+        b->setObjectName(QLatin1String(name));
+        const QString key = QLatin1String(setting);
+        QObject::connect(b, &QCheckBox::toggled, m, [key](bool on) { WriteRegistryString(key, TF(on)); });
+        layout->addWidget(b);
+    }
+    layout->addStretch(1);
+    ShowOptions(m);
+}
+
+void UsageTypeClick(TFWarehousesMenu* m, int type, bool ticked)
+{
+    if (ticked) {
+        for (int t = 0; t < 4; ++t) WriteRegistryString(QLatin1String(TypeSettings[t]), TF(t == type));
+    } else {
+        // DT-CT moves to MR, MR to AT, AT to PR, PR back to DT-CT.
+        static const int next[4] = {2, 3, 1, 0};
+        for (int t = 0; t < 4; ++t) WriteRegistryString(QLatin1String(TypeSettings[t]), TF(t == next[type]));
+    }
+    ShowOptions(m);
+}
+
+void SetProductUsageSelectedCount(TFWarehousesMenu* m)
+{
+    if (QPushButton* b = PanelButton(m, "BtPrintSelected"))
+        b->setText(QStringLiteral("Create Report of %1 Selected Products").arg(m->DBGridInventory->SelectedList().size()));
+}
+
+int GetGridSelectedItems(TFWarehousesMenu* m, TwwDBGrid* grid, const QString& name)
+{
+    const QList<TBookmark> rows = grid->SelectedList();
+    TDataSet* data = grid->DataSet();
+    if (rows.isEmpty() || !data) return 0;
+    DeleteRegistryValue(name);
+    for (int i = 0; DeleteRegistryValue(name + QStringLiteral("Value") + QString::number(i)); ++i) {
+    }
+    QStringList entries;
+    for (const TBookmark& b : rows) {
+        data->GotoBookmark(b);
+        entries << QStringLiteral("%1%2")
+                       .arg(data->Fields()[0]->AsString(), -40)
+                       .arg(data->Fields().size() > 3 ? data->Fields()[3]->AsString() : QString(), 40);
+    }
+    entries.sort();
+    for (int i = 0; i < entries.size(); ++i)
+        WriteRegistryString(name + QStringLiteral("Value") + QString::number(i), entries[i]);
+    WriteRegistryString(name, QString::number(entries.size()));
+    if (m->SelectionReportCode != 4 && m->SelectionReportCode != 8) {
+        ShowMessageBox(QStringLiteral("GetGridSelectedItems %1 Unknown").arg(m->SelectionReportCode), mtCustom, mbOK);
+        return int(entries.size());
+    }
+    // The list ends on the last saved entry.
+    if (grid == m->DBGridInventory) LocateEntry(m, entries.last());
+    return int(entries.size());
+}
+
+void BtRestoreSelectedClick(TFWarehousesMenu* m)
+{
+    if (ReportInProgress) return;
+    m->DBGridInventory->UnselectAll();
+    const int n = ReadRegistryString(m->SelectionKey).toInt();
+    for (int i = 0; i < n; ++i)
+        if (LocateEntry(m, ReadRegistryString(m->SelectionKey + QStringLiteral("Value") + QString::number(i))))
+            m->DBGridInventory->SelectRecord();
+    SetProductUsageSelectedCount(m);
+}
+
+void BtClearSelectedClick(TFWarehousesMenu* m)
+{
+    if (ReportInProgress) return;
+    DeleteRegistryValue(m->SelectionKey);
+    for (int i = 0; DeleteRegistryValue(m->SelectionKey + QStringLiteral("Value") + QString::number(i)); ++i) {
+    }
+    m->DBGridInventory->UnselectAll();
+    if (m->ELookUpInventory->text() != QLatin1String("*")) m->ELookUpInventory->setText(QStringLiteral("*"));
+    SetProductUsageSelectedCount(m);
+}
+
+void BtProductUsageClick(TFWarehousesMenu* m, QObject* sender)
+{
+    if (ReportInProgress) return;
+    m->SelectionKey =
+        QStringLiteral("BtProductUsage%1%2").arg(InstanceNumber).arg(QVN_Login().CurrentMudUniqueNum);
+    const TReportGuard guard(m, sender);
+    if (!guard) return;
+    const QString orderByCode = ReadRegistryString(QStringLiteral("ReportsOrderByCode")) == QLatin1String("T")
+                                    ? QStringLiteral("T")
+                                    : QStringLiteral("F");
+    WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
+    const auto restore = qScopeGuard(
+        [orderByCode] { WriteRegistryString(QStringLiteral("ReportsOrderByCode"), orderByCode); });
+
+    m->SelectionReportCode = 4;
+    m->LbSelection_Status->clear();
+    m->LbSelection_Status->show();
+    m->PUsageButtons->show();
+    m->PWellsiteButtons->hide();
+    BuildUsagePanel(m);
+    SetProductUsageSelectedCount(m);
+
+    if (m->ELookUpInventory->isVisibleTo(m) && m->ELookUpInventory->isEnabled() && m->DBGridInventory->isVisibleTo(m)) {
+        if (m->DBGridInventory->SelectedList().isEmpty() || m->ELookUpInventory->text().isEmpty()) {
+            ShowMessageBox(QStringLiteral("1 First select a product"), mtInformation, mbOK);
+            return;
+        }
+        m->SetSortOrder();
+        if (GetGridSelectedItems(m, m->DBGridInventory, m->SelectionKey) == 0) {
+            ShowMessageBox(QStringLiteral("2 First select a product"), mtInformation, mbOK);
+            return;
+        }
+        m->ReportAborted = false;
+        TFExcel_ProductUsage form(m);
+        form.SelectionKey = m->SelectionKey;
+        form.ExportToFile();
+        return;
+    }
+
+    // First press: the grid, without the products never used.
+    m->DBGridInventory->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
+    m->DBGridInventory->SetMultiSelect(true);
+    m->First_Show_DbGridInventory();
+    ShowOptions(m);
+    TThinClientDataSet& rows = m->ThinRepInventory;
+    if (rows.Active()) {
+        const bool readOnly = rows.ReadOnly;
+        rows.ReadOnly = false;
+        for (rows.First(); !rows.Eof();) {
+            if (rows.FieldByName(QStringLiteral("NEVER_USED"))->AsString() == QLatin1String("T"))
+                rows.Delete();
+            else
+                rows.Next();
+        }
+        rows.ReadOnly = readOnly;
+        rows.SetDataModified(false);  // only the list is shorter: nothing to send
+        rows.First();
+    }
+    QCoreApplication::processEvents();
+}
