@@ -2,6 +2,7 @@
 
 #include "app/ExportRegistry.h"
 #include "exports/ExcelInventoryReconciliation.h"
+#include "exports/ExcelSiteProductSummary.h"
 #include "exports/ExcelStockLevels.h"
 #include "exports/ProductUsageSelection.h"
 #include "menu/ReportGuard.h"
@@ -25,5 +26,8 @@ void RegisterExportsLayer()
     });
     RegisterMenuExport(QStringLiteral("BtProductUsageClick"), [](QWidget* menu, QObject* sender) {
         if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BtProductUsageClick(m, sender);
+    });
+    RegisterMenuExport(QStringLiteral("BTWellsitesProductSummaryExcelClick"), [](QWidget* menu, QObject* sender) {
+        if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BTWellsitesProductSummaryExcelClick(m, sender);
     });
 }

@@ -557,7 +557,13 @@ bool TXlsxWorkbook::BeginStreaming(const QString& path, QString* error)
 void TXlsxSheet::FlushBefore(int row)
 {
     if (!FBook->FWriter || !FWritten) return;
+    // A row's height goes out before its cells: the file is written in row order.
+    for (auto h = FRowHeights.lower_bound(FFlushedBefore); h != FRowHeights.end() && h->first < row; ++h)
+        if (FRows.find(h->first) == FRows.end())
+            worksheet_set_row(LxwSheet(FWritten), lxw_row_t(h->first - 1), h->second, nullptr);
     for (auto it = FRows.begin(); it != FRows.end() && it->first < row;) {
+        if (const auto h = FRowHeights.find(it->first); h != FRowHeights.end())
+            worksheet_set_row(LxwSheet(FWritten), lxw_row_t(h->first - 1), h->second, nullptr);
         for (const auto& [col, cell] : it->second) {
             const TXlsxFormat f = Effective(it->first, col, cell);
             WriteCell(*FBook->FWriter, LxwSheet(FWritten), it->first, col, cell, FBook->FWriter->FormatOf(f));

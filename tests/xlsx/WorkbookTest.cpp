@@ -275,6 +275,7 @@ TEST_F(XlsxWrite, StreamedRowsLeaveAsTheyAreFlushedAndStillFitTheirColumns)
     ASSERT_TRUE(book.BeginStreaming(Path("stream.xlsx"), &why)) << why.toStdString();
     TXlsxSheet& s = book.AddSheet(QStringLiteral("QVN Data"));
     s.SetText(1, 1, QStringLiteral("Title"));
+    s.SetRowHeight(1, 30);
     const int rows = 2000;
     for (int r = 2; r <= rows; ++r) {
         s.SetText(r, 1, r == 700 ? QStringLiteral("The longest name of all the rows here") : QStringLiteral("x"));
@@ -295,6 +296,7 @@ TEST_F(XlsxWrite, StreamedRowsLeaveAsTheyAreFlushedAndStillFitTheirColumns)
     EXPECT_TRUE(sheet.Cell(QStringLiteral("B1000")).Bold);
     EXPECT_FALSE(sheet.Cell(QStringLiteral("B1001")).Bold);
     EXPECT_GT(sheet.ColumnWidths.value(1), 25);
+    EXPECT_EQ(sheet.RowHeights.value(1), 30);
 }
 
 TEST_F(XlsxWrite, AStreamedWorkbookNeverSavedLeavesNoFile)
