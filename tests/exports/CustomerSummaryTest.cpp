@@ -1,0 +1,126 @@
+// The per-customer truck and van workbooks against the demo data: the ticket table and the
+// service table read back row by row against the server's rows, file names with and without
+// the warehouse prefix, the keyless rows' open right edge.
+
+#include "ExportsFixture.h"
+
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/UsFormats.h"
+#include "exports/ExcelCustomerSummary.h"
+
+#include <QCheckBox>
+
+using namespace qvn::xlsx;
+
+class CustomerSummaryTest : public ExportsFixture {
+protected:
+    TThinClientDataSet Customers, Rows, Check;
+    /// The first customer with truck tickets in the range, and its rows from the procedure.
+    void Open(const char* customersProc, const char* rowsProc, bool all)
+    {
+        for (TThinClientDataSet* ds : {&Customers, &Rows, &Check}) ds->SetThinClientSocket(Socket.get());
+        Customers.SetSQLText(QStringLiteral("SELECT DISTINCT CUST_NAME, HOUSE_NAME, TTPREFIX FROM %1 (:House_UniqueNum, "
+                                            ":all, :StartDate, :EndDate, :Cust_Name)")
+                                 .arg(QLatin1String(customersProc)));
+        const QVariantList range{1, all ? 1 : 0, UsDateText(Menu().ReportWHStartDate), UsDateText(Menu().ReportWHEndDate)};
+        ASSERT_TRUE(ThinOpen(&Customers, range + QVariantList{QStringLiteral("%")})) << "no customer in the demo";
+        for (TThinClientDataSet* ds : {&Rows, &Check}) {
+            ds->SetSQLText(QStringLiteral("SELECT * FROM %1 (:House_UniqueNum, :all, :StartDate,:EndDate, :Cust_Name)")
+                               .arg(QLatin1String(rowsProc)));
+            ASSERT_TRUE(ThinOpen(ds, range + QVariantList{Customers.FieldByName("CUST_NAME")->AsString()}));
+        }
+    }
+    void SetUpMenu()
+    {
+        ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+        Menu().ReportWHStartDate = QDate(2020, 1, 1);
+        Menu().ReportWHEndDate = QDate(2026, 12, 31);
+    }
+};
+
+TEST_F(CustomerSummaryTest, TruckTicketTableReadsBackRowByRow)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpMenu());
+    Menu().CheckHouseAll->setChecked(false);
+    ASSERT_NO_FATAL_FAILURE(Open("GET_CUSTOMERS_TT", "GET_CUSTOMERS_TT", false));
+    Answer = Dir.filePath(QStringLiteral("tt.xlsx"));
+    TMessageBoxRecorder boxes;
+    TFExcel_TT_Ticket_Summary_Per_Cust form(&Menu(), &Customers, &Rows);
+    ASSERT_TRUE(form.ExportToFile());
+    const QString customer = Customers.FieldByName("CUST_NAME")->AsString();
+    EXPECT_EQ(Asked[0].FileName, FirstWord(customer) + "." + Customers.FieldByName("TTPREFIX")->AsString() +
+                                     ".TT_Summary.2026-12-31.xlsx");
+    EXPECT_EQ(Asked[0].Title, "NORTHERN MUD LTD TT Tickets");
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith("Excel TT Ticket Summary Per Cust Report completed"));
+
+    const TXlsxReader r(Answer);
+    ASSERT_TRUE(r.Ok()) << r.Error().toStdString();
+    const TReadSheet& s = *r.Sheet(QStringLiteral("QVN Data"));
+    EXPECT_EQ(s.Orientation, "portrait");
+    EXPECT_EQ(s.Text(QStringLiteral("D1")), "TT Ticket Summary from January 01, 2020  till December 31, 2026");
+    EXPECT_EQ(s.Text(QStringLiteral("D2")), "For Customer: " + customer);
+    EXPECT_EQ(s.Text(QStringLiteral("D3")), "in warehouse: " + Customers.FieldByName("HOUSE_NAME")->AsString());
+    EXPECT_TRUE(s.Cell(QStringLiteral("D3")).FontColor.isEmpty());
+    EXPECT_EQ(s.Cell(QStringLiteral("D2")).FontColor, "000080");
+    EXPECT_TRUE(s.HasDrawing);
+    const char* headers[] = {"Ticket ID", "Posted", "Total", "Acc Total", "", "LSD", "Completed", "Spud", "End Date", "WH ID"};
+    for (int c = 1; c <= 10; ++c) EXPECT_EQ(s.Text(ColumnLetters(c) + "5"), QLatin1String(headers[c - 1])) << c;
+
+    int row = 6;
+    for (Check.First(); !Check.Eof(); Check.Next(), ++row) {
+        const QString R = QString::number(row);
+        const QString id = Check.FieldByName("TICKET_ID")->AsString();
+        EXPECT_EQ(s.Text("A" + R), id);
+        const double total = Check.FieldByName("TOTAL")->AsFloat(), acc = Check.FieldByName("ACC_TOTAL")->AsFloat();
+        EXPECT_NEAR(s.Cell("C" + R).Number(), std::round(total * 100) / 100, 0.005) << row;
+        EXPECT_NEAR(s.Cell("D" + R).Number(), std::round(acc * 100) / 100, 0.005) << row;
+        EXPECT_EQ(s.Cell("C" + R).FontColor, total < 0 ? "FF0000" : "") << row;
+        EXPECT_TRUE(s.Cell("C" + R).Bold);
+        EXPECT_EQ(s.Text("G" + R), Check.FieldByName("WELLCOMPLETED")->AsString() == "T" ? "Yes" : "No");
+        EXPECT_EQ(s.Text("J" + R), Check.FieldByName("TTPREFIX")->AsString());
+        EXPECT_EQ(s.Cell("B" + R).HAlign, "right");
+        EXPECT_EQ(s.Cell("G" + R).HAlign, "center");
+        EXPECT_EQ(s.Cell("A" + R).FontColor, "000080");
+        // Keyless rows keep their horizontal lines only.
+        for (const char* col : {"A", "E", "J"}) {
+            EXPECT_EQ(s.Cell(col + R).Border[2], "thin") << col << row;
+            EXPECT_EQ(s.Cell(col + R).Border[3], id.trimmed().isEmpty() ? "" : "thin") << col << row;
+        }
+    }
+    EXPECT_GT(row, 6);
+    EXPECT_FALSE(s.Cells.contains("A" + QString::number(row)));
+}
+
+TEST_F(CustomerSummaryTest, ServiceTableForAllWarehouses)
+{
+    ASSERT_NO_FATAL_FAILURE(SetUpMenu());
+    Menu().CheckHouseAll->setChecked(true);
+    ASSERT_NO_FATAL_FAILURE(Open("GET_CUSTOMERS_TT", "GET_CUSTOMERS_SERVICES_TT", true));
+    Answer = Dir.filePath(QStringLiteral("services.xlsx"));
+    TMessageBoxRecorder boxes;
+    TFExcel_TT_Service_Summary_Per_Cust form(&Menu(), &Customers, &Rows);
+    ASSERT_TRUE(form.ExportToFile());
+    EXPECT_EQ(Asked[0].FileName, FirstWord(Customers.FieldByName("CUST_NAME")->AsString()) +
+                                     ".TT_Services.2026-12-31.xlsx");
+    EXPECT_EQ(Asked[0].Title, "NORTHERN MUD LTD TT Services");
+    const TXlsxReader r(Answer);
+    ASSERT_TRUE(r.Ok());
+    const TReadSheet& s = *r.Sheet(QStringLiteral("QVN Data"));
+    EXPECT_EQ(s.Text(QStringLiteral("D3")), "in all warehouses");
+    EXPECT_EQ(s.Text(QStringLiteral("A5")), "Service");
+    EXPECT_EQ(s.Text(QStringLiteral("C5")), "Acc Total");
+    EXPECT_TRUE(s.Cell(QStringLiteral("I5")).Bold);
+    int row = 6;
+    for (Check.First(); !Check.Eof(); Check.Next(), ++row) {
+        const QString R = QString::number(row);
+        EXPECT_EQ(s.Text("A" + R), Check.FieldByName("SERVICE")->AsString());
+        EXPECT_NEAR(s.Cell("C" + R).Number(), std::round(Check.FieldByName("ACC_TOTAL")->AsFloat() * 100) / 100, 0.005);
+        EXPECT_TRUE(s.Cell("B" + R).Bold);
+        EXPECT_EQ(s.Cell("B" + R).HAlign, "right");
+        EXPECT_EQ(s.Cell("C" + R).Border[0], "thin");
+        EXPECT_FALSE(s.Cells.contains("D" + R) && !s.Cell("D" + R).Value.isEmpty());
+    }
+    EXPECT_GT(row, 6);
+}
