@@ -1,6 +1,7 @@
 #include "exports/Registration.h"
 
 #include "app/ExportRegistry.h"
+#include "exports/CustomerPicker.h"
 #include "exports/ExcelInventoryReconciliation.h"
 #include "exports/ExcelSiteProductSummary.h"
 #include "exports/ExcelStockLevels.h"
@@ -30,4 +31,16 @@ void RegisterExportsLayer()
     RegisterMenuExport(QStringLiteral("BTWellsitesProductSummaryExcelClick"), [](QWidget* menu, QObject* sender) {
         if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BTWellsitesProductSummaryExcelClick(m, sender);
     });
+    const struct {
+        const char* handler;
+        int van, kind;
+    } pickers[] = {{"BTTTTicketSummaryPerCustClick", 0, 0}, {"BTTTServiceSummaryPerCustClick", 0, 1},
+                   {"BTVTTicketSummaryPerCustClick", 1, 0}, {"BTVTServiceSummaryPerCustClick", 1, 1}};
+    for (const auto& p : pickers) {
+        const int van = p.van, kind = p.kind;
+        RegisterMenuExport(QLatin1String(p.handler), [van, kind](QWidget* menu, QObject* sender) {
+            if (auto* m = qobject_cast<TFWarehousesMenu*>(menu))
+                TCustomerPicker::Of(m).SummaryPerCustClick(van, kind, sender);
+        });
+    }
 }

@@ -8,6 +8,7 @@
 #include "app/MyMessages.h"
 #include "app/UsFormats.h"
 #include "exports/ExcelCustomerSummary.h"
+#include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
 
@@ -123,4 +124,46 @@ TEST_F(CustomerSummaryTest, ServiceTableForAllWarehouses)
         EXPECT_FALSE(s.Cells.contains("D" + R) && !s.Cell("D" + R).Value.isEmpty());
     }
     EXPECT_GT(row, 6);
+}
+
+TEST_F(CustomerSummaryTest, PickerListsFirstExportsOnTheSecondClickAndRefusesADoubleClickDuringAnExport)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    Menu().ReportWHStartDate = QDate(2020, 1, 1);
+    Menu().ReportWHEndDate = QDate(2026, 12, 31);
+    Menu().CheckHouseAll->setChecked(false);
+    TMessageBoxRecorder boxes;
+    Menu().RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    EXPECT_TRUE(Asked.isEmpty());
+    EXPECT_TRUE(boxes.Calls().empty());
+    auto* grid = Menu().findChild<TwwDBGrid*>(QStringLiteral("DBGridCustomersTT"));
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(grid->isVisibleTo(&Menu()));
+    TThinClientDataSet* customers = dynamic_cast<TThinClientDataSet*>(grid->DataSet());
+    ASSERT_TRUE(customers && customers->Active() && !customers->IsEmpty());
+    customers->Last();
+    const QString last = customers->FieldByName("CUST_NAME")->AsString();
+
+    // A double click while another export runs is refused.
+    ReportInProgress = true;
+    grid->OnDblClick(grid);
+    ReportInProgress = false;
+    EXPECT_TRUE(Asked.isEmpty());
+
+    Answer = Dir.filePath(QStringLiteral("picked.xlsx"));
+    Menu().RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].FileName.startsWith(CleanFileNamePart(FirstWord(last)) + "."));
+    EXPECT_FALSE(ReportInProgress);
+    const TXlsxReader r(Answer);
+    ASSERT_TRUE(r.Ok());
+    EXPECT_EQ(r.Sheet(QStringLiteral("QVN Data"))->Text(QStringLiteral("D2")), "For Customer: " + last);
+
+    // The service button refills the list instead of exporting; the ticket button then
+    // lists again with the cursor on the last exported customer.
+    Menu().RunReportButton(QStringLiteral("BTTTServiceSummaryPerCust"), nullptr);
+    EXPECT_EQ(Asked.size(), 1);
+    Menu().RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_EQ(customers->FieldByName("CUST_NAME")->AsString(), last);
 }

@@ -12,6 +12,7 @@
 #include "exports/ExcelInventoryReconciliation.h"
 #include "exports/Registration.h"
 #include "menu/WarehousesMenu.h"
+#include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
 #include "support/XlsxReader.h"
 
@@ -64,6 +65,19 @@ protected:
         FMenu->GridMudCompaniesDblClick();
         FMenu->ReportStartDate = QDate(2024, 1, 1);
         FMenu->ReportEndDate = QDate(2024, 3, 5);
+    }
+    /// The user's menu at NISKU WAREHOUSE on Warehouse Rep's.
+    void HouseReps(const char* user)
+    {
+        ASSERT_NO_FATAL_FAILURE(Login(QString::fromLatin1(user)));
+        LogoCache().UseServer(Socket.get());
+        FMenu = std::make_unique<TFWarehousesMenu>();
+        FMenu->resize(1100, 700);
+        FMenu->show();
+        QCoreApplication::processEvents();
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) FMenu->GridWarehousesRowChanged();
+        FMenu->PageControl->SetActivePage(FMenu->Tab_WarehouseReports);
+        FMenu->PageControlChange();
     }
     TFWarehousesMenu& Menu() { return *FMenu; }
     QStringList LogLines() const
