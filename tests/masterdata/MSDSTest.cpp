@@ -237,7 +237,7 @@ TEST_F(MSDSTest, ImportPdfAndPictureThenShowPageByPage)
     form->CboxBtPDF_Zoom->setCurrentIndex(12);
     EXPECT_NEAR(double(form->ImagePDF->pixmap().width()) / w80, 144.0 / 76.0, 0.05);
     QDir().mkpath("/tmp/h18");
-    form->resize(1100, 800);
+    form->CboxBtPDF_Zoom->setCurrentIndex(2);
     form->grab().save("/tmp/h18/msds_viewer.png");
 }
 
