@@ -211,8 +211,7 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     connect(BTNextWarehouse, &TColorSpeedButton::clicked, this, [this] { BTNextWarehouseClick(); });
     connect(BtUpdateAllListPrices, &TColorSpeedButton::clicked, this, [this] { BtUpdateAllListPricesClick(); });
     connect(BTAllocatedTanks, &TColorSpeedButton::clicked, this, [this] { BTAllocatedTanksClick(); });
-    // The MSDS register is a later window.
-    BTEditMSDS->hide();
+    connect(BTEditMSDS, &TColorSpeedButton::clicked, this, [this] { BTEditMSDSClick(); });
 
     PopupProducts = new TPopupMenu(this);
     Menu_Duplicate_Product = PopupProducts->AddItem(QStringLiteral("Duplicate Product"));
@@ -314,7 +313,7 @@ void TFMudProducts::FormShow()
     Products().SetOrderBy(QStringLiteral("PROD_NAME,UNITWEIGHT"));
     DBGrid->SetSelected({QStringLiteral("PROD_NAME\t40\tProducts Sold as")});
     DBGrid->SetTitleColor(clBlack);
-    BTEditMSDS->hide();
+    BTEditMSDS->setVisible(HasRight(urSubAdmin));
     s.KeepProductNamesPlain = false;
     const QDate start = ArchiveStartDate;
     LQtyInitial->setText(QStringLiteral("Qty on ") + (start.isValid() ? start.toString(QStringLiteral("MMM dd, yyyy")) : QString()));
@@ -529,10 +528,17 @@ void TFMudProducts::DBGridProductsRowChanged()
 {
     const bool readOnly = ListReadOnly() || QVN_Login().SupplierMode;
     SetListReadOnly(readOnly);
-    BTEditMSDS->hide();
+    BTEditMSDS->setVisible(HasRight(urSubAdmin) && !ArchiveReadOnly && !QVN_Login().SupplierMode);
     if (QVN_Login().OpenedFromWarehouseMenu && readOnly) BTNextWarehouse->hide();
-    if (LMSDS) LMSDS->setVisible(FieldInt(Products(), "MSDS_UNIQUENUM") != 0);
-    DBMSDSName->setVisible(FieldInt(Products(), "MSDS_UNIQUENUM") != 0);
+    const bool hasSheet = FieldInt(Products(), "MSDS_UNIQUENUM") != 0;
+    if (LMSDS) LMSDS->setVisible(hasSheet);
+    DBMSDSName->setVisible(hasSheet);
+    BTEditMSDS->SetCaption(hasSheet ? QStringLiteral("MSDS Sheet") : QStringLiteral("Assign a MSDS"));
+    {
+        QPalette p = BTEditMSDS->palette();
+        p.setColor(QPalette::Button, hasSheet ? palette().color(QPalette::Highlight) : BtShowAll->palette().color(QPalette::Button));
+        BTEditMSDS->setPalette(p);
+    }
     if (HasRight(urSubAdmin)) {
         DBGrid->SetPopupMenu(PopupProducts);
         QString history;

@@ -118,6 +118,10 @@ public:
     void BtUpdateAllListPricesClick();
     /// The tanks holding the product, view-only.
     void BTAllocatedTanksClick();
+    /// The safety data sheets, run modally; the product list comes back on its product.
+    void BTEditMSDSClick();
+    /// Runs the MSDS register modally; tests replace it to work it as a user would.
+    static inline std::function<void(class TFMSDS& register_)> ShowMSDS;
 
     /// Lookup states, for the callers' and the tests' reading.
     int CodeSort() const { return FCodeSort; }

@@ -2,6 +2,7 @@
 // deleting unused products, rebalancing, the next warehouse and the list-price refresh.
 
 #include "masterdata/MudProducts.h"
+#include "masterdata/MSDS.h"
 #include "masterdata/Tanks.h"
 
 #include "app/DM.h"
@@ -290,4 +291,29 @@ void TFMudProducts::BTAllocatedTanksClick()
     if (!HasRow(&Products())) return;
     SelectTank(FieldInt(Products(), "VENDOR_UNIQUENUM"), FieldText(Products(), "VENDOR_NAME"), FieldText(Products(), "PROD_NAME"),
                -1, QString(), 0, 0, 0);
+}
+
+void TFMudProducts::BTEditMSDSClick()
+{
+    if (!HasRow(&Products())) return;
+    if (Products().State() == dsEdit || Products().State() == dsInsert) Products().Cancel();
+    Products().CancelPendingChanges();
+    const int key = FieldInt(Products(), "PROD_UNIQUENUM");
+    const QPoint at = FormPosition(this);
+    WriteRegistryString(PositionLeftName, QString::number(at.x()));
+    WriteRegistryString(PositionTopName, QString::number(at.y()));
+    // The register stays up behind the sheets: hiding a window that runs modally would
+    // end its own modal run.
+    try {
+        FMSDS = new TFMSDS(this);
+        if (ShowMSDS) ShowMSDS(*FMSDS);
+        else FMSDS->exec();
+    } catch (...) {
+    }
+    delete FMSDS;
+    FMSDS = nullptr;
+    try {
+        KeepProduct(key);
+    } catch (...) {
+    }
 }

@@ -6,6 +6,7 @@
 #include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
 #include "masterdata/EmailAddr.h"
+#include "masterdata/MSDS_Print.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
 #include "masterdata/Tanks.h"
@@ -24,6 +25,7 @@ void RegisterMasterDataLayer()
     });
     RegisterNamedWindow("TFEmailAddr", [](QWidget* owner) -> QWidget* { return new TFEmailAddr(owner); });
     InstallEmailCommentsHook();
+    RegisterNamedWindow("TFMSDS_Print", [](QWidget* owner) -> QWidget* { return new TFMSDS_Print(owner); });
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* { return new TFCarriers(owner); });
     RegisterNamedWindow("TFWarehousesOptions", [](QWidget* owner) -> QWidget* { return new TFWarehousesOptions(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });

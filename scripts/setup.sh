@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-private-dev libqt6svg6
+  qt6-base-dev qt6-base-private-dev libqt6svg6 qt6-image-formats-plugins
   zlib1g-dev libjpeg62-turbo libsodium-dev
   firebird-dev firebird3.0-server-core firebird3.0-utils firebird3.0-server
   libpoppler-qt6-dev poppler-utils libqpdf-dev libxlsxwriter-dev libcurl4-openssl-dev
