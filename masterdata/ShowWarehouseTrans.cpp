@@ -37,7 +37,7 @@ TFShowWarehouseTrans::TFShowWarehouseTrans(QWidget* owner) : QDialog(owner)
     DBGridWarehouseTrans->SetDataSource(&DSWarehouseTrans);
     DBGridWarehouseTrans->SetSelected(
         {QStringLiteral("TICKET_ID\t12\tS/T Tickets"), QStringLiteral("ORIG_REF_ID\t12\tOrig Ref~Ticket"),
-         QStringLiteral("DATETIMECOMPLETED\t10\tPosted"), QStringLiteral("QTY\t8\tQty\tF\tProduct"),
+         QStringLiteral("DATETIMECOMPLETED\t16\tPosted"), QStringLiteral("QTY\t8\tQty\tF\tProduct"),
          QStringLiteral("P_UNITWEIGHT\t8\tWeight\tF\tProduct"), QStringLiteral("P_PROD_NAME\t30\tName\tF\tProduct")});
     DBGridWarehouseTrans->SetShowFooter(true);
     DBGridWarehouseTrans->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {

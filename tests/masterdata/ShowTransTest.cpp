@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -290,18 +291,31 @@ TEST_F(ShowTransTest, LockAndUnlockTheChainAsProcessed)
     Session->WarehouseOptionFlags.CanLockProcessedTickets = false;
 }
 
-TEST_F(ShowTransTest, TheOpenerShowsTheRegisteredWindow)
+TEST_F(ShowTransTest, TheOpenersShowTheRegisteredWindows)
 {
     RegisterMasterDataLayer();
-    const int dt = MakeTicket("DT");
-    ShowTransactionTicketsWindow(nullptr, nullptr);
-    auto* w = dynamic_cast<TFShowTrans*>(FShowTrans.data());
-    ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->windowTitle(), "Transaction Tickets");
-    EXPECT_TRUE(ThinOpen(&w->ThinTrans, {dt}));
+    struct Case {
+        const char* title;
+        std::function<void()> open;
+        QPointer<QWidget>* instance;
+    };
+    const Case cases[] = {
+        {"Transaction Tickets", [] { ShowTransactionTicketsWindow(nullptr, nullptr); }, &FShowTrans},
+        {"Deleted Tickets", [] { ShowDeletedTicketsWindow(nullptr, nullptr, QStringLiteral("DT")); }, &FShowDeleted},
+        {"Warehouse Transaction Tickets", [] { ShowWarehouseTransactionTicketsWindow(); }, &FShowWarehouseTrans},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        c.open();
+        ASSERT_FALSE(c.instance->isNull());
+        EXPECT_EQ((*c.instance)->windowTitle(), c.title);
+        EXPECT_TRUE((*c.instance)->isVisible());
+        EXPECT_NE(dynamic_cast<TSideWindow*>(c.instance->data()), nullptr);
+    }
+    // Opening one closed the others; the last is closed with them.
     CloseSideWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(FShowTrans.isNull());
+    for (const Case& c : cases) EXPECT_TRUE(c.instance->isNull()) << c.title;
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ TEST_F(TicketDialogsGalleryTest, DISABLED_Windows)
     }
     {
         TFRentals d;
-        ThinOpen(&d.ThinRentals, {1, QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("%"), QStringLiteral("%")});
+        ThinOpen(&d.ThinRentals, {1, QStringLiteral("%"), QStringLiteral("D"), QStringLiteral("%"), QStringLiteral("%")});
         d.show();
         Shoot(&d, "rentals");
     }
