@@ -2,9 +2,11 @@
 
 #include "ServerLog.h"
 
+#include <chrono>
 #include <cctype>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -181,13 +183,25 @@ void EnsureKindUsers(FbAttachment& own, const FbConnectParams& owner)
         quoted += c == '\'' ? std::string("''") : std::string(1, c);
     for (TUserKind kind : {TUserKind::Admin, TUserKind::Staff, TUserKind::Customer, TUserKind::MudCompany}) {
         const std::string user = ConnectParamsFor(owner, kind).user;
-        try {
-            FbTransaction tr(own);
-            tr.Start();
-            own.ExecuteImmediate(tr, "CREATE OR ALTER USER " + user + " PASSWORD '" + quoted + "' USING PLUGIN Srp");
-            tr.Commit();
-        } catch (const EFbError& e) {
-            ServerLog("the database user " + user + " cannot be made on the Firebird server: " + e.what());
+        // Several thinservers starting at once on one Firebird server write the same rows
+        // of its security database; the losers see an update conflict and try again.
+        for (int attempt = 1;; ++attempt) {
+            try {
+                FbTransaction tr(own);
+                tr.Start();
+                own.ExecuteImmediate(tr,
+                                     "CREATE OR ALTER USER " + user + " PASSWORD '" + quoted + "' USING PLUGIN Srp");
+                tr.Commit();
+                break;
+            } catch (const EFbError& e) {
+                const bool conflict = e.UpdateConflict() || e.GdsCode() == isc_deadlock;
+                if (conflict && attempt < 50) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10 + 10 * (attempt % 8)));
+                    continue;
+                }
+                ServerLog("the database user " + user + " cannot be made on the Firebird server: " + e.what());
+                break;
+            }
         }
     }
 }
