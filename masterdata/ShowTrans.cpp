@@ -75,7 +75,7 @@ TFShowTrans::TFShowTrans(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FShowTrans"));
     setWindowTitle(QStringLiteral("Transaction Tickets"));
     ThinTrans.Name = QStringLiteral("ThinTrans");
-    ThinTrans.SetSQL({QStringLiteral("SELECT * FROM GETTRANSACTION("), QStringLiteral(" :TICKET_ID)")});
+    ThinTrans.SetSQLText(QStringLiteral("SELECT * FROM GETTRANSACTION( :TICKET_ID)"));
     ThinTrans.ReadOnly = true;
     if (DM) ThinTrans.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     ThinTrans.AfterOpen = [this](TDataSet*) { ThinTransAfterOpen(); };

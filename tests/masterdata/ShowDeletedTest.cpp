@@ -97,4 +97,31 @@ TEST_F(ShowDeletedTest, RestoresByTheAuditKeyAndSaysSoOnlyWhenRestored)
     EXPECT_TRUE(w.ThinDeleted.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {}));  // still listed
 }
 
+TEST_F(ShowDeletedTest, AFailingUndeleteLeavesTheTicketListed)
+{
+    const int ticket = MakeTicket("DT");
+    Exec(QStringLiteral("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
+    // The server fails while it puts the ticket back.
+    Exec(QStringLiteral("CREATE OR ALTER TRIGGER TEST_UNDELETE_REFUSED FOR TICKETS ACTIVE BEFORE INSERT POSITION 90 "
+                        "AS DECLARE X INTEGER; BEGIN IF (NEW.TICKET_UNIQUENUM = %1) THEN X = 1 / 0; END")
+             .arg(ticket));
+    struct Drop {
+        ~Drop() { ExecSQLAndCommit(QStringLiteral("DROP TRIGGER TEST_UNDELETE_REFUSED")); }
+    } drop;
+
+    TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
+    TFShowDeleted& w = Open();
+    ASSERT_TRUE(w.ThinDeleted.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {}));
+    w.BtUndeleteClick();
+    EXPECT_EQ(w.LUndeleted->text(), "");
+    EXPECT_TRUE(Rows(QStringLiteral("SELECT 1 FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)).isEmpty());
+    // Read again, the list still holds it, and the window restores it once the server lets it.
+    EXPECT_TRUE(w.ThinDeleted.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {}));
+    Exec(QStringLiteral("DROP TRIGGER TEST_UNDELETE_REFUSED"));
+    Exec(QStringLiteral("CREATE OR ALTER TRIGGER TEST_UNDELETE_REFUSED FOR TICKETS ACTIVE BEFORE INSERT POSITION 90 "
+                        "AS BEGIN END"));
+    w.BtUndeleteClick();
+    EXPECT_EQ(w.LUndeleted->text(), QStringLiteral("Restored CH%1").arg(ticket));
+}
+
 }  // namespace

@@ -294,6 +294,9 @@ TEST_F(ShowTransTest, LockAndUnlockTheChainAsProcessed)
 TEST_F(ShowTransTest, TheOpenersShowTheRegisteredWindows)
 {
     RegisterMasterDataLayer();
+    // The desks' long-lived dialogs and the warehouse picker are there too.
+    for (const char* form : {"TFComments", "TFRentals", "TFSalesType"}) EXPECT_TRUE(HasStartupForm(form)) << form;
+    EXPECT_TRUE(HasNamedWindow(QStringLiteral("TFWarehouses")));
     struct Case {
         const char* title;
         std::function<void()> open;
