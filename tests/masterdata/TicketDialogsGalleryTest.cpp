@@ -88,6 +88,10 @@ TEST_F(TicketDialogsGalleryTest, DISABLED_Windows)
         w.show();
         ThinOpen(&w.ThinTrans, {dt});
         Shoot(&w, "showtrans");
+        // Voided and locked: Un Void, the void date inverted, the locked rows grey.
+        Exec(QStringLiteral("UPDATE TICKETS SET VOID = 'T', PROCESS_LOCK = 'T' WHERE TICKET_UNIQUENUM = %1").arg(ct));
+        ThinOpen(&w.ThinTrans, {dt});
+        Shoot(&w, "showtrans_void");
     }
     {
         Exec(QStringLiteral("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(MakeTicket("DT")));
