@@ -30,6 +30,7 @@ public:
     TColorSpeedButton* BtWarehouse;
     TColorSpeedButton* BtSalesType;
     TColorSpeedButton* BtComments;
+    TColorSpeedButton* BtRentals;
     /// The desk's sales type items ("text\tcode"), its choice, its comment text.
     QStringList SalesTypes;
     int SalesTypeIndex = -1;
@@ -40,4 +41,6 @@ public:
     void BtWarehouseClick();
     void BtSalesTypeClick();
     void BtCommentsClick();
+    /// Rents the units in the warehouse out on the desk's ticket.
+    void BtRentalsClick();
 };

@@ -6,6 +6,7 @@
 #include "app/DataRoutines.h"
 #include "app/Session.h"
 #include "masterdata/Comments.h"
+#include "masterdata/Rentals.h"
 #include "masterdata/TicketDialogs.h"
 #include "masterdata/Warehouses.h"
 #include "platform/ui/CheckListBox.h"
@@ -23,10 +24,13 @@ void TFPickerDesk::AddTicketDialogButtons(QLayout* row)
     BtSalesType->SetCaption(QStringLiteral("Sales Type"));
     BtComments = new TColorSpeedButton(this);
     BtComments->SetCaption(QStringLiteral("Comments"));
-    for (TColorSpeedButton* b : {BtWarehouse, BtSalesType, BtComments}) row->addWidget(b);
+    BtRentals = new TColorSpeedButton(this);
+    BtRentals->SetCaption(QStringLiteral("Rentals"));
+    for (TColorSpeedButton* b : {BtWarehouse, BtSalesType, BtComments, BtRentals}) row->addWidget(b);
     connect(BtWarehouse, &TColorSpeedButton::clicked, this, [this] { BtWarehouseClick(); });
     connect(BtSalesType, &TColorSpeedButton::clicked, this, [this] { BtSalesTypeClick(); });
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    connect(BtRentals, &TColorSpeedButton::clicked, this, [this] { BtRentalsClick(); });
     SalesTypes = {QStringLiteral("Mud Company\tM"), QStringLiteral("Customer\tC"), QStringLiteral("Third Party\tT")};
 }
 
@@ -61,4 +65,13 @@ void TFPickerDesk::BtCommentsClick()
     ThinOpen(&FComments->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, QStringLiteral("DT")});
     FComments->exec();
     Comments += FComments->SelectedComments;
+}
+
+void TFPickerDesk::BtRentalsClick()
+{
+    if (!FRentals) return;
+    ThinOpen(&FRentals->ThinRentals, {QVN_Login().CurrentHouseUniqueNum, QStringLiteral("%"), QString(),
+                                      QStringLiteral("%"), QStringLiteral("%")});
+    FRentals->RentalAction = QStringLiteral("D");
+    FRentals->exec();
 }

@@ -7,6 +7,7 @@
 #include "app/DM.h"
 #include "app/Utils.h"
 #include "masterdata/Comments.h"
+#include "masterdata/Rentals.h"
 #include "masterdata/TicketDialogs.h"
 #include "masterdata/Warehouses.h"
 #include "platform/ui/CheckListBox.h"
@@ -31,6 +32,7 @@ protected:
         MasterDataTest::SetUp();
         FSalesType = new TFSalesType();
         FComments = new TFComments();
+        FRentals = new TFRentals();
         desk = std::make_unique<TFPickerDesk>();
         desk->show();
         SetFormPosition(desk.get(), 120, 80);
@@ -40,6 +42,7 @@ protected:
         desk.reset();
         delete FSalesType.data();
         delete FComments.data();
+        delete FRentals.data();
         MasterDataTest::LogOff();
     }
     /// Clicks a desk button; once the modal window it opens is up, `act` runs on it.
@@ -174,6 +177,31 @@ TEST_F(PickerDeskDialogsTest, CommentsAddedToTheDesksText)
     EXPECT_EQ(desk->Comments, "EMPTY PALLETS TO BE RETURNED TO THE WAREHOUSE\r\n");
     ClickWhileModal(desk->BtComments, [](QDialog& d) { d.close(); });
     EXPECT_EQ(desk->Comments, "EMPTY PALLETS TO BE RETURNED TO THE WAREHOUSE\r\n");
+}
+
+TEST_F(PickerDeskDialogsTest, RentalUnitOutOnTheDesksTicket)
+{
+    Session->CurrentTicketUniqueNum = 1001;
+    ClickWhileModal(desk->BtRentals, [](QDialog& d) {
+        auto& r = dynamic_cast<TFRentals&>(d);
+        QTreeWidgetItem* genset = nullptr;
+        for (int i = 0; i < r.ListView->topLevelItemCount(); ++i)
+            if (r.ListView->topLevelItem(i)->text(0) == QLatin1String("GENSET 20")) genset = r.ListView->topLevelItem(i);
+        ASSERT_NE(genset, nullptr);
+        EXPECT_EQ(genset->text(2), "DIESEL GENERATOR 20 KW");
+        genset->setCheckState(0, Qt::Checked);
+        r.BtAcceptClick();
+    });
+    EXPECT_EQ(Rows("SELECT RENTAL_STATUS, DEL_TICKET_UNIQUENUM FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2433"),
+              QStringList{"D|1001"});
+    // Closed without Accept: nothing more goes out.
+    ClickWhileModal(desk->BtRentals, [](QDialog& d) {
+        auto& r = dynamic_cast<TFRentals&>(d);
+        for (int i = 0; i < r.ListView->topLevelItemCount(); ++i)
+            r.ListView->topLevelItem(i)->setCheckState(0, Qt::Checked);
+        d.close();
+    });
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM RENTALUNITS WHERE RENTAL_STATUS = 'D'"), QStringList{"2"});
 }
 
 }  // namespace
