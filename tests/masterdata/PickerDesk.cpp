@@ -27,6 +27,7 @@ TFPickerDesk::TFPickerDesk() : TFBase(QStringLiteral("FPickerDesk"))
     connect(BtCustomer, &TColorSpeedButton::clicked, this, [this] { BtCustomerClick(); });
     connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
     connect(BtCounty, &TColorSpeedButton::clicked, this, [this] { BtCountyClick(); });
+    AddTicketDialogButtons(row);
     FormCreate();
 }
 

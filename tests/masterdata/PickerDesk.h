@@ -5,6 +5,9 @@
 
 #include "app/FBase.h"
 
+#include <QStringList>
+
+class QLayout;
 class TColorSpeedButton;
 
 class TFPickerDesk : public TFBase {
@@ -22,4 +25,22 @@ public:
     void BtCustomerClick();
     void BtCarrierClick();
     void BtCountyClick();
+
+    // The ship-to warehouse and the ticket option dialogs (PickerDeskDialogs.cpp).
+    TColorSpeedButton* BtWarehouse;
+    TColorSpeedButton* BtSalesType;
+    TColorSpeedButton* BtComments;
+    TColorSpeedButton* BtRentals;
+    /// The desk's sales type items ("text\tcode"), its choice, its comment text.
+    QStringList SalesTypes;
+    int SalesTypeIndex = -1;
+    QString Comments;
+    int ShipToHouseUniqueNum = 0;
+
+    void AddTicketDialogButtons(QLayout* row);
+    void BtWarehouseClick();
+    void BtSalesTypeClick();
+    void BtCommentsClick();
+    /// Rents the units in the warehouse out on the desk's ticket.
+    void BtRentalsClick();
 };
