@@ -1,13 +1,16 @@
 #include "masterdata/Registration.h"
 
 #include "app/FormRegistry.h"
+#include "app/SideWindows.h"
 #include "masterdata/Carriers.h"
+#include "masterdata/CorrectLSD.h"
 #include "masterdata/Counties.h"
 #include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
 #include "masterdata/EmailAddr.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
+#include "masterdata/Sites.h"
 #include "masterdata/Tanks.h"
 #include "masterdata/WarehousesOptions.h"
 
@@ -28,5 +31,7 @@ void RegisterMasterDataLayer()
     RegisterNamedWindow("TFWarehousesOptions", [](QWidget* owner) -> QWidget* { return new TFWarehousesOptions(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
     RegisterNamedWindow("TFCustomers", [](QWidget* owner) -> QWidget* { return new TFCustomers(owner); });
+    RegisterNamedWindow("TFSites", [](QWidget* owner) -> QWidget* { return new TFSites(owner); });
+    RegisterNamedWindow(ShowCorrectLSDClass, [](QWidget* owner) -> QWidget* { return new TFShowCorrectLSD(owner); });
     RegisterNamedWindow("TFCustAccountIDs", [](QWidget* owner) -> QWidget* { return new TFCustAccountIDs(owner); });
 }
