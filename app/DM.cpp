@@ -27,7 +27,8 @@ TField* F(TDataSet* ds, const char* name) { return ds->FieldByName(QLatin1String
 
 /// Sets a field the dataset may not carry (the site rule runs on three different results).
 void SetIfPresent(TDataSet* ds, const char* name, const QVariant& value) {
-    if (TField* f = ds->FindField(QLatin1String(name))) f->SetValue(value);
+    // A read-only column is one the form shows but the table does not hold.
+    if (TField* f = ds->FindField(QLatin1String(name)); f && !f->ReadOnly) f->SetValue(value);
 }
 
 [[noreturn]] void CancelAbort(TDataSet* ds) {

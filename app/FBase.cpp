@@ -377,6 +377,11 @@ void TFBase::FormActivate()
 void TFBase::FormClose()
 {
     TimerCheckIfTicketLocked->stop();
+    // A form opened from a side window (the LSD correction's site picker) leaves the side
+    // windows alone: closing them would free the window that owns this form.
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget())
+        for (const QPointer<QWidget>* side : {&FShowTrans, &FShowDeleted, &FShowWarehouseTrans, &FShowCorrectLSD})
+            if (*side == w) return;
     if (BaseFormServices().CloseSideWindows) BaseFormServices().CloseSideWindows(this);
     else CloseSideWindows();
 }

@@ -84,7 +84,8 @@ void TLogoCache::UseServer(TThinClientSocket* socket)
         TLogoKind kind;
         const char *id, *load, *table, *key;
     } sources[] = {{lkMud, "ThinMudLogosId", "ThinMudLogosLoad", "MUDCOMPANIES", "MUD_UNIQUENUM"},
-                   {lkWarehouse, "ThinWarehouseLogosId", "ThinWarehouseLogosLoad", "WAREHOUSES", "HOUSE_UNIQUENUM"}};
+                   {lkWarehouse, "ThinWarehouseLogosId", "ThinWarehouseLogosLoad", "WAREHOUSES", "HOUSE_UNIQUENUM"},
+                   {lkSite, "ThinSiteLogosId", "ThinSiteLogosLoad", "SITES", "SITE_UNIQUENUM"}};
     for (const auto& s : sources) {
         TThinClientDataSet& id = FServerId[s.kind];
         TThinClientDataSet& load = FServerLoad[s.kind];
@@ -96,6 +97,9 @@ void TLogoCache::UseServer(TThinClientSocket* socket)
         load.Name = QLatin1String(s.load);
         load.SetSQLText("SELECT " + key + ", LOGOSIZE, LOGODATE, LOGO FROM " + table + " WHERE " + key + " = :" + key);
         load.SQLOptions = SelectOptionBit(soFetchBlobs);
+        load.UpdateTableName = table;
+        load.PrimeFields = {key};
+        load.SetUpdateMethod(umCached);
         id.SetThinClientSocket(socket);
         load.SetThinClientSocket(socket);
         if (socket) SetServerDataSets(s.kind, &id, &load);

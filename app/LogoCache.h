@@ -36,7 +36,7 @@ public:
     std::function<bool(TDataSet* dataSet, const QVariantList& values)> OpenDataSet;
     /// Owner of the wait banner (the login window).
     QWidget* BannerOwner = nullptr;
-    /// Reads the mud company and warehouse logos from the server on the socket through
+    /// Reads the mud company and warehouse logos and the site maps from the server on the socket through
     /// the cache's own datasets (ThinOpen); nullptr undoes it.  The login window calls it.
     void UseServer(TThinClientSocket* socket);
 
@@ -53,7 +53,13 @@ public:
     static QString BannerText(TLogoKind kind);
 
 private:
-    TThinClientDataSet FServerId[2], FServerLoad[2];
+public:
+    /// The server datasets of a kind (ThinSiteLogosLoad: the site register writes a new map
+    /// back through it).
+    TThinClientDataSet& ServerLoad(TLogoKind kind) { return FServerLoad[kind]; }
+
+private:
+    TThinClientDataSet FServerId[3], FServerLoad[3];
     TDataSet* FId[3] = {};
     TDataSet* FLoad[3] = {};
 };

@@ -4,6 +4,7 @@
 #include "app/SideWindows.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Comments.h"
+#include "masterdata/CorrectLSD.h"
 #include "masterdata/Counties.h"
 #include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
@@ -15,6 +16,7 @@
 #include "masterdata/ShowDeleted.h"
 #include "masterdata/ShowTrans.h"
 #include "masterdata/ShowWarehouseTrans.h"
+#include "masterdata/Sites.h"
 #include "masterdata/Tanks.h"
 #include "masterdata/TicketDialogs.h"
 #include "masterdata/Warehouses.h"
@@ -65,6 +67,8 @@ void RegisterMasterDataLayer()
     RegisterNamedWindow("TFWarehousesOptions", [](QWidget* owner) -> QWidget* { return new TFWarehousesOptions(owner); });
     RegisterNamedWindow("TFCounties", [](QWidget* owner) -> QWidget* { return new TFCounties(owner); });
     RegisterNamedWindow("TFCustomers", [](QWidget* owner) -> QWidget* { return new TFCustomers(owner); });
+    RegisterNamedWindow("TFSites", [](QWidget* owner) -> QWidget* { return new TFSites(owner); });
+    RegisterNamedWindow(ShowCorrectLSDClass, [](QWidget* owner) -> QWidget* { return new TFShowCorrectLSD(owner); });
     RegisterNamedWindow("TFCustAccountIDs", [](QWidget* owner) -> QWidget* { return new TFCustAccountIDs(owner); });
     RegisterTicketDialogs();
 }

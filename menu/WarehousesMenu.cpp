@@ -750,10 +750,7 @@ void TFWarehousesMenu::PageControlChange()
         PageControlChange();
         return;
     } else if (tab == Tab_LSD) {
-        // The registers these tabs open are later windows.
-        NotYet(tab->Caption());
-        PageControl->SetActivePage(Tab_Warehouses);
-        PageControlChange();
+        TabLSDShow();
         return;
     }
     Q_UNUSED(s);

@@ -180,6 +180,8 @@ public:
     void BTMaintainCustAccountIDsClick();
     /// "Edit Customers": the customers register over the hidden menu, then back to Warehouses.
     void TabCustomersShow();
+    /// "Edit LSD #'s": the sites register, modal, with the menu hidden meanwhile.
+    void TabLSDShow();
 
     // ---- Linked and reporting warehouse switches, Product tab ----
     void BTNextWarehouseClick();

@@ -1,0 +1,34 @@
+// The well-site register the menu opens: "Edit LSD #'s".
+
+#include "app/DataRoutines.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "masterdata/Sites.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/PageControl.h"
+
+#include <memory>
+
+void TFWarehousesMenu::TabLSDShow()
+{
+    TQVN_Session& s = QVN_Login();
+    s.PickedCustUniqueNum = 0;  // every customer's sites
+    s.SiteLookupLSD = QStringLiteral("#");
+    s.ShowOrigLSDLink = true;
+    std::unique_ptr<TFSites> sites;
+    try {
+        sites = std::make_unique<TFSites>(this);
+        sites->RegisterMode = true;
+        EndWait();
+        hide();
+        sites->Execute(this);
+    } catch (...) {
+        // the menu comes back whatever happened in the register
+    }
+    show();
+    sites.reset();
+    EndWait();
+    s.ShowOrigLSDLink = false;
+    PageControl->SetActivePage(Tab_Warehouses);
+    PageControlChange();
+}
