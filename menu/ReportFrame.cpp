@@ -290,6 +290,7 @@ void TFWarehousesMenu::BuildReportFrame()
              LLookUpMudCoReps, BtMudShowAll, LbSelection_Status})
         w->hide();
     BuildProductListReports();
+    BuildWellsiteCells();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -572,6 +573,13 @@ void TFWarehousesMenu::DBGridInventoryDblClick(QObject* sender)
         }
     } catch (...) {
     }
+}
+
+bool TFWarehousesMenu::CheckSelectedProduct()
+{
+    if (!ELookUpInventory->text().trimmed().isEmpty() && !DBGridInventory->SelectedList().isEmpty()) return true;
+    ShowMessageBox(QStringLiteral("First select a product"), mtInformation, mbOK);
+    return false;
 }
 
 void TFWarehousesMenu::DBGridWellsitesDblClick()

@@ -328,8 +328,8 @@ void TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortCli
     ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
     const int mud = CheckMudCoRepProductOrder->isChecked() ? -s.CurrentMudUniqueNum : s.CurrentMudUniqueNum;
     if (!ThinOpen(&ThinProductAllToTempFile, {mud, 1, ZeroParameter(CheckMudZero),
-                                              BalanceSign(CheckMudPositive, CheckMudNegative), ReportStartDate,
-                                              ReportEndDate, QStringLiteral("%")})) {
+                                              BalanceSign(CheckMudPositive, CheckMudNegative), UsDateText(ReportStartDate),
+                                              UsDateText(ReportEndDate), QStringLiteral("%")})) {
         ShowMessageBox(QStringLiteral("Nothing to Print"), mtInformation, mbOK);
         return;
     }
