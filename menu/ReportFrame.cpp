@@ -18,6 +18,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
@@ -180,14 +181,16 @@ void TFWarehousesMenu::BuildReportFrame()
     hbottom->setContentsMargins(0, 0, 0, 0);
     LLookUpHouseProductAll = new QLabel(QStringLiteral("LookUp"), PHouseRepBottom);
     LLookUpHouseProductAll->setObjectName(QStringLiteral("LLookUpHouseProductAll"));
-    ELookUpHouseProductAll = new QLineEdit(PHouseRepBottom);
+    auto* houseLookup = new TLookupEdit(PHouseRepBottom);
+    ELookUpHouseProductAll = houseLookup;
     ELookUpHouseProductAll->setObjectName(QStringLiteral("ELookUpHouseProductAll"));
     BtHouseShowAll = MakeButton(PHouseRepBottom, QStringLiteral("BtHouseShowAll"), QStringLiteral("Show All"));
     BtHouseShowAll->setFixedSize(80, 23);
     hbottom->addWidget(LLookUpHouseProductAll);
     hbottom->addWidget(ELookUpHouseProductAll, 1);
     hbottom->addWidget(BtHouseShowAll);
-    connect(ELookUpHouseProductAll, &QLineEdit::textChanged, this, [this] { ELookUpHouseProductAllChange(); });
+    // Lookup edits: Enter asks for the lookup, as in every other lookup of the program.
+    houseLookup->OnChange = [this](TLookupEdit*) { ELookUpHouseProductAllChange(); };
     connect(BtHouseShowAll, &TColorSpeedButton::clicked, this, [this] { BtHouseShowAllClick(); });
 
     // ---- MudCo Rep's: options, selection grids, bottom bar ----
@@ -271,9 +274,11 @@ void TFWarehousesMenu::BuildReportFrame()
     mbottom->setContentsMargins(0, 0, 0, 0);
     LLookUpMudCoReps = new QLabel(QStringLiteral("LookUp"), PBottumPanel);
     LLookUpMudCoReps->setObjectName(QStringLiteral("LLookUpMudCoReps"));
-    ELookUpInventory = new QLineEdit(PBottumPanel);
+    auto* productLookup = new TLookupEdit(PBottumPanel);
+    ELookUpInventory = productLookup;
     ELookUpInventory->setObjectName(QStringLiteral("ELookUpInventory"));
-    ELookUpWellsites = new QLineEdit(PBottumPanel);
+    auto* siteLookup = new TLookupEdit(PBottumPanel);
+    ELookUpWellsites = siteLookup;
     ELookUpWellsites->setObjectName(QStringLiteral("ELookUpWellsites"));
     BtMudShowAll = MakeButton(PBottumPanel, QStringLiteral("BtMudShowAll"), QStringLiteral("Show All"));
     BtMudShowAll->setFixedSize(80, 23);
@@ -284,8 +289,8 @@ void TFWarehousesMenu::BuildReportFrame()
     mbottom->addWidget(ELookUpWellsites, 1);
     mbottom->addWidget(BtMudShowAll);
     mbottom->addWidget(LbSelection_Status);
-    connect(ELookUpInventory, &QLineEdit::textChanged, this, [this] { ELookUpInventoryChange(); });
-    connect(ELookUpWellsites, &QLineEdit::textChanged, this, [this] { ELookUpWellsitesChange(); });
+    productLookup->OnChange = [this](TLookupEdit*) { ELookUpInventoryChange(); };
+    siteLookup->OnChange = [this](TLookupEdit*) { ELookUpWellsitesChange(); };
     connect(BtMudShowAll, &TColorSpeedButton::clicked, this, [this] { BtMudShowAllClick(); });
     for (QLineEdit* e : {ELookUpInventory, ELookUpWellsites, ELookUpHouseProductAll}) ColourEdit(e, LookupIdleColor);
 
@@ -295,6 +300,7 @@ void TFWarehousesMenu::BuildReportFrame()
              LLookUpMudCoReps, BtMudShowAll, LbSelection_Status})
         w->hide();
     BuildProductListReports();
+    BuildWellsiteCells();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -577,6 +583,13 @@ void TFWarehousesMenu::DBGridInventoryDblClick(QObject* sender)
         }
     } catch (...) {
     }
+}
+
+bool TFWarehousesMenu::CheckSelectedProduct()
+{
+    if (!ELookUpInventory->text().trimmed().isEmpty() && !DBGridInventory->SelectedList().isEmpty()) return true;
+    ShowMessageBox(QStringLiteral("First select a product"), mtInformation, mbOK);
+    return false;
 }
 
 void TFWarehousesMenu::DBGridWellsitesDblClick()

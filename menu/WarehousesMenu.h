@@ -301,6 +301,9 @@ public:
     void DBGridInventoryCalcCellColors(TwwDBGrid* grid, const TGridCell& cell, TCellColors& colors);
     void DBGridWellsitesCalcCellColors(const TGridCell& cell, TCellColors& colors);
     void DBGridSite_LE_ZeroCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    /// Whether the product reports have their product: a selected row and a lookup text
+    /// ("*" counts); else "First select a product".
+    bool CheckSelectedProduct();
     /// Locates the name in PROD_NAME, one character shorter at a time down to four.
     bool RelocatePriorProduct(const QString& name);
 
@@ -446,6 +449,13 @@ public:
     void ppReprintTT_TicketDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
     void ppReprintTT_TicketDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
     void ppReprintTicketClickableShapePrint(qvn::report::TppComponent* sender);
+    /// LSD and delivered-quantity cells of the product-at-well-sites report: a click prints
+    /// the well site's summary of that product.
+    void ppLSDDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppLSDDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    TThinClientDataSet ThinProdDeliveredToWellsitesRep, ThinWellsiteReport_Vendor_Period;
+    /// The well-site product summary (laid out with the well-site reports; null until then).
+    std::unique_ptr<qvn::report::TppReport> ppWellsiteReport;
 
     // ---- Product lists and launchers ----
     void BtHouseProductListClick(QObject* sender);
@@ -467,6 +477,7 @@ private:
     void BuildReportButtons();
     void BuildSelectionGrids();
     void BuildProductListReports();
+    void BuildWellsiteCells();
     void ShowReportButtonsByRights();
     void RefreshProductLookups();
     void DateCloseUp(QDateEdit* start, QDateEdit* end, QDate& startDate, QDate& endDate, bool startClosed,

@@ -17,6 +17,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "menu/WarehousesMenu.h"
+#include "menu/WellsiteCells.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
@@ -31,6 +32,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -679,6 +681,32 @@ TEST_F(ReportFrameTest, ProductLookupTakesParametersAndRelocatesThePriorProduct)
     EXPECT_EQ(m.DBGridInventory->Columns().size(), size_t(4));
 }
 
+TEST_F(ReportFrameTest, ProductReportsAskForAProductFirst)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    QVN_Login().ForceLookup = true;
+    const auto unforce = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    ASSERT_TRUE(m.First_Show_DbGridInventory());
+    ASSERT_GT(m.ThinRepInventory.RecordCount(), 0);
+    struct Case {
+        const char* lookup;
+        bool selected;
+        bool given;
+    };
+    for (const Case c : {Case{"*", true, true}, Case{"BA", true, true}, Case{"", true, false}, Case{"  ", true, false},
+                         Case{"*", false, false}}) {
+        SCOPED_TRACE(c.lookup);
+        m.ELookUpInventory->setText(QLatin1String(c.lookup));
+        m.ThinRepInventory.First();
+        m.DBGridInventory->UnselectAll();
+        if (c.selected) m.DBGridInventory->SelectRecord();
+        TMessageBoxRecorder boxes;
+        EXPECT_EQ(m.CheckSelectedProduct(), c.given);
+        ASSERT_EQ(boxes.Calls().size(), c.given ? 0u : 1u);
+        if (!c.given) EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("First select a product"));
+    }
+}
+
 // ---- Clickable cells ----
 
 TEST_F(ReportFrameTest, TicketCellsReprintThroughTheirPrintHandler)
@@ -956,6 +984,210 @@ TEST_F(ReportFrameTest, UserGroupHeaderAndWarehouseColumnsFollowTheirRows)
 }
 
 // ---- Pictures for a person to look at ----
+
+// ---- Well-site cells of the product-at-well-sites report ----
+
+/// The product report's stand-in over the menu's dataset, its LSD cells bound to the menu,
+/// and a stand-in well-site summary with the four header memos.
+struct TWellsiteCellReports {
+    TppReport delivered{QStringLiteral("ppProdDeliveredToWellsitesRep")};
+    TppDBPipeline deliveredPipe;
+    TppDBText* lsd;
+    TppDBPipeline summaryPipe;
+    explicit TWellsiteCellReports(TFWarehousesMenu& m)
+        : deliveredPipe(QStringLiteral("ppDBThinProdDeliveredToWellsitesRep"), &m.ThinProdDeliveredToWellsitesRep),
+          summaryPipe(QStringLiteral("ppDBWellsiteReport"), &m.ThinWellsiteReport_Vendor_Period)
+    {
+        delivered.DataPipeline = &deliveredPipe;
+        lsd = delivered.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBTextLSD"), 0, 0, 2, 0.2);
+        lsd->DataField = QStringLiteral("LSD");
+        lsd->OnDrawCommandCreate = [&m](TppComponent* s, TppDrawCommand& c) { m.ppLSDDrawCommandCreate(s, c); };
+        lsd->OnDrawCommandClick = [&m](TppComponent* s, TppDrawCommand& c) { m.ppLSDDrawCommandClick(s, c); };
+        m.ppWellsiteReport = std::make_unique<TppReport>(QStringLiteral("ppWellsiteReport"));
+        TppReport& summary = *m.ppWellsiteReport;
+        summary.DataPipeline = &summaryPipe;
+        double left = 0;
+        for (const char* memo : {"ppWellLSD", "ppWellName", "ppWellRig", "ppWellCompleted"}) {
+            summary.HeaderBand()->Add<TppMemo>(QLatin1String(memo), left, 0, 1.9, 0.2);
+            left += 2;
+        }
+        auto* name = summary.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBProdName"), 0, 0, 3, 0.2);
+        name->DataField = QStringLiteral("PROD_NAME");
+        auto* ticket = summary.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBTicketId"), 3.1, 0, 1.5, 0.2);
+        ticket->DataField = QStringLiteral("TICKET_ID");
+    }
+    /// The LSD cells of a screen generation.
+    static std::vector<TppDrawCommand*> Cells(TppPageList& pages, const TppComponent* lsd)
+    {
+        std::vector<TppDrawCommand*> out;
+        for (TppPage& p : pages.Pages)
+            for (TppDrawCommand& c : p.Commands)
+                if (c.Component == lsd) out.push_back(&c);
+        return out;
+    }
+};
+
+TEST_F(ReportFrameTest, LSDCellsPrintTheSiteSummaryOfTheirProduct)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    // A product delivered to a well site of NISKU by NORTHERN MUD, named with a quote.
+    TThinClientDataSet moves;
+    moves.SetThinClientSocket(Socket.get());
+    moves.SetSQLText(QStringLiteral("SELECT FIRST 1 M.PROD_UNIQUENUM, M.SITE_UNIQUENUM, M.MOVE_DATE FROM RPT_WELLSITE_MOVES(10) M "
+                                    "JOIN INVENTORY I ON I.PROD_UNIQUENUM = M.PROD_UNIQUENUM "
+                                    "WHERE M.HOUSE_UNIQUENUM = 1 AND M.DTCREDIT > 0 ORDER BY M.MOVE_DATE DESC"));
+    moves.Open();
+    ASSERT_FALSE(moves.IsEmpty());
+    const int prod = moves.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsInteger();
+    const QDate moved = moves.FieldByName(QStringLiteral("MOVE_DATE"))->AsDateTime().date();
+    TThinClientDataSet old;
+    old.SetThinClientSocket(Socket.get());
+    old.SetSQLText(QStringLiteral("SELECT PROD_NAME FROM INVENTORY WHERE PROD_UNIQUENUM = ") + QString::number(prod));
+    old.Open();
+    const QString oldName = old.Fields().front()->AsString();
+    QString quotedOld = oldName;
+    quotedOld.replace(QLatin1Char('\''), QStringLiteral("''"));
+    Exec(QStringLiteral("UPDATE INVENTORY SET PROD_NAME = 'O''BRIEN GEL' WHERE PROD_UNIQUENUM = ") + QString::number(prod));
+    const auto restore = qScopeGuard([&] {
+        Exec(QStringLiteral("UPDATE INVENTORY SET PROD_NAME = '") + quotedOld +
+             QStringLiteral("' WHERE PROD_UNIQUENUM = ") + QString::number(prod));
+    });
+    m.ReportStartDate = moved.addDays(-moved.day() + 1);
+    m.ReportEndDate = moved.addMonths(1);
+    const int expectedLines = Count(QStringLiteral("SELECT COUNT(*) FROM WellsiteREPORT_VENDOR_PERIOD(") +
+                                    moves.FieldByName(QStringLiteral("SITE_UNIQUENUM"))->AsString() +
+                                    QStringLiteral(", 1, 10, 'P', '") + m.ReportStartDate.toString(Qt::ISODate) +
+                                    QStringLiteral("', '") + m.ReportEndDate.toString(Qt::ISODate) +
+                                    QStringLiteral("') WHERE PROD_NAME = 'O''BRIEN GEL'"));
+    ASSERT_GT(expectedLines, 0);
+
+    TWellsiteCellReports reports(m);
+    {
+        TMessageBoxRecorder boxes;
+        ASSERT_TRUE(ThinOpen(&m.ThinProdDeliveredToWellsitesRep, {QStringLiteral("O'BRIEN GEL"), -1.0, Session->UserUniqueNum,
+                                                                  1, 10, UsDateText(m.ReportStartDate), UsDateText(m.ReportEndDate)}))
+            << (boxes.Calls().empty() ? std::string() : boxes.Calls()[0].Text.toStdString());
+    }
+    TppGenerateOptions screen;
+    screen.DeviceType = QStringLiteral("Screen");
+    std::shared_ptr<TppPageList> pages = reports.delivered.Generate(screen);
+    std::vector<TppDrawCommand*> cells = TWellsiteCellReports::Cells(*pages, reports.lsd);
+    ASSERT_EQ(int(cells.size()), m.ThinProdDeliveredToWellsitesRep.RecordCount());
+    // Each cell carries its row's keys; the pages own them, the menu holds none.
+    TppDrawCommand* siteCell = nullptr;
+    for (TppDrawCommand* c : cells) {
+        auto* info = qobject_cast<TmyWellsiteInfo*>(c->TagObject.get());
+        ASSERT_NE(info, nullptr);
+        EXPECT_EQ(info->HouseUniqueNum, 1);
+        if (info->SiteUniqueNum == moves.FieldByName(QStringLiteral("SITE_UNIQUENUM"))->AsInteger()) siteCell = c;
+    }
+    ASSERT_NE(siteCell, nullptr);
+    EXPECT_TRUE(m.findChildren<TmyWellsiteInfo*>().isEmpty());
+    QPointer<QObject> firstInfo = cells.front()->TagObject.get();
+
+    const QStringList plainSQL = m.ThinWellsiteReport_Vendor_Period.SQL();
+    const int requests = Sent().Count("WellsiteREPORT_VENDOR_PERIOD");
+    for (int click = 1; click <= 2; ++click) {
+        TMessageBoxRecorder boxes;
+        reports.lsd->OnDrawCommandClick(reports.lsd, *siteCell);
+        EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0].Text.toStdString();
+        ASSERT_EQ(capture.Names.size(), click);
+        EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.SQL(), plainSQL);
+    }
+    EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests + 2);
+    EXPECT_EQ(Sent().Count("where Prod_Name = 'O''BRIEN GEL'"), 2);
+    // Only the clicked product's lines print.
+    const QString text = Joined(capture.Texts[0]);
+    EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.RecordCount(), expectedLines);
+    EXPECT_EQ(text.count(QStringLiteral("O'BRIEN GEL")), expectedLines);
+    TThinClientDataSet site;
+    site.SetThinClientSocket(Socket.get());
+    site.SetSQLText(QStringLiteral("SELECT LSD, WELLNAME, RIG FROM SITES WHERE SITE_UNIQUENUM = ") +
+                    moves.FieldByName(QStringLiteral("SITE_UNIQUENUM"))->AsString());
+    site.Open();
+    EXPECT_EQ(capture.Names[0].left(capture.Names[0].size() - 14),
+              site.FieldByName(QStringLiteral("LSD"))->AsString() + QStringLiteral("-WellsitesProductSummaryReport"));
+    for (const char* column : {"LSD", "WELLNAME", "RIG"})
+        EXPECT_TRUE(text.contains(site.FieldByName(QLatin1String(column))->AsString())) << column;
+
+    // Nothing in the period: the dates named, the text put back.
+    m.ReportStartDate = QDate(2001, 1, 1);
+    m.ReportEndDate = QDate(2001, 1, 31);
+    {
+        TMessageBoxRecorder boxes;
+        reports.lsd->OnDrawCommandClick(reports.lsd, *siteCell);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Found nothing to Print between 01/01/01 and 01/31/01"));
+        EXPECT_EQ(capture.Names.size(), 2);
+        EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.SQL(), plainSQL);
+    }
+    // The keys go with the pages.
+    pages.reset();
+    EXPECT_TRUE(firstInfo.isNull());
+}
+
+TEST_F(ReportFrameTest, LSDCellsAreInertWhileAnotherProductReportRuns)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TWellsiteCellReports reports(m);
+    m.ReportStartDate = QDate(2020, 1, 1);
+    m.ReportEndDate = QDate::currentDate().addDays(1);
+    ASSERT_TRUE(ThinOpen(&m.ThinProdDeliveredToWellsitesRep, {QStringLiteral("%"), -1.0, Session->UserUniqueNum, 1, 10,
+                                                              UsDateText(m.ReportStartDate), UsDateText(m.ReportEndDate)}));
+    TppGenerateOptions screen;
+    screen.DeviceType = QStringLiteral("Screen");
+    TQVN_Session& s = QVN_Login();
+    {
+        // Drawn while a customer product report shows: no keys, and a later click does nothing.
+        s.ShowingCustomerProducts = true;
+        std::shared_ptr<TppPageList> pages = reports.delivered.Generate(screen);
+        s.ShowingCustomerProducts = false;
+        std::vector<TppDrawCommand*> cells = TWellsiteCellReports::Cells(*pages, reports.lsd);
+        ASSERT_FALSE(cells.empty());
+        EXPECT_EQ(cells.front()->TagObject, nullptr);
+        TMessageBoxRecorder boxes;
+        reports.lsd->OnDrawCommandClick(reports.lsd, *cells.front());
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
+    std::shared_ptr<TppPageList> pages = reports.delivered.Generate(screen);
+    TppDrawCommand* cell = TWellsiteCellReports::Cells(*pages, reports.lsd).front();
+    ASSERT_NE(cell->TagObject, nullptr);
+    bool* flags[] = {&s.ShowingCustomerProducts, &s.ReprintFromTransactions, &s.KeepProductNamesPlain};
+    const int requests = Sent().Count("WellsiteREPORT_VENDOR_PERIOD");
+    for (bool* flag : flags) {
+        *flag = true;
+        TMessageBoxRecorder boxes;
+        reports.lsd->OnDrawCommandClick(reports.lsd, *cell);
+        *flag = false;
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
+    EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests);
+    EXPECT_TRUE(capture.Names.isEmpty());
+
+    // Bound to anything but a data-aware text, each says so and does nothing else.
+    auto* label = reports.delivered.DetailBand()->Add<TppLabel>(QStringLiteral("ppLabelWrong"), 2, 0, 1, 0.2);
+    using THandler = void (TFWarehousesMenu::*)(TppComponent*, TppDrawCommand&);
+    const struct {
+        THandler handler;
+        const char* text;
+    } wrong[] = {{&TFWarehousesMenu::ppLSDDrawCommandCreate, "ppLSDDrawCommandCreate issued from incorrect object "},
+                 {&TFWarehousesMenu::ppLSDDrawCommandClick, "ppLSDClick issued from incorrect object "}};
+    for (const auto& w : wrong) {
+        TMessageBoxRecorder boxes;
+        TppDrawCommand other = *cell;
+        (m.*w.handler)(label, other);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text,
+                  QStringLiteral("ppProdDeliveredToWellsitesRep\n") + QLatin1String(w.text) + QStringLiteral("ppLabelWrong"));
+    }
+    EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests);
+}
 
 TEST_F(ReportFrameTest, ScreensForReview)
 {

@@ -1,0 +1,227 @@
+// bench_report_frame: the warehouse menu's report frame on a volume database (thinserver
+// --volume 20000:100000, made once and kept in the temporary folder), ADMIN at NISKU WAREHOUSE with NORTHERN MUD LTD, in one run.
+//
+//   product lookup keystroke: one typed text in the product grid's lookup up to the grid
+//       painted with its rows, vs the same GET_REPINVENTORY statement prepared and its first
+//       16 rows fetched in-process through libfbclient (on a copy of the file)
+//   house product list:       the button up to the first page of each preview drawn (the
+//       active and the deactivated runs), vs both GETNEWHOUSELIST statements fetched whole
+//       in-process
+//   dangerous goods list:     the button up to the first preview page drawn, vs its
+//       statement fetched whole in-process
+//   report tab switch:        opening the mud company reports tab (panels rebuilt, sub
+//       buttons shown, painted) vs creating and painting as many plain buttons
+//
+// Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+
+#include "app/DataRoutines.h"
+#include "app/Utils.h"
+#include "bench/BenchCommon.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+using bench::Fetch;
+using bench::Line;
+using bench::Median;
+using namespace qvn::report;
+
+void Settle(int loops = 5)
+{
+    for (int i = 0; i < loops; ++i) QApplication::processEvents();
+}
+
+/// Processes events until the widget painted (at most a few thousand rounds).
+void UntilPainted(QWidget* w, bench::TPaintWatch& watch)
+{
+    for (int i = 0; i < 5000 && !watch.Painted; ++i) QApplication::processEvents();
+    w->removeEventFilter(&watch);
+}
+
+/// The volume database, made once (demo data plus 20 000 tickets of 100 000 lines) and kept
+/// in the temporary folder for later runs; each run works on a copy.
+QString VolumeDatabase()
+{
+    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-report-frame-20000-100000.fdb");
+    if (QFile::exists(file)) return file;
+    const QString part = file + QStringLiteral(".part");
+    QFile::remove(part);
+    const QList<QStringList> steps = {
+        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
+        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QStringLiteral("20000:100000")}};
+    for (const QStringList& args : steps) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(ThinServerPath(), args);
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+            QFile::remove(part);
+            return {};
+        }
+    }
+    QFile::rename(part, file);
+    return file;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::OffscreenByDefault();
+    QApplication app(argc, argv);
+    const int rounds = 7;
+
+    const QString volumeFile = VolumeDatabase();
+    if (volumeFile.isEmpty()) return 1;
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("volume.fdb"));
+    QFile::copy(volumeFile, copy);
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto volume = std::make_unique<TestServer>(TestServer::Options{{}, false, copy});
+    if (!volume->IsRunning()) {
+        std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(volume->Error()));
+        return 1;
+    }
+    TestServer& server = *volume;
+    QTemporaryDir settings;
+    SetSettingsFile(settings.filePath(QStringLiteral("qvn.ini")));
+    bench::TAdminSession admin(server);
+    if (!admin.Ok) return 1;
+
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    TFWarehousesMenu& m = *menu;
+    m.resize(1100, 700);
+    m.show();
+    Settle();
+    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    m.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
+    m.GridMudCompaniesDblClick();
+    Settle();
+    UpdateSessionVars();
+    const TQVN_Session& s = QVN_Login();
+    if (m.PageControl->ActivePage() != m.Tab_MudCompanyReports) {
+        std::fprintf(stderr, "the mud company reports tab did not open\n");
+        return 1;
+    }
+
+    // ---- report tab switch: panels rebuilt vs as many plain buttons ----
+    int buttons = 0;
+    const double tabOurs = Median(rounds, [&] {
+        m.PageControl->SetActivePage(m.Tab_MudCompanies);
+        m.PageControlChange();
+        Settle();
+        bench::TPaintWatch watch;
+        QElapsedTimer t;
+        m.PageControl->SetActivePage(m.Tab_MudCompanyReports);
+        m.PageControlChange();
+        if (m.EnhancedPanel) {
+            buttons = int(m.EnhancedPanel->findChildren<TColorSpeedButton*>().size());
+            m.EnhancedPanel->installEventFilter(&watch);
+            UntilPainted(m.EnhancedPanel, watch);
+        }
+    });
+    const double tabBase = Median(rounds, [&] {
+        QWidget panel(&m);
+        auto* grid = new QGridLayout(&panel);
+        bench::TPaintWatch watch;
+        panel.installEventFilter(&watch);
+        for (int i = 0; i < buttons; ++i) grid->addWidget(new QPushButton(QStringLiteral("Report %1").arg(i)), i % 20, i / 20);
+        panel.show();
+        UntilPainted(&panel, watch);
+    });
+    std::printf("report tab switch: %d buttons\n", buttons);
+    Line("report tab switch", tabOurs, tabBase, 3.0);
+
+    // ---- product lookup keystroke ----
+    QVN_Login().ForceLookup = true;
+    m.First_Show_DbGridInventory();
+    Settle();
+    const QStringList typed = {QStringLiteral("B"), QStringLiteral("BA"), QStringLiteral("C"), QStringLiteral("G")};
+    int typedIndex = 0;
+    int shownRows = 0;
+    const double lookupOurs = Median(rounds, [&] {
+        bench::TPaintWatch watch;
+        m.DBGridInventory->viewport()->installEventFilter(&watch);
+        m.ELookUpInventory->setText(typed[typedIndex++ % typed.size()]);
+        shownRows = m.ThinRepInventory.RecordCount();
+        UntilPainted(m.DBGridInventory->viewport(), watch);
+    });
+    const int house = s.CurrentHouseUniqueNum;
+
+    // ---- house product list: both runs to their first pages ----
+    int pagesDrawn = 0;
+    TppReport::PreviewFactory() = [&pagesDrawn](TppReport* r) {
+        TppGenerateOptions screen;
+        screen.DeviceType = QStringLiteral("Screen");
+        std::shared_ptr<TppPageList> pages = r->Generate(screen);
+        if (pages->Pages.empty()) return;
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RenderPage(painter, *pages, 0, 100);
+        ++pagesDrawn;
+    };
+    WriteRegistryString(QStringLiteral("ReportMudAllWarehouses"), QStringLiteral("T"));
+    const double listOurs = Median(rounds, [&] { m.Button(QStringLiteral("BtHouseProductList"))->Click(); });
+    const int listRows = m.ThinHouseProductList.RecordCount();
+    m.CheckMudZero->setChecked(false);
+    const double dangerOurs = Median(rounds, [&] { m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click(); });
+    const int dangerRows = m.ThinMudCoProductDanger.RecordCount();
+    std::printf("previews drawn: %d; lookup rows %d, product list rows (last run) %d, dangerous goods rows %d\n",
+                pagesDrawn, shownRows, listRows, dangerRows);
+    TppReport::PreviewFactory() = nullptr;
+
+    menu.reset();
+    admin.End();
+    server.Stop();
+
+    // ---- in-process, on a copy of the file ----
+    QTemporaryDir dir;
+    auto att = bench::AttachCopy(server, dir.path());
+    const std::string houseText = std::to_string(house);
+    int i = 0;
+    const double lookupBase = Median(rounds, [&] {
+        const std::string text = typed[i++ % typed.size()].toStdString();
+        Fetch(*att,
+              "SELECT PROD_NAME, QTY_ONHAND, QTY_ALLOCATED, UNITWEIGHT, PROD_STATUS, PROD_GROUP, NEVER_USED, PROD_CODE, "
+              "DANGEROUSGOODS FROM GET_REPINVENTORY (" + houseText + ", 10, '" + s.CurrentProductType.toStdString() +
+                  "', '" + text + "%', '%%', 0.0000123, 0, '%') ORDER BY PROD_NAME,UNITWEIGHT",
+              16);
+    });
+    Line("product lookup keystroke", lookupOurs, lookupBase, 1.5);
+
+    const double listBase = Median(rounds, [&] {
+        for (const char* status : {"T", "F"})
+            Fetch(*att, std::string("SELECT PROD_NAME, PROD_CODE, PROD_GROUP, UNITWEIGHT, PROD_STATUS from GETNEWHOUSELIST "
+                                    "('%%', 10, '") + status + "') ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE");
+    });
+    Line("house product list", listOurs, listBase, 1.5);
+
+    const double dangerBase = Median(rounds, [&] {
+        Fetch(*att,
+              "SELECT DISTINCT I.PROD_NAME, I.PROD_CODE, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, "
+              "I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.SHOW_ON_DANGEROUS_GOODS_CT FROM INVENTORY I WHERE I.MUD_UNIQUENUM = 10 "
+              "AND EXISTS (SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM) AND "
+              "I.DANGEROUSGOODS = 'T' AND PROD_STATUS = 'T' AND (I.QTY_INITIAL <> 0 OR I.QTY_ALLOCATED <> 0 OR "
+              "I.QTY_SOLD <> 0 OR I.QTY_ONRETURN <> 0 OR I.QTY_RETURNED <> 0 OR I.QTY_ONHAND <> 0) ORDER BY "
+              "i.Prod_Name,I.Prod_Code");
+    });
+    Line("dangerous goods list", dangerOurs, dangerBase, 1.5);
+    return 0;
+}
