@@ -290,6 +290,7 @@ void TFWarehousesMenu::BuildReportFrame()
              LLookUpMudCoReps, BtMudShowAll, LbSelection_Status})
         w->hide();
     BuildProductListReports();
+    BuildStockReports();
 }
 
 // ---------------------------------------------------------------------------------------
