@@ -301,6 +301,7 @@ void TFWarehousesMenu::BuildReportFrame()
         w->hide();
     BuildProductListReports();
     BuildWellsiteCells();
+    BuildStockReports();
 }
 
 // ---------------------------------------------------------------------------------------

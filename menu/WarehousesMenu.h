@@ -472,6 +472,54 @@ public:
     std::unique_ptr<qvn::report::TppReport> ppHouseProductList, ppMudCoDangerousGoodsReport;
     std::unique_ptr<qvn::report::TppDataPipeline> FHouseProductListPipeline, FMudCoDangerPipeline;
 
+    // ---- Stock and well-site reports ----
+    /// Lays the reports out, sets their datasets up and binds their buttons.
+    void BuildStockReports();
+    TThinClientDataSet ThinHouseProductHist, ThinHouseProductDanger, ThinActiveSites, ThinMonthlyRep,
+        ThinInTransitProduct, ThinMonthlyRepSum, ThinTrackAProduct, ThinMovedAProductSum, ThinNonMoving;
+    std::unique_ptr<qvn::report::TppReport> ppHouseProductReportAll, ppReportProductHist, ppHouseDangerousGoodsReport,
+        ppActiveSitesReport, ppMonthlyReport, ppMonthlyReportExcel, ppInTransitProductReport, ppMonthlyReportSum,
+        ppReportMovedAProduct, ppTrackAProductReport, ppNonMovingReport;
+    bool ActiveSitesWithEngineers = false;
+    /// The name the last stock report printed under (stem and stamp).
+    QString LastStockReportName;
+    // Warehouse product reports
+    void BTHouseProductAllClick(QObject* sender);
+    void BtSiteReportOfAllProductsOfSelectedProductClick(QObject* sender);
+    void BtHistoryOfSelectedProductClick(QObject* sender);
+    void BtPrintDangerousGoodsReportClick(QObject* sender);
+    void BtPrintActiveSitesReportClick(QObject* sender);
+    void BtPrintActiveSitesReportwithEngineerInfoClick(QObject* sender);
+    void ppDBHouseMemo2GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    // Monthly, tracking and movement reports
+    void BtMonthlyReportOfSelectedProductClick(QObject* sender);
+    void BtMonthlyProductReportOfAllProductsClick(QObject* sender);
+    void BtMonthlyProductReportOfAllProductsToExcelClick(QObject* sender);
+    void BtTrackAProductReportClick(QObject* sender);
+    void BTInTransitProductReportClick(QObject* sender);
+    void BtMovedClick(QObject* sender);
+    void BtMovedProductAllProductWarehousesClick(QObject* sender);
+    void BtNonMovingClick(QObject* sender);
+    void ppDBMemo4GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBMemo8GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    void ppDBText23GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel551GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel559GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppGroupFooterBand29BeforePrint(qvn::report::TppBand* sender);
+    /// The buy-sell rule: only a mud company that buys and sells its own stock.
+    bool MudCompanyOwnsItsStock() const;
+    /// The one-product reports' check: a selected row and a filled lookup ("First select a product").
+    bool ProductSelected();
+    /// Prints a stock report under stem + stamp with the user's report printer settings.
+    void PrintStockReport(qvn::report::TppReport& report, const QString& stem);
+
+private:
+    void BuildHouseProductReports();
+    void BuildMonthlyReports();
+    std::vector<std::unique_ptr<qvn::report::TppDataPipeline>> FStockPipelines;
+
+public:
+
 private:
     void BuildReportFrame();
     void BuildReportButtons();
