@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "app/PrintingWiring.h"
+#include "desks/Registration.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
     RegisterAppLayer();
     RegisterMasterDataLayer();
     RegisterMenuLayer();
+    RegisterDeskLayer();
     CreateStartupForms(&app);
     if (!QVN_LoginForm)
         return 1;
