@@ -284,7 +284,6 @@ void TFOrderDesk::EqtyKeyPress()
         for (const char* f : {"BULKPRODUCT", "PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
                               "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET", "MUDSTOCK_UNIQUENUM", "PROD_UNIQUENUM"})
             if (TField* src = inv.FindField(QLatin1String(f))) SetField(items, f, src->Value());
-        SetField(items, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
         SetField(items, "PRODBUY_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
         SetField(items, "MUD_NAME", FieldText(inv, "WHOLE_NAME"));
         SetField(items, "MUD_UNIQUENUM", FieldInt(inv, "WHOLE_UNIQUENUM"));

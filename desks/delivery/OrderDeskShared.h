@@ -16,11 +16,18 @@
 
 namespace OrderDeskShared {
 
-/// Sets a field of the current row when the dataset has it; a null value clears it.
+/// Sets a field of the current row when the dataset has it; a null value clears it.  A
+/// field kept from typing (the line's product columns) is still written by the desk.
 inline void SetField(TDataSet& ds, const char* name, const QVariant& value)
 {
     TField* f = ds.FindField(QLatin1String(name));
     if (!f) return;
+    struct TWritable {
+        TField* F;
+        bool Was;
+        ~TWritable() { F->ReadOnly = Was; }
+    } writable{f, f->ReadOnly};
+    f->ReadOnly = false;
     if (value.isNull()) f->Clear();
     else f->SetAsVariant(value);
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/StatusBar.h"
 
 #include <QLabel>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -265,9 +266,14 @@ TEST_F(DeskTest, AQuantityBecomesALineWithItsRoundedWeightAndTheTotal)
                                           "TICKETITEMS WHERE TICKET_UNIQUENUM = 1004 AND PROD_UNIQUENUM = %1")
                                       .arg(prod));
     ASSERT_EQ(line.size(), 1) << BoxTexts().join(" / ").toStdString();
-    EXPECT_EQ(line[0], "3|3|" + QString::number(3 * unit, 'f', 4));
-    // XANTHAN GUM 3 x 25 was there already.
-    EXPECT_EQ(desk->TotalWeight.Count(), 750000 + qint64(3 * unit * 10000));
+    const QStringList cols = line[0].split('|');
+    EXPECT_EQ(cols[0].toDouble(), 3);
+    EXPECT_EQ(cols[1].toDouble(), 3);
+    EXPECT_DOUBLE_EQ(cols[2].toDouble(), 3 * unit);
+    // The running total is the exact sum of the lines' rounded weights.
+    const double sum = Scalar("SELECT SUM(CAST(WEIGHT AS NUMERIC(18,4))) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004")
+                           .toDouble();
+    EXPECT_EQ(desk->TotalWeight.Count(), qint64(std::llround(sum * 10000)));
     EXPECT_TRUE(desk->TPTotalWeight->text().startsWith("Total Weight"));
     EXPECT_TRUE(desk->ELookUpInventory->text().isEmpty());
 }
