@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "app/PrintingWiring.h"
+#include "desks/Registration.h"
 #include "exports/Registration.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -41,6 +42,7 @@ int main(int argc, char** argv)
     RegisterAppLayer();
     RegisterMasterDataLayer();
     RegisterMenuLayer();
+    RegisterDeskLayer();
     RegisterExportsLayer();
     CreateStartupForms(&app);
     if (!QVN_LoginForm)

@@ -1,0 +1,996 @@
+#include "desks/common/DeskFrame.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormRegistry.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/SideWindows.h"
+#include "app/TicketPrintRegistry.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/StatusBar.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QToolTip>
+#include <QVBoxLayout>
+#include <exception>
+#include <map>
+#include <memory>
+
+namespace {
+
+std::vector<TDupEntry> OrderDeskDuplicates()
+{
+    return {{"Dup Ticket as a New Ticket", "as a New Delivery Ticket?", "F"},
+            {"Dup DT Ticket as a New Credit Ticket", "as a New Credit Ticket?", "T"}};
+}
+
+const std::map<QString, TDeskVariant>& Variants()
+{
+    static const std::map<QString, TDeskVariant> table = [] {
+        std::map<QString, TDeskVariant> t;
+        TDeskVariant order;
+        order.ClassName = "TFOrderDesk";
+        order.FormName = "FOrderDesk";
+        order.Caption = "Order Desk";
+        order.Prepared = "DP";
+        order.List = "DL";
+        order.Final = "DT";
+        order.ListProcedure = "DDT_ORDERS";
+        order.TabCaptions = {"Orders", "Edit Ticket", "Edit Products", "D/T Check", "Delivery Tickets",
+                             "Reprint D/T's", "Mud Products"};
+        order.Msds = true;
+        order.Duplicates = OrderDeskDuplicates();
+        order.RigInfo = order.PurchaseOrder = order.Carrier = order.County = true;
+        order.PostedDate = order.DeliveryDate = true;
+        t[order.ClassName] = order;
+
+        TDeskVariant credit = order;
+        credit.ClassName = "TFCreditDesk";
+        credit.FormName = "FCreditDesk";
+        credit.Caption = "Credit Desk";
+        credit.Prepared = "CP";
+        credit.List = "CL";
+        credit.Final = "CT";
+        credit.ListProcedure = "DCT_ORDERS";
+        credit.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Credit Ticket?", "F"},
+                             {"Dup CT Ticket as a New Delivery Ticket", "as a New Delivery Ticket?", "T"}};
+        t[credit.ClassName] = credit;
+
+        TDeskVariant field = order;
+        field.ClassName = "TFFieldTransferDesk";
+        field.FormName = "FFieldTransferDesk";
+        field.Caption = "Field Transfer Desk";
+        field.Prepared = "FP";
+        field.List = "FL";
+        field.Final = "FT";
+        field.ListProcedure = "DCT_ORDERS";
+        field.Msds = false;
+        field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Ticket?", "F"}};
+        t[field.ClassName] = field;
+
+        TDeskVariant truck;
+        truck.ClassName = "TFTruckTicket";
+        truck.FormName = "FTruckTicket";
+        truck.Caption = "Truck Ticket";
+        truck.Prepared = "TP";
+        truck.Final = "TT";
+        truck.ListProcedure = "DTT_ORDERS";
+        truck.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Ticket?", "F"}};
+        truck.Carrier = truck.PurchaseOrder = truck.PostedDate = true;
+        t[truck.ClassName] = truck;
+
+        TDeskVariant van = truck;
+        van.ClassName = "TFVanTicket";
+        van.FormName = "FVanTicket";
+        van.Caption = "Van Ticket";
+        van.Prepared = "VP";
+        van.Final = "VT";
+        van.ListProcedure = "DVT_ORDERS";
+        t[van.ClassName] = van;
+        return t;
+    }();
+    return table;
+}
+
+// A call made while the handler runs again (a repaint during a wait) is ignored.
+class TEntryGuard {
+public:
+    explicit TEntryGuard(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
+    ~TEntryGuard()
+    {
+        if (FEntered) FFlag = false;
+    }
+    bool Entered() const { return FEntered; }
+
+private:
+    bool& FFlag;
+    bool FEntered;
+};
+
+// RowsToReturn for the length of one open.
+class TRowsToReturn {
+public:
+    TRowsToReturn(TThinClientDataSet& ds, int rows) : FDs(ds), FOld(ds.RowsToReturn) { ds.RowsToReturn = rows; }
+    ~TRowsToReturn() { FDs.RowsToReturn = FOld; }
+
+private:
+    TThinClientDataSet& FDs;
+    int FOld;
+};
+
+QString Fixed6(int n) { return QString::asprintf("%6.6d", n); }
+
+}  // namespace
+
+const TDeskVariant& DeskVariant(const QString& className)
+{
+    static const TDeskVariant none;
+    auto it = Variants().find(className);
+    return it == Variants().end() ? none : it->second;
+}
+
+QString NoListDate() { return QStringLiteral("11/30/99"); }
+
+// ---------------------------------------------------------------------------------------
+
+TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(variant.FormName, owner), FVariant(variant)
+{
+    setWindowTitle(variant.Caption);
+    BtName->SetCaption(" " + variant.Caption);
+    IsDeskForm = true;
+
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    ThinOrders.Name = QStringLiteral("ThinOrders");
+    ThinOrders.SetSQLText("SELECT * FROM " + variant.ListProcedure +
+                          " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, :TICKET_ID, "
+                          ":STARTDATE, :ENDDATE)");
+    ThinOrders.SetUpdateMethod(umCached);
+    ThinOrders.UpdateTableName = QStringLiteral("TICKETS");
+    ThinOrders.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM")};
+    ThinOrders.RowsToReturn = 20;
+    ThinOrders.BeforeInsert = [this](TDataSet*) { ThinOrdersBeforeInsert(); };
+    ThinTicketHints.Name = QStringLiteral("ThinTicketHints");
+    ThinTicketHints.SetSQLText(QStringLiteral("SELECT * FROM DT_TICKET_HINTS (:HOUSE_UNIQUENUM)"));
+    ThinTicketHints.RowsToReturn = 20;
+    if (socket) {
+        ThinOrders.SetThinClientSocket(socket);
+        ThinTicketHints.SetThinClientSocket(socket);
+    }
+    ClientDataSets.Add(&ThinOrders);
+    DSThinOrders.SetDataSet(&ThinOrders);
+    DSThinOrders.OnDataChange = [this](TDataSource* s, TField* f) {
+        OrdersDataChange(s, f);
+        DSThinOrdersDataChange(f);
+    };
+    WatchedTicketList = &ThinOrders;
+
+    PageControl->SetTabHeight(22);
+    PageControl->SetTabWidth(100);
+    PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChangingDesk(allow); };
+    PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+    const QStringList& caps = variant.TabCaptions;
+    auto page = [&](int i, const char* name) -> TTabSheet* {
+        if (i >= caps.size() || caps[i].isEmpty()) return nullptr;
+        TTabSheet* t = PageControl->AddPage(caps[i]);
+        t->setObjectName(QLatin1String(name));
+        return t;
+    };
+    Tab_Orders = page(0, "Tab_Orders");
+    Tab_Ticket = page(1, "Tab_Ticket");
+    Tab_Products = page(2, "Tab_Products");
+    Tab_DTCheck = page(3, "Tab_DTCheck");
+    Tab_DT = page(4, "Tab_DT");
+    Tab_Reprint = page(5, "Tab_Reprint");
+    Tab_MudProducts = page(6, "Tab_MudProducts");
+
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(90);
+        return b;
+    };
+
+    // Orders: the editable identification and date beside the read-only columns.
+    QWidget* ordersHost = Tab_Orders ? static_cast<QWidget*>(Tab_Orders) : this;
+    auto* ol = new QVBoxLayout(ordersHost);
+    auto* orow = new QHBoxLayout;
+    DBGridOrders = MakeGrid(ordersHost, "DBGridOrders", {"TICKET_ID\t20\tOrder~Identification", "ISSUEDATE\t12\tDelivery~Date"});
+    DBGridOrdersRO = MakeGrid(ordersHost, "DBGridOrdersRO",
+                              {"MUD_NAME\t25\tFor~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                               "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridOrdersRO->SetReadOnly(true);
+    orow->addWidget(DBGridOrders, 1);
+    orow->addWidget(DBGridOrdersRO, 2);
+    ol->addLayout(orow, 1);
+    BtRefreshDeliveryPrep = button(ordersHost, "BtRefreshDeliveryPrep", "Refresh");
+    ol->addWidget(BtRefreshDeliveryPrep, 0, Qt::AlignLeft);
+    connect(BtRefreshDeliveryPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshDeliveryPrepClick(); });
+    DBGridOrders->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) {
+        if (c.Highlight) GridCellHighlight(colors);
+    };
+    DBGridOrdersRO->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
+    DBGridOrders->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
+    DBGridOrdersRO->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
+
+    // Delivery Tickets: the listed tickets.
+    QWidget* dtHost = Tab_DT ? static_cast<QWidget*>(Tab_DT) : this;
+    auto* dl = new QVBoxLayout(dtHost);
+    DBGridJobs = MakeGrid(dtHost, "DBGridJobs",
+                          {"TICKET_ID\t12\tJob", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tFor~Customer",
+                           "ISSUEDATE\t10\tDelivery~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
+                           "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridJobs->SetReadOnly(true);
+    dl->addWidget(DBGridJobs, 1);
+    auto* drow = new QHBoxLayout;
+    BtRevert = button(dtHost, "BtRevert", "Revert");
+    BtRefreshDeliveryList = button(dtHost, "BtRefreshDeliveryList", "Refresh");
+    drow->addWidget(BtRevert);
+    drow->addWidget(BtRefreshDeliveryList);
+    drow->addStretch(1);
+    dl->addLayout(drow);
+    connect(BtRefreshDeliveryList, &TColorSpeedButton::clicked, this, [this] { BtRefreshDeliveryListClick(); });
+    DBGridJobs->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
+    DBGridJobs->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
+    DBGridJobs->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
+    DeliveryPopupMenu = new TPopupMenu(this);
+    DeliveryPopupMenu->setObjectName("DeliveryPopupMenu");
+
+    // Reprint: lookup, dates, buttons over the multi-select grid and the sticky note.
+    QWidget* rpHost = Tab_Reprint ? static_cast<QWidget*>(Tab_Reprint) : this;
+    auto* rl = new QVBoxLayout(rpHost);
+    auto* rrow = new QHBoxLayout;
+    ELookUpReprint = new TLookupEdit(rpHost);
+    ELookUpReprint->setObjectName("ELookUpReprint");
+    ReprintStartDate = new QDateEdit(rpHost);
+    ReprintStartDate->setObjectName("ReprintStartDate");
+    ReprintEndDate = new QDateEdit(rpHost);
+    ReprintEndDate->setObjectName("ReprintEndDate");
+    for (QDateEdit* d : {ReprintStartDate, ReprintEndDate}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("MM/dd/yyyy");
+        d->setMinimumDate(QDate(1900, 1, 1));
+        d->setSpecialValueText(" ");
+        d->setDate(d->minimumDate());
+    }
+    BtShowLSDInfo = button(rpHost, "BtShowLSDInfo", "Show LSD Info");
+    BtShowTrans = button(rpHost, "BtShowTrans", "Show Trans");
+    BTNote = button(rpHost, "BTNote", "Note");
+    rrow->addWidget(new QLabel("Lookup", rpHost));
+    rrow->addWidget(ELookUpReprint, 1);
+    rrow->addWidget(ReprintStartDate);
+    rrow->addWidget(ReprintEndDate);
+    rrow->addWidget(BtShowLSDInfo);
+    rrow->addWidget(BtShowTrans);
+    rrow->addWidget(BTNote);
+    rl->addLayout(rrow);
+    DBGridReprint = MakeGrid(rpHost, "DBGridReprint",
+                             {"TICKET_ID\t12\tD/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
+                              "MUD_NAME\t25\tFor~Customer", "ISSUEDATE\t10\tDelivery~Date", "SHIPTOLSD\t16\tShip~to LSD",
+                              "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
+                              "USER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridReprint->SetReadOnly(true);
+    DBGridReprint->SetMultiSelect(true);
+    rl->addWidget(DBGridReprint, 1);
+    DBNote = new TDBMemo(rpHost);
+    DBNote->setObjectName("DBNote");
+    DBNote->SetDataSource(&DSThinOrders);
+    DBNote->SetDataField("PICKCOMMENT");
+    DBNote->setReadOnly(true);
+    DBNote->setMaximumHeight(60);
+    rl->addWidget(DBNote);
+    ReprintPopupMenu = new TPopupMenu(this);
+    ReprintPopupMenu->setObjectName("ReprintPopupMenu");
+    ELookUpReprint->OnChange = [this](TLookupEdit*) { ELookUpReprintChange(); };
+    connect(ReprintEndDate, &QDateEdit::editingFinished, this, [this] { ReprintEndDateCloseUp(); });
+    connect(BtShowLSDInfo, &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
+    connect(BtShowTrans, &TColorSpeedButton::clicked, this, [this] { BtShowTransClick(); });
+    connect(BTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
+    DBGridReprint->OnDblClick = [this](TwwDBGrid*) { DBGridReprintDblClick(); };
+    DBGridReprint->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridReprintCalcCellColors(c, colors); };
+    DBGridReprint->OnRowChanged = [](TwwDBGrid*) { CloseSideWindows(); };
+    DBGridReprint->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
+
+    for (TwwDBGrid* g : {DBGridJobs, DBGridReprint}) g->viewport()->installEventFilter(this);
+}
+
+TDeskFrame::~TDeskFrame()
+{
+    ClientDataSets.Remove(&ThinOrders);
+    WatchedTicketList = nullptr;
+}
+
+TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QStringList& columns)
+{
+    auto* g = new TwwDBGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->SetDataSource(&DSThinOrders);
+    g->SetSelected(columns);
+    return g;
+}
+
+QString TDeskFrame::StatusText() const { return StatusBar->PanelText(1); }
+
+// ---------------------------------------------------------------------------------------
+// Life
+
+void TDeskFrame::FormCreate()
+{
+    TFBase::FormCreate();
+    ReselectTicketUniqueNum = 0;
+    PageControl->SetActivePageIndex(0);
+    BtRevert->show();
+    BuildReprintMenu();
+}
+
+void TDeskFrame::BuildReprintMenu()
+{
+    TQVN_Session& s = QVN_Login();
+    ReprintPopupMenu->Clear();
+    auto add = [this](const QString& caption, std::function<void()> run) {
+        TMenuItem* item = ReprintPopupMenu->AddItem(caption);
+        item->setObjectName(caption);
+        if (run) item->OnClick = [run](TMenuItem*) { run(); };
+        return item;
+    };
+    add("Re-Print Selected Tickets", [this] { ReprintSelectedTicketsClick(); });
+    add("-", nullptr);
+    add("Email Selected Tickets", [this] { EmailSelectedTicketsClick(); });
+    const bool writable = !ArchiveReadOnly;
+    if (s.WarehouseOptionFlags.CanLockProcessedTickets) {
+        add("-", nullptr);
+        add("Lock Processed Tickets", [this] { LockProcessedTicketsClick(); });
+        add("Unlock Processed Tickets", [this] { UnlockProcessedTicketsClick(); });
+    }
+    if (FVariant.Msds) {
+        add("-", nullptr);
+        add("Email or Print MSDS Sheets", [this] { PrintMSDSheetsClick(); });
+    }
+    if (HasRight(urWarehouseStaff) && writable && !FVariant.Duplicates.empty()) {
+        add("-", nullptr);
+        for (const TDupEntry& d : FVariant.Duplicates) add(d.Caption, [this, d] { DuplicateTicketClick(d); });
+    }
+    if (FVariant.RigInfo) {
+        add("-", nullptr);
+        add("Print Rig Info and Directions", [this] { PrintDirectionsClick(); });
+    }
+    if (writable && HasRight(urSubAdmin) && FVariant.PurchaseOrder) {
+        add("-", nullptr);
+        add("Update Posted Purchase Order", [this] { UpdatePurchaseOrderPostedClick(); });
+    }
+    if (writable && HasRight(urSubAdmin) && FVariant.Carrier) {
+        add("-", nullptr);
+        add("Update Posted Carrier", [this] { UpdateCarrierPostedClick(); });
+    }
+    if (writable && HasRight(urSubAdmin) && FVariant.County && s.CurrentHouseCountry.toUpper().contains("USA")) {
+        add("-", nullptr);
+        add("Update County Info", [this] { UpdateCountyInfoClick(); });
+    }
+    if (writable && HasRight(urCanUpdateDatePosted) && FVariant.PostedDate) {
+        add("-", nullptr);
+        add("Update Posted Date", [this] { UpdateDatePostedClick(); });
+        if (FVariant.DeliveryDate) {
+            TMenuItem* item = add("Update Posted Delivery Date", nullptr);
+            item->OnClick = [this](TMenuItem* sender) { UpdateIssueDateClick(sender); };
+        }
+    }
+    DeliveryPopupMenu->Clear();
+    if (FVariant.RigInfo) {
+        TMenuItem* item = DeliveryPopupMenu->AddItem("Print Rig Info and Directions");
+        item->OnClick = [this](TMenuItem*) { PrintDirectionsClick(); };
+    }
+    ReprintMenuBuilt();
+}
+
+void TDeskFrame::FormShow()
+{
+    TFBase::FormShow();
+    TQVN_Session& s = QVN_Login();
+    s.CurrentProductType = QStringLiteral("I");
+    LComment1->setText(s.CurrentHouseName);
+    LComment2->setText(QString());
+    for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
+    TTabSheet* start = nullptr;
+    if (s.DeskModeCode == FVariant.Prepared) start = Tab_Orders;
+    else if (!FVariant.List.isEmpty() && s.DeskModeCode == FVariant.List) start = Tab_DT;
+    else if (s.DeskModeCode == FVariant.Final) start = Tab_Reprint;
+    if (!start) start = PageControl->Pages(0);
+    start->SetTabVisible(true);
+    PageControl->SetActivePage(start);
+    PageControlChange();
+    if (parentWidget() && parentWidget()->isWindow()) parentWidget()->hide();
+}
+
+void TDeskFrame::FormClose()
+{
+    TFBase::FormClose();
+    if (parentWidget() && parentWidget()->isWindow()) parentWidget()->show();
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+void TDeskFrame::ShowOnlyTabs(const std::vector<TTabSheet*>& tabs)
+{
+    for (int i = 0; i < PageControl->PageCount(); ++i) {
+        TTabSheet* t = PageControl->Pages(i);
+        bool show = false;
+        for (TTabSheet* want : tabs) show = show || want == t;
+        t->SetTabVisible(show);
+    }
+}
+
+void TDeskFrame::SetToolbar(bool cancel, bool print, bool insert, bool del, bool post)
+{
+    BtCancel->setVisible(cancel);
+    BtPrint->setVisible(print);
+    BtInsert->setVisible(insert);
+    BtDelete->setVisible(del);
+    BtPost->setVisible(post);
+    BtPost->SetCaption(QStringLiteral("Save"));
+    AdJustToolBar();
+}
+
+void TDeskFrame::PageControlChangingDesk(bool& allowChange)
+{
+    TFBase::PageControlChanging(allowChange);
+    if (!allowChange) return;
+    DoApplyUpdates();
+    StatusBar->SetPanelText(1, QString());
+}
+
+void TDeskFrame::GoToTab(TTabSheet* tab)
+{
+    if (!tab) return;
+    bool allow = true;
+    PageControlChangingDesk(allow);
+    if (!allow) return;
+    tab->SetTabVisible(true);
+    PageControl->SetActivePage(tab);
+    PageControlChange();
+}
+
+TTabSheet* TDeskFrame::ListTabOf(const QString& code) const
+{
+    if (code == FVariant.Prepared) return Tab_Orders;
+    if (!FVariant.List.isEmpty() && code == FVariant.List) return Tab_DT;
+    if (code == FVariant.Final) return Tab_Reprint;
+    return nullptr;
+}
+
+void TDeskFrame::OpenList(const QString& ticketType)
+{
+    TQVN_Session& s = QVN_Login();
+    {
+        TRowsToReturn all(ThinOrders, -1);
+        ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, ticketType, "%%", s.ReprintMudFilter, s.ReprintPostedFilter, "%%",
+                               NoListDate(), NoListDate()});
+    }
+    if (ReselectTicketUniqueNum && ThinOrders.Active())
+        ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ReselectTicketUniqueNum, {});
+    ReselectTicketUniqueNum = 0;
+    UnLockTickets();
+}
+
+void TDeskFrame::PageControlChange()
+{
+    TEntryGuard guard(FInPageChange);
+    if (!guard.Entered()) return;
+    TQVN_Session& s = QVN_Login();
+    if (DM) {
+        DM->ThinProducts.ReadOnly = !HasRight(urSuperUser);
+        BtPrint->SetCaption("Print " + s.DeskModeCode + " " + FieldText(DM->ThinTickets, "TICKET_ID"));
+    }
+    LComment1->setText(s.CurrentHouseName);
+    LComment2->setText(s.CurrentMudName);
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab && tab == Tab_Orders) {
+        SetToolbar(true, false, true, true, true);
+        ShowOnlyTabs({Tab_Orders});
+        OpenList(FVariant.Prepared);
+    } else if (tab && tab == Tab_DT) {
+        const bool preview = s.RightsBlock.CanPreviewTickets();
+        SetToolbar(!preview, false, false, !preview, !preview);
+        ShowOnlyTabs(preview ? std::vector<TTabSheet*>{Tab_DT} : std::vector<TTabSheet*>{Tab_DT, Tab_Reprint});
+        OpenList(FVariant.List);
+        DBGridJobs->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : DeliveryPopupMenu);
+    } else if (tab && tab == Tab_Reprint) {
+        SetToolbar(false, true, false, false, false);
+        BtPrint->SetCaption(QStringLiteral("Re-Print D/T"));
+        ShowOnlyTabs({Tab_Reprint});
+        BtShowLSDInfo->setVisible(HasRight(urSubAdmin));
+        BtShowLSDInfo->SetDown(false);
+        BTNote->setVisible(HasRight(urWarehouseStaff));
+        if (ThinOrders.RowsToReturn < 1) {
+            TRowsToReturn first(ThinOrders, 100);
+            ELookUpReprint->SetLookupText(QStringLiteral("#"));
+        } else {
+            ELookUpReprint->SetLookupText(QStringLiteral("#"));
+        }
+        DBGridReprint->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : ReprintPopupMenu);
+    } else {
+        EditTabShown(tab);
+    }
+    FLastTab = tab;
+}
+
+// ---------------------------------------------------------------------------------------
+// Toolbar
+
+void TDeskFrame::ThinOrdersBeforeInsert() { RequireTicketUniqueNums(&ThinOrders); }
+
+void TDeskFrame::BtInsertClick()
+{
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab == Tab_Orders) {
+        if (!ThinOrders.Active()) return;
+        try {
+            ThinOrders.First();
+            ThinOrders.Insert();
+        } catch (const std::exception&) {
+            return;  // a row without a key stands first: the list stays on it
+        }
+        SafeSetFocus(DBGridOrders);
+    }
+}
+
+void TDeskFrame::BtDeleteClick()
+{
+    TFBase::BtDeleteClick();
+    TTabSheet* tab = PageControl->ActivePage();
+    if ((tab == Tab_Orders || tab == Tab_DT) && HasRow(&ThinOrders)) {
+        const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+        const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+        if (ShowMessageBox("Delete Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + "for " +
+                               FieldText(ThinOrders, "MUD_NAME") + " ?",
+                           mtConfirmation, mbYes | mbNo) != mrYes)
+            return;
+        if (key) {
+            ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key) +
+                             " AND TICKET_TYPE = '" + type + "'");
+            CommitRetain();
+        }
+        const bool failed = SQLErrorRaised;
+        try {
+            if (ThinOrders.State() == dsInsert || ThinOrders.State() == dsEdit) ThinOrders.Cancel();
+            ThinOrders.CancelPendingChanges();
+            ThinOrders.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+        if (failed || !key || !DM) return;
+        struct Secondary {
+            TThinClientDataSet* List;
+            const char* Text;
+        };
+        for (const Secondary& sec : {Secondary{&DM->ThinTruckTickets, "Delete Truck Ticket "},
+                                     Secondary{&DM->ThinVanTickets, "Delete Van Ticket "}}) {
+            if (!ThinOpen(sec.List, {key})) continue;
+            const int other = FieldInt(*sec.List, "TICKET_UNIQUENUM");
+            if (ShowMessageBox(sec.Text + FieldText(*sec.List, "TICKET_ID") + " ?", mtConfirmation, mbYes | mbNo) == mrYes)
+                ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(other));
+        }
+        return;
+    }
+    EditTabDelete(tab);
+}
+
+void TDeskFrame::BtPostClick()
+{
+    TQVN_Session& s = QVN_Login();
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab == Tab_Orders && HasRow(&ThinOrders) && FieldInt(ThinOrders, "TICKET_UNIQUENUM") == 0) {
+        const QString id = CleanFieldText(FieldText(ThinOrders, "TICKET_ID")).trimmed();
+        if (!id.isEmpty()) {
+            if (ThinOrders.State() != dsEdit && ThinOrders.State() != dsInsert) ThinOrders.Edit();
+            ThinOrders.FieldByName("TICKET_ID")->SetAsString(id);
+            if (FieldInt(ThinOrders, "HOUSE_UNIQUENUM") == 0) {
+                // Always a key of its own: the session's current ticket is the last one
+                // opened, and taking it again would clash with that ticket's row.
+                ThinOrders.FieldByName("TICKET_UNIQUENUM")->SetAsInteger(DM ? DM->UniqueNum() : 0);
+                ThinOrders.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(s.CurrentHouseUniqueNum);
+                ThinOrders.FieldByName("TICKET_TYPE")->SetAsString(FVariant.Prepared);
+            }
+            ThinOrders.Post();
+        } else if (ThinOrders.State() == dsInsert || ThinOrders.State() == dsEdit) {
+            // An order without an identification is never stored.
+            ThinOrders.Cancel();
+        }
+    }
+    TFBase::BtPostClick();
+    if (SQLErrorRaised) {
+        try {
+            ThinOrders.CancelPendingChanges();
+            if (ThinOrders.Active()) ThinOrders.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+        if (tab == Tab_Ticket) {
+            ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
+            GoToTab(Tab_Orders);
+            OpenTicketFromList();
+        }
+    }
+}
+
+void TDeskFrame::BtCloseClick()
+{
+    TTabSheet* tab = PageControl->ActivePage();
+    TQVN_Session& s = QVN_Login();
+    if (tab == Tab_Orders || tab == Tab_DT) {
+        if (MsgNeedToPost()) return;
+        TFBase::BtCloseClick();
+        return;
+    }
+    if (tab == Tab_Ticket || tab == Tab_Products) {
+        GoToTab(s.DeskModeCode == FVariant.Prepared ? Tab_Orders : Tab_DT);
+        return;
+    }
+    if (tab == Tab_DTCheck) {
+        GoToTab(Tab_DT);
+        return;
+    }
+    TFBase::BtCloseClick();
+}
+
+void TDeskFrame::BtRefreshDeliveryPrepClick()
+{
+    ThinOrders.Close();
+    OpenList(FVariant.Prepared);
+}
+
+void TDeskFrame::BtRefreshDeliveryListClick()
+{
+    ThinOrders.Close();
+    OpenList(FVariant.List);
+}
+
+void TDeskFrame::DSThinOrdersDataChange(TField* Field)
+{
+    if (Field) return;
+    const QString lsd = FieldText(ThinOrders, "SHIPTOLSD").trimmed();
+    if (PageControl->ActivePage() == Tab_Reprint && HasRight(urSubAdmin)) BtShowLSDInfo->setVisible(!lsd.isEmpty());
+    const QString po = FieldText(ThinOrders, "PURCHASEORDER").trimmed();
+    DBGridReprint->setToolTip(po.isEmpty() ? QStringLiteral("Right Mouse click for more options")
+                                           : "PO: " + po + "\r\r" + "Right Mouse click for more options");
+}
+
+void TDeskFrame::Lock_User_CalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    if (cell.Highlight) {
+        GridCellHighlight(colors);
+    } else if (!cell.AsString("LOCK_USER_NAME").trimmed().isEmpty()) {
+        colors.Brush = StaticInUseByUser->palette().color(QPalette::Window);
+    }
+    AutoFitGridWidth(cell.Grid, cell.Field);
+}
+
+// ---------------------------------------------------------------------------------------
+// Print queue and printing
+
+void TDeskFrame::BtPrintClick() { TFBase::BtPrintClick(); }
+
+void TDeskFrame::PrintQueue(QWidget* menu)
+{
+    (void)menu;
+    TQVN_Session& s = QVN_Login();
+    s.PrintQueueRunning = true;
+    if (Tab_Reprint) PageControl->SetActivePage(Tab_Reprint);
+    try {
+        if (ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, QString::number(s.PrintQueueTicketUniqueNum),
+                                   "%%", "%%", "%%", NoListDate(), NoListDate()})) {
+            s.CurrentTicketUniqueNum = s.PrintQueueTicketUniqueNum;
+            s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+            BtPrintClick();
+        }
+    } catch (...) {
+        s.PrintQueueRunning = false;
+        throw;
+    }
+    s.PrintQueueRunning = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Reprint tab
+
+void TDeskFrame::ELookUpReprintChange()
+{
+    if (PrintMode != 0) return;
+    if (!ELookUpReprint->isEnabled() || (ELookUpReprint->isVisible() == false && isVisible())) return;
+    if (MsgNeedToPost()) return;
+    TQVN_Session& s = QVN_Login();
+    BeginWait();
+    QString text = FLastReprintText;
+    const bool search = PrepareLookupText(ELookUpReprint, text);
+    FLastReprintText = text;
+    if (!search) {
+        EndWait();
+        return;
+    }
+    ELookUpReprint->SetBusy(true);
+    if (text != QLatin1String("%") && text != QLatin1String("*")) {
+        ReprintStartDate->setDate(ReprintStartDate->minimumDate());
+        ReprintEndDate->setDate(ReprintEndDate->minimumDate());
+    }
+    const QString pattern = "%" + (text == QLatin1String("*") ? QString() : text) + "%";
+    const QDate start = ReprintStartDate->date() == ReprintStartDate->minimumDate() ? QDate() : ReprintStartDate->date();
+    const QDate end = ReprintEndDate->date() == ReprintEndDate->minimumDate() ? QDate() : ReprintEndDate->date();
+    try {
+        if (start.isValid() && end.isValid() && start <= end) {
+            ThinOrders.RowsToReturn = -1;
+            ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, "%%", s.ReprintMudFilter, "%", pattern,
+                                   start.toString("MM/dd/yy"), end.toString("MM/dd/yy")});
+        } else {
+            ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, "%%", s.ReprintMudFilter, "%", pattern,
+                                   "01/01/00", "01/01/00"});
+        }
+    } catch (...) {
+        ELookUpReprint->SetBusy(false);
+        EndWait();
+        throw;
+    }
+    ELookUpReprint->SetBusy(false);
+    EndWait();
+}
+
+void TDeskFrame::ReprintEndDateCloseUp()
+{
+    const QDate start = ReprintStartDate->date();
+    if (start != ReprintStartDate->minimumDate() && start <= ReprintEndDate->date())
+        ELookUpReprint->SetLookupText(QStringLiteral("#"));
+}
+
+void TDeskFrame::DBGridReprintCalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
+    if (cell.Highlight) {
+        GridCellHighlight(colors);
+    } else {
+        if (cell.AsString("PROCESS_LOCK") == QLatin1String("T")) GridCellGrey(colors);
+        if (cell.AsString("PRINTED") != QLatin1String("T")) GridCellRedBold(colors);
+        if (cell.AsString("VOID") == QLatin1String("T") && field == QLatin1String("ISSUEDATE")) GridCellInverse(colors);
+        if (BTNote->isVisible() && field == QLatin1String("TICKET_ID") && !cell.AsString("PICKCOMMENT").trimmed().isEmpty()) {
+            colors.Brush = Qt::yellow;
+            colors.FontColor = Qt::black;
+        }
+        if (PrintMode != 0 && !cell.Selected) {
+            colors.Brush = QApplication::palette().color(QPalette::Base);
+            colors.FontColor = Qt::black;
+        }
+    }
+    AutoFitGridWidth(cell.Grid, cell.Field);
+}
+
+void TDeskFrame::DBGridReprintDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DBGridReprint->setEnabled(false);
+    const bool wasVisible = DBGridReprint->isVisible();
+    DBGridReprint->hide();
+    try {
+        if (HasRow(&ThinOrders)) {
+            const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+            s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+            s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+            s.CurrentTicketUniqueNum = key;
+            s.ReprintLookupUniqueNum = key;
+            s.ReprintLookupText = ELookUpReprint->text();
+            BtPrintClick();
+            if (!ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+                ELookUpReprint->SetLookupText(s.ReprintLookupText);
+                ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {});
+            }
+        }
+    } catch (...) {
+        // A failed reprint leaves the list usable.
+    }
+    DBGridReprint->setEnabled(true);
+    DBGridReprint->setVisible(wasVisible || isVisible());
+}
+
+void TDeskFrame::ReprintSelectedTicketsClick()
+{
+    PrintMode = 1;
+    RMB_Execute();
+    ClearReprintMode();
+    DBGridReprint->UnselectAll();
+    DBGridReprint->viewport()->update();
+}
+
+void TDeskFrame::EmailSelectedTicketsClick()
+{
+    QWidget* w = CreateNamedWindow(QStringLiteral("TFEmailAddr"), this);
+    auto* dialog = qobject_cast<QDialog*>(w);
+    const bool ok = dialog && dialog->exec() == QDialog::Accepted;
+    delete w;
+    if (ok) {
+        PrintMode = 2;
+        RMB_Execute();
+    }
+    ClearReprintMode();
+    DBGridReprint->UnselectAll();
+    DBGridReprint->viewport()->update();
+}
+
+void TDeskFrame::RMB_Execute()
+{
+    TQVN_Session& s = QVN_Login();
+    ReprintBatchActive = 1;
+    const int count = int(DBGridReprint->SelectedList().size());
+    if (PrintMode == 2 && ReadRegistryString("Send Email via MS Outlook < 2010 or alike") != QLatin1String("T")) {
+        if (ShowMessageBox("Attempting to Email " + QString::number(count) + " selected tickets", mtInformation,
+                           mbYes | mbCancel) != mrYes) {
+            ReprintBatchActive = 0;
+            return;
+        }
+    }
+    s.BatchPrintIndex = 0;
+    s.BatchPrintCancelled = false;
+    StatusBar->SetPanelText(1, QString());
+    QElapsedTimer clock;
+    int column = -1;
+    while (!DBGridReprint->SelectedList().isEmpty()) {
+        if (s.BatchPrintCancelled) break;
+        if (s.BatchPrintIndex == 1) clock.start();
+        ++s.BatchPrintIndex;
+        StatusBar->SetPanelText(1, QString::asprintf("Re-Printing Ticket %d of %d", s.BatchPrintIndex, count));
+        TBookmark mark = DBGridReprint->SelectedList().first();
+        ThinOrders.GotoBookmark(mark);
+        column = DBGridReprint->currentIndex().column();
+        DBGridReprintDblClick();
+        ThinOrders.GotoBookmark(mark);
+        const int before = int(DBGridReprint->SelectedList().size());
+        DBGridReprint->UnselectRecord();
+        if (int(DBGridReprint->SelectedList().size()) == before) break;  // the row is gone
+    }
+    if (column > 0) DBGridReprint->setCurrentIndex(DBGridReprint->model()->index(DBGridReprint->currentIndex().row(), column));
+    if (s.BatchPrintCancelled) {
+        StatusBar->SetPanelText(1, QStringLiteral("Printing Cancelled"));
+    } else if (count > 1) {
+        const double secs = (clock.isValid() ? clock.elapsed() / 1000.0 : 0.0) * count / (count - 1);
+        StatusBar->SetPanelText(1, QString::asprintf("Re-Printing of %d Tickets completed in %f secs", count, secs));
+    }
+    ReprintBatchActive = 0;
+}
+
+void TDeskFrame::BtShowLSDInfoClick()
+{
+    if (!HasRow(&ThinOrders) || FieldText(ThinOrders, "VOID") == QLatin1String("T")) return;
+    if (FieldText(ThinOrders, "SHIPTOLSD").trimmed().isEmpty()) return;
+    ShowCorrectLSDWindow(BtShowLSDInfo, &ThinOrders);
+}
+
+void TDeskFrame::BtShowTransClick()
+{
+    if (!HasRow(&ThinOrders)) return;
+    ShowTransactionTicketsWindow(BtShowTrans, &ThinOrders);
+    TThinClientDataSet trans;
+    trans.Name = QStringLiteral("ThinTrans");
+    trans.SetThinClientSocket(ThinOrders.ThinClientSocket());
+    trans.SetSQLText(QStringLiteral("SELECT * FROM GETTRANSACTION (:TICKET_ID)"));
+    if (!ThinOpen(&trans, {FieldText(ThinOrders, "TICKET_UNIQUENUM")})) {
+        ShowMessageBox(QStringLiteral("No Transactions found"), mtInformation, mbOK);
+        if (FShowTrans) FShowTrans->close();
+    }
+}
+
+void TDeskFrame::BTNoteClick()
+{
+    if (!HasRow(&ThinOrders) || FieldText(ThinOrders, "POSTED") != QLatin1String("T")) return;
+    DoApplyUpdates();
+    auto* memo = new TFDBMemo(this);
+    memo->setWindowTitle(" Sticky Note: " + FieldText(ThinOrders, "TICKET_ID"));
+    QPalette pal = memo->Memo->palette();
+    pal.setColor(QPalette::Base, Qt::yellow);
+    memo->Memo->setPalette(pal);
+    memo->DBMemo->SetDataSource(&DSThinOrders);
+    memo->DBMemo->SetDataField(QStringLiteral("PickComment"));
+    memo->exec();
+}
+
+// ---- Menu entries ----
+
+void TDeskFrame::LockProcessedTicketsClick() { LockProcessedTickets(DBGridReprint); }
+void TDeskFrame::UnlockProcessedTicketsClick() { UnlockProcessedTickets(DBGridReprint); }
+void TDeskFrame::PrintMSDSheetsClick()
+{
+    if (HasRow(&ThinOrders)) PrintTicketMSDS(FieldInt(ThinOrders, "TICKET_UNIQUENUM"));
+}
+void TDeskFrame::DuplicateTicketClick(const TDupEntry& entry)
+{
+    if (!HasRow(&ThinOrders)) return;
+    if (ShowMessageBox("Duplicate Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + entry.Question, mtConfirmation,
+                       mbNo | mbYes) == mrYes)
+        DuplicateTicket(FieldInt(ThinOrders, "TICKET_UNIQUENUM"), entry.Reverse);
+}
+void TDeskFrame::PrintDirectionsClick() { PrintOpenJobs(ThinOrders); }
+void TDeskFrame::UpdatePurchaseOrderPostedClick() { UpdatePostedPurchaseOrder(&ThinOrders); }
+void TDeskFrame::UpdateCarrierPostedClick() { UpdatePostedCarrier(&ThinOrders); }
+void TDeskFrame::UpdateCountyInfoClick() { UpdateCountyInfo(&ThinOrders); }
+void TDeskFrame::UpdateDatePostedClick() { UpdatePostedDate(&ThinOrders); }
+void TDeskFrame::UpdateIssueDateClick(QObject* caller) { UpdateReceivedDate(caller, &ThinOrders); }
+
+// ---- Reference hint ----
+
+QString TDeskFrame::ShowReferenceHint(TwwDBGrid* grid, int row, int column)
+{
+    if (grid != DBGridJobs && grid != DBGridReprint) return QString();
+    TField* f = grid->GridModel()->FieldOf(column);
+    if (!f || f->FieldName.toUpper() != QLatin1String("REF_TICKET_ID")) return QString();
+    const QVariant key = grid->GridModel()->CellValue(row, ThinOrders.FindField(QStringLiteral("TICKET_UNIQUENUM")));
+    if (key.toInt() <= 0) return QString();
+    try {
+        if (ThinOpen(&ThinTicketHints, {key.toInt()})) return FieldText(ThinTicketHints, "HINT").trimmed();
+    } catch (...) {
+    }
+    return QString();
+}
+
+bool TDeskFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        for (TwwDBGrid* g : {DBGridJobs, DBGridReprint}) {
+            if (watched != g->viewport()) continue;
+            auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex at = g->indexAt(help->pos());
+            const QString hint = at.isValid() ? ShowReferenceHint(g, at.row(), at.column()) : QString();
+            if (hint.isEmpty()) QToolTip::hideText();
+            else QToolTip::showText(help->globalPos(), hint, g, QRect(), 4000);
+            return true;  // these grids show no hint but the reference hint
+        }
+    }
+    return TFBase::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// The print handler of a desk's ticket types
+
+void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& deskCode)
+{
+    for (const QString& type : ticketTypes) {
+        RegisterTicketPrintHandler(type, [deskCode](const TReprintRow& row) {
+            std::unique_ptr<TFBase> made(CreateDesk(deskCode, nullptr));
+            auto* desk = dynamic_cast<TDeskFrame*>(made.get());
+            if (!desk) return;
+            TQVN_Session& s = QVN_Login();
+            const QString mode = s.DeskModeCode;
+            s.DeskModeCode = deskCode;
+            try {
+                if (desk->Tab_Reprint) desk->PageControl->SetActivePage(desk->Tab_Reprint);
+                const int house = row.HouseUniqueNum ? row.HouseUniqueNum : s.CurrentHouseUniqueNum;
+                if (ThinOpen(&desk->ThinOrders, {house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,
+                                                 QString::number(row.TicketUniqueNum), "%%", "%%", "%%", NoListDate(),
+                                                 NoListDate()})) {
+                    desk->DBGridReprint->SelectRecord();
+                    if (PrintMode != 0) {
+                        desk->DBGridReprintDblClick();
+                    } else {
+                        s.CurrentHouseUniqueNum = house;
+                        s.CurrentTicketUniqueNum = row.TicketUniqueNum;
+                        s.CurrentMudUniqueNum = FieldInt(desk->ThinOrders, "MUD_UNIQUENUM");
+                        desk->BtPrintClick();
+                    }
+                }
+            } catch (...) {
+                s.DeskModeCode = mode;
+                throw;
+            }
+            s.DeskModeCode = mode;
+        });
+    }
+}

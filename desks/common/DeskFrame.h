@@ -1,0 +1,199 @@
+#pragma once
+// TDeskFrame: the shape every ticket desk shares.  One modal base form whose tabs carry a
+// ticket through its stages: the list of prepared orders, the ticket editor, its lines,
+// the list of listed tickets and the reprint list of final tickets, over one list dataset
+// (ThinOrders) read from the desk's list procedure.  What differs between the desks is
+// data (TDeskVariant); a derived desk supplies its editor tabs, its print path
+// (BtPrintClick) and the handlers of its editing tabs (the Edit* hooks below).
+
+#include "app/FBase.h"
+#include "ThinNet/ThinClientDataSet.h"
+#include "platform/data/DataSource.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class QDateEdit;
+class QLabel;
+class QWidget;
+class TColorSpeedButton;
+class TDBMemo;
+class TLookupEdit;
+class TMenuItem;
+class TPopupMenu;
+class TTabSheet;
+class TwwDBGrid;
+struct TCellColors;
+struct TGridCell;
+
+/// A duplicate entry of the reprint menu: its caption, the second line of its question
+/// and DuplicateTicket's Reverse argument.
+struct TDupEntry {
+    QString Caption;
+    QString Question;
+    QString Reverse;
+};
+
+/// What one desk of the family is, as data: its class and form names, its mode codes,
+/// its list procedure, its tab captions and the reprint menu entries beyond the common
+/// ones.
+struct TDeskVariant {
+    QString ClassName;       // "TFOrderDesk"
+    QString FormName;        // "FOrderDesk"
+    QString Caption;         // "Order Desk"
+    QString Prepared, List, Final;  // "DP", "DL", "DT"; List empty for a desk without one
+    QString ListProcedure;   // "DDT_ORDERS"
+    /// Captions of Orders, Edit Ticket, Edit Products, D/T Check, Delivery Tickets, Reprint
+    /// and Mud Products; an empty caption leaves the tab out.
+    QStringList TabCaptions;
+    bool Msds = false;
+    std::vector<TDupEntry> Duplicates;
+    bool RigInfo = false;
+    bool PurchaseOrder = false;
+    bool Carrier = false;
+    bool County = false;
+    bool PostedDate = false;
+    bool DeliveryDate = false;
+};
+
+/// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",
+/// "TFTruckTicket", "TFVanTicket"); an unknown name gives an empty variant.
+const TDeskVariant& DeskVariant(const QString& className);
+
+/// The date text the list procedures take as "no date range" (dates go as "MM/dd/yy").
+QString NoListDate();
+
+class TDeskFrame : public TFBase {
+    Q_OBJECT
+public:
+    TDeskFrame(const TDeskVariant& variant, QWidget* owner);
+    ~TDeskFrame() override;
+
+    const TDeskVariant& Variant() const { return FVariant; }
+
+    // ---- The list of the desk ----
+    TThinClientDataSet ThinOrders;
+    TDataSource DSThinOrders;
+    TThinClientDataSet ThinTicketHints;
+
+    // ---- Tabs ----
+    TTabSheet* Tab_Orders = nullptr;
+    TTabSheet* Tab_Ticket = nullptr;
+    TTabSheet* Tab_Products = nullptr;
+    TTabSheet* Tab_DTCheck = nullptr;
+    TTabSheet* Tab_DT = nullptr;
+    TTabSheet* Tab_Reprint = nullptr;
+    TTabSheet* Tab_MudProducts = nullptr;
+
+    // ---- Lists ----
+    TwwDBGrid* DBGridOrders;
+    TwwDBGrid* DBGridOrdersRO;
+    TColorSpeedButton* BtRefreshDeliveryPrep;
+    TwwDBGrid* DBGridJobs;
+    TColorSpeedButton* BtRevert;
+    TColorSpeedButton* BtRefreshDeliveryList;
+    TPopupMenu* DeliveryPopupMenu;
+
+    // ---- Reprint tab ----
+    TLookupEdit* ELookUpReprint;
+    QDateEdit* ReprintStartDate;
+    QDateEdit* ReprintEndDate;
+    TColorSpeedButton* BtShowLSDInfo;
+    TColorSpeedButton* BtShowTrans;
+    TColorSpeedButton* BTNote;
+    TwwDBGrid* DBGridReprint;
+    TDBMemo* DBNote;
+    TPopupMenu* ReprintPopupMenu;
+
+    /// The key of the ticket the next list open selects again (0: none).
+    int ReselectTicketUniqueNum = 0;
+
+    // ---- Handlers of the frame ----
+    void FormCreate() override;
+    void FormShow() override;
+    void FormClose() override;
+    /// Runs on every tab change and when called directly.
+    virtual void PageControlChange();
+    void PageControlChangingDesk(bool& allowChange);
+    void BtInsertClick() override;
+    void BtDeleteClick() override;
+    void BtPostClick() override;
+    void BtCloseClick() override;
+    void BtRefreshDeliveryPrepClick();
+    void BtRefreshDeliveryListClick();
+    void ThinOrdersBeforeInsert();
+    void DSThinOrdersDataChange(TField* Field);
+
+    /// The print queue's entry: prints the ticket PrintQueueTicketUniqueNum unattended.
+    void PrintQueue(QWidget* menu);
+
+    void ELookUpReprintChange();
+    void ReprintEndDateCloseUp();
+    void DBGridReprintDblClick();
+    void DBGridReprintCalcCellColors(TGridCell& cell, TCellColors& colors);
+    void Lock_User_CalcCellColors(TGridCell& cell, TCellColors& colors);
+    void ReprintSelectedTicketsClick();
+    void EmailSelectedTicketsClick();
+    void RMB_Execute();
+    void BtShowLSDInfoClick();
+    void BtShowTransClick();
+    void BTNoteClick();
+
+    void LockProcessedTicketsClick();
+    void UnlockProcessedTicketsClick();
+    void PrintMSDSheetsClick();
+    void DuplicateTicketClick(const TDupEntry& entry);
+    void PrintDirectionsClick();
+    void UpdatePurchaseOrderPostedClick();
+    void UpdateCarrierPostedClick();
+    void UpdateCountyInfoClick();
+    void UpdateDatePostedClick();
+    void UpdateIssueDateClick(QObject* caller);
+
+    /// The reference hint of a cell of DBGridJobs or DBGridReprint: the HINT of the row's
+    /// ticket when the cell is a REF_TICKET_ID cell, else empty.
+    QString ShowReferenceHint(TwwDBGrid* grid, int row, int column);
+
+    /// Opens ThinOrders as a list tab does: all rows in one answer, the remembered ticket
+    /// selected again, this connection's locks released.
+    void OpenList(const QString& ticketType);
+    /// The list tab of a stage code, when the desk has it.
+    TTabSheet* ListTabOf(const QString& code) const;
+    /// Switches to a tab as the user would (the pending changes are applied first).
+    void GoToTab(TTabSheet* tab);
+    /// The status text of the second panel (the batch's progress).
+    QString StatusText() const;
+
+    /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
+    void BtPrintClick() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    /// What a derived desk does on its editing tabs when the frame's PageControlChange
+    /// reaches them, and its own start tab rules; defaults do nothing.
+    virtual void EditTabShown(TTabSheet* tab) { (void)tab; }
+    /// The editor's post, delete and close on the editing tabs.
+    virtual void EditTabDelete(TTabSheet* tab) { (void)tab; }
+    /// A double click on a list row: open the ticket (order desk: Part of the editor).
+    virtual void OpenTicketFromList() {}
+    /// Called once the reprint menu's common and variant entries are built.
+    virtual void ReprintMenuBuilt() {}
+
+    /// Builds a grid with the column list given as "FIELD\twidth\tTitle" lines.
+    TwwDBGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& columns);
+    void BuildReprintMenu();
+    void SetToolbar(bool cancel, bool print, bool insert, bool del, bool post);
+    void ShowOnlyTabs(const std::vector<TTabSheet*>& tabs);
+
+    const TDeskVariant& FVariant;
+    bool FInPageChange = false;
+    TTabSheet* FLastTab = nullptr;
+    QString FLastReprintText;
+};
+
+/// Registers the print handler of each ticket type for the desk of `deskCode`: a hidden
+/// desk made by CreateDesk, its list opened on the one ticket, printed through its own
+/// reprint (PrintMode not 0) or print path, then freed.
+void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& deskCode);

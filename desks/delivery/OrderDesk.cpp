@@ -1,0 +1,993 @@
+#include "desks/delivery/OrderDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormRegistry.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Counties.h"
+#include "masterdata/Customers.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/PickerBase.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+using namespace OrderDeskShared;
+
+TFBase* CreateOrderDesk(QWidget* owner) { return new TFOrderDesk(owner); }
+
+TFOrderDesk::TFOrderDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFOrderDesk"), owner)
+{
+    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
+    DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
+    DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
+    BuildEditor();
+    BuildLines();
+    BuildReports();
+    FormCreate();
+}
+
+TFOrderDesk::~TFOrderDesk() = default;
+
+void TFOrderDesk::BuildEditor()
+{
+    auto* host = Tab_Ticket;
+    auto* grid = new QGridLayout(host);
+    auto button = [](QWidget* parent, const char* name, const QString& caption, int tag = 0) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(110);
+        SetControlTag(b, tag);
+        return b;
+    };
+    auto edit = [this, host](const char* name, const char* field) {
+        auto* e = new TDBEdit(host);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataSource(&DSThinTickets);
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    auto label = [host](const QString& text) { return new QLabel(text, host); };
+
+    DBComboSalesType = new TwwDBComboBox(host);
+    DBComboSalesType->setObjectName("DBComboSalesType");
+    DBComboSalesType->SetItems({"Wellsite\tW", "Customer\tC", "MudCo\tM"});
+    DBComboSalesType->SetDataSource(&DSThinTickets);
+    DBComboSalesType->SetDataField("SALES_TYPE");
+    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
+    DBIssueDate = new TwwDBDateTimePicker(host);
+    DBIssueDate->setObjectName("DBIssueDate");
+    DBIssueDate->SetDataSource(&DSThinTickets);
+    DBIssueDate->SetDataField("ISSUEDATE");
+    DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
+    DBAfeNumber = edit("DBAfeNumber", "AFENUMBER");
+    DBWorkOrder = edit("DBWorkOrder", "WORKORDERNUMBER");
+    DBWellNo = edit("DBWellNo", "WELLNO");
+    DBWellNo->SetReadOnlyData(true);
+    DBOrderBy = edit("DBOrderBy", "ORDERBY");
+    DBBol = edit("DBBol", "BOL");
+    int r = 0;
+    grid->addWidget(label("Sales Type"), r, 0);
+    grid->addWidget(DBComboSalesType, r++, 1);
+    grid->addWidget(label("Date"), r, 0);
+    grid->addWidget(DBIssueDate, r++, 1);
+    grid->addWidget(label("Purchase Order No"), r, 0);
+    grid->addWidget(DBPurchaseOrder, r++, 1);
+    grid->addWidget(label("AFE"), r, 0);
+    grid->addWidget(DBAfeNumber, r++, 1);
+    grid->addWidget(label("Work Order"), r, 0);
+    grid->addWidget(DBWorkOrder, r++, 1);
+    grid->addWidget(label("Well No"), r, 0);
+    grid->addWidget(DBWellNo, r++, 1);
+    grid->addWidget(label("Ordered By"), r, 0);
+    grid->addWidget(DBOrderBy, r++, 1);
+    grid->addWidget(label("BOL"), r, 0);
+    grid->addWidget(DBBol, r++, 1);
+
+    // Sold to / ship to: the LSD boxes of a well-site sale, the customer boxes otherwise,
+    // laid over each other.
+    GLsdSoldTo = new QGroupBox("Sold to", host);
+    GLsdSoldTo->setObjectName("GLsdSoldTo");
+    GLsdShipTo = new QGroupBox("Ship to", host);
+    GLsdShipTo->setObjectName("GLsdShipTo");
+    GCustSoldTo = new QGroupBox("Sold to Customer", host);
+    GCustSoldTo->setObjectName("GCustSoldTo");
+    GCustShipTo = new QGroupBox("Ship to Customer", host);
+    GCustShipTo->setObjectName("GCustShipTo");
+    BtSoldToLsd = button(GLsdSoldTo, "BtSoldToLsd", "LSD #");
+    POrigLSD = new QWidget(GLsdSoldTo);
+    POrigLSD->setObjectName("POrigLSD");
+    BTOrigLSD = button(POrigLSD, "BTOrigLSD", QString());
+    BTClearLSDLink = button(POrigLSD, "BTClearLSDLink", "X");
+    BTClearLSDLink->setMinimumWidth(20);
+    auto* ol = new QHBoxLayout(POrigLSD);
+    ol->setContentsMargins(0, 0, 0, 0);
+    ol->addWidget(BTOrigLSD, 1);
+    ol->addWidget(BTClearLSDLink);
+    (new QVBoxLayout(GLsdSoldTo))->addWidget(BtSoldToLsd);
+    GLsdSoldTo->layout()->addWidget(POrigLSD);
+    BtShipToLsd = button(GLsdShipTo, "BtShipToLsd", "LSD #");
+    (new QVBoxLayout(GLsdShipTo))->addWidget(BtShipToLsd);
+    BtSoldToCustomer = button(GCustSoldTo, "BtSoldToCustomer", "Customer", 2);
+    (new QVBoxLayout(GCustSoldTo))->addWidget(BtSoldToCustomer);
+    BtShipToWarehouse = button(GCustShipTo, "BtShipToWarehouse", "Customer", 0);
+    BtBackToWarehouse = button(GCustShipTo, "BtBackToWarehouse", "Ship to Warehouse", 1);
+    BTAltCustomer = button(GCustShipTo, "BTAltCustomer", "Ship to Alternate Customer Address", 3);
+    BtBackCustomer = button(GCustShipTo, "BtBackCustomer", "Sold to Customer Address", 2);
+    auto* sl = new QVBoxLayout(GCustShipTo);
+    for (QWidget* w : {BtShipToWarehouse, BtBackToWarehouse, BTAltCustomer, BtBackCustomer}) sl->addWidget(w);
+    auto* parties = new QGridLayout;
+    parties->addWidget(GLsdSoldTo, 0, 0);
+    parties->addWidget(GCustSoldTo, 0, 0);
+    parties->addWidget(GLsdShipTo, 0, 1);
+    parties->addWidget(GCustShipTo, 0, 1);
+    grid->addLayout(parties, 0, 2, 4, 2);
+
+    BtCarrier = button(host, "BtCarrier", "Carrier");
+    PCounty = new QWidget(host);
+    PCounty->setObjectName("PCounty");
+    BTCounty = button(PCounty, "BTCounty", "County");
+    BtCountyClear = button(PCounty, "BtCountyClear", "X");
+    BtCountyClear->setMinimumWidth(20);
+    auto* cl = new QHBoxLayout(PCounty);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(BTCounty, 1);
+    cl->addWidget(BtCountyClear);
+    grid->addWidget(BtCarrier, 4, 2);
+    grid->addWidget(PCounty, 4, 3);
+
+    DBLookupTruck = new QComboBox(host);
+    DBLookupTruck->setObjectName("DBLookupTruck");
+    DBLookupVan = new QComboBox(host);
+    DBLookupVan->setObjectName("DBLookupVan");
+    DBLookupDriver = new QComboBox(host);
+    DBLookupDriver->setObjectName("DBLookupDriver");
+    LDriver = label("Driver");
+    LDriver->setObjectName("LDriver");
+    grid->addWidget(label("Truck"), 5, 2);
+    grid->addWidget(DBLookupTruck, 5, 3);
+    grid->addWidget(label("Van / Hi-Boy"), 6, 2);
+    grid->addWidget(DBLookupVan, 6, 3);
+    grid->addWidget(LDriver, 7, 2);
+    grid->addWidget(DBLookupDriver, 7, 3);
+    BtTTYes = button(host, "BtTTYes", "TT No");
+    BtVTYes = button(host, "BtVTYes", "VT No");
+    BTRentals = button(host, "BTRentals", "Rentals");
+    BtComments = button(host, "BtComments", "Comments");
+    grid->addWidget(BtTTYes, 8, 2);
+    grid->addWidget(BtVTYes, 8, 3);
+    grid->addWidget(BTRentals, 9, 2);
+    grid->addWidget(BtComments, 9, 3);
+    DBGridRentals = new TwwDBGrid(host);
+    DBGridRentals->setObjectName("DBGridRentals");
+    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
+    DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription"});
+    DBGridRentals->SetReadOnly(true);
+    DBGridRentals->hide();
+    grid->addWidget(DBGridRentals, 10, 2, 1, 2);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    DBComments->SetMaxLength(4000);
+    DBPickList = new TDBMemo(host);
+    DBPickList->setObjectName("DBPickList");
+    DBPickList->SetDataSource(&DSThinTickets);
+    DBPickList->SetDataField("PICKCOMMENT");
+    DBPickList->SetMaxLength(1023);
+    grid->addWidget(label("Comments"), r++, 0);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+    grid->addWidget(label("Picklist Comment"), r++, 0);
+    grid->addWidget(DBPickList, r++, 0, 1, 2);
+
+    connect(BtSoldToLsd, &TColorSpeedButton::clicked, this, [this] { BtSoldToLsdClick(); });
+    connect(BtShipToLsd, &TColorSpeedButton::clicked, this, [this] { BtShipToLsdClick(); });
+    connect(BTOrigLSD, &TColorSpeedButton::clicked, this, [this] { BTOrigLSDClick(); });
+    connect(BTClearLSDLink, &TColorSpeedButton::clicked, this, [this] { BTClearLSDLinkClick(); });
+    connect(BtSoldToCustomer, &TColorSpeedButton::clicked, this, [this] { BtSoldToCustomerClick(); });
+    connect(BTAltCustomer, &TColorSpeedButton::clicked, this, [this] { BTAltCustomerClick(); });
+    connect(BtShipToWarehouse, &TColorSpeedButton::clicked, this, [this] { BtShipToWarehouseClick(0); });
+    connect(BtBackToWarehouse, &TColorSpeedButton::clicked, this, [this] { BtShipToWarehouseClick(1); });
+    connect(BtBackCustomer, &TColorSpeedButton::clicked, this, [this] { BtBackCustomerClick(); });
+    connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
+    connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
+    connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
+    connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
+    connect(BtVTYes, &TColorSpeedButton::clicked, this, [this] { BtVTYesClick(); });
+    connect(BTRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
+    connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
+    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs of the editor
+
+QString TFOrderDesk::ExpectedListType() const
+{
+    return PageControl->ActivePage() == Tab_Orders ? FVariant.Prepared : FVariant.List;
+}
+
+void TFOrderDesk::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    const bool listMode = s.DeskModeCode == FVariant.List;
+    if (tab == Tab_Ticket) {
+        SetToolbar(true, true, false, true, true);
+        std::vector<TTabSheet*> tabs{Tab_Ticket};
+        if (!listMode) tabs.push_back(Tab_Products);
+        else tabs.push_back(Tab_DTCheck);
+        ShowOnlyTabs(tabs);
+        BtTTYes->hide();
+        BtVTYes->hide();
+        if (s.DeskModeCode == FVariant.Prepared) {
+            const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
+            const bool vt = FieldText(DM->ThinTickets, "VT") == QLatin1String("T");
+            BtTTYes->setVisible(s.WarehouseOptionFlags.TtRequired);
+            BtVTYes->setVisible(s.WarehouseOptionFlags.VtRequired);
+            BtTTYes->SetCaption(tt ? "TT Yes" : "TT No");
+            BtVTYes->SetCaption(vt ? "VT Yes" : "VT No");
+        }
+        PCounty->setVisible(s.UseUSACounties);
+        BTRentals->setVisible(s.WarehouseOptionFlags.Rentals);
+        DBComboSalesTypeCloseUp();
+        GetTotalWeight();
+        PopUpOthersFill();
+        UpdateRentalGrid();
+    } else if (tab == Tab_Products || tab == Tab_DTCheck) {
+        const bool products = tab == Tab_Products;
+        SetToolbar(products ? false : true, true, products, true, true);
+        ShowOnlyTabs(products ? std::vector<TTabSheet*>{Tab_Ticket, Tab_Products, Tab_MudProducts}
+                              : std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck, Tab_MudProducts});
+        auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
+        if (lay && PLookup->parentWidget() != tab) {
+            PLookup->setParent(tab);
+            lay->insertWidget(0, PLookup);
+            PLookup->show();
+        }
+        FEditFromProducts = products;
+        UpdateSessionVars();
+        OwnerText = products ? QString::number(s.MudBuySellUniqueNum) : QString::number(s.CurrentMudUniqueNum);
+        if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
+        if (!products && DM->ThinTicketItems.Active()) DM->ThinTicketItems.First();
+        GetTotalWeight();
+        if (!products) PopUpOthersFill();
+        SafeSetFocus(ELookUpInventory);
+    } else if (tab == Tab_MudProducts) {
+        // The products register round trip is not part of this desk's own tabs yet: back.
+        GoToTab(FEditFromProducts ? Tab_Products : Tab_DTCheck);
+    }
+}
+
+void TFOrderDesk::EditTabDelete(TTabSheet* tab)
+{
+    if (tab == Tab_Ticket && DM && HasRow(&DM->ThinRentalUnits)) {
+        if (ShowMessageBox("Delete Rental Unit " + FieldText(DM->ThinRentalUnits, "UNIT_NAME") + "\r" + " Serial " +
+                               FieldText(DM->ThinRentalUnits, "SERIAL_NO") + " ?",
+                           mtConfirmation, mbYes | mbNo) == mrYes)
+            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = ''  WHERE UNIT_UNIQUENUM = " +
+                             FieldText(DM->ThinRentalUnits, "UNIT_UNIQUENUM"));
+        UpdateRentalGrid();
+        return;
+    }
+    if ((tab == Tab_Products || tab == Tab_DTCheck) && DM && HasRow(&DM->ThinTicketItems)) {
+        DM->ThinTicketItems.Delete();
+        GetTotalWeight();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a ticket
+
+void TFOrderDesk::DBGridOrdersDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, DBGridJobs});
+    if (DeleteMode && MsgNeedToPost()) return;
+    const QString expected = ExpectedListType();
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    if (FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
+        fromList ? BtRefreshDeliveryListClick() : BtRefreshDeliveryPrepClick();
+        return;
+    }
+    if (fromList && s.RightsBlock.CanPreviewTickets()) {
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = key;
+        ThinOrders.ReadOnly = true;
+        s.PreviewOnly = true;
+        try {
+            BtPrintClick();
+        } catch (...) {
+            s.PreviewOnly = false;
+            ThinOrders.ReadOnly = false;
+            throw;
+        }
+        s.PreviewOnly = false;
+        ThinOrders.ReadOnly = false;
+        return;
+    }
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    ProductsBoughtAs = LinesBoughtAs = false;
+    SetGridTitles();
+    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    if (orderId.trimmed().isEmpty()) return;
+    TWaitScope wait;
+    if (s.CurrentTicketUniqueNum == 0) s.CurrentTicketUniqueNum = DM->UniqueNum();
+
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        // First opening: mud company, wholesalers, sales type, and the row stored at once.
+        std::unique_ptr<TFMudCompanies> own;
+        TFMudCompanies* picker = FMudCompanies;
+        if (!picker) {
+            own = std::make_unique<TFMudCompanies>(this);
+            picker = own.get();
+        }
+        s.PickedMudName.clear();
+        picker->Execute(this);
+        if (s.PickedMudName.isEmpty()) return;
+        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+            wait.End();
+            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" +
+                               FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                           mtError, mbRetry);
+            return;
+        }
+        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        SetMudName();
+        SetLookupTextQuiet(QString());
+        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
+            const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
+            wait.End();
+            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbRetry);
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
+            return;
+        }
+        s.SalesTypeChoice = -1;
+        const QStringList items{"Wellsite\tW", "Customer\tC", "MudCo\tM"};
+        QWidget* dialog = CreateNamedWindow(QStringLiteral("TFSalesType"), this);
+        if (dialog) {
+            dialog->setProperty("MudCompany", FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+            dialog->setProperty("CheckList", items);
+            if (auto* d = qobject_cast<QDialog*>(dialog)) d->exec();
+            delete dialog;
+        }
+        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+            wait.End();
+            BtCloseClick();
+            return;
+        }
+        const QString letter = items[s.SalesTypeChoice].section(u'\t', 1, 1);
+        try {
+            TThinClientDataSet& t = DM->ThinTickets;
+            ThinOpen(&t, {s.CurrentTicketUniqueNum});
+            OpenTicketLines();
+            if (t.IsEmpty()) t.Insert();
+            else t.Edit();
+            SetField(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+            SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
+            SetField(t, "TICKET_TYPE", FVariant.Prepared);
+            SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
+            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+            SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+            SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            SetField(t, "SALES_TYPE", letter);
+            if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+            if (s.WarehouseOptionFlags.VtRequired) SetField(t, "VT", s.VtDefaultText.isEmpty() ? "F" : s.VtDefaultText);
+            SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+            t.Post();
+            t.ApplyCachedUpdates(2);
+            ThinOrders.CancelPendingChanges();
+        } catch (const std::exception&) {
+            try {
+                DM->ThinTickets.CancelPendingChanges();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+        if (SQLErrorRaised) return;
+        BtSoldToLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+        BTOrigLSD->SetCaption(QString());
+        BtSoldToCustomer->SetCaption("Customer");
+        Tab_Ticket->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_Ticket);
+    }
+    wait.End();
+    LoadTicket();
+}
+
+bool TFOrderDesk::LoadTicket()
+{
+    TQVN_Session& s = QVN_Login();
+    TWaitScope wait;
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    // Editing holds the ticket: another user's desk is refused until this one lets go.
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    GetVehicles();
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setVisible(DBLookupTruck->count() > 1);
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    DBLookupVan->setVisible(DBLookupVan->count() > 1);
+    DBLookupVan->setCurrentIndex(std::max(0, DBLookupVan->findData(FieldInt(t, "VAN_UNIQUENUM"))));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+    if (driver) {
+        DBLookupDriver->clear();
+        if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+            for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+                DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+        DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+    }
+    ShowShipToKind();
+    if (FieldInt(t, "SOLDTOSITE_UNIQUENUM") > 0) {
+        BtSoldToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
+        BtShipToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
+        const QString orig = FieldText(t, "ORIGLSD");
+        BTOrigLSD->SetCaption(orig != FieldText(t, "SOLDTOLSD") ? orig : QString());
+    } else {
+        BtSoldToLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+        BTOrigLSD->SetCaption(QString());
+    }
+    if (FieldInt(t, "SHIPTOSITE_UNIQUENUM") > 0) BtShipToLsd->SetCaption(FieldText(t, "SHIPTOLSD"));
+    BtCarrier->SetCaption(FieldText(t, "CARRIER_NAME").trimmed().isEmpty() ? QStringLiteral("Carrier")
+                                                                          : FieldText(t, "CARRIER_NAME"));
+    BTCounty->SetCaption(FieldText(t, "COUNTY_NAME").trimmed().isEmpty() ? QStringLiteral("County")
+                                                                        : FieldText(t, "COUNTY_NAME"));
+    OpenTicketLines();
+    if (PageControl->ActivePage() == Tab_DT && DM->ThinTicketItems.Active())
+        DM->ThinTicketItems.Locate(QStringLiteral("CREDITQUANTITY"), 0, {});
+    wait.End();
+    GoToTab(s.DeskModeCode == FVariant.Prepared ? Tab_Ticket : Tab_DTCheck);
+    return true;
+}
+
+void TFOrderDesk::ShowShipToKind()
+{
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int customer = FieldInt(t, "CUST_UNIQUENUM");
+    const int destHouse = FieldInt(t, "DEST_HOUSE_UNIQUENUM");
+    const int destMud = FieldInt(t, "DEST_MUD_UNIQUENUM");
+    if (customer > 0) BtSoldToCustomer->SetCaption(FieldText(t, "CUST_NAME"));
+    if (destHouse > 0) {
+        GCustShipTo->setTitle("Ship to Warehouse");
+        BtShipToWarehouse->SetCaption(FieldText(t, "DEST_HOUSE_NAME"));
+        BtBackCustomer->show();
+        BtBackToWarehouse->hide();
+        BTAltCustomer->hide();
+    } else if (customer > 0 && destMud == customer) {
+        GCustShipTo->setTitle("Ship to Customer");
+        BtShipToWarehouse->SetCaption(FieldText(t, "CUST_NAME"));
+        BtBackToWarehouse->show();
+        BTAltCustomer->show();
+        BtBackCustomer->hide();
+    } else if (customer > 0 && destMud > 0) {
+        GCustShipTo->setTitle("Ship to Alternate Cust Address");
+        BtShipToWarehouse->SetCaption(FieldText(t, "DEST_MUD_NAME"));
+        BtBackToWarehouse->show();
+        BtBackCustomer->show();
+        BTAltCustomer->hide();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Header pickers
+
+bool TFOrderDesk::BeforePicker()
+{
+    DoApplyUpdates();
+    if (SQLErrorRaised) return false;
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    return HasRow(&DM->ThinTickets);
+}
+
+void TFOrderDesk::PostTicketEdit()
+{
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (t.State() == dsEdit || t.State() == dsInsert) t.Post();
+}
+
+void TFOrderDesk::AfterSiteChange() { ApplySessionCounty(&DM->ThinTickets); }
+
+bool TFOrderDesk::ShowNamedPicker(const QString& className)
+{
+    QWidget* w = CreateNamedWindow(className, this);
+    if (!w) return false;
+    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
+    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+    delete w;
+    EndWaitIfWaiting();
+    return true;
+}
+
+void TFOrderDesk::DBComboSalesTypeCloseUp()
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int index = DBComboSalesType->currentIndex();
+    const QString letter = index == 1 ? "C" : index == 2 ? "M" : "W";
+    GLsdSoldTo->setVisible(letter == "W");
+    GLsdShipTo->setVisible(letter != "C");
+    GCustSoldTo->setVisible(letter != "W");
+    GCustShipTo->setVisible(letter == "C");
+    if (letter == "C" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Customer");
+    if (letter == "M" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Mud Company");
+    if (letter == "C" && FieldInt(t, "DEST_HOUSE_UNIQUENUM") == 0 && FieldInt(t, "DEST_MUD_UNIQUENUM") == 0) {
+        GCustShipTo->setTitle("Ship to Customer");
+        BtShipToWarehouse->SetCaption("Customer");
+        BtBackToWarehouse->hide();
+        BTAltCustomer->hide();
+        BtBackCustomer->hide();
+    }
+    // A ticket without a sales type yet keeps its sites: only a real change clears them.
+    if (!FieldText(t, "SALES_TYPE").trimmed().isEmpty() && letter != FieldText(t, "SALES_TYPE")) {
+        if (t.State() != dsEdit) t.Edit();
+        SetField(t, "SALES_TYPE", letter);
+        t.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
+        t.FieldByName("SOLDTOSITE_UNIQUENUM")->Clear();
+        if (letter != "W") t.FieldByName("ORIGSITE_UNIQUENUM")->Clear();
+        BtSoldToLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+        BTOrigLSD->SetCaption(QString());
+        t.Post();
+        BtCountyClearClick();
+        ThinOpen(&DM->ThinCustomers, {QVN_Login().CurrentHouseUniqueNum, FieldInt(t, "CUST_UNIQUENUM"), "%%"});
+    }
+}
+
+void TFOrderDesk::BtSoldToLsdClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    s.PickedCustUniqueNum = 0;  // "%": every customer's sites
+    s.SiteLookupLSD = BtSoldToLsd->Caption();
+    const QString before = s.SiteLookupLSD;
+    s.SiteLookupLSD.clear();
+    s.SiteLookupLSD = before;
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    SetField(t, "OIL_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "CUST_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "OIL_NAME", s.PickedCustName);
+    SetField(t, "CUST_NAME", s.PickedCustName);
+    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
+    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    BtSoldToLsd->SetCaption(s.SiteLookupLSD);
+    BtShipToLsd->SetCaption(s.SiteLookupLSD);
+    SetField(t, "ORIGSITE_UNIQUENUM", s.PickedOrigSiteUniqueNum);
+    SetField(t, "ORIGLSD", s.PickedOrigLSD);
+    BTOrigLSD->SetCaption(s.PickedOrigSiteUniqueNum == s.PickedSiteUniqueNum ? QString() : s.PickedOrigLSD);
+    SetField(t, "RIG", s.PickedRig);
+    SetField(t, "WELLNAME", s.PickedWellName);
+    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
+    SetField(t, "PURCHASEORDER", s.PickedPurchaseOrder);
+    SetField(t, "WORKORDERNUMBER", s.PickedWorkOrderNumber);
+    SetField(t, "AFENUMBER", s.PickedAFENumber);
+    SetField(t, "WELLNO", s.PickedWellNo);
+    t.Post();
+    AfterSiteChange();
+}
+
+void TFOrderDesk::BtShipToLsdClick()
+{
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (FieldText(t, "SALES_TYPE") == "W" && BtSoldToLsd->Caption() == "LSD #") return;
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    s.PickedCustUniqueNum = FieldInt(t, "CUST_UNIQUENUM");
+    s.SiteLookupLSD = BtShipToLsd->Caption();
+    s.PickedSiteUniqueNum = FieldInt(t, "SHIPTOSITE_UNIQUENUM");
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    t.Edit();
+    SetField(t, "OIL_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "OIL_NAME", s.PickedCustName);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    SetField(t, "WELLNAME", s.PickedWellName);
+    SetField(t, "RIG", s.PickedRig);
+    BtShipToLsd->SetCaption(s.SiteLookupLSD);
+    t.Post();
+    AfterSiteChange();
+}
+
+void TFOrderDesk::BTOrigLSDClick()
+{
+    if (BtSoldToLsd->Caption() == "LSD #" && BtShipToLsd->Caption() == "LSD #") return;
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString previous = BTOrigLSD->Caption();
+    s.PickedCustUniqueNum = 0;
+    s.SiteLookupLSD = previous;
+    s.PickedSiteUniqueNum = 0;
+    // A picker not opened or cancelled stores and writes nothing.
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    const int picked = s.PickedSiteUniqueNum;
+    t.Edit();
+    SetField(t, "ORIGSITE_UNIQUENUM", picked);
+    SetField(t, "ORIGLSD", s.SiteLookupLSD);
+    BTOrigLSD->SetCaption(s.SiteLookupLSD == FieldText(t, "SOLDTOLSD") ? QString() : s.SiteLookupLSD);
+    t.Post();
+    ExecSQLAndCommit("update sites set OrigSite_UniqueNum = " + QString::number(picked) + " where site_uniquenum = " +
+                     QString::number(FieldInt(t, "SOLDTOSITE_UNIQUENUM")) + " and OrigSite_UniqueNum <> " +
+                     QString::number(picked));
+    if (SQLErrorRaised) {
+        OpenTicketLines();
+        BTOrigLSD->SetCaption(previous);
+    }
+}
+
+void TFOrderDesk::BTClearLSDLinkClick()
+{
+    if (BTOrigLSD->Caption().isEmpty() || !HasRow(&DM->ThinTickets)) return;
+    if (ShowMessageBox("Clear Link to " + BTOrigLSD->Caption() + " ?", mtConfirmation, mbYes | mbNo) != mrYes) return;
+    ExecSQLAndCommit("update sites set OrigSite_UniqueNum = Null where site_uniquenum = " +
+                     QString::number(FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM")));
+    CommitRetain();
+    BTOrigLSD->SetCaption(QString());
+}
+
+void TFOrderDesk::BtSoldToCustomerClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString kind = DBComboSalesType->currentText();
+    s.PickedCustomerName = BtSoldToCustomer->Caption();
+    {
+        TFCustomers picker(this);
+        picker.setWindowTitle(kind);
+        picker.TabPick->SetCaption(kind);
+        picker.DBGrid->SetSelected({"MUD_NAME\t40\t" + kind});
+        s.PickedCustomerName.clear();
+        picker.Execute(this);
+    }
+    if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == FieldInt(t, "CUST_UNIQUENUM")) return;
+    GCustShipTo->setTitle("Ship to Customer");
+    BtBackToWarehouse->show();
+    BTAltCustomer->show();
+    BtBackCustomer->hide();
+    BtSoldToCustomer->SetCaption(s.PickedCustomerName);
+    t.Edit();
+    SetField(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
+    SetField(t, "CUST_NAME", s.PickedCustomerName);
+    SetField(t, "CUST_ADDRESS", s.PickedCustomerAddress);
+    SetField(t, "CUST_CITY", s.PickedCustomerCityProvince);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", 0);
+    SetField(t, "SOLDTOSITE_UNIQUENUM", 0);
+    t.FieldByName("ORIGSITE_UNIQUENUM")->Clear();
+    BtSoldToLsd->SetCaption("LSD #");
+    BtShipToLsd->SetCaption("LSD #");
+    BTOrigLSD->SetCaption(QString());
+    const QString type = FieldText(t, "SALES_TYPE");
+    if (type == "C") {
+        BtShipToWarehouse->SetCaption(s.PickedCustomerName);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+        SetField(t, "DEST_MUD_UNIQUENUM", s.PickedCustomerUniqueNum);
+        SetField(t, "DEST_HOUSE_NAME", s.PickedCustomerName);
+        SetField(t, "DEST_HOUSE_ADDRESS", s.PickedCustomerAddress);
+        SetField(t, "DEST_HOUSE_CITY", s.PickedCustomerCityProvince);
+    } else if (type == "M") {
+        BtShipToWarehouse->SetCaption(s.PickedCustomerName);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(t, "DEST_HOUSE_NAME", s.CurrentHouseName);
+    }
+    t.Post();
+    AfterSiteChange();
+}
+
+void TFOrderDesk::BTAltCustomerClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    {
+        TFCustomers picker(this);
+        picker.setWindowTitle("Alternate Customer Address");
+        s.PickedCustomerName.clear();
+        picker.Execute(this);
+    }
+    if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == FieldInt(t, "MUD_UNIQUENUM")) return;
+    GCustShipTo->setTitle("Ship to Alternate Cust Address");
+    BtBackToWarehouse->show();
+    BtBackCustomer->show();
+    BTAltCustomer->hide();
+    BtShipToWarehouse->SetCaption(s.PickedCustomerName);
+    t.Edit();
+    SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+    SetField(t, "DEST_MUD_UNIQUENUM", s.PickedCustomerUniqueNum);
+    SetField(t, "DEST_HOUSE_ADDRESS", s.PickedCustomerAddress);
+    SetField(t, "DEST_HOUSE_CITY", s.PickedCustomerCityProvince);
+    t.Post();
+    AfterSiteChange();
+}
+
+void TFOrderDesk::BtShipToWarehouseClick(int tag)
+{
+    const QString title = GCustShipTo->title();
+    if (tag == 2 || (tag == 0 && title == "Ship to Customer")) {
+        BtSoldToCustomerClick();
+        return;
+    }
+    if (tag == 3 || (tag == 0 && title == "Ship to Alternate Cust Address")) {
+        BTAltCustomerClick();
+        return;
+    }
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (BtShipToWarehouse->Caption().isEmpty()) BtShipToWarehouse->SetCaption("Warehouse");
+    s.ShipToMudFilter = "%";
+    s.PickedHouseName = BtShipToWarehouse->Caption();
+    s.PickedHouseUniqueNum = 0;
+    if (!ShowNamedPicker(QStringLiteral("TFWarehouses")) || s.PickedHouseName.isEmpty() ||
+        s.PickedHouseUniqueNum <= 0 || s.PickedHouseUniqueNum == FieldInt(t, "DEST_HOUSE_UNIQUENUM"))
+        return;
+    GCustShipTo->setTitle("Ship to Warehouse");
+    BtBackToWarehouse->hide();
+    BTAltCustomer->hide();
+    BtBackCustomer->show();
+    BtShipToWarehouse->SetCaption(s.PickedHouseName);
+    t.Edit();
+    SetField(t, "DEST_HOUSE_UNIQUENUM", s.PickedHouseUniqueNum);
+    SetField(t, "DEST_HOUSE_NAME", s.PickedHouseName);
+    SetField(t, "DEST_HOUSE_ADDRESS", s.PickedHouseAddress);
+    SetField(t, "DEST_HOUSE_CITY", s.PickedHouseCity);
+    SetField(t, "DEST_MUD_UNIQUENUM", 0);
+    t.Post();
+    AfterSiteChange();
+}
+
+void TFOrderDesk::BtBackCustomerClick()
+{
+    if (!BeforePicker()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (FieldInt(t, "DEST_HOUSE_UNIQUENUM") <= 0 && FieldInt(t, "DEST_MUD_UNIQUENUM") <= 0) return;
+    GCustShipTo->setTitle("Ship to Customer");
+    BtBackToWarehouse->show();
+    t.Edit();
+    SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+    SetField(t, "DEST_MUD_UNIQUENUM", FieldInt(t, "CUST_UNIQUENUM"));
+    BtShipToWarehouse->SetCaption(FieldText(t, "CUST_NAME"));
+    SetField(t, "DEST_HOUSE_ADDRESS", FieldText(t, "CUST_ADDRESS"));
+    SetField(t, "DEST_HOUSE_CITY", FieldText(t, "CUST_CITY"));
+    t.Post();
+    BtBackCustomer->hide();
+    BTAltCustomer->show();
+    AfterSiteChange();
+}
+
+void TFOrderDesk::BtCarrierClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    s.PickedCarrierName = BtCarrier->Caption();
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    SetField(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    SetField(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    BtCarrier->SetCaption(s.PickedCarrierName);
+}
+
+void TFOrderDesk::BTCountyClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    s.SessionCountyName = BTCounty->Caption();
+    s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
+    {
+        TFCounties picker(this);
+        picker.Execute(this);
+    }
+    if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
+    t.Edit();
+    SetField(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
+    SetField(t, "COUNTY_NAME", s.SessionCountyName);
+    t.Post();
+    BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : s.SessionCountyName);
+}
+
+void TFOrderDesk::BtCountyClearClick()
+{
+    TQVN_Session& s = QVN_Login();
+    s.SessionCountyUniqueNum = 0;
+    s.SessionCountyName.clear();
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (t.State() != dsEdit) t.Edit();
+    SetField(t, "COUNTY_UNIQUENUM", 0);
+    SetField(t, "COUNTY_NAME", QString());
+    t.Post();
+    BTCounty->SetCaption("County");
+}
+
+void TFOrderDesk::GetVehicles()
+{
+    TQVN_Session& s = QVN_Login();
+    DBLookupTruck->clear();
+    DBLookupTruck->addItem(QString(), 0);
+    if (ThinOpen(&DM->ThinTrucks, {s.CurrentHouseUniqueNum}))
+        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
+            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    DBLookupVan->clear();
+    DBLookupVan->addItem(QString(), 0);
+    if (ThinOpen(&DM->ThinVans, {s.CurrentHouseUniqueNum}))
+        for (DM->ThinVans.First(); !DM->ThinVans.Eof(); DM->ThinVans.Next())
+            DBLookupVan->addItem(FieldText(DM->ThinVans, "VEH_ID"), FieldInt(DM->ThinVans, "VAN_UNIQUENUM"));
+}
+
+void TFOrderDesk::DBLookupTruckCloseUp()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = DBLookupTruck->currentData().toInt();
+    if (t.State() != dsEdit) t.Edit();
+    SetField(t, "TRUCK_UNIQUENUM", truck);
+    t.Post();
+    DBLookupDriver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
+    LDriver->setVisible(drivers);
+    DBLookupDriver->setVisible(drivers);
+    if (!drivers) return;  // the ticket keeps its driver
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    DBLookupDriver->setCurrentIndex(0);
+}
+
+void TFOrderDesk::BtTTYesClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = BtTTYes->Caption() != "TT Yes";
+    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") != flag) {
+        DM->ThinTickets.Edit();
+        SetField(DM->ThinTickets, "TT", flag);
+        DM->ThinTickets.Post();
+    }
+}
+
+void TFOrderDesk::BtVTYesClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = BtVTYes->Caption() != "VT Yes";
+    BtVTYes->SetCaption(yes ? "VT Yes" : "VT No");
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "VT") != flag) {
+        DM->ThinTickets.Edit();
+        SetField(DM->ThinTickets, "VT", flag);
+        DM->ThinTickets.Post();
+    }
+}
+
+void TFOrderDesk::BTRentalsClick()
+{
+    if (!BeforePicker()) return;
+    if (!ThinOpen(&DM->ThinRentals, {QVN_Login().CurrentHouseUniqueNum, "T", QString(), "%", "%"})) {
+        ShowMessageBox(
+            QStringLiteral("No Rental Units available\rEdit Rental Units via Administration -> Warehouse Maintenance"),
+            mtInformation, mbOK);
+        return;
+    }
+    if (QWidget* w = CreateNamedWindow(QStringLiteral("TFRentals"), this)) {
+        w->setProperty("RentalMode", QStringLiteral("D"));
+        if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+        delete w;
+    }
+    UpdateRentalGrid();
+}
+
+void TFOrderDesk::UpdateRentalGrid()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!s.CurrentTicketUniqueNum || !DM) return;
+    if (!ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "D", s.CurrentTicketUniqueNum})) {
+        DBGridRentals->hide();
+        return;
+    }
+    const int rows = DM->ThinRentalUnits.RecordCount();
+    const int h = QFontMetrics(DBGridRentals->font()).height();
+    DBGridRentals->setFixedHeight((h + 4) * (rows + 1) + 2);
+    DBGridRentals->show();
+    if (rows > 1) {
+        const int height = (h + 4) * (rows - 1) + 484;
+        setMaximumHeight(height);
+        resize(width(), height);
+    }
+}
+
+void TFOrderDesk::BtCommentsClick()
+{
+    if (!BeforePicker()) return;
+    QWidget* w = CreateNamedWindow(QStringLiteral("TFComments"), this);
+    if (!w) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    w->setProperty("TicketType", QStringLiteral("DT"));
+    QString chosen;
+    if (auto* d = qobject_cast<QDialog*>(w)) {
+        if (d->exec() == QDialog::Accepted) chosen = w->property("ChosenComment").toString();
+    }
+    delete w;
+    if (chosen.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    QString text = FieldText(t, "DESCRIPTION");
+    if (!text.isEmpty()) text += "\r\n";
+    text = (text + chosen).trimmed() + " ";
+    t.Edit();
+    SetField(t, "DESCRIPTION", text);
+    t.Post();
+}

@@ -1,0 +1,175 @@
+#pragma once
+// TFOrderDesk: the delivery order desk.  A free-text order (DP) becomes a ticket in the
+// editor, its pick list prints (DL, "P/L" job number), the shipped quantities are
+// confirmed and the delivery ticket posts and prints from the preview (DT).  The frame
+// (lists, reprint tab, print queue) is TDeskFrame; this class adds the editor, the lines,
+// the print path with its two posting routines and the three reports.
+
+#include "desks/common/DeskFrame.h"
+#include "app/Utils.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
+
+#include <QPointer>
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class TAdvEdit;
+class TDBEdit;
+class TwwDBComboBox;
+class TwwDBDateTimePicker;
+
+class TFOrderDesk : public TDeskFrame {
+    Q_OBJECT
+public:
+    explicit TFOrderDesk(QWidget* owner = nullptr);
+    ~TFOrderDesk() override;
+
+    // ---- Edit Ticket ----
+    TwwDBComboBox* DBComboSalesType;
+    TwwDBDateTimePicker* DBIssueDate;
+    TDBEdit *DBPurchaseOrder, *DBAfeNumber, *DBWorkOrder, *DBWellNo, *DBOrderBy, *DBBol;
+    QGroupBox* GLsdSoldTo;
+    QGroupBox* GLsdShipTo;
+    QGroupBox* GCustSoldTo;
+    QGroupBox* GCustShipTo;
+    TColorSpeedButton *BtSoldToLsd, *BtShipToLsd, *BTOrigLSD, *BTClearLSDLink;
+    QWidget* POrigLSD;
+    TColorSpeedButton *BtSoldToCustomer, *BtShipToWarehouse, *BtBackToWarehouse, *BTAltCustomer, *BtBackCustomer;
+    TColorSpeedButton* BtCarrier;
+    QWidget* PCounty;
+    TColorSpeedButton *BTCounty, *BtCountyClear;
+    QComboBox *DBLookupTruck, *DBLookupVan, *DBLookupDriver;
+    QLabel* LDriver;
+    TColorSpeedButton *BtTTYes, *BtVTYes;
+    TColorSpeedButton* BTRentals;
+    TwwDBGrid* DBGridRentals;
+    TColorSpeedButton* BtComments;
+    TDBMemo *DBComments, *DBPickList;
+
+    // ---- Lines ----
+    QWidget* PLookup;
+    TLookupEdit* ELookUpInventory;
+    TColorSpeedButton *BtOthers, *BTZero, *BTAddPallets;
+    TAdvEdit* Eqty;
+    TwwDBGrid* DBGridInventory;
+    TwwDBGrid* DBGridTicket;
+    QLabel* TPTotalWeight;
+    TwwDBGrid* DBGridDTCheckRO;
+    TwwDBGrid* DBGridDTCheck;
+    QLabel* TDTotalWeight;
+
+    TDataSource DSThinTickets;
+    TDataSource DSRxTicketItems;
+    TDataSource DSThinInventory;
+
+    // ---- State of the lines ----
+    /// The MUD_TEXT parameter of the product lookup: the home owner, another wholesaler or "%%".
+    QString OwnerText;
+    double ZeroThreshold = 0;
+    bool ProductsBoughtAs = false;
+    bool LinesBoughtAs = false;
+    /// The ticket's running total weight (ten-thousandths).
+    FixedPoint4 TotalWeight;
+    int PalletProductUniqueNum = 0;
+
+    // ---- Reports ----
+    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
+    qvn::report::TppDBPipeline ppDBTicketHeader{"ppDBTicketHeader", &ThinTicketHeader};
+    qvn::report::TppDBPipeline ppDBTicketItemsDanger{"ppDBTicketItemsDanger", &ThinTicketItemsDanger};
+    qvn::report::TppDBPipeline ppDBTicketItemsNoDanger{"ppDBTicketItemsNoDanger", &ThinTicketItemsNoDanger};
+    qvn::report::TppDBPipeline ppDBTicketItemsWT{"ppDBTicketItemsWT", &ThinTicketItemsWT};
+    qvn::report::TppReport ppPLReport{"ppPLReport"};
+    qvn::report::TppReport ppDTReport{"ppDTReport"};
+    qvn::report::TppReport ppDTVReport{"ppDTVReport"};
+    /// The number the ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
+    double RunningValueTotal = 0;
+    bool ValueMissing = false;
+    /// Dangerous-goods declaration text last prepared (empty: hidden).
+    QString TdgDeclaration;
+
+    // ---- Editor handlers ----
+    void DBGridOrdersDblClick();
+    void DBComboSalesTypeCloseUp();
+    void BtSoldToLsdClick();
+    void BtShipToLsdClick();
+    void BTOrigLSDClick();
+    void BTClearLSDLinkClick();
+    void BtSoldToCustomerClick();
+    void BTAltCustomerClick();
+    void BtShipToWarehouseClick(int tag = 0);
+    void BtBackCustomerClick();
+    void BtCarrierClick();
+    void BTCountyClick();
+    void BtCountyClearClick();
+    void GetVehicles();
+    void DBLookupTruckCloseUp();
+    void BtTTYesClick();
+    void BtVTYesClick();
+    void BTRentalsClick();
+    void UpdateRentalGrid();
+    void BtCommentsClick();
+
+    // ---- Line handlers ----
+    void ELookUpInventoryChange();
+    void DBGridInventoryDblClick();
+    /// Enter (or Tab) in the quantity box: adds the chosen product as a line.
+    void EqtyKeyPress();
+    void GetTotalWeight();
+    void BTAddPalletsClick();
+    void BTZeroClick();
+    void BtOthersClick();
+    void PopUpOthersFill();
+    void SetGridTitles();
+    void DBGridDTCheckDblClick();
+
+    // ---- Printing and posting ----
+    void BtPrintClick() override;
+    bool PostPickListOnPrint();
+    bool PostTicketOnPrint();
+    bool PostTicket(bool Final);
+    void BtRevertClick();
+
+    // ---- Report events ----
+    void ppDTReportStartFirstPass(qvn::report::TppReport& report, bool pickList);
+    QString ProductNameMemo(qvn::report::TppDataPipeline* lines, bool dangerous);
+    QString SoldToText(int line) const;
+    QString ShipToText(int line) const;
+
+    /// Called between the posting routines' server steps with the step's name (tests stop
+    /// the server there).
+    std::function<void(const QString& step)> OnStep;
+
+    /// The ticket type of the tab the editor was opened from ("DP" or "DL").
+    QString ExpectedListType() const;
+
+protected:
+    void EditTabShown(TTabSheet* tab) override;
+    void EditTabDelete(TTabSheet* tab) override;
+    void OpenTicketFromList() override { DBGridOrdersDblClick(); }
+
+private:
+    void BuildEditor();
+    void BuildLines();
+    void BuildReports();
+    bool LoadTicket();
+    void ShowShipToKind();
+    void PostTicketEdit();
+    void ApplyLines();
+    bool BeforePicker();
+    void AfterSiteChange();
+    void Step(const QString& name);
+    void SetLookupTextQuiet(const QString& text);
+    bool ShowNamedPicker(const QString& className);
+    bool FInTotal = false;
+    bool FLookupAttached = true;
+    QString FLastInventoryText;
+    bool FEditFromProducts = false;
+    bool FRightAligned = false;
+};
+
+/// The desk of the order desk's mode codes; the registry's factory.
+TFBase* CreateOrderDesk(QWidget* owner);

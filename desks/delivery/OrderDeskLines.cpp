@@ -1,0 +1,503 @@
+// The order desk's lines: the product lookup, adding a line by quantity (tanks, pallets,
+// another wholesaler's stock), the line grids and the weight totals.
+
+#include "desks/delivery/OrderDesk.h"
+
+#include "app/AppError.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "masterdata/Tanks.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+using namespace OrderDeskShared;
+
+namespace {
+
+bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(QLatin1String("PALLET")); }
+
+}  // namespace
+
+void TFOrderDesk::BuildLines()
+{
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(80);
+        return b;
+    };
+    PLookup = new QWidget(Tab_Products);
+    PLookup->setObjectName("PLookup");
+    auto* pl = new QHBoxLayout(PLookup);
+    pl->setContentsMargins(0, 0, 0, 0);
+    ELookUpInventory = new TLookupEdit(PLookup);
+    ELookUpInventory->setObjectName("ELookUpInventory");
+    Eqty = new TAdvEdit(PLookup);
+    Eqty->setObjectName("Eqty");
+    Eqty->SetSigned(false);
+    Eqty->SetPrecision(3);
+    BtOthers = button(PLookup, "BtOthers", "Others");
+    BTZero = button(PLookup, "BTZero", "Zero Inv");
+    BTAddPallets = button(PLookup, "BTAddPallets", "Add Pallets");
+    pl->addWidget(new QLabel("Product", PLookup));
+    pl->addWidget(ELookUpInventory, 2);
+    pl->addWidget(new QLabel("Qty", PLookup));
+    pl->addWidget(Eqty);
+    pl->addWidget(BtOthers);
+    pl->addWidget(BTZero);
+    pl->addWidget(BTAddPallets);
+    ELookUpInventory->OnChange = [this](TLookupEdit*) {
+        if (FLookupAttached) ELookUpInventoryChange();
+    };
+    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            EqtyKeyPress();
+            key = QChar();
+        }
+    };
+    Eqty->OnEnter = [this](TAdvEdit*) {
+        // A quantity only follows a chosen product.
+        if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
+    };
+    connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
+    connect(BTZero, &TColorSpeedButton::clicked, this, [this] { BTZeroClick(); });
+    connect(BTAddPallets, &TColorSpeedButton::clicked, this, [this] { BTAddPalletsClick(); });
+
+    const QStringList inventoryColumns{"PROD_NAME\t40\tSold As", "QTY_ONHAND\t8\tOn~Hand", "QTY_ALLOCATED\t8\tQty~Alloc",
+                                       "UNITWEIGHT\t8\tWeight", "QTYPALLET\t6\tQty~Pal", "WHOLE_NAME\t20\tWholesaler"};
+    auto* products = new QVBoxLayout(Tab_Products);
+    products->addWidget(PLookup);
+    DBGridInventory = new TwwDBGrid(Tab_Products);
+    DBGridInventory->setObjectName("DBGridInventory");
+    DBGridInventory->SetDataSource(&DSThinInventory);
+    DBGridInventory->SetSelected(inventoryColumns);
+    DBGridInventory->SetReadOnly(true);
+    DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
+    DBGridInventory->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) { DBGridInventoryCellColors(c, colors); };
+    products->addWidget(DBGridInventory, 1);
+    DBGridTicket = new TwwDBGrid(Tab_Products);
+    DBGridTicket->setObjectName("DBGridTicket");
+    DBGridTicket->SetDataSource(&DSRxTicketItems);
+    DBGridTicket->SetSelected({"CREDITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
+                               "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
+    products->addWidget(DBGridTicket, 1);
+    TPTotalWeight = new QLabel(Tab_Products);
+    TPTotalWeight->setObjectName("TPTotalWeight");
+    products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
+
+    auto* check = new QVBoxLayout(Tab_DTCheck);
+    auto* lines = new QHBoxLayout;
+    DBGridDTCheckRO = new TwwDBGrid(Tab_DTCheck);
+    DBGridDTCheckRO->setObjectName("DBGridDTCheckRO");
+    DBGridDTCheckRO->SetDataSource(&DSRxTicketItems);
+    DBGridDTCheckRO->SetSelected({"CREDITALLOCATED\t8\tQty~Alloc", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
+                                  "TANK_NAME\t10\tTank", "WEIGHT\t10\tWeight", "MUD_NAME\t20\tWholesaler"});
+    DBGridDTCheckRO->SetReadOnly(true);
+    DBGridDTCheck = new TwwDBGrid(Tab_DTCheck);
+    DBGridDTCheck->setObjectName("DBGridDTCheck");
+    DBGridDTCheck->SetDataSource(&DSRxTicketItems);
+    DBGridDTCheck->SetSelected({"CREDITQUANTITY\t10\tQty~Shipped"});
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    lines->addWidget(DBGridDTCheckRO, 4);
+    lines->addWidget(DBGridDTCheck, 1);
+    check->addLayout(lines, 1);
+    TDTotalWeight = new QLabel(Tab_DTCheck);
+    TDTotalWeight->setObjectName("TDTotalWeight");
+    check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
+    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+}
+
+void TFOrderDesk::SetLookupTextQuiet(const QString& text)
+{
+    const bool attached = FLookupAttached;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(text);
+    FLookupAttached = attached;
+}
+
+void TFOrderDesk::ApplyLines()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    try {
+        if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
+        items.ApplyCachedUpdates(2);
+    } catch (const std::exception&) {
+    }
+    if (SQLErrorRaised) {
+        // The server refused: show what it holds, nothing half.
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenTicketLines();
+    }
+}
+
+void TFOrderDesk::SetGridTitles()
+{
+    const QString products = ProductsBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
+    QStringList cols = DBGridInventory->Selected();
+    if (!cols.isEmpty()) {
+        cols[0] = products;
+        DBGridInventory->SetSelected(cols);
+    }
+    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
+        QStringList c = g->Selected();
+        if (c.size() > 1) {
+            c[1] = lines;
+            g->SetSelected(c);
+        }
+    }
+}
+
+void TFOrderDesk::ELookUpInventoryChange()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ELookUpInventory->isEnabled()) return;
+    BtOthers->SetCaption(OwnerText != QString::number(s.MudBuySellUniqueNum) ? "Home" : "Others");
+    ApplyLines();
+    TWaitScope wait;
+    QString text = FLastInventoryText;
+    const bool search = PrepareLookupText(ELookUpInventory, text);
+    FLastInventoryText = text;
+    if (!search) return;
+    ELookUpInventory->SetBusy(true);
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    if (rows < 1) inv.RowsToReturn = -1;
+    inv.SetOrderBy(ProductsBoughtAs ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
+    const QString pattern = (text == QLatin1String("*") ? QString() : text) + "%";
+    try {
+        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
+                        ProductsBoughtAs ? 0 : 1, pattern, ZeroThreshold, OwnerText.isEmpty() ? "%%" : OwnerText});
+        if (inv.Active()) inv.First();
+    } catch (...) {
+        inv.RowsToReturn = rows;
+        ELookUpInventory->SetBusy(false);
+        throw;
+    }
+    inv.RowsToReturn = rows;
+    ELookUpInventory->SetBusy(false);
+}
+
+void TFOrderDesk::DBGridInventoryDblClick()
+{
+    TThinClientDataSet& inv = DM->ThinInventory;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (HasRow(&inv)) {
+        FLookupAttached = false;
+        ELookUpInventory->SetLookupText(FieldText(inv, "PROD_NAME"));
+    }
+    if (!QVN_Login().WarehouseOptionFlags.SortTicketProducts && HasRow(&items)) {
+        items.Last();
+        const double qtyPallet = items.FieldByName("QTYPALLET")->AsFloat();
+        const qint64 lastQty = std::llround(items.FieldByName("CREDITQUANTITY")->AsFloat());
+        if (IsPallet(FieldText(inv, "PROD_NAME")) && qtyPallet > 0 && Eqty->FloatValue() == 0) {
+            const qint64 per = qint64(qtyPallet);
+            if (per > 0) Eqty->SetFloatValue(double((lastQty + per - 1) / per));
+        }
+    }
+    SafeSetFocus(Eqty);
+}
+
+void TFOrderDesk::EqtyKeyPress()
+{
+    TQVN_Session& s = QVN_Login();
+    FLookupAttached = true;
+    if (ELookUpInventory->text().trimmed().isEmpty()) return;
+    double qty = Eqty->FloatValue();
+    if (qty < 0) {
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    TThinClientDataSet& inv = DM->ThinInventory;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&inv) || !items.Active()) return;
+    // A quantity whose weight leaves the fixed-point range makes no line.
+    try {
+        (void)FixedPoint4::FromProduct(inv.FieldByName("UNITWEIGHT")->AsFloat(), qty);
+        (void)FixedPoint4::FromValue(qty);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    // Another wholesaler's stock while the company's own would do: ask first.
+    if (FieldText(inv, "WHOLE_NAME") != s.CurrentMudName) {
+        const TBookmark here = inv.Bookmark();
+        const QString name = FieldText(inv, "PROD_NAME");
+        const QString other = FieldText(inv, "WHOLE_NAME");
+        bool ownSuffices = false;
+        for (inv.First(); !inv.Eof(); inv.Next()) {
+            if (FieldText(inv, "PROD_NAME") == name && FieldText(inv, "WHOLE_NAME") == s.CurrentMudName &&
+                inv.FieldByName("QTY_ONHAND")->AsFloat() >= qty)
+                ownSuffices = true;
+        }
+        inv.GotoBookmark(here);
+        if (ownSuffices &&
+            ShowMessageBox("Do you want to use product from\r" + other + "\r" + "while " + s.CurrentMudName + "\r" +
+                               "appears to have sufficient in product?",
+                           mtConfirmation, mbNo | mbYes) != mrYes)
+            return;
+    }
+    int tank = 0, invertO = 0, invertW = 0;
+    QString tankName;
+    if (s.WarehouseOptionFlags.TankFarm && FieldText(inv, "BULKPRODUCT") == QLatin1String("T") && FTanks) {
+        DoApplyUpdates();
+        FTanks->SelectTank(FieldInt(inv, "WHOLE_UNIQUENUM"), FieldText(inv, "WHOLE_NAME"), FieldText(inv, "PROD_NAME"), 0,
+                           QString(), 0, 0, FixedPoint4::FromValue(qty).Count());
+        if (FTanks->TankAccepted && FTanks->SelectedTankUniqueNum > 0) {
+            qty = double(FTanks->SelectedQuantity) / 10000.0;
+            tank = FTanks->SelectedTankUniqueNum;
+            tankName = FTanks->SelectedTankName;
+            invertO = FTanks->SelectedInvertO;
+            invertW = FTanks->SelectedInvertW;
+        }
+    }
+    QString previousDanger;
+    if (!s.WarehouseOptionFlags.SortTicketProducts && HasRow(&items)) {
+        items.Last();
+        previousDanger = FieldText(items, "DANGEROUSGOODS");
+    }
+    try {
+        items.Append();
+        for (const char* f : {"BULKPRODUCT", "PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
+                              "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET", "MUDSTOCK_UNIQUENUM", "PROD_UNIQUENUM"})
+            if (TField* src = inv.FindField(QLatin1String(f))) SetField(items, f, src->Value());
+        SetField(items, "PRODBUY_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
+        SetField(items, "MUD_NAME", FieldText(inv, "WHOLE_NAME"));
+        SetField(items, "MUD_UNIQUENUM", FieldInt(inv, "WHOLE_UNIQUENUM"));
+        SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(items, "CREDITQUANTITY", qty);
+        SetField(items, "CREDITQUANTITYFLAG", 0);
+        SetField(items, "CREDITALLOCATED", qty);
+        SetField(items, "CREDITALLOCATEDFLAG", 1);
+        SetField(items, "WEIGHT", FixedPoint4::FromProduct(inv.FieldByName("UNITWEIGHT")->AsFloat(), qty).Value());
+        if (tank > 0) {
+            SetField(items, "TANK_UNIQUENUM", tank);
+            SetField(items, "TANK_NAME", tankName);
+            SetField(items, "INVERT_O", invertO);
+            SetField(items, "INVERT_W", invertW);
+        }
+        if (!s.WarehouseOptionFlags.SortTicketProducts && !previousDanger.isEmpty())
+            SetField(items, "DANGEROUSGOODS", previousDanger);
+        items.Post();
+    } catch (const std::exception&) {
+        if (items.State() == dsInsert) items.Cancel();
+        return;
+    }
+    ApplyLines();
+    Eqty->SetFloatValue(0);
+    SetLookupTextQuiet(QString());
+    GetTotalWeight();
+    SafeSetFocus(ELookUpInventory);
+}
+
+void TFOrderDesk::GetTotalWeight()
+{
+    if (FInTotal || !DM) return;
+    FInTotal = true;
+    struct TReset {
+        bool& F;
+        ~TReset() { F = false; }
+    } reset{FInTotal};
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const bool sorted = s.WarehouseOptionFlags.SortTicketProducts;
+    if (!items.Active() || items.IsEmpty()) {
+        if (!sorted) BTAddPallets->hide();
+        TotalWeight = FixedPoint4();
+        TPTotalWeight->setText("Total Weight 0");
+        TDTotalWeight->setText("Total Shipped Weight 0");
+        return;
+    }
+    const TBookmark here = items.Bookmark();
+    if (sorted) {
+        items.Last();
+        const int mud = FieldInt(items, "MUD_UNIQUENUM");
+        const QString name = FieldText(items, "PROD_NAME_PURCHASED");
+        const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+        const qint64 unit100 = qint64(std::trunc(unit * 100));
+        const int tank = FieldInt(items, "TANK_UNIQUENUM");
+        const QString tankName = FieldText(items, "TANK_NAME");
+        const TBookmark last = items.Bookmark();
+        TBookmark present;
+        for (items.First(); !items.Eof(); items.Next()) {
+            if (items.Bookmark() == last) continue;
+            if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
+                qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100 &&
+                FieldInt(items, "TANK_UNIQUENUM") == tank) {
+                present = items.Bookmark();
+                break;
+            }
+        }
+        if (!present.isEmpty()) {
+            const QString text =
+                !tankName.trimmed().isEmpty()
+                    ? QString::asprintf("Product: %s Weight: %f Tank: %s already present,\rModify the selected QTY.",
+                                        name.toUtf8().constData(), unit, tankName.toUtf8().constData())
+                    : QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
+                                        name.toUtf8().constData(), unit);
+            ShowMessageBox(text, mtError, mbOK);
+            items.GotoBookmark(last);
+            items.Delete();
+            ApplyLines();
+            SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket);
+            if (items.Active()) items.Locate(QStringLiteral("PROD_NAME_PURCHASED"), name, {});
+            return;
+        }
+    }
+    FixedPoint4 total;
+    const bool order = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
+    PalletProductUniqueNum = 0;
+    try {
+        items.First();
+        while (!items.Eof()) {
+            if (FieldInt(items, "PROD_UNIQUENUM") < 1) {
+                items.Delete();
+                continue;
+            }
+            double allocated = items.FieldByName("CREDITALLOCATED")->AsFloat();
+            double shipped = items.FieldByName("CREDITQUANTITY")->AsFloat();
+            const double before = shipped;
+            const double allocatedBefore = allocated;
+            if (order) {
+                if (allocated < 0) allocated = 0;
+                shipped = allocated;
+            } else if (shipped < 0) {
+                shipped = 0;
+            }
+            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), shipped);
+            if (allocated != allocatedBefore || shipped != before ||
+                FixedPoint4::FromValue(items.FieldByName("WEIGHT")->AsFloat()) != w) {
+                items.Edit();
+                items.FieldByName("CREDITALLOCATED")->SetAsFloat(allocated);
+                items.FieldByName("CREDITQUANTITY")->SetAsFloat(shipped);
+                items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+                items.Post();
+            }
+            total += w;
+            if (!sorted && IsPallet(FieldText(items, "PROD_NAME"))) PalletProductUniqueNum = FieldInt(items, "PROD_UNIQUENUM");
+            items.Next();
+        }
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenTicketLines();
+        return;
+    }
+    if (!sorted) {
+        bool show = false;
+        if (PalletProductUniqueNum && HasRow(&items)) {
+            items.Last();
+            show = !IsPallet(FieldText(items, "PROD_NAME")) && items.FieldByName("QTYPALLET")->AsFloat() != 0;
+        }
+        BTAddPallets->setVisible(show);
+    }
+    TotalWeight = total;
+    const QString shown = QString::number(total.Value(), 'f', 4);
+    TPTotalWeight->setText("Total Weight " + shown);
+    TDTotalWeight->setText("Total Shipped Weight " + shown);
+    ApplyLines();
+    if (items.Active() && !here.isEmpty()) {
+        try {
+            items.GotoBookmark(here);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TFOrderDesk::BTAddPalletsClick()
+{
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const QString current = FieldText(inv, "PROD_NAME");
+    ELookUpInventory->SetLookupText(QStringLiteral("*"));
+    if (PalletProductUniqueNum && inv.Locate(QStringLiteral("PROD_UNIQUENUM"), PalletProductUniqueNum, {})) {
+        DBGridInventoryDblClick();
+        EqtyKeyPress();
+    }
+    if (!current.isEmpty()) inv.Locate(QStringLiteral("PROD_NAME"), current, {});
+}
+
+void TFOrderDesk::BTZeroClick()
+{
+    ZeroThreshold = ZeroThreshold == 0 ? -0.00005 : 0;
+    BTZero->SetDown(ZeroThreshold != 0);
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFOrderDesk::PopUpOthersFill()
+{
+    TQVN_Session& s = QVN_Login();
+    BtOthers->SetCaption("Others");
+    PopupOthers->Clear();
+    if (ThinOpen(&DM->ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
+        const QString chosen = ReadRegistryString("DT " + s.CurrentMudName);
+        for (DM->ThinOtherWholeSalers.First(); !DM->ThinOtherWholeSalers.Eof(); DM->ThinOtherWholeSalers.Next()) {
+            const QString name = FieldText(DM->ThinOtherWholeSalers, "WHOLE_NAME");
+            TMenuItem* item = PopupOthers->AddItem(name, FieldInt(DM->ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
+            item->OnClick = [this](TMenuItem* it) {
+                TQVN_Session& ss = QVN_Login();
+                OwnerText = QString::number(it->Tag);
+                ELookUpInventory->SetLookupText(QStringLiteral("#"));
+                if (!it->Checked()) {
+                    WriteRegistryString("DT " + ss.CurrentMudName, it->Caption());
+                    for (int i = 0; i < PopupOthers->Count(); ++i) PopupOthers->Items(i)->SetChecked(PopupOthers->Items(i) == it);
+                }
+            };
+        }
+    }
+    BtOthers->setVisible(PopupOthers->Count() > 0);
+}
+
+void TFOrderDesk::BtOthersClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const QString home = QString::number(s.MudBuySellUniqueNum);
+    if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
+        if (OwnerText != home) {
+            OwnerText = home;
+            ELookUpInventory->SetLookupText(QStringLiteral("#"));
+        } else {
+            PopupOthers->Popup(x() + width() - 8, y() + 24);
+        }
+        return;
+    }
+    OwnerText = OwnerText == QLatin1String("%%") ? home : QStringLiteral("%%");
+    BtOthers->SetDown(OwnerText == QLatin1String("%%"));
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFOrderDesk::DBGridDTCheckDblClick()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&items) || items.FieldByName("CREDITQUANTITY")->AsFloat() != 0) return;
+    items.Edit();
+    items.FieldByName("CREDITQUANTITY")->SetAsFloat(items.FieldByName("CREDITALLOCATED")->AsFloat());
+    items.Post();
+    ApplyLines();
+    GetTotalWeight();
+}

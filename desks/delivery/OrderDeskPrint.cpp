@@ -1,0 +1,393 @@
+// The order desk's print path: the checks before a ticket prints, the pick list of an
+// order and the delivery ticket of a listed ticket, the two posting routines the preview
+// runs before it prints, and the revert of a listed ticket to an order.
+
+#include "desks/delivery/OrderDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "platform/data/DataError.h"
+#include "app/LogoCache.h"
+#include "app/MyMessages.h"
+#include "app/PostingRoutine.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <exception>
+
+using namespace OrderDeskShared;
+
+namespace {
+
+// A server call that failed: no row back, or the server reported an error for it.
+bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+
+QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
+
+}  // namespace
+
+void TFOrderDesk::Step(const QString& name)
+{
+    if (OnStep) OnStep(name);
+}
+
+void TFOrderDesk::BtPrintClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    // Every way out enables the button again and selects the ticket in the list again.
+    struct TOnExit {
+        TFOrderDesk* D;
+        ~TOnExit()
+        {
+            D->BtPrint->setEnabled(true);
+            D->DBGridReprint->UnselectAll();
+            if (D->ThinOrders.Active())
+                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+        }
+    } onExit{this};
+    BtPrint->setEnabled(false);
+    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint->SelectedList().isEmpty() &&
+        !HasRow(&ThinOrders)) {
+        ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
+        return;
+    }
+    TFBase::BtPrintClick();
+    s.CompletedDateTime = QDateTime();
+    DoApplyUpdates();
+    CommitRetain();
+
+    if (onReprint) {
+        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return;
+        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
+            (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum == 0)) {
+            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first",
+                           mtError, mbOK);
+            return;
+        }
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    }
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        ShowMessageBox("System MudCompany Error\rW=" + QString::number(s.CurrentHouseUniqueNum) +
+                           " M=" + QString::number(s.CurrentMudUniqueNum),
+                       mtError, mbOK);
+        return;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    const int ticket = s.CurrentTicketUniqueNum;
+    try {
+        ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "D", ticket});
+    } catch (const std::exception&) {
+    }
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    ThinOpen(&ThinTicketHeader, {ticket});
+    const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
+    const QString filter = (type == FVariant.List || type == FVariant.Final) ? "T" : "F";
+    const bool keepOrder = s.WarehouseOptionFlags.SortTicketProducts ||
+                           FieldText(DM->ThinMudCompanies, "SORTTICKETPRODUCTS") == QLatin1String("T");
+    const QString dangerOrder = QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    ThinTicketItemsDanger.SetOrderBy(keepOrder ? dangerOrder : QString());
+    // A listed ticket printed before prints as a first print of its pick list again.
+    QString headerPrinted = FieldText(ThinTicketHeader, "PRINTED");
+    if (type != FVariant.Final && headerPrinted == QLatin1String("T")) headerPrinted = "F";
+    ThinOpen(&ThinTicketItemsDanger, {ticket, filter});
+    ThinOpen(&ThinTicketItemsNoDanger, {ticket, filter});
+    ThinTicketItemsDanger.SetOrderBy(dangerOrder);
+    ThinOpen(&ThinTicketItemsWT, {ticket});
+
+    auto toEditTicket = [this] { GoToTab(Tab_Ticket); };
+    if (headerPrinted != QLatin1String("T") && ThinTicketItemsDanger.IsEmpty() && ThinTicketItemsNoDanger.IsEmpty() &&
+        (!DM->ThinRentalUnits.Active() || DM->ThinRentalUnits.IsEmpty())) {
+        ShowMessageBox(QStringLiteral("Nothing to Print/Post"), mtInformation, mbOK);
+        if (PageControl->ActivePage() != Tab_DTCheck) GoToTab(Tab_Products);
+        return;
+    }
+    const QString sales = FieldText(ThinTicketHeader, "SALES_TYPE");
+    const int cust = FieldInt(ThinTicketHeader, "CUST_UNIQUENUM");
+    const int shipSite = FieldInt(ThinTicketHeader, "SHIPTOSITE_UNIQUENUM");
+    const bool completed = !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull();
+    auto stop = [&](const QString& text, int buttons = mbRetry) {
+        ShowMessageBox(text, mtError, buttons);
+        toEditTicket();
+    };
+    if (headerPrinted != QLatin1String("T") || type != FVariant.Final) {
+        if (sales == "C" && cust == 0) return stop("Sold to Customer Missing");
+        if (sales == "W" && shipSite == 0) return stop("Ship to Site Missing");
+        if (!HasRight(urCannotEditCustomers) && sales == "W" && cust == 0) return stop("LSD Customer Missing");
+        if (sales == "M" && shipSite == 0 && !completed) return stop("Ship to LSD Missing");
+        if (cust == 0) return stop("Sold to Mud Company Missing");
+        const QString po = FieldText(ThinTicketHeader, "PURCHASEORDER");
+        DM->ThinQuery.SetSQLText("SELECT DUP_TICKET_ID  FROM CHECK_DUP_DT_PO ('" + QString::number(ticket) + "'," +
+                                 QuotedSql(po) + ")");
+        if (ThinOpen(&DM->ThinQuery, {}) && !FieldText(DM->ThinQuery, "DUP_TICKET_ID").trimmed().isEmpty())
+            return stop("Purchase Order: " + po + "\r" + "has already been used by TicketID: " +
+                            FieldText(DM->ThinQuery, "DUP_TICKET_ID"),
+                        mbOK);
+        if (s.UseUSACounties && !completed && FieldInt(ThinTicketHeader, "COUNTY_UNIQUENUM") == 0 &&
+            ShowMessageBox(QStringLiteral("Ticket County is missing\r\rDo you want to Post this ticket without County "
+                                          "information"),
+                           mtWarning, mbYes | mbNo) != mrYes) {
+            toEditTicket();
+            return;
+        }
+        if (!s.PreviewOnly && s.WarehouseOptionFlags.CarrierRequired && type == FVariant.List && !completed &&
+            FieldInt(ThinTicketHeader, "CARRIER_UNIQUENUM") == 0)
+            return stop("Ticket Carrier is missing\r\rYou can't Post this ticket without an Carrier", mbOK);
+    }
+    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
+        return;
+    }
+    ComingTicketId.clear();
+    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "F"}))
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    try {
+        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, false);
+        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), false);
+    } catch (const std::exception&) {
+        // A ticket prints without its logo rather than not at all.
+    }
+
+    if (type == FVariant.Prepared) {
+        // The pick list of an order; listing it takes the job number.
+        if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
+        else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); });
+        OutputFolderKind = 2;
+        const QString listId = "P/L" + QString::asprintf("%6.6d", FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
+        ppDTReportStartFirstPass(ppPLReport, true);
+        PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkDTList], true);
+        ClearPostingRoutine(ppPLReport);
+        if (s.ReportPrinted) {
+            ThinOpen(&DM->ThinTickets, {ticket});
+            const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
+            if (!s.LastReportFileName.isEmpty() && !newId.isEmpty())
+                s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+            try {
+                ThinOpen(&DM->ThinPost_DTT, {ticket, s.CurrentMudName, 0});
+                CommitRetain();
+            } catch (const std::exception&) {
+            }
+        }
+        if (!s.PrintQueueRunning) GoToTab(Tab_Orders);
+    } else {
+        if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty())
+            ThinTicketHeader.FieldByName("TICKET_ID")->SetAsString(ComingTicketId);
+        if (s.ProductValuesChanged) {
+            ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
+                             QString::number(ticket));
+            ThinTicketItemsDanger.ReopenKeepPosition();
+            ThinTicketItemsNoDanger.ReopenKeepPosition();
+            s.ProductValuesChanged = false;
+        }
+        ThinOpen(&DM->ThinTickets, {ticket});
+        const bool valued = s.UseProductValues && s.PrintProductValues;
+        qvn::report::TppReport& report = valued ? ppDTVReport : ppDTReport;
+        RunningValueTotal = 0;
+        ValueMissing = false;
+        // A ticket posted by a print that failed before it was numbered still needs its
+        // routine: only a posted and numbered ticket prints without one.
+        if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T") && FieldInt(ThinTicketHeader, "TICKET_NO") > 0)
+            ClearPostingRoutine(report);
+        else
+            SetPostingRoutine(report, [this] { return PostTicketOnPrint(); });
+        ppDTReportStartFirstPass(report, false);
+        PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), "DELIVERY TICKET", headerPrinted,
+                    FieldText(ThinTicketHeader, "ADJUSTMENT").isEmpty() ? "F" : FieldText(ThinTicketHeader, "ADJUSTMENT"),
+                    report, PrinterValues[pkDT]);
+        ClearPostingRoutine(report);
+    }
+    if (s.PrintQueueRunning) return;
+    if (type != FVariant.Final && type != FVariant.Prepared) {
+        GoToTab(Tab_DT);
+        PrintCreatedSecondaryTickets();
+    } else if (type == FVariant.Final || onReprint) {
+        if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
+        if (PrintMode != 2 && PrintMode == 0 && !s.LastReportFileName.isEmpty())
+            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+    }
+}
+
+bool TFOrderDesk::PostPickListOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    try {
+        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
+        // The job number is given once: a cancelled print, a second Print or a list
+        // reverted to an order keeps the number and the id it has.
+        const bool hasId = FieldText(tickets, "TICKET_ID").startsWith(QLatin1String("P/L"));
+        const bool listed = FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == "P";
+        if (!hasId || !listed) {
+            int job = 0;
+            if (!hasId) {
+                // The number comes from the server in the transaction that lists the ticket.
+                TThinClientDataSet next;
+                next.Name = QStringLiteral("ThinNextJobNo");
+                next.SetThinClientSocket(tickets.ThinClientSocket());
+                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
+                if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) {
+                    ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
+                    return false;
+                }
+                job = FieldInt(next, "JOBNO");
+                Step("job number");
+            }
+            tickets.Edit();
+            SetField(tickets, "TICKET_TYPE", FVariant.List);
+            if (job) {
+                SetField(tickets, "TICKET_ID", "P/L" + QString::asprintf("%6.6d", job));
+                SetField(tickets, "JOBNO", job);
+            }
+            SetField(tickets, "POSTED", "P");
+            tickets.Post();
+            SQLErrorRaised = false;
+            tickets.ApplyCachedUpdates(2);
+            if (SQLErrorRaised) throw EDatabaseError("listing refused");
+            Step("listed");
+        }
+        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
+        ThinOpen(&ThinTicketHeader, {s.CurrentTicketUniqueNum});  // the list prints its id
+        return FieldText(tickets, "POSTED") == QLatin1String("P");
+    } catch (const std::exception&) {
+        try {
+            if (tickets.Active()) tickets.CancelPendingChanges();
+            ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+bool TFOrderDesk::PostTicketOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    try {
+        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
+        s.CurrentTicketUniqueNum = ticket;
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
+        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == FVariant.Final && FieldText(tickets, "POSTED") == "T";
+        if (FieldText(tickets, "POSTED") != QLatin1String("T") && !PostTicket(true)) return false;
+        if (FieldInt(tickets, "TICKET_NO") == 0) {
+            TThinClientDataSet& next = DM->ThinGetNextTicketNo;
+            if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "T"}), next)) return false;
+            Step("numbered");
+            tickets.Edit();
+            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
+            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
+            tickets.Post();
+            tickets.ApplyCachedUpdates(2);
+            ThinOpen(&ThinTicketHeader, {ticket});
+        }
+        if (!wasPosted) {
+            TThinClientDataSet& post = DM->ThinPost_DT;
+            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName, 0}), post)) return false;
+            Step("posted");
+            CommitRetain();
+            if (ServerErrorRaised(&DM->ThinQuery)) return false;
+        }
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T")) return false;
+        s.CompletedDateTime = QDateTime::currentDateTime();
+        return true;
+    } catch (const std::exception&) {
+        if (tickets.Active()) tickets.CancelPendingChanges();
+        return false;
+    }
+}
+
+bool TFOrderDesk::PostTicket(bool /*Final*/)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    TWaitScope wait;
+    try {
+        TThinClientDataSet& present = DM->ThinTicketPresent;
+        if (!ThinOpen(&present, {s.CurrentTicketUniqueNum})) {
+            // Gone from the server: nothing to post.  A failed request is no answer.
+            return !ServerErrorRaised(&present);
+        }
+        Step("present");
+        if (FieldText(tickets, "SALES_TYPE") == QLatin1String("C") &&
+            (FieldInt(tickets, "SOLDTOSITE_UNIQUENUM") || FieldInt(tickets, "SHIPTOSITE_UNIQUENUM"))) {
+            tickets.Edit();
+            tickets.FieldByName("SOLDTOSITE_UNIQUENUM")->Clear();
+            tickets.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
+            tickets.Post();
+        }
+        // The weight posted is this ticket's own: the sum of its rounded line weights now,
+        // not whatever total the desk last computed for another ticket.
+        FixedPoint4 total;
+        {
+            TThinClientDataSet items;
+            items.Name = QStringLiteral("ThinTicketItems");
+            items.SetThinClientSocket(tickets.ThinClientSocket());
+            items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            if (ThinOpen(&items, {s.CurrentTicketUniqueNum}))
+                for (items.First(); !items.Eof(); items.Next())
+                    total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
+                                                      items.FieldByName("CREDITQUANTITY")->AsFloat());
+        }
+        if (total != FixedPoint4::FromValue(tickets.FieldByName("TOTALWEIGHT")->AsFloat())) {
+            tickets.Edit();
+            tickets.FieldByName("TOTALWEIGHT")->SetAsFloat(total.Value());
+            tickets.Post();
+        }
+        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
+            tickets.Edit();
+            tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
+            tickets.Post();
+        }
+        tickets.ApplyCachedUpdates(2);
+        TThinClientDataSet& finalPost = DM->ThinFinalPost;
+        if (Failed(ThinOpen(&finalPost, {FieldInt(tickets, "TICKET_UNIQUENUM"), FVariant.Final}), finalPost)) return false;
+        Step("final post");
+        CommitRetain();
+        if (ServerErrorRaised(&DM->ThinQuery)) return false;
+    } catch (const std::exception&) {
+        if (tickets.Active()) tickets.CancelPendingChanges();
+        return false;
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+    return true;
+}
+
+void TFOrderDesk::BtRevertClick()
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Delivery Order?", mtConfirmation,
+                       mbYes | mbNo) != mrYes)
+        return;
+    TWaitScope wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    try {
+        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + QuotedSql(type.left(1) + "P") +
+                         " where Ticket_Type = " + QuotedSql(type) + " and Ticket_UniqueNum = " + QString::number(key));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}

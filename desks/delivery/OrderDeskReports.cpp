@@ -1,0 +1,432 @@
+// The order desk's three reports: the pick list, the delivery ticket and the valued
+// delivery ticket, with the text rules of their heading, lines and footer.
+
+#include "desks/delivery/OrderDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/TicketFooter.h"
+#include "app/Utils.h"
+#include "platform/data/Field.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+using namespace qvn::report;
+
+namespace {
+
+QString Header(TFOrderDesk* d, const char* field) { return FieldText(d->ThinTicketHeader, QLatin1String(field)).trimmed(); }
+
+QString PipeText(TppDataPipeline* p, const char* field)
+{
+    return p ? p->GetFieldValue(QLatin1String(field)).toString().trimmed() : QString();
+}
+double PipeFloat(TppDataPipeline* p, const char* field) { return p ? p->GetFieldValue(QLatin1String(field)).toDouble() : 0; }
+
+// A class number with one decimal unless it is whole.
+QString ClassText(double v)
+{
+    return v == std::floor(v) ? QString::number(qint64(v)) : QString::number(v, 'f', 1);
+}
+
+// Equal once blanks, dots, underscores and dashes are left out.
+bool SameIgnoringMarks(const QString& a, const QString& b)
+{
+    return RemoveChars(" ._-", a).compare(RemoveChars(" ._-", b), Qt::CaseInsensitive) == 0;
+}
+
+QString CityProvince(const QString& city, const QString& province)
+{
+    const QString t = city + ", " + province;
+    return t.trimmed() == "," ? QString() : t;
+}
+
+}  // namespace
+
+QString TFOrderDesk::SoldToText(int line) const
+{
+    auto* self = const_cast<TFOrderDesk*>(this);
+    const QString sales = Header(self, "SALES_TYPE");
+    const bool prefix = QVN_Login().WarehouseOptionFlags.PrintLsdPrefix;
+    switch (line) {
+    case 0:
+        return "Cust: " + Header(self, "CUST_NAME");
+    case 1: {
+        QString t = sales == "W" ? (prefix ? "LSD: " : "") + Header(self, "LSDSOLDTO") : Header(self, "CUST_ADDRESS");
+        return SameIgnoringMarks(t, Header(self, "WELLNAME")) ? QString() : t;
+    }
+    case 2:
+        return sales == "W" ? (prefix ? "Well: " : "") + Header(self, "WELLNAME")
+                            : CityProvince(Header(self, "CUST_CITY"), Header(self, "CUST_PROVINCE"));
+    default:
+        return sales == "W" ? (prefix ? "Rig:  " : "") + Header(self, "RIG") : Header(self, "CUST_POSTALCODE");
+    }
+}
+
+QString TFOrderDesk::ShipToText(int line) const
+{
+    auto* self = const_cast<TFOrderDesk*>(this);
+    const QString sales = Header(self, "SALES_TYPE");
+    const bool prefix = QVN_Login().WarehouseOptionFlags.PrintLsdPrefix;
+    const bool destHouse = FieldInt(ThinTicketHeader, "DEST_HOUSE_UNIQUENUM") > 0;
+    switch (line) {
+    case 0:
+        return sales == "C" ? Header(self, "SHIPTO_CUST_NAME")
+                            : (prefix ? "Oper: " : "") + Header(self, "SHIP_TO_CUST_NAME");
+    case 1:
+        if (sales != "C") return (prefix ? "LSD: " : "") + Header(self, "LSDSHIPTO");
+        return destHouse ? "C/O: " + Header(self, "DEST_HOUSE_NAME") : Header(self, "SHIPTO_CUST_ADDRESS");
+    case 2:
+        if (sales != "C") return Header(self, "WELLNAME").isEmpty() ? QString() : "Well: " + Header(self, "WELLNAME");
+        return destHouse ? Header(self, "DEST_HOUSE_ADDRESS")
+                         : CityProvince(Header(self, "SHIPTO_CUST_CITY"), Header(self, "SHIPTO_CUST_PROVINCE"));
+    default:
+        if (sales != "C") return Header(self, "RIG").isEmpty() ? QString() : "Rig: " + Header(self, "RIG");
+        if (destHouse) return CityProvince(Header(self, "DEST_HOUSE_CITY"), Header(self, "DEST_HOUSE_PROVINCE"));
+        return Header(self, "SHIPTO_CUST_POSTALCODE") +
+               (Header(self, "SHIPTO_CUST_TEL").isEmpty() ? QString() : "  TEL: " + Header(self, "SHIPTO_CUST_TEL"));
+    }
+}
+
+QString TFOrderDesk::ProductNameMemo(TppDataPipeline* lines, bool dangerous)
+{
+    QStringList out;
+    const QString name = PipeText(lines, "PROD_NAME");
+    const QString desc = PipeText(lines, "DANGEROUSDESC");
+    if (dangerous) {
+        if (QVN_Login().UseProductValues) {
+            QString second = (desc.isEmpty() ? name : desc) + ", Class  " + ClassText(PipeFloat(lines, "PRIMARYCLASS"));
+            if (PipeFloat(lines, "SUBCLASS1") > 0) second += "(" + ClassText(PipeFloat(lines, "SUBCLASS1")) + ")";
+            if (PipeFloat(lines, "SUBCLASS2") > 0) second += "(" + ClassText(PipeFloat(lines, "SUBCLASS2")) + ")";
+            if (PipeFloat(lines, "UN") != 0) second += ", UN" + QString::number(qint64(PipeFloat(lines, "UN")));
+            if (!PipeText(lines, "PACKAGEGROUP").isEmpty()) second += ", PG " + PipeText(lines, "PACKAGEGROUP");
+            if (!desc.isEmpty()) out << name;
+            out << second;
+        } else {
+            if (!desc.isEmpty()) out << desc;
+            out << name;
+        }
+    } else {
+        out << name;
+    }
+    const QString lots = PipeText(lines, "LOTS");
+    if (!lots.isEmpty() && (!Header(this, "TICKET_ID").startsWith("DT") ||
+                            PipeText(lines, "PROD_UNIQUENUM") == PipeText(lines, "PRODBUY_UNIQUENUM")))
+        out << "Lots: " + lots;
+    const QString note = PipeText(lines, "NOTE");
+    if (!note.isEmpty()) {
+        out << "Note: " + note;
+        if (!dangerous) out << " ";
+    }
+    if (dangerous && out.size() > 1 && !out.last().isEmpty()) out << QString();
+    return out.join('\n');
+}
+
+void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
+{
+    TQVN_Session& s = QVN_Login();
+    // Shown whenever it applies to this ticket: hiding it for one ticket never hides it
+    // for the next ticket this desk prints.
+    TdgDeclaration.clear();
+    const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
+    const bool referenced = !Header(this, "REF_TICKET_ID").isEmpty();
+    const bool emergencyTel = Header(this, "USETELFOREMERG") == QLatin1String("T");
+    if (!usa && !referenced && !(pickList && emergencyTel)) {
+        TdgDeclaration =
+            QStringLiteral("I hereby declare that the contents of this consignment are fully and accurately described "
+                           "above by the proper shipping name, are properly classified and packaged, have dangerous "
+                           "goods safety marks properly affixed or displayed on them, and are in all respects in proper "
+                           "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
+            "\n\nPrepared by ________________________       Printed by " + s.UserFullName + "\n";
+    }
+    if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT")) memo->Visible = !TdgDeclaration.isEmpty();
+    if (auto* un = report.Find<TppLabel>("ppLabelUN")) un->Visible = s.CurrentHouseCountry.toUpper() == "CANADA";
+}
+
+void TFOrderDesk::BuildReports()
+{
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinTicketHeader, "ThinTicketHeader", "SELECT * FROM DT_TICKET_HEADER (:TICKET_UNIQUENUM)");
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
+          "SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+    ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
+          "SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+
+    auto heading = [this](TppBand* band, const QString& title, bool pickList) {
+        band->Height = 3.1;
+        band->Dynamic = true;
+        auto* whole = band->Add<TppDBText>("ppDBTextMudName", 0.3, 0.1, 3.5, 0.25);
+        whole->DataPipeline = &DM->ppDBThinWholeSalers;
+        whole->DataField = "MUD_NAME";
+        auto* addr = band->Add<TppDBText>("ppDBTextAddress", 0.3, 0.35, 3.5, 0.2);
+        addr->DataPipeline = &DM->ppDBThinWholeSalers;
+        addr->DataField = "ADDRESS";
+        auto* city = band->Add<TppVariable>("ppDBTextCity", 0.3, 0.55, 3.5, 0.2);
+        city->OnCalc = [](TppComponent*, QVariant& v) {
+            v = CityProvince(FieldText(DM->ThinWholeSalers, "CITY").trimmed(), FieldText(DM->ThinWholeSalers, "PROVINCE").trimmed());
+        };
+        auto* tel = band->Add<TppVariable>("DBWholeSalerTel", 0.3, 0.75, 3.5, 0.2);
+        tel->OnCalc = [this](TppComponent*, QVariant& v) {
+            const bool canutec = FieldText(DM->ThinWholeSalers, "CANUTEC") == "T" && Header(this, "USETELFOREMERG") != "T";
+            v = (canutec ? "Office Number: " : "24 Hour Number: ") +
+                (Header(this, "USETELFOREMERG") == "T" ? Header(this, "TEL") : FieldText(DM->ThinWholeSalers, "TEL").trimmed());
+        };
+        band->Add<TppLabel>("ppListTitle", 4.2, 0.1, 3.5, 0.3)->Caption = title;
+        auto* id = band->Add<TppVariable>("ppDBTicketId", 4.2, 0.45, 3.5, 0.25);
+        id->OnCalc = [this, pickList](TppComponent*, QVariant& v) {
+            v = pickList ? Header(this, "TICKET_ID") : "D/T  " + FormatTicketIdLabel(Header(this, "TICKET_ID"));
+        };
+        if (pickList) {
+            band->Add<TppLabel>("ppLabelJob", 4.2, 0.75, 0.6, 0.2)->Caption = "JOB";
+            auto* job = band->Add<TppVariable>("ppDBJobNo", 4.8, 0.75, 1.5, 0.2);
+            job->OnCalc = [this](TppComponent*, QVariant& v) {
+                v = QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "JOB_NO"));
+            };
+            auto* adj = band->Add<TppLabel>("LAdjustment", 6.2, 0.75, 1.5, 0.2);
+            adj->Caption = "Adjustment Ticket";
+            adj->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "ADJUSTMENT") == "T"; };
+        } else {
+            auto* copy = band->Add<TppDBText>("ppCopyCaption", 4.2, 0.75, 3.5, 0.2);
+            copy->DataField = "TICKETTYPE";
+        }
+        auto* refer = band->Add<TppVariable>("ppDBRef_Ticket_Id", 4.2, 0.95, 3.5, 0.2);
+        refer->OnCalc = [this](TppComponent*, QVariant& v) {
+            const QString ref = Header(this, "REF_TICKET_ID");
+            v = "REF: " + (ref.isEmpty() ? "JOB " + QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "PICK_JOBNO")) : ref);
+        };
+        band->Add<TppLabel>("ppLSoldTo", 0.3, 1.2, 1, 0.2)->Caption = "SOLD TO:";
+        band->Add<TppLabel>("ppLShipTo", 4.2, 1.2, 1, 0.2)->Caption = "SHIP TO:";
+        for (int i = 0; i < 4; ++i) {
+            auto* sold = band->Add<TppVariable>(QString("ppSoldTo%1").arg(i), 0.3, 1.4 + 0.2 * i, 3.7, 0.2);
+            sold->OnCalc = [this, i](TppComponent*, QVariant& v) { v = SoldToText(i); };
+            auto* ship = band->Add<TppVariable>(QString("ppShipTo%1").arg(i), 4.2, 1.4 + 0.2 * i, 3.7, 0.2);
+            ship->OnCalc = [this, i](TppComponent*, QVariant& v) { v = ShipToText(i); };
+        }
+        band->Add<TppLabel>("ppLPO", 0.3, 2.3, 1.4, 0.2)->Caption = "PURCHASE ORDER";
+        auto* po = band->Add<TppDBText>("ppDBPO", 1.8, 2.3, 2, 0.2);
+        po->DataPipeline = &ppDBTicketHeader;
+        po->DataField = "PURCHASEORDER";
+        band->Add<TppLabel>("ppLOrderedBy", 4.2, 2.3, 1.2, 0.2)->Caption = "ORDERED BY";
+        auto* by = band->Add<TppDBText>("ppDBOrderBy", 5.5, 2.3, 2, 0.2);
+        by->DataPipeline = &ppDBTicketHeader;
+        by->DataField = "ORDERBY";
+        auto* sale = band->Add<TppVariable>("ppSaleType", 0.3, 2.55, 2.5, 0.2);
+        sale->OnCalc = [this](TppComponent*, QVariant& v) {
+            const QString t = Header(this, "SALES_TYPE");
+            v = t == "W" ? "Wellsite Sale" : t == "C" ? "Customer Sale" : "Mud Company Sale";
+        };
+        auto* voided = band->Add<TppLabel>("ppVOID", 3, 2.55, 2, 0.3);
+        voided->Caption = "VOID      VOID";
+        voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
+        auto* preview = band->Add<TppLabel>("ppPreview", 5.5, 2.55, 2, 0.3);
+        preview->Caption = "PREVIEW";
+        preview->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().PreviewOnly; };
+    };
+
+    auto lineBand = [this](TppSubReport* sub, TppDBPipeline* lines, bool dangerous, bool summed, bool valued) {
+        TppChildReport* c = sub->Report();
+        c->DataPipeline = lines;
+        TppBand* band = nullptr;
+        if (summed) {
+            for (const char* f : {"DANGEROUSGOODS", "PROD_NAME", "PROD_CODE"}) c->AddGroup(QString("ppGroup") + f, f, false, false);
+            if (!valued) c->AddGroup("ppGroupTank", "TANK_UNIQUENUM", false, false);
+            TppGroup* g = c->AddGroup("ppGroupUnitWeight", "UNITWEIGHT", false, true);
+            band = g->FooterBand;
+            c->DetailBand()->Height = 0;
+            c->DetailBand()->Visible = false;
+            auto* qty = band->Add<TppDBCalc>("ppQtyDelivered", 0.1, 0.02, 0.9, 0.2);
+            qty->DataPipeline = lines;
+            qty->DataField = "CREDITQUANTITY";
+            qty->ResetGroup = g;
+            qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
+            auto* weight = band->Add<TppDBCalc>("ppWeight", 6.3, 0.02, 1.0, 0.2);
+            weight->DataPipeline = lines;
+            weight->DataField = "WEIGHT";
+            weight->ResetGroup = g;
+        } else {
+            band = c->DetailBand();
+            auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 0.9, 0.2);
+            qty->DataPipeline = lines;
+            qty->DataField = "CREDITALLOCATED";
+            qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
+            auto* weight = band->Add<TppDBText>("ppWeight", 6.3, 0.02, 1.0, 0.2);
+            weight->DataPipeline = lines;
+            weight->DataField = "WEIGHT";
+        }
+        band->Dynamic = true;
+        band->Height = 0.25;
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 3.6, 0.2);
+        name->Stretch = true;
+        name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
+            out = ProductNameMemo(lines, dangerous).split('\n');
+        };
+        name->OnDrawCommandCreate = [lines](TppComponent*, TppDrawCommand& cmd) {
+            cmd.Tag = lines->GetFieldValue(QStringLiteral("PROD_UNIQUENUM"));
+        };
+        name->OnDrawCommandClick = [this](TppComponent*, TppDrawCommand& cmd) {
+            if (!HasNamedWindow(QStringLiteral("TFCustomer_Products"))) return;
+            if (QWidget* w = CreateNamedWindow(QStringLiteral("TFCustomer_Products"), this)) {
+                w->setProperty("TicketId", Header(this, "TICKET_ID"));
+                w->setProperty("ProdUniqueNum", cmd.Tag);
+                w->show();
+            }
+        };
+        auto* code = band->Add<TppDBText>("ppProdCode", 4.8, 0.02, 0.8, 0.2);
+        code->DataPipeline = lines;
+        code->DataField = "PROD_CODE";
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", 5.6, 0.02, 0.7, 0.2);
+        unit->DataPipeline = lines;
+        unit->DataField = "UNITWEIGHT";
+        unit->OnGetText = [lines](TppComponent*, QString& t) {
+            if (!QVN_Login().WarehouseOptionFlags.SortTicketProducts &&
+                PipeText(lines, "PROD_NAME").toUpper().startsWith("PALLET") && PipeFloat(lines, "UNITWEIGHT") == 0)
+                t.clear();
+        };
+        if (dangerous) {
+            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.35, 0.02, 0.4, 0.2);
+            cls->DataPipeline = lines;
+            cls->DataField = "PRIMARYCLASS";
+            cls->OnGetText = [](TppComponent* s, QString& t) { DropZeroDecimals(nullptr, t); (void)s; };
+            auto* un = band->Add<TppDBText>("ppUN", 7.75, 0.02, 0.5, 0.2);
+            un->DataPipeline = lines;
+            un->DataField = "UN";
+            un->OnGetText = [](TppComponent*, QString& t) {
+                if (t.toDouble() == 0) t.clear();
+            };
+        }
+        if (valued) {
+            auto* each = band->Add<TppVariable>("ppCostEach", 7.35, 0.02, 0.6, 0.2);
+            each->OnCalc = [this, lines](TppComponent*, QVariant& v) {
+                const QVariant value = lines->GetFieldValue(QStringLiteral("PROD_VALUE"));
+                if (value.isNull() && !PipeText(lines, "PROD_NAME").isEmpty()) {
+                    ValueMissing = true;
+                    v = QStringLiteral("N/A");
+                } else {
+                    v = QString::number(value.toDouble(), 'f', 2);
+                }
+            };
+            auto* cost = band->Add<TppVariable>("ppTotalCost", 7.95, 0.02, 0.6, 0.2);
+            cost->OnCalc = [this, lines](TppComponent*, QVariant& v) {
+                const double c = PipeFloat(lines, "CREDITQUANTITY") * PipeFloat(lines, "PROD_VALUE");
+                RunningValueTotal += c;
+                v = QString::number(c, 'f', 2);
+            };
+        }
+        if (dangerous) {
+            TppBand* sum = c->SummaryBand();
+            sum->Height = 0.5;
+            sum->Dynamic = true;
+            sum->Add<TppLabel>("ppLDGWeight", 4.4, 0.02, 1.9, 0.2)->Caption =
+                QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
+            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 6.3, 0.02, 1.0, 0.2);
+            dg->DataPipeline = lines;
+            dg->DataField = "WEIGHT";
+        }
+    };
+
+    auto body = [this, heading, lineBand](TppReport& r, const QString& title, bool pickList, bool valued) {
+        r.PrinterSetup.PrinterName = "Default";
+        TppBand* head;
+        if (pickList) {
+            r.DataPipeline = &ppDBTicketHeader;
+            head = r.HeaderBand();
+        } else {
+            r.DataPipeline = &DM->ppDBThinTicketCopies;
+            TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
+            copies->NewPage = true;
+            head = copies->HeaderBand;
+        }
+        heading(head, title, pickList);
+        TppBand* d = r.DetailBand();
+        d->Dynamic = true;
+        d->Height = 1.2;
+        auto* danger = d->Add<TppSubReport>("ppSubReport1", 0, 0, 8, 0.3);
+        danger->Stretch = true;
+        lineBand(danger, &ppDBTicketItemsDanger, true, !pickList, valued);
+        auto* other = d->Add<TppSubReport>("ppSubReport2", 0, 0.35, 8, 0.3);
+        other->Stretch = true;
+        lineBand(other, &ppDBTicketItemsNoDanger, false, !pickList, valued);
+        auto* tdg = d->Add<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT", 0.3, 0.7, 7.5, 0.2);
+        tdg->Stretch = true;
+        tdg->OnGetMemo = [this](TppComponent* c, QStringList& lines) {
+            c->Visible = !TdgDeclaration.isEmpty();
+            if (c->Visible) lines = TdgDeclaration.split('\n');
+        };
+        auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.9, 7.5, 0.2);
+        desc->DataPipeline = &ppDBTicketHeader;
+        desc->DataField = "DESCRIPTION";
+        desc->Stretch = true;
+        auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 1.0, 7.5, 0.2);
+        pick->Stretch = true;
+        pick->OnGetMemo = [this, pickList](TppComponent* c, QStringList& lines) {
+            const QString text = Header(this, "PICKCOMMENT");
+            c->Visible = !text.isEmpty();
+            if (c->Visible) lines = QStringList{(pickList ? "PICKLIST COMMENTS: " : "") + text};
+        };
+        if (pickList) d->Add<TppLabel>("ppLSubjectToCount", 0.3, 1.1, 4, 0.2)->Caption = "SUBJECT TO WAREHOUSE COUNT";
+        if (valued) {
+            auto* total = d->Add<TppMemo>("ppMemoTotal", 4.3, 1.1, 3.5, 0.2);
+            total->OnGetMemo = [this](TppComponent*, QStringList& lines) {
+                lines = QStringList{(ValueMissing ? QStringLiteral("Approximate Total Cost")
+                                                  : QStringLiteral("Total Cost (applicable taxes not included)")) +
+                                    "  " + QString::number(RunningValueTotal, 'f', 2)};
+                RunningValueTotal = 0;
+            };
+        }
+        TppBand* foot = r.FooterBand();
+        foot->Height = 1.2;
+        auto* carrier = foot->Add<TppVariable>("ppCarrier", 0.3, 0.05, 3.5, 0.2);
+        carrier->OnCalc = [this](TppComponent*, QVariant& v) { v = "CARRIER : " + Header(this, "CARRIER_NAME"); };
+        auto* unit = foot->Add<TppVariable>("ppUnit", 0.3, 0.25, 3.5, 0.2);
+        unit->OnCalc = [this](TppComponent*, QVariant& v) { v = "UNIT : " + Header(this, "TRUCK_ID"); };
+        auto* driver = foot->Add<TppVariable>("ppDriver", 0.3, 0.45, 3.5, 0.2);
+        driver->OnCalc = [this](TppComponent*, QVariant& v) { v = "DRIVER : " + Header(this, "DRIVER_NAME"); };
+        auto* weight = foot->Add<TppVariable>("ppTotalWeight", 4.2, 0.05, 3.5, 0.2);
+        weight->OnCalc = [this](TppComponent*, QVariant& v) {
+            v = (QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL WEIGHT (LB) " : "TOTAL WEIGHT (KG) ") +
+                QString::number(ThinTicketItemsWT.Active() ? ThinTicketItemsWT.FieldByName("TOTALWEIGHT")->AsFloat() : 0, 'f', 2);
+        };
+        auto* user = foot->Add<TppVariable>("ppLUser", 4.2, 0.25, 3.5, 0.2);
+        user->OnCalc = [this](TppComponent*, QVariant& v) {
+            TQVN_Session& s = QVN_Login();
+            if (s.PreviewOnly) {
+                v = QString();
+                return;
+            }
+            QString who = Header(this, "LASTUSER_NAME");
+            if (who.isEmpty() && Header(this, "PRINTED") != "T") who = s.UserFullName;
+            v = "Created by " + who;
+        };
+        auto* county = foot->Add<TppVariable>("ppCounty", 4.2, 0.45, 3.5, 0.2);
+        county->OnCalc = [this](TppComponent* c, QVariant& v) {
+            TQVN_Session& s = QVN_Login();
+            const QString name = Header(this, "COUNTY_NAME");
+            c->Visible = s.UseUSACounties && !name.isEmpty();
+            v = "COUNTY : " + (s.WarehouseInUSA ? name : QString());
+        };
+        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 0.3, 0.7, 7.5, 0.2);
+        tarp->Caption = "ALL FLATBEDS MUST BE TARPED  TO THE DECK";
+        tarp->OnPrint = [pickList](TppComponent* c) {
+            const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
+            c->Visible = o.ManufacturePlant && o.ShowFlatbedStrapped && !(!pickList && o.Imperial);
+        };
+        if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 0.95, 4, 0.2)->Caption = "LOADED BY ____________________";
+        else foot->Add<TppLabel>("ppSignatures", 0.3, 0.95, 7.5, 0.2)->Caption =
+                 "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
+    };
+    body(ppPLReport, "PICK LIST", true, false);
+    body(ppDTReport, "DELIVERY TICKET", false, false);
+    body(ppDTVReport, "DELIVERY TICKET", false, true);
+}

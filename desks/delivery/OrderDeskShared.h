@@ -1,0 +1,82 @@
+#pragma once
+// Small helpers of the order desk's units: writing a field the row may lack, the wait
+// state and the disabled grids as scopes, and opening the ticket's lines in their order.
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QVariant>
+#include <initializer_list>
+#include <vector>
+
+namespace OrderDeskShared {
+
+/// Sets a field of the current row when the dataset has it; a null value clears it.  A
+/// field kept from typing (the line's product columns) is still written by the desk.
+inline void SetField(TDataSet& ds, const char* name, const QVariant& value)
+{
+    TField* f = ds.FindField(QLatin1String(name));
+    if (!f) return;
+    struct TWritable {
+        TField* F;
+        bool Was;
+        ~TWritable() { F->ReadOnly = Was; }
+    } writable{f, f->ReadOnly};
+    f->ReadOnly = false;
+    if (value.isNull()) f->Clear();
+    else f->SetAsVariant(value);
+}
+
+/// The wait state from construction until End() or the end of the scope.
+class TWaitScope {
+public:
+    TWaitScope() { BeginWait(); }
+    ~TWaitScope() { End(); }
+    void End()
+    {
+        if (FOn) EndWait();
+        FOn = false;
+    }
+
+private:
+    bool FOn = true;
+};
+
+inline void EndWaitIfWaiting()
+{
+    if (WaitStateOn()) EndWait();
+}
+
+/// The grids disabled for the length of the scope, enabled again on every way out.
+class TGridsDisabled {
+public:
+    explicit TGridsDisabled(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
+    {
+        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
+    }
+    ~TGridsDisabled()
+    {
+        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
+    }
+
+private:
+    std::vector<TwwDBGrid*> FGrids;
+};
+
+/// The current ticket's lines: their designed order only at a warehouse that sorts ticket
+/// products, else the order they were entered in.
+inline void OpenTicketLines()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const QString designed = QStringLiteral("DANGEROUSGOODS DESC,PROD_NAME,PROD_CODE,UNITWEIGHT");
+    items.SetOrderBy(QVN_Login().WarehouseOptionFlags.SortTicketProducts ? designed : QString());
+    ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
+    items.SetOrderBy(designed);
+}
+
+}  // namespace OrderDeskShared

@@ -1,0 +1,183 @@
+#pragma once
+// What the desk tests share: ADMIN logged in at the demo's Nisku warehouse with the desks
+// registered and the printing wired as the program wires it, a desk made through the
+// registry and shown, the preview's Print pressed as a user would, and reads straight
+// from the database.
+
+#include "ThinNet/ThinClientDataSet.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/Preview.h"
+#include "app/PrintDialog.h"
+#include "app/PrintPreview.h"
+#include "app/PrintingWiring.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "desks/Registration.h"
+#include "desks/delivery/OrderDesk.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "support/LoggedIn.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+class DeskTest : public LoggedInTest {
+protected:
+    void SetUp() override
+    {
+        LoggedInTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+        // No box ever waits for a user: each is answered with its default button and kept.
+        Boxes = std::make_unique<TMessageBoxRecorder>();
+        ClearFormRegistries();
+        RegisterDeskLayer();
+        InstallReportWindows();
+        InstallPrintingHooks();
+        TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
+        WriteRegistryString("ZandorTicketsPath", Dir.path());
+        PrintMode = 0;
+        Session->CurrentHouseUniqueNum = 1;
+        Session->CurrentHouseName = "NISKU WAREHOUSE";
+        Session->CurrentHouseCountry = "CANADA";
+        Session->ReprintMudFilter = "%%";
+        Session->ReprintPostedFilter = "%%";
+        Session->ProductYearText = "2026";
+        UpdateSessionVars();
+    }
+    void LogOff() override
+    {
+        Poll.stop();
+        TppPrintDialog::SetExecuteHook(nullptr);
+        Desk.reset();
+        Other.reset();
+        Boxes.reset();
+        ClearFormRegistries();
+        LoggedInTest::LogOff();
+    }
+
+    /// The desk of a mode code, made through the registry as the menu makes it, shown.
+    TFOrderDesk* OpenDesk(const QString& code)
+    {
+        Desk.reset();
+        Session->DeskModeCode = code;
+        TFBase* made = CreateDesk(code, nullptr);
+        Desk.reset(dynamic_cast<TFOrderDesk*>(made));
+        if (!Desk) {
+            delete made;
+            return nullptr;
+        }
+        Desk->show();
+        QCoreApplication::processEvents();
+        return Desk.get();
+    }
+
+    /// The rows of a SELECT on a connection of its own, each row's columns joined by "|".
+    QStringList Rows(const QString& sql)
+    {
+        TThinClientDataSet q;
+        q.Name = QStringLiteral("ThinScratch");
+        q.SetThinClientSocket(Socket.get());
+        q.SetSQLText(sql);
+        QStringList rows;
+        if (!ThinOpen(&q, {})) return rows;
+        for (q.First(); !q.Eof(); q.Next()) {
+            QStringList cols;
+            for (TField* f : q.Fields()) cols << f->AsString().trimmed();
+            rows << cols.join(u'|');
+        }
+        CommitRetain();
+        return rows;
+    }
+    QString Scalar(const QString& sql)
+    {
+        const QStringList r = Rows(sql);
+        return r.isEmpty() ? QString() : r.first();
+    }
+    /// On hand | allocated | sold of one stock row.
+    QString Stock(int prod)
+    {
+        return Scalar(QString("SELECT CAST(QTY_ONHAND AS NUMERIC(18,3)), CAST(QTY_ALLOCATED AS NUMERIC(18,3)), "
+                              "CAST(QTY_SOLD AS NUMERIC(18,3)) FROM INVENTORY WHERE PROD_UNIQUENUM = %1")
+                          .arg(prod));
+    }
+    /// A second client of the server, logged in as user.
+    std::unique_ptr<TThinClientSocket> SecondClient(const QString& user)
+    {
+        auto s = std::make_unique<TThinClientSocket>();
+        bool verified = false;
+        LogInSocket(*s, Server(), user, &verified);
+        EXPECT_TRUE(verified);
+        return s;
+    }
+
+    /// Runs one statement on a client's connection; the server's error text, empty when it ran.
+    static QString ExecOn(TThinClientSocket* socket, const QString& sql)
+    {
+        TThinClientDataSet q;
+        q.Name = QStringLiteral("ThinScratchExec");
+        q.SetThinClientSocket(socket);
+        QString error;
+        try {
+            q.ExecuteSQLText(sql, &error);
+        } catch (const std::exception& e) {
+            if (error.isEmpty()) error = QString::fromUtf8(e.what());
+        }
+        return error;
+    }
+
+    /// The user's part in the next preview of the report, once its pages are there.
+    void WhenPreviewShows(qvn::report::TppReport& report, std::function<void(TppPreview*)> act)
+    {
+        Poll.disconnect();
+        Poll.setInterval(10);
+        QObject::connect(&Poll, &QTimer::timeout, [this, &report, act] {
+            TppPreview* p = TppPreview::ForReport(&report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            Poll.stop();
+            act(p);
+        });
+        Poll.start();
+    }
+    /// The print dialog prints to the file path, or is cancelled when path is empty.
+    void Dialog(const QString& path)
+    {
+        TppPrintDialog::SetExecuteHook([this, path](TppPrintDialog& d) {
+            ++DialogsShown;
+            if (path.isEmpty()) {
+                d.btnCancelClick();
+                return;
+            }
+            d.cbxPrintToFile->setChecked(true);
+            d.cbxPrintToFileClick();
+            d.edtPrintToFileName->setText(path);
+            d.btnOKClick();
+        });
+    }
+
+    QStringList BoxTexts() const
+    {
+        QStringList t;
+        for (const auto& c : Boxes->Calls()) t << c.Text;
+        return t;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TMessageBoxRecorder> Boxes;
+    std::unique_ptr<TFOrderDesk> Desk;
+    std::unique_ptr<TThinClientSocket> Other;
+    QTimer Poll;
+    int DialogsShown = 0;
+};
