@@ -37,6 +37,20 @@ public:
     QString Comments;
     int ShipToHouseUniqueNum = 0;
 
+    // The products register and the tanks dialog, as a desk's line uses them.
+    TColorSpeedButton* BtProduct;
+    TColorSpeedButton* BtTank;
+    /// The desk's line: its product and its tank with the quantity in ten-thousandths.
+    int ProductUniqueNum = 0, VendorUniqueNum = 0;
+    QString VendorName;
+    int TankUniqueNum = 0;
+    QString TankName;
+    qint64 TankQuantity = 0;
+    int InvertO = 0, InvertW = 0;
+
+    void BtProductClick();
+    void BtTankClick();
+
     void AddTicketDialogButtons(QLayout* row);
     void BtWarehouseClick();
     void BtSalesTypeClick();

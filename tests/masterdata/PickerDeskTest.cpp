@@ -7,6 +7,8 @@
 #include "app/Utils.h"
 #include "masterdata/Customers.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
+#include "masterdata/Tanks.h"
 #include "masterdata/PickerBase.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
@@ -14,6 +16,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -171,6 +174,97 @@ TEST_F(PickerDeskTest, CountyPickRemoveOrNone)
     });
     EXPECT_EQ(desk->CountyUniqueNum, 0);
     EXPECT_EQ(desk->BtCounty->Caption(), "County");
+}
+
+}  // namespace
+
+namespace {
+
+// The desk's line at the tank farm: a product from the register, then its tank.
+class PickerDeskLineTest : public PickerDeskTest {
+protected:
+    void SetUp() override
+    {
+        PickerDeskTest::SetUp();
+        AtWarehouse(2, "GRANDE PRAIRIE TANK FARM");
+        Session->CurrentMudUniqueNum = 12;
+        Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+        Session->CurrentProductType = "I";
+        Session->DeskModeCode = "DT";
+        UpdateSessionVars();
+        FMudProducts = new TFMudProducts();
+        FTanks = new TFTanks();
+    }
+    void LogOff() override
+    {
+        delete FTanks;
+        FTanks = nullptr;
+        delete FMudProducts;
+        FMudProducts = nullptr;
+        PickerDeskTest::LogOff();
+    }
+    /// Clicks a desk button and runs `act` on the modal window of type T once it is up.
+    template <class T>
+    bool WhileUp(TColorSpeedButton* button, const std::function<void(T&)>& act)
+    {
+        bool acted = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+            if (acted || !w || !w->isVisible()) return;
+            acted = true;
+            act(*w);
+            if (w->isVisible()) w->close();
+        });
+        poll.start();
+        button->Click();
+        return acted;
+    }
+};
+
+TEST_F(PickerDeskLineTest, ProductThenItsTank)
+{
+    // Closing the register picks nothing; the desk is back.
+    EXPECT_TRUE(WhileUp<TFMudProducts>(desk->BtProduct, [&](TFMudProducts& p) {
+        EXPECT_FALSE(desk->isVisible());
+        p.BtCloseClick();
+    }));
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_EQ(desk->ProductUniqueNum, 0);
+    EXPECT_EQ(desk->BtProduct->Caption(), "Product");
+
+    EXPECT_TRUE(WhileUp<TFMudProducts>(desk->BtProduct, [](TFMudProducts& p) {
+        p.ForceLookup("INVERT");
+        ASSERT_TRUE(DM->ThinProducts.Locate("PROD_UNIQUENUM", 130, {}));
+        p.DBGridDblClick();
+    }));
+    EXPECT_EQ(desk->ProductUniqueNum, 130);
+    EXPECT_EQ(desk->BtProduct->Caption(), "INVERT MUD");
+
+    // The register opens on the line's product the next time; Escape keeps the line.
+    EXPECT_TRUE(WhileUp<TFMudProducts>(desk->BtProduct, [](TFMudProducts& p) {
+        EXPECT_EQ(FieldInt(DM->ThinProducts, "PROD_UNIQUENUM"), 130);
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(&p, &esc);
+    }));
+    EXPECT_EQ(desk->ProductUniqueNum, 130);
+
+    // The tank holding it, with a quantity typed: the line takes tank and quantity.
+    EXPECT_TRUE(WhileUp<TFTanks>(desk->BtTank, [](TFTanks& t) {
+        ASSERT_TRUE(t.ThinTanks.Locate("TANK_NAME", "T1", {}));
+        t.DBGridTanksDblClick();
+        t.Eqty->setText("12.5");
+        EXPECT_TRUE(t.BTAcceptClick());
+    }));
+    EXPECT_EQ(desk->TankUniqueNum, 2401);
+    EXPECT_EQ(desk->TankQuantity, 125000);
+    EXPECT_EQ(desk->BtTank->Caption(), "T1");
+
+    // Cancelled: the line keeps what it had.
+    EXPECT_TRUE(WhileUp<TFTanks>(desk->BtTank, [](TFTanks& t) { t.reject(); }));
+    EXPECT_EQ(desk->TankUniqueNum, 2401);
+    EXPECT_EQ(desk->TankQuantity, 125000);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // What the server keeps for the products register: the previous name on a rename, the
-// rebalance from the ticket lines, the same product stored when the user says Yes, and
-// the joined columns of the product list left out of what is written.
+// rebalance from the ticket lines, the same product stored when the user says Yes, the
+// joined columns of the product list left out of what is written, list prices by the
+// customer, and the mud company's next warehouse.
 
 #include "MasterDataFixture.h"
 
@@ -107,6 +108,51 @@ TEST_F(ProductsServerTest, SameProductIsStoredWhenTheUserSaysYes)
     const QStringList after = Rows("SELECT PROD_UNIQUENUM FROM INVENTORY WHERE PROD_NAME = 'BARITE' AND HOUSE_UNIQUENUM = 1 "
                                    "AND MUD_UNIQUENUM = 10");
     EXPECT_EQ(after.size(), before.size() + 1);
+}
+
+TEST_F(ProductsServerTest, UpdateAllListPricesTakesTheCustomersListPrice)
+{
+    // BOREAL OIL CORP buys from its price list here, which names BARITE; ASPEN ENERGY LTD
+    // does not.
+    ExecSQLAndCommit("UPDATE CUSTOMER_WAREHOUSES SET USE_PRICE_LIST = 'T' WHERE HOUSE_UNIQUENUM = 1 AND CUST_UNIQUENUM = 20");
+    ExecSQLAndCommit("INSERT INTO PRODUCT_VALUES (PROD_VALUE_UNIQUENUM, PROD_UNIQUENUM, CUST_UNIQUENUM, PROD_VALUE) "
+                     "VALUES (990000, 100, NULL, 9.75)");
+    ExecSQLAndCommit("INSERT INTO PRODUCT_VALUES (PROD_VALUE_UNIQUENUM, PROD_UNIQUENUM, CUST_UNIQUENUM, PROD_VALUE) "
+                     "VALUES (990001, 100, 20, 12.5)");
+    Open("BARITE");
+    const QString price = "SELECT PROD_VALUE_UNIQUENUM, IIF(PROD_VALUE = 12.5, 'LIST', IIF(PROD_VALUE = 9.75, 'OWN', "
+                          "'OTHER')) FROM INVENTORY WHERE PROD_UNIQUENUM = 100";
+    const QStringList before = Rows(price);
+    const struct {
+        int customer;
+        QStringList row;
+    } cases[] = {
+        {0, before},                // no customer chosen: nothing runs
+        {20, {"990001|LIST"}},      // the customer's list price
+        {21, {"990000|OWN"}},       // no price list: the product's own value
+    };
+    for (const auto& c : cases) {
+        Session->PickedCustomerUniqueNum = c.customer;
+        form->BtUpdateAllListPricesClick();
+        EXPECT_EQ(Rows(price), c.row) << c.customer;
+    }
+}
+
+TEST_F(ProductsServerTest, NextWarehouseAlternatesAndKeepsTheProduct)
+{
+    ASSERT_TRUE(ThinOpen(&DM->ThinWarehouses, {Session->UserUniqueNum, QStringLiteral("%")}));
+    Session->OpenedFromWarehouseMenu = true;
+    Open("BARITE");
+    Session->LastProductName = "BARITE";
+    Session->LastProductWeight = "40";
+    ASSERT_TRUE(form->BTNextWarehouse->isVisible());
+    for (int house : {2, 1, 2}) {
+        form->BTNextWarehouseClick();
+        EXPECT_EQ(Session->CurrentHouseUniqueNum, house);
+        EXPECT_EQ(FieldInt(DM->ThinProducts, "HOUSE_UNIQUENUM"), house);
+        EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BARITE") << house;
+    }
+    Session->OpenedFromWarehouseMenu = false;
 }
 
 }  // namespace
