@@ -130,6 +130,7 @@ TFSites::TFSites(QWidget* owner)
         }
     };
     DBGrid->OnDblClick = [this](TwwDBGrid*) { DBGridWellsitesDblClick(); };
+    DBGrid->installEventFilter(this);
 
     // The site's details.
     auto edit = [this](const char* name, const QString& caption, const char* field, int width) {
@@ -285,6 +286,16 @@ TFSites::~TFSites()
         DM->ThinSitesAll.AfterOpen = nullptr;
         DM->ThinSitesAll.ReadOnly = false;
     }
+}
+
+bool TFSites::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == DBGrid && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab &&
+        DBWellName->isVisible()) {
+        DBWellName->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return TFPickerBase::eventFilter(watched, e);
 }
 
 TDataSet& TFSites::List() const { return DM->ThinSitesAll; }

@@ -16,6 +16,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
@@ -531,6 +532,16 @@ TEST_F(SitesTest, WithoutTheRightTheListIsReadOnlyAndTheButtonSaysWhoMay)
     EXPECT_FALSE(f.BtPost->isVisible());
     EXPECT_TRUE(Dm->ThinSitesAll.ReadOnly);
     EXPECT_FALSE(f.DBWellCheckCompleted->isEnabled());
+}
+
+TEST_F(SitesTest, TabInTheListGoesOnToTheWellName)
+{
+    TFSites& f = Open("#");
+    f.activateWindow();
+    f.DBGrid->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(f.DBGrid, &tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.DBWellName);
 }
 
 TEST_F(SitesTest, MenuTabOpensTheRegisterOverTheHiddenMenu)
