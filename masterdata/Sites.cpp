@@ -57,6 +57,17 @@ TField* F(const TDataSet& ds, const char* name) { return ds.FindField(QLatin1Str
 
 QString Text(const TDataSet& ds, const char* name) { return FieldText(ds, QLatin1String(name)).trimmed(); }
 
+/// The rig sheet's statement lists S.* first, and SITES keeps MUD_NAME, OIL_NAME and
+/// THEORIG_LSD columns of its own: the joined names the reports print are the last
+/// columns of those names.
+QString JoinedText(const TDataSet& ds, const char* name)
+{
+    const TField* last = nullptr;
+    for (TField* f : ds.Fields())
+        if (f->FieldName.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) last = f;
+    return last && ds.Active() && !ds.IsEmpty() ? last->AsString().trimmed() : QString();
+}
+
 bool Ask(const QString& text) { return ShowMessageBox(text, mtConfirmation, mbYes | mbNo) == mrYes; }
 bool AskOk(const QString& text) { return ShowMessageBox(text, mtConfirmation, mbNo | mbOK) == mrOk; }
 
@@ -130,6 +141,7 @@ TFSites::TFSites(QWidget* owner)
         }
     };
     DBGrid->OnDblClick = [this](TwwDBGrid*) { DBGridWellsitesDblClick(); };
+    DBGrid->installEventFilter(this);
 
     // The site's details.
     auto edit = [this](const char* name, const QString& caption, const char* field, int width) {
@@ -287,6 +299,16 @@ TFSites::~TFSites()
     }
 }
 
+bool TFSites::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == DBGrid && e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab &&
+        DBWellName->isVisible()) {
+        DBWellName->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    return TFPickerBase::eventFilter(watched, e);
+}
+
 TDataSet& TFSites::List() const { return DM->ThinSitesAll; }
 int TFSites::SiteKey() const { return HasRow(&List()) ? FieldInt(List(), QStringLiteral("SITE_UNIQUENUM")) : 0; }
 QString TFSites::Lsd() const { return HasRow(&List()) ? Text(List(), "LSD") : QString(); }
@@ -428,38 +450,48 @@ void TFSites::BuildReports()
         header->Add<TppLabel>("ppLabelPage", 6.6, 0, 0.45, 0.2)->Caption = QStringLiteral("Page");
         header->Add<TppSystemVariable>("ppPageNo", 7.05, 0, 0.6, 0.2)->VarType = TppVarType::PageNo;
         double y = 0.45;
-        auto pair = [&](TppBand* band, const QString& caption, const char* field, double left, double top, double width) {
-            band->Add<TppLabel>(QStringLiteral("ppLabel") + QLatin1String(field), left, top, 1.3, 0.2)->Caption = caption;
-            auto* v = band->Add<TppDBText>(QStringLiteral("ppDB") + QLatin1String(field), left + 1.3, top, width, 0.2);
+        auto pair = [&](TppBand* band, const QString& caption, const char* field, double left, double top, double width,
+                        double labelWidth = 1.3) {
+            band->Add<TppLabel>(QStringLiteral("ppLabel") + QLatin1String(field), left, top, labelWidth, 0.2)->Caption =
+                caption;
+            auto* v = band->Add<TppDBText>(QStringLiteral("ppDB") + QLatin1String(field), left + labelWidth, top, width, 0.2);
             v->DataField = QLatin1String(field);
             return v;
         };
+        auto joined = [this](const char* field) {
+            return [this, field](TppComponent*, QString& text) { text = JoinedText(ThinRigSheet, field); };
+        };
+        // The right column's captions are the long ones.
+        const double right = 3.75, rightLabel = 1.75, rightWidth = 2.0;
         pair(header, QStringLiteral("PO:"), "PURCHASEORDER", 0, y, 2.2);
-        pair(header, QStringLiteral("OIL COMPANY:"), "OIL_NAME", 3.9, y, 2.6);
+        pair(header, QStringLiteral("OIL COMPANY:"), "OIL_NAME", right, y, rightWidth, rightLabel)->OnGetText =
+            joined("OIL_NAME");
         y += 0.22;
         pair(header, QStringLiteral("W/O:"), "WORKORDERNUMBER", 0, y, 2.2);
-        pair(header, QStringLiteral("WELLNAME:"), "WELLNAME", 3.9, y, 2.6);
+        pair(header, QStringLiteral("WELLNAME:"), "WELLNAME", right, y, rightWidth, rightLabel);
         y += 0.22;
         pair(header, QStringLiteral("AFE:"), "AFENUMBER", 0, y, 2.2);
-        pair(header, QStringLiteral("MUDCOMPANY:"), "MUD_NAME", 3.9, y, 2.6);
+        pair(header, QStringLiteral("MUDCOMPANY:"), "MUD_NAME", right, y, rightWidth, rightLabel)->OnGetText =
+            joined("MUD_NAME");
         y += 0.22;
         pair(header, QStringLiteral("RIG:"), "RIG", 0, y, 2.2);
-        pair(header, QStringLiteral("LSD:"), "LSD", 3.9, y, 2.6);
+        pair(header, QStringLiteral("LSD:"), "LSD", right, y, rightWidth, rightLabel);
         y += 0.22;
         pair(header, QStringLiteral("SPUD DATE:"), "DATE_STARTED", 0, y, 2.2);
-        pair(header, QStringLiteral("COMPLETED:"), "DATE_COMPLETED", 3.9, y, 2.6);
+        pair(header, QStringLiteral("COMPLETED:"), "DATE_COMPLETED", right, y, rightWidth, rightLabel);
         y += 0.22;
         if (rigSheet) {
             pair(header, QStringLiteral("GEL TYPE:"), "GELTYPE", 0, y, 2.2);
-            pair(header, QStringLiteral("MAIN WHOLESALER:"), "MAINWHOLESALER", 3.9, y, 2.6);
+            pair(header, QStringLiteral("MAIN WHOLESALER:"), "MAINWHOLESALER", right, y, rightWidth, rightLabel);
             y += 0.22;
-            pair(header, QStringLiteral("SECOND WHOLESALER:"), "SECONDWHOLESALER", 3.9, y, 2.6);
+            pair(header, QStringLiteral("SECOND WHOLESALER:"), "SECONDWHOLESALER", right, y, rightWidth, rightLabel);
             auto* origCaption = header->Add<TppLabel>("ppLabelOrigLSD", 0, y, 1.3, 0.2);
             origCaption->Caption = QStringLiteral("ORIGINAL LSD:");
             auto* orig = header->Add<TppDBText>("ppDBTHEORIG_LSD", 1.3, y, 2.2, 0.2);
             orig->DataField = QStringLiteral("THEORIG_LSD");
+            orig->OnGetText = joined("THEORIG_LSD");
             header->BeforePrint = [this, origCaption, orig](TppBand*) {
-                const QString o = Text(ThinRigSheet, "THEORIG_LSD");
+                const QString o = JoinedText(ThinRigSheet, "THEORIG_LSD");
                 origCaption->Visible = orig->Visible = !o.isEmpty() && o != Text(ThinRigSheet, "LSD");
             };
             auto* completed = header->Add<TppLabel>("ppWellCompleted", 5.6, 0, 1.0, 0.25);

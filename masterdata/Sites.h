@@ -112,6 +112,8 @@ protected:
     void OpenPickList() override;
     void PickRow() override;
     void NoPick() override;
+    /// Tab in the site grid goes on to the well name.
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     TDataSet& List() const;

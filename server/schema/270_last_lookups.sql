@@ -744,3 +744,9 @@ BEGIN
 END^
 
 SET TERM ; ^
+
+-- The rig sheet takes a site's first primary ticket in LSD order: the LSD index spares it
+-- sorting every ticket of a busy site, and the sold-to site with the reference together
+-- spares it the bitmap of every primary ticket of the database.
+CREATE INDEX IX_LAST_SITES_LSD ON SITES (LSD);
+CREATE INDEX IX_LAST_TICKETS_SOLDTO_REF ON TICKETS (SOLDTOSITE_UNIQUENUM, REF_TICKET_UNIQUENUM);

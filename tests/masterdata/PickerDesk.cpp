@@ -36,6 +36,7 @@ TFPickerDesk::TFPickerDesk() : TFBase(QStringLiteral("FPickerDesk"))
     connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
     connect(BtCounty, &TColorSpeedButton::clicked, this, [this] { BtCountyClick(); });
     AddTicketDialogButtons(row);
+    AddSiteButtons(row);
     FormCreate();
 }
 

@@ -4,8 +4,10 @@
 // itself, and takes a non-empty name as the pick.
 
 #include "app/FBase.h"
+#include "app/TicketPrintRegistry.h"
 
 #include <QStringList>
+#include <vector>
 
 class QLayout;
 class TColorSpeedButton;
@@ -57,4 +59,36 @@ public:
     void BtCommentsClick();
     /// Rents the units in the warehouse out on the desk's ticket.
     void BtRentalsClick();
+
+    // The ticket's well sites and its print handler (PickerDeskSites.cpp).
+    TColorSpeedButton* BtSoldToLsd;
+    TColorSpeedButton* BtShipToLsd;
+    /// A field transfer: the sold-to LSD is the ship-from site (active sites only) and the
+    /// ship-to LSD lists only the sold-to customer's sites.
+    bool FieldTransfer = false;
+    /// The ticket's sites as the pickers left them.
+    struct TSite {
+        int SiteUniqueNum = 0, CustUniqueNum = 0;
+        QString Lsd, Rig, WellName, CustName;
+    } SoldTo, ShipTo;
+
+    void AddSiteButtons(QLayout* row);
+    void BtSoldToLsdClick();
+    void BtShipToLsdClick();
+
+    /// The rows the desk printed through its handler, with the warehouse and ticket the
+    /// session held while printing.
+    struct TPrinted {
+        TReprintRow Row;
+        int SessionHouse = 0, SessionTicket = 0;
+        bool FromTransactions = false;
+    };
+    std::vector<TPrinted> Printed;
+    /// Registers the desk as the printer of ticketType, as a ticket desk does at start-up;
+    /// the registration goes with the desk.
+    void RegisterPrintHandler(const QString& ticketType);
+    ~TFPickerDesk() override;
+
+private:
+    QStringList FPrintTypes;
 };

@@ -16,6 +16,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
@@ -421,7 +422,8 @@ TEST_F(SitesTest, ReportsNeedAPrimaryTicketAndGetSafeFileNamesInTheReportsFolder
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, HOUSE_UNIQUENUM, MUD_UNIQUENUM, CUST_UNIQUENUM, "
          "SOLDTOSITE_UNIQUENUM, SHIPTOSITE_UNIQUENUM, REF_TICKET_UNIQUENUM, TICKET_ID) VALUES (99031, 'DP', 'F', 1, 10, "
          "20, 9031, 9031, 0, 'DT99031')");
-    Exec("UPDATE SITES SET ROADBAN = 0, DOLLYPADS = 'T', FORKLIFT = 'F', GELTYPE = 'GOLD SEAL' WHERE SITE_UNIQUENUM = 9031");
+    Exec("UPDATE SITES SET ROADBAN = 0, DOLLYPADS = 'T', FORKLIFT = 'F', GELTYPE = 'GOLD SEAL', ORIGSITE_UNIQUENUM = 9032 "
+         "WHERE SITE_UNIQUENUM = 9031");
 
     TFSites& f = Open("09-32-045");
     f.PageControl->SetActivePage(f.TabRigSheet);
@@ -448,6 +450,13 @@ TEST_F(SitesTest, ReportsNeedAPrimaryTicketAndGetSafeFileNamesInTheReportsFolder
     EXPECT_TRUE(texts[0].contains("GOLD SEAL"));
     EXPECT_TRUE(texts[0].contains("YES"));  // dolly pads
     EXPECT_FALSE(texts[0].contains("ROAD BAN:"));
+    // The names the statement joins, not the site's own columns of the same names.
+    const QStringList names20 = Rows("SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM IN (10, 20) ORDER BY MUD_UNIQUENUM");
+    ASSERT_EQ(names20.size(), 2);
+    EXPECT_TRUE(texts[0].contains(names20[0])) << "mud company";
+    EXPECT_TRUE(texts[0].contains(names20[1])) << "oil company";
+    EXPECT_TRUE(texts[0].contains("ORIGINAL LSD:"));
+    EXPECT_TRUE(texts[0].contains("09-32-045-23W4"));
     EXPECT_EQ(SiteReportName("A/B", "-RigSheetMap", QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))),
               "A/B-RigSheetMap20260102030405");
 }
@@ -531,6 +540,16 @@ TEST_F(SitesTest, WithoutTheRightTheListIsReadOnlyAndTheButtonSaysWhoMay)
     EXPECT_FALSE(f.BtPost->isVisible());
     EXPECT_TRUE(Dm->ThinSitesAll.ReadOnly);
     EXPECT_FALSE(f.DBWellCheckCompleted->isEnabled());
+}
+
+TEST_F(SitesTest, TabInTheListGoesOnToTheWellName)
+{
+    TFSites& f = Open("#");
+    f.activateWindow();
+    f.DBGrid->setFocus();
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(f.DBGrid, &tab);
+    EXPECT_EQ(QApplication::focusWidget(), f.DBWellName);
 }
 
 TEST_F(SitesTest, MenuTabOpensTheRegisterOverTheHiddenMenu)
