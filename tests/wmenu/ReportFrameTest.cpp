@@ -653,32 +653,45 @@ TEST_F(ReportFrameTest, DateCloseUpsKeepTheStartBeforeTheEnd)
 TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
 {
     TFWarehousesMenu& m = MudCoReps("CLERK");
+    // A code of a report runs that report's button: one not built yet says so under its
+    // caption; a built one asks for its product first by showing the selection grid.
     struct Case {
         int code;
         bool wellsites;
-        const char* box;
+        const char* report;  // the report button, or the text of an unknown code
+        const char* caption;
+        TwwDBGrid* TFWarehousesMenu::*grid;
     };
     const Case cases[] = {
-        {0, false, "(Monthly) Report of Selected Product"},
-        {2, false, "Track a Product Report"},
-        {6, false, "History of Selected Product"},
-        {15, false, "DBGridInventoryDblClick 15 Unknown"},
-        {-1, false, "DBGridInventoryDblClick -1 Unknown"},
-        {7, true, "Wellsite Product Summary"},
-        {3, true, "DBGridWellsitesDblClick Unknown"},
+        {0, false, "BtMonthlyReportOfSelectedProduct", "(Monthly) Report of Selected Product", &TFWarehousesMenu::DBGridInventory},
+        {2, false, "BtTrackAProductReport", "Track a Product Report", &TFWarehousesMenu::DBGridInventory},
+        {6, false, "BtHistoryOfSelectedProduct", "History of Selected Product", &TFWarehousesMenu::DBGridHouseProductAll},
+        {15, false, "DBGridInventoryDblClick 15 Unknown", nullptr, nullptr},
+        {-1, false, "DBGridInventoryDblClick -1 Unknown", nullptr, nullptr},
+        {7, true, "BtWellsitesProductSummary", "Wellsite Product Summary", nullptr},
+        {3, true, "DBGridWellsitesDblClick Unknown", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        m.HideGrids();
+        m.DBGridInventory->hide();
         m.SelectionReportCode = c.code;
         TMessageBoxRecorder boxes;
         if (c.wellsites)
             m.DBGridWellsitesDblClick();
         else
             m.DBGridInventoryDblClick();
-        ASSERT_EQ(boxes.Calls().size(), 1u);
-        const QString want = QLatin1String(c.box);
-        EXPECT_TRUE(boxes.Calls()[0].Text == want || boxes.Calls()[0].Text == NotYetText(want))
-            << boxes.Calls()[0].Text.toStdString();
+        if (!c.caption) {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_EQ(boxes.Calls()[0].Text, QLatin1String(c.report));
+        } else if (!m.ReportButtonAvailable(QLatin1String(c.report))) {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(QLatin1String(c.caption))) << boxes.Calls()[0].Text.toStdString();
+        } else {
+            for (const auto& box : boxes.Calls()) EXPECT_FALSE(box.Text.contains(QLatin1String("Unknown")));
+            if (c.grid) EXPECT_FALSE((m.*c.grid)->isHidden());
+        }
+        EXPECT_FALSE(ReportInProgress);
     }
 }
 
