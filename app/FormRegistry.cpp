@@ -54,6 +54,10 @@ QStringList CreateStartupForms(QObject* owner)
 
 void RegisterDesk(const QString& modeCode, TWindowFactory factory)
 {
+    if (!factory) {
+        Reg().desks.remove(modeCode.trimmed().toUpper());
+        return;
+    }
     Reg().desks.insert(modeCode.trimmed().toUpper(), std::move(factory));
 }
 

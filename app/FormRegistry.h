@@ -27,7 +27,8 @@ bool HasStartupForm(const QString& className);
 /// skipped.  Returns the class names created, in order.
 QStringList CreateStartupForms(QObject* owner);
 
-/// The desks by their two-letter mode code (compared in upper case).
+/// The desks by their two-letter mode code (compared in upper case); an empty factory
+/// removes the code.
 void RegisterDesk(const QString& modeCode, TWindowFactory factory);
 /// A new desk for the mode code; null when none is registered.
 TFBase* CreateDesk(const QString& modeCode, QWidget* owner);

@@ -98,12 +98,12 @@ struct TAdminSession {
     std::unique_ptr<TDM> Dm;
     bool Ok = false;
 
-    explicit TAdminSession(const TestServer& server)
+    explicit TAdminSession(const TestServer& server, const QString& user = QStringLiteral("ADMIN"))
     {
         InstallSession(&Session);
         Socket = std::make_unique<TThinClientSocket>();
         bool verified = false;
-        const QString info = LogInSocket(*Socket, server, QStringLiteral("ADMIN"), &verified);
+        const QString info = LogInSocket(*Socket, server, user, &verified);
         if (!verified) {
             std::fprintf(stderr, "login refused: %s\n", qPrintable(info));
             return;
@@ -111,7 +111,19 @@ struct TAdminSession {
         BaseFormSocket = Socket.get();
         Dm = std::make_unique<TDM>();
         Dm->SetThinClientSocket(Socket.get());
-        Session.ApplyLoginInfo(info);
+        // The identity and rights come from the user's row, as the login window loads them.
+        const int userNum = Session.ApplyLoginInfo(info);
+        TThinClientDataSet users;
+        users.Name = QStringLiteral("ThinUsers");
+        users.SetThinClientSocket(Socket.get());
+        users.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_UNIQUENUM = :U"));
+        ThinOpen(&users, {userNum});
+        if (users.Active() && !users.IsEmpty()) {
+            QVariantMap row;
+            for (TField* f : users.Fields()) row.insert(f->FieldName, f->Value());
+            Session.LoadUserIdentity(row);
+            Session.LoadUserRights(row);
+        }
         Ok = true;
     }
     /// Runs statements as ADMIN and commits.

@@ -150,6 +150,32 @@ void TFWarehousesMenu::ppDBText105Print(TppComponent* sender)
         shape->BrushColor = (status != QLatin1String("V") && !status.isEmpty()) ? QColor(Qt::white) : QColor(0xD8, 0xD8, 0xD8);
 }
 void TFWarehousesMenu::ppDBText584Print(TppComponent*) {}
+void TFWarehousesMenu::ppDBEngineerNamePrint(TppComponent* sender)
+{
+    TppCustomReport* r = sender ? sender->Report() : nullptr;
+    if (!r) return;
+    for (const char* name : {"ppDBEngineerName", "ppDBEngineerPhone", "ppDBMudManName", "ppDBMudManPhone"})
+        ShowNamed(r, QLatin1String(name), ActiveSitesWithEngineers);
+    if (TppComponent* line = r->FindComponent(QStringLiteral("ppLineEngineerInfo")))
+        line->Top = ActiveSitesWithEngineers ? 0.2187 : 0.08748;
+}
+QString TFWarehousesMenu::WellsiteTicketSummaryShape(int column)
+{
+    // The shapes were laid right to left over the first eleven columns.
+    if (column >= 1 && column <= 11) return QStringLiteral("ppShape%1").arg(100 - column);
+    if (column == 12) return QStringLiteral("ppShape100");
+    if (column >= 13 && column <= 20) return QStringLiteral("ppShape%1").arg(101 - column);
+    return {};
+}
+void TFWarehousesMenu::BtWellsiteTicketSummaryColor(TppComponent* sender, int column, const QString& shapeName)
+{
+    TppCustomReport* r = sender ? sender->Report() : nullptr;
+    auto* shape = r ? dynamic_cast<TppShape*>(r->FindComponent(shapeName)) : nullptr;
+    if (!shape) return;
+    shape->Visible = false;
+    if (!Row(sender, QStringLiteral("WAREID%1").arg(column).toLatin1().constData()).isNull())
+        shape->BrushColor = Qt::black;
+}
 void TFWarehousesMenu::ppLabel104GetText(TppComponent*, QString& text)
 {
     text = QStringLiteral("Well Site Summary Report from ") + LongDate(ReportStartDate) + QStringLiteral(" till ") +

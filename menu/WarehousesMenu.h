@@ -411,6 +411,14 @@ public:
     void myCheckBox1Print(qvn::report::TppComponent* sender);
     void ppDBText105Print(qvn::report::TppComponent* sender);
     void ppDBText584Print(qvn::report::TppComponent* sender);
+    /// Engineer and mud man contacts of the active sites report, shown only when its
+    /// engineer-info button started it; the line under them moves with them.
+    void ppDBEngineerNamePrint(qvn::report::TppComponent* sender);
+    /// A warehouse quantity column (1..20) of the short site report: its shape hidden, and
+    /// black when the printed row names that column's warehouse.
+    void BtWellsiteTicketSummaryColor(qvn::report::TppComponent* sender, int column, const QString& shapeName);
+    /// The shape under a warehouse column (1..20) of the short site report.
+    static QString WellsiteTicketSummaryShape(int column);
     void ppIfProd_NamePrint(qvn::report::TppComponent* sender);
     void ppRegion2Print(qvn::report::TppComponent* sender);
     void ppLabel221Print(qvn::report::TppComponent* sender);

@@ -1,5 +1,5 @@
 // bench_report_frame: the warehouse menu's report frame on a volume database (thinserver
-// --volume 20000:100000, made once and kept in the temporary folder), ADMIN at NISKU WAREHOUSE with NORTHERN MUD LTD, in one run.
+// --volume 20000:100000, made once and kept in the temporary folder), CLERK (or QVN_BENCH_USER) at NISKU WAREHOUSE with NORTHERN MUD LTD, in one run.
 //
 //   product lookup keystroke: one typed text in the product grid's lookup up to the grid
 //       painted with its rows, vs the same GET_REPINVENTORY statement prepared and its first
@@ -9,12 +9,14 @@
 //       in-process
 //   dangerous goods list:     the button up to the first preview page drawn, vs its
 //       statement fetched whole in-process
-//   report tab switch:        opening the mud company reports tab (panels rebuilt, sub
-//       buttons shown, painted) vs creating and painting as many plain buttons
+//   report tab switch:        the mud company reports panels rebuilt (main and remembered sub
+//       buttons made and each painted) vs creating and painting as many plain buttons; the
+//       whole tab switch (options restored, server asked) is printed for reference
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
 #include "app/DataRoutines.h"
+#include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "menu/WarehousesMenu.h"
@@ -32,6 +34,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -51,6 +54,32 @@ void UntilPainted(QWidget* w, bench::TPaintWatch& watch)
 {
     for (int i = 0; i < 5000 && !watch.Painted; ++i) QApplication::processEvents();
     w->removeEventFilter(&watch);
+}
+
+/// The widgets that received a paint event while it is installed on the application.
+class TPaints : public QObject {
+public:
+    QSet<QObject*> Seen;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) Seen.insert(o);
+        return false;
+    }
+};
+
+/// Processes events until every one of the buttons painted (at most a few thousand rounds).
+/// A panel its children cover gets no paint of its own, so the buttons are watched.
+template <class TButton>
+int UntilButtonsPainted(QWidget* under, TPaints& paints)
+{
+    const QList<TButton*> buttons = under ? under->findChildren<TButton*>() : QList<TButton*>();
+    auto all = [&] {
+        for (TButton* b : buttons)
+            if (!paints.Seen.contains(b)) return false;
+        return true;
+    };
+    for (int i = 0; i < 5000 && !all(); ++i) QApplication::processEvents();
+    return int(buttons.size());
 }
 
 /// The volume database, made once (demo data plus 20 000 tickets of 100 000 lines) and kept
@@ -100,7 +129,9 @@ int main(int argc, char** argv)
     TestServer& server = *volume;
     QTemporaryDir settings;
     SetSettingsFile(settings.filePath(QStringLiteral("qvn.ini")));
-    bench::TAdminSession admin(server);
+    // A box (nothing to print, ...) is answered at once instead of waiting for a click.
+    SetMessageBoxHook([](TMessageDialog& d) { return d.DefaultResult(); });
+    bench::TAdminSession admin(server, qEnvironmentVariable("QVN_BENCH_USER", QStringLiteral("CLERK")));
     if (!admin.Ok) return 1;
 
     auto menu = std::make_unique<TFWarehousesMenu>();
@@ -116,37 +147,51 @@ int main(int argc, char** argv)
     UpdateSessionVars();
     const TQVN_Session& s = QVN_Login();
     if (m.PageControl->ActivePage() != m.Tab_MudCompanyReports) {
-        std::fprintf(stderr, "the mud company reports tab did not open\n");
+        std::fprintf(stderr, "the mud company reports tab did not open (on %s; mud companies listed: %d, current %d; user %d at house %d, warehouses listed: %d)\n",
+                     m.PageControl->ActivePage() ? qPrintable(m.PageControl->ActivePage()->objectName()) : "none",
+                     m.ThinMudCompanies.Active() ? m.ThinMudCompanies.RecordCount() : -1, s.CurrentMudUniqueNum, s.UserUniqueNum,
+                     s.CurrentHouseUniqueNum, admin.Dm->ThinWarehouses.Active() ? admin.Dm->ThinWarehouses.RecordCount() : -1);
         return 1;
     }
 
     // ---- report tab switch: panels rebuilt vs as many plain buttons ----
+    // The last main button chosen is remembered, so each rebuild also shows its sub buttons.
+    if (m.EnhancedMainPanel)
+        if (auto* first = m.EnhancedMainPanel->findChild<TColorSpeedButton*>()) first->Click();
+    Settle();
     int buttons = 0;
+    TPaints paints;
+    app.installEventFilter(&paints);
+    const double rebuildOurs = Median(rounds, [&] {
+        paints.Seen.clear();
+        m.BuildEnhancedButtonPanels(m.MudCoButtonsPageControl);
+        buttons = UntilButtonsPainted<TColorSpeedButton>(m.EnhancedPanel, paints);
+    });
+    const double tabBase = Median(rounds, [&] {
+        paints.Seen.clear();
+        QWidget panel(&m);
+        // As large as the report panel, so that every button is in sight and paints.
+        panel.setGeometry(0, 0, m.EnhancedPanel ? m.EnhancedPanel->width() : 390, m.height());
+        auto* grid = new QGridLayout(&panel);
+        for (int i = 0; i < buttons; ++i) grid->addWidget(new QPushButton(QStringLiteral("Report %1").arg(i)), i % 20, i / 20);
+        panel.show();
+        UntilButtonsPainted<QPushButton>(&panel, paints);
+    });
+    // The whole switch also restores the options and asks the server for the reporting
+    // warehouses and product groups: shown for reference.
     const double tabOurs = Median(rounds, [&] {
         m.PageControl->SetActivePage(m.Tab_MudCompanies);
         m.PageControlChange();
         Settle();
-        bench::TPaintWatch watch;
-        QElapsedTimer t;
+        paints.Seen.clear();
         m.PageControl->SetActivePage(m.Tab_MudCompanyReports);
         m.PageControlChange();
-        if (m.EnhancedPanel) {
-            buttons = int(m.EnhancedPanel->findChildren<TColorSpeedButton*>().size());
-            m.EnhancedPanel->installEventFilter(&watch);
-            UntilPainted(m.EnhancedPanel, watch);
-        }
+        UntilButtonsPainted<TColorSpeedButton>(m.EnhancedPanel, paints);
     });
-    const double tabBase = Median(rounds, [&] {
-        QWidget panel(&m);
-        auto* grid = new QGridLayout(&panel);
-        bench::TPaintWatch watch;
-        panel.installEventFilter(&watch);
-        for (int i = 0; i < buttons; ++i) grid->addWidget(new QPushButton(QStringLiteral("Report %1").arg(i)), i % 20, i / 20);
-        panel.show();
-        UntilPainted(&panel, watch);
-    });
+    app.removeEventFilter(&paints);
     std::printf("report tab switch: %d buttons\n", buttons);
-    Line("report tab switch", tabOurs, tabBase, 3.0);
+    Line("report panels rebuilt", rebuildOurs, tabBase, 3.0);
+    std::printf("whole report tab switch (server included): %.2fms\n", tabOurs);
 
     // ---- product lookup keystroke ----
     QVN_Login().ForceLookup = true;

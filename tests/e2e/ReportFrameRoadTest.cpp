@@ -2,7 +2,8 @@
 // warehouse and the mud company that owns its stock, open both report tabs and walk their
 // two-level panels; run the house product list (both runs) and the dangerous goods list
 // through the preview, print one to a PDF file through the print dialog and read it back;
-// show the product grid, type a lookup and switch its order.
+// show the product grid, type a lookup and switch its order; in the history of a product,
+// click a ticket cell of the preview: that ticket is reprinted.
 
 #include "ClientRoad.h"
 
@@ -10,9 +11,12 @@
 #include "app/PrintDialog.h"
 #include "app/Preview.h"
 #include "app/PrintPreview.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "app/TicketPrintRegistry.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/report/Page.h"
 #include "platform/report/Viewer.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -21,6 +25,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace {
@@ -52,6 +57,17 @@ void Shot(QWidget& w, const char* name)
     QDir().mkpath(dir);
     for (int i = 0; i < 10; ++i) QApplication::processEvents();
     w.grab().save(dir + QStringLiteral("/road-") + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+/// Keeps a printed file beside the pictures, when pictures are asked for.
+void KeepPdf(const QString& file, const char* name)
+{
+    const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+    if (dir.isEmpty()) return;
+    QDir().mkpath(dir);
+    const QString to = dir + QStringLiteral("/road-") + QLatin1String(name) + QStringLiteral(".pdf");
+    QFile::remove(to);
+    QFile::copy(file, to);
 }
 
 /// Walks the main buttons of the open report tab: the report names of their sub buttons.
@@ -117,6 +133,26 @@ QStringList ThroughPreviews(const std::function<void()>& open, const std::functi
     return seen;
 }
 
+/// Runs open; on the first preview that comes up with its pages, act runs, then the
+/// preview is closed.  False when no preview came.
+bool InPreview(const std::function<void()>& open, const std::function<void(TppPrintPreview&)>& act)
+{
+    bool acted = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<TppPrintPreview*>(QApplication::activeModalWidget());
+        if (acted || !w || !w->isVisible() || w->Preview()->Viewer()->Busy() || w->Preview()->Viewer()->PageCount() == 0)
+            return;
+        acted = true;
+        act(*w);
+        if (w->isVisible()) w->close();
+    });
+    poll.start();
+    open();
+    return acted;
+}
+
 }  // namespace
 
 TEST_F(ReportFrameRoad, ClerkRunsTheProductListsAndLooksUpAProduct)
@@ -165,6 +201,7 @@ TEST_F(ReportFrameRoad, ClerkRunsTheProductListsAndLooksUpAProduct)
             "SELECT DISTINCT PROD_CODE FROM GETNEWHOUSELIST('%%', 10, 'T') WHERE PROD_CODE IS NOT NULL AND PROD_CODE <> ''"));
         ASSERT_FALSE(active.isEmpty());
         for (const QString& code : active) EXPECT_TRUE(text.contains(code)) << code.toStdString();
+        KeepPdf(listPdf, "house-product-list");
 
         // The dangerous goods list.
         const QString dangerPdf = out.filePath(QStringLiteral("danger.pdf"));
@@ -174,6 +211,7 @@ TEST_F(ReportFrameRoad, ClerkRunsTheProductListsAndLooksUpAProduct)
         ASSERT_EQ(danger.size(), 1) << boxes.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(danger[0].startsWith(QStringLiteral("DangerousGoodsReport")));
         EXPECT_TRUE(qvn::pdf::PdfPageTexts(dangerPdf).join(QLatin1Char('\n')).contains(QStringLiteral("Mud Company Dangerous Goods")));
+        KeepPdf(dangerPdf, "dangerous-goods");
 
         // The product grid at this warehouse: a typed lookup, then the other order.
         m.CheckMudAllWarehouses->click();
@@ -209,6 +247,40 @@ TEST_F(ReportFrameRoad, ClerkRunsTheProductListsAndLooksUpAProduct)
             if (!m.ReportButtonAvailable(report)) unbound << report;
         for (const QString& report : FrameReports)
             if (all.contains(report)) EXPECT_TRUE(m.ReportButtonAvailable(report)) << report.toStdString();
+
+        // The history of a product its orders hold: the grid of the warehouse's products, a
+        // double click on BARITE, and in the preview a click on a ticket id reprints that
+        // ticket through its type's print handler.
+        std::vector<TReprintRow> reprinted;
+        const QStringList families = {"D", "C", "F", "M", "S", "A", "P"};
+        for (const QString& family : families)
+            RegisterTicketPrintHandler(family, [&](const TReprintRow& row) { reprinted.push_back(row); });
+        const auto unregister = qScopeGuard([&] {
+            for (const QString& family : families) RegisterTicketPrintHandler(family, nullptr);
+        });
+        ASSERT_TRUE(ClickReport(m, QStringLiteral("BtHistoryOfSelectedProduct")));
+        ASSERT_TRUE(m.DBGridHouseProductAll->isVisible());
+        ASSERT_TRUE(m.ThinHouseProductAll.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}));
+        QString clickedId;
+        int clickedKey = 0;
+        const bool previewed = InPreview([&] { m.DBGridHouseProductAllDblClick(); }, [&](TppPrintPreview& w) {
+            Shot(w, "4-history");
+            qvn::report::TppViewer* viewer = w.Preview()->Viewer();
+            for (const qvn::report::TppDrawCommand& c : viewer->Pages()->Pages.front().Commands) {
+                if (!c.Component || !c.Component->OnDrawCommandClick || c.Tag.toInt() <= 0) continue;
+                clickedId = c.Lines.join(QString()).trimmed();
+                clickedKey = c.Tag.toInt();
+                EXPECT_TRUE(viewer->ClickAt(c.Rect.center()));
+                break;
+            }
+        });
+        ASSERT_TRUE(previewed) << boxes.join(QLatin1Char('|')).toStdString();
+        ASSERT_GT(clickedKey, 0) << "no ticket cell in the history";
+        ASSERT_EQ(reprinted.size(), 1u) << boxes.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(reprinted[0].TicketUniqueNum, clickedKey);
+        EXPECT_EQ(Column(QStringLiteral("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(clickedKey)),
+                  QStringList{clickedId});
+        EXPECT_FALSE(ReportInProgress);
     });
     ASSERT_TRUE(ran);
     for (const QString& b : boxes) EXPECT_FALSE(b.contains(QLatin1String("not yet available"))) << b.toStdString();

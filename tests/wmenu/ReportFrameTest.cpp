@@ -489,6 +489,55 @@ TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
     EXPECT_EQ(g.RecordCount(), before + 2);
 }
 
+TEST_F(ReportFrameTest, EmptyDangerousGoodsTicketPrintsOnAHiddenCreditDeskFreedEvenWhenItFails)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TQVN_Session& s = QVN_Login();
+    {
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BTEmptyDangerousGoodsCT"), nullptr);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, NotYetText(QStringLiteral("Empty Dangerous Goods Credit Ticket")));
+    }
+    struct TCreditDesk : TFBase {
+        std::function<void(TCreditDesk&)> Print;
+        TCreditDesk() : TFBase(QStringLiteral("TFCreditDesk")) {}
+        void BtPrintClick() override { Print(*this); }
+    };
+    struct Seen {
+        bool request = false, visible = true;
+        int left = -1;
+    } seen;
+    bool fail = false;
+    QPointer<TFBase> made;
+    RegisterDesk(QStringLiteral("CT"), [&](QWidget*) {
+        auto* desk = new TCreditDesk;
+        desk->Print = [&](TCreditDesk& d) {
+            d.show();
+            seen = {s.EmptyDangerousGoodsCTRequest, d.isVisible() && !d.testAttribute(Qt::WA_DontShowOnScreen), d.x()};
+            if (fail) throw std::runtime_error("printer gone");
+        };
+        made = desk;
+        return desk;
+    });
+    const auto unregister = qScopeGuard([] { RegisterDesk(QStringLiteral("CT"), nullptr); });
+    for (bool failing : {false, true}) {
+        SCOPED_TRACE(failing);
+        fail = failing;
+        seen = {};
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BTEmptyDangerousGoodsCT"), nullptr);
+        EXPECT_TRUE(seen.request);
+        EXPECT_FALSE(seen.visible);
+        EXPECT_LT(seen.left, 2000);  // hidden, not pushed beyond the screen's edge
+        EXPECT_TRUE(made.isNull());
+        EXPECT_FALSE(s.EmptyDangerousGoodsCTRequest);
+        EXPECT_FALSE(ReportInProgress);
+        ASSERT_EQ(boxes.Calls().size(), failing ? 1u : 0u);
+        if (failing) EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("printer gone"));
+    }
+}
+
 TEST_F(ReportFrameTest, AProductDeactivatedAtZeroLeavesTheList)
 {
     TFWarehousesMenu& m = HouseReps("ADMIN");
@@ -604,32 +653,45 @@ TEST_F(ReportFrameTest, DateCloseUpsKeepTheStartBeforeTheEnd)
 TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
 {
     TFWarehousesMenu& m = MudCoReps("CLERK");
+    // A code of a report runs that report's button: one not built yet says so under its
+    // caption; a built one asks for its product first by showing the selection grid.
     struct Case {
         int code;
         bool wellsites;
-        const char* box;
+        const char* report;  // the report button, or the text of an unknown code
+        const char* caption;
+        TwwDBGrid* TFWarehousesMenu::*grid;
     };
     const Case cases[] = {
-        {0, false, "(Monthly) Report of Selected Product"},
-        {2, false, "Track a Product Report"},
-        {6, false, "History of Selected Product"},
-        {15, false, "DBGridInventoryDblClick 15 Unknown"},
-        {-1, false, "DBGridInventoryDblClick -1 Unknown"},
-        {7, true, "Wellsite Product Summary"},
-        {3, true, "DBGridWellsitesDblClick Unknown"},
+        {0, false, "BtMonthlyReportOfSelectedProduct", "(Monthly) Report of Selected Product", &TFWarehousesMenu::DBGridInventory},
+        {2, false, "BtTrackAProductReport", "Track a Product Report", &TFWarehousesMenu::DBGridInventory},
+        {6, false, "BtHistoryOfSelectedProduct", "History of Selected Product", &TFWarehousesMenu::DBGridHouseProductAll},
+        {15, false, "DBGridInventoryDblClick 15 Unknown", nullptr, nullptr},
+        {-1, false, "DBGridInventoryDblClick -1 Unknown", nullptr, nullptr},
+        {7, true, "BtWellsitesProductSummary", "Wellsite Product Summary", nullptr},
+        {3, true, "DBGridWellsitesDblClick Unknown", nullptr, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        m.HideGrids();
+        m.DBGridInventory->hide();
         m.SelectionReportCode = c.code;
         TMessageBoxRecorder boxes;
         if (c.wellsites)
             m.DBGridWellsitesDblClick();
         else
             m.DBGridInventoryDblClick();
-        ASSERT_EQ(boxes.Calls().size(), 1u);
-        const QString want = QLatin1String(c.box);
-        EXPECT_TRUE(boxes.Calls()[0].Text == want || boxes.Calls()[0].Text == NotYetText(want))
-            << boxes.Calls()[0].Text.toStdString();
+        if (!c.caption) {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_EQ(boxes.Calls()[0].Text, QLatin1String(c.report));
+        } else if (!m.ReportButtonAvailable(QLatin1String(c.report))) {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(QLatin1String(c.caption))) << boxes.Calls()[0].Text.toStdString();
+        } else {
+            for (const auto& box : boxes.Calls()) EXPECT_FALSE(box.Text.contains(QLatin1String("Unknown")));
+            if (c.grid) EXPECT_FALSE((m.*c.grid)->isHidden());
+        }
+        EXPECT_FALSE(ReportInProgress);
     }
 }
 
@@ -981,6 +1043,50 @@ TEST_F(ReportFrameTest, UserGroupHeaderAndWarehouseColumnsFollowTheirRows)
         for (int n = 1; n <= houses; n += 3) want << QStringLiteral("W%1 = HOUSE %1").arg(n);
         EXPECT_EQ(lines, want);
     }
+}
+
+TEST_F(ReportFrameTest, ContactsAndWarehouseColumnShapesFollowTheirRows)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    // The active sites report's contacts and the line under them.
+    TppReport sites(QStringLiteral("ppActiveSitesReport"));
+    auto* engineer = sites.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBEngineerName"));
+    auto* mudmanPhone = sites.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBMudManPhone"));
+    auto* line = sites.DetailBand()->Add<TppLine>(QStringLiteral("ppLineEngineerInfo"));
+    for (bool withEngineers : {true, false}) {
+        m.ActiveSitesWithEngineers = withEngineers;
+        m.ppDBEngineerNamePrint(engineer);
+        EXPECT_EQ(engineer->Visible, withEngineers);
+        EXPECT_EQ(mudmanPhone->Visible, withEngineers);
+        EXPECT_DOUBLE_EQ(line->Top, withEngineers ? 0.2187 : 0.08748);
+    }
+
+    // The warehouse columns of the short site report: each column's shape by its number.
+    struct ShapeCase {
+        int column;
+        const char* shape;
+    };
+    for (const ShapeCase c : {ShapeCase{1, "ppShape99"}, ShapeCase{11, "ppShape89"}, ShapeCase{12, "ppShape100"},
+                              ShapeCase{13, "ppShape88"}, ShapeCase{20, "ppShape81"}, ShapeCase{21, ""}})
+        EXPECT_EQ(TFWarehousesMenu::WellsiteTicketSummaryShape(c.column), QLatin1String(c.shape)) << c.column;
+    TppReport shortReport(QStringLiteral("ppSiteShortMudReport"));
+    TppTablePipeline stock(QStringLiteral("ppShort"), {QStringLiteral("WAREID1"), QStringLiteral("WAREID12"),
+                                                       QStringLiteral("INVENTC1"), QStringLiteral("INVENTC12")});
+    shortReport.DataPipeline = &stock;
+    auto* cell1 = shortReport.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBText333"));
+    cell1->DataField = QStringLiteral("INVENTC1");
+    auto* cell12 = shortReport.DetailBand()->Add<TppDBText>(QStringLiteral("ppDBText345"));
+    cell12->DataField = QStringLiteral("INVENTC12");
+    auto* shape1 = shortReport.DetailBand()->Add<TppShape>(QStringLiteral("ppShape99"));
+    auto* shape12 = shortReport.DetailBand()->Add<TppShape>(QStringLiteral("ppShape100"));
+    stock.AppendRow({QStringLiteral("W1"), QVariant(), 5.0, 0.0});
+    stock.First();
+    m.BtWellsiteTicketSummaryColor(cell1, 1, TFWarehousesMenu::WellsiteTicketSummaryShape(1));
+    m.BtWellsiteTicketSummaryColor(cell12, 12, TFWarehousesMenu::WellsiteTicketSummaryShape(12));
+    EXPECT_FALSE(shape1->Visible);
+    EXPECT_FALSE(shape12->Visible);
+    EXPECT_EQ(shape1->BrushColor, QColor(Qt::black));
+    EXPECT_EQ(shape12->BrushColor, QColor(Qt::white));
 }
 
 // ---- Pictures for a person to look at ----
