@@ -672,6 +672,7 @@ void TFWarehousesMenu::PageControlChange()
     TQVN_Session& s = QVN_Login();
     const bool super = HasRight(urSuperUser);
     if (tab == Tab_Warehouses) {
+        PlaceAdministrationPanel(false);
         ShowWarehousesTab();
     } else if (tab == Tab_MudCompanies) {
         SetToolbar(false, false, false, false, BtPrint->isVisible());
@@ -700,6 +701,7 @@ void TFWarehousesMenu::PageControlChange()
                 false);
         Tab_Admin->SetTabVisible(true);
         Tab_Prefixes->SetTabVisible(!ArchiveReadOnly);
+        PlaceAdministrationPanel(true);
     } else if (tab == Tab_ToPrint) {
         SetToolbar(false, false, true, true, true);
         SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts,

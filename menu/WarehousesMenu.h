@@ -685,6 +685,9 @@ private:
     bool LocateQueueTicket(int ticketUniqueNum);
     void CopyQueueSelection(TwwDBGrid* from, TwwDBGrid* to);
     void ReopenUserProdGroups();
+    /// The panel of the administration buttons goes on the Administration tab while that
+    /// tab is open, else under the desk groups of the Warehouses tab.
+    void PlaceAdministrationPanel(bool onAdminTab);
     /// The mud company of the Mud Co's grid's row, 0 without one.
     int NoticeMudUniqueNum() const;
     void StoreNoticeAddresses(const QString& addresses, const QString& enabled);

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 using namespace WarehousesMenuRows;
@@ -51,6 +52,19 @@ protected:
 
 private:
     std::function<void()> FOnPress;
+};
+
+/// Draws a notice line's tabs as short gaps, so that the notice stays in view.
+class TNoticeLineDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->text.replace(u'\t', QStringLiteral("  "));
+    }
 };
 
 QString QuotedSql(const QString& text) { return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
@@ -88,6 +102,26 @@ void TFWarehousesMenu::BtMaintainWareHousesClick()
         // A linked warehouse was chosen in the form: it becomes current, the form shows again.
         WarehouseInitialize();
     }
+}
+
+void TFWarehousesMenu::PlaceAdministrationPanel(bool onAdminTab)
+{
+    QWidget* panel = BtMaintainUsers->parentWidget();
+    auto* home = qobject_cast<QVBoxLayout*>(PAllTickets->layout());
+    if (!Tab_Admin->layout()) {
+        auto* lay = new QVBoxLayout(Tab_Admin);
+        lay->addStretch(1);
+    }
+    auto* admin = static_cast<QVBoxLayout*>(Tab_Admin->layout());
+    if (onAdminTab == (panel->parentWidget() == Tab_Admin) || !home) return;
+    if (onAdminTab) {
+        home->removeWidget(panel);
+        admin->insertWidget(0, panel);
+    } else {
+        admin->removeWidget(panel);
+        home->insertWidget(home->indexOf(CheckFixedExport), panel);
+    }
+    panel->show();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -339,7 +373,7 @@ void TFWarehousesMenu::BuildNoticesPanel()
 
     auto* panel = new QWidget(Tab_MudCompanies);
     panel->setObjectName("PNotices");
-    panel->setFixedWidth(Zoomed(240));
+    panel->setFixedWidth(Zoomed(280));
     auto* lay = new QVBoxLayout(panel);
     lay->setContentsMargins(0, 0, 0, 0);
     CheckBox_Email_Enabled = new QCheckBox(QStringLiteral("Send Email Notices to:"), panel);
@@ -353,6 +387,9 @@ void TFWarehousesMenu::BuildNoticesPanel()
     LSelectAnyFromTheFollowingNotices->setWordWrap(true);
     CheckListBox_Notice_Types = new QListWidget(panel);
     CheckListBox_Notice_Types->setObjectName("CheckListBox_Notice_Types");
+    CheckListBox_Notice_Types->setItemDelegate(new TNoticeLineDelegate(CheckListBox_Notice_Types));
+    CheckListBox_Notice_Types->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    CheckListBox_Notice_Types->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Email_Enabled, Edit_Inventory_Notice_Email,
                                                       LSelectAnyFromTheFollowingNotices, CheckListBox_Notice_Types}) {
         lay->addWidget(w);
@@ -402,8 +439,11 @@ void TFWarehousesMenu::LoadNoticeTypes()
     for (QWidget* w : std::initializer_list<QWidget*>{CheckBox_Email_Enabled, Edit_Inventory_Notice_Email,
                                                       LSelectAnyFromTheFollowingNotices, CheckListBox_Notice_Types})
         w->setVisible(count > 0);
-    if (count > 0)
-        CheckListBox_Notice_Types->setFixedHeight(4 + CheckListBox_Notice_Types->sizeHintForRow(0) * count);
+    if (count > 0) {
+        const int item = std::max(CheckListBox_Notice_Types->sizeHintForRow(0),
+                                  CheckListBox_Notice_Types->fontMetrics().height() + 6);
+        CheckListBox_Notice_Types->setFixedHeight(4 + item * count + 2 * CheckListBox_Notice_Types->frameWidth());
+    }
 }
 
 int TFWarehousesMenu::NoticeMudUniqueNum() const

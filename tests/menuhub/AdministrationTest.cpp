@@ -218,3 +218,19 @@ TEST_F(AdministrationTest, AllMudCompaniesListsEveryCompanyOnce)
     EXPECT_EQ(PdfTexts.size(), 1);
     ReportInProgress = false;
 }
+
+TEST_F(AdministrationTest, TheAdministrationTabCarriesTheRegisterButtons)
+{
+    TFWarehousesMenu& m = Menu("ADMIN");
+    QWidget* panel = m.BtMaintainWareHouses->parentWidget();
+    ASSERT_TRUE(m.Tab_Admin->TabVisible());
+    m.PageControl->SetActivePage(m.Tab_Admin);
+    m.PageControlChange();
+    EXPECT_EQ(panel->parentWidget(), m.Tab_Admin);
+    EXPECT_TRUE(m.BtMaintainWareHouses->isVisible());
+    EXPECT_TRUE(m.Tab_Prefixes->TabVisible());
+    m.BtCloseClick();
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
+    EXPECT_EQ(panel->parentWidget(), m.PAllTickets);
+    EXPECT_TRUE(m.BtMaintainWareHouses->isVisible());
+}
