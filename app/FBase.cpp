@@ -577,6 +577,8 @@ void TFBase::BtPrintClick()
 
 void TFBase::BtCloseClick() { close(); }
 
+bool TFBase::PrintQueue(QWidget*) { return false; }
+
 void TFBase::StatusBarClick() { move(x(), 0); }
 
 void TFBase::PageControlChanging(bool&) { StaticInUseByUser->hide(); }

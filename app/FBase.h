@@ -282,6 +282,10 @@ public:
     virtual void BtPrintClick();
     virtual void BtCreateRecipesClick() {}
     virtual void BtCloseClick();
+    /// The print queue's entry of a ticket desk: prints, unattended and without showing the
+    /// form, the ticket whose key is in PrintQueueTicketUniqueNum.  True when the desk found
+    /// the ticket and ran its print path; the base form prints nothing and returns false.
+    virtual bool PrintQueue(QWidget* menu);
     void StatusBarClick();
     void PageControlChanging(bool& allowChange);
 

@@ -170,7 +170,11 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildMudCompaniesTab();
     BuildReportTabs();
     BuildProductTab();
-    BuildNotYetPages();
+    BuildPrintQueueTab();
+    BuildPrefixesTab();
+    BuildProdGroupsTab();
+    BuildNoticesPanel();
+    BuildAllMudCosReport();
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
@@ -181,13 +185,19 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
 TFWarehousesMenu::~TFWarehousesMenu()
 {
     if (FWarehousesMenu == this) FWarehousesMenu = nullptr;
+    // Hidden while its datasets and event filters still exist; the base form must not
+    // reach the datasets once they are gone.
+    hide();
+    ClientDataSets.Clear();
 }
 
 std::vector<TThinClientDataSet*> TFWarehousesMenu::DataSets()
 {
     return {&ThinArchiveDatabases, &ThinCleanUp,           &ThinOpenJobs,          &ThinMudCompanies,
             &ThinTicketStatus,     &ThinProdReportTickets, &ThinNextMudWarehouses, &ThinWarehouseLinks,
-            &ThinMudProduct,       &ThinMudCoProdGroups,   &ThinUserEditRights};
+            &ThinMudProduct,       &ThinMudCoProdGroups,   &ThinUserEditRights,    &ThinPrintQueue,
+            &ThinWareHousesPrefix, &ThinMudCompany_Users,  &ThinUserProdGroups,    &ThinRepInventory_Notice_Types,
+            &ThinRepInventory_Notices_Users, &ThinAllMudCos};
 }
 
 TThinClientSocket* TFWarehousesMenu::Socket() const
@@ -213,24 +223,6 @@ TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
 }
 
 bool TFWarehousesMenu::Usable(const TColorSpeedButton* button) { return button && !button->isHidden() && button->isEnabled(); }
-
-void TFWarehousesMenu::BtMaintainWareHousesClick()
-{
-    TQVN_Session& s = QVN_Login();
-    for (;;) {
-        BeginWait();
-        const QPoint at = FormPosition(this);
-        WriteRegistryString(PositionLeftName, QString::number(at.x()));
-        WriteRegistryString(PositionTopName, QString::number(at.y()));
-        s.MaintainWarehouseUniqueNum = s.CurrentHouseUniqueNum;
-        // The form frees itself on close: every turn is a new instance.
-        auto* form = new TFWarehousesOptions(this);
-        EndWait();
-        form->exec();
-        if (!s.MaintainWarehousesLoop) break;
-        WarehouseInitialize();
-    }
-}
 
 void TFWarehousesMenu::NotYet(const QString& what) { ShowMessageBox(NotYetText(what), mtInformation, mbOK); }
 
@@ -316,16 +308,10 @@ void TFWarehousesMenu::BuildWarehousesTab()
         *s.member = b;
         const int i = countInGroup[s.group]++;
         b->setGeometry(8 + i * 90, 16, 86, 21);
-        const QString mode = QLatin1String(s.mode);
-        connect(b, &TColorSpeedButton::clicked, this, [this, b, mode] { LaunchDesk(b, mode); });
     }
-    BtPrintQueue = MakeButton(GPrintQueue, QStringLiteral("BtPrintQueue"), QStringLiteral("Tickets to Print"));
+    BtPrintQueue = MakeButton(GPrintQueue, QStringLiteral("BtPrintQueue"), QStringLiteral(" Tickets to be Printed"));
     BtPrintQueue->setGeometry(8, 8, 266, 23);
-    connect(BtPrintQueue, &TColorSpeedButton::clicked, this, [this] {
-        PageControl->SetActivePage(Tab_ToPrint);
-        Tab_ToPrint->SetTabVisible(true);
-        PageControlChange();
-    });
+    ConnectDeskButtons();
 
     PWarehousesBottom = new QWidget(PAllTickets);
     PWarehousesBottom->setObjectName("PWarehousesBottom");
@@ -505,12 +491,6 @@ void TFWarehousesMenu::BuildReportTabs()
                        static_cast<QWidget*>(DBGridMudWarehouses)})
         w->hide();
 
-    auto* alay = new QVBoxLayout(Tab_Admin);
-    BtAdministrationNotYet = MakeButton(Tab_Admin, QStringLiteral("BtAdministration"), QStringLiteral("Administration"));
-    BtAdministrationNotYet->setFixedHeight(23);
-    alay->addWidget(BtAdministrationNotYet);
-    alay->addStretch(1);
-    connect(BtAdministrationNotYet, &TColorSpeedButton::clicked, this, [this] { NotYet(QStringLiteral("Administration")); });
 }
 
 void TFWarehousesMenu::FormCreate()
@@ -546,6 +526,7 @@ void TFWarehousesMenu::FormCreate()
     batch.reset();  // not held across the server's reply
 
     if (DM) GridWarehouses->SetDataSource(&DM->DSThinWarehouses);
+    LoadNoticeTypes();
     try {
         if (ThinArchiveDatabases.ThinClientSocket()) {
             ThinArchiveDatabases.Open();
@@ -691,6 +672,7 @@ void TFWarehousesMenu::PageControlChange()
     TQVN_Session& s = QVN_Login();
     const bool super = HasRight(urSuperUser);
     if (tab == Tab_Warehouses) {
+        PlaceAdministrationPanel(false);
         ShowWarehousesTab();
     } else if (tab == Tab_MudCompanies) {
         SetToolbar(false, false, false, false, BtPrint->isVisible());
@@ -719,25 +701,23 @@ void TFWarehousesMenu::PageControlChange()
                 false);
         Tab_Admin->SetTabVisible(true);
         Tab_Prefixes->SetTabVisible(!ArchiveReadOnly);
+        PlaceAdministrationPanel(true);
     } else if (tab == Tab_ToPrint) {
         SetToolbar(false, false, true, true, true);
         SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts,
                  Tab_Prefixes, Tab_LSD, Tab_Carrier, Tab_Customers, Tab_Admin},
                 false);
         for (TColorSpeedButton* b : {BtMaintainUsers, BTUserReport, BTSystemUsers}) b->hide();
-        AdJustToolBar();
-        NotYet(Tab_ToPrint->Caption());
-        return;
+        ShowPrintQueueTab();
     } else if (tab == Tab_ProdGroups) {
         SetToolbar(!ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, false);
+        ShowProdGroupsTab();
     } else if (tab == Tab_Prefixes) {
         SetToolbar(false, false, true, true, BtPrint->isVisible());
         SetTabs({Tab_WarehouseReports, Tab_MudCompanies, Tab_MudCompanyReports, Tab_MudProduct, Tab_MudProducts, Tab_LSD,
                  Tab_Carrier, Tab_Customers, Tab_ToPrint},
                 false);
-        AdJustToolBar();
-        NotYet(Tab_Prefixes->Caption());
-        return;
+        ShowPrefixesTab();
     } else if (tab == Tab_Columns) {
         SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
         Tab_Columns->SetTabVisible(true);
@@ -820,6 +800,7 @@ void TFWarehousesMenu::ShowWarehousesTab()
         });
         // As a move to the row would: the desk groups start from the info colour.
         GPanelResetColor();
+        PaintLaunchedGroup();
         WarehouseInitialize();
     }
 
@@ -975,7 +956,11 @@ void TFWarehousesMenu::BtCloseClick()
         s.CurrentMudUniqueNum = 0;
         s.CurrentMudName.clear();
     };
-    if (tab == Tab_ToPrint && MsgNeedToPost()) return;
+    if (tab == Tab_ToPrint) {
+        if (MsgNeedToPost()) return;
+        DBGridToPrintRO->UnselectAll();
+        DBGridToPrint->UnselectAll();
+    }
     if (tab == Tab_Customers || tab == Tab_LSD || tab == Tab_Carrier) {
         if (MsgNeedToPost()) return;
     } else if (tab == Tab_ProdGroups) {

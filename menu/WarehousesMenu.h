@@ -28,6 +28,10 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
+class QComboBox;
+class QPlainTextEdit;
+class TDBEdit;
+class TMenuItem;
 class TColorSpeedButton;
 class TDBImage;
 class TPopupMenu;
@@ -105,7 +109,6 @@ public:
     /// The warehouse report set (superuser or warehouse staff), by name.
     std::vector<TColorSpeedButton*> WarehouseReportSet;
     TColorSpeedButton* BTOpenJobs;
-    TColorSpeedButton* BtAdministrationNotYet;
 
     // ---- Linked (Warehouse Rep's) and reporting (MudCo Rep's) warehouses ----
     TwwDBGrid *DBGridHouseLinks, *DBGridMudWarehouses;
@@ -120,8 +123,6 @@ public:
     TColorSpeedButton *BTZero, *BTNextWarehouse;
     QLabel* LMudProductNotYet;
 
-    // ---- Pages whose windows are still to come ----
-    QLabel *LToPrintNotYet, *LPrefixesNotYet;
     /// The button of a name among the menu's own buttons, or nullptr.
     TColorSpeedButton* Button(const QString& name) const;
 
@@ -199,8 +200,128 @@ public:
     void CheckMudCoShowLogosClick() { DSThinMudCompaniesDataChange(); }
     void CheckWarehouseShowLogosClick() { DSThinWarehousesDataChange(); }
 
-    // ---- Desk buttons: the mode code goes into the session, the desk comes from the creator ----
-    void LaunchDesk(TColorSpeedButton* button, const QString& modeCode);
+    // ---- Desk buttons (WarehousesMenuDesks.cpp) ----
+    /// The user asked for a new stand-alone truck or van ticket and must first choose its
+    /// mud company on the Mud Co's tab.
+    bool WaitingForTruckMudCompany = false, WaitingForVanMudCompany = false;
+    /// The button handlers: both list filters "%%", the mode code, then the family's launcher.
+    void BtDTPLClick();
+    void BtDTDTClick();
+    void BtDTREPClick();
+    void BtSTPLClick();
+    void BtSTDTClick();
+    void BtSTREPClick();
+    void BtCTPLClick();
+    void BtCTDTClick();
+    void BtCTREPClick();
+    void BtMRPLClick();
+    void BtMRDTClick();
+    void BtMRREPClick();
+    void BtATPLClick();
+    void BtATREPClick();
+    void BTFTPLClick();
+    void BtFTREPClick();
+    void BtPRPLClick();
+    void BtPRREPClick();
+    void BtTTPLClick();
+    void BtTTNewPLClick();
+    void BtTTREPClick();
+    void BtVTPLClick();
+    void BtVTNewPLClick();
+    void BtVTREPClick();
+    /// The family launchers: the desk of the family, modal, owned by the menu (or the
+    /// who-may-edit dialog for a " Disabled" button); afterwards no mud company is current.
+    void BtDT(TColorSpeedButton* sender);
+    void BtST(TColorSpeedButton* sender);
+    void BtCT(TColorSpeedButton* sender);
+    void BtMR(TColorSpeedButton* sender);
+    void BtAT(TColorSpeedButton* sender);
+    void BtFT(TColorSpeedButton* sender);
+    void BtPR(TColorSpeedButton* sender);
+    void BtTT(TColorSpeedButton* sender);
+    void BtVT(TColorSpeedButton* sender);
+    /// What the nine launchers share; familyCode is the family's final code ("DT" ... "VT").
+    void LaunchDesk(TColorSpeedButton* button, const QString& familyCode);
+
+    // ---- Print queue (WarehousesMenuPrintQueue.cpp) ----
+    TThinClientDataSet ThinPrintQueue;
+    TDataSource DSThinPrintQueue;
+    TwwDBGrid *DBGridToPrintRO, *DBGridToPrint;
+    TPopupMenu* ReprintPopupMenu;
+    TMenuItem* MenuPrintSelectedTickets;
+    QLabel* LToPrintAndFinalizeFirst;
+    /// " Tickets to be Printed": the queue of the current warehouse; with rows, its tab.
+    void BtPrintQueueClick();
+    /// The toolbar's Print: on Tickets to Print the queue's current row, else the base's.
+    void BtPrintClick() override;
+    /// Prints one ticket through a hidden desk of its family; nothing for a ticket that is
+    /// gone or a type no desk serves.
+    void PrintATicket(int ticketUniqueNum);
+    void MenuPrintSelectedTicketsClick();
+    void PrintSelectedQueueTickets();
+    void DSThinPrintQueueDataChange();
+    void DBGridToPrintMouseUp();
+    void DBGridToPrintROMouseUp();
+    void DBGridToPrintRORowChanged();
+    void DBGridToPrintCalcCellColors(TGridCell& cell, TCellColors& colors);
+    void DBGridToPrintROCalcCellColors(TGridCell& cell, TCellColors& colors);
+
+    // ---- Printers / Prefixes (WarehousesMenuPrinters.cpp) ----
+    /// One row of the printer page: copies, printer and tray of a kind of document.
+    struct TPrinterRow {
+        QLineEdit* Copies = nullptr;
+        QComboBox* Printer = nullptr;
+        QComboBox* Tray = nullptr;
+    };
+    /// The rows in the order of the page (the kinds of PrinterValues).
+    std::vector<TPrinterRow> PrinterRows;
+    TThinClientDataSet ThinWareHousesPrefix;
+    TDataSource DSThinWareHousesPrefix;
+    TDBEdit *DBEditJobNo, *DBEditTTPrefix, *DBEditTTStartNo, *DBEditTTCurNo, *DBEditVTPrefix, *DBEditVTStartNo,
+        *DBEditVTCurNo;
+    /// A printer list is entered: the printers this computer has, or a warning.
+    void SelectPrinterEnter(QComboBox* sender);
+    /// A tray list is entered: the trays of the product report's printer.
+    void SelectTrayEnter(QComboBox* sender);
+    /// The printer the product report prints on ("Default" until it printed elsewhere).
+    QString ProductReportPrinterName() const;
+
+    // ---- Administration, product groups and notices (WarehousesMenuAdmin.cpp) ----
+    TThinClientDataSet ThinMudCompany_Users, ThinUserProdGroups, ThinRepInventory_Notice_Types,
+        ThinRepInventory_Notices_Users, ThinAllMudCos;
+    TDataSource DSThinMudCoProdGroups, DSThinMudCompany_Users, DSThinUserProdGroups;
+    TwwDBGrid *DBGRidMudCoProdGroups, *DBGridThinMudCompany_Users, *DBGridMudCompanies;
+    QLabel* LDoubleClickOnProductGroup;
+    /// The product-group grid pressed last: 0 none, 1 the available groups, 2 the assigned.
+    int ProdGroupGridPressed = 0;
+    QCheckBox* CheckBox_Email_Enabled;
+    QPlainTextEdit* Edit_Inventory_Notice_Email;
+    QLabel* LSelectAnyFromTheFollowingNotices;
+    QListWidget* CheckListBox_Notice_Types;
+    /// Set while the notice controls are filled or stored: their handlers then do nothing.
+    bool NoticeUpdating = false;
+    std::unique_ptr<qvn::report::TppReport> ppReportAllMudCos;
+    std::unique_ptr<qvn::report::TppDataPipeline> FAllMudCosPipeline;
+    void BtMaintainWareHousesClick();
+    void BtAllMudCosClick(QObject* sender);
+    void BtInsertClick() override;
+    void BtDeleteClick() override;
+    void DBGRidMudCoProdGroupsDblClick();
+    void DBGRidMudCoProdGroupsMouseDown();
+    void DBGridMudCompaniesMouseDown();
+    void DSThinMudCompany_UsersDataChange();
+    /// The notice types, read once when the menu is made: the notice controls show only
+    /// when there is a type.
+    void LoadNoticeTypes();
+    /// The user's notices for the mud company chosen in the Mud Co's grid.
+    void Fill_CheckListBox_Notice_Types();
+    void CheckBox_Email_EnabledClick();
+    void Edit_Inventory_Notice_EmailClick();
+    void CheckListBox_Notice_TypesClickCheck(int row);
+    /// The addresses of the memo dialog's lines as they are stored: lower case, blanks and
+    /// ";" separate, addresses that do not look like mail addresses dropped, a repeated one
+    /// kept at its last place, each followed by ";".
+    static QString CleanNoticeAddresses(const QString& typed);
     /// The "Edit Carriers" tab: the carriers register over the hidden menu, then back to
     /// Warehouses.
     /// The "Mud Products" tab: the products register, modally, with the menu as caller.
@@ -558,7 +679,26 @@ private:
     void OpenNextMudWarehouses();
     void PaintZeroButton();
     void BuildProductTab();
-    void BuildNotYetPages();
+    void BuildPrintQueueTab();
+    void BuildPrefixesTab();
+    void BuildProdGroupsTab();
+    void BuildNoticesPanel();
+    void BuildAllMudCosReport();
+    void ShowPrintQueueTab();
+    void ShowPrefixesTab();
+    void ShowProdGroupsTab();
+    void StorePrinterValues();
+    void OpenPrintQueue();
+    /// A queue row is located by its ticket key without the grids taking it for a move.
+    bool LocateQueueTicket(int ticketUniqueNum);
+    void CopyQueueSelection(TwwDBGrid* from, TwwDBGrid* to);
+    void ReopenUserProdGroups();
+    /// The panel of the administration buttons goes on the Administration tab while that
+    /// tab is open, else under the desk groups of the Warehouses tab.
+    void PlaceAdministrationPanel(bool onAdminTab);
+    /// The mud company of the Mud Co's grid's row, 0 without one.
+    int NoticeMudUniqueNum() const;
+    void StoreNoticeAddresses(const QString& addresses, const QString& enabled);
     /// The rows a warehouse list shows; above them it scrolls.
     static constexpr int LinkRowsShown = 5, ReportingRowsShown = 4;
     TwwDBGrid* MakeSwitchGrid(QWidget* parent, const char* name, TDataSource* source, int rows,
@@ -573,10 +713,14 @@ private:
     TColorSpeedButton* MakeButton(QWidget* parent, const QString& name, const QString& caption);
     TThinClientSocket* Socket() const;
     void NotYet(const QString& what);
-    /// "Maintain Warehouses": the options form, shown again for as long as it asks to switch.
-    void BtMaintainWareHousesClick();
 
     bool FInitializing = false;
+    bool FNoticeFillDue = false;
+    /// The group of the family launched last: yellow until the warehouse changes.
+    QGroupBox* FLaunchedGroup = nullptr;
+    void PaintLaunchedGroup();
+    /// The desk buttons' handlers by button.
+    void ConnectDeskButtons();
     bool FMudLogoDue = false, FHouseLogoDue = false;
     bool FShownOnce = false;
     QString FLastWarehouseLookup, FLastMudLookup;

@@ -51,6 +51,8 @@ void TFWarehousesMenu::BTMaintainCustAccountIDsClick()
     }
     SetMudName();
     UpdateSessionVars();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
     std::unique_ptr<TFCustAccountIDs> accounts;
     try {
         accounts = std::make_unique<TFCustAccountIDs>(this);

@@ -2,7 +2,6 @@
 // desk launch.
 
 #include "menu/WarehousesMenu.h"
-#include "masterdata/MudCo_TryToEdit.h"
 #include "menu/WarehousesMenuRows.h"
 
 #include "app/DM.h"
@@ -26,7 +25,6 @@ using namespace WarehousesMenuRows;
 
 namespace {
 constexpr TColor InfoBackground = 0xE1FFFF;
-constexpr TColor GroupYellow = 0x00FFFF;
 // The button's default border: none drawn.
 constexpr TColor NoBorder = 0;
 
@@ -76,6 +74,7 @@ void TFWarehousesMenu::GridWarehousesRowChanged()
 {
     if (FInitializing) return;
     GridWarehouses->SetReadOnly(true);
+    FLaunchedGroup = nullptr;
     GPanelResetColor();
     WarehouseInitialize();
     GridWarehouses->SetReadOnly(false);
@@ -383,6 +382,7 @@ void TFWarehousesMenu::ELookUpMudCompanyOnChange()
             } catch (...) {
             }
         }
+        Fill_CheckListBox_Notice_Types();
     }
     EndWait();
 }
@@ -422,9 +422,15 @@ void TFWarehousesMenu::GridMudCompaniesDblClick()
             reprintOnly = ThinOpen(&ThinProdReportTickets, {s.CurrentMudUniqueNum});
         s.PostingDateBlocked = reprintOnly ? QStringLiteral("T") : QStringLiteral("F");
         if (CheckMudCoShowLogos->isChecked()) LogoCache().LoadMudLogo(s.CurrentMudUniqueNum, true);
-        Tab_MudCompanyReports->SetTabVisible(true);
-        PageControl->SetActivePage(Tab_MudCompanyReports);
-        PageControlChange();
+        if (WaitingForTruckMudCompany) {
+            BtTTPLClick();
+        } else if (WaitingForVanMudCompany) {
+            BtVTPLClick();
+        } else {
+            Tab_MudCompanyReports->SetTabVisible(true);
+            PageControl->SetActivePage(Tab_MudCompanyReports);
+            PageControlChange();
+        }
     } catch (...) {
         // Errors of the mud company choice are not shown; the session keeps what was set.
     }
@@ -435,47 +441,4 @@ int WhoMayEditCode(const QString& modeCode)
     static const QString families = QStringLiteral("DSCMAFPTV");
     const qsizetype at = modeCode.isEmpty() ? -1 : families.indexOf(modeCode.at(0).toUpper());
     return at < 0 ? 0 : int(10 + at);
-}
-
-void TFWarehousesMenu::LaunchDesk(TColorSpeedButton* button, const QString& modeCode)
-{
-    TQVN_Session& s = QVN_Login();
-    QGroupBox* group = GroupOf(button);
-    GPanelResetColor();
-    if (group) SetGroupColor(group, GroupYellow);
-    s.DeskModeCode = modeCode;
-    QDialog* desk = nullptr;
-    auto afterDesk = [&] {
-        delete desk;
-        desk = nullptr;
-        s.CurrentMudUniqueNum = 0;
-        s.CurrentMudName.clear();
-        EndWait();
-        button->SetDown(false);
-    };
-    if (FontColor(button) == QColor(Qt::white)) {
-        // A " Disabled" button: who at this warehouse may make these tickets instead.
-        auto* whoMay = new TFMudCo_TryToEdit(this);
-        whoMay->RequiredRightsCode = WhoMayEditCode(modeCode);
-        whoMay->BlockedAction = QStringLiteral("Create or Edit") + (group ? group->title() : QString());
-        whoMay->show();
-        afterDesk();
-        Unlock_GridWarehouses();
-        return;
-    }
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    try {
-        if (const TDeskCreator create = WarehousesMenuDeskCreator()) desk = create(modeCode, this);
-        EndWait();
-        if (desk)
-            desk->exec();
-        else
-            NotYet(group ? group->title().trimmed() : modeCode);
-    } catch (...) {
-        afterDesk();
-        throw;
-    }
-    afterDesk();
-    Unlock_GridWarehouses();
 }

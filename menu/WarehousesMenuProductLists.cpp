@@ -19,6 +19,7 @@
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
 
 #include <QListWidget>
 #include <QCheckBox>
@@ -348,6 +349,13 @@ void TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortCli
 void TFWarehousesMenu::BtPostClick()
 {
     TFBase::BtPostClick();
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab == Tab_Prefixes) return StorePrinterValues();
+    if (tab == Tab_ProdGroups) return ReopenUserProdGroups();
+    if (tab == Tab_ToPrint) {
+        if (!SQLErrorRaised && ThinPrintQueue.Active()) ThinPrintQueue.ReopenKeepPosition();
+        return;
+    }
     if (SQLErrorRaised || DBGridSite_LE_Zero->isHidden() || !ThinDBGridSite_LE_Zero.Active()) return;
     // A deactivated product leaves the list; the row under the cursor stays where it was.
     const int row = ThinDBGridSite_LE_Zero.RecNo();

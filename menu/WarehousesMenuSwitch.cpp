@@ -148,21 +148,6 @@ void TFWarehousesMenu::BuildProductTab()
 
 }
 
-void TFWarehousesMenu::BuildNotYetPages()
-{
-    const struct {
-        TTabSheet* tab;
-        QLabel** label;
-        const char* name;
-    } pages[] = {{Tab_ToPrint, &LToPrintNotYet, "LToPrintNotYet"}, {Tab_Prefixes, &LPrefixesNotYet, "LPrefixesNotYet"}};
-    for (const auto& p : pages) {
-        auto* lay = new QVBoxLayout(p.tab);
-        *p.label = NotYetLabel(p.tab, p.name, p.tab->Caption());
-        lay->addWidget(*p.label);
-        lay->addStretch(1);
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Report periods
 
@@ -396,8 +381,16 @@ void TFWarehousesMenu::DSThinWarehousesDataChange()
 
 void TFWarehousesMenu::DSThinMudCompaniesDataChange()
 {
-    if (!CanFocus(CheckMudCoShowLogos)) return;
-    const bool shown = CheckMudCoShowLogos->isChecked();
-    PanelMudCoImage->setVisible(shown);
-    if (shown) LoadLogoLater(true);
+    if (CanFocus(CheckMudCoShowLogos)) {
+        const bool shown = CheckMudCoShowLogos->isChecked();
+        PanelMudCoImage->setVisible(shown);
+        if (shown) LoadLogoLater(true);
+    }
+    // As the logo: the row may move while the list opens, when no request may start.
+    if (FNoticeFillDue) return;
+    FNoticeFillDue = true;
+    QTimer::singleShot(0, this, [this] {
+        FNoticeFillDue = false;
+        Fill_CheckListBox_Notice_Types();
+    });
 }

@@ -685,11 +685,12 @@ void TDeskFrame::Lock_User_CalcCellColors(TGridCell& cell, TCellColors& colors)
 
 void TDeskFrame::BtPrintClick() { TFBase::BtPrintClick(); }
 
-void TDeskFrame::PrintQueue(QWidget* menu)
+bool TDeskFrame::PrintQueue(QWidget* menu)
 {
     (void)menu;
     TQVN_Session& s = QVN_Login();
     s.PrintQueueRunning = true;
+    bool printed = false;
     if (Tab_Reprint) PageControl->SetActivePage(Tab_Reprint);
     try {
         if (ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, QString::number(s.PrintQueueTicketUniqueNum),
@@ -697,12 +698,14 @@ void TDeskFrame::PrintQueue(QWidget* menu)
             s.CurrentTicketUniqueNum = s.PrintQueueTicketUniqueNum;
             s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
             BtPrintClick();
+            printed = true;
         }
     } catch (...) {
         s.PrintQueueRunning = false;
         throw;
     }
     s.PrintQueueRunning = false;
+    return printed;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -126,8 +126,9 @@ public:
     void ThinOrdersBeforeInsert();
     void DSThinOrdersDataChange(TField* Field);
 
-    /// The print queue's entry: prints the ticket PrintQueueTicketUniqueNum unattended.
-    void PrintQueue(QWidget* menu);
+    /// The print queue's entry: prints the ticket PrintQueueTicketUniqueNum unattended; true
+    /// when the list found it and the print path ran.
+    bool PrintQueue(QWidget* menu) override;
 
     void ELookUpReprintChange();
     void ReprintEndDateCloseUp();

@@ -8,6 +8,12 @@
 #include <QPrintEngine>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
+#include <memory>
 
 #include "platform/report/Report.h"
 
@@ -233,6 +239,71 @@ TppPrintResult TppReport::PrintToPdf(const QString& fileName) {
     req.DeviceType = "PDFFile";
     req.FileName = fileName;
     return Print(req);
+}
+
+}  // namespace qvn::report
+
+namespace qvn::report {
+
+namespace {
+
+/// The PPD of a CUPS queue as its scheduler serves it (GET /printers/NAME.ppd), over the
+/// scheduler's local socket or TCP, as CUPS_SERVER says; empty when it cannot be had.
+QByteArray FetchPpd(const QString& printer)
+{
+    QString server = qEnvironmentVariable("CUPS_SERVER").trimmed();
+    if (server.isEmpty()) server = QFile::exists(QStringLiteral("/run/cups/cups.sock")) ? QStringLiteral("/run/cups/cups.sock")
+                                                                                      : QStringLiteral("localhost");
+    std::unique_ptr<QIODevice> link;
+    if (server.startsWith(u'/')) {
+        auto* local = new QLocalSocket;
+        link.reset(local);
+        local->connectToServer(server);
+        if (!local->waitForConnected(3000)) return {};
+    } else {
+        auto* tcp = new QTcpSocket;
+        link.reset(tcp);
+        const qsizetype colon = server.lastIndexOf(u':');
+        const int port = colon > 0 ? server.mid(colon + 1).toInt() : 631;
+        tcp->connectToHost(colon > 0 ? server.left(colon) : server, quint16(port > 0 ? port : 631));
+        if (!tcp->waitForConnected(3000)) return {};
+    }
+    link->write("GET /printers/" + QUrl::toPercentEncoding(printer) + " HTTP/1.0\r\nHost: localhost\r\n\r\n");
+    QByteArray reply;
+    QElapsedTimer clock;
+    clock.start();
+    auto* local = qobject_cast<QLocalSocket*>(link.get());
+    auto* tcp = qobject_cast<QTcpSocket*>(link.get());
+    while (clock.elapsed() < 5000) {
+        const bool more = local ? local->waitForReadyRead(500) : tcp->waitForReadyRead(500);
+        reply += link->readAll();
+        const bool open = local ? local->state() == QLocalSocket::ConnectedState
+                                : tcp->state() == QAbstractSocket::ConnectedState;
+        if (!more && !open) break;
+    }
+    reply += link->readAll();
+    const qsizetype body = reply.indexOf("\r\n\r\n");
+    if (!reply.startsWith("HTTP/") || !reply.left(body).split(' ').value(1).startsWith("200") || body < 0) return {};
+    return reply.mid(body + 4);
+}
+
+}  // namespace
+
+QStringList PrinterBinNames(const QString& printerName)
+{
+    // Qt keeps a printer's input slots to itself: they are the choices of the queue's
+    // InputSlot option in the PPD its scheduler serves ("*InputSlot Tray1/Tray 1: ...").
+    QString name = printerName.trimmed();
+    if (name.isEmpty() || name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
+        name = QPrinterInfo::defaultPrinterName();
+    if (name.isEmpty()) return {};
+    QStringList names;
+    static const QRegularExpression choice(QStringLiteral("^\\*InputSlot\\s+([^/:\\s]+)"));
+    for (const QByteArray& line : FetchPpd(name + QStringLiteral(".ppd")).split('\n')) {
+        const QRegularExpressionMatch m = choice.match(QString::fromLatin1(line));
+        if (m.hasMatch() && !names.contains(m.captured(1))) names << m.captured(1);
+    }
+    return names;
 }
 
 }  // namespace qvn::report

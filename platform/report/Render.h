@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QPainter>
+#include <QStringList>
 
 #include "platform/report/Page.h"
 
@@ -26,5 +27,9 @@ bool WritePdf(const TppPageList& pages, const TppPrintRequest& request);
 /// On CUPS the tray goes to the job as its InputSlot option; a tray the printer does
 /// not know leaves the job on the printer's default tray.
 bool PrintPages(const TppPageList& pages, const TppPrintRequest& request);
+
+/// The trays (input slots) a printer offers, by the names a job takes them under; an empty
+/// name or "Default" is the default printer.  Empty when there is no such printer.
+QStringList PrinterBinNames(const QString& printerName);
 
 }  // namespace qvn::report

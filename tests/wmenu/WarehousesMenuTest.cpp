@@ -798,9 +798,9 @@ TEST_F(WarehousesMenuTest, ShowLogosShowsTheMudCompanyAndWarehouseLogos)
     EXPECT_TRUE(m.PanelMudCoImage->isHidden());
 }
 
-// ---- Pages still to come say so; a refused News reaches the user ----
+// ---- The queue and printer pages open without a word; a refused News reaches the user ----
 
-TEST_F(WarehousesMenuTest, PagesStillToComeSaySoAndNewsIsAnswered)
+TEST_F(WarehousesMenuTest, QueueAndPrinterPagesOpenAndNewsIsAnswered)
 {
     Login(QStringLiteral("CLERK"));
     TFWarehousesMenu& m = ShowMenu();
@@ -814,12 +814,8 @@ TEST_F(WarehousesMenuTest, PagesStillToComeSaySoAndNewsIsAnswered)
         m.Tab_Prefixes->SetTabVisible(true);
         m.PageControl->SetActivePage(m.Tab_Prefixes);
         m.PageControlChange();
-        ASSERT_EQ(boxes.Calls().size(), 2u);
-        EXPECT_EQ(boxes.Calls()[0].Text, NotYetText(QStringLiteral("Tickets to Print")));
-        EXPECT_EQ(boxes.Calls()[1].Text, NotYetText(QStringLiteral("Printers / Prefixes")));
+        EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls()[0].Text.toStdString();
     }
-    EXPECT_EQ(m.LToPrintNotYet->text(), NotYetText(QStringLiteral("Tickets to Print")));
-    EXPECT_EQ(m.LPrefixesNotYet->text(), NotYetText(QStringLiteral("Printers / Prefixes")));
 
     // News from a user who is no administrator: the server's refusal comes back.
     auto waitCoded = [this] {

@@ -1,0 +1,348 @@
+// TFWarehousesMenu: the "Tickets to Print" tab.  The queue of a warehouse's final tickets
+// not yet printed; each prints through a hidden desk of its family.
+
+#include "menu/WarehousesMenu.h"
+#include "menu/WarehousesMenuRows.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/SideWindows.h"
+#include "app/Utils.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/StatusBar.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+using namespace WarehousesMenuRows;
+
+namespace {
+
+const QString QueueHint = QStringLiteral("Right Mouse click for more options");
+
+/// Runs a handler when the mouse button is released over a grid.
+class TMouseUpFilter : public QObject {
+public:
+    TMouseUpFilter(QObject* parent, std::function<void()> onUp) : QObject(parent), FOnUp(std::move(onUp)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::MouseButtonRelease) FOnUp();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> FOnUp;
+};
+
+/// The ticket types a desk prints from the queue (each type is also its desk's mode code).
+bool QueueTicketType(const QString& type)
+{
+    static const QStringList types{"DT", "ST", "CT", "MR", "FT", "AT", "PR", "TT", "VT"};
+    return types.contains(type);
+}
+
+}  // namespace
+
+void TFWarehousesMenu::BuildPrintQueueTab()
+{
+    TThinClientSocket* socket = Socket();
+    ThinPrintQueue.Name = QStringLiteral("ThinPrintQueue");
+    ThinPrintQueue.SetSQLText(QStringLiteral("SELECT * FROM GETPRINTQUEUE (:HOUSE_UNIQUENUM)"));
+    ThinPrintQueue.SetUpdateMethod(umCached);
+    ThinPrintQueue.UpdateTableName = QStringLiteral("TICKETS");
+    ThinPrintQueue.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM")};
+    if (socket) ThinPrintQueue.SetThinClientSocket(socket);
+    ClientDataSets.Add(&ThinPrintQueue);
+    DSThinPrintQueue.SetDataSet(&ThinPrintQueue);
+    DSThinPrintQueue.OnDataChange = [this](TDataSource*, TField*) { DSThinPrintQueueDataChange(); };
+
+    auto* lay = new QVBoxLayout(Tab_ToPrint);
+    LToPrintAndFinalizeFirst = new QLabel(Tab_ToPrint);
+    LToPrintAndFinalizeFirst->setObjectName("LToPrintAndFinalizeFirst");
+    LToPrintAndFinalizeFirst->setAlignment(Qt::AlignCenter);
+    LToPrintAndFinalizeFirst->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
+    LToPrintAndFinalizeFirst->hide();
+    lay->addWidget(LToPrintAndFinalizeFirst);
+    auto* row = new QHBoxLayout;
+    DBGridToPrintRO = new TwwDBGrid(Tab_ToPrint);
+    DBGridToPrintRO->setObjectName("DBGridToPrintRO");
+    DBGridToPrintRO->SetSelected({QStringLiteral("TICKET_ID\t12\tTickets"), QStringLiteral("PRINTED\t2\tP"),
+                                  QStringLiteral("ISSUEDATE\t10\tDate"), QStringLiteral("TICKET_REF_ID\t16\tReference Ticket"),
+                                  QStringLiteral("MUD_NAME\t30\tCompany")});
+    DBGridToPrintRO->SetCheckBoxColumn(QStringLiteral("PRINTED"));
+    DBGridToPrintRO->SetReadOnly(true);
+    DBGridToPrint = new TwwDBGrid(Tab_ToPrint);
+    DBGridToPrint->setObjectName("DBGridToPrint");
+    DBGridToPrint->SetSelected({QStringLiteral("PURCHASEORDER\t14\tPurchase Order")});
+    DBGridToPrint->setToolTip(QStringLiteral("Enter or Correct PO if required."));
+    DBGridToPrint->setFixedWidth(DBGridToPrint->CharsToPixels(18));
+    for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) {
+        grid->SetDataSource(&DSThinPrintQueue);
+        grid->SetMultiSelect(true);
+        grid->SetMultiSelectOptions(msoShiftSelect);
+        grid->OnRowChanged = [this](TwwDBGrid*) { DBGridToPrintRORowChanged(); };
+        grid->OnDblClick = [this](TwwDBGrid*) {
+            if (HasRight(urWarehouseStaff) && QVN_Login().CurrentHouseUniqueNum > 0) BtPrintClick();
+        };
+    }
+    DBGridToPrintRO->OnCalcCellColors = [this](TGridCell& c, TCellColors& k) { DBGridToPrintROCalcCellColors(c, k); };
+    DBGridToPrint->OnCalcCellColors = [this](TGridCell& c, TCellColors& k) { DBGridToPrintCalcCellColors(c, k); };
+    DBGridToPrintRO->viewport()->installEventFilter(new TMouseUpFilter(this, [this] { DBGridToPrintROMouseUp(); }));
+    DBGridToPrint->viewport()->installEventFilter(new TMouseUpFilter(this, [this] { DBGridToPrintMouseUp(); }));
+    row->addWidget(DBGridToPrintRO, 1);
+    row->addWidget(DBGridToPrint);
+    lay->addLayout(row, 1);
+
+    ReprintPopupMenu = new TPopupMenu(this);
+    ReprintPopupMenu->setObjectName("ReprintPopupMenu");
+    MenuPrintSelectedTickets = ReprintPopupMenu->AddItem(QStringLiteral("Print Selected Tickets"));
+    MenuPrintSelectedTickets->OnClick = [this](TMenuItem*) { MenuPrintSelectedTicketsClick(); };
+}
+
+void TFWarehousesMenu::OpenPrintQueue()
+{
+    if (!ThinPrintQueue.ThinClientSocket()) return;
+    ThinOpen(&ThinPrintQueue, {QVN_Login().CurrentHouseUniqueNum});
+}
+
+void TFWarehousesMenu::BtPrintQueueClick()
+{
+    OpenPrintQueue();
+    if (ThinPrintQueue.Active() && !ThinPrintQueue.IsEmpty()) {
+        Tab_ToPrint->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_ToPrint);
+        PageControlChange();
+    }
+    EndWait();
+    BtPrintQueue->SetDown(false);
+}
+
+void TFWarehousesMenu::ShowPrintQueueTab()
+{
+    const TQVN_Session& s = QVN_Login();
+    if (!ThinPrintQueue.Active()) OpenPrintQueue();
+    const bool rows = ThinPrintQueue.Active() && !ThinPrintQueue.IsEmpty();
+    for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) grid->SetPopupMenu(rows ? ReprintPopupMenu : nullptr);
+    const bool allowed = HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum > 0;
+    MenuPrintSelectedTickets->setVisible(allowed);
+    DBGridToPrintRO->SetMultiSelect(allowed);
+    DBGridToPrint->SetReadOnly(!allowed);
+    LToPrintAndFinalizeFirst->setVisible(!allowed);
+    if (allowed) {
+        DSThinPrintQueueDataChange();
+        return;
+    }
+    DBGridToPrintRO->setToolTip(QString());
+    BtPrint->hide();
+    const int count = ThinPrintQueue.Active() ? ThinPrintQueue.RecordCount() : 0;
+    LToPrintAndFinalizeFirst->setText(QStringLiteral("Request Warehouse ") + s.CurrentHouseName +
+                                      (count > 1 ? QStringLiteral(" to Print and Finalize these Tickets first.")
+                                                 : QStringLiteral(" to Print and Finalize this Ticket first.")));
+}
+
+bool TFWarehousesMenu::LocateQueueTicket(int ticketUniqueNum)
+{
+    if (!ThinPrintQueue.Active() || ticketUniqueNum <= 0) return false;
+    return ThinPrintQueue.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticketUniqueNum, {});
+}
+
+void TFWarehousesMenu::BtPrintClick()
+{
+    if (PageControl->ActivePage() != Tab_ToPrint) {
+        TFBase::BtPrintClick();
+        return;
+    }
+    TQVN_Session& s = QVN_Login();
+    TFBase::BtPrintClick();
+    if (!ThinPrintQueue.Active() || ThinPrintQueue.IsEmpty()) return;
+    if (Txt(&ThinPrintQueue, "PURCHASEORDER").trimmed().isEmpty() &&
+        ShowMessageBox(QStringLiteral("Purchase Order missing. Continue?"), mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    if (MsgNeedToPost()) return;
+    const int key = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
+    s.PrintQueueTicketUniqueNum = key;
+    if (ShowMessageBox(QStringLiteral("Print Ticket ") + Txt(&ThinPrintQueue, "TICKET_ID") + QStringLiteral("\rRef: ") +
+                           Txt(&ThinPrintQueue, "TICKET_REF_ID") + QStringLiteral("\r\r") +
+                           Txt(&ThinPrintQueue, "MUD_NAME"),
+                       mtConfirmation, mbYes | mbNo) != mrYes) {
+        s.BatchPrintCancelled = true;
+        return;
+    }
+    // The row after it: where the queue stands once the printed ticket has left it.
+    {
+        ThinPrintQueue.DisableControls();
+        const auto enable = qScopeGuard([this] { ThinPrintQueue.EnableControls(); });
+        ThinPrintQueue.Next();
+        if (ThinPrintQueue.Eof()) {
+            s.PrintQueuePosition = 0;
+        } else {
+            s.PrintQueuePosition = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
+            ThinPrintQueue.Prior();
+        }
+    }
+    PrintATicket(key);
+    OpenPrintQueue();
+    if (!LocateQueueTicket(key) && s.PrintQueuePosition > 0) LocateQueueTicket(s.PrintQueuePosition);
+}
+
+void TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
+{
+    TQVN_Session& s = QVN_Login();
+    if (!DM) return;
+    TThinClientDataSet& present = DM->ThinTicketPresent;
+    if (!ThinOpen(&present, {ticketUniqueNum})) return;
+    const bool printedBefore = Txt(&present, "PRINTED") == QLatin1String("T");
+    const QString type = Txt(&present, "TICKET_TYPE").trimmed().toUpper();
+    if (!QueueTicketType(type)) return;
+    if (type == QLatin1String("CT")) s.EmptyDangerousGoodsCTRequest = false;
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    const TDeskCreator create = WarehousesMenuDeskCreator();
+    // A desk may free itself when it closes.
+    QPointer<QDialog> desk = create ? create(type, this) : CreateDesk(type, this);
+    auto* base = qobject_cast<TFBase*>(desk.data());
+    if (!base) {
+        delete desk.data();
+        return;
+    }
+    EndWait();
+    try {
+        base->PrintQueue(this);
+    } catch (...) {
+        delete desk.data();
+        EndWait();
+        throw;
+    }
+    delete desk.data();
+    EndWait();
+    if (!printedBefore && HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum > 0 && s.ReportPrinted &&
+        PrintMode == 1) {
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET PRINTED = 'T' WHERE PRINTED <> 'T' AND TICKET_UNIQUENUM = ") +
+                         QString::number(s.CurrentTicketUniqueNum));
+        CommitRetain();
+    }
+}
+
+void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
+{
+    PrintMode = 4;
+    const auto done = qScopeGuard([this] {
+        ClearReprintMode();
+        ReprintBatchActive = 0;
+        for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) {
+            grid->UnselectAll();
+            grid->viewport()->update();
+        }
+    });
+    PrintSelectedQueueTickets();
+}
+
+void TFWarehousesMenu::PrintSelectedQueueTickets()
+{
+    TQVN_Session& s = QVN_Login();
+    ReprintBatchActive = 1;
+    s.BatchPrintIndex = 0;
+    s.BatchPrintCancelled = false;
+    StatusBar->SetPanelText(1, QString());
+    if (!ThinPrintQueue.Active()) return;
+    // Kept as ticket keys: every print reopens the queue, which ends the rows' bookmarks.
+    QList<int> keys;
+    {
+        const TBookmark here = ThinPrintQueue.GetBookmark();
+        ThinPrintQueue.DisableControls();
+        for (const TBookmark& mark : DBGridToPrintRO->SelectedList()) {
+            ThinPrintQueue.GotoBookmark(mark);
+            const int key = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
+            if (!keys.contains(key)) keys << key;
+        }
+        ThinPrintQueue.GotoBookmark(here);
+        ThinPrintQueue.EnableControls();
+    }
+    const int count = int(keys.size());
+    QElapsedTimer clock;
+    int rememberedKey = 0;
+    for (const int key : keys) {
+        if (s.BatchPrintCancelled) break;
+        if (s.BatchPrintIndex == 1) clock.start();
+        ++s.BatchPrintIndex;
+        StatusBar->SetPanelText(1, QString::asprintf("Printing Ticket %d of %d", s.BatchPrintIndex, count));
+        QCoreApplication::processEvents();
+        if (rememberedKey == 0) rememberedKey = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
+        // A ticket that left the queue meanwhile (printed elsewhere) is not printed again.
+        if (!LocateQueueTicket(key)) continue;
+        s.LastReportFileName.clear();
+        BtPrintClick();
+        if (!s.LastReportFileName.isEmpty())
+            ShowMessageBox(QStringLiteral("Printed to File: ") + s.LastReportFileName, mtInformation, mbOK);
+    }
+    if (rememberedKey > 0) {
+        try {
+            SafeSetFocus(DBGridToPrintRO);
+            LocateQueueTicket(rememberedKey);
+        } catch (...) {
+        }
+    }
+    if (s.BatchPrintCancelled) {
+        StatusBar->SetPanelText(1, QStringLiteral("Printing Cancelled"));
+    } else if (count > 1) {
+        const double secs = (clock.isValid() ? clock.elapsed() / 1000.0 : 0.0) * count / (count - 1);
+        StatusBar->SetPanelText(1, QString::asprintf("Printing of %d Tickets completed in %f secs", count, secs));
+    }
+}
+
+void TFWarehousesMenu::DSThinPrintQueueDataChange()
+{
+    if (!DBGridToPrintRO->MultiSelect()) return;  // the hint is the printing user's
+    const QString po = Txt(&ThinPrintQueue, "PURCHASEORDER").trimmed();
+    DBGridToPrintRO->setToolTip(po.isEmpty() ? QueueHint : QStringLiteral("PO: ") + po + QStringLiteral("\r\r") + QueueHint);
+}
+
+void TFWarehousesMenu::CopyQueueSelection(TwwDBGrid* from, TwwDBGrid* to)
+{
+    if (!ThinPrintQueue.Active()) return;
+    const QList<TBookmark> marks = from->SelectedList();
+    const TBookmark here = ThinPrintQueue.GetBookmark();
+    ThinPrintQueue.DisableControls();
+    to->UnselectAll();
+    for (const TBookmark& mark : marks) {
+        ThinPrintQueue.GotoBookmark(mark);
+        to->SelectRecord();
+    }
+    ThinPrintQueue.GotoBookmark(here);
+    ThinPrintQueue.EnableControls();
+    to->viewport()->update();
+}
+
+void TFWarehousesMenu::DBGridToPrintMouseUp() { CopyQueueSelection(DBGridToPrint, DBGridToPrintRO); }
+void TFWarehousesMenu::DBGridToPrintROMouseUp() { CopyQueueSelection(DBGridToPrintRO, DBGridToPrint); }
+void TFWarehousesMenu::DBGridToPrintRORowChanged() { CloseSideWindows(); }
+
+void TFWarehousesMenu::DBGridToPrintCalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    if (cell.Highlight) GridCellHighlight(colors);
+}
+
+void TFWarehousesMenu::DBGridToPrintROCalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    if (cell.Highlight) GridCellHighlight(colors);
+    if (cell.AsString(QStringLiteral("PRINTED")) != QLatin1String("T")) GridCellRedBold(colors);
+    if (cell.Field && cell.Field->FieldName.compare(QLatin1String("ISSUEDATE"), Qt::CaseInsensitive) == 0 &&
+        cell.AsString(QStringLiteral("VOID")) == QLatin1String("T"))
+        GridCellInverse(colors);
+}
