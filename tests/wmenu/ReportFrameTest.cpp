@@ -615,7 +615,7 @@ TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
         {6, false, "History of Selected Product"},
         {15, false, "DBGridInventoryDblClick 15 Unknown"},
         {-1, false, "DBGridInventoryDblClick -1 Unknown"},
-        {7, true, "Wellsite Product Summary"},
+        {10, true, "Short Wellsite Product Summary"},
         {3, true, "DBGridWellsitesDblClick Unknown"},
     };
     for (const Case& c : cases) {
