@@ -130,8 +130,10 @@ void TFWarehousesMenu::BuildAllWarehouseReports()
                           {"ppAllUN", "UN", 5.4, 0.7},
                           {"ppAllPG", "P.G.", 6.15, 0.5}});
 
-        groupHeader(r.AddGroup(QStringLiteral("ppGroupAllProdGroup"), QStringLiteral("PROD_GROUP"), true, false),
-                    "ppAllProdGroup");
+        TppGroup* groups = r.AddGroup(QStringLiteral("ppGroupAllProdGroup"), QStringLiteral("PROD_GROUP"), true, false);
+        groupHeader(groups, "ppAllProdGroup");
+        // Without "Show Prod Groups" every row's group is empty: no heading to print.
+        groups->HeaderBand->BeforePrint = [this](TppBand* b) { b->Visible = CheckGroups->isChecked(); };
         TppGroup* product = r.AddGroup(QStringLiteral("ppGroupAllProdName"), QStringLiteral("PROD_NAME"), true, true);
         product->KeepTogether = true;
         TppBand* ph = product->HeaderBand;

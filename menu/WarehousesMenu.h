@@ -559,6 +559,9 @@ public:
     void BtWellsiteTicketSummaryClick(QObject* sender);
     void BTWellsiteEndDeliveryClick(QObject* sender);
     void BTWellsite_DT_CT_FT_SummaryClick(QObject* sender);
+    TThinClientDataSet ThinSiteShortMud;
+    std::unique_ptr<qvn::report::TppReport> ppSiteShortMudReport;
+    void BtShortWellsitesProductSummaryClick(QObject* sender);
     // The well-site popup of the well-site and tank grids
     TPopupMenu* PopupSites = nullptr;
     TMenuItem *PopSitesWellsite = nullptr, *EmailWellsiteTicketSummary = nullptr, *EmailWellsitesProductSummary = nullptr,
@@ -601,6 +604,7 @@ private:
     void BuildAllWarehouseReports();
     void BuildWellsiteReports();
     void BuildPopupSites();
+    void BuildSiteShortMudReport();
     void FillLinkedSiteMemos(qvn::report::TppReport& report, const QStringList& names);
     void PrintWellTicketSummary(int house);
     void RunWellsiteButton(QObject* sender, int code, void (TFWarehousesMenu::*report)());

@@ -288,6 +288,7 @@ void TFWarehousesMenu::BuildWellsiteReports()
     bind("BTWellsiteEndDelivery", &TFWarehousesMenu::BTWellsiteEndDeliveryClick);
     bind("BTWellsite_DT_CT_FT_Summary", &TFWarehousesMenu::BTWellsite_DT_CT_FT_SummaryClick);
     BuildPopupSites();
+    BuildSiteShortMudReport();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -528,4 +529,89 @@ void TFWarehousesMenu::EmailallissuedWellsiteTicketsExecute(int mode)
     }
     FRePrint->BtPrintClick();
     show();
+}
+
+// ---------------------------------------------------------------------------------------
+// The short well-site product summary: a row per product, a column per warehouse
+
+void TFWarehousesMenu::BuildSiteShortMudReport()
+{
+    QString columns;
+    for (int n = 1; n <= 20; ++n) columns += QStringLiteral(", WAREID%1, INVENTB%1, INVENTC%1, HOUSE_NAME%1").arg(n);
+    ThinSiteShortMud.Name = QStringLiteral("ThinSiteShortMud");
+    ThinSiteShortMud.SetSQLText(QStringLiteral("SELECT PROD_NAME, PROD_CODE, UNITWEIGHT, TOTAL") + columns +
+                                QStringLiteral(" FROM SITESHORTMUDSTOCK_PERIOD (:SITE, :MUD, :ORD, :START, :END)"));
+    if (TThinClientSocket* socket = Socket()) ThinSiteShortMud.SetThinClientSocket(socket);
+
+    ppSiteShortMudReport = NewReport("ppSiteShortMudReport", FStockPipelines, &ThinSiteShortMud, true);
+    TppReport& r = *ppSiteShortMudReport;
+    r.OnStartFirstPass = [this](TppCustomReport* s) { ppSiteShortMudReportStartFirstPass(s); };
+    TppBand* h = r.HeaderBand();
+    h->Height = 1.35;
+    Label(h, QStringLiteral("ppSiteShortMudName"), QString(), 0, 0, 4, Font(12, true))->OnGetText = [](TppComponent*, QString& t) {
+        t = QVN_Login().CurrentMudName;
+    };
+    Label(h, QStringLiteral("ppLabel417"), QString(), 2.7, 0.0, 5.0, Font(11, true), TppAlignment::Center)->OnGetText =
+        [this](TppComponent* s, QString& t) { ppLabel417GetText(s, t); };
+    Label(h, QStringLiteral("ppLabel400"), QString(), 2.7, 0.22, 5.0, Font(10, true), TppAlignment::Center)->OnGetText =
+        [this](TppComponent* s, QString& t) { ppLabel400GetText(s, t); };
+    PrintedUserPage(this, r, h);
+    const struct {
+        const char* name;
+        void (TFWarehousesMenu::*event)(TppComponent*, QStringList&);
+        double left;
+    } legends[] = {{"ppDBMemo17", &TFWarehousesMenu::ppDBMemo17GetMemo, 0},
+                   {"ppDBMemo21", &TFWarehousesMenu::ppDBMemo21GetMemo, 3.3},
+                   {"ppDBMemo22", &TFWarehousesMenu::ppDBMemo22GetMemo, 6.6}};
+    for (const auto& lg : legends)
+        Memo(h, QLatin1String(lg.name), lg.left, 0.45, 3.2, 0.5, Font(7))->OnGetMemo =
+            [this, ev = lg.event](TppComponent* s, QStringList& l) { (this->*ev)(s, l); };
+    Captions(h, 1.15, {{"ppSiteShortProduct", "Product", 0, 2.3}, {"ppSiteShortCode", "Code", 2.35, 0.75}}, Font(7, true));
+    Label(h, QStringLiteral("ppLabel420"), QStringLiteral("Weight KG"), 3.1, 1.15, 0.6, Font(7, true), TppAlignment::Right)
+        ->OnGetText = [this](TppComponent* s, QString& t) { ppImperialWeightText(s, t); };
+    Captions(h, 1.15, {{"ppSiteShortTotal", "Total", 3.75, 0.6, true}}, Font(7, true));
+    // Warehouses 1 to 12 on the row's first line, 13 to 20 on a second.
+    auto cellLeft = [](int i) { return 4.45 + (i % 12) * 0.5; };
+    auto cellName = [](int n) { return QStringLiteral("ppDBText%1").arg(n <= 12 ? 332 + n : 333 + n); };
+    for (int i = 0; i < 20; ++i)
+        Field(h, QStringLiteral("ppSiteShortWareId%1").arg(i + 1), QStringLiteral("WAREID%1").arg(i + 1), cellLeft(i),
+              i < 12 ? 0.97 : 1.15, 0.49, {}, TppAlignment::Right, Font(7, true));
+
+    TppBand* d = r.DetailBand();
+    d->Height = 0.38;
+    Field(d, QStringLiteral("ppSiteShortProdName"), QStringLiteral("PROD_NAME"), 0, 0.01, 2.3);
+    Field(d, QStringLiteral("ppSiteShortProdCode"), QStringLiteral("PROD_CODE"), 2.35, 0.01, 0.75);
+    Field(d, QStringLiteral("ppSiteShortUnitWeight"), QStringLiteral("UNITWEIGHT"), 3.1, 0.01, 0.6, QStringLiteral("#,0.00"),
+          TppAlignment::Right);
+    Quantity(this, d, QStringLiteral("ppSiteShortTotalText"), QStringLiteral("TOTAL"), 3.75, 0.01, 0.6);
+    for (int i = 0; i < 20; ++i)
+        Quantity(this, d, cellName(i + 1), QStringLiteral("INVENTC%1").arg(i + 1), cellLeft(i), i < 12 ? 0.01 : 0.2, 0.49);
+    d->Add<TppLine>(QStringLiteral("ppLine470"), 0, 0.19, r.PrintableWidth(), 0.01)->Weight = 0.25;
+    d->Add<TppLine>(QStringLiteral("ppLine506"), 0, 0.37, r.PrintableWidth(), 0.01)->Weight = 0.25;
+    VersionFooter(this, r);
+
+    FReportHandlers[QStringLiteral("BtShortWellsitesProductSummary")] = [this](QObject* sender) {
+        BtShortWellsitesProductSummaryClick(sender);
+    };
+}
+
+void TFWarehousesMenu::BtShortWellsitesProductSummaryClick(QObject* sender)
+{
+    const TReportGuard guard(this, sender);
+    if (!guard) return;
+    SelectionReportCode = 10;
+    if (First_Show_DBGridWellsites()) return;
+    if (!ThinWellsites.Active() || ThinWellsites.IsEmpty()) return;
+    SetSortOrder();
+    const TQVN_Session& s = QVN_Login();
+    if (!ThinOpen(&ThinSiteShortMud, {Num(&ThinWellsites, "SITE_UNIQUENUM"), s.CurrentMudUniqueNum, ReportSortCode,
+                                      UsDateText(ReportStartDate), UsDateText(ReportEndDate)})) {
+        ShowMessageBox(QStringLiteral("Found nothing to Print between ") + UsDateText(ReportStartDate) +
+                           QStringLiteral(" and ") + UsDateText(ReportEndDate),
+                       mtInformation, mbOK);
+        return;
+    }
+    PrintMode = 0;
+    const auto clear = qScopeGuard([] { ClearReprintMode(); });
+    PrintStockReport(*ppSiteShortMudReport, Txt(&ThinWellsites, "LSD") + QStringLiteral("-WellsiteShortMudReport"));
 }

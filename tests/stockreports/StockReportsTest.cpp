@@ -586,6 +586,10 @@ TEST_F(StockReportsTest, WellsiteReportsPrintForTheChosenSite)
          {"Well Site Summary Report from Nov 01, 2026 till Nov 30, 2026", "Product: BARITE", "DT-1001",
           "Wholesaler: NORTHERN MUD LTD", "11-02-052-24W4", "Product at location on: 30-Nov-26"},
          {"All Reporting Warehouses"}},
+        {"BtShortWellsitesProductSummary", "04-12-051-25W4-WellsiteShortMudReport",
+         {"Site All Warehouses Product Report from Nov 01, 2026 till Nov 30, 2026", "04-12-051-25W4 NABORS 22", "BARITE",
+          "NM = NISKU WAREHOUSE"},
+         {}},
         {"BTWellsiteEndDelivery", "04-12-051-25W4-WellsiteEndDeliveryReport",
          {"Well End Delivery and Credit Summary", "BARITE", "Ticket Qty", "Actual Qty", "Total Usage", "04-12-051-25W4"},
          {"11-02-052-24W4"}},
@@ -689,6 +693,12 @@ TEST_F(StockReportsTest, WellsiteReportsWithNothingSayWhy)
         ASSERT_EQ(boxes.Calls().size(), 1u);
         EXPECT_EQ(boxes.Calls()[0].Text, QLatin1String(c.box));
     }
+    {
+        TMessageBoxRecorder boxes;
+        m.BtShortWellsitesProductSummaryClick(nullptr);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Found nothing to Print between 11/01/26 and 11/30/26"));
+    }
     const int house = QVN_Login().CurrentHouseUniqueNum;
     QVN_Login().CurrentHouseUniqueNum = 77;
     {
@@ -744,6 +754,7 @@ TEST_F(StockReportsTest, AllWarehousesDetailReportLinesUpEachWarehouse)
     for (const char* t : {"NORTHERN MUD LTD", "All Warehouses Product Report", "Products with None Zero Balances",
                           "DESCRIPTION", "PRIM CLASS", "Qty In Transit", "BARITE", "TOTAL", "NISKU WAREHOUSE"})
         EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Product Group :")));
     // BARITE's line and total against the stock table (CLERK works at NISKU only).
     const double onHand = Scalar(QStringLiteral("SELECT SUM(QTY_ONHAND) FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND "
                                                 "MUD_UNIQUENUM = 10 AND PROD_NAME = 'BARITE'"));

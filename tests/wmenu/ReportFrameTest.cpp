@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -604,28 +605,39 @@ TEST_F(ReportFrameTest, DateCloseUpsKeepTheStartBeforeTheEnd)
 TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
 {
     TFWarehousesMenu& m = MudCoReps("CLERK");
+    // A report that runs from a selection first shows its selection grid; the others
+    // answer with a box.
     struct Case {
         int code;
         bool wellsites;
         const char* box;
+        std::function<QWidget*()> shown;
     };
     const Case cases[] = {
-        {0, false, "(Monthly) Report of Selected Product"},
-        {2, false, "Track a Product Report"},
-        {6, false, "History of Selected Product"},
-        {15, false, "DBGridInventoryDblClick 15 Unknown"},
-        {-1, false, "DBGridInventoryDblClick -1 Unknown"},
-        {10, true, "Short Wellsite Product Summary"},
-        {3, true, "DBGridWellsitesDblClick Unknown"},
+        {0, false, nullptr, [&m] { return m.DBGridInventory; }},
+        {2, false, nullptr, [&m] { return m.DBGridInventory; }},
+        {6, false, nullptr, [&m] { return m.DBGridHouseProductAll; }},
+        {15, false, "DBGridInventoryDblClick 15 Unknown", {}},
+        {-1, false, "DBGridInventoryDblClick -1 Unknown", {}},
+        {8, true, "Wellsites Product Summary", {}},
+        {3, true, "DBGridWellsitesDblClick Unknown", {}},
+        {10, true, nullptr, [&m] { return m.DBGridWellsites; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        m.ResetView();
+        m.HideGrids();
         m.SelectionReportCode = c.code;
         TMessageBoxRecorder boxes;
         if (c.wellsites)
             m.DBGridWellsitesDblClick();
         else
             m.DBGridInventoryDblClick();
+        if (!c.box) {
+            EXPECT_TRUE(boxes.Calls().empty());
+            EXPECT_FALSE(c.shown()->isHidden());
+            continue;
+        }
         ASSERT_EQ(boxes.Calls().size(), 1u);
         const QString want = QLatin1String(c.box);
         EXPECT_TRUE(boxes.Calls()[0].Text == want || boxes.Calls()[0].Text == NotYetText(want))
