@@ -107,6 +107,7 @@ void TFWarehousesMenu::BuildAllWarehouseReports()
               Font(9, true));
         Label(gh, QLatin1String(name), QString(), 1.15, 0.04, 3.0, Font(9, true))->OnGetText =
             [](TppComponent* s, QString& t) { t = ProductGroupText(s); };
+        return gh->Objects.back().get();
     };
 
     // ---- Detail: a block per product, a line per warehouse ----
@@ -131,7 +132,10 @@ void TFWarehousesMenu::BuildAllWarehouseReports()
                           {"ppAllPG", "P.G.", 6.15, 0.5}});
 
         TppGroup* groups = r.AddGroup(QStringLiteral("ppGroupAllProdGroup"), QStringLiteral("PROD_GROUP"), true, false);
-        groupHeader(groups, "ppAllProdGroup");
+        static_cast<TppLabel*>(groupHeader(groups, "ppDBText190"))->OnGetText = [this](TppComponent* s, QString& t) {
+            t = ProductGroupText(s);
+            ppDBText190GetText(s, t);
+        };
         // Without "Show Prod Groups" every row's group is empty: no heading to print.
         groups->HeaderBand->BeforePrint = [this](TppBand* b) { b->Visible = CheckGroups->isChecked(); };
         TppGroup* product = r.AddGroup(QStringLiteral("ppGroupAllProdName"), QStringLiteral("PROD_NAME"), true, true);
@@ -225,7 +229,10 @@ void TFWarehousesMenu::BuildAllWarehouseReports()
 
         TppGroup* groups = r.AddGroup(QStringLiteral("ppGroupShortProdGroup"), QStringLiteral("PROD_GROUP"), true, false);
         groups->HeaderBand->Name = QStringLiteral("ppGroupHeaderBand20");
-        groupHeader(groups, "ppShortProdGroup");
+        static_cast<TppLabel*>(groupHeader(groups, "ppDBText191"))->OnGetText = [this](TppComponent* s, QString& t) {
+            t = ProductGroupText(s);
+            ppDBText191GetText(s, t);
+        };
         r.AddGroup(QStringLiteral("ppGroupShortProdName"), QStringLiteral("PROD_NAME"), false, false)->KeepTogether = true;
         TppBand* d = r.DetailBand();
         d->Height = 0.38;

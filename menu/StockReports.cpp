@@ -16,6 +16,7 @@ void TFWarehousesMenu::BuildStockReports()
     BuildHouseProductReports();
     BuildMonthlyReports();
     BuildTankReports();
+    BuildReconciliationReports();
     BuildAllWarehouseReports();
     BuildWellsiteReports();
     auto bind = [this](const char* name, void (TFWarehousesMenu::*handler)(QObject*)) {

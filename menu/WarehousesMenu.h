@@ -574,6 +574,14 @@ public:
     void EmailallissuedWellsiteTicketsClick();
     /// Reprints (1) or mails (2) every ticket of the current well site through the reprint list.
     void EmailallissuedWellsiteTicketsExecute(int mode);
+    // Reconciliation forms
+    TThinClientDataSet ThinProduct, ThinProductLocation;
+    std::unique_ptr<qvn::report::TppReport> ppProductReport, ppProductLocationReport;
+    void BtInventoryReconciliationClick(QObject* sender);
+    void BtInventoryReconciliationLocationClick(QObject* sender);
+    void ppLabel175GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel79Print(qvn::report::TppComponent* sender);
+    void ppDBCalc14Print(qvn::report::TppComponent* sender);
     // Tanks
     TwwDBGrid* DBGridTanks = nullptr;
     TColorSpeedButton* BtTanksShowAll = nullptr;
@@ -601,6 +609,9 @@ private:
     void BuildHouseProductReports();
     void BuildMonthlyReports();
     void BuildTankReports();
+    void BuildReconciliationReports();
+    void RunReconciliationForm(QObject* sender, TThinClientDataSet& data, qvn::report::TppReport& report, int sign,
+                               const QString& stem);
     void BuildAllWarehouseReports();
     void BuildWellsiteReports();
     void BuildPopupSites();

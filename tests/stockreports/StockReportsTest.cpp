@@ -981,4 +981,53 @@ TEST_F(StockReportsTest, SitePopupReprintsEveryIssuedTicketOfTheSite)
     EXPECT_EQ(PrintMode, 0);
 }
 
+// ---- Reconciliation forms ----
+
+TEST_F(StockReportsTest, ReconciliationFormsCountEachProductAsOfTheEndDate)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.CheckMudPositive->setChecked(true);
+    struct Case {
+        const char* button;
+        TThinClientDataSet& data;
+        int sign;
+        const char* stem;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"BtInventoryReconciliation", m.ThinProduct, 0, "WarehouseInventoryReconciliationForm",
+         {"Warehouse Inventory Reconciliation Form", "As of Nov 30, 2026", "QUANTITY ONHAND", "PER / COUNT", "NISKU WAREHOUSE",
+          "2104 8 ST"}},
+        {"BtInventoryReconciliationLocation", m.ThinProductLocation, 1, "WarehouseInventoryLocationReconciliationForm",
+         {"Warehouse Inventory / Location Reconciliation Form", "As of Nov 30, 2026", "LOCATION", "PER / COUNT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(c.button), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_EQ(c.data.ParamByName(QStringLiteral("C")).AsInteger(), c.sign);
+        EXPECT_EQ(c.data.ParamByName(QStringLiteral("ENDDATE")).AsString(), QStringLiteral("11/30/26"));
+        EXPECT_EQ(c.data.ParamByName(QStringLiteral("HOUSE_UNIQUENUM")).AsInteger(), 1);
+        EXPECT_EQ(c.data.OrderBy(), QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE"));
+        ASSERT_FALSE(capture.Names.isEmpty());
+        EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String(c.stem)));
+        const QString text = Joined(capture.Texts.back()).simplified();
+        for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        Picture(capture.Files.back(), QLatin1String(c.button));
+    }
+    // BARITE as of Nov 30: what its posted lines up to that day left.
+    ASSERT_TRUE(m.ThinProduct.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}));
+    const double asOf = m.ThinProduct.FieldByName(QStringLiteral("QTY_ONHAND"))->AsFloat();
+    const QString text = Joined(capture.Texts.front()).simplified();
+    // Allocated, in transit, on hand, code.
+    EXPECT_TRUE(text.contains(QStringLiteral("BARITE 0 0 ") + QLocale::c().toString(asOf, 'f', 0) + QStringLiteral(" BAR40")))
+        << asOf;
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
 }  // namespace
