@@ -17,6 +17,7 @@ void TFWarehousesMenu::BuildStockReports()
     BuildMonthlyReports();
     BuildTankReports();
     BuildReconciliationReports();
+    BuildTransferReport();
     BuildAllWarehouseReports();
     BuildWellsiteReports();
     auto bind = [this](const char* name, void (TFWarehousesMenu::*handler)(QObject*)) {

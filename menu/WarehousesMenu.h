@@ -46,6 +46,7 @@ struct TppDrawCommand;
 class TppReport;
 class TppLabel;
 class TppShape;
+class TppDBText;
 }
 
 /// Creates the desk of a mode code ("DP", "SL", ...) owned by the menu, or nullptr when no
@@ -582,6 +583,21 @@ public:
     void ppLabel175GetText(qvn::report::TppComponent* sender, QString& text);
     void ppLabel79Print(qvn::report::TppComponent* sender);
     void ppDBCalc14Print(qvn::report::TppComponent* sender);
+    // Warehouse-to-warehouse transfers
+    TThinClientDataSet ThinWhousetoWhouseProductTransfer;
+    std::unique_ptr<qvn::report::TppReport> ppReportWhousetoWhouseProductTransfer;
+    void BtWarehouseToWarehouseReportClick(QObject* sender);
+    /// Columns 12 to 20 print only when the row has a twelfth destination.
+    void ppReportWhousetoWhouseProductTransferBeforeGenerate();
+    /// A transfer cell shows, shaded and clickable, only for a destination with a quantity.
+    void WhousetoWhouseProductTransferProductColor(qvn::report::TppDBText* cell, int column, qvn::report::TppShape* shape);
+    /// The cell carries its destination key, product name and unit weight for a click.
+    void ppWhousetoWhouseProductTransferDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    /// Lists the transfer tickets behind the cell in the side window, or says none were found.
+    void ppWhousetoWhouseProductTransferDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppLabel541GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText426GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText472GetText(qvn::report::TppComponent* sender, QString& text);
     // Tanks
     TwwDBGrid* DBGridTanks = nullptr;
     TColorSpeedButton* BtTanksShowAll = nullptr;
@@ -610,6 +626,7 @@ private:
     void BuildMonthlyReports();
     void BuildTankReports();
     void BuildReconciliationReports();
+    void BuildTransferReport();
     void RunReconciliationForm(QObject* sender, TThinClientDataSet& data, qvn::report::TppReport& report, int sign,
                                const QString& stem);
     void BuildAllWarehouseReports();

@@ -12,10 +12,14 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
+#include "masterdata/Registration.h"
+#include "masterdata/ShowWarehouseTrans.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/report/Page.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
 #include "platform/ui/Colors.h"
@@ -1027,6 +1031,79 @@ TEST_F(StockReportsTest, ReconciliationFormsCountEachProductAsOfTheEndDate)
     // Allocated, in transit, on hand, code.
     EXPECT_TRUE(text.contains(QStringLiteral("BARITE 0 0 ") + QLocale::c().toString(asOf, 'f', 0) + QStringLiteral(" BAR40")))
         << asOf;
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+// ---- Warehouse-to-warehouse transfers ----
+
+TEST_F(StockReportsTest, TransferCellsListTheTicketsBehindThem)
+{
+    RegisterMasterDataLayer();  // the side windows
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    // The demo's transfer 1011 to the tank farm was posted when the database was made.
+    m.ReportEndDate = QDate::currentDate();
+    TCapture capture;
+    CaptureToPdf(capture);
+    {
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtWarehouseToWarehouseReport"), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+    }
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String("ShortWhousetoWhouseProductTransferReport")));
+    EXPECT_EQ(m.ThinWhousetoWhouseProductTransfer.ParamByName(QStringLiteral("ORDER_BY_PROD_CODE")).AsString(), QStringLiteral("F"));
+    const QString text = Joined(capture.Texts.back()).simplified();
+    for (const char* t : {"From Warehouse NISKU WAREHOUSE for MudCo NORTHERN MUD LTD",
+                          "Warehouses to Warehouse Product Transfer Report from Nov 01, 2026 till",
+                          "NG = GRANDE PRAIRIE TANK FARM", "Product Group : GENERAL", "BARITE", "SODA ASH"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    Picture(capture.Files.back(), QStringLiteral("ppReportWhousetoWhouseProductTransfer"));
+
+    // The screen's BARITE cell under NG carries its keys; a click lists the tickets.
+    TppReport& r = *m.ppReportWhousetoWhouseProductTransfer;
+    ASSERT_TRUE(m.ThinWhousetoWhouseProductTransfer.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}));
+    const auto pages = r.Generate();
+    TppDrawCommand* barite = nullptr;
+    for (TppPage& p : pages->Pages)
+        for (TppDrawCommand& c : p.Commands)
+            if (c.Component && c.Component->Name == QLatin1String("ppTransferCell1") && c.WrappedText.size() == 3 &&
+                c.WrappedText[1] == QLatin1String("BARITE"))
+                barite = &c;
+    ASSERT_TRUE(barite);
+    EXPECT_EQ(barite->WrappedText[0], QStringLiteral("2"));
+    EXPECT_EQ(barite->Lines.join(QString()), QStringLiteral("50"));
+    ASSERT_TRUE(barite->Component->OnDrawCommandClick);
+    {
+        TMessageBoxRecorder boxes;
+        barite->Component->OnDrawCommandClick(barite->Component, *barite);
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
+    auto* side = qobject_cast<TFShowWarehouseTrans*>(FShowWarehouseTrans.data());
+    ASSERT_TRUE(side);
+    double sum = 0;
+    for (side->ThinWarehouseTrans.First(); !side->ThinWarehouseTrans.Eof(); side->ThinWarehouseTrans.Next())
+        sum += side->ThinWarehouseTrans.FieldByName(QStringLiteral("QTY"))->AsFloat();
+    EXPECT_DOUBLE_EQ(sum, 50);
+    CloseSideWindows();
+
+    // A first line that is no number: destination 0, nothing found, the window closed again.
+    TppDrawCommand odd = *barite;
+    odd.WrappedText[0] = QStringLiteral("x");
+    {
+        TMessageBoxRecorder boxes;
+        barite->Component->OnDrawCommandClick(barite->Component, odd);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("No Warehouse Product Transfer Tickets found"));
+    }
+    EXPECT_FALSE(FShowWarehouseTrans && FShowWarehouseTrans->isVisible());
+    // While the menu is hidden a click does nothing.
+    m.hide();
+    {
+        TMessageBoxRecorder boxes;
+        barite->Component->OnDrawCommandClick(barite->Component, odd);
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
     EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
 }
 
