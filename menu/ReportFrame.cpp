@@ -340,8 +340,11 @@ void TFWarehousesMenu::HideGrids()
 void TFWarehousesMenu::ResetView()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridWellsites, ELookUpWellsites, DBGridInventory, ELookUpInventory,
-                                                      LLookUpMudCoReps, BtMudShowAll, LbSelection_Status})
-        w->hide();
+                                                      LLookUpMudCoReps, BtMudShowAll, LbSelection_Status, DBGridTanks,
+                                                      BtTanksShowAll})
+        if (w) w->hide();
+    TankStatusFilter = QStringLiteral("T");
+    if (BtTanksShowAll) BtTanksShowAll->SetCaption(QStringLiteral("Show All Tanks"));
     BTNextWarehouseRep->setVisible(PageControl->ActivePage() == Tab_MudCompanyReports && DBGridMudWarehouses->isVisibleTo(this));
     ProductsByName = true;
     Remove_MultiSelectOptions();
@@ -412,6 +415,8 @@ bool TFWarehousesMenu::OpenAndPrint(TThinClientDataSet& data, const QVariantList
 bool TFWarehousesMenu::First_Show_DbGridInventory()
 {
     if (DBGridInventory->isVisibleTo(this)) return false;
+    if (DBGridTanks) DBGridTanks->hide();
+    if (BtTanksShowAll) BtTanksShowAll->hide();
     DBGridWellsites->hide();
     ELookUpWellsites->hide();
     DBGridInventory->UnselectAll();
@@ -431,6 +436,8 @@ bool TFWarehousesMenu::First_Show_DbGridInventory()
 bool TFWarehousesMenu::First_Show_DBGridWellsites()
 {
     if (DBGridWellsites->isVisibleTo(this)) return false;
+    if (DBGridTanks) DBGridTanks->hide();
+    if (BtTanksShowAll) BtTanksShowAll->hide();
     DBGridInventory->hide();
     ELookUpInventory->hide();
     DBGridWellsites->UnselectAll();

@@ -122,7 +122,10 @@ void Quotient(TppComponent* sender, const char* weight, const char* count, QVari
 
 }  // namespace
 
-bool TFWarehousesMenu::WellTicketSummaryAllWarehouses() const { return ReportsAllWarehouses(); }
+bool TFWarehousesMenu::WellTicketSummaryAllWarehouses() const
+{
+    return !FCurrentWarehouseOnly && ReportsAllWarehouses();
+}
 
 // ---- Well-site reports ----
 

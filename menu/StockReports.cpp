@@ -15,6 +15,11 @@ void TFWarehousesMenu::BuildStockReports()
 {
     BuildHouseProductReports();
     BuildMonthlyReports();
+    BuildTankReports();
+    BuildReconciliationReports();
+    BuildTransferReport();
+    BuildAllWarehouseReports();
+    BuildWellsiteReports();
     auto bind = [this](const char* name, void (TFWarehousesMenu::*handler)(QObject*)) {
         FReportHandlers[QLatin1String(name)] = [this, handler](QObject* sender) { (this->*handler)(sender); };
     };

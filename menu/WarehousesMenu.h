@@ -35,6 +35,7 @@ class TMenuItem;
 class TColorSpeedButton;
 class TDBImage;
 class TPopupMenu;
+class TMenuItem;
 class TPageControl;
 class TTabSheet;
 class TwwDBGrid;
@@ -47,6 +48,9 @@ class TppComponent;
 class TppDataPipeline;
 struct TppDrawCommand;
 class TppReport;
+class TppLabel;
+class TppShape;
+class TppDBText;
 }
 
 /// Creates the desk of a mode code ("DP", "SL", ...) owned by the menu, or nullptr when no
@@ -641,10 +645,132 @@ public:
     bool ProductSelected();
     /// Prints a stock report under stem + stamp with the user's report printer settings.
     void PrintStockReport(qvn::report::TppReport& report, const QString& stem);
+    // All-warehouse inventory reports
+    TThinClientDataSet ThinProductAll, ThinProductAllNew;
+    std::unique_ptr<qvn::report::TppReport> ppProductReportAll, ppReportProductAllNew;
+    /// The short report's footer legend; its text follows the missing-product cells.
+    qvn::report::TppLabel* ppLabel162 = nullptr;
+    void BtProductAllClickDetail(QObject* sender);
+    void BtProductAllShortClick(QObject* sender);
+    void BtProductDangerShortClick(QObject* sender);
+    /// A warehouse cell of the short report: its "X" prefix, its shape's brush and whether
+    /// the shape shows; a column without a warehouse stays blank.
+    void AllWareHousesProductColor(qvn::report::TppComponent* sender, const QString& column,
+                                   qvn::report::TppShape* shape, QString& text);
+    void ppDBText121GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText120GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText118GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText123GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText124GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText125GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText126GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText127GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText128GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText129GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText130GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText132GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText153GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText154GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText155GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText156GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText157GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText158GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText159GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText160GetText(qvn::report::TppComponent* sender, QString& text);
+    // Well-site reports
+    TThinClientDataSet ThinOrigSites, ThinWellTicketReport, ThinWellsiteEndDeliveryReport;
+    std::unique_ptr<qvn::report::TppReport> ppWellTicketReport, ppWellsiteEndDeliveryReport;
+    /// The reports of the current row of ThinWellsites, in the current print mode.
+    void RMB_WellsiteTicketSummary();
+    void RMB_WellsiteCreditTicket();
+    void RMB_WellsitesProductSummary();
+    void RMB_WellsiteEndDelivery();
+    void BtWellsitesProductSummaryClick(QObject* sender);
+    void BtWellsiteTicketSummaryClick(QObject* sender);
+    void BTWellsiteEndDeliveryClick(QObject* sender);
+    void BTWellsite_DT_CT_FT_SummaryClick(QObject* sender);
+    TThinClientDataSet ThinSiteShortMud;
+    std::unique_ptr<qvn::report::TppReport> ppSiteShortMudReport;
+    void BtShortWellsitesProductSummaryClick(QObject* sender);
+    // The well-site popup of the well-site and tank grids
+    TPopupMenu* PopupSites = nullptr;
+    TMenuItem *PopSitesWellsite = nullptr, *EmailWellsiteTicketSummary = nullptr, *EmailWellsitesProductSummary = nullptr,
+              *PrintallissuedWellsiteTickets = nullptr, *EmailallissuedWellsiteTickets = nullptr;
+    /// Names the current well site and enables the entries only while a site is in hand.
+    void PopupSitesPopup();
+    void EmailWellsiteTicketSummaryClick();
+    void EmailWellsitesProductSummaryClick();
+    void PrintallissuedWellsiteTicketsClick();
+    void EmailallissuedWellsiteTicketsClick();
+    /// Reprints (1) or mails (2) every ticket of the current well site through the reprint list.
+    void EmailallissuedWellsiteTicketsExecute(int mode);
+    // Reconciliation forms
+    TThinClientDataSet ThinProduct, ThinProductLocation;
+    std::unique_ptr<qvn::report::TppReport> ppProductReport, ppProductLocationReport;
+    void BtInventoryReconciliationClick(QObject* sender);
+    void BtInventoryReconciliationLocationClick(QObject* sender);
+    void ppLabel175GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppLabel79Print(qvn::report::TppComponent* sender);
+    void ppDBCalc14Print(qvn::report::TppComponent* sender);
+    // Warehouse-to-warehouse transfers
+    TThinClientDataSet ThinWhousetoWhouseProductTransfer;
+    std::unique_ptr<qvn::report::TppReport> ppReportWhousetoWhouseProductTransfer;
+    void BtWarehouseToWarehouseReportClick(QObject* sender);
+    /// Columns 12 to 20 print only when the row has a twelfth destination.
+    void ppReportWhousetoWhouseProductTransferBeforeGenerate();
+    /// A transfer cell shows, shaded and clickable, only for a destination with a quantity.
+    void WhousetoWhouseProductTransferProductColor(qvn::report::TppDBText* cell, int column, qvn::report::TppShape* shape);
+    /// The cell carries its destination key, product name and unit weight for a click.
+    void ppWhousetoWhouseProductTransferDrawCommandCreate(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    /// Lists the transfer tickets behind the cell in the side window, or says none were found.
+    void ppWhousetoWhouseProductTransferDrawCommandClick(qvn::report::TppComponent* sender, qvn::report::TppDrawCommand& cmd);
+    void ppLabel541GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText426GetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBText472GetText(qvn::report::TppComponent* sender, QString& text);
+    // Tanks
+    TwwDBGrid* DBGridTanks = nullptr;
+    TColorSpeedButton* BtTanksShowAll = nullptr;
+    TThinClientDataSet ThinTanks, ThinTankReport;
+    TDataSource DSTanks;
+    std::unique_ptr<qvn::report::TppReport> ppTankReport;
+    /// "T": active tanks only; "%": every tank.
+    QString TankStatusFilter = QStringLiteral("T");
+    void BTTankProductSummaryClick(QObject* sender);
+    void BtTanksShowAllClick(QObject* sender);
+    void DBGridTanksCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    /// Prints the current tank's movements over the report period; runs beside any other report.
+    void DBGridTanksDblClick();
+    void ppLTank_NameGetText(qvn::report::TppComponent* sender, QString& text);
+    void ppDBMemo27GetMemo(qvn::report::TppComponent* sender, QStringList& lines);
+    /// Which of a tank's figures are shown in the alarm colour: the capacity when the tank
+    /// would overflow once its pending movements are done, the content when it would run
+    /// below zero; both when it holds less than nothing now.
+    struct TTankAlarm {
+        bool Capacity = false, Contains = false;
+    };
+    static TTankAlarm TankAlarm(double contains, double onReturn, double allocated, double max);
 
 private:
     void BuildHouseProductReports();
     void BuildMonthlyReports();
+    void BuildTankReports();
+    void BuildReconciliationReports();
+    void BuildTransferReport();
+    void RunReconciliationForm(QObject* sender, TThinClientDataSet& data, qvn::report::TppReport& report, int sign,
+                               const QString& stem);
+    void BuildAllWarehouseReports();
+    void BuildWellsiteReports();
+    void BuildPopupSites();
+    void BuildSiteShortMudReport();
+    void FillLinkedSiteMemos(qvn::report::TppReport& report, const QStringList& names);
+    void PrintWellTicketSummary(int house);
+    void RunWellsiteButton(QObject* sender, int code, void (TFWarehousesMenu::*report)());
+    void WellsitesProductSummaryOfEverySite();
+    /// Set while the DT/CT/FT summary prints: it reads the current warehouse alone.
+    bool FCurrentWarehouseOnly = false;
+    void RunShortAllWarehouses(QObject* sender, const QString& variant, const QString& stem);
+    void WarehouseCellText(qvn::report::TppComponent* sender, int column, QString& text);
+    void OpenTanks();
     std::vector<std::unique_ptr<qvn::report::TppDataPipeline>> FStockPipelines;
 
 public:

@@ -7,16 +7,26 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "app/AppError.h"
 #include "app/DM.h"
+#include "app/FBase.h"
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "app/SideWindows.h"
+#include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
+#include "masterdata/Registration.h"
+#include "masterdata/ShowWarehouseTrans.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/report/Page.h"
+#include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
 
 #include <QCheckBox>
@@ -24,6 +34,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <functional>
@@ -98,6 +109,44 @@ protected:
         m.ReportStartDate = QDate(2026, 11, 1);
         m.ReportEndDate = QDate(2026, 11, 30);
         return m;
+    }
+    /// ADMIN's menu at the tank farm with ROCKY DRILLING FLUIDS, report period December 2026.
+    TFWarehousesMenu& TankFarmMenu()
+    {
+        Login(QStringLiteral("ADMIN"));
+        menu = std::make_unique<TFWarehousesMenu>();
+        menu->resize(1100, 700);
+        menu->show();
+        QCoreApplication::processEvents();
+        TFWarehousesMenu& m = *menu;
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {})) m.GridWarehousesRowChanged();
+        m.GridWarehousesDblClick();
+        m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("ROCKY DRILLING FLUIDS"), {});
+        m.GridMudCompaniesDblClick();
+        m.ReportStartDate = QDate(2026, 12, 1);
+        m.ReportEndDate = QDate(2026, 12, 31);
+        return m;
+    }
+    /// Receipt 1010 into tank T3 (30 on Dec 5) and delivery 1005's first line out of tank
+    /// T1 (12.5 on Nov 20), both posted.
+    void PostTankLines()
+    {
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2403 WHERE TICKET_UNIQUENUM = 1010"));
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1010', "
+                                        "DATETIMECOMPLETED = '2026-12-05 10:00:00' WHERE TICKET_UNIQUENUM = 1010"));
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2401 WHERE TICKET_UNIQUENUM = 1005 AND "
+                                        "TICKET_ENTRYNO = 1"));
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1005', "
+                                        "DATETIMECOMPLETED = '2026-11-20 10:00:00' WHERE TICKET_UNIQUENUM = 1005"));
+        ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+    }
+    /// Types a lookup into the well-site grid's edit.
+    static void ELookUp(TFWarehousesMenu& m, const QString& text)
+    {
+        QVN_Login().ForceLookup = true;
+        m.ELookUpWellsites->setText(text);
+        m.ELookUpWellsitesChange();
+        QVN_Login().ForceLookup = false;
     }
     /// Picks a product in the MudCo Rep's product grid as a user's click would.
     void PickProduct(TFWarehousesMenu& m, const QString& name)
@@ -383,6 +432,679 @@ TEST_F(StockReportsTest, SelectedHouseProductReportsStopQuietlyOnAShortLookup)
         EXPECT_TRUE(boxes.Calls().empty()) << text;
     }
     EXPECT_EQ(capture.Names.size(), printed);
+}
+
+// ---- Tanks ----
+
+TEST(TankAlarmTest, ProjectedContentAgainstCapacityAndZero)
+{
+    struct Case {
+        double contains, onReturn, allocated, max;
+        bool capacity, content;
+    } const cases[] = {
+        {90, 20, 5, 100, true, false},       // 105 would overflow
+        {10, 0, 20, 100, false, true},       // allocations beyond content and incoming
+        {-1, 0, 0, 100, true, true},         // less than nothing now
+        {50, 50, 0, 100, false, false},      // exactly full
+        {60, 0, 60, 100, false, false},      // exactly empty
+        {100.00004, 0, 0, 100, false, false},  // rounds to the capacity
+        {100.0001, 0, 0, 100, true, false},  // one ten-thousandth over
+        {0.1, 0.2, 0.3, 0, false, false},    // 0.1 + 0.2 - 0.3 is no negative
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.contains << " " << c.onReturn << " " << c.allocated << " " << c.max);
+        const auto alarm = TFWarehousesMenu::TankAlarm(c.contains, c.onReturn, c.allocated, c.max);
+        EXPECT_EQ(alarm.Capacity, c.capacity);
+        EXPECT_EQ(alarm.Contains, c.content);
+    }
+}
+
+TEST_F(StockReportsTest, TankListShowsActiveOrAllTanksOfTheMudCompany)
+{
+    ASSERT_NO_FATAL_FAILURE(TankFarmMenu());
+    TFWarehousesMenu& m = *menu;
+    PostTankLines();
+    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS SET TANK_STATUS = 'F' WHERE TANK_UNIQUENUM = 2405"));
+    m.RunReportButton(QStringLiteral("BTTankProductSummary"), nullptr);
+    ASSERT_TRUE(m.DBGridTanks->isVisibleTo(&m));
+    EXPECT_TRUE(m.BtTanksShowAll->isVisibleTo(&m));
+    EXPECT_FALSE(ReportInProgress);
+    auto names = [&m] {
+        QStringList out;
+        for (m.ThinTanks.First(); !m.ThinTanks.Eof(); m.ThinTanks.Next())
+            out << m.ThinTanks.FieldByName(QStringLiteral("TANK_NAME"))->AsString();
+        return out;
+    };
+    EXPECT_EQ(names(), QStringList({"T1", "T2", "T3", "T4"}));
+    EXPECT_EQ(m.ThinTanks.ParamByName(QStringLiteral("MY_MUD_NAME")).AsString(), QStringLiteral("ROCKY DRILLING FLUIDS"));
+    ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T3"), {}));
+    EXPECT_DOUBLE_EQ(m.ThinTanks.FieldByName(QStringLiteral("CONTAINS"))->AsFloat(), 30);
+    ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T1"), {}));
+    EXPECT_DOUBLE_EQ(m.ThinTanks.FieldByName(QStringLiteral("CONTAINS"))->AsFloat(), -12.5);
+
+    m.RunReportButton(QStringLiteral("BtTanksShowAll"), m.BtTanksShowAll);
+    EXPECT_EQ(m.BtTanksShowAll->Caption(), QStringLiteral("Show Active Tanks"));
+    EXPECT_EQ(m.ThinTanks.ParamByName(QStringLiteral("MY_TANK_STATUS")).AsString(), QStringLiteral("%"));
+    EXPECT_EQ(names(), QStringList({"T1", "T2", "T3", "T4", "T5"}));
+    m.RunReportButton(QStringLiteral("BtTanksShowAll"), m.BtTanksShowAll);
+    EXPECT_EQ(m.BtTanksShowAll->Caption(), QStringLiteral("Show All Tanks"));
+    EXPECT_EQ(names(), QStringList({"T1", "T2", "T3", "T4"}));
+
+    // Another report's grid takes the tank grid's place; a new main button starts again
+    // from the active tanks.
+    m.RunReportButton(QStringLiteral("BtTanksShowAll"), m.BtTanksShowAll);
+    m.ResetView();
+    EXPECT_FALSE(m.DBGridTanks->isVisibleTo(&m));
+    EXPECT_FALSE(m.BtTanksShowAll->isVisibleTo(&m));
+    EXPECT_EQ(m.TankStatusFilter, QStringLiteral("T"));
+    m.RunReportButton(QStringLiteral("BTTankProductSummary"), nullptr);
+    m.First_Show_DBGridWellsites();
+    EXPECT_FALSE(m.DBGridTanks->isVisibleTo(&m));
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+TEST_F(StockReportsTest, TankReportPrintsTheTanksMovementsOverThePeriod)
+{
+    ASSERT_NO_FATAL_FAILURE(TankFarmMenu());
+    TFWarehousesMenu& m = *menu;
+    PostTankLines();
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.RunReportButton(QStringLiteral("BTTankProductSummary"), nullptr);
+    ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T3"), {}));
+    // Another report being prepared does not stop it.
+    ReportInProgress = true;
+    {
+        TMessageBoxRecorder boxes;
+        m.DBGridTanksDblClick();
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+    }
+    ReportInProgress = false;
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String("T3-TankProductSummaryReport")));
+    EXPECT_EQ(capture.Names.back().size(), QStringLiteral("T3-TankProductSummaryReport").size() + 14);
+    EXPECT_EQ(m.ThinTankReport.ParamByName(QStringLiteral("SITE")).AsInteger(), 2403);
+    EXPECT_EQ(m.ThinTankReport.ParamByName(QStringLiteral("HOUSE")).AsInteger(), 2);
+    EXPECT_EQ(m.ThinTankReport.ParamByName(QStringLiteral("MUD")).AsInteger(), 12);
+    EXPECT_EQ(m.ThinTankReport.ParamByName(QStringLiteral("ORD")).AsString(), QStringLiteral("P"));
+    const QString text = Joined(capture.Texts.back()).simplified();
+    for (const char* t : {"Tank Summary Report from Dec 01, 2026 till Dec 31, 2026", "Tank : T3", "ROCKY DRILLING FLUIDS",
+                          "GRANDE PRAIRIE TANK FARM", "Product: CALCIUM CHLORIDE BRINE", "Code: CCB01",
+                          "Wholesaler: ROCKY DRILLING FLUIDS", "05-Dec-26 MR-1010", "Product at location on: 31-Dec-26 30"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    Picture(capture.Files.back(), QStringLiteral("ppTankReport"));
+
+    // All warehouses: the house goes as -1.
+    m.CheckMudAllWarehouses->setChecked(true);
+    m.DBGridTanksDblClick();
+    EXPECT_EQ(m.ThinTankReport.ParamByName(QStringLiteral("HOUSE")).AsInteger(), -1);
+    m.CheckMudAllWarehouses->setChecked(false);
+
+    // A tank without movements, and a warehouse the data module does not list.
+    ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T2"), {}));
+    {
+        TMessageBoxRecorder boxes;
+        m.DBGridTanksDblClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Found nothing to Print between 12/01/26 and 12/31/26"));
+    }
+    const int house = QVN_Login().CurrentHouseUniqueNum;
+    QVN_Login().CurrentHouseUniqueNum = 99;
+    {
+        TMessageBoxRecorder boxes;
+        const qsizetype sent = Sent().Count("TANKREPORT_VENDOR_PERIOD");
+        m.DBGridTanksDblClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("can not locate warehouse 99"));
+        EXPECT_EQ(Sent().Count("TANKREPORT_VENDOR_PERIOD"), sent);
+    }
+    QVN_Login().CurrentHouseUniqueNum = house;
+    EXPECT_EQ(capture.Names.size(), 2);
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+// ---- Well sites ----
+
+TEST_F(StockReportsTest, WellsiteReportsPrintForTheChosenSite)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    // 04-12 and 11-02 share their origin.
+    ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET ORIGSITE_UNIQUENUM = 201 WHERE SITE_UNIQUENUM IN (201, 204)"));
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    struct Case {
+        const char* button;
+        const char* stem;
+        QStringList texts, absent;
+    };
+    const Case cases[] = {
+        {"BtWellsiteTicketSummary", "04-12-051-25W4-WellsiteTicketSummaryReport",
+         {"Well Site Ticket Summary Report", "NISKU WAREHOUSE", "DT-1001", "CT-1006", "04-12-051-25W4", "11-02-052-24W4",
+          "BOREAL 11-02"},
+         {"all Warehouses"}},
+        {"BTWellsite_DT_CT_FT_Summary", "04-12-051-25W4-WellsiteTicketSummaryReport",
+         {"Well Site Ticket Summary Report", "DT-1001", "11-02-052-24W4"}, {}},
+        {"BtWellsitesProductSummary", "04-12-051-25W4-WellsitesProductSummaryReport",
+         {"Well Site Summary Report from Nov 01, 2026 till Nov 30, 2026", "Product: BARITE", "DT-1001",
+          "Wholesaler: NORTHERN MUD LTD", "11-02-052-24W4", "Product at location on: 30-Nov-26"},
+         {"All Reporting Warehouses"}},
+        {"BtShortWellsitesProductSummary", "04-12-051-25W4-WellsiteShortMudReport",
+         {"Site All Warehouses Product Report from Nov 01, 2026 till Nov 30, 2026", "04-12-051-25W4 NABORS 22", "BARITE",
+          "NM = NISKU WAREHOUSE"},
+         {}},
+        {"BTWellsiteEndDelivery", "04-12-051-25W4-WellsiteEndDeliveryReport",
+         {"Well End Delivery and Credit Summary", "BARITE", "Ticket Qty", "Actual Qty", "Total Usage", "04-12-051-25W4"},
+         {"11-02-052-24W4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        m.ResetView();
+        const qsizetype before = capture.Names.size();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(c.button), nullptr);  // shows the sites
+        ASSERT_TRUE(m.DBGridWellsites->isVisibleTo(&m));
+        ELookUp(m, QStringLiteral("04-12"));
+        ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {}));
+        m.DBGridWellsitesDblClick();
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        ASSERT_EQ(capture.Names.size(), before + 1);
+        EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String(c.stem))) << capture.Names.back().toStdString();
+        EXPECT_EQ(capture.Names.back().size(), QString::fromLatin1(c.stem).size() + 14);
+        const QString text = Joined(capture.Texts.back()).simplified();
+        for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        for (const QString& t : c.absent) EXPECT_FALSE(text.contains(t)) << t.toStdString();
+        EXPECT_EQ(PrintMode, 0);
+        EXPECT_FALSE(ReportInProgress);
+        Picture(capture.Files.back(), QLatin1String(c.button));
+        // The product summary lists every site afterwards, the chosen one current.
+        if (QLatin1String(c.button) == QLatin1String("BtWellsitesProductSummary")) {
+            EXPECT_GT(m.ThinWellsites.RecordCount(), 1);
+            EXPECT_EQ(m.ThinWellsites.FieldByName(QStringLiteral("LSD"))->AsString(), QStringLiteral("04-12-051-25W4"));
+        }
+    }
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+TEST_F(StockReportsTest, CreditSummaryUnderAllWarehousesSaysItReadsTheCurrentWarehouse)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.CheckMudAllWarehouses->setChecked(true);
+    m.First_Show_DBGridWellsites();
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {}));
+    struct Case {
+        const char* method;
+        std::function<void()> run;
+        int house;
+        bool allTitle;
+    };
+    const Case cases[] = {
+        {"ticket summary", [&] { m.RMB_WellsiteTicketSummary(); }, -1, true},
+        {"DT/CT/FT summary", [&] { m.RMB_WellsiteCreditTicket(); }, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        const qsizetype before = capture.Texts.size();
+        c.run();
+        ASSERT_EQ(capture.Texts.size(), before + 1);
+        EXPECT_EQ(m.ThinWellTicketReport.ParamByName(QStringLiteral("HOUSE")).AsInteger(), c.house);
+        const QString text = Joined(capture.Texts.back()).simplified();
+        EXPECT_EQ(text.contains(QLatin1String("Ticket Summary Report all Warehouses")), c.allTitle) << text.toStdString();
+        EXPECT_EQ(text.contains(QLatin1String("NISKU WAREHOUSE")), !c.allTitle) << text.toStdString();
+    }
+    // The product summary reads every warehouse only for the two companies that report so.
+    m.RMB_WellsitesProductSummary();
+    ASSERT_EQ(capture.Texts.size(), 3u);
+    EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.ParamByName(QStringLiteral("HOUSE")).AsInteger(), 1);
+    EXPECT_FALSE(Joined(capture.Texts.back()).contains(QLatin1String("All Reporting Warehouses")));
+    // At a training warehouse the box is no all-warehouses run at all.
+    QVN_Login().WarehouseOptionFlags.TrainingWarehouse = true;
+    m.RMB_WellsiteTicketSummary();
+    ASSERT_EQ(capture.Texts.size(), 4u);
+    EXPECT_EQ(m.ThinWellTicketReport.ParamByName(QStringLiteral("HOUSE")).AsInteger(), 1);
+    EXPECT_FALSE(Joined(capture.Texts.back()).contains(QLatin1String("all Warehouses")));
+}
+
+TEST_F(StockReportsTest, WellsiteReportsWithNothingSayWhy)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.First_Show_DBGridWellsites();
+    // No ticket ever went to this site.
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("11-02-052-24W4"), {}));
+    struct Case {
+        const char* method;
+        std::function<void()> run;
+        const char* box;
+    };
+    const Case cases[] = {
+        {"ticket summary", [&] { m.RMB_WellsiteTicketSummary(); }, "Nothing to Print"},
+        {"product summary", [&] { m.RMB_WellsitesProductSummary(); },
+         "Found nothing to Print between 11/01/26 and 11/30/26"},
+        {"end delivery", [&] { m.RMB_WellsiteEndDelivery(); }, "Nothing to Print"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        TMessageBoxRecorder boxes;
+        c.run();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QLatin1String(c.box));
+    }
+    {
+        TMessageBoxRecorder boxes;
+        m.BtShortWellsitesProductSummaryClick(nullptr);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Found nothing to Print between 11/01/26 and 11/30/26"));
+    }
+    const int house = QVN_Login().CurrentHouseUniqueNum;
+    QVN_Login().CurrentHouseUniqueNum = 77;
+    {
+        TMessageBoxRecorder boxes;
+        m.RMB_WellsitesProductSummary();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Can't locate warehouse 77"));
+    }
+    QVN_Login().CurrentHouseUniqueNum = house;
+    EXPECT_TRUE(capture.Names.isEmpty());
+}
+
+TEST_F(StockReportsTest, FortyLinkedSitesFillTheHeaderMemos)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    for (int i = 0; i < 40; ++i)
+        ExecSQLAndCommit(QStringLiteral("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, CUST_UNIQUENUM, "
+                                        "WELLCOMPLETED, SITE_STATUS, ORIGSITE_UNIQUENUM) VALUES (%1, 1, 'LINK-%2', 'LINKED "
+                                        "WELL %2', 'RIG %2', 20, 'T', 'T', 201)")
+                             .arg(9000 + i)
+                             .arg(i, 2, 10, QLatin1Char('0')));
+    ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET ORIGSITE_UNIQUENUM = 201 WHERE SITE_UNIQUENUM = 201"));
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.First_Show_DBGridWellsites();
+    ELookUp(m, QStringLiteral("04-12"));
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {}));
+    m.RMB_WellsiteTicketSummary();
+    ASSERT_EQ(capture.Texts.size(), 1u);
+    const QString text = Joined(capture.Texts.back()).simplified();
+    for (const char* t : {"LINK-00", "LINK-39", "LINKED WELL 39", "RIG 39", "DT-1001", "CT-1006"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t;
+}
+
+// ---- All warehouses ----
+
+TEST_F(StockReportsTest, AllWarehousesDetailReportLinesUpEachWarehouse)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    const int deletes = Sent().Count("DELETE FROM PROCESS_LOCKED_TICKETS");
+    m.RunReportButton(QStringLiteral("BtProductAllDetail"), nullptr);
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_EQ(Sent().Count("DELETE FROM PROCESS_LOCKED_TICKETS"), deletes + 1);
+    EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String("AllWarehousesProductReport")));
+    EXPECT_TRUE(m.ThinProductAll.OrderBy().startsWith(QLatin1String("1,i.PROD_NAME")));
+    const QString text = Joined(capture.Texts.back()).simplified();
+    for (const char* t : {"NORTHERN MUD LTD", "All Warehouses Product Report", "Products with None Zero Balances",
+                          "DESCRIPTION", "PRIM CLASS", "Qty In Transit", "BARITE", "TOTAL", "NISKU WAREHOUSE"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QLatin1String("Product Group :")));
+    // BARITE's line and total against the stock table (CLERK works at NISKU only).
+    const double onHand = Scalar(QStringLiteral("SELECT SUM(QTY_ONHAND) FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND "
+                                                "MUD_UNIQUENUM = 10 AND PROD_NAME = 'BARITE'"));
+    const QString figure = QLocale::c().toString(onHand, 'f', 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("NISKU WAREHOUSE ") + figure)) << figure.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("TOTAL ") + figure)) << figure.toStdString();
+    Picture(capture.Files.back(), QStringLiteral("ppProductReportAll"));
+
+    // Ordered by code; and a training warehouse is no warehouse of this report.
+    m.CheckMudCoRepProductOrder->setChecked(true);
+    m.CheckMudCoRepProductOrderClick();
+    ExecSQLAndCommit(QStringLiteral("UPDATE WAREHOUSES SET TRAINING = 'T' WHERE HOUSE_UNIQUENUM = 1"));
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BtProductAllDetail"), nullptr);
+    EXPECT_TRUE(m.ThinProductAll.OrderBy().startsWith(QLatin1String("1, i.PROD_CODE")));
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Print"));
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+TEST_F(StockReportsTest, ShortAllWarehousesReportsSendTheirVariant)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    struct Case {
+        const char* button;
+        bool byCode, groups;
+        int mud, groupsParam;
+        const char* variant;
+        bool emptiesLocks;
+        const char* stem;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"BtProductAllShort", false, false, 10, 1, "%", true, "ShortAllWarehousesProductReport",
+         "All Products in All Warehouses Report till Nov 30, 2026"},
+        {"BtProductAllShort", true, true, -10, 0, "%", true, "ShortAllWarehousesProductReport",
+         "All Products in All Warehouses Report till Nov 30, 2026"},
+        {"BtProductDangerShort", false, false, 10, 1, "T", false, "ShortAllWarehousesDangerousGoodsProductReport",
+         "Dangerous Goods in All Warehouses Report till Nov 30, 2026"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.button << c.byCode << c.groups);
+        m.CheckMudCoRepProductOrder->setChecked(c.byCode);
+        m.CheckGroups->setChecked(c.groups);
+        const int deletes = Sent().Count("DELETE FROM PROCESS_LOCKED_TICKETS");
+        const qsizetype before = capture.Names.size();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(c.button), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_EQ(m.ThinProductAllNew.ParamByName(QStringLiteral("MUD_UNIQUENUM")).AsInteger(), c.mud);
+        EXPECT_EQ(m.ThinProductAllNew.ParamByName(QStringLiteral("GROUPS")).AsInteger(), c.groupsParam);
+        EXPECT_EQ(m.ThinProductAllNew.ParamByName(QStringLiteral("DANGEROUSGOODSREPORT")).AsString(), QLatin1String(c.variant));
+        EXPECT_EQ(m.ThinProductAllNew.ParamByName(QStringLiteral("ENDDATE")).AsString(), QStringLiteral("11/30/26"));
+        EXPECT_EQ(Sent().Count("DELETE FROM PROCESS_LOCKED_TICKETS"), deletes + (c.emptiesLocks ? 1 : 0));
+        ASSERT_EQ(capture.Names.size(), before + 1);
+        EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String(c.stem)));
+        const QString text = Joined(capture.Texts.back()).simplified();
+        EXPECT_TRUE(text.contains(QLatin1String(c.title))) << text.toStdString();
+        EXPECT_EQ(text.contains(QLatin1String("Product Group :")), c.groups);
+        Picture(capture.Files.back(), QLatin1String(c.button));
+    }
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+/// The short report over rows held in memory: one product row with the given number of
+/// warehouse columns, each column's status, in-transit and printed quantity.
+struct TShortRows {
+    struct Cell {
+        QVariant status;
+        double inTransit, printed;
+    };
+    std::unique_ptr<TppTablePipeline> Pipe;
+    explicit TShortRows(int warehouses, const std::vector<Cell>& cells)
+    {
+        QStringList fields{"PROD_GROUP", "PROD_NAME", "PROD_CODE", "UNITWEIGHT", "DANGEROUSGOODS", "TOTAL", "TOTAL_ONRETURN"};
+        for (int n = 1; n <= 30; ++n)
+            for (const char* f : {"WAREID", "STATUS", "HOUSE_NAME", "INVENTB", "INVENTC"})
+                fields << QLatin1String(f) + QString::number(n);
+        Pipe = std::make_unique<TppTablePipeline>(QStringLiteral("ShortRows"), fields);
+        QVector<QVariant> row{QString(), QStringLiteral("GEL"), QStringLiteral("G1"), 25.0, QStringLiteral("F"), 100.0, 0.0};
+        for (int n = 1; n <= 30; ++n) {
+            const bool there = n <= warehouses;
+            const Cell c = n <= int(cells.size()) ? cells[n - 1] : Cell{QStringLiteral("T"), 0, double(n)};
+            row << (there ? QVariant(QStringLiteral("W%1").arg(n)) : QVariant()) << (there ? c.status : QVariant())
+                << (there ? QVariant(QStringLiteral("HOUSE %1").arg(n)) : QVariant()) << (there ? QVariant(c.inTransit) : QVariant())
+                << (there && c.status.isValid() ? QVariant(c.printed) : QVariant());
+        }
+        Pipe->AppendRow(row);
+    }
+};
+
+const TppDrawCommand* Drawn(const TppPageList& pages, const QString& name)
+{
+    for (const TppPage& p : pages.Pages)
+        for (const TppDrawCommand& c : p.Commands)
+            if (c.Component && c.Component->Name == name) return &c;
+    return nullptr;
+}
+
+TEST_F(StockReportsTest, ShortReportCellsShowStatusTransitAndMissingProducts)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    TppReport& r = *m.ppReportProductAllNew;
+    TppDataPipeline* own = r.DataPipeline;
+    const auto back = qScopeGuard([&] { r.DataPipeline = own; });
+    struct Case {
+        const char* what;
+        TShortRows::Cell cell;
+        const char* text;
+        bool shaded;
+        bool black;  // missing, for a superuser
+    };
+    const Case cases[] = {
+        {"active, nothing in transit", {QStringLiteral("T"), 0, 5}, "5", false, false},
+        {"active, in transit", {QStringLiteral("T"), 3, 4}, "4", true, false},
+        {"inactive with a balance", {QStringLiteral("F"), 0, 7}, "X7", true, false},
+        {"missing", {QVariant(), 0, 0}, "", true, true},
+    };
+    for (const bool superUser : {false, true}) {
+        QVN_Login().RightsBlock.Set(urSuperUser, superUser);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << " superuser " << superUser);
+            TShortRows rows(11, {c.cell});
+            r.DataPipeline = rows.Pipe.get();
+            const auto pages = r.Generate();
+            const TppDrawCommand* cell = Drawn(*pages, QStringLiteral("ppDBText121"));
+            const TppDrawCommand* shape = Drawn(*pages, QStringLiteral("ppShape26"));
+            if (*c.text) {
+                ASSERT_TRUE(cell);
+                EXPECT_EQ(cell->Lines.join(QString()), QLatin1String(c.text));
+            } else {
+                EXPECT_TRUE(!cell || cell->Lines.join(QString()).isEmpty());
+            }
+            ASSERT_EQ(shape != nullptr, c.shaded);
+            if (!shape) continue;
+            EXPECT_EQ(shape->PenColor, QColor(Qt::white));
+            const QColor brush = c.black ? (superUser ? QColor(Qt::black) : QColor(Qt::white)) : ToQColor(HighlightColor);
+            EXPECT_EQ(shape->BrushColor, brush);
+            if (c.black) {
+                const TppDrawCommand* legend = Drawn(*pages, QStringLiteral("ppLabel162"));
+                ASSERT_TRUE(legend);
+                EXPECT_EQ(legend->Lines.join(QString()).startsWith(QLatin1String("Black cell")), superUser);
+            }
+        }
+    }
+    // 11 warehouses print one line of cells; 12 and 25 a second line, twenty columns in all.
+    for (const int warehouses : {11, 12, 25}) {
+        SCOPED_TRACE(warehouses);
+        TShortRows rows(warehouses, {});
+        r.DataPipeline = rows.Pipe.get();
+        const auto pages = r.Generate();
+        int cells = 0;
+        for (const int n : {121, 120, 118, 123, 124, 125, 126, 127, 128, 129, 130, 132, 153, 154, 155, 156, 157, 158, 159, 160})
+            if (const TppDrawCommand* c = Drawn(*pages, QStringLiteral("ppDBText%1").arg(n)); c && !c->Lines.join(QString()).isEmpty())
+                ++cells;
+        EXPECT_EQ(cells, std::min(warehouses, 20));
+        EXPECT_EQ(Drawn(*pages, QStringLiteral("ppLineSecond")) != nullptr, warehouses > 11);
+    }
+}
+
+TEST_F(StockReportsTest, SitePopupReprintsEveryIssuedTicketOfTheSite)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    struct Printed {
+        QString id;
+        int mode;
+        QString prefix;
+    };
+    std::vector<Printed> printed;
+    const auto handler = [&printed](const TReprintRow& row) { printed.push_back({row.TicketId, PrintMode, EmailSubjectPrefix}); };
+    for (const char* family : {"D", "C", "F"}) RegisterTicketPrintHandler(QLatin1String(family), handler);
+    const auto unregister = qScopeGuard([] {
+        for (const char* family : {"D", "C", "F"}) RegisterTicketPrintHandler(QLatin1String(family), {});
+    });
+
+    // No site in hand (the tank grid's popup before any well site was listed).
+    m.ThinWellsites.Close();
+    m.PopupSitesPopup();
+    EXPECT_FALSE(m.PrintallissuedWellsiteTickets->isEnabled());
+    EXPECT_FALSE(m.EmailWellsiteTicketSummary->isEnabled());
+    m.PrintallissuedWellsiteTicketsClick();
+    EXPECT_TRUE(printed.empty());
+
+    m.First_Show_DBGridWellsites();
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {}));
+    m.PopupSitesPopup();
+    EXPECT_EQ(m.PopSitesWellsite->Caption(), QStringLiteral("04-12-051-25W4"));
+    EXPECT_TRUE(m.PrintallissuedWellsiteTickets->isEnabled());
+    ASSERT_EQ(m.DBGridTanks->PopupMenu(), m.PopupSites);
+    ASSERT_EQ(m.DBGridWellsites->PopupMenu(), m.PopupSites);
+    {
+        TMessageBoxRecorder boxes;
+        m.PrintallissuedWellsiteTicketsClick();
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+    }
+    QStringList ids;
+    for (const Printed& p : printed) {
+        ids << p.id;
+        EXPECT_EQ(p.mode, 1);
+        EXPECT_EQ(p.prefix, QStringLiteral("04-12-051-25W4"));
+    }
+    EXPECT_TRUE(ids.contains(QStringLiteral("DT-1001"))) << ids.join(u' ').toStdString();
+    EXPECT_TRUE(ids.contains(QStringLiteral("CT-1006"))) << ids.join(u' ').toStdString();
+    EXPECT_EQ(PrintMode, 0);
+    EXPECT_TRUE(EmailSubjectPrefix.isEmpty());
+
+    // A site without tickets: "Nothing to Print" before any address is asked.
+    printed.clear();
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("11-02-052-24W4"), {}));
+    for (const int mode : {1, 2}) {
+        TMessageBoxRecorder boxes;
+        m.EmailallissuedWellsiteTicketsExecute(mode);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Print"));
+    }
+    EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(PrintMode, 0);
+}
+
+// ---- Reconciliation forms ----
+
+TEST_F(StockReportsTest, ReconciliationFormsCountEachProductAsOfTheEndDate)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.CheckMudPositive->setChecked(true);
+    struct Case {
+        const char* button;
+        TThinClientDataSet& data;
+        int sign;
+        const char* stem;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {"BtInventoryReconciliation", m.ThinProduct, 0, "WarehouseInventoryReconciliationForm",
+         {"Warehouse Inventory Reconciliation Form", "As of Nov 30, 2026", "QUANTITY ONHAND", "PER / COUNT", "NISKU WAREHOUSE",
+          "2104 8 ST"}},
+        {"BtInventoryReconciliationLocation", m.ThinProductLocation, 1, "WarehouseInventoryLocationReconciliationForm",
+         {"Warehouse Inventory / Location Reconciliation Form", "As of Nov 30, 2026", "LOCATION", "PER / COUNT"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(c.button), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_EQ(c.data.ParamByName(QStringLiteral("C")).AsInteger(), c.sign);
+        EXPECT_EQ(c.data.ParamByName(QStringLiteral("ENDDATE")).AsString(), QStringLiteral("11/30/26"));
+        EXPECT_EQ(c.data.ParamByName(QStringLiteral("HOUSE_UNIQUENUM")).AsInteger(), 1);
+        EXPECT_EQ(c.data.OrderBy(), QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE"));
+        ASSERT_FALSE(capture.Names.isEmpty());
+        EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String(c.stem)));
+        const QString text = Joined(capture.Texts.back()).simplified();
+        for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        Picture(capture.Files.back(), QLatin1String(c.button));
+    }
+    // BARITE as of Nov 30: what its posted lines up to that day left.
+    ASSERT_TRUE(m.ThinProduct.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}));
+    const double asOf = m.ThinProduct.FieldByName(QStringLiteral("QTY_ONHAND"))->AsFloat();
+    const QString text = Joined(capture.Texts.front()).simplified();
+    // Allocated, in transit, on hand, code.
+    EXPECT_TRUE(text.contains(QStringLiteral("BARITE 0 0 ") + QLocale::c().toString(asOf, 'f', 0) + QStringLiteral(" BAR40")))
+        << asOf;
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+// ---- Warehouse-to-warehouse transfers ----
+
+TEST_F(StockReportsTest, TransferCellsListTheTicketsBehindThem)
+{
+    RegisterMasterDataLayer();  // the side windows
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    // The demo's transfer 1011 to the tank farm was posted when the database was made.
+    m.ReportEndDate = QDate::currentDate();
+    TCapture capture;
+    CaptureToPdf(capture);
+    {
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtWarehouseToWarehouseReport"), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+    }
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String("ShortWhousetoWhouseProductTransferReport")));
+    EXPECT_EQ(m.ThinWhousetoWhouseProductTransfer.ParamByName(QStringLiteral("ORDER_BY_PROD_CODE")).AsString(), QStringLiteral("F"));
+    const QString text = Joined(capture.Texts.back()).simplified();
+    for (const char* t : {"From Warehouse NISKU WAREHOUSE for MudCo NORTHERN MUD LTD",
+                          "Warehouses to Warehouse Product Transfer Report from Nov 01, 2026 till",
+                          "NG = GRANDE PRAIRIE TANK FARM", "Product Group : GENERAL", "BARITE", "SODA ASH"})
+        EXPECT_TRUE(text.contains(QLatin1String(t))) << t << "\n" << text.toStdString();
+    Picture(capture.Files.back(), QStringLiteral("ppReportWhousetoWhouseProductTransfer"));
+
+    // The screen's BARITE cell under NG carries its keys; a click lists the tickets.
+    TppReport& r = *m.ppReportWhousetoWhouseProductTransfer;
+    ASSERT_TRUE(m.ThinWhousetoWhouseProductTransfer.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}));
+    const auto pages = r.Generate();
+    TppDrawCommand* barite = nullptr;
+    for (TppPage& p : pages->Pages)
+        for (TppDrawCommand& c : p.Commands)
+            if (c.Component && c.Component->Name == QLatin1String("ppTransferCell1") && c.WrappedText.size() == 3 &&
+                c.WrappedText[1] == QLatin1String("BARITE"))
+                barite = &c;
+    ASSERT_TRUE(barite);
+    EXPECT_EQ(barite->WrappedText[0], QStringLiteral("2"));
+    EXPECT_EQ(barite->Lines.join(QString()), QStringLiteral("50"));
+    ASSERT_TRUE(barite->Component->OnDrawCommandClick);
+    {
+        TMessageBoxRecorder boxes;
+        barite->Component->OnDrawCommandClick(barite->Component, *barite);
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
+    auto* side = qobject_cast<TFShowWarehouseTrans*>(FShowWarehouseTrans.data());
+    ASSERT_TRUE(side);
+    double sum = 0;
+    for (side->ThinWarehouseTrans.First(); !side->ThinWarehouseTrans.Eof(); side->ThinWarehouseTrans.Next())
+        sum += side->ThinWarehouseTrans.FieldByName(QStringLiteral("QTY"))->AsFloat();
+    EXPECT_DOUBLE_EQ(sum, 50);
+    CloseSideWindows();
+
+    // A first line that is no number: destination 0, nothing found, the window closed again.
+    TppDrawCommand odd = *barite;
+    odd.WrappedText[0] = QStringLiteral("x");
+    {
+        TMessageBoxRecorder boxes;
+        barite->Component->OnDrawCommandClick(barite->Component, odd);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("No Warehouse Product Transfer Tickets found"));
+    }
+    EXPECT_FALSE(FShowWarehouseTrans && FShowWarehouseTrans->isVisible());
+    // While the menu is hidden a click does nothing.
+    m.hide();
+    {
+        TMessageBoxRecorder boxes;
+        barite->Component->OnDrawCommandClick(barite->Component, odd);
+        EXPECT_TRUE(boxes.Calls().empty());
+    }
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
 }
 
 }  // namespace

@@ -37,6 +37,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -653,45 +654,43 @@ TEST_F(ReportFrameTest, DateCloseUpsKeepTheStartBeforeTheEnd)
 TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
 {
     TFWarehousesMenu& m = MudCoReps("CLERK");
-    // A code of a report runs that report's button: one not built yet says so under its
-    // caption; a built one asks for its product first by showing the selection grid.
+    // A report that runs from a selection first shows its selection grid; the others
+    // answer with a box.
     struct Case {
         int code;
         bool wellsites;
-        const char* report;  // the report button, or the text of an unknown code
-        const char* caption;
-        TwwDBGrid* TFWarehousesMenu::*grid;
+        const char* box;
+        std::function<QWidget*()> shown;
     };
     const Case cases[] = {
-        {0, false, "BtMonthlyReportOfSelectedProduct", "(Monthly) Report of Selected Product", &TFWarehousesMenu::DBGridInventory},
-        {2, false, "BtTrackAProductReport", "Track a Product Report", &TFWarehousesMenu::DBGridInventory},
-        {6, false, "BtHistoryOfSelectedProduct", "History of Selected Product", &TFWarehousesMenu::DBGridHouseProductAll},
-        {15, false, "DBGridInventoryDblClick 15 Unknown", nullptr, nullptr},
-        {-1, false, "DBGridInventoryDblClick -1 Unknown", nullptr, nullptr},
-        {7, true, "BtWellsitesProductSummary", "Wellsite Product Summary", nullptr},
-        {3, true, "DBGridWellsitesDblClick Unknown", nullptr, nullptr},
+        {0, false, nullptr, [&m] { return m.DBGridInventory; }},
+        {2, false, nullptr, [&m] { return m.DBGridInventory; }},
+        {6, false, nullptr, [&m] { return m.DBGridHouseProductAll; }},
+        {15, false, "DBGridInventoryDblClick 15 Unknown", {}},
+        {-1, false, "DBGridInventoryDblClick -1 Unknown", {}},
+        {8, true, "Wellsites Product Summary", {}},
+        {3, true, "DBGridWellsitesDblClick Unknown", {}},
+        {10, true, nullptr, [&m] { return m.DBGridWellsites; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
+        m.ResetView();
         m.HideGrids();
-        m.DBGridInventory->hide();
         m.SelectionReportCode = c.code;
         TMessageBoxRecorder boxes;
         if (c.wellsites)
             m.DBGridWellsitesDblClick();
         else
             m.DBGridInventoryDblClick();
-        if (!c.caption) {
-            ASSERT_EQ(boxes.Calls().size(), 1u);
-            EXPECT_EQ(boxes.Calls()[0].Text, QLatin1String(c.report));
-        } else if (!m.ReportButtonAvailable(QLatin1String(c.report))) {
-            ASSERT_EQ(boxes.Calls().size(), 1u);
-            EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(QLatin1String(c.caption))) << boxes.Calls()[0].Text.toStdString();
-        } else {
-            for (const auto& box : boxes.Calls()) EXPECT_FALSE(box.Text.contains(QLatin1String("Unknown")));
-            if (c.grid) EXPECT_FALSE((m.*c.grid)->isHidden());
+        if (!c.box) {
+            EXPECT_TRUE(boxes.Calls().empty());
+            EXPECT_FALSE(c.shown()->isHidden());
+            continue;
         }
-        EXPECT_FALSE(ReportInProgress);
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        const QString want = QLatin1String(c.box);
+        EXPECT_TRUE(boxes.Calls()[0].Text == want || boxes.Calls()[0].Text == NotYetText(want))
+            << boxes.Calls()[0].Text.toStdString();
     }
 }
 
