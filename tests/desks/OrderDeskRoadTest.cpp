@@ -420,6 +420,9 @@ TEST_F(OrderRoad, PrintPressedTwiceListsAndPostsOnce)
 // numbered once, and printing it again from the reprint tab posts nothing more.
 TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
 {
+    // The warehouse as the menu chose it: Nisku prints product values.
+    ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
     TFOrderDesk* desk = OpenDesk("DL");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
@@ -450,7 +453,7 @@ TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
     ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
     // Prairie Fluids keeps product values and Nisku prints them: the valued ticket.
     const QString text = PdfText(pdf);
-    EXPECT_TRUE(text.contains(posted.section(' ', 2, 2))) << text.toStdString();
+    EXPECT_TRUE(text.contains(FormatTicketIdLabel(posted.section(' ', 2, 2)))) << text.toStdString();
     EXPECT_TRUE(text.contains("Total Cost") || text.contains("Approximate Total Cost")) << text.toStdString();
 }
 
@@ -459,10 +462,16 @@ TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
 // is gone the same edit stores once.  The same for a line.
 TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
 {
+    // The cause is a marker row; deleting it takes the cause away (a trigger in use by the
+    // desk's own connection cannot be dropped).
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990099, 'XX', 9, 'REFUSE MARK')");
     ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
-                     "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME') THEN X = 1 / 0; END");
+                     "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME' AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
     ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
-                     "DECLARE X INTEGER; BEGIN IF (NEW.CREDITALLOCATED = 7) THEN X = 1 / 0; END");
+                     "DECLARE X INTEGER; BEGIN IF (NEW.CREDITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
     TFOrderDesk* desk = OpenDesk("DP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
@@ -490,10 +499,19 @@ TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004"), lines);
     EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
 
-    ExecSQLAndCommit("DROP TRIGGER TEST_REFUSE_LINE");
-    ExecSQLAndCommit("DROP TRIGGER TEST_REFUSE_MARK");
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 990099"), "0");
     AddLine(desk, "LIME", "NORTHERN MUD LTD", "7");
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004 AND PROD_NAME = 'LIME'"), "1");
+    if (qEnvironmentVariableIsSet("QVN_DEBUG_LINES")) {
+        fprintf(stderr, "pending %d rows %d\n", Dm->ThinTicketItems.HasPendingChanges(), Dm->ThinTicketItems.RecordCount());
+        for (Dm->ThinTicketItems.First(); !Dm->ThinTicketItems.Eof(); Dm->ThinTicketItems.Next())
+            fprintf(stderr, "line %s %s %s\n", qPrintable(FieldText(Dm->ThinTicketItems, "TICKET_UNIQUENUM")),
+                    qPrintable(FieldText(Dm->ThinTicketItems, "TICKET_ENTRYNO")), qPrintable(FieldText(Dm->ThinTicketItems, "PROD_NAME")));
+        for (const QString& r : Rows("SELECT TICKET_ENTRYNO, PROD_NAME FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004"))
+            fprintf(stderr, "server %s\n", qPrintable(r));
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004 AND PROD_NAME = 'LIME'"), "1")
+        << BoxTexts().join(" / ").toStdString();
     desk->GoToTab(desk->Tab_Ticket);
     edit();
     EXPECT_EQ(Scalar("SELECT PURCHASEORDER || '|' || ORDERBY FROM TICKETS WHERE TICKET_UNIQUENUM = 1004"),
