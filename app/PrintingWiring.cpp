@@ -45,6 +45,9 @@ void InstallPrintingHooks()
             DM->ThinTickets.ApplyCachedUpdates(2);
     };
     h.WholeSalers = []() -> TDataSet* { return DM ? OpenRow(DM->ThinWholeSalers) : nullptr; };
+    // The copies the ticket reports are driven by: the data module's table, which their
+    // pipeline reads; a table of its own would leave the ticket without pages.
+    h.TicketCopies = []() -> TThinDataSet* { return DM ? &DM->ThinTicketCopies : nullptr; };
     h.ExecSQLAndCommit = [](const QString& sql) { ExecSQLAndCommit(sql); };
     h.CommitRetain = [] { CommitRetain(); };
     h.OpenSessionVars = [] {

@@ -615,6 +615,10 @@ void TDeskFrame::BtPostClick()
     }
     TFBase::BtPostClick();
     if (SQLErrorRaised) {
+        // The server refused: nothing of the refused changes stays cached, so no later
+        // apply stores half of them; list and editor show what the server holds.
+        DoCancelUpdates();
+        SQLErrorRaised = false;
         try {
             ThinOrders.CancelPendingChanges();
             if (ThinOrders.Active()) ThinOrders.ReopenKeepPosition();

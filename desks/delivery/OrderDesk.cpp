@@ -14,6 +14,11 @@
 #include "masterdata/Counties.h"
 #include "masterdata/Customers.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Rentals.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/ui/CheckListBox.h"
 #include "masterdata/PickerBase.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
@@ -33,6 +38,30 @@
 #include <memory>
 
 using namespace OrderDeskShared;
+
+namespace {
+
+// Set for the length of a scope: a handler that shows a modal window is not entered again
+// from that window's tab changes.
+class TEntryFlag {
+public:
+    explicit TEntryFlag(bool& flag) : FFlag(flag) { FFlag = true; }
+    ~TEntryFlag() { FFlag = false; }
+
+private:
+    bool& FFlag;
+};
+
+// The run's long-lived dialog, or one made for this use when the run has none.
+template <class T>
+T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
+{
+    if (global) return global.data();
+    own = std::make_unique<T>(owner);
+    return own.get();
+}
+
+}  // namespace
 
 TFBase* CreateOrderDesk(QWidget* owner) { return new TFOrderDesk(owner); }
 
@@ -274,10 +303,63 @@ void TFOrderDesk::EditTabShown(TTabSheet* tab)
         GetTotalWeight();
         if (!products) PopUpOthersFill();
         SafeSetFocus(ELookUpInventory);
-    } else if (tab == Tab_MudProducts) {
-        // The products register round trip is not part of this desk's own tabs yet: back.
-        GoToTab(FEditFromProducts ? Tab_Products : Tab_DTCheck);
     }
+}
+
+void TFOrderDesk::PageControlChange()
+{
+    if (PageControl->ActivePage() == Tab_MudProducts && Tab_MudProducts) {
+        if (!FInMudProducts) MudProductsRoundTrip();
+        return;
+    }
+    TDeskFrame::PageControlChange();
+}
+
+void TFOrderDesk::MudProductsRoundTrip()
+{
+    TEntryFlag busy(FInMudProducts);
+    TQVN_Session& s = QVN_Login();
+    TTabSheet* back = FEditFromProducts ? Tab_Products : Tab_DTCheck;
+    s.PickedProductName = HasRow(&DM->ThinInventory) ? FieldText(DM->ThinInventory, "PROD_NAME") : QString();
+    // The register opens over the desk without hiding it: a hidden modal desk would end
+    // its own modal loop and with it the desk.
+    {
+        std::unique_ptr<TFMudProducts> own;
+        TFMudProducts* products = FMudProducts;
+        if (!products) {
+            own = std::make_unique<TFMudProducts>(this);
+            products = own.get();
+        }
+        products->Execute(this);
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+    EndWaitIfWaiting();
+    const QString name = s.PickedProductName.trimmed();
+    if (!name.isEmpty()) {
+        ZeroThreshold = -0.00005;
+        BTZero->SetDown(false);
+        BtOthers->SetDown(false);
+        OwnerText = QString::number(s.CurrentMudUniqueNum);
+    }
+    GoToTab(back);
+    if (name.isEmpty()) return;
+    SetGridTitles();
+    // Growing prefixes of the name until the lookup lists it.
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    inv.RowsToReturn = 24;
+    for (int n = 1; n <= std::min<int>(20, int(name.size())); ++n) {
+        s.LookupRequested = true;
+        ELookUpInventory->SetLookupText(name.left(n));
+        if (inv.Active() && inv.Locate(QStringLiteral("PROD_NAME"), name, {})) break;
+    }
+    inv.RowsToReturn = rows;
+    s.LookupRequested = false;
 }
 
 void TFOrderDesk::EditTabDelete(TTabSheet* tab)
@@ -372,12 +454,14 @@ void TFOrderDesk::DBGridOrdersDblClick()
         }
         s.SalesTypeChoice = -1;
         const QStringList items{"Wellsite\tW", "Customer\tC", "MudCo\tM"};
-        QWidget* dialog = CreateNamedWindow(QStringLiteral("TFSalesType"), this);
-        if (dialog) {
-            dialog->setProperty("MudCompany", FieldText(DM->ThinMudCompanies, "MUD_NAME"));
-            dialog->setProperty("CheckList", items);
-            if (auto* d = qobject_cast<QDialog*>(dialog)) d->exec();
-            delete dialog;
+        {
+            std::unique_ptr<TFSalesType> own;
+            TFSalesType* dialog = LongLived(FSalesType, own, this);
+            dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+            dialog->CheckListBox->Clear();
+            for (const QString& item : items) dialog->CheckListBox->AddItem(item);
+            wait.End();
+            dialog->exec();
         }
         if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
             wait.End();
@@ -933,17 +1017,16 @@ void TFOrderDesk::BtVTYesClick()
 void TFOrderDesk::BTRentalsClick()
 {
     if (!BeforePicker()) return;
-    if (!ThinOpen(&DM->ThinRentals, {QVN_Login().CurrentHouseUniqueNum, "T", QString(), "%", "%"})) {
+    std::unique_ptr<TFRentals> own;
+    TFRentals* dialog = LongLived(FRentals, own, this);
+    if (!ThinOpen(&dialog->ThinRentals, {QVN_Login().CurrentHouseUniqueNum, "T", QString(), "%", "%"})) {
         ShowMessageBox(
             QStringLiteral("No Rental Units available\rEdit Rental Units via Administration -> Warehouse Maintenance"),
             mtInformation, mbOK);
         return;
     }
-    if (QWidget* w = CreateNamedWindow(QStringLiteral("TFRentals"), this)) {
-        w->setProperty("RentalMode", QStringLiteral("D"));
-        if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
-        delete w;
-    }
+    dialog->RentalAction = QStringLiteral("D");
+    dialog->exec();
     UpdateRentalGrid();
 }
 
@@ -969,19 +1052,17 @@ void TFOrderDesk::UpdateRentalGrid()
 void TFOrderDesk::BtCommentsClick()
 {
     if (!BeforePicker()) return;
-    QWidget* w = CreateNamedWindow(QStringLiteral("TFComments"), this);
-    if (!w) {
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = LongLived(FComments, own, this);
+    if (!ThinOpen(&dialog->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "DT"})) {
         ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
                                       "Warehouse Ticket Comments"),
                        mtInformation, mbOK);
         return;
     }
-    w->setProperty("TicketType", QStringLiteral("DT"));
-    QString chosen;
-    if (auto* d = qobject_cast<QDialog*>(w)) {
-        if (d->exec() == QDialog::Accepted) chosen = w->property("ChosenComment").toString();
-    }
-    delete w;
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments.trimmed();
     if (chosen.isEmpty()) return;
     TThinClientDataSet& t = DM->ThinTickets;
     QString text = FieldText(t, "DESCRIPTION");

@@ -113,6 +113,11 @@ public:
     void UpdateRentalGrid();
     void BtCommentsClick();
 
+    /// The Mud Products tab: the products register shown over the desk, then back to the
+    /// lines tab with the product picked there found again by typing its name.
+    void PageControlChange() override;
+    void MudProductsRoundTrip();
+
     // ---- Line handlers ----
     void ELookUpInventoryChange();
     void DBGridInventoryDblClick();
@@ -169,6 +174,7 @@ private:
     QString FLastInventoryText;
     bool FEditFromProducts = false;
     bool FRightAligned = false;
+    bool FInMudProducts = false;
 };
 
 /// The desk of the order desk's mode codes; the registry's factory.

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <vector>
 
 using namespace OrderDeskShared;
 
@@ -137,10 +138,31 @@ void TFOrderDesk::ApplyLines()
 {
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (!items.Active()) return;
+    SQLErrorRaised = false;
+    // The product columns are kept from typing, not from storing: a new line's name, code
+    // and unit weight go to the server with it.
+    struct TProductColumnsStored {
+        std::vector<TField*> Fields;
+        explicit TProductColumnsStored(TDataSet& ds)
+        {
+            for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "TANK_NAME", "BULKPRODUCT"})
+                if (TField* f = ds.FindField(QLatin1String(name)); f && f->ReadOnly) {
+                    f->ReadOnly = false;
+                    Fields.push_back(f);
+                }
+        }
+        ~TProductColumnsStored()
+        {
+            for (TField* f : Fields) f->ReadOnly = true;
+        }
+    } stored(items);
     try {
         if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
         items.ApplyCachedUpdates(2);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A refusal the server gave as an error: the user sees why, and nothing stays cached.
+        SQLErrorRaised = true;
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
     }
     if (SQLErrorRaised) {
         // The server refused: show what it holds, nothing half.
@@ -302,8 +324,9 @@ void TFOrderDesk::EqtyKeyPress()
         if (!s.WarehouseOptionFlags.SortTicketProducts && !previousDanger.isEmpty())
             SetField(items, "DANGEROUSGOODS", previousDanger);
         items.Post();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
         return;
     }
     ApplyLines();

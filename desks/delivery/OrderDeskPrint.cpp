@@ -182,8 +182,12 @@ void TFOrderDesk::BtPrintClick()
         }
         if (!s.PrintQueueRunning) GoToTab(Tab_Orders);
     } else {
-        if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty())
-            ThinTicketHeader.FieldByName("TICKET_ID")->SetAsString(ComingTicketId);
+        if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
+            // In memory only: the header is never applied, the posting routine numbers the ticket.
+            ThinTicketHeader.Edit();
+            SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
+            ThinTicketHeader.Post();
+        }
         if (s.ProductValuesChanged) {
             ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
                              QString::number(ticket));

@@ -233,6 +233,14 @@ void TFOrderDesk::BuildReports()
         auto* preview = band->Add<TppLabel>("ppPreview", 5.5, 2.55, 2, 0.3);
         preview->Caption = "PREVIEW";
         preview->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().PreviewOnly; };
+        // The heading prints before the ticket's rows are traversed: its texts are worked
+        // out as the band prints, from the header of the ticket being printed.
+        for (auto& item : band->Objects)
+            if (auto* v = dynamic_cast<TppVariable*>(item.get()); v && v->OnCalc && !v->OnPrint)
+                v->OnPrint = [](TppComponent* c) {
+                    auto* var = static_cast<TppVariable*>(c);
+                    var->OnCalc(var, var->Value);
+                };
     };
 
     auto lineBand = [this](TppSubReport* sub, TppDBPipeline* lines, bool dangerous, bool summed, bool valued) {

@@ -103,6 +103,10 @@ void TPostPrintDesk::PrintDeliveryTicket()
     else
         SetPostingRoutine(ppDTReport, [this] { return PostTicketOnPrint(); });
     const QString adjustment = ThinTicketHeader.FindField("ADJUSTMENT") ? FieldText(ThinTicketHeader, "ADJUSTMENT") : "F";
+    // The pages follow the copies table PrintTicket fills.
+    const TPrintingHooks& hooks = PrintingHooks();
+    TThinDataSet* copies = hooks.TicketCopies ? hooks.TicketCopies() : nullptr;
+    ppDBThinTicketCopies.OwnDataSet = copies ? copies : &TicketCopiesTable();
     PrintTicket(HeaderTicketId(), "DELIVERY TICKET", FieldText(ThinTicketHeader, "PRINTED"), adjustment, ppDTReport,
                 PrinterValues[pkDT]);
 }

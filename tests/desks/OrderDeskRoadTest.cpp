@@ -1,0 +1,778 @@
+// The order desk's whole road against a real thinserver: an order typed from the
+// warehouse menu, its header filled through the pickers, its lines, the pick list and
+// the delivery ticket printed from the preview (pressed twice), the reprint, a print
+// dialog cancelled after posting, a failed apply, a second client, and hostile input.
+// The stock is read back after each stage: it moves once, and each number is taken once.
+
+#include "DeskFixture.h"
+
+#include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
+#include "masterdata/Registration.h"
+#include "masterdata/ShowTrans.h"
+#include "app/SideWindows.h"
+#include "masterdata/Sites.h"
+#include "masterdata/TicketDialogs.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <array>
+#include <map>
+#include <gtest/gtest.h>
+
+namespace {
+
+using TStock = std::array<double, 3>;  // on hand, allocated, sold
+
+/// Acts on the next modal window of type T once it shows.
+template <class T>
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        t->stop();
+        act(*w);
+    });
+    t->start();
+    return timer;
+}
+
+/// Ends a modal desk on every way out of a step, so a failed step never leaves the test
+/// waiting in the desk's modal loop.
+struct TDeskEnd {
+    QDialog& Desk;
+    ~TDeskEnd()
+    {
+        if (Desk.isVisible()) Desk.close();
+        if (Desk.isVisible()) Desk.done(QDialog::Rejected);
+    }
+};
+
+class OrderRoad : public DeskTest {
+protected:
+    /// On hand, allocated and sold of each product the SQL condition on I names.
+    std::map<int, TStock> StockWhere(const QString& where)
+    {
+        std::map<int, TStock> out;
+        for (const QString& r :
+             Rows("SELECT I.PROD_UNIQUENUM, CAST(I.QTY_ONHAND AS NUMERIC(18,4)), CAST(I.QTY_ALLOCATED AS "
+                  "NUMERIC(18,4)), CAST(I.QTY_SOLD AS NUMERIC(18,4)) FROM INVENTORY I WHERE " + where)) {
+            const QStringList c = r.split('|');
+            out[c[0].toInt()] = {c[1].toDouble(), c[2].toDouble(), c[3].toDouble()};
+        }
+        return out;
+    }
+    /// On hand, allocated and sold of each product on the ticket's lines.
+    std::map<int, TStock> StockOfLines(int ticket)
+    {
+        return StockWhere(
+            QString("I.PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1)").arg(ticket));
+    }
+    /// The stock once the ticket's lines were allocated (listed) or shipped (final) from
+    /// `was`; shipping a listed ticket also ends its allocation.
+    std::map<int, TStock> Moved(std::map<int, TStock> was, int ticket, bool shipped, bool wasListed = true)
+    {
+        for (const QString& r : Rows(QString("SELECT PROD_UNIQUENUM, CAST(SUM(CREDITALLOCATED) AS NUMERIC(18,4)), "
+                                             "CAST(SUM(CREDITQUANTITY) AS NUMERIC(18,4)) FROM TICKETITEMS WHERE "
+                                             "TICKET_UNIQUENUM = %1 GROUP BY PROD_UNIQUENUM")
+                                         .arg(ticket))) {
+            const QStringList c = r.split('|');
+            TStock& s = was[c[0].toInt()];
+            if (shipped) {
+                s[0] -= c[2].toDouble();
+                if (wasListed) s[1] -= c[1].toDouble();
+                s[2] += c[2].toDouble();
+            } else {
+                s[1] += c[1].toDouble();
+            }
+        }
+        return was;
+    }
+    static void ExpectStock(const std::map<int, TStock>& now, const std::map<int, TStock>& want, const char* stage)
+    {
+        ASSERT_EQ(now.size(), want.size()) << stage;
+        for (const auto& [prod, s] : want)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(now.at(prod)[i], s[i], 1e-6) << stage << ": product " << prod << " column " << i;
+    }
+    /// TICKET_TYPE POSTED TICKET_ID TICKET_NO JOBNO of a ticket.
+    QString TicketRow(int ticket)
+    {
+        return Scalar(QString("SELECT TICKET_TYPE || ' ' || COALESCE(POSTED, 'F') || ' ' || COALESCE(TICKET_ID, '') || ' ' || COALESCE(TICKET_NO, 0) "
+                              "|| ' ' || COALESCE(JOBNO, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
+                          .arg(ticket));
+    }
+    int Count(const QString& where) { return Scalar("SELECT COUNT(*) FROM TICKETS WHERE " + where).toInt(); }
+
+    /// A picture of the window into $QVN_SHOT_DIR (when set), for looking at the desk.
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (dir.isEmpty() || !w) return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/" + name + ".png");
+    }
+    /// Presses the Print of the next preview of any of the reports `presses` times once
+    /// its pages show; a preview left open afterwards is closed as the user would.
+    void PressPrint(std::vector<qvn::report::TppReport*> reports, int presses = 1)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, reports, presses] {
+            for (qvn::report::TppReport* report : reports) {
+                TppPreview* p = TppPreview::ForReport(report);
+                if (p && qEnvironmentVariableIsSet("QVN_DEBUG_PREVIEW"))
+                    fprintf(stderr, "preview %s busy %d pages %d\n", qPrintable(report->Name), p->Viewer()->Busy(), p->Viewer()->PageCount());
+                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+                t->stop();
+                Shot(p->Form(), "preview-" + report->Name);
+                QPointer<TppPreview> alive(p);
+                QPointer<QWidget> form(p->Form());
+                for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
+                if (form && form->isVisible()) form->close();
+                return;
+            }
+        });
+        t->start();
+    }
+    void PressPrint(qvn::report::TppReport& report, int presses = 1) { PressPrint({&report}, presses); }
+    std::unique_ptr<QTimer> Previews;
+    /// The text of a PDF written by the desk (kept in $QVN_SHOT_DIR when set, for looking at).
+    static QString PdfText(const QString& path)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/" + QFileInfo(path).fileName());
+            QFile::copy(path, dir + "/" + QFileInfo(path).fileName());
+        }
+        return qvn::pdf::PdfPageTexts(path).join("\n");
+    }
+    /// Types text into a lookup edit and presses Enter, as the user runs a lookup.
+    void Lookup(TLookupEdit* edit, const QString& text)
+    {
+        Session->LookupRequested = true;
+        edit->SetLookupText(text);
+    }
+
+    /// Adds a line as the user does: lookup, double click on the product (of `owner`),
+    /// quantity (empty: the proposed one), Enter.
+    void AddLine(TFOrderDesk* desk, const QString& product, const QString& owner, const QString& qty)
+    {
+        Lookup(desk->ELookUpInventory, product);
+        ASSERT_TRUE(Dm->ThinInventory.Locate("WHOLE_NAME", owner, {})) << product.toStdString() << " of "
+                                                                       << owner.toStdString();
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", product, {})) << product.toStdString();
+        if (FieldText(Dm->ThinInventory, "WHOLE_NAME") != owner) {
+            // Several owners list the product: walk to the owner's row.
+            for (Dm->ThinInventory.First(); !Dm->ThinInventory.Eof(); Dm->ThinInventory.Next())
+                if (FieldText(Dm->ThinInventory, "WHOLE_NAME") == owner && FieldText(Dm->ThinInventory, "PROD_NAME") == product)
+                    break;
+        }
+        desk->Eqty->setText(QString());
+        desk->DBGridInventoryDblClick();
+        if (!qty.isEmpty()) desk->Eqty->setText(qty);
+        desk->EqtyKeyPress();
+    }
+
+    /// Prints the open order's pick list, Print pressed twice in the preview, and checks
+    /// the stock and the job number.
+    void PrintPickList(TFOrderDesk* desk, int ticket)
+    {
+        Before = StockOfLines(ticket);
+        const int job = Scalar("SELECT COALESCE(JOBNO, 0) FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt();
+        const int lists = Count("TICKET_ID LIKE 'P/L%'");
+        const QString pickPdf = Dir.filePath(QString("picklist-%1.pdf").arg(ticket));
+        Dialog(pickPdf);
+        PressPrint(desk->ppPLReport, 2);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        const QString listId = "P/L" + QString::asprintf("%6.6d", job + 1);
+        EXPECT_EQ(TicketRow(ticket), QString("DL P %1 0 %2").arg(listId).arg(job + 1)) << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Count("TICKET_ID LIKE 'P/L%'"), lists + 1) << "one pick list";
+        EXPECT_EQ(Scalar("SELECT JOBNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt(), job + 1);
+        ExpectStock(StockOfLines(ticket), Moved(Before, ticket, false), "listed");
+        // The file written carries the list's id as its name.
+        const QString written = Session->LastReportFileName;
+        EXPECT_NE(written, pickPdf);
+        EXPECT_TRUE(QFileInfo(written).completeBaseName().contains(QString::asprintf("%6.6d", job + 1)))
+            << written.toStdString();
+        ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
+        const QString pick = PdfText(written);
+        EXPECT_TRUE(pick.contains("PICK LIST")) << pick.toStdString();
+        EXPECT_TRUE(pick.contains(QString::asprintf("%6.6d", job + 1))) << "the job number on the page";
+        Job = job + 1;
+    }
+    std::map<int, TStock> Before;
+    int Job = 0;
+
+    /// On a desk of the listed stage: D/T Check of the listed ticket, then its delivery
+    /// ticket printed, Print pressed twice in the preview; checks the stock and numbers.
+    void PrintDeliveryTicket(TFOrderDesk* desk, int ticket)
+    {
+        const std::map<int, TStock> before = Before;
+        const int job = Job - 1;
+        Shot(desk, "desk-delivery-tickets");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        desk->DBGridOrdersDblClick();
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+        desk->DBGridDTCheckDblClick();
+        Shot(desk, "desk-dt-check");
+        const int numbered = Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0");
+        const QString dtPdf = Dir.filePath(QString("ticket-%1.pdf").arg(ticket));
+        Dialog(dtPdf);
+        PressPrint({&desk->ppDTReport, &desk->ppDTVReport}, 2);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        const QStringList row = TicketRow(ticket).split(' ');
+        ASSERT_EQ(row.size(), 5) << TicketRow(ticket).toStdString();
+        EXPECT_EQ(row[0] + row[1], "DTT") << BoxTexts().join(" / ").toStdString();
+        EXPECT_GT(row[3].toInt(), 0) << "numbered";
+        EXPECT_EQ(row[4].toInt(), job + 1) << "the job number stays";
+        EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1) << "one number taken";
+        EXPECT_EQ(row[2], desk->ComingTicketId) << "the number shown before printing";
+        ExpectStock(StockOfLines(ticket), Moved(before, ticket, true, false), "posted: shipped once, no allocation left");
+        ASSERT_TRUE(QFile::exists(dtPdf));
+        const QString dt = PdfText(dtPdf);
+        EXPECT_TRUE(dt.contains(FormatTicketIdLabel(row[2]))) << dt.toStdString();
+    }
+};
+
+// The road as a clerk walks it: the desk from the menu's Orders button, a new order, the
+// mud company and sales type chosen, the sold-to site picked, lines of its own stock, a
+// pallet line proposed for them and another wholesaler's product, saved, then both
+// prints; the reprint afterwards posts nothing.
+TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    Session->CurrentHouseUniqueNum = 1;
+    Session->CurrentHouseName = "NISKU WAREHOUSE";
+    UpdateSessionVars();
+
+    const std::map<int, TStock> start = StockWhere("I.PROD_UNIQUENUM IN (100, 115, 128)");
+    bool walked = false;
+    int ticket = 0;
+    auto road = WhenModal<TFOrderDesk>([&](TFOrderDesk& desk) {
+        TDeskEnd end{desk};
+        walked = true;
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Orders);
+        Shot(&desk, "desk-orders");
+        desk.BtInsertClick();
+        desk.ThinOrders.FieldByName("TICKET_ID")->SetAsString("road  7|b");
+        desk.BtPostClick();
+        ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_ID", "road 7-b", {})) << "the cleaned identification";
+        ticket = FieldInt(desk.ThinOrders, "TICKET_UNIQUENUM");
+        ASSERT_GT(ticket, 0);
+        EXPECT_EQ(TicketRow(ticket), "DP F road 7-b 0 0");
+
+        // First opening: mud company, then sales type.
+        auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+            if (DM->ThinMudCompanies.Locate("MUD_NAME", "NORTHERN MUD LTD", {})) p.DBGridDblClick();
+            else p.close();
+        });
+        auto sales = WhenModal<TFSalesType>([](TFSalesType& d) {
+            d.CheckListBoxClickCheck(0);
+            d.BtAcceptClick();
+        });
+        desk.DBGridOrdersDblClick();
+        ASSERT_EQ(desk.PageControl->ActivePage(), desk.Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT MUD_UNIQUENUM || ' ' || SALES_TYPE || ' ' || TICKET_ID FROM TICKETS WHERE "
+                                 "TICKET_UNIQUENUM = %1").arg(ticket)),
+                  "10 W ROAD 7-B")
+            << "the first opening stores the mud company and sales type at once";
+
+        // Sold to: the well site as the user picks it.
+        auto site = WhenModal<TFSites>([](TFSites& p) {
+            TDataSet* list = p.DSPick.DataSet();
+            if (list && list->Locate("SITE_UNIQUENUM", 208, {})) p.DBGridWellsitesDblClick();
+            else p.close();
+        });
+        desk.BtSoldToLsdClick();
+        EXPECT_NE(desk.BtSoldToLsd->Caption(), "LSD #");
+        Shot(&desk, "desk-edit-ticket");
+        Dm->ThinTickets.Edit();
+        Dm->ThinTickets.FieldByName("PURCHASEORDER")->SetAsString("PO O'NEIL 7");
+        Dm->ThinTickets.Post();
+        desk.BtPostClick();
+        EXPECT_EQ(Scalar(QString("SELECT SOLDTOSITE_UNIQUENUM || ' ' || SHIPTOSITE_UNIQUENUM || ' ' || PURCHASEORDER "
+                                 "FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
+                  "208 208 PO O'NEIL 7");
+        EXPECT_GT(Scalar(QString("SELECT COALESCE(CUST_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)).toInt(), 0);
+
+        // Lines: own barite, the pallets proposed for it, and another wholesaler's barite.
+        desk.GoToTab(desk.Tab_Products);
+        ASSERT_EQ(desk.PageControl->ActivePage(), desk.Tab_Products);
+        AddLine(&desk, "BARITE", "NORTHERN MUD LTD", "60");
+        AddLine(&desk, "PALLET", "NORTHERN MUD LTD", QString());
+        EXPECT_EQ(Scalar(QString("SELECT CAST(CREDITALLOCATED AS INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 "
+                                 "AND PROD_NAME = 'PALLET'").arg(ticket)),
+                  "2")
+            << "60 sacks at 50 a pallet make 2 pallets";
+        desk.BtOthersClick();  // every owner's stock
+        Boxes->SetAnswer("Yes");
+        AddLine(&desk, "BARITE", "WESTERN BARITE SUPPLY", "4");
+        Boxes->SetAnswer(QString());
+        EXPECT_TRUE(BoxTexts().join("\n").contains("Do you want to use product from\rWESTERN BARITE SUPPLY"))
+            << BoxTexts().join(" / ").toStdString();
+        desk.BtPostClick();
+        Shot(&desk, "desk-edit-products");
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "3");
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(DISTINCT MUD_UNIQUENUM) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1")
+                             .arg(ticket)),
+                  "2");
+        ExpectStock(StockOfLines(ticket), start, "an order moves no stock");
+        desk.GoToTab(desk.Tab_Ticket);
+        PrintPickList(&desk, ticket);
+        desk.close();
+    });
+    Shot(menu.get(), "menu");
+    menu->BtDTPL->Click();
+    ASSERT_TRUE(walked) << "the Orders button opened no order desk: " << BoxTexts().join(" / ").toStdString();
+    ASSERT_GT(ticket, 0);
+
+    // The listed ticket from the menu's Ticket button: D/T Check, the delivery ticket, and
+    // a reprint that posts nothing more.
+    walked = false;
+    road = WhenModal<TFOrderDesk>([&](TFOrderDesk& desk) {
+        TDeskEnd end{desk};
+        walked = true;
+        PrintDeliveryTicket(&desk, ticket);
+        const QString posted = TicketRow(ticket);
+        const std::map<int, TStock> after = StockOfLines(ticket);
+        desk.GoToTab(desk.Tab_Reprint);
+        ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        const QString reprintPdf = Dir.filePath("reprint.pdf");
+        Dialog(reprintPdf);
+        PressPrint({&desk.ppDTReport, &desk.ppDTVReport});
+        Shot(&desk, "desk-reprint");
+        desk.DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TicketRow(ticket), posted);
+        ExpectStock(StockOfLines(ticket), after, "reprinted");
+        EXPECT_TRUE(QFile::exists(reprintPdf));
+        desk.close();
+    });
+    menu->BtDTDT->Click();
+    EXPECT_TRUE(walked) << "the Ticket button opened no order desk: " << BoxTexts().join(" / ").toStdString();
+
+    // The group's other two buttons open the desk on their own stage.
+    struct StageButton {
+        TColorSpeedButton* Button;
+        const char* Tab;
+    };
+    for (const StageButton b : {StageButton{menu->BtDTDT, "Tab_DT"}, StageButton{menu->BtDTREP, "Tab_Reprint"}}) {
+        QString tab;
+        auto close = WhenModal<TFOrderDesk>([&tab](TFOrderDesk& desk) {
+            tab = desk.PageControl->ActivePage()->objectName();
+            desk.close();
+        });
+        b.Button->Click();
+        EXPECT_EQ(tab, b.Tab) << b.Button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// The demo's order 1004 through both prints on a desk made by the registry.
+TEST_F(OrderRoad, PrintPressedTwiceListsAndPostsOnce)
+{
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    desk->GoToTab(desk->Tab_Products);
+    AddLine(desk, "CAUSTIC SODA", "NORTHERN MUD LTD", "2");
+    desk->GoToTab(desk->Tab_Ticket);
+    PrintPickList(desk, 1004);
+    desk = OpenDesk("DL");
+    ASSERT_TRUE(desk);
+    PrintDeliveryTicket(desk, 1004);
+    // The ticket carries a dangerous line: its declaration is on the page.
+    const QString dt = PdfText(Dir.filePath("ticket-1004.pdf"));
+    EXPECT_TRUE(dt.contains("I hereby declare")) << dt.toStdString();
+    EXPECT_TRUE(dt.contains("SODIUM HYDROXIDE")) << dt.toStdString();
+}
+
+// The print dialog cancelled once the preview has posted: the ticket is posted and
+// numbered once, and printing it again from the reprint tab posts nothing more.
+TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
+{
+    // The warehouse as the menu chose it: Nisku prints product values.
+    ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    TFOrderDesk* desk = OpenDesk("DL");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
+    const std::map<int, TStock> listed = StockOfLines(1003);
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    const int numbered = Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0");
+    Dialog(QString());
+    PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString posted = TicketRow(1003);
+    EXPECT_TRUE(posted.startsWith("DT T ")) << posted.toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1);
+    const std::map<int, TStock> shipped = Moved(listed, 1003, true);
+    ExpectStock(StockOfLines(1003), shipped, "posted");
+
+    desk->GoToTab(desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
+    const QString pdf = Dir.filePath("valued.pdf");
+    Dialog(pdf);
+    PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(1003), posted);
+    EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1);
+    ExpectStock(StockOfLines(1003), shipped, "reprinted");
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    // Prairie Fluids keeps product values and Nisku prints them: the valued ticket.
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains(FormatTicketIdLabel(posted.section(' ', 2, 2)))) << text.toStdString();
+    EXPECT_TRUE(text.contains("Total Cost") || text.contains("Approximate Total Cost")) << text.toStdString();
+}
+
+// The server refuses an edit (a trigger raising on a marker value): the error shows,
+// nothing of the edit is stored, the editor shows the server's row, and once the cause
+// is gone the same edit stores once.  The same for a line.
+TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
+{
+    // The cause is a marker row; deleting it takes the cause away (a trigger in use by the
+    // desk's own connection cannot be dropped).
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990099, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME' AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.CREDITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    const auto edit = [&] {
+        Dm->ThinTickets.Edit();
+        Dm->ThinTickets.FieldByName("ORDERBY")->SetAsString("REFUSE ME");
+        Dm->ThinTickets.FieldByName("PURCHASEORDER")->SetAsString("PO CHANGED");
+        Dm->ThinTickets.Post();
+        desk->BtPostClick();
+    };
+    const size_t boxes = Boxes->Calls().size();
+    edit();
+    EXPECT_GT(Boxes->Calls().size(), boxes) << "the error shows";
+    EXPECT_EQ(Scalar("SELECT PURCHASEORDER || '|' || COALESCE(ORDERBY, '') FROM TICKETS WHERE TICKET_UNIQUENUM = 1004"), "PO1004|")
+        << "nothing of the refused edit is stored";
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << "the editor is open again";
+    EXPECT_EQ(FieldText(Dm->ThinTickets, "PURCHASEORDER"), "PO1004") << "and shows the server's row";
+    EXPECT_FALSE(Dm->ThinTickets.HasPendingChanges());
+
+    desk->GoToTab(desk->Tab_Products);
+    const QString lines = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004");
+    AddLine(desk, "LIME", "NORTHERN MUD LTD", "7");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004"), lines);
+    EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
+
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 990099"), "0");
+    AddLine(desk, "LIME", "NORTHERN MUD LTD", "7");
+    if (qEnvironmentVariableIsSet("QVN_DEBUG_LINES")) {
+        fprintf(stderr, "pending %d rows %d\n", Dm->ThinTicketItems.HasPendingChanges(), Dm->ThinTicketItems.RecordCount());
+        for (Dm->ThinTicketItems.First(); !Dm->ThinTicketItems.Eof(); Dm->ThinTicketItems.Next())
+            fprintf(stderr, "line %s %s %s\n", qPrintable(FieldText(Dm->ThinTicketItems, "TICKET_UNIQUENUM")),
+                    qPrintable(FieldText(Dm->ThinTicketItems, "TICKET_ENTRYNO")), qPrintable(FieldText(Dm->ThinTicketItems, "PROD_NAME")));
+        for (const QString& r : Rows("SELECT TICKET_ENTRYNO, PROD_NAME FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004"))
+            fprintf(stderr, "server %s\n", qPrintable(r));
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004 AND PROD_NAME = 'LIME'"), "1")
+        << BoxTexts().join(" / ").toStdString();
+    desk->GoToTab(desk->Tab_Ticket);
+    edit();
+    EXPECT_EQ(Scalar("SELECT PURCHASEORDER || '|' || ORDERBY FROM TICKETS WHERE TICKET_UNIQUENUM = 1004"),
+              "PO CHANGED|REFUSE ME");
+}
+
+// A posting step the server never answers (it is gone): the preview says so, nothing
+// prints, and once the server is back the next print completes the ticket once.
+TEST_F(OrderRoad, AServerGoneMidPostPrintsNothingAndTheNextPrintCompletesOnce)
+{
+    TFOrderDesk* desk = OpenDesk("DL");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
+    const std::map<int, TStock> listed = StockOfLines(1003);
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck);
+    const int numbered = Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0");
+    desk->OnStep = [](const QString& step) {
+        if (step == "final post") Server().Kill();
+    };
+    const QString pdf = Dir.filePath("gone.pdf");
+    Dialog(pdf);
+    PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    desk->OnStep = nullptr;
+    EXPECT_TRUE(BoxTexts().contains("Failed to Post and Print\r\rCorrect and try again"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
+
+    ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+    Socket->Close();
+    bool verified = false;
+    LogInSocket(*Socket, Server(), "ADMIN", &verified);
+    ASSERT_TRUE(verified);
+    UpdateSessionVars();
+    desk->GoToTab(desk->Tab_DT);
+    if (desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {})) {
+        desk->DBGridOrdersDblClick();
+    } else {
+        // The final post went through before the server went: the ticket waits on the
+        // reprint tab for its number.
+        desk->GoToTab(desk->Tab_Reprint);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
+    }
+    PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+    if (desk->PageControl->ActivePage() == desk->Tab_Reprint) desk->DBGridReprintDblClick();
+    else desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TicketRow(1003).startsWith("DT T ")) << TicketRow(1003).toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1) << "numbered once";
+    ExpectStock(StockOfLines(1003), Moved(listed, 1003, true), "posted once");
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+// A second client: a ticket listed meanwhile says where it went and opens no editor.
+TEST_F(OrderRoad, AnOrderListedByAnotherClientMeanwhileSaysWhereItWent)
+{
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P', TICKET_ID = 'P/L000099' WHERE "
+                                  "TICKET_UNIQUENUM = 1004"),
+              "");
+    ASSERT_EQ(ExecOn(other.get(), "COMMIT"), "");
+    desk->DBGridOrdersDblClick();
+    EXPECT_TRUE(BoxTexts().contains("This ticket was processed and moved to the next stage as Ticket: P/L000099"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_FALSE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {})) << "the list is the server's again";
+}
+
+// Pattern characters, quotes and backslashes typed into the lookups and a purchase order
+// reach the server as data: no error, no row that does not match.
+TEST_F(OrderRoad, HostileLookupTextsAreDataNotSql)
+{
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    const size_t boxes = Boxes->Calls().size();
+    for (const char* typed : {"%", "_", "'", "*", "\\", "O'", "BAR'--"}) {
+        Lookup(desk->ELookUpInventory, QString::fromUtf8(typed));
+        if (!QString(typed).contains('\''))
+            EXPECT_TRUE(HasRow(&Dm->ThinInventory)) << typed << " lists like a leading *";
+        else
+            for (Dm->ThinInventory.First(); Dm->ThinInventory.Active() && !Dm->ThinInventory.Eof(); Dm->ThinInventory.Next())
+                ADD_FAILURE() << typed << " matched " << FieldText(Dm->ThinInventory, "PROD_NAME").toStdString();
+    }
+    EXPECT_EQ(Boxes->Calls().size(), boxes) << BoxTexts().join(" / ").toStdString();
+
+    // A purchase order with a quote is checked for duplicates as text.
+    desk->GoToTab(desk->Tab_Ticket);
+    Dm->ThinTickets.Edit();
+    Dm->ThinTickets.FieldByName("PURCHASEORDER")->SetAsString("PO1001'");
+    Dm->ThinTickets.Post();
+    desk->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT PURCHASEORDER FROM TICKETS WHERE TICKET_UNIQUENUM = 1004"), "PO1001'");
+
+    desk->GoToTab(desk->Tab_Reprint);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    for (const char* typed : {"%", "_", "'", "\\", "' OR '1'='1"}) {
+        Lookup(desk->ELookUpReprint, QString::fromUtf8(typed));
+        if (QString(typed).contains('\''))
+            EXPECT_TRUE(!desk->ThinOrders.Active() || desk->ThinOrders.IsEmpty()) << typed;
+    }
+    EXPECT_EQ(Boxes->Calls().size(), boxes) << BoxTexts().join(" / ").toStdString();
+}
+
+// A reprint range whose start lies after its end is no range: the lookup ignores the
+// dates and lists the posted tickets.
+TEST_F(OrderRoad, AReprintStartAfterItsEndIgnoresTheDates)
+{
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    const int all = desk->ThinOrders.Active() ? desk->ThinOrders.RecordCount() : 0;
+    ASSERT_GT(all, 0) << "the demo has posted tickets";
+    desk->ReprintStartDate->setDate(QDate(2030, 1, 1));
+    desk->ReprintEndDate->setDate(QDate(2020, 1, 1));
+    desk->ReprintEndDateCloseUp();
+    Lookup(desk->ELookUpReprint, "%");
+    EXPECT_EQ(desk->ThinOrders.RecordCount(), all);
+}
+
+// Both duplicates of a posted ticket from the reprint menu make a new ticket each and move
+// no stock.
+TEST_F(OrderRoad, BothDuplicatesMakeNewTicketsAndMoveNoStock)
+{
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(HasRow(&desk->ThinOrders));
+    const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
+    const QString stockSql = "SELECT CAST(SUM(QTY_ONHAND) AS NUMERIC(18,4)), CAST(SUM(QTY_ALLOCATED) AS NUMERIC(18,4)), "
+                             "CAST(SUM(QTY_SOLD) AS NUMERIC(18,4)), CAST(SUM(QTY_RETURNED) AS NUMERIC(18,4)), "
+                             "CAST(SUM(QTY_ONRETURN) AS NUMERIC(18,4)) FROM INVENTORY";
+    const QString stock = Scalar(stockSql);
+    const int tickets = Count("1 = 1");
+    ASSERT_EQ(desk->Variant().Duplicates.size(), 2u);
+    Boxes->SetAnswer("Yes");
+    for (const TDupEntry& entry : desk->Variant().Duplicates) {
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DuplicateTicketClick(entry);
+    }
+    Boxes->SetAnswer(QString());
+    const QString asked = BoxTexts().join("\n");
+    EXPECT_TRUE(asked.contains("Duplicate Ticket " + id + "\ras a New Delivery Ticket?")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Duplicate Ticket " + id + "\ras a New Credit Ticket?")) << asked.toStdString();
+    EXPECT_EQ(Count("1 = 1"), tickets + 2);
+    EXPECT_EQ(Scalar(stockSql), stock) << "a duplicate moves no stock";
+}
+
+// A posted ticket voided through Show Trans gives its stock back and reprints stamped
+// "VOID"; unvoided, its stock moves again, once.
+TEST_F(OrderRoad, VoidAndUnvoidThroughShowTransMoveTheStockBackAndForthOnce)
+{
+    RegisterMasterDataLayer();
+    const int key = Scalar("SELECT FIRST 1 T.TICKET_UNIQUENUM FROM TICKETS T WHERE T.TICKET_TYPE = 'DT' AND T.POSTED = 'T' "
+                           "AND COALESCE(T.VOID, 'F') = 'F' AND T.HOUSE_UNIQUENUM = 1 AND EXISTS (SELECT 1 FROM "
+                           "TICKETITEMS I WHERE I.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM AND I.CREDITQUANTITY > 0) "
+                           "ORDER BY T.TICKET_UNIQUENUM")
+                        .toInt();
+    ASSERT_GT(key, 0) << "the demo has a posted delivery ticket";
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    const std::map<int, TStock> posted = StockOfLines(key);
+    std::map<int, TStock> voided = posted;
+    for (const QString& r : Rows(QString("SELECT PROD_UNIQUENUM, CAST(SUM(CREDITQUANTITY) AS NUMERIC(18,4)) FROM "
+                                         "TICKETITEMS WHERE TICKET_UNIQUENUM = %1 GROUP BY 1").arg(key))) {
+        TStock& st = voided[r.section('|', 0, 0).toInt()];
+        st[0] += r.section('|', 1, 1).toDouble();
+        st[2] -= r.section('|', 1, 1).toDouble();
+    }
+    Boxes->SetAnswer("OK");
+    desk->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans) << BoxTexts().join(" / ").toStdString();
+    trans->BtVoidClick();
+    EXPECT_EQ(Scalar(QString("SELECT VOID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "T")
+        << BoxTexts().join(" / ").toStdString();
+    ExpectStock(StockOfLines(key), voided, "voided");
+
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    const QString pdf = Dir.filePath("void.pdf");
+    Dialog(pdf);
+    PressPrint({&desk->ppDTReport, &desk->ppDTVReport});
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains("VOID")) << PdfText(pdf).toStdString();
+    ExpectStock(StockOfLines(key), voided, "a reprint of a void ticket");
+
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->BtShowTransClick();
+    trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans);
+    trans->BtUnVoidClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar(QString("SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "F");
+    ExpectStock(StockOfLines(key), posted, "unvoided");
+    CloseSideWindows();
+}
+
+// The Mud Products tab shows the products register; the product picked there is found
+// again on the lines tab, and a register closed without a pick only goes back.
+TEST_F(OrderRoad, TheProductsRegisterRoundTripFindsThePickedProduct)
+{
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    struct Case {
+        const char* Pick;  // empty: closed without a pick
+    };
+    for (const Case c : {Case{"SHALE INHIBITOR"}, Case{""}}) {
+        bool shown = false;
+        auto answer = WhenModal<TFMudProducts>([&](TFMudProducts& p) {
+            shown = true;
+            TDataSet* list = p.DSPick.DataSet();
+            if (*c.Pick && list && list->Locate("PROD_NAME", c.Pick, {})) p.DBGridDblClick();
+            else p.close();
+        });
+        desk->GoToTab(desk->Tab_MudProducts);
+        EXPECT_TRUE(shown) << c.Pick;
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << c.Pick;
+        if (*c.Pick) {
+            EXPECT_EQ(FieldText(Dm->ThinInventory, "PROD_NAME"), c.Pick);
+            EXPECT_EQ(desk->ZeroThreshold, -0.00005);
+            EXPECT_TRUE(QString(c.Pick).startsWith(desk->ELookUpInventory->text())) << desk->ELookUpInventory->text().toStdString();
+        }
+    }
+}
+
+// Hiding the dangerous-goods declaration for a referenced ticket never hides it for the
+// next ticket the same desk prints.
+TEST_F(OrderRoad, TheDeclarationShowsAgainAfterATicketThatHidIt)
+{
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ExecSQLAndCommit("UPDATE TICKETS SET REF_TICKET_ID = 'DT000001' WHERE TICKET_UNIQUENUM = 1001");
+    auto* memo = desk->ppDTReport.Find<qvn::report::TppMemo>("ppMemoTDG_DT");
+    ASSERT_TRUE(memo);
+    struct Case {
+        int Ticket;
+        bool Shown;
+    };
+    for (const Case c : {Case{1001, false}, Case{1004, true}, Case{1001, false}, Case{1002, true}}) {
+        ASSERT_TRUE(ThinOpen(&desk->ThinTicketHeader, {c.Ticket}));
+        desk->ppDTReportStartFirstPass(desk->ppDTReport, false);
+        EXPECT_EQ(memo->Visible, c.Shown) << c.Ticket;
+        EXPECT_EQ(desk->TdgDeclaration.contains("I hereby declare"), c.Shown) << c.Ticket;
+    }
+}
+
+}  // namespace
