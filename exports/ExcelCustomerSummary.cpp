@@ -103,9 +103,12 @@ bool TFExcel_Customer_Summary::BuildWorkbook(const QString& file)
         sheet.Format(ConvertToRange(1, r, lastCol, r), cellBorders);
         const TXlsxCell* key = sheet.Cell(r, 1);
         if (!key || key->Value.trimmed().isEmpty()) {
-            TXlsxFormat open;
+            // A cell's right edge is its neighbour's left one: both go, the table's left edge stays.
+            TXlsxFormat open, openLeft;
             open.Edge(xlEdgeRight, xlNone);
+            openLeft.Edge(xlEdgeLeft, xlNone);
             sheet.Format(ConvertToRange(1, r, service ? 9 : 10, r), open);
+            sheet.Format(ConvertToRange(2, r, lastCol, r), openLeft);
         }
         if (service) {
             sheet.Format(ConvertToRange(2, r, 3, r), TXlsxFormat{.Bold = true, .HAlign = xlRight});

@@ -5,6 +5,7 @@
 #include "exports/ExcelInventoryReconciliation.h"
 #include "exports/ExcelSiteProductSummary.h"
 #include "exports/ExcelStockLevels.h"
+#include "exports/ExcelTicketSummary.h"
 #include "exports/ProductUsageSelection.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
@@ -30,6 +31,9 @@ void RegisterExportsLayer()
     });
     RegisterMenuExport(QStringLiteral("BTWellsitesProductSummaryExcelClick"), [](QWidget* menu, QObject* sender) {
         if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BTWellsitesProductSummaryExcelClick(m, sender);
+    });
+    RegisterMenuExport(QStringLiteral("BtTicketSummaryExcelClick"), [](QWidget* menu, QObject* sender) {
+        if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BtTicketSummaryExcelClick(m, sender);
     });
     const struct {
         const char* handler;

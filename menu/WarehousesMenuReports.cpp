@@ -136,6 +136,7 @@ const TReportButtonSpec ReportButtons[] = {
     {'M', "Tab_Rep_MudCo", "BTWellsitesProductSummaryToCSVFileExport", " Wellsites Product Summary .CSV File Export",
      "BTWellsitesProductSummaryToCSVFileExportClick"},
     {'M', "Tab_Rep_Tickets", "BtTicketSummary", " Ticket Summary Report"},
+    {'M', "Tab_Rep_Tickets", "BtTicketSummaryExcel", " Ticket Summary to Excel", "BtTicketSummaryExcelClick"},
     {'M', "Tab_Rep_Tickets", "BtMRSummary", " MR Summary"},
     {'M', "Tab_Rep_Tickets", "BtVoidReport", " Void Tickets Report"},
     {'M', "Tab_Rep_Tickets", "BtAdjustReport", " Adjustment Tickets Report"},

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
+#include <unordered_map>
 #include <xlsxwriter.h>
 
 namespace qvn::xlsx {
@@ -516,13 +517,29 @@ void TXlsxWorkbook::RemoveSheet(const QString& name)
 double TXlsxWorkbook::TextWidthPoints(const QString& text, const QString& fontName, double size, bool bold)
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        // Carlito stands in for Calibri with the same widths.
-        QFont font(fontName == QLatin1String("Calibri") ? QStringLiteral("Carlito") : fontName);
-        font.setPointSizeF(size);
-        font.setBold(bold);
-        const QFontMetricsF metrics(font);
+        // A font is looked up once: the streamed sheets measure every cell as it leaves.
+        // and a column's texts repeat (names, dates, "Yes"), so their widths are kept too.
+        struct TMeasured {
+            QFontMetricsF Metrics;
+            std::unordered_map<QString, double> Widths;
+        };
+        static std::unordered_map<QString, TMeasured> known;
+        const QString key = fontName + QLatin1Char('/') + QString::number(size) + (bold ? QLatin1Char('b') : QLatin1Char('n'));
+        auto it = known.find(key);
+        if (it == known.end()) {
+            // Carlito stands in for Calibri with the same widths.
+            QFont font(fontName == QLatin1String("Calibri") ? QStringLiteral("Carlito") : fontName);
+            font.setPointSizeF(size);
+            font.setBold(bold);
+            it = known.emplace(key, TMeasured{QFontMetricsF(font), {}}).first;
+        }
+        TMeasured& m = it->second;
+        if (const auto w = m.Widths.find(text); w != m.Widths.end()) return w->second;
+        if (m.Widths.size() > 1024) m.Widths.clear();
         // Metrics come in the screen's pixels; bring them back to points.
-        return metrics.horizontalAdvance(text) * 72.0 / 96.0 * 96.0 / std::max(1.0, metrics.fontDpi());
+        const double points = m.Metrics.horizontalAdvance(text) * 72.0 / 96.0 * 96.0 / std::max(1.0, m.Metrics.fontDpi());
+        m.Widths.emplace(text, points);
+        return points;
     }
     return text.size() * size * (bold ? 0.56 : 0.52);
 }

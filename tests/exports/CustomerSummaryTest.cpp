@@ -88,6 +88,8 @@ TEST_F(CustomerSummaryTest, TruckTicketTableReadsBackRowByRow)
         for (const char* col : {"A", "E", "J"}) {
             EXPECT_EQ(s.Cell(col + R).Border[2], "thin") << col << row;
             EXPECT_EQ(s.Cell(col + R).Border[3], id.trimmed().isEmpty() ? "" : "thin") << col << row;
+            EXPECT_EQ(s.Cell(col + R).Border[0], id.trimmed().isEmpty() && col != std::string("A") ? "" : "thin")
+                << col << row;
         }
     }
     EXPECT_GT(row, 6);

@@ -1,0 +1,145 @@
+// The procedures behind the workbooks, each on a few tickets whose figures are known: a
+// delivery of 10 and a credit of 3 in January give a usage of 7 that month, stock of 43
+// left from 50, 7 at the well site; two truck tickets of one customer add up.
+
+#include "DemoDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows_t = std::vector<std::string>;
+
+class ExportProcs : public DemoCopyTest {
+protected:
+    void SetUp() override
+    {
+        DemoCopyTest::SetUp();
+        if (HasFatalFailure()) return;
+        // 50 of TEST GEL at NISKU for NORTHERN MUD LTD; a delivery of 10 to site 201 posted
+        // on 11 January 2026, a credit of 3 back from it posted on 21 January.
+        Exec("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, PROD_NAME, "
+             "PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, DANGEROUSGOODS, "
+             "QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, QTY_INTRANSIT, "
+             "USER_UNIQUENUM) VALUES (9001, 1, 10, 'NORTHERN MUD LTD', 'I', 'TEST GEL', 'TGL01', 'TEST GEL', 'T', "
+             "20, 50, 'F', 'F', 50, 50, 0, 0, 0, 0, 0, 1)");
+        struct Ticket {
+            int key;
+            const char *type, *final, *issued, *done;
+            int debit, credit;
+        };
+        const Ticket tickets[] = {{9101, "DP", "DT", "2026-01-10", "2026-01-11 10:00:00", 0, 10},
+                                  {9102, "CP", "CT", "2026-01-20", "2026-01-21 10:00:00", 3, 0}};
+        for (const Ticket& t : tickets) {
+            const std::string key = std::to_string(t.key);
+            Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                 "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, SOLDTOSITE_UNIQUENUM, "
+                 "ISSUEDATE, TICKET_ID, DATETIMECOMPLETED, USER_UNIQUENUM) VALUES (" + key + ", '" + t.type +
+                 "', 'F', 'T', 'F', 1, 10, 'NORTHERN MUD LTD', 20, 'BOREAL OIL CORP', 201, 201, '" + t.issued +
+                 "', 'K" + key + "', '" + t.done + "', 1)");
+            Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                 "PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, "
+                 "PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED, CREDITQUANTITY, CREDITALLOCATED) "
+                 "VALUES (" + key + ", 1, 1, 9001, 9001, 10, 'NORTHERN MUD LTD', 10, 'TEST GEL', 'TEST GEL', 'TGL01', "
+                 "20, " + std::to_string(20 * (t.debit + t.credit)) + ", " + std::to_string(t.debit) + ", " +
+                 std::to_string(t.debit) + ", " + std::to_string(t.credit) + ", " + std::to_string(t.credit) + ")");
+            Exec("EXECUTE BLOCK AS DECLARE S INTEGER; BEGIN SELECT STATUS FROM W_FINAL_POST(" + key + ", '" +
+                 t.final + "') INTO :S; END");
+        }
+    }
+};
+
+TEST_F(ExportProcs, UsageByMonthAndPeriodFromDeliveriesLessCredits)
+{
+    // The end date's month is the twelfth column; a month later the usage moves one left.
+    EXPECT_EQ(Rows("SELECT WAREHOUSE_NAME, MONTH11, MONTH12, DAYS30, DAYS365, ON_HAND, DTCREDIT, CTDEBIT, BALANCE, "
+                   "ANY_USAGE FROM MONTHLYREP_PRODUCT_USAGE_TYPE('1', 'TEST GEL', 20, 1, 1, 10, '2025-02-01', "
+                   "'2026-01-31')"),
+              Rows_t{"NISKU WAREHOUSE|0|7|7|7|43|10|3|-7|1"});
+    EXPECT_EQ(Rows("SELECT MONTH10, MONTH11, MONTH12, SDATE_MONTH11, EDATE_MONTH11 FROM "
+                   "MONTHLYREP_PRODUCT_USAGE_TYPE('1', 'TEST GEL', 20, 1, -1, 10, '2025-03-01', '2026-02-28')"),
+              Rows_t{"0|7|0|2026-01-01|2026-01-31"});
+    // Received-material usage counts neither; the row is still there with its stock.
+    EXPECT_EQ(Rows("SELECT MONTH12, ANY_USAGE, ON_HAND FROM MONTHLYREP_PRODUCT_USAGE_TYPE('3', 'TEST GEL', 20, 1, 1, "
+                   "10, '2025-02-01', '2026-01-31')"),
+              Rows_t{"0|0|43"});
+}
+
+TEST_F(ExportProcs, StockOnAGivenDayAndTheStockLevelsTable)
+{
+    const std::string stock = "SELECT PROD_NAME, QTY_ONHAND, QTY_ALLOCATED FROM GETMUDSTOCK_IFGROUPS(1, 10, 1, 0, 0, '%s', "
+                              "1) WHERE PROD_NAME = 'TEST GEL'";
+    auto on = [&](const char* day) {
+        std::string sql = stock;
+        sql.replace(sql.find("%s"), 2, day);
+        return Rows(sql);
+    };
+    EXPECT_EQ(on("2026-01-05"), Rows_t{"TEST GEL|50|0"});
+    EXPECT_EQ(on("2026-01-15"), Rows_t{"TEST GEL|40|0"});
+    EXPECT_EQ(on("2026-01-31"), Rows_t{"TEST GEL|43|0"});
+
+    // The work table: one row per assigned warehouse, on hand at the end date.
+    EXPECT_EQ(Rows("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, '2026-01-01', "
+                   "'2026-01-15', 'F') WHERE PROD_NAME = 'TEST GEL'"),
+              Rows_t{"TEST GEL|40"});
+    EXPECT_EQ(Rows("SELECT HOUSE_NAME, INVENTC, TOTAL FROM WAREHOUSEMUDSTOCK_TEMP WHERE PROD_NAME = 'TEST GEL' "
+                   "ORDER BY HOUSE_NAME"),
+              (Rows_t{"GRANDE PRAIRIE TANK FARM|0|40", "NISKU WAREHOUSE|40|40"}));
+}
+
+TEST_F(ExportProcs, WellSiteGetsTheDeliveryLessTheCredit)
+{
+    Exec("DELETE FROM WELLSITE_PRODUCTS_TO_FILE_TEMP");
+    EXPECT_EQ(Rows("SELECT PRODUCT_NAME, DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', "
+                   "'2026-01-01', '2026-01-31') WHERE PRODUCT_NAME = 'TEST GEL'"),
+              Rows_t{"TEST GEL|10|3|7"});
+    // Before the credit only the delivery; a period after both carries the balance alone.
+    EXPECT_EQ(Rows("SELECT DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', '2026-01-01', "
+                   "'2026-01-15') WHERE PRODUCT_NAME = 'TEST GEL'"),
+              Rows_t{"10|0|10"});
+    EXPECT_EQ(Rows("SELECT DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE('201', '1', '10', 'P', '2026-02-01', "
+                   "'2026-02-28') WHERE PRODUCT_NAME = 'TEST GEL'"),
+              Rows_t{"0|0|7"});
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM WELLSITE_PRODUCTS_TO_FILE_TEMP WHERE PRODUCT_NAME = 'TEST GEL'"), Rows_t{"3"});
+}
+
+TEST_F(ExportProcs, TruckAndVanTicketsAddUpPerCustomerAndService)
+{
+    // Two truck tickets and one van ticket of one customer in June 2025; a void truck ticket
+    // counts nowhere.
+    struct Ticket {
+        int key;
+        const char *type, *done, *voided;
+        double qty, price;
+        const char* service;
+    };
+    const Ticket tickets[] = {{9201, "TT", "2025-06-03 09:00:00", "F", 2, 50, "HAULING"},
+                              {9202, "TT", "2025-06-10 09:00:00", "F", 1.5, 20, "STANDBY"},
+                              {9203, "TT", "2025-06-12 09:00:00", "T", 4, 50, "HAULING"},
+                              {9204, "VT", "2025-06-15 09:00:00", "F", 3, 10, "VAC"}};
+    for (const Ticket& t : tickets) {
+        const std::string key = std::to_string(t.key);
+        Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+             "MUD_NAME, CUST_NAME, SHIPTOSITE_UNIQUENUM, ISSUEDATE, TICKET_ID, DATETIMECOMPLETED, USER_UNIQUENUM) "
+             "VALUES (" + key + ", '" + t.type + "', 'T', 'T', '" + t.voided + "', 1, 10, 'NORTHERN MUD LTD', "
+             "'KNOWN ANSWER CO', 201, '" + std::string(t.done).substr(0, 10) + "', 'K" + key + "', '" + t.done + "', 1)");
+        Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_NAME, SERV_QTY, "
+             "SERV_PRICE) VALUES (" + key + ", 1, 1, '" + t.service + "', " + std::to_string(t.qty) + ", " +
+             std::to_string(t.price) + ")");
+    }
+    const std::string args = "(1, 0, '2025-06-01', '2025-06-30', 'KNOWN%')";
+    EXPECT_EQ(Rows("SELECT CUST_NAME, TICKET_ID, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_TT" + args),
+              (Rows_t{"KNOWN ANSWER CO|K9201|100|100", "KNOWN ANSWER CO|K9202|30|130"}));
+    EXPECT_EQ(Rows("SELECT CUST_NAME, TICKET_ID, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_VT" + args),
+              Rows_t{"KNOWN ANSWER CO|K9204|30|30"});
+    EXPECT_EQ(Rows("SELECT SERVICE, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_SERVICES_TT" + args),
+              (Rows_t{"HAULING|100|100", "STANDBY|30|130"}));
+    EXPECT_EQ(Rows("SELECT SERVICE, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_SERVICES_VT" + args), Rows_t{"VAC|30|30"});
+    // Outside the period nothing.
+    EXPECT_TRUE(Rows("SELECT TICKET_ID FROM GET_CUSTOMERS_TT(1, 0, '2025-07-01', '2025-07-31', 'KNOWN%')").empty());
+}
+
+}  // namespace
