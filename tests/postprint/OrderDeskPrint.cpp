@@ -106,7 +106,7 @@ void TPostPrintDesk::PrintDeliveryTicket()
     // The pages follow the copies table PrintTicket fills.
     const TPrintingHooks& hooks = PrintingHooks();
     TThinDataSet* copies = hooks.TicketCopies ? hooks.TicketCopies() : nullptr;
-    ppDBThinTicketCopies.OwnDataSet = copies ? copies : &TicketCopiesTable();
+    ppDBThinTicketCopies.SetDataSet(copies ? copies : &TicketCopiesTable());
     PrintTicket(HeaderTicketId(), "DELIVERY TICKET", FieldText(ThinTicketHeader, "PRINTED"), adjustment, ppDTReport,
                 PrinterValues[pkDT]);
 }
