@@ -96,6 +96,9 @@ CREATE TABLE USERS (
   CONSTRAINT UQ_USERS_PASSWORD UNIQUE (USER_PASSWORD)
 );
 CREATE INDEX USERS_NAME ON USERS (USER_NAME);
+-- Whether a user was created by a given manager, answered from the index alone: a miss
+-- reads no record (the users lists ask this for every candidate row).
+CREATE INDEX USERS_CREATOR ON USERS (USER_UNIQUENUM, MANAGER_UNIQUENUM);
 
 -- The register's list filters with LIKE and <> on these columns: a NULL there would
 -- hide the user, so the server fills them.  Names and passwords are kept upper-case
@@ -269,13 +272,13 @@ END^
 -- 'T' when the logged-in user may see the user: the superuser sees all; a manager sees
 -- himself, the users he created and the users he was made manager of.
 -- A users list calls it once a candidate row, so the caller's superuser flag is read
--- once a transaction, and the candidate's own row is read once.
+-- once a transaction, and each of the two links is one index probe that reads a record
+-- only when it matches (most candidates are someone else's users).
 CREATE OR ALTER PROCEDURE MANAGER_USERS (P_USER_UNIQUENUM INTEGER)
 RETURNS (VALID CHAR(1))
 AS
 DECLARE ME INTEGER;
 DECLARE SUPER CHAR(1);
-DECLARE CREATOR INTEGER;
 BEGIN
   ME = COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'QVN_USER') AS INTEGER), 0);
   SUPER = RDB$GET_CONTEXT('USER_TRANSACTION', 'QVN_SUPER_' || ME);
@@ -286,13 +289,11 @@ BEGIN
   END
   VALID = 'F';
   IF (SUPER = 'T' OR P_USER_UNIQUENUM = ME) THEN VALID = 'T';
-  ELSE
-  BEGIN
-    SELECT MANAGER_UNIQUENUM FROM USERS WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM INTO :CREATOR;
-    IF (CREATOR = ME OR EXISTS (SELECT 1 FROM USER_MANAGER_LINKS
-          WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME)) THEN
-      VALID = 'T';
-  END
+  ELSE IF (EXISTS (SELECT 1 FROM USERS WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME
+                   PLAN (USERS INDEX (USERS_CREATOR)))
+           OR EXISTS (SELECT 1 FROM USER_MANAGER_LINKS
+                      WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME)) THEN
+    VALID = 'T';
   SUSPEND;
 END^
 

@@ -297,6 +297,46 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
     EXPECT_EQ(FieldText(users->ThinMudCompany_Users_RO, "CAN_MAKE_ADJUSTMENT_TICKETS"), "F");
 }
 
+// Who may see whom, as the server decides it for every users list: the superuser sees
+// everyone; a manager sees himself, the users he created and those he was made manager
+// of, and no longer one whose link was removed; another manager's users stay hidden.
+TEST_F(UsersTest, ServerVisibilityOfUsersForTheSuperuserAndAManager)
+{
+    if (Stored("VISMGR", "USER_NAME") == "<none>") {
+        for (const char* n : {"VISMGR", "VISMGR2", "VISOWN", "VISLINK", "VISBOTH", "VISOTHER", "VISGONE"})
+            MakeUser(n, QLatin1String(n) + QStringLiteral("PW"));
+        Exec("UPDATE USERS SET IS_MANAGER = 'T' WHERE USER_NAME IN ('VISMGR', 'VISMGR2')");
+        const QString mgr = Stored("VISMGR", "USER_UNIQUENUM");
+        const QString other = Stored("VISMGR2", "USER_UNIQUENUM");
+        Exec("UPDATE USERS SET MANAGER_UNIQUENUM = " + mgr + " WHERE USER_NAME IN ('VISOWN', 'VISBOTH')");
+        Exec("UPDATE USERS SET MANAGER_UNIQUENUM = " + other + " WHERE USER_NAME = 'VISOTHER'");
+        const auto link = [&](const char* user, const QString& manager, const char* proc) {
+            Exec(QStringLiteral("EXECUTE PROCEDURE %1 (%2, %3)").arg(QLatin1String(proc), Stored(user, "USER_UNIQUENUM"), manager));
+        };
+        for (const char* n : {"VISLINK", "VISBOTH", "VISGONE"}) link(n, mgr, "MANAGER_ADD");
+        link("VISOTHER", other, "MANAGER_ADD");
+        link("VISGONE", mgr, "MANAGER_DEL");
+    }
+    const auto visible = [&] {
+        TThinClientDataSet ds;
+        ds.Name = QStringLiteral("UsersTestVisible");
+        ds.SetThinClientSocket(Socket.get());
+        ds.SetSQLText(QStringLiteral("SELECT U.USER_NAME FROM USERS U WHERE U.USER_NAME LIKE 'VIS%' "
+                                     "AND (SELECT VALID FROM MANAGER_USERS(U.USER_UNIQUENUM)) = 'T' ORDER BY U.USER_NAME"));
+        QStringList names;
+        if (ThinOpen(&ds, {}))
+            for (ds.First(); !ds.Eof(); ds.Next()) names << FieldText(ds, "USER_NAME");
+        return names.join(u' ');
+    };
+    EXPECT_EQ(visible(), "VISBOTH VISGONE VISLINK VISMGR VISMGR2 VISOTHER VISOWN");
+    ASSERT_NO_FATAL_FAILURE(Login("VISMGR", "VISMGRPW"));
+    EXPECT_EQ(visible(), "VISBOTH VISLINK VISMGR VISOWN");
+    // Asked twice in one transaction: the caller's flag read once answers the same.
+    EXPECT_EQ(visible(), "VISBOTH VISLINK VISMGR VISOWN");
+    ASSERT_NO_FATAL_FAILURE(Login("VISMGR2", "VISMGR2PW"));
+    EXPECT_EQ(visible(), "VISMGR2 VISOTHER");
+}
+
 TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
 {
     MakeUser("NOACCESS", "NOACCPW");
