@@ -166,7 +166,17 @@ int main(int argc, char** argv)
     int registerRows = 0;
     std::vector<double> opens;
     for (int i = 0; i < rounds; ++i) {
+        // The menu has no warehouse of its own here (its Warehouses tab, shown after each
+        // close, clears it): the register is measured at Nisku.
+        admin.AtFirstWarehouse();
+        UpdateSessionVars();
         paint.PaintedAt = -1;
+        QTimer giveUp;  // a register that never paints is closed, and the bench says so
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] {
+            if (auto* sites = qobject_cast<TFSites*>(QApplication::activeModalWidget())) sites->close();
+        });
+        giveUp.start(30000);
         paint.Clock.start();
         menu->PageControl->SetActivePage(menu->Tab_LSD);
         menu->PageControlChange();
@@ -182,10 +192,12 @@ int main(int argc, char** argv)
                                        QStringLiteral("F")};
     const double registerBase = Median(rounds, [&] {
         ThinOpen(&dm->ThinSitesAll, registerCall);
-        registerRows = dm->ThinSitesAll.RecordCount();
         dm->ThinSitesAll.Close();
     });
-    std::printf("sites register: %d rows on open\n", registerRows);
+    ThinOpen(&dm->ThinSitesAll, registerCall);
+    registerRows = dm->ThinSitesAll.RecordCount();
+    dm->ThinSitesAll.Close();
+    std::printf("sites register: %d sites listed\n", registerRows);
     Line("sites register open", opens[opens.size() / 2], registerBase, 1.3);
     menu.reset();
 
@@ -247,17 +259,27 @@ int main(int argc, char** argv)
     std::printf("lsd lookup: %d sites, %d fetched on open\n", lookupRows, fetchedOnOpen);
     Line("lsd lookup keystroke", lookupOurs, Median(rounds, [&] { Fetch(*att, plainLookup, fetchedOnOpen); }), 2.0);
 
-    const std::string chainByIndex =
+    // The chain's tickets by key, then those that refer to them, each through its index.
+    const std::string chainColumns =
         "SELECT T.TICKET_ID, T.TICKET_UNIQUENUM, R.TICKET_ID, T.ISSUEDATE, COALESCE(CU.MUD_NAME, M.MUD_NAME), "
         "O.TICKET_ID, T.PRINTED, T.REF_TICKET_UNIQUENUM, R.REF_TICKET_UNIQUENUM, T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM, "
         "T.TICKET_TYPE, T.PROCESS_LOCK, T.VOID FROM TICKETS T LEFT JOIN TICKETS R ON R.TICKET_UNIQUENUM = "
         "T.REF_TICKET_UNIQUENUM LEFT JOIN TICKETS O ON O.TICKET_UNIQUENUM = R.REF_TICKET_UNIQUENUM LEFT JOIN "
         "MUDCOMPANIES CU ON CU.MUD_UNIQUENUM = T.CUST_UNIQUENUM LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = "
-        "T.MUD_UNIQUENUM WHERE T.TICKET_UNIQUENUM = 3900000 OR T.REF_TICKET_UNIQUENUM = 3900000 OR "
-        "T.REF_TICKET_UNIQUENUM IN (3900001, 3900002, 3900003, 3900004) ORDER BY T.TICKET_UNIQUENUM";
-    const int indexRows = Fetch(*att, chainByIndex);
+        "T.MUD_UNIQUENUM ";
+    const std::vector<std::string> chainByIndex = {
+        "SELECT REF_TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = 3900003",
+        "SELECT REF_TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = 3900000",
+        chainColumns + "WHERE T.TICKET_UNIQUENUM = 3900000",
+        chainColumns + "WHERE T.REF_TICKET_UNIQUENUM = 3900000",
+        chainColumns + "WHERE T.REF_TICKET_UNIQUENUM IN (3900001, 3900002, 3900003, 3900004)"};
+    int indexRows = 0;
+    for (std::size_t i = 2; i < chainByIndex.size(); ++i) indexRows += Fetch(*att, chainByIndex[i]);
     if (indexRows != chainRows) std::fprintf(stderr, "GETTRANSACTION gave %d tickets, the selects %d\n", chainRows, indexRows);
-    Line("transaction chain", chainOurs, Median(rounds, [&] { Fetch(*att, chainByIndex); }), 2.0);
+    Line("transaction chain", chainOurs, Median(rounds, [&] {
+             for (const std::string& sql : chainByIndex) Fetch(*att, sql);
+         }),
+         2.0);
 
     const std::string site = std::to_string(busiest);
     const std::vector<std::string> rigByIndex = {

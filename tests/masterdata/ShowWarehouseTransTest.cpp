@@ -35,6 +35,7 @@ TEST_F(ShowWarehouseTransTest, TotalCaptionAndReprint)
     ASSERT_TRUE(ThinOpen(&w.ThinWarehouseTrans, {1, 10, 2, QStringLiteral("BARITE"), 40.0, QStringLiteral("2026-11-03"),
                                                  QStringLiteral("2026-11-03")}));
     EXPECT_EQ(w.ThinWarehouseTrans.RecordCount(), 3);
+    EXPECT_EQ(FieldText(w.ThinWarehouseTrans, "P_UNITWEIGHT"), "40");  // no trailing zeros of the floating point
     EXPECT_EQ(w.windowTitle(), "Warehouse Transaction Tickets to GRANDE PRAIRIE TANK FARM");
     EXPECT_TRUE(w.DBGridWarehouseTrans->ShowFooter());
     EXPECT_EQ(w.DBGridWarehouseTrans->ColumnFooter(QStringLiteral("DATETIMECOMPLETED")), "Total");
