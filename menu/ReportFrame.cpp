@@ -476,10 +476,11 @@ void TFWarehousesMenu::DBGridInventory_SetTitle()
     else
         InventoryGridScope = 0;
     QStringList columns = InventoryGridLayout;
-    // A code is twelve characters: a narrow column leaves the quantities in sight.
+    // A code is twelve characters: a column as wide as its bold title leaves the quantities
+    // in sight.
     const QString house = DM ? ShortNameFromWords(Txt(&DM->ThinWarehouses, "HOUSE_NAME")) : QString();
     columns[0] = (ProductsByName ? QStringLiteral("PROD_NAME\t40\t") + house + QStringLiteral("~Products by Name")
-                                 : QStringLiteral("PROD_CODE\t16\t") + house + QStringLiteral("~Products by Code"));
+                                 : QStringLiteral("PROD_CODE\t19\t") + house + QStringLiteral("~Products by Code"));
     InventoryGridLayout = columns;
     DBGridInventory->SetSelected(columns);
 }
