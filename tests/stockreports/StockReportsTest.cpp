@@ -184,6 +184,13 @@ protected:
                                                        QStringLiteral("1"), pdf, dir + QLatin1Char('/') + name});
     }
 
+    /// Keeps a picture of a window for looking at.
+    static void Grab(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_REPORT_PICTURES");
+        if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     double Scalar(const QString& sql)
     {
         TThinClientDataSet q;
@@ -479,6 +486,9 @@ TEST_F(StockReportsTest, TankListShowsActiveOrAllTanksOfTheMudCompany)
     };
     EXPECT_EQ(names(), QStringList({"T1", "T2", "T3", "T4"}));
     EXPECT_EQ(m.ThinTanks.ParamByName(QStringLiteral("MY_MUD_NAME")).AsString(), QStringLiteral("ROCKY DRILLING FLUIDS"));
+    m.ThinTanks.First();
+    QCoreApplication::processEvents();
+    Grab(&m, QStringLiteral("TankGrid"));
     ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T3"), {}));
     EXPECT_DOUBLE_EQ(m.ThinTanks.FieldByName(QStringLiteral("CONTAINS"))->AsFloat(), 30);
     ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T1"), {}));
@@ -1175,6 +1185,9 @@ TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocation
     EXPECT_FALSE(m.ppMonthlyReport->Find<TppLabel>(QStringLiteral("ppLast3Months"))->Visible);
 
     // Allocated and in transit: one list of both, over the product list.
+    m.ELookUpMudProduct->setText(QStringLiteral("*"));
+    QCoreApplication::processEvents();
+    Grab(&m, QStringLiteral("ProductStockTab"));
     m.ELookUpMudProduct->setText(QStringLiteral("BENTONITE"));
     ASSERT_NE(m.ThinMudProduct.FieldByName(QStringLiteral("QTY_ALLOCATED"))->AsFloat(), 0);
     clickColumn("QTY_ALLOCATED");
