@@ -1216,4 +1216,37 @@ TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocation
     Picture(capture.Files.front(), QStringLiteral("LastTwelveMonths"));
 }
 
+TEST_F(StockReportsTest, AServerErrorIsShownAndEndsTheReport)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    struct Case {
+        const char* button;
+        TThinClientDataSet& data;
+    };
+    const Case cases[] = {
+        {"BtProductAllDetail", m.ThinProductAll},
+        {"BtProductAllShort", m.ThinProductAllNew},
+        {"BtPrintDangerousGoodsReport", m.ThinHouseProductDanger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QStringList sql = c.data.SQL();
+        c.data.SetSQLText(QStringLiteral("SELECT NO_SUCH_COLUMN FROM NO_SUCH_TABLE"));
+        sqlErrors.clear();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(c.button), nullptr);
+        c.data.SetSQL(sql);
+        // The server's words reach the user, one way or the other, and nothing prints.
+        QStringList said = sqlErrors;
+        for (const auto& b : boxes.Calls()) said << b.Text;
+        EXPECT_TRUE(said.join(u' ').contains(QLatin1String("NO_SUCH_TABLE"), Qt::CaseInsensitive)) << said.join(u'|').toStdString();
+        EXPECT_FALSE(ReportInProgress);
+    }
+    EXPECT_TRUE(capture.Names.isEmpty());
+    sqlErrors.clear();
+}
+
 }  // namespace
