@@ -563,6 +563,8 @@ public:
     TThinClientDataSet ThinSiteShortMud;
     std::unique_ptr<qvn::report::TppReport> ppSiteShortMudReport;
     void BtShortWellsitesProductSummaryClick(QObject* sender);
+    std::unique_ptr<qvn::report::TppReport> ppProdDeliveredToWellsitesRep;
+    void BtProdQtyDeliveredToWellsitesClick(QObject* sender);
     // The well-site popup of the well-site and tank grids
     TPopupMenu* PopupSites = nullptr;
     TMenuItem *PopSitesWellsite = nullptr, *EmailWellsiteTicketSummary = nullptr, *EmailWellsitesProductSummary = nullptr,
@@ -652,6 +654,7 @@ private:
     void BuildWellsiteReports();
     void BuildPopupSites();
     void BuildSiteShortMudReport();
+    void BuildProdDeliveredReport();
     void FillLinkedSiteMemos(qvn::report::TppReport& report, const QStringList& names);
     void PrintWellTicketSummary(int house);
     void RunWellsiteButton(QObject* sender, int code, void (TFWarehousesMenu::*report)());

@@ -246,6 +246,8 @@ TEST_F(StockReportsTest, EveryReportPrintsItsTitleUnderItsName)
         {"BtMovedProductAllProductWarehouses", product("BARITE"), "MovedAProductSumReport",
          {"Moved a Product in all linked warehouses Summary Report from", "NISKU WAREHOUSE", "Total"}},
         {"BtNonMoving", {}, "NonMovingProductsReport", {"Non Moving Products Report", "PER / COUNT"}},
+        {"BtProdQtyDeliveredToWellsites", product("BARITE"), "ProductAtWellsitesReport",
+         {"Product Qty at Wellsites from", "Warehouse: NISKU WAREHOUSE", "Product: BARITE", "04-12-051-25W4", "Delivered Qty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
