@@ -692,6 +692,8 @@ public:
     TThinClientDataSet ThinSiteShortMud;
     std::unique_ptr<qvn::report::TppReport> ppSiteShortMudReport;
     void BtShortWellsitesProductSummaryClick(QObject* sender);
+    std::unique_ptr<qvn::report::TppReport> ppProdDeliveredToWellsitesRep;
+    void BtProdQtyDeliveredToWellsitesClick(QObject* sender);
     // The well-site popup of the well-site and tank grids
     TPopupMenu* PopupSites = nullptr;
     TMenuItem *PopSitesWellsite = nullptr, *EmailWellsiteTicketSummary = nullptr, *EmailWellsitesProductSummary = nullptr,
@@ -727,6 +729,20 @@ public:
     void ppLabel541GetText(qvn::report::TppComponent* sender, QString& text);
     void ppDBText426GetText(qvn::report::TppComponent* sender, QString& text);
     void ppDBText472GetText(qvn::report::TppComponent* sender, QString& text);
+    // Product stock tab
+    TThinClientDataSet ThinMudCompany_Wholesalers, ThinAllocated;
+    TDataSource DSMudProduct, DSAllocated;
+    TwwDBGrid *DBGridMudProduct = nullptr, *DBGridAllocated = nullptr;
+    TColorSpeedButton* wwIButton2 = nullptr;
+    QLabel* PanelMudProductSearch = nullptr;
+    QString MudProductLookupText;
+    void ELookUpMudProductChange();
+    void wwIButton2Click();
+    void DBGridMudProductCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    /// Name or on-hand: the last twelve months; allocated or in transit: the tickets that hold them.
+    void DBGridMudProductDblClick();
+    /// The first day of the year up to a day: the same day a year earlier (28 February for 29 February).
+    static QDate YearBefore(const QDate& day);
     // Tanks
     TwwDBGrid* DBGridTanks = nullptr;
     TColorSpeedButton* BtTanksShowAll = nullptr;
@@ -756,12 +772,18 @@ private:
     void BuildTankReports();
     void BuildReconciliationReports();
     void BuildTransferReport();
+    void BuildProductStockList();
+    bool ProductStockEvent(QObject* watched, QEvent* event);
+    void PrintProductYear();
+    void ShowAllocatedTickets();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void RunReconciliationForm(QObject* sender, TThinClientDataSet& data, qvn::report::TppReport& report, int sign,
                                const QString& stem);
     void BuildAllWarehouseReports();
     void BuildWellsiteReports();
     void BuildPopupSites();
     void BuildSiteShortMudReport();
+    void BuildProdDeliveredReport();
     void FillLinkedSiteMemos(qvn::report::TppReport& report, const QStringList& names);
     void PrintWellTicketSummary(int house);
     void RunWellsiteButton(QObject* sender, int code, void (TFWarehousesMenu::*report)());

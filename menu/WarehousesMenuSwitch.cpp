@@ -145,6 +145,7 @@ void TFWarehousesMenu::BuildProductTab()
     PopupNextWarehouses = new TPopupMenu(this);
     PopupNextWarehouses->setObjectName("PopupNextWarehouses");
     AttachMenuDrawing(PopupNextWarehouses);
+    BuildProductStockList();
 
 }
 

@@ -21,6 +21,7 @@
 #include "platform/ui/PopupMenu.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QDialog>
 #include <QDateTime>
 #include <QScopeGuard>
@@ -289,6 +290,7 @@ void TFWarehousesMenu::BuildWellsiteReports()
     bind("BTWellsite_DT_CT_FT_Summary", &TFWarehousesMenu::BTWellsite_DT_CT_FT_SummaryClick);
     BuildPopupSites();
     BuildSiteShortMudReport();
+    BuildProdDeliveredReport();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -614,4 +616,84 @@ void TFWarehousesMenu::BtShortWellsitesProductSummaryClick(QObject* sender)
     PrintMode = 0;
     const auto clear = qScopeGuard([] { ClearReprintMode(); });
     PrintStockReport(*ppSiteShortMudReport, Txt(&ThinWellsites, "LSD") + QStringLiteral("-WellsiteShortMudReport"));
+}
+
+// ---------------------------------------------------------------------------------------
+// One product delivered to the well sites over the period
+
+void TFWarehousesMenu::BuildProdDeliveredReport()
+{
+    ppProdDeliveredToWellsitesRep = NewReport("ppProdDeliveredToWellsitesRep", FStockPipelines, &ThinProdDeliveredToWellsitesRep);
+    TppReport& r = *ppProdDeliveredToWellsitesRep;
+    TppBand* h = r.HeaderBand();
+    h->Height = 0.95;
+    Field(h, QStringLiteral("ppDeliveredMudName"), QStringLiteral("MUD_NAME"), 0, 0, 4, {}, TppAlignment::Left, Font(12, true));
+    Label(h, QStringLiteral("ppLabel652"), QString(), 0, 0.25, 5.2, Font(11, true))->OnGetText =
+        [this](TppComponent* s, QString& t) { ppLabel652GetText(s, t); };
+    Label(h, QStringLiteral("ppDeliveredWarehouse"), QString(), 0, 0.47, 4, Font(9, true))->OnGetText =
+        [this](TppComponent* s, QString& t) { ppProdDeliveredToWellsitesRepGetText(s, t); };
+    Label(h, QStringLiteral("ppDeliveredProductCaption"), QStringLiteral("Product:"), 0, 0.68, 0.6, Font(9, true));
+    Field(h, QStringLiteral("ppDeliveredProdName"), QStringLiteral("PROD_NAME"), 0.6, 0.68, 3.0, {}, TppAlignment::Left,
+          Font(9, true));
+    Label(h, QStringLiteral("ppDeliveredWeightCaption"), QStringLiteral("Weight:"), 3.7, 0.68, 0.6, Font(9, true));
+    Field(h, QStringLiteral("ppDeliveredUnitWeight"), QStringLiteral("UNITWEIGHT"), 4.3, 0.68, 0.8, QStringLiteral("#,0.00"));
+    PrintedUserPage(this, r, h);
+    TppGroup* g = r.AddGroup(QStringLiteral("ppGroupDeliveredUnitWeight"), QStringLiteral("UNITWEIGHT"), true, false);
+    g->HeaderBand->Height = 0.22;
+    Captions(g->HeaderBand, 0.03, {{"ppDeliveredLSD", "LSD", 0, 1.3},
+                                   {"ppDeliveredHouse", "Warehouse", 1.35, 1.5},
+                                   {"ppDeliveredCust", "Customer", 2.9, 1.6},
+                                   {"ppDeliveredFirst", "First Ticket", 4.55, 0.85},
+                                   {"ppDeliveredLast", "Last Ticket", 5.45, 0.85},
+                                   {"ppDeliveredHouseQty", "LSD/House Qty", 6.35, 0.75, true},
+                                   {"ppDeliveredQty", "Delivered Qty", 7.15, 0.8, true}},
+             Font(7, true));
+    TppBand* d = r.DetailBand();
+    d->Height = 0.18;
+    auto lsdCell = [this](TppDBText* t) {
+        t->OnDrawCommandCreate = [this](TppComponent* s, TppDrawCommand& c) { ppLSDDrawCommandCreate(s, c); };
+        t->OnDrawCommandClick = [this](TppComponent* s, TppDrawCommand& c) { ppLSDDrawCommandClick(s, c); };
+    };
+    lsdCell(Field(d, QStringLiteral("ppDBTextLSD"), QStringLiteral("LSD"), 0, 0, 1.3));
+    Field(d, QStringLiteral("ppDeliveredHouseText"), QStringLiteral("HOUSE"), 1.35, 0, 1.5);
+    Field(d, QStringLiteral("ppDeliveredCustText"), QStringLiteral("CUST"), 2.9, 0, 1.6);
+    Field(d, QStringLiteral("ppDeliveredLsdStart"), QStringLiteral("LSD_START"), 4.55, 0, 0.85, QStringLiteral("MMM DD, YYYY"));
+    Field(d, QStringLiteral("ppDeliveredLsdEnd"), QStringLiteral("LSD_END"), 5.45, 0, 0.85, QStringLiteral("MMM DD, YYYY"));
+    Field(d, QStringLiteral("ppDeliveredHouseBal"), QStringLiteral("HOUSE_BAL"), 6.35, 0, 0.75, QStringLiteral("#,0.00"),
+          TppAlignment::Right)
+        ->OnGetText = [this](TppComponent* s, QString& t) { StripDecimal(s, t); };
+    lsdCell(Field(d, QStringLiteral("ppDBTextLSDBal"), QStringLiteral("LSD_BAL"), 7.15, 0, 0.8, QStringLiteral("#,0.00"),
+                  TppAlignment::Right));
+    VersionFooter(this, r);
+    FReportHandlers[QStringLiteral("BtProdQtyDeliveredToWellsites")] = [this](QObject* sender) {
+        BtProdQtyDeliveredToWellsitesClick(sender);
+    };
+}
+
+void TFWarehousesMenu::BtProdQtyDeliveredToWellsitesClick(QObject* sender)
+{
+    const TReportGuard guard(this, sender);
+    if (!guard) return;
+    if (SelectionReportCode != 14) ELookUpHouseProductAll->hide();
+    SelectionReportCode = 14;
+    if (First_Show_DbGridInventory()) return;
+    if (DBGridInventory->SelectedList().isEmpty() || ELookUpInventory->text().isEmpty()) {
+        ShowMessageBox(QStringLiteral("First select a product"), mtInformation, mbOK);
+        return;
+    }
+    SetSortOrder();
+    // This report sends no sort code; the advanced one stays the menu's current code.
+    if (CheckMonthlyOrderBy->isChecked() && !ReportSortCode.isEmpty())
+        ReportSortCode[0] = QChar(ReportSortCode[0].unicode() + 1);
+    ReportPeriodStart = ReportStartDate;
+    ReportPeriodEnd = ReportEndDate;
+    const TQVN_Session& s = QVN_Login();
+    if (MudCompanyOwnsItsStock() &&
+        ThinOpen(&ThinProdDeliveredToWellsitesRep,
+                 {Txt(&ThinRepInventory, "PROD_NAME"), StockReportKit::Dbl(&ThinRepInventory, "UNITWEIGHT"), s.UserUniqueNum,
+                  ReportHouseParameter(), s.CurrentMudUniqueNum, UsDateText(ReportPeriodStart), UsDateText(ReportPeriodEnd)})) {
+        PrintStockReport(*ppProdDeliveredToWellsitesRep, QStringLiteral("ProductAtWellsitesReport"));
+        return;
+    }
+    ShowMessageBox(QStringLiteral("Nothing to Print"), mtInformation, mbOK);
 }

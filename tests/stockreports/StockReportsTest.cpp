@@ -31,7 +31,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QLocale>
 #include <QProcess>
 #include <QScopeGuard>
@@ -182,6 +184,13 @@ protected:
                                                        QStringLiteral("1"), pdf, dir + QLatin1Char('/') + name});
     }
 
+    /// Keeps a picture of a window for looking at.
+    static void Grab(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_REPORT_PICTURES");
+        if (!dir.isEmpty()) w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
     double Scalar(const QString& sql)
     {
         TThinClientDataSet q;
@@ -237,6 +246,8 @@ TEST_F(StockReportsTest, EveryReportPrintsItsTitleUnderItsName)
         {"BtMovedProductAllProductWarehouses", product("BARITE"), "MovedAProductSumReport",
          {"Moved a Product in all linked warehouses Summary Report from", "NISKU WAREHOUSE", "Total"}},
         {"BtNonMoving", {}, "NonMovingProductsReport", {"Non Moving Products Report", "PER / COUNT"}},
+        {"BtProdQtyDeliveredToWellsites", product("BARITE"), "ProductAtWellsitesReport",
+         {"Product Qty at Wellsites from", "Warehouse: NISKU WAREHOUSE", "Product: BARITE", "04-12-051-25W4", "Delivered Qty"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
@@ -477,6 +488,9 @@ TEST_F(StockReportsTest, TankListShowsActiveOrAllTanksOfTheMudCompany)
     };
     EXPECT_EQ(names(), QStringList({"T1", "T2", "T3", "T4"}));
     EXPECT_EQ(m.ThinTanks.ParamByName(QStringLiteral("MY_MUD_NAME")).AsString(), QStringLiteral("ROCKY DRILLING FLUIDS"));
+    m.ThinTanks.First();
+    QCoreApplication::processEvents();
+    Grab(&m, QStringLiteral("TankGrid"));
     ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T3"), {}));
     EXPECT_DOUBLE_EQ(m.ThinTanks.FieldByName(QStringLiteral("CONTAINS"))->AsFloat(), 30);
     ASSERT_TRUE(m.ThinTanks.Locate(QStringLiteral("TANK_NAME"), QStringLiteral("T1"), {}));
@@ -1105,6 +1119,136 @@ TEST_F(StockReportsTest, TransferCellsListTheTicketsBehindThem)
         EXPECT_TRUE(boxes.Calls().empty());
     }
     EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+// ---- Product stock tab ----
+
+TEST(ProductYearTest, TwelveMonthsBackFromAnyDay)
+{
+    const struct {
+        QDate day, start;
+    } cases[] = {
+        {QDate(2026, 12, 13), QDate(2025, 12, 13)},
+        {QDate(2028, 2, 29), QDate(2027, 2, 28)},
+        {QDate(2027, 3, 1), QDate(2026, 3, 1)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFWarehousesMenu::YearBefore(c.day), c.start) << c.day.toString().toStdString();
+}
+
+TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocations)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    // A pick list holds 30 BENTONITE GEL; a listed credit brings 5 back.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1002"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1007"));
+    TFWarehousesMenu& m = *menu;
+    m.PageControl->SetActivePage(m.Tab_MudProduct);
+    m.PageControlChange();
+    ASSERT_TRUE(m.DBGridMudProduct->isVisibleTo(&m));
+    QVN_Login().ForceLookup = true;
+    const auto unforce = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+
+    // Names with a quote or a percent sign go as parameters.
+    for (const char* text : {"BAR", "O'BRIEN", "50%"}) {
+        SCOPED_TRACE(text);
+        m.ELookUpMudProduct->setText(QLatin1String(text));
+        EXPECT_EQ(m.ThinMudProduct.ParamByName(QStringLiteral("PROD_NAME")).AsString(), QLatin1String(text) + QLatin1Char('%'));
+        EXPECT_EQ(m.ThinMudProduct.ParamByName(QStringLiteral("PROD_CODE")).AsString(), QStringLiteral("%%"));
+    }
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+    m.wwIButton2Click();
+    EXPECT_EQ(m.wwIButton2->toolTip(), QStringLiteral("Sort by Product Name"));
+    m.ELookUpMudProduct->setText(QStringLiteral("BAR4"));
+    EXPECT_EQ(m.ThinMudProduct.ParamByName(QStringLiteral("PROD_CODE")).AsString(), QStringLiteral("BAR4%"));
+    EXPECT_EQ(m.ThinMudProduct.ParamByName(QStringLiteral("PROD_NAME")).AsString(), QStringLiteral("%%"));
+    ASSERT_FALSE(m.ThinMudProduct.IsEmpty());
+    EXPECT_EQ(m.ThinMudProduct.FieldByName(QStringLiteral("PROD_NAME"))->AsString(), QStringLiteral("BARITE"));
+    m.wwIButton2Click();
+
+    // The name's double click: twelve months of BARITE.
+    m.ELookUpMudProduct->setText(QStringLiteral("BARITE"));
+    TCapture capture;
+    CaptureToPdf(capture);
+    auto clickColumn = [&m](const char* field) {
+        const int column = m.DBGridMudProduct->ColumnIndex(QLatin1String(field));
+        m.DBGridMudProduct->setCurrentIndex(m.DBGridMudProduct->model()->index(0, column));
+        m.DBGridMudProductDblClick();
+    };
+    {
+        TMessageBoxRecorder boxes;
+        clickColumn("PROD_NAME");
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+    }
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String("LastThreeMonthsMudProductReport")));
+    EXPECT_TRUE(Joined(capture.Texts.back()).contains(QLatin1String("Last 12 Months Only")));
+    EXPECT_EQ(m.ReportPeriodStart, TFWarehousesMenu::YearBefore(QDate::currentDate()));
+    EXPECT_FALSE(m.ppMonthlyReport->Find<TppLabel>(QStringLiteral("ppLast3Months"))->Visible);
+
+    // Allocated and in transit: one list of both, over the product list.
+    m.ELookUpMudProduct->setText(QStringLiteral("*"));
+    QCoreApplication::processEvents();
+    Grab(&m, QStringLiteral("ProductStockTab"));
+    m.ELookUpMudProduct->setText(QStringLiteral("BENTONITE"));
+    ASSERT_NE(m.ThinMudProduct.FieldByName(QStringLiteral("QTY_ALLOCATED"))->AsFloat(), 0);
+    clickColumn("QTY_ALLOCATED");
+    ASSERT_TRUE(m.DBGridAllocated->isVisibleTo(&m));
+    EXPECT_FALSE(m.PanelMudProductSearch->isVisibleTo(&m));
+    QStringList tickets;
+    for (m.ThinAllocated.First(); !m.ThinAllocated.Eof(); m.ThinAllocated.Next())
+        tickets << m.ThinAllocated.FieldByName(QStringLiteral("TICKET_TYPE"))->AsString();
+    EXPECT_EQ(tickets, QStringList({"DL", "CL"}));
+    const QString title = m.DBGridAllocated->Selected().back();
+    EXPECT_TRUE(title.endsWith(QLatin1String("Allocated to / In Transit from~Customer / Warehouse"))) << title.toStdString();
+    EXPECT_EQ(m.DBGridAllocated->pos(), m.DBGridMudProduct->pos());
+    // A mouse move over the product list hides it again.
+    QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(m.DBGridMudProduct->viewport(), &move);
+    EXPECT_FALSE(m.DBGridAllocated->isVisibleTo(&m));
+
+    // The buy-sell rule: nothing asked of the server.
+    QVN_Login().MudBuySellUniqueNum = 40;
+    const qsizetype sent = Sent().Sent.size();
+    TMessageBoxRecorder boxes;
+    clickColumn("QTY_ONHAND");
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Print"));
+    EXPECT_EQ(Sent().Sent.size(), sent);
+    Picture(capture.Files.front(), QStringLiteral("LastTwelveMonths"));
+}
+
+TEST_F(StockReportsTest, AServerErrorIsShownAndEndsTheReport)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    TCapture capture;
+    CaptureToPdf(capture);
+    struct Case {
+        const char* button;
+        TThinClientDataSet& data;
+    };
+    const Case cases[] = {
+        {"BtProductAllDetail", m.ThinProductAll},
+        {"BtProductAllShort", m.ThinProductAllNew},
+        {"BtPrintDangerousGoodsReport", m.ThinHouseProductDanger},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        const QStringList sql = c.data.SQL();
+        c.data.SetSQLText(QStringLiteral("SELECT NO_SUCH_COLUMN FROM NO_SUCH_TABLE"));
+        sqlErrors.clear();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(c.button), nullptr);
+        c.data.SetSQL(sql);
+        // The server's words reach the user, one way or the other, and nothing prints.
+        QStringList said = sqlErrors;
+        for (const auto& b : boxes.Calls()) said << b.Text;
+        EXPECT_TRUE(said.join(u' ').contains(QLatin1String("NO_SUCH_TABLE"), Qt::CaseInsensitive)) << said.join(u'|').toStdString();
+        EXPECT_FALSE(ReportInProgress);
+    }
+    EXPECT_TRUE(capture.Names.isEmpty());
+    sqlErrors.clear();
 }
 
 }  // namespace

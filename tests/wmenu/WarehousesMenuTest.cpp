@@ -727,7 +727,8 @@ TEST_F(WarehousesMenuTest, ProductTabZeroButtonAndNextWarehouse)
     EXPECT_EQ(m.BTZero->Color(), TColor(0x0000FF));
     EXPECT_EQ(m.BTZero->ColorEnd(), TColor(0x0000FF));
     EXPECT_EQ(m.BTZero->palette().color(QPalette::WindowText), QColor(Qt::white));
-    EXPECT_EQ(m.ELookUpMudProduct->text(), QStringLiteral("#"));
+    // The stock list was read again with the zero rows.
+    EXPECT_EQ(m.ThinMudProduct.ParamByName(QStringLiteral("ZERO")).AsFloat(), -0.00005);
     m.BTZero->Click();
     EXPECT_EQ(m.MudProductZero, 0.0);
     EXPECT_EQ(m.BTZero->ColorEnd(), TColor(0xFFE1C4));
