@@ -218,6 +218,8 @@ int main(int argc, char** argv)
     m.GridMudCompaniesDblClick();
     QApplication::processEvents();
     UpdateSessionVars();
+    admin.AtFirstWarehouse();
+    admin.Session.CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
 
     const QDate end = QDate::currentDate(), start = end.addMonths(-24);
     m.ReportStartDate = start;
@@ -321,9 +323,19 @@ int main(int argc, char** argv)
     const std::string table = "SELECT * FROM WAREHOUSEMUDSTOCK_TEMP ORDER BY CITY, HOUSE_NAME, PROD_GROUP, PROD_NAME, "
                               "PROD_CODE, UNITWEIGHT, DANGEROUSGOODS";
     int stockFetched = 0, stockKept = 0;
+    // The fill and the read in one transaction, as the work table's rows live in it.
     const double stockServer = Median(rounds, [&] {
-        stockKept = Fetch(*att, fill);
-        stockFetched = Fetch(*att, table);
+        FbTransaction tr(*att);
+        tr.Start();
+        for (const std::string* sql : {&fill, &table}) {
+            FbStatement st(*att, tr);
+            st.Prepare(*sql);
+            st.Execute();
+            int n = 0;
+            while (st.Fetch()) ++n;
+            (sql == &fill ? stockKept : stockFetched) = n;
+        }
+        tr.Commit();
     });
 
     std::printf("ticket summary: %d rows (%d in-process), %lld bytes\n", count, fetched, static_cast<long long>(size));
