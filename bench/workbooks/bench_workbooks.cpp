@@ -9,6 +9,9 @@
 //   ticket summary writer: the same build vs the same cells written straight through
 //       libxlsxwriter in constant memory
 //   ticket summary memory: the build's own peak memory on 100 000 made-up rows vs on 1 000
+//   stock levels build:    the menu's stock work table to the saved file (TFExcel_StockLevels)
+//       vs the work table filled and read whole in-process
+//   stock levels button:   the menu's button up to the saved file vs the same in-process run
 //
 // Each time is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -20,6 +23,7 @@
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "exports/ExcelExport.h"
+#include "exports/ExcelStockLevels.h"
 #include "exports/ExcelTicketSummary.h"
 #include "exports/Registration.h"
 #include "menu/TicketSummaryOptions.h"
@@ -214,6 +218,8 @@ int main(int argc, char** argv)
     m.GridMudCompaniesDblClick();
     QApplication::processEvents();
     UpdateSessionVars();
+    admin.AtFirstWarehouse();
+    admin.Session.CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
 
     const QDate end = QDate::currentDate(), start = end.addMonths(-24);
     m.ReportStartDate = start;
@@ -268,6 +274,23 @@ int main(int argc, char** argv)
     const double raw = Median(rounds, [&] { WriteRaw(rows, work.filePath(QStringLiteral("raw.xlsx"))); });
     const qint64 size = QFileInfo(file).size();
 
+    // Stock levels: every product of the mud company in every warehouse, as of today.
+    const double stockButton = Median(rounds, [&] {
+        m.RunReportButton(QStringLiteral("BtInventoryReconciliationAllWarehousestoExcelFileShort"), nullptr);
+    });
+    // The export leaves the work table's dataset closed; the table itself stays filled.
+    const bool stockOpen = m.ThinWareHoUseMudStockTemp.Active() || ThinOpen(&m.ThinWareHoUseMudStockTemp, {});
+    const int stockRows = stockOpen ? m.ThinWareHoUseMudStockTemp.RecordCount() : 0;
+    if (!stockOpen)
+        for (const auto& call : boxes.Calls())
+            if (!call.Text.contains(QLatin1String("Ticket Summary"))) std::fprintf(stderr, "stock levels: %s\n", qPrintable(call.Text));
+    const double stockBuild = !stockOpen ? 0 : Median(rounds, [&] {
+        if (!m.ThinWareHoUseMudStockTemp.Active()) ThinOpen(&m.ThinWareHoUseMudStockTemp, {});
+        m.ThinWareHoUseMudStockTemp.First();
+        TFExcel_StockLevels form(&m);
+        form.ExportToFile();
+    });
+
     // The build's own peak memory, each size in a process of its own: the rows are made
     // first, then the peak is reset and the build's rise above what was resident is read.
     auto ownPeak = [&](int n) {
@@ -294,11 +317,37 @@ int main(int argc, char** argv)
                             "', 0, 'DT', 'ST', 'CT', 'MR', 'AT', 'FT', 'PR', 'TT', '', '%')";
     int fetched = 0;
     const double serverMs = Median(rounds, [&] { fetched = Fetch(*att, sql); });
+    const std::string fill = "SELECT * FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, '" +
+                             start.toString(Qt::ISODate).toStdString() + "', '" + end.toString(Qt::ISODate).toStdString() +
+                             "', '%')";
+    const std::string table = "SELECT * FROM WAREHOUSEMUDSTOCK_TEMP ORDER BY CITY, HOUSE_NAME, PROD_GROUP, PROD_NAME, "
+                              "PROD_CODE, UNITWEIGHT, DANGEROUSGOODS";
+    int stockFetched = 0, stockKept = 0;
+    // The fill and the read in one transaction, as the work table's rows live in it.
+    const double stockServer = Median(rounds, [&] {
+        FbTransaction tr(*att);
+        tr.Start();
+        for (const std::string* sql : {&fill, &table}) {
+            FbStatement st(*att, tr);
+            st.Prepare(*sql);
+            st.Execute();
+            int n = 0;
+            while (st.Fetch()) ++n;
+            (sql == &fill ? stockKept : stockFetched) = n;
+        }
+        tr.Commit();
+    });
 
     std::printf("ticket summary: %d rows (%d in-process), %lld bytes\n", count, fetched, static_cast<long long>(size));
     Line("ticket summary build (rows to saved file)", build, serverMs, 1.5);
     Line("ticket summary button (click to saved file)", button, serverMs, 1.5);
     Line("ticket summary build vs straight libxlsxwriter", build, raw, 1.5);
+    std::printf("stock levels: %d work table rows (%d in-process, %d products kept)\n", stockRows, stockFetched,
+                stockKept);
+    if (stockOpen) {
+        Line("stock levels build (rows to saved file)", stockBuild, stockServer, 1.5);
+        Line("stock levels button (click to saved file)", stockButton, stockServer, 1.5);
+    }
     std::printf("ticket summary memory: %ldkB with 100000 rows vs %ldkB with 1000 = %.2fx (goal <= 1.2x)\n", own[1],
                 own[0], double(own[1]) / double(own[0]));
     return 0;

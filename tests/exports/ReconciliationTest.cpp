@@ -4,6 +4,7 @@
 
 #include "ExportsFixture.h"
 
+#include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 
 #include <QCheckBox>
@@ -197,4 +198,42 @@ TEST_F(ReconciliationTest, OneFileEachInTheChosenFolder)
     const TXlsxReader r(second);
     ASSERT_TRUE(r.Ok());
     EXPECT_EQ(r.SheetNames(), QStringList{"NISKU WAREHOUSE NISK"});
+}
+
+TEST_F(ReconciliationTest, OnHandIsAsOfTheStoredEndDate)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Menu().CheckMudAllWarehouses->setChecked(false);
+    // The demo's BARITE started at 300 and its tickets were posted when the database was made.
+    TThinClientDataSet now;
+    now.SetThinClientSocket(Socket.get());
+    now.SetSQLText(QStringLiteral("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100"));
+    ASSERT_TRUE(ThinOpen(&now, {}));
+    const double current = now.FieldByName("QTY_ONHAND")->AsFloat();
+    ASSERT_NE(current, 300.0);
+    struct Case {
+        const char* stored;
+        double onHand;
+    };
+    // Nothing stored (a picker never closed): the picker's 5 March 2024.
+    const Case cases[] = {{"", 300}, {"03/05/2024", 300}, {"12/31/2099", current}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        WriteRegistryString(QStringLiteral("ReportEndDate"), QLatin1String(c.stored));
+        Answer = Dir.filePath(QStringLiteral("end%1.xlsx").arg(++n));
+        TMessageBoxRecorder boxes;
+        TFExcel_InventoryReconciliation form(&Menu());
+        ASSERT_TRUE(form.ExportWarehouses());
+        const TXlsxReader r(Answer);
+        ASSERT_TRUE(r.Ok()) << r.Error().toStdString();
+        const TReadSheet& s = *r.Sheet(QStringLiteral("NISKU WAREHOUSE NISK"));
+        int barite = 0;
+        for (int row = 6; row < 80 && !barite; ++row)
+            if (s.Text("A" + QString::number(row)) == "BARITE" && s.Text("B" + QString::number(row)) == "BAR40") barite = row;
+        ASSERT_GT(barite, 0);
+        EXPECT_NEAR(s.Cell("G" + QString::number(barite)).Number(), c.onHand, 0.0005);
+        // The title keeps the picker's date.
+        EXPECT_TRUE(s.Text("B1").startsWith("Inventory Reconciliation as of March 05, 2024")) << s.Text("B1").toStdString();
+    }
 }
