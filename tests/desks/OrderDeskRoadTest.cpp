@@ -266,8 +266,12 @@ TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
     auto menu = std::make_unique<TFWarehousesMenu>();
     menu->show();
     QCoreApplication::processEvents();
-    Session->CurrentHouseUniqueNum = 1;
-    Session->CurrentHouseName = "NISKU WAREHOUSE";
+    // Nisku chosen in the menu's warehouse grid, as the clerk does.
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Session->CurrentHouseUniqueNum, 1);
     UpdateSessionVars();
 
     const std::map<int, TStock> start = StockWhere("I.PROD_UNIQUENUM IN (100, 115, 128)");
