@@ -209,13 +209,13 @@ int main(int argc, char** argv)
                 poll.stop();
                 QElapsedTimer t;
                 t.start();
-                QPointer<TppPreview> alive(p);
+                QPointer<QWidget> form(p->Form());
                 p->FBtnPrint->Click();
                 if (QFile::exists(pdf)) {
                     printMs.push_back(double(t.nsecsElapsed()) / 1e6);
                     ++written;
                 }
-                if (alive && alive->isVisible()) alive->close();
+                if (form && form->isVisible()) form->close();
                 return;
             }
         });
