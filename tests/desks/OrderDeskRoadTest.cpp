@@ -732,6 +732,35 @@ TEST_F(OrderRoad, VoidAndUnvoidThroughShowTransMoveTheStockBackAndForthOnce)
     CloseSideWindows();
 }
 
+// The print queue's hidden desk prints a queued delivery ticket unattended, posts
+// nothing more, and is freed by its caller.
+TEST_F(OrderRoad, TheQueuesHiddenDeskPrintsAQueuedTicketUnattended)
+{
+    const int key = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE = 'DT' AND POSTED = 'T' AND "
+                           "HOUSE_UNIQUENUM = 1 AND COALESCE(VOID, 'F') = 'F' ORDER BY TICKET_UNIQUENUM")
+                        .toInt();
+    ASSERT_GT(key, 0);
+    const QString posted = TicketRow(key);
+    const std::map<int, TStock> stock = StockOfLines(key);
+    Session->DeskModeCode = "DT";
+    QPointer<TFBase> made(CreateDesk("DT", nullptr));
+    auto* desk = dynamic_cast<TFOrderDesk*>(made.data());
+    ASSERT_TRUE(desk);
+    const QString pdf = Dir.filePath("queued.pdf");
+    Dialog(pdf);
+    PressPrint({&desk->ppDTReport, &desk->ppDTVReport});
+    Session->PrintQueueTicketUniqueNum = key;
+    desk->PrintQueue(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(desk->isVisible()) << "the queue's desk is never shown";
+    EXPECT_FALSE(Session->PrintQueueRunning);
+    delete made.data();
+    EXPECT_TRUE(made.isNull());
+    EXPECT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(TicketRow(key), posted) << "a queued print of a posted ticket posts nothing";
+    ExpectStock(StockOfLines(key), stock, "queued print");
+}
+
 // The Mud Products tab shows the products register; the product picked there is found
 // again on the lines tab, and a register closed without a pick only goes back.
 TEST_F(OrderRoad, TheProductsRegisterRoundTripFindsThePickedProduct)
