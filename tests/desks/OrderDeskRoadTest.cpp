@@ -6,6 +6,8 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
 #include "masterdata/Registration.h"
@@ -25,6 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <array>
 #include <map>
@@ -759,6 +763,45 @@ TEST_F(OrderRoad, TheQueuesHiddenDeskPrintsAQueuedTicketUnattended)
     EXPECT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(TicketRow(key), posted) << "a queued print of a posted ticket posts nothing";
     ExpectStock(StockOfLines(key), stock, "queued print");
+}
+
+// E-mailing a selected posted ticket from the reprint tab: the SMTP sink gets one message
+// with the ticket's PDF, and nothing is posted again.
+TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(HasRow(&desk->ThinOrders));
+    const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    const QString posted = TicketRow(key);
+    const std::map<int, TStock> stock = StockOfLines(key);
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint({&desk->ppDTReport, &desk->ppDTVReport});
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Attempting to Email 1 selected tickets")) << BoxTexts().join(" / ").toStdString();
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(TicketRow(key), posted);
+    ExpectStock(StockOfLines(key), stock, "e-mailed");
 }
 
 // The Mud Products tab shows the products register; the product picked there is found
