@@ -141,8 +141,6 @@ protected:
         QObject::connect(t, &QTimer::timeout, [t, reports, presses] {
             for (qvn::report::TppReport* report : reports) {
                 TppPreview* p = TppPreview::ForReport(report);
-                if (p && qEnvironmentVariableIsSet("QVN_DEBUG_PREVIEW"))
-                    fprintf(stderr, "preview %s busy %d pages %d\n", qPrintable(report->Name), p->Viewer()->Busy(), p->Viewer()->PageCount());
                 if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
                 t->stop();
                 Shot(p->Form(), "preview-" + report->Name);
@@ -510,14 +508,6 @@ TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
     ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
     ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 990099"), "0");
     AddLine(desk, "LIME", "NORTHERN MUD LTD", "7");
-    if (qEnvironmentVariableIsSet("QVN_DEBUG_LINES")) {
-        fprintf(stderr, "pending %d rows %d\n", Dm->ThinTicketItems.HasPendingChanges(), Dm->ThinTicketItems.RecordCount());
-        for (Dm->ThinTicketItems.First(); !Dm->ThinTicketItems.Eof(); Dm->ThinTicketItems.Next())
-            fprintf(stderr, "line %s %s %s\n", qPrintable(FieldText(Dm->ThinTicketItems, "TICKET_UNIQUENUM")),
-                    qPrintable(FieldText(Dm->ThinTicketItems, "TICKET_ENTRYNO")), qPrintable(FieldText(Dm->ThinTicketItems, "PROD_NAME")));
-        for (const QString& r : Rows("SELECT TICKET_ENTRYNO, PROD_NAME FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004"))
-            fprintf(stderr, "server %s\n", qPrintable(r));
-    }
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004 AND PROD_NAME = 'LIME'"), "1")
         << BoxTexts().join(" / ").toStdString();
     desk->GoToTab(desk->Tab_Ticket);
