@@ -120,6 +120,15 @@ protected:
                               "|| ' ' || COALESCE(JOBNO, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
                           .arg(ticket));
     }
+    QString PostedWeight(int ticket)
+    {
+        return Scalar(QString("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
+    }
+    QString LinesWeight(int ticket)
+    {
+        return Scalar(QString("SELECT CAST(SUM(CAST(CREDITQUANTITY * UNITWEIGHT AS NUMERIC(18,4))) AS NUMERIC(18,4)) FROM "
+                              "TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
+    }
     int Count(const QString& where) { return Scalar("SELECT COUNT(*) FROM TICKETS WHERE " + where).toInt(); }
 
     /// A picture of the window into $QVN_SHOT_DIR (when set), for looking at the desk.
@@ -250,6 +259,7 @@ protected:
         EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1) << "one number taken";
         EXPECT_EQ(row[2], desk->ComingTicketId) << "the number shown before printing";
         ExpectStock(StockOfLines(ticket), Moved(before, ticket, true, false), "posted: shipped once, no allocation left");
+        EXPECT_EQ(PostedWeight(ticket), LinesWeight(ticket)) << "the posted weight is the sum of the rounded line weights";
         ASSERT_TRUE(QFile::exists(dtPdf));
         const QString dt = PdfText(dtPdf);
         EXPECT_TRUE(dt.contains(FormatTicketIdLabel(row[2]))) << dt.toStdString();
@@ -436,6 +446,8 @@ TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
     desk->DBGridOrdersDblClick();
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
     const int numbered = Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0");
+    // The desk's running total of another ticket never becomes this ticket's weight.
+    desk->TotalWeight = FixedPoint4::FromValue(123456.7);
     Dialog(QString());
     PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
     desk->BtPrintClick();
@@ -445,6 +457,7 @@ TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
     EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1);
     const std::map<int, TStock> shipped = Moved(listed, 1003, true);
     ExpectStock(StockOfLines(1003), shipped, "posted");
+    EXPECT_EQ(PostedWeight(1003), LinesWeight(1003));
 
     desk->GoToTab(desk->Tab_Reprint);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
