@@ -141,6 +141,7 @@ int main(int argc, char** argv)
     admin.AtFirstWarehouse();
     UpdateSessionVars();
     TQVN_Session& s = QVN_Login();
+    s.ReprintMudFilter = s.ReprintPostedFilter = QStringLiteral("%%");
 
     // ---- desk open to first list ----
     std::vector<double> openMs;
@@ -158,6 +159,7 @@ int main(int argc, char** argv)
             desk->close();
         });
         poll.start();
+        admin.AtFirstWarehouse();
         t.start();
         m.BtDTPL->Click();
         Settle();
@@ -171,7 +173,8 @@ int main(int argc, char** argv)
         list.RowsToReturn = -1;
         ThinOpen(&list, {1, "DP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     });
-    std::printf("orders listed: %d\n", listed);
+    std::printf("orders listed: %d (warehouse %d, filters '%s' '%s')\n", listed, s.CurrentHouseUniqueNum,
+                qPrintable(s.ReprintMudFilter), qPrintable(s.ReprintPostedFilter));
     Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
     menu.reset();
 
@@ -182,6 +185,7 @@ int main(int argc, char** argv)
     for (int r = 0; r < rounds; ++r) {
         const int key = kFirst + r;
         MakeListedTicket(admin, key, kLines);
+        admin.AtFirstWarehouse();
         s.DeskModeCode = QStringLiteral("DL");
         std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("DL"), nullptr));
         auto* desk = dynamic_cast<TFOrderDesk*>(made.get());
@@ -209,13 +213,13 @@ int main(int argc, char** argv)
                 poll.stop();
                 QElapsedTimer t;
                 t.start();
-                QPointer<TppPreview> alive(p);
+                QPointer<QWidget> form(p->Form());
                 p->FBtnPrint->Click();
                 if (QFile::exists(pdf)) {
                     printMs.push_back(double(t.nsecsElapsed()) / 1e6);
                     ++written;
                 }
-                if (alive && alive->isVisible()) alive->close();
+                if (form && form->isVisible()) form->close();
                 return;
             }
         });

@@ -1,5 +1,6 @@
 #include "desks/common/DeskFrame.h"
 
+
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -8,6 +9,7 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/TicketTools.h"
@@ -886,11 +888,9 @@ void TDeskFrame::BtShowTransClick()
 {
     if (!HasRow(&ThinOrders)) return;
     ShowTransactionTicketsWindow(BtShowTrans, &ThinOrders);
-    TThinClientDataSet trans;
-    trans.Name = QStringLiteral("ThinTrans");
-    trans.SetThinClientSocket(ThinOrders.ThinClientSocket());
-    trans.SetSQLText(QStringLiteral("SELECT * FROM GETTRANSACTION (:TICKET_ID)"));
-    if (!ThinOpen(&trans, {FieldText(ThinOrders, "TICKET_UNIQUENUM")})) {
+    // The window's own list: its void, unvoid and reprint work on the rows it shows.
+    auto* window = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    if (!window || !ThinOpen(&window->ThinTrans, {FieldText(ThinOrders, "TICKET_UNIQUENUM")})) {
         ShowMessageBox(QStringLiteral("No Transactions found"), mtInformation, mbOK);
         if (FShowTrans) FShowTrans->close();
     }

@@ -343,11 +343,13 @@ bool TFOrderDesk::PostTicket(bool /*Final*/)
                     total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
                                                       items.FieldByName("CREDITQUANTITY")->AsFloat());
         }
-        if (total != FixedPoint4::FromValue(tickets.FieldByName("TOTALWEIGHT")->AsFloat())) {
-            tickets.Edit();
-            tickets.FieldByName("TOTALWEIGHT")->SetAsFloat(total.Value());
-            tickets.Post();
-        }
+        // The row read shows the lines' sum while the column is still empty, so the
+        // column is written as such rather than compared with what was read.
+        QString refused;
+        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
+                                         " WHERE TICKET_UNIQUENUM = " + QString::number(s.CurrentTicketUniqueNum),
+                                     &refused);
+        if (!refused.isEmpty()) return false;
         if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
             tickets.Edit();
             tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);

@@ -143,7 +143,8 @@ void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
                            "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
             "\n\nPrepared by ________________________       Printed by " + s.UserFullName + "\n";
     }
-    if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT")) memo->Visible = !TdgDeclaration.isEmpty();
+    if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT"))
+        memo->Visible = pickList || !TdgDeclaration.isEmpty();
     if (auto* un = report.Find<TppLabel>("ppLabelUN")) un->Visible = s.CurrentHouseCountry.toUpper() == "CANADA";
 }
 
@@ -368,9 +369,11 @@ void TFOrderDesk::BuildReports()
         lineBand(other, &ppDBTicketItemsNoDanger, false, !pickList, valued);
         auto* tdg = d->Add<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT", 0.3, 0.7, 7.5, 0.2);
         tdg->Stretch = true;
-        tdg->OnGetMemo = [this](TppComponent* c, QStringList& lines) {
-            c->Visible = !TdgDeclaration.isEmpty();
-            if (c->Visible) lines = TdgDeclaration.split('\n');
+        tdg->OnGetMemo = [this, pickList](TppComponent* c, QStringList& lines) {
+            if (!TdgDeclaration.isEmpty()) lines = TdgDeclaration.split('\n');
+            // The pick list's count notice follows the declaration, however long it is.
+            if (pickList) lines << QStringLiteral("SUBJECT TO WAREHOUSE COUNT");
+            c->Visible = !lines.isEmpty();
         };
         auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.9, 7.5, 0.2);
         desc->DataPipeline = &ppDBTicketHeader;
@@ -383,7 +386,7 @@ void TFOrderDesk::BuildReports()
             c->Visible = !text.isEmpty();
             if (c->Visible) lines = QStringList{(pickList ? "PICKLIST COMMENTS: " : "") + text};
         };
-        if (pickList) d->Add<TppLabel>("ppLSubjectToCount", 0.3, 1.1, 4, 0.2)->Caption = "SUBJECT TO WAREHOUSE COUNT";
+
         if (valued) {
             auto* total = d->Add<TppMemo>("ppMemoTotal", 4.3, 1.1, 3.5, 0.2);
             total->OnGetMemo = [this](TppComponent*, QStringList& lines) {

@@ -16,8 +16,6 @@ public:
     TppDBPipeline(QString name, TDataSet* dataSet);
     TDataSource* DataSource = nullptr;
     TDataSet* DataSet() const;
-    /// Points a pipeline without a data source at another dataset (a table filled per print).
-    void SetDataSet(TDataSet* dataSet) { OwnDataSet = dataSet; }
 
     void First() override;
     void Next() override;

@@ -41,8 +41,8 @@ void LayOutTicketPage(TppBand* band, const QString& title, TppDataPipeline* head
 }  // namespace
 
 TPostPrintDesk::TPostPrintDesk(TThinClientSocket* socket)
-    : ppDBThinTicketCopies("ppDBThinTicketCopies", &TicketCopiesTable())
 {
+    DSThinTicketCopies.SetDataSet(&TicketCopiesTable());
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
     ThinTicketHeader.SetThinClientSocket(socket);
     ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM"));
@@ -106,7 +106,7 @@ void TPostPrintDesk::PrintDeliveryTicket()
     // The pages follow the copies table PrintTicket fills.
     const TPrintingHooks& hooks = PrintingHooks();
     TThinDataSet* copies = hooks.TicketCopies ? hooks.TicketCopies() : nullptr;
-    ppDBThinTicketCopies.SetDataSet(copies ? copies : &TicketCopiesTable());
+    DSThinTicketCopies.SetDataSet(copies ? copies : &TicketCopiesTable());
     PrintTicket(HeaderTicketId(), "DELIVERY TICKET", FieldText(ThinTicketHeader, "PRINTED"), adjustment, ppDTReport,
                 PrinterValues[pkDT]);
 }

@@ -14,6 +14,7 @@
 #include <functional>
 
 #include "ThinNet/ThinClientDataSet.h"
+#include "platform/data/DataSource.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
 
@@ -46,7 +47,8 @@ public:
     TThinClientDataSet ThinTicketLines;
     qvn::report::TppDBPipeline ppDBTicketHeader{"ppDBTicketHeader", &ThinTicketHeader};
     qvn::report::TppDBPipeline ppDBTicketLines{"ppDBTicketLines", &ThinTicketLines};
-    qvn::report::TppDBPipeline ppDBThinTicketCopies;  // the copies table of PrintTicket
+    TDataSource DSThinTicketCopies;                     // the copies table PrintTicket fills
+    qvn::report::TppDBPipeline ppDBThinTicketCopies{"ppDBThinTicketCopies", &DSThinTicketCopies};
     qvn::report::TppReport ppDTReport{"ppDTReport"};
     qvn::report::TppReport ppPLReport{"ppPLReport"};
 
