@@ -66,7 +66,7 @@ TEST_F(StockLists, FiltersPickExactlyTheTicketsTheyShould)
                  {"1012"}},
         ListCase{"IssuedTicketsAnAdjustmentMayCorrect",
                  "DAT_ISSUED(1, 'AT', '%%', 'NORTHERN MUD LTD', 'T', '%%', '01/01/00', '01/01/00')",
-                 {"1001", "1006", "1008"}},
+                 {"1001", "1008"}},  // the demo's credit 1006 still waits in the print queue
         ListCase{"ProductionOfEveryMudCompany",
                  "DPR_ORDERS(2, 'PR', '%%', '%%', '%%', '%%', 0, 'F', '11/30/99', '11/30/99')", {"1014"}},
         ListCase{"ProductionOfTheChosenMudCompany",
