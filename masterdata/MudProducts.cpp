@@ -384,9 +384,11 @@ void TFMudProducts::PageControlChange()
     }
     BTNextWarehouse->hide();
     if (s.OpenedFromWarehouseMenu && HasRight(urSubAdmin) && !s.SupplierMode) {
-        ThinOpen(&ThinNextMudWarehouses, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-        ThinNextMudWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum, {});
-        BTNextWarehouse->setVisible(ThinNextMudWarehouses.RecordCount() > 1);
+        // A list that did not open offers no next warehouse.
+        if (ThinOpen(&ThinNextMudWarehouses, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum})) {
+            ThinNextMudWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum, {});
+            BTNextWarehouse->setVisible(ThinNextMudWarehouses.RecordCount() > 1);
+        }
     }
     DBGridProductsRowChanged();
 }

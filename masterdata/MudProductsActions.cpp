@@ -204,8 +204,14 @@ void TFMudProducts::Menu_Duplicate_ProductClick()
     for (int i = 0; i < count; ++i) values << Products().Fields()[i]->Value();
     Products().Append();
     const int newKey = FieldInt(Products(), "PROD_UNIQUENUM");
+    // The supplier's, the sheet's and the users' names come from the keys on the server:
+    // the list carries each twice (the table's and the joined one), and an insert may
+    // name a column once.
+    static const QStringList derived = {QStringLiteral("VENDOR_NAME"), QStringLiteral("MSDS_PROD_NAME"),
+                                        QStringLiteral("USER_FULLNAME"), QStringLiteral("OLD_USER_FULLNAME")};
     for (int i = 0; i < count; ++i)
-        if (!values[i].isNull()) Products().Fields()[i]->SetValue(values[i]);
+        if (!values[i].isNull() && !derived.contains(Products().Fields()[i]->FieldName, Qt::CaseInsensitive))
+            Products().Fields()[i]->SetValue(values[i]);
     Products().FieldByName(QStringLiteral("PROD_UNIQUENUM"))->SetAsInteger(newKey);
     for (const char* f : {"QTY_INITIAL", "QTY_ALLOCATED", "QTY_SOLD", "QTY_ONRETURN", "QTY_RETURNED", "QTY_ONHAND"})
         Products().FieldByName(QLatin1String(f))->SetAsFloat(0);

@@ -64,6 +64,10 @@ TEST_F(ProductsServerTest, RenameKeepsThePreviousNameAndJoinedColumnsStayOut)
                                  "IIF(OLD_DATE_MODIFIED > DATEADD(-1 HOUR TO CURRENT_TIMESTAMP), 'T', 'F'), USER_UNIQUENUM "
                                  "FROM INVENTORY WHERE PROD_UNIQUENUM = 101");
     EXPECT_EQ(row, QStringList{"BENTONITE 'WYOMING'|BENTONITE GEL|" + code + "|2|T|" + QString::number(Session->UserUniqueNum)});
+    // The names the list joins are the server's, from the keys, not what was written.
+    EXPECT_EQ(Rows("SELECT VENDOR_NAME, USER_FULLNAME, OLD_USER_FULLNAME, COALESCE(MSDS_PROD_NAME, '-') FROM INVENTORY "
+                   "WHERE PROD_UNIQUENUM = 101"),
+              QStringList{"BAROID CANADA SUPPLY|ADMIN||-"});
     // Only a change of name moves it along.
     ExecSQLAndCommit("UPDATE INVENTORY SET PROD_CODE = 'NEW1' WHERE PROD_UNIQUENUM = 101");
     EXPECT_EQ(Rows("SELECT OLD_PROD_NAME FROM INVENTORY WHERE PROD_UNIQUENUM = 101"), QStringList{"BENTONITE GEL"});
