@@ -48,6 +48,13 @@ TThinDataSet& TicketCopiesTable()
     return *table;
 }
 
+TThinDataSet& PrintTicketCopies()
+{
+    const TPrintingHooks& hooks = PrintingHooks();
+    TThinDataSet* wired = hooks.TicketCopies ? hooks.TicketCopies() : nullptr;
+    return wired ? *wired : TicketCopiesTable();
+}
+
 namespace {
 
 QString Stored(const QString& name)
@@ -334,7 +341,7 @@ void PrintTicket(const QString& fileName, const QString& title, const QString& a
     if (alreadyPrinted == "T" || s.PostingDateBlocked == "T")
         ClearPostingRoutine(report);  // a reprint never posts
 
-    TThinDataSet& copies = hooks.TicketCopies && hooks.TicketCopies() ? *hooks.TicketCopies() : TicketCopiesTable();
+    TThinDataSet& copies = PrintTicketCopies();
     if (copies.Active())
         copies.ClearRecords();
     else

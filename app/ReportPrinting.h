@@ -100,6 +100,9 @@ TPrintingHooks& PrintingHooks();
 
 /// The copies table of this unit (TICKETID text 30, TICKETTYPE text 30, TICKETNO integer).
 TThinDataSet& TicketCopiesTable();
+/// The copies table PrintTicket fills: the one the hooks hand, else TicketCopiesTable().
+/// A ticket report reads its copies from this table.
+TThinDataSet& PrintTicketCopies();
 
 // ---- Stored values read as numbers ----
 

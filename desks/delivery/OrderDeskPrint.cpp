@@ -207,6 +207,9 @@ void TFOrderDesk::BtPrintClick()
         else
             SetPostingRoutine(report, [this] { return PostTicketOnPrint(); });
         ppDTReportStartFirstPass(report, false);
+        // The copies group breaks on the table the print fills, whichever that is; a
+        // hidden desk of the print queue otherwise reads an empty table without fields.
+        DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
         PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), "DELIVERY TICKET", headerPrinted,
                     FieldText(ThinTicketHeader, "ADJUSTMENT").isEmpty() ? "F" : FieldText(ThinTicketHeader, "ADJUSTMENT"),
                     report, PrinterValues[pkDT]);

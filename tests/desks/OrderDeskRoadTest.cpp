@@ -768,6 +768,64 @@ TEST_F(OrderRoad, TheQueuesHiddenDeskPrintsAQueuedTicketUnattended)
     ExpectStock(StockOfLines(key), stock, "queued print");
 }
 
+// The menu's "Tickets to Print" prints the demo's queued delivery ticket through the real
+// order desk it makes hidden: one page set with the ticket's id reaches the printer, the
+// ticket is marked printed once and leaves the queue, and nothing is posted again.
+TEST_F(OrderRoad, TheMenusQueuePrintsAQueuedDeliveryTicketThroughTheOrderDesk)
+{
+    constexpr int Queued = 1002;
+    ASSERT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Queued)), "F");
+    const QString posted = TicketRow(Queued);
+    const std::map<int, TStock> stock = StockOfLines(Queued);
+    // The desk is made inside the menu's print: its preview is found as the user sees it.
+    const QString pdf = Dir.filePath("queue.pdf");
+    Dialog(pdf);
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy()) return;
+        if (p->Viewer()->PageCount() < 1) {
+            p->Form()->close();  // a report that failed: nothing to print, the test goes on
+            return;
+        }
+        if (!p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    // The copies table left to the printing unit's own: the desk's pages still follow it.
+    PrintingHooks().TicketCopies = nullptr;
+
+    TFWarehousesMenu menu;
+    menu.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu.GridWarehousesRowChanged();
+    menu.BtPrintQueueClick();
+    ASSERT_EQ(menu.PageControl->ActivePage(), menu.Tab_ToPrint);
+    ASSERT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {}));
+    const QString id = FieldText(menu.ThinPrintQueue, "TICKET_ID").trimmed();
+    ASSERT_FALSE(id.isEmpty());
+    menu.BtPrintClick();
+
+    press.stop();
+    EXPECT_EQ(previews, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(DialogsShown, 1);
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("DELIVERY TICKET")) << text.toStdString();
+    EXPECT_TRUE(text.contains(FormatTicketIdLabel(id))) << text.toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Queued)), "T");
+    EXPECT_FALSE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {})) << "the printed ticket left the queue";
+    EXPECT_EQ(TicketRow(Queued), posted) << "a queued print of a posted ticket posts nothing";
+    ExpectStock(StockOfLines(Queued), stock, "queued print");
+    EXPECT_FALSE(Session->PrintQueueRunning);
+}
+
 // E-mailing a selected posted ticket from the reprint tab: the SMTP sink gets one message
 // with the ticket's PDF, and nothing is posted again.
 TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
