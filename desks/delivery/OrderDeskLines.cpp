@@ -155,14 +155,18 @@ void TFOrderDesk::ApplyLines()
         {
             for (TField* f : Fields) f->ReadOnly = true;
         }
-    } stored(items);
-    try {
-        if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
-        items.ApplyCachedUpdates(2);
-    } catch (const std::exception& e) {
-        // A refusal the server gave as an error: the user sees why, and nothing stays cached.
-        SQLErrorRaised = true;
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+    };
+    {
+        // Ends before the reopen below: a reopen frees these fields.
+        TProductColumnsStored stored(items);
+        try {
+            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
+            items.ApplyCachedUpdates(2);
+        } catch (const std::exception& e) {
+            // A refusal the server gave as an error: the user sees why, and nothing stays cached.
+            SQLErrorRaised = true;
+            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        }
     }
     if (SQLErrorRaised) {
         // The server refused: show what it holds, nothing half.

@@ -479,10 +479,7 @@ TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
 // The server refuses an edit (a trigger raising on a marker value): the error shows,
 // nothing of the edit is stored, the editor shows the server's row, and once the cause
 // is gone the same edit stores once.  The same for a line.
-// Held back: about one run in twelve the retried line is refused with "Field 'TICKET_ENTRYNO'
-// cannot be modified" after the refused line was cancelled and the lines reopened; the cause
-// is still to be found in the desk's line apply.
-TEST_F(OrderRoad, DISABLED_AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
+TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
 {
     // The cause is a marker row; deleting it takes the cause away (a trigger in use by the
     // desk's own connection cannot be dropped).
