@@ -14,7 +14,10 @@
 
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QObject>
 #include <algorithm>
 #include <cstdio>
@@ -88,6 +91,35 @@ inline std::unique_ptr<TestServer> VolumeServer()
     if (server->IsRunning()) return server;
     std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server->Error()));
     return nullptr;
+}
+
+/// A volume database (thinserver --volume, e.g. "20000:100000"), made once and kept in the
+/// temporary folder for later runs and other benches; empty (with the reason on stderr) when
+/// thinserver failed.  Callers work on a copy.
+inline QString KeptVolumeDatabase(const char* volume)
+{
+    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-volume-") +
+                         QString::fromLatin1(volume).replace(u':', u'-') + QStringLiteral(".fdb");
+    if (QFile::exists(file)) return file;
+    // A part of our own: two benches started together each make one, the first rename wins.
+    const QString part = file + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+    QFile::remove(part);
+    const QList<QStringList> steps = {
+        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
+        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QString::fromLatin1(volume)}};
+    for (const QStringList& args : steps) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(ThinServerPath(), args);
+        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
+            QFile::remove(part);
+            return {};
+        }
+    }
+    if (!QFile::exists(file)) QFile::rename(part, file);
+    QFile::remove(part);
+    return file;
 }
 
 /// ADMIN logged in on the server, the data module on that connection, at the demo's

@@ -53,29 +53,6 @@ double MedianOf(std::vector<double> ms)
     return ms[ms.size() / 2];
 }
 
-QString VolumeDatabase()
-{
-    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-desks-20000-100000.fdb");
-    if (QFile::exists(file)) return file;
-    const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
-    const QList<QStringList> steps = {
-        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
-        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QStringLiteral("20000:100000")}};
-    for (const QStringList& args : steps) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(ThinServerPath(), args);
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
-            QFile::remove(part);
-            return {};
-        }
-    }
-    QFile::rename(part, file);
-    return file;
-}
-
 /// A listed delivery ticket of `lines` lines of the demo's Northern Mud stock.
 void MakeListedTicket(bench::TAdminSession& admin, int key, int lines)
 {
@@ -106,7 +83,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = 7;
 
-    const QString volumeFile = VolumeDatabase();
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("volume.fdb"));

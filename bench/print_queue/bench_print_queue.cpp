@@ -33,29 +33,6 @@ void Settle(int loops = 5)
     for (int i = 0; i < loops; ++i) QApplication::processEvents();
 }
 
-QString VolumeDatabase()
-{
-    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-report-frame-20000-100000.fdb");
-    if (QFile::exists(file)) return file;
-    const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
-    const QList<QStringList> steps = {
-        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
-        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QStringLiteral("20000:100000")}};
-    for (const QStringList& args : steps) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(ThinServerPath(), args);
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
-            QFile::remove(part);
-            return {};
-        }
-    }
-    QFile::rename(part, file);
-    return file;
-}
-
 /// Runs one statement on an in-process attachment and commits.
 void Exec(FbAttachment& att, const std::string& sql)
 {
@@ -76,7 +53,7 @@ int main(int argc, char** argv)
     const int rounds = 7;
     const int queued = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
 
-    const QString volumeFile = VolumeDatabase();
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("volume.fdb"));

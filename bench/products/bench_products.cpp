@@ -50,32 +50,6 @@ void Settle(int loops = 5)
     for (int i = 0; i < loops; ++i) QApplication::processEvents();
 }
 
-/// The volume database, made once (demo data plus 20 000 tickets of 100 000 lines) and kept
-/// in the temporary folder for later runs (the report frame's bench makes the same file);
-/// each run works on a copy.
-QString VolumeDatabase()
-{
-    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-report-frame-20000-100000.fdb");
-    if (QFile::exists(file)) return file;
-    const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
-    const QList<QStringList> steps = {
-        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
-        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QStringLiteral("20000:100000")}};
-    for (const QStringList& args : steps) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(ThinServerPath(), args);
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
-            QFile::remove(part);
-            return {};
-        }
-    }
-    QFile::rename(part, file);
-    return file;
-}
-
 // 5 000 active products: BENCH PRODUCT <i>, code BP<i>, bought as BENCH BOUGHT <i>.
 const char* kProducts =
     "EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 5000) DO BEGIN "
@@ -138,7 +112,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = 7;
 
-    const QString volumeFile = VolumeDatabase();
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("volume.fdb"));

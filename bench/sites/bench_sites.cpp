@@ -71,32 +71,6 @@ const char* kSitesAllSQL =
     "SELECT * FROM WAREHOUSE_SITES_ALL (:HOUSE_UNIQUENUM, :LSD, :CUST_UNIQUENUM, :SITE_STATUS, :INCLUDE_LINKS)";
 const char* kTransSQL = "SELECT * FROM GETTRANSACTION( :TICKET_ID)";
 
-/// The volume database, made once and kept in the temporary folder for later runs; each
-/// run works on a copy.
-QString VolumeDatabase()
-{
-    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-sites-") +
-                         QString::fromLatin1(kVolume).replace(u':', u'-') + QStringLiteral(".fdb");
-    if (QFile::exists(file)) return file;
-    const QString part = file + QStringLiteral(".part");
-    QFile::remove(part);
-    const QList<QStringList> steps = {
-        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
-        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QString::fromLatin1(kVolume)}};
-    for (const QStringList& args : steps) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(ThinServerPath(), args);
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
-            QFile::remove(part);
-            return {};
-        }
-    }
-    QFile::rename(part, file);
-    return file;
-}
-
 /// Catches the first paint of the site register's grid, wherever the register comes up,
 /// and closes the register once it painted.
 class TRegisterPaint : public QObject {
@@ -134,7 +108,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = 7;
 
-    const QString volumeFile = VolumeDatabase();
+    const QString volumeFile = bench::KeptVolumeDatabase(kVolume);
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("volume.fdb"));

@@ -44,31 +44,6 @@ using bench::Fetch;
 using bench::Line;
 using bench::Median;
 
-/// The volume database, made once and kept in the temporary folder; each run works on a copy.
-QString VolumeDatabase()
-{
-    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-report-frame-20000-100000.fdb");
-    if (QFile::exists(file)) return file;
-    const QString part = file + QStringLiteral(".part-workbooks");
-    QFile::remove(part);
-    const QList<QStringList> steps = {
-        {QStringLiteral("--database"), part, QStringLiteral("--create"), QStringLiteral("--create-only")},
-        {QStringLiteral("--database"), part, QStringLiteral("--volume"), QStringLiteral("20000:100000")}};
-    for (const QStringList& args : steps) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(ThinServerPath(), args);
-        if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-            std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
-            QFile::remove(part);
-            return {};
-        }
-    }
-    if (!QFile::exists(file)) QFile::rename(part, file);
-    QFile::remove(part);
-    return file;
-}
-
 /// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
 long StatusKb(const char* name)
 {
@@ -188,7 +163,7 @@ int main(int argc, char** argv)
     const int memoryRows = argc > 2 && QByteArray(argv[1]) == "--memory" ? std::atoi(argv[2]) : 0;
     const int rounds = 5;
 
-    const QString volumeFile = VolumeDatabase();
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("volume.fdb"));
