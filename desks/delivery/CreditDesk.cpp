@@ -607,7 +607,8 @@ void TFCreditDesk::DBComboSalesTypeCloseUp()
     if (letter == "C" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Customer");
     if (letter == "M" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Mud Company");
     SalesTypeLetter = letter;
-    if (letter != FieldText(t, "SALES_TYPE")) {
+    // A credit without a sales type yet keeps its sites: only a real change clears them.
+    if (!FieldText(t, "SALES_TYPE").trimmed().isEmpty() && letter != FieldText(t, "SALES_TYPE")) {
         if (t.State() != dsEdit) t.Edit();
         SetField(t, "SALES_TYPE", letter);
         SetField(t, "SHIPTOSITE_UNIQUENUM", QVariant());

@@ -259,7 +259,7 @@ void TFCreditDesk::BuildReports()
             qty->OnGetText = [this](TppComponent*, QString& t) {
                 t = BlankDangerousGoods ? QString() : TrimTicketDecimals(t);
             };
-            auto* weight = band->Add<TppDBCalc>("ppWeight", 6.3, 0.02, 1.0, 0.2);
+            auto* weight = band->Add<TppDBCalc>("ppWeight", 5.7, 0.02, 1.0, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
             weight->ResetGroup = g;
@@ -272,15 +272,15 @@ void TFCreditDesk::BuildReports()
             qty->DataPipeline = lines;
             qty->DataField = "DEBITALLOCATED";
             qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* weight = band->Add<TppDBText>("ppWeight", 6.3, 0.02, 1.0, 0.2);
+            auto* weight = band->Add<TppDBText>("ppWeight", 5.7, 0.02, 1.0, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
             // The count is written on the printed list by hand.
-            band->Add<TppLabel>("ppQtyReturnedBlank", 7.35, 0.02, 0.8, 0.2)->Caption = QString();
+            band->Add<TppLabel>("ppQtyReturnedBlank", 6.8, 0.02, 0.8, 0.2)->Caption = QString();
         }
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 3.6, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 2.5, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(lines, dangerous).split('\n');
@@ -298,10 +298,10 @@ void TFCreditDesk::BuildReports()
                 w->show();
             }
         };
-        auto* code = band->Add<TppDBText>("ppProdCode", 4.8, 0.02, 0.8, 0.2);
+        auto* code = band->Add<TppDBText>("ppProdCode", 3.7, 0.02, 0.9, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 5.6, 0.02, 0.7, 0.2);
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.6, 0.02, 1.0, 0.2);
         unit->DataPipeline = lines;
         unit->DataField = "UNITWEIGHT";
         auto* whole = band->Add<TppDBText>("ppDBTextWhole_Name", 1.1, 0.22, 3.6, 0.2);
@@ -310,16 +310,16 @@ void TFCreditDesk::BuildReports()
         whole->OnPrint = [lines](TppComponent* c) {
             c->Visible = PipeText(lines, "WHOLE_NAME") != FieldText(DM->ThinWholeSalers, "MUD_NAME").trimmed();
         };
-        auto* tank = band->Add<TppDBText>("ppTankName", 4.8, 0.22, 1.4, 0.2);
+        auto* tank = band->Add<TppDBText>("ppTankName", 3.7, 0.22, 1.4, 0.2);
         tank->DataPipeline = lines;
         tank->DataField = "TANK_NAME";
         tank->OnPrint = [lines](TppComponent* c) { c->Visible = PipeText(lines, "TANK_UNIQUENUM").toInt() > 0; };
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.35, 0.02, 0.4, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", 6.9, 0.02, 0.4, 0.2);
             cls->DataPipeline = lines;
             cls->DataField = "PRIMARYCLASS";
             cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
-            auto* un = band->Add<TppDBText>("ppUN", 7.75, 0.02, 0.5, 0.2);
+            auto* un = band->Add<TppDBText>("ppUN", 7.4, 0.02, 0.5, 0.2);
             un->DataPipeline = lines;
             un->DataField = "UN";
             un->OnGetText = [](TppComponent*, QString& t) {
@@ -328,9 +328,9 @@ void TFCreditDesk::BuildReports()
             TppBand* sum = c->SummaryBand();
             sum->Height = 0.5;
             sum->Dynamic = true;
-            sum->Add<TppLabel>("ppLDGWeight", 4.4, 0.02, 1.9, 0.2)->Caption =
+            sum->Add<TppLabel>("ppLDGWeight", 3.7, 0.02, 1.9, 0.2)->Caption =
                 QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
-            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 6.3, 0.02, 1.0, 0.2);
+            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.7, 0.02, 1.0, 0.2);
             dg->DataPipeline = lines;
             dg->DataField = "WEIGHT";
             dg->OnGetText = [this](TppComponent*, QString& t) {
@@ -348,11 +348,11 @@ void TFCreditDesk::BuildReports()
     auto columnTitles = [](TppBand* band, bool list) {
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
         band->Add<TppLabel>("ppLQty", 0.1, 3.0, 1.0, 0.2)->Caption = list ? "QUANTITY" : "QUANTITY RETURNED";
-        band->Add<TppLabel>("ppLDescription", 1.1, 3.0, 2, 0.2)->Caption = "DESCRIPTION";
-        band->Add<TppLabel>("ppLCode", 4.8, 3.0, 0.8, 0.2)->Caption = "PRODUCT CODE";
-        band->Add<TppLabel>("ppLUnitWeight", 5.6, 3.0, 0.7, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
-        band->Add<TppLabel>("ppLTotalWeight", 6.3, 3.0, 1.0, 0.2)->Caption = imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)";
-        if (list) band->Add<TppLabel>("ppLQtyReturned", 7.35, 3.0, 0.8, 0.2)->Caption = "QUANTITY RETURNED";
+        band->Add<TppLabel>("ppLDescription", 1.1, 3.0, 2.5, 0.2)->Caption = "DESCRIPTION";
+        band->Add<TppLabel>("ppLCode", 3.7, 3.0, 0.9, 0.2)->Caption = "PRODUCT CODE";
+        band->Add<TppLabel>("ppLUnitWeight", 4.6, 3.0, 1.1, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
+        band->Add<TppLabel>("ppLTotalWeight", 5.7, 3.0, 1.1, 0.2)->Caption = imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)";
+        if (list) band->Add<TppLabel>("ppLQtyReturned", 6.8, 3.0, 1.3, 0.2)->Caption = "QUANTITY RETURNED";
     };
 
     auto body = [this, heading, lineBand, columnTitles, text](TppReport& r, bool list) {
