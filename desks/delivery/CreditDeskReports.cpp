@@ -212,16 +212,16 @@ void TFCreditDesk::BuildReports()
         completed->OnPrint = [this](TppComponent* c) {
             c->Visible = !BlankDangerousGoods && Header(this, "SALES_TYPE") != "C" && Header(this, "WELLCOMPLETED") == "T";
         };
-        text(band, "ppDateReturned", 2.4, 2.25, 3, [this, list] {
+        text(band, "ppDateReturned", 2.6, 2.25, 2.8, [this, list] {
             const QDateTime d = ThinTicketHeader.Active() ? ThinTicketHeader.FieldByName("ISSUEDATE")->AsDateTime() : QDateTime();
             return QString(list ? "DATE RETURNED " : "DATE SHIPPED ") +
                    (d.isValid() ? QLocale(QLocale::English).toString(d.date(), "MMM dd, yyyy").toUpper() : QString());
         });
         text(band, "ppWellNo", 5.4, 2.25, 2.4, [this] { return "WELL NO " + Header(this, "WELLNO"); });
         text(band, "ppPurchaseOrder", 0.3, 2.45, 3, [this] { return "PURCHASE ORDER " + Header(this, "PURCHASEORDER"); });
-        text(band, "ppOrderBy", 3.4, 2.45, 2.2,
+        text(band, "ppOrderBy", 2.6, 2.45, 1.9,
              [this, list] { return QString(list ? "RETURNED BY " : "ORDERED BY ") + Header(this, "ORDERBY"); });
-        text(band, "ppWarehouse", 5.6, 2.45, 2.4, [this] {
+        text(band, "ppWarehouse", 4.5, 2.45, 3.6, [this] {
             TQVN_Session& s = QVN_Login();
             const bool co = !s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && !Header(this, "HOUSENAME").isEmpty();
             return "WAREHOUSE " + Header(this, "HOUSECITY") + (co ? "  C/O : " + Header(this, "HOUSENAME") : QString());
@@ -259,7 +259,7 @@ void TFCreditDesk::BuildReports()
             qty->OnGetText = [this](TppComponent*, QString& t) {
                 t = BlankDangerousGoods ? QString() : TrimTicketDecimals(t);
             };
-            auto* weight = band->Add<TppDBCalc>("ppWeight", 5.7, 0.02, 1.0, 0.2);
+            auto* weight = band->Add<TppDBCalc>("ppWeight", 5.5, 0.02, 1.1, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
             weight->ResetGroup = g;
@@ -272,15 +272,15 @@ void TFCreditDesk::BuildReports()
             qty->DataPipeline = lines;
             qty->DataField = "DEBITALLOCATED";
             qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* weight = band->Add<TppDBText>("ppWeight", 5.7, 0.02, 1.0, 0.2);
+            auto* weight = band->Add<TppDBText>("ppWeight", 5.5, 0.02, 1.1, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
             // The count is written on the printed list by hand.
-            band->Add<TppLabel>("ppQtyReturnedBlank", 6.8, 0.02, 0.8, 0.2)->Caption = QString();
+            band->Add<TppLabel>("ppQtyReturnedBlank", 6.75, 0.02, 0.8, 0.2)->Caption = QString();
         }
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 2.5, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.5, 0.02, 1.8, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(lines, dangerous).split('\n');
@@ -298,19 +298,19 @@ void TFCreditDesk::BuildReports()
                 w->show();
             }
         };
-        auto* code = band->Add<TppDBText>("ppProdCode", 3.7, 0.02, 0.9, 0.2);
+        auto* code = band->Add<TppDBText>("ppProdCode", 3.3, 0.02, 1.0, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.6, 0.02, 1.0, 0.2);
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.3, 0.02, 1.1, 0.2);
         unit->DataPipeline = lines;
         unit->DataField = "UNITWEIGHT";
-        auto* whole = band->Add<TppDBText>("ppDBTextWhole_Name", 1.1, 0.22, 3.6, 0.2);
+        auto* whole = band->Add<TppDBText>("ppDBTextWhole_Name", 1.5, 0.22, 1.8, 0.2);
         whole->DataPipeline = lines;
         whole->DataField = "WHOLE_NAME";
         whole->OnPrint = [lines](TppComponent* c) {
             c->Visible = PipeText(lines, "WHOLE_NAME") != FieldText(DM->ThinWholeSalers, "MUD_NAME").trimmed();
         };
-        auto* tank = band->Add<TppDBText>("ppTankName", 3.7, 0.22, 1.4, 0.2);
+        auto* tank = band->Add<TppDBText>("ppTankName", 3.3, 0.22, 1.4, 0.2);
         tank->DataPipeline = lines;
         tank->DataField = "TANK_NAME";
         tank->OnPrint = [lines](TppComponent* c) { c->Visible = PipeText(lines, "TANK_UNIQUENUM").toInt() > 0; };
@@ -328,9 +328,9 @@ void TFCreditDesk::BuildReports()
             TppBand* sum = c->SummaryBand();
             sum->Height = 0.5;
             sum->Dynamic = true;
-            sum->Add<TppLabel>("ppLDGWeight", 3.7, 0.02, 1.9, 0.2)->Caption =
+            sum->Add<TppLabel>("ppLDGWeight", 3.3, 0.02, 1.9, 0.2)->Caption =
                 QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
-            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.7, 0.02, 1.0, 0.2);
+            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.5, 0.02, 1.0, 0.2);
             dg->DataPipeline = lines;
             dg->DataField = "WEIGHT";
             dg->OnGetText = [this](TppComponent*, QString& t) {
@@ -347,12 +347,12 @@ void TFCreditDesk::BuildReports()
 
     auto columnTitles = [](TppBand* band, bool list) {
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
-        band->Add<TppLabel>("ppLQty", 0.1, 3.0, 1.0, 0.2)->Caption = list ? "QUANTITY" : "QUANTITY RETURNED";
-        band->Add<TppLabel>("ppLDescription", 1.1, 3.0, 2.5, 0.2)->Caption = "DESCRIPTION";
-        band->Add<TppLabel>("ppLCode", 3.7, 3.0, 0.9, 0.2)->Caption = "PRODUCT CODE";
-        band->Add<TppLabel>("ppLUnitWeight", 4.6, 3.0, 1.1, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
-        band->Add<TppLabel>("ppLTotalWeight", 5.7, 3.0, 1.1, 0.2)->Caption = imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)";
-        if (list) band->Add<TppLabel>("ppLQtyReturned", 6.8, 3.0, 1.3, 0.2)->Caption = "QUANTITY RETURNED";
+        band->Add<TppLabel>("ppLQty", 0.0, 3.0, 1.45, 0.2)->Caption = list ? "QUANTITY" : "QUANTITY RETURNED";
+        band->Add<TppLabel>("ppLDescription", 1.5, 3.0, 1.8, 0.2)->Caption = "DESCRIPTION";
+        band->Add<TppLabel>("ppLCode", 3.3, 3.0, 1.0, 0.2)->Caption = "PRODUCT CODE";
+        band->Add<TppLabel>("ppLUnitWeight", 4.3, 3.0, 1.2, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
+        band->Add<TppLabel>("ppLTotalWeight", 5.5, 3.0, 1.25, 0.2)->Caption = imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)";
+        if (list) band->Add<TppLabel>("ppLQtyReturned", 6.75, 3.0, 1.5, 0.2)->Caption = "QUANTITY RETURNED";
     };
 
     auto body = [this, heading, lineBand, columnTitles, text](TppReport& r, bool list) {

@@ -498,10 +498,10 @@ TEST_F(CreditRoad, EveryMissingPartStopsThePrintWithItsMessage)
         ASSERT_TRUE(desk);
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
         desk->DBGridOrdersDblClick();
-        Boxes = std::make_unique<TMessageBoxRecorder>();
+        const qsizetype seen = BoxTexts().size();
         ClosePreview(desk->ppPLReport);
         desk->BtPrintClick();
-        EXPECT_TRUE(BoxTexts().contains(c.Text)) << c.Text << ": " << BoxTexts().join(" / ").toStdString();
+        EXPECT_TRUE(BoxTexts().mid(seen).contains(c.Text)) << c.Text << ": " << BoxTexts().join(" / ").toStdString();
         EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << c.Text;
         EXPECT_TRUE(TicketRow(1007).startsWith("CP F ")) << c.Text;
     }
@@ -577,7 +577,7 @@ TEST_F(CreditRoad, LineWeightsRoundHalfToEvenAndADuplicateRemovesOnlyTheNewLine)
     desk->GoToTab(desk->Tab_Products);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(18,4)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND "
-                                 "PROD_NAME = 'W%1'").arg(i + 1)),
+                                 "PROD_NAME_PURCHASED = 'W%1'").arg(i + 1)),
                   cases[i].Weight)
             << cases[i].Unit;
 
