@@ -69,7 +69,11 @@ TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFCreditDes
     FormCreate();
 }
 
-TFCreditDesk::~TFCreditDesk() = default;
+TFCreditDesk::~TFCreditDesk()
+{
+    // Hiding the desk hides the combo's list too; that is no choice of the user.
+    DBComboSalesType->OnCloseUp = nullptr;
+}
 
 void TFCreditDesk::BuildLists()
 {
@@ -125,7 +129,9 @@ void TFCreditDesk::BuildEditor()
     DBComboSalesType->SetItems(SalesTypeItems);
     DBComboSalesType->SetDataSource(&DSThinTickets);
     DBComboSalesType->SetDataField("SALES_TYPE");
-    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
+    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) {
+        if (isVisible()) DBComboSalesTypeCloseUp();
+    };
     DBIssueDate = new TwwDBDateTimePicker(host);
     DBIssueDate->setObjectName("DBIssueDate");
     DBIssueDate->SetDataSource(&DSThinTickets);
