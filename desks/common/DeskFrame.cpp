@@ -71,6 +71,8 @@ const std::map<QString, TDeskVariant>& Variants()
         credit.List = "CL";
         credit.Final = "CT";
         credit.ListProcedure = "DCT_ORDERS";
+        credit.TabCaptions = {"Credits", "Edit Ticket", "Edit Products", "C/T Check", "CreditTickets", "Reprint C/T's",
+                              "Mud Products"};
         credit.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Credit Ticket?", "F"},
                              {"Dup CT Ticket as a New Delivery Ticket", "as a New Delivery Ticket?", "T"}};
         t[credit.ClassName] = credit;
