@@ -2,10 +2,13 @@
 
 #include "app/FormRegistry.h"
 #include "desks/common/DeskFrame.h"
+#include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 
 void RegisterDeskLayer()
 {
     for (const char* code : {"DP", "DL", "DT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateOrderDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("DT")}, QStringLiteral("DT"));
+    for (const char* code : {"FP", "FL", "FT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateFieldTransferDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("FT")}, QStringLiteral("FT"));
 }
