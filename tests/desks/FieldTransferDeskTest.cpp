@@ -6,6 +6,8 @@
 
 #include "DeskFixture.h"
 
+#include "app/RePrint.h"
+#include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Registration.h"
@@ -391,6 +393,78 @@ TEST_F(FieldTransfer, DuplicateMakesANewTransferFromAPostedOne)
     EXPECT_TRUE(BoxTexts().join("\n").contains("Duplicate Ticket " + id + "\ras a New Field Transfer Ticket?"))
         << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(Count("1 = 1"), tickets + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The reprint list through the desks registered here: a delivery ticket, the demo's
+// field transfer and another delivery ticket in one run, each printed through a desk of
+// its own type made hidden for it and freed afterwards; the list asks before each and is
+// gone after the run.
+TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
+{
+    // The demo's transfer names no ship-to site, which no print of a transfer accepts.
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    const QString posted = Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)");
+    int printed = 0;
+    TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(Dir.filePath(QString("run-%1.pdf").arg(++printed)));
+        d.btnOKClick();
+    });
+    bool deskShown = false;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&deskShown] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TDeskFrame*>(w) && w->isVisible()) deskShown = true;
+        QWidget* modal = QApplication::activeModalWidget();
+        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        if (p->Report()) Shot(p->Form(), "reprint-run-" + p->Report()->Name);
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    PrintMode = 1;
+    PrepareReprintList();
+    ASSERT_TRUE(FRePrint);
+    for (const auto& [key, type] : std::vector<std::pair<int, const char*>>{{1001, "DT"}, {1008, "FT"}, {1002, "DT"}}) {
+        TThinDataSet& list = FRePrint->ThinOrders;
+        list.Append();
+        list.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(1);
+        list.FieldByName("TICKET_UNIQUENUM")->SetAsInteger(key);
+        list.FieldByName("TICKET_TYPE")->SetAsString(type);
+        list.FieldByName("TICKET_ID")->SetAsString(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)));
+        list.Post();
+    }
+    FRePrint->BtPrintClick();
+    press.stop();
+    ClearReprintMode();
+    TppPrintDialog::SetExecuteHook(nullptr);
+
+    EXPECT_FALSE(FRePrint) << "the run freed the list";
+    EXPECT_FALSE(Session->ReprintListOpen);
+    EXPECT_FALSE(deskShown) << "the desks print hidden";
+    int desks = 0;
+    for (QWidget* w : QApplication::allWidgets()) desks += qobject_cast<TDeskFrame*>(w) ? 1 : 0;
+    EXPECT_EQ(desks, 0) << "every desk the run made is freed";
+    QStringList asked;
+    for (const QString& t : BoxTexts())
+        if (t.endsWith("Continue ?")) asked << t.left(t.indexOf("  "));
+    EXPECT_EQ(asked, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
+    ASSERT_EQ(printed, 3) << BoxTexts().join(" / ").toStdString();
+    const QString ft = PdfText(Dir.filePath("run-2.pdf"));
+    EXPECT_TRUE(ft.contains("FIELD TRANSFER")) << ft.toStdString();
+    EXPECT_TRUE(ft.contains("04-12-051-25W4")) << "the ship-from site";
+    EXPECT_TRUE(PdfText(Dir.filePath("run-1.pdf")).contains("DELIVERY TICKET"));
+    EXPECT_TRUE(PdfText(Dir.filePath("run-3.pdf")).contains("DELIVERY TICKET"));
+    EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)"),
+              posted)
+        << "a reprint posts and numbers nothing";
 }
 
 }  // namespace
