@@ -3,6 +3,7 @@
 #include "app/FormRegistry.h"
 #include "desks/common/DeskFrame.h"
 #include "desks/delivery/CreditDesk.h"
+#include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 
 void RegisterDeskLayer()
@@ -11,4 +12,6 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("DT")}, QStringLiteral("DT"));
     for (const char* code : {"CP", "CL", "CT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateCreditDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("CT")}, QStringLiteral("CT"));
+    for (const char* code : {"FP", "FL", "FT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateFieldTransferDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("FT")}, QStringLiteral("FT"));
 }

@@ -80,13 +80,14 @@ const std::map<QString, TDeskVariant>& Variants()
         TDeskVariant field = order;
         field.ClassName = "TFFieldTransferDesk";
         field.FormName = "FFieldTransferDesk";
-        field.Caption = "Field Transfer Desk";
+        field.Caption = "Field Transfer";
         field.Prepared = "FP";
         field.List = "FL";
         field.Final = "FT";
         field.ListProcedure = "DCT_ORDERS";
+        field.TabCaptions = {"Field Transfers", "Edit Ticket", "Edit Products", "", "Field Tranfers", "Reprint F/T's", ""};
         field.Msds = false;
-        field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Ticket?", "F"}};
+        field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Field Transfer Ticket?", "F"}};
         t[field.ClassName] = field;
 
         TDeskVariant truck;
@@ -628,7 +629,7 @@ void TDeskFrame::BtPostClick()
             if (ThinOrders.Active()) ThinOrders.ReopenKeepPosition();
         } catch (const std::exception&) {
         }
-        if (tab == Tab_Ticket) {
+        if (tab == Tab_Ticket && ReopenEditorAfterFailedPost()) {
             ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
             GoToTab(Tab_Orders);
             OpenTicketFromList();

@@ -181,6 +181,9 @@ protected:
     virtual void OpenTicketFromList() {}
     /// Called once the reprint menu's common and variant entries are built.
     virtual void ReprintMenuBuilt() {}
+    /// Whether a Save the server refused on the editor opens the ticket again from the
+    /// list (true) or leaves the user on the reopened list.
+    virtual bool ReopenEditorAfterFailedPost() const { return true; }
 
     /// Builds a grid with the column list given as "FIELD\twidth\tTitle" lines.
     TwwDBGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& columns);
