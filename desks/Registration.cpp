@@ -3,9 +3,12 @@
 #include "app/FormRegistry.h"
 #include "desks/common/DeskFrame.h"
 #include "desks/delivery/OrderDesk.h"
+#include "desks/delivery/TruckTicket.h"
 
 void RegisterDeskLayer()
 {
     for (const char* code : {"DP", "DL", "DT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateOrderDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("DT")}, QStringLiteral("DT"));
+    for (const char* code : {"TP", "TT", "TL"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTruckTicket(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
 }
