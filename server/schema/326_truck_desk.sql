@@ -2,6 +2,19 @@
 
 SET TERM ^ ;
 
+-- A truck or van ticket the server makes for a stock ticket gets a prepared ticket's id
+-- and number 0, as one made at the desk: the lists show it and the desk opens it, and
+-- its final number comes from the warehouse's counter when it prints.
+CREATE OR ALTER TRIGGER TICKETS_BI_SERVICE_ID FOR TICKETS ACTIVE BEFORE INSERT POSITION 6
+AS
+BEGIN
+  IF (NEW.TICKET_TYPE IN ('TP', 'VP') AND COALESCE(TRIM(NEW.TICKET_ID), '') = '') THEN
+  BEGIN
+    NEW.TICKET_ID = 'ORDER ' || NEXT VALUE FOR PREPARED_TICKETNO_GEN;
+    NEW.TICKET_NO = COALESCE(NEW.TICKET_NO, 0);
+  END
+END^
+
 -- Truck tickets (TP, TT), or with 'EXISTS' the posted stock tickets of the warehouse
 -- that no truck ticket references yet.
 CREATE OR ALTER PROCEDURE DTT_ORDERS (P_HOUSE_UNIQUENUM INTEGER, P_TICKET_TYPE VARCHAR(10),
