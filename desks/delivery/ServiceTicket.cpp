@@ -5,6 +5,20 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The desk's own writes reach the fields kept from typing.
+void Put(TDataSet& ds, const char* name, const QVariant& value)
+{
+    TField* f = ds.FieldByName(QLatin1String(name));
+    const bool was = f->ReadOnly;
+    f->ReadOnly = false;
+    f->SetAsVariant(value);
+    f->ReadOnly = was;
+}
+
+}  // namespace
+
 namespace ServiceTicket {
 
 bool IsTax(const QString& billingMethod) { return billingMethod.trimmed().compare("TAX", Qt::CaseInsensitive) == 0; }
@@ -27,7 +41,8 @@ TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice)
     TServiceTotals t;
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TServiceLine& l) { return l.ServUniqueNum <= 0; }),
                 lines.end());
-    t.IncompletePricing = lines.empty();
+    // Without a service the ticket is not complete, whatever taxes it holds.
+    t.IncompletePricing = std::none_of(lines.begin(), lines.end(), [](const TServiceLine& l) { return !IsTax(l.BillingMethod); });
     // Services before taxes, each group in its sort order: a tax's base is every service.
     std::stable_sort(lines.begin(), lines.end(), [](const TServiceLine& a, const TServiceLine& b) {
         const bool ta = IsTax(a.BillingMethod), tb = IsTax(b.BillingMethod);
@@ -147,6 +162,7 @@ TServiceTicketTables::TServiceTicketTables()
                                 "Serv_UniqueNum,3,0",      "Serv_Qty,6,0",    "Billing_Method,1,20",
                                 "Serv_Total,7,0",          "Veh_UniqueNum,3,0", "Serv_Type,1,1",
                                 "Dest_House_UniqueNum,3,0", "Serv_Price_Previous,7,0", "Sort_Order,3,0"};
+    RxTickets.FreeRecordsOnClose = RxTicketItems.FreeRecordsOnClose = true;
     DSRxTickets.SetDataSet(&RxTickets);
     DSRxTicketItems.SetDataSet(&RxTicketItems);
     auto changed = [this](TDataSource*, TField* f) {
@@ -208,9 +224,9 @@ void TServiceTicketTables::StoreLines(const std::vector<TServiceLine>& lines)
                                  RxTicketItems.FieldByName("Serv_Qty")->AsFloat() != l.Qty;
             if (differs) {
                 RxTicketItems.Edit();
-                RxTicketItems.FieldByName("Serv_Price")->SetAsFloat(l.Price);
-                RxTicketItems.FieldByName("Serv_Qty")->SetAsFloat(l.Qty);
-                RxTicketItems.FieldByName("Serv_Total")->SetAsFloat(l.Total);
+                Put(RxTicketItems, "Serv_Price", l.Price);
+                Put(RxTicketItems, "Serv_Qty", l.Qty);
+                Put(RxTicketItems, "Serv_Total", l.Total);
                 RxTicketItems.Post();
             }
             break;
@@ -226,18 +242,18 @@ void TServiceTicketTables::AddLine(int houseUniqueNum, int servUniqueNum, const 
 {
     if (!RxTicketItems.Active()) RxTicketItems.Open();
     RxTicketItems.Append();
-    RxTicketItems.FieldByName("Serv_Name")->SetAsString(name);
-    RxTicketItems.FieldByName("Serv_Price")->SetAsFloat(price);
-    RxTicketItems.FieldByName("Serv_Type")->SetAsString(servType);
-    RxTicketItems.FieldByName("Serv_Price_Previous")->SetAsFloat(price);
-    RxTicketItems.FieldByName("Billing_Method")->SetAsString(billingMethod);
-    RxTicketItems.FieldByName("House_UniqueNum")->SetAsInteger(houseUniqueNum);
-    RxTicketItems.FieldByName("Serv_UniqueNum")->SetAsInteger(servUniqueNum);
+    Put(RxTicketItems, "Serv_Name", name);
+    Put(RxTicketItems, "Serv_Price", price);
+    Put(RxTicketItems, "Serv_Type", servType);
+    Put(RxTicketItems, "Serv_Price_Previous", price);
+    Put(RxTicketItems, "Billing_Method", billingMethod);
+    Put(RxTicketItems, "House_UniqueNum", houseUniqueNum);
+    Put(RxTicketItems, "Serv_UniqueNum", servUniqueNum);
     const bool tax = ServiceTicket::IsTax(billingMethod);
-    RxTicketItems.FieldByName("Serv_Qty")->SetAsFloat(tax ? 1.0 : qty);
-    RxTicketItems.FieldByName("Serv_Total")->SetAsFloat((tax ? 1.0 : qty) * price);
+    Put(RxTicketItems, "Serv_Qty", tax ? 1.0 : qty);
+    Put(RxTicketItems, "Serv_Total", (tax ? 1.0 : qty) * price);
     ++SortCounter;
-    RxTicketItems.FieldByName("Sort_Order")->SetAsInteger(SortCounter + (tax ? 1000 : 0));
+    Put(RxTicketItems, "Sort_Order", SortCounter + (tax ? 1000 : 0));
     RxTicketItems.Post();
 }
 

@@ -61,7 +61,7 @@ bool IsPriceOverride(const QString& billingMethod);
 /// Prices the lines in place: services first (in their sort order), each back at its
 /// starting price unless it overrides it, then every tax on the sum of all service
 /// totals (taxes never compound, whatever the sort numbers say); a service totalling 0
-/// makes the ticket incomplete and its taxes 0.  Lines without a service key are
+/// (or no service at all) makes the ticket incomplete and its taxes 0.  Lines without a service key are
 /// removed.  With reprice false the totals are only summed as they stand.  A total
 /// that does not fit the fixed point raises EQvnError.
 TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice);

@@ -119,6 +119,7 @@ TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTi
     ThinRestoreTicketItems.SetOrderBy(QStringLiteral("TICKET_ENTRYNO"));
     setup(ThinNewTTPost, "ThinNewTTPost", "SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',-1)");
     ThinOrders.BeforePost = [this](TDataSet*) { ThinOrdersBeforePost(); };
+    PrintLines.FreeRecordsOnClose = true;
     FDesignedListSQL = ThinOrders.SQL().join(QLatin1Char('\n'));
 
     BuildLists();

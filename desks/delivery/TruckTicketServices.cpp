@@ -223,6 +223,9 @@ void TFTruckTicket::EqtyKeyPress()
         ~TAtEnd()
         {
             D->Eqty->SetFloatValue(0);
+            // An empty lookup is the whole list again, for the next pick and the tax toggle.
+            D->ServiceLookupPattern.clear();
+            D->FLastServicesText.clear();
             D->SetServiceLookupQuiet(QString());
             SafeSetFocus(D->ELookUpServices);
         }
