@@ -5,6 +5,7 @@
 #include "desks/delivery/CreditDesk.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
+#include "desks/delivery/TruckTicket.h"
 
 void RegisterDeskLayer()
 {
@@ -14,4 +15,6 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("CT")}, QStringLiteral("CT"));
     for (const char* code : {"FP", "FL", "FT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateFieldTransferDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("FT")}, QStringLiteral("FT"));
+    for (const char* code : {"TP", "TT", "TL"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTruckTicket(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
 }
