@@ -7,6 +7,9 @@
 
 #include "desks/stock/ReceiveDesk.h"
 #include "masterdata/Customers.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
@@ -321,4 +324,218 @@ TEST_F(ReceiveDeskTest, AnInTransitReceiptMovesNothingUntilItIsReceivedAsChecked
     auto after = Stock();
     EXPECT_DOUBLE_EQ(after[100].first, before.at(100).first + 8);
     EXPECT_DOUBLE_EQ(after[102].first, before.at(102).first + 4);
+}
+
+// The menu's three receive buttons open the receive desk on their stage's tab.
+TEST_F(ReceiveDeskTest, TheMenusReceiveButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    struct StageButton {
+        TColorSpeedButton* Button;
+        const char* Tab;
+    };
+    for (const StageButton b : {StageButton{menu->BtMRPL, "Tab_Orders"}, StageButton{menu->BtMRDT, "Tab_DT"},
+                                StageButton{menu->BtMRREP, "Tab_Reprint"}}) {
+        QString tab;
+        auto close = WhenModal<TFReceiveDesk>([&tab](TFReceiveDesk& desk) {
+            tab = desk.PageControl->ActivePage()->objectName();
+            Shot(&desk, "receive-from-menu-" + tab);
+            desk.close();
+        });
+        b.Button->Click();
+        EXPECT_EQ(tab, b.Tab) << b.Button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// What a clerk may type or meet that must not make a line, a ticket or an error: each
+// case leaves the receipt as the server holds it.
+TEST_F(ReceiveDeskTest, BadInputMakesNoLineAndNoTicket)
+{
+    // A warehouse without trucks: the truck choice is hidden, its list holds the empty choice.
+    ExecSQLAndCommit("UPDATE VEHICLES SET HOUSE_UNIQUENUM = 2 WHERE HOUSE_UNIQUENUM = 1 AND COALESCE(VEH_TYPE, 'T') = 'T'");
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 3", "PO 3");
+    ASSERT_GT(key, 0);
+    desk->GoToTab(desk->Tab_Ticket);
+    EXPECT_FALSE(desk->PTruck->isVisible()) << "Nisku has no trucks now";
+    EXPECT_EQ(desk->DBLookupTruck->count(), 1) << "only the empty first choice";
+    EXPECT_EQ(desk->DBLookupTruck->itemText(0), "");
+    desk->GoToTab(desk->Tab_Products);
+    const auto lines = [&] {
+        return Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt();
+    };
+    const int had = lines();
+    const struct {
+        const char* product;
+        const char* qty;
+        bool message;
+    } cases[] = {
+        {"LIME", "-5", false},                      // discarded, 0 shown
+        {"LIME", "99999999999999999", true},        // weight leaves the fixed-point range
+        {"", "5", false},                           // Enter with an empty lookup
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.qty);
+        const size_t boxes = Boxes->Calls().size();
+        if (*c.product) {
+            Session->LookupRequested = true;
+            desk->ELookUpInventory->SetLookupText(c.product);
+            ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", c.product, {}));
+            desk->DBGridInventoryDblClick();
+        } else {
+            desk->SetLookupTextQuiet(QString());
+        }
+        desk->Eqty->setText(c.qty);
+        desk->EqtyKeyPress();
+        EXPECT_EQ(lines(), had) << "no line";
+        EXPECT_EQ(Boxes->Calls().size() > boxes, c.message) << BoxTexts().join(" / ").toStdString();
+        if (QString(c.qty).startsWith('-')) EXPECT_EQ(desk->Eqty->FloatValue(), 0.0);
+    }
+    // A line without a product key goes at the next weight pass; a negative quantity is 0.
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+                         .arg(key));
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = -3 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'")
+                         .arg(key));
+    desk->OpenTicketLines();
+    desk->GetTotalWeight();
+    EXPECT_EQ(lines(), had - 1);
+    EXPECT_EQ(Scalar(QString("SELECT CAST(DEBITQUANTITY AS INTEGER) || ' ' || CAST(DEBITALLOCATED AS INTEGER) || ' ' || "
+                             "CAST(WEIGHT AS INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'")
+                         .arg(key)),
+              "0 0 0");
+    EXPECT_EQ(desk->DeskTotalWeight.Count(), 1000000) << "4 x 25 kg of caustic soda";
+
+    // A blank identification is neither opened nor stored.
+    desk->GoToTab(desk->Tab_Orders);
+    const int tickets = Scalar("SELECT COUNT(*) FROM TICKETS").toInt();
+    desk->BtInsertClick();
+    desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString("   ");
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    desk->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS").toInt(), tickets);
+
+    // A ticket another client holds shows the holder and opens no editor.
+    desk->BtRefreshDeliveryPrepClick();
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(key)), "");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->text().contains("CLERK")) << desk->StaticInUseByUser->text().toStdString();
+}
+
+// New rows always take a fresh key, even after a ticket was opened; a mud company picker
+// closed without a choice makes nothing and says nothing, whatever row it stood on.
+TEST_F(ReceiveDeskTest, NewRowsTakeFreshKeysAndAClosedPickerMakesNothing)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int first = MakeReceipt(desk, "PO TEST 4", "PO 4");
+    ASSERT_GT(first, 0);
+    desk->GoToTab(desk->Tab_Orders);
+    desk->BtInsertClick();
+    desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString("PO TEST 5");
+    desk->BtPostClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_ID", "PO TEST 5", {}));
+    const int second = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first) << "a fresh key, not the ticket opened before";
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(first)), "PO TEST 4");
+
+    // An in-active mud company under the picker's cursor, the picker closed.
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = 11");
+    const size_t boxes = Boxes->Calls().size();
+    auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+        DM->ThinMudCompanies.Locate("MUD_UNIQUENUM", 11, {});
+        p.close();
+    });
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(Boxes->Calls().size(), boxes) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = %1 AND MUD_UNIQUENUM > 0").arg(second)), "0");
+}
+
+// A receipt with a line of no quantity is refused before anything is numbered or posted;
+// once corrected it posts with one number.  A cancelled print dialog after posting, a
+// second print and the print queue post nothing more.
+TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const auto before = Stock();
+    const int numbered = Numbered();
+    const int key = MakeReceipt(desk, "PO TEST 6", "PO 6");
+    ASSERT_GT(key, 0);
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+                         .arg(key));
+    desk->OpenTicketLines();
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("refused.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(BoxTexts().contains("Cannot post Zero Qty Products\rlike: BARITE\r\rEither Correct the Product Qty or "
+                                    "Delete the Product"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("Failed to Post and Print\r\rCorrect and try again")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(TicketRow(key), "MP F F PO TEST 6 0") << "not posted, not numbered";
+    EXPECT_EQ(Numbered(), numbered);
+    EXPECT_EQ(Stock(), before);
+    EXPECT_FALSE(QFile::exists(Dir.filePath("refused.pdf")));
+
+    // Corrected; the print dialog cancelled after the preview posted.
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 10 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+                         .arg(key));
+    desk = Open("MP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    Dialog(QString());
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "MR T") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Numbered(), numbered + 1);
+    const auto posted = Stock();
+    EXPECT_DOUBLE_EQ(posted.at(100).first, before.at(100).first + 10);
+    const QString row = TicketRow(key);
+
+    // Printed again from the reprint tab, then from the print queue.
+    desk = Open("MR");
+    ASSERT_TRUE(desk);
+    Session->LookupRequested = true;
+    desk->ELookUpReprint->SetLookupText(row.section(' ', 3, 3));
+    Dialog(Dir.filePath("reprint.pdf"));
+    PressPrint(desk->ppDTReport);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(Dir.filePath("reprint.pdf")) || QFileInfo::exists(Session->LastReportFileName));
+    Session->PrintQueueTicketUniqueNum = key;
+    PressPrint(desk->ppDTReport);
+    Dialog(Dir.filePath("queue.pdf"));
+    EXPECT_TRUE(desk->PrintQueue(nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    // Printing marks it printed; its type, number and id stay.
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1) + " " + TicketRow(key).section(' ', 3), row.section(' ', 0, 1) + " " + row.section(' ', 3));
+    EXPECT_EQ(TicketRow(key).section(' ', 2, 2), "T");
+    EXPECT_EQ(Numbered(), numbered + 1);
+    EXPECT_EQ(Stock(), posted);
 }
