@@ -405,7 +405,7 @@ void TDeskFrame::BuildReprintMenu()
         add("-", nullptr);
         add("Update Posted Date", [this] { UpdateDatePostedClick(); });
         if (FVariant.DeliveryDate) {
-            TMenuItem* item = add("Update Posted Delivery Date", nullptr);
+            TMenuItem* item = add(FVariant.IssueDateCaption, nullptr);
             item->OnClick = [this](TMenuItem* sender) { UpdateIssueDateClick(sender); };
         }
     }
@@ -531,7 +531,7 @@ void TDeskFrame::PageControlChange()
         DBGridJobs->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : DeliveryPopupMenu);
     } else if (tab && tab == Tab_Reprint) {
         SetToolbar(false, true, false, false, false);
-        BtPrint->SetCaption(QStringLiteral("Re-Print D/T"));
+        BtPrint->SetCaption(FVariant.ReprintCaption);
         ShowOnlyTabs({Tab_Reprint});
         BtShowLSDInfo->setVisible(HasRight(urSubAdmin));
         BtShowLSDInfo->SetDown(false);
@@ -577,7 +577,7 @@ void TDeskFrame::BtDeleteClick()
         const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
         const QString type = FieldText(ThinOrders, "TICKET_TYPE");
         if (ShowMessageBox("Delete Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + "for " +
-                               FieldText(ThinOrders, "MUD_NAME") + " ?",
+                               FieldText(ThinOrders, FVariant.CounterpartField) + " ?",
                            mtConfirmation, mbYes | mbNo) != mrYes)
             return;
         if (key) {

@@ -59,6 +59,12 @@ struct TDeskVariant {
     bool DeliveryDate = false;
     /// The list procedure takes no mud-name and printed patterns (the truck and van lists).
     bool ServiceList = false;
+    /// The Print button's caption on the reprint tab.
+    QString ReprintCaption = QStringLiteral("Re-Print D/T");
+    /// The list column the delete question names the ticket's counterpart by.
+    QString CounterpartField = QStringLiteral("MUD_NAME");
+    /// The reprint menu's entry that corrects the posted ticket's issue date.
+    QString IssueDateCaption = QStringLiteral("Update Posted Delivery Date");
 };
 
 /// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",
