@@ -550,7 +550,7 @@ void TTextFileExport::DoExportFile()
         data.DisableControls();
         for (data.First(); !data.Eof(); data.Next()) {
             ExportListBar->setValue(++written);
-            ProcessEvents();
+            ProcessEvents(written == 1);
             // The menu's close aborted the file between two records.
             if (!self || !w.ExportInProgress) break;
             line.clear();
@@ -585,7 +585,7 @@ void TTextFileExport::DoExportFile()
 bool TTextFileExport::AbortExportingFiles(bool fromMenuClose)
 {
     TOutputFileWriter& w = OutputFileWriter();
-    if (FWaiting && fromMenuClose) {
+    if (FWaiting && fromMenuClose && !w.ExportInProgress) {
         // Closing the menu while the columns are chosen ends the choice: nothing is written.
         BtColumnsAbortClick();
         return true;

@@ -1,0 +1,385 @@
+// The text-file exports: the writer's bytes and failures, the layouts against golden files
+// written by hand from the layout rules, and the menu's exports on the demo database.
+
+#include "ExportsFixture.h"
+
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "exports/OutputFileWriter.h"
+#include "exports/TextFileExport.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray Golden(const char* name) { return ReadAll(QStringLiteral(QVN_EXPORTS_GOLDEN "/") + QLatin1String(name)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The writer
+
+TEST(OutputFileWriter, TextLeavesInWindows1252)
+{
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("ABC 123"), "ABC 123"},
+        {QStringLiteral("caf\u00e9"), "caf\xe9"},
+        {QStringLiteral("\u20ac5"), "\x80" "5"},
+        {QStringLiteral("\u201cq\u201d \u2013 \u0160"), "\x93q\x94 \x96 \x8a"},
+        {QStringLiteral("\u03a9"), "?"},
+        {QString::fromUtf8("\xf0\x9f\x98\x80!"), "?!"},
+        {QStringLiteral("\u0081"), "?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.bytes, ToWindows1252(c.text)) << c.text.toStdString();
+}
+
+TEST(OutputFileWriter, FileHoldsExactlyItsTextAndReplacesTheOldOneOnlyWhenClosed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    TOutputFileWriter w;
+    w.OutputFileName = path;
+    w.MyOpenFile(path);
+    w.MyCloseFile();
+    EXPECT_EQ(QByteArray(), ReadAll(path));
+
+    w.MyOpenFile(path);
+    w.MyWrite(QStringLiteral("A"));
+    w.MyWrite(QString());
+    w.MyWriteLn();
+    w.MyCloseFile();
+    EXPECT_EQ(QByteArray("A\r\n"), ReadAll(path));
+
+    // A discarded file leaves the earlier one as it was, and no part file.
+    w.MyOpenFile(path);
+    w.MyWriteLn(QStringLiteral("NEW"));
+    w.DiscardFile();
+    EXPECT_EQ(QByteArray("A\r\n"), ReadAll(path));
+    EXPECT_EQ(QStringList{QStringLiteral("out.txt")}, QDir(dir.path()).entryList(QDir::Files));
+
+    // Larger than any buffer: 12 MB written in pieces arrive whole.
+    w.MyOpenFile(path);
+    const QString line(999, QLatin1Char('x'));
+    for (int i = 0; i < 12000; ++i) w.MyWriteLn(line);
+    w.MyCloseFile();
+    EXPECT_EQ(12000LL * 1001, QFileInfo(path).size());
+}
+
+TEST(OutputFileWriter, AFileThatCannotBeCreatedIsReportedWithItsReason)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("gone/out.txt")), dir.filePath(QStringLiteral("plain/out.txt"))}) {
+        TOutputFileWriter w;
+        w.OutputFileName = path;
+        try {
+            w.MyOpenFile(path);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const EOutputFileError& e) {
+            const QString message = QString::fromStdString(e.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file ") + path)) << message.toStdString();
+            EXPECT_GT(message.section(QLatin1Char('\r'), 1).size(), 3) << "no reason: " << message.toStdString();
+        }
+        EXPECT_FALSE(w.IsOpen());
+    }
+}
+
+TEST(OutputFileWriter, AWriteFailingMidFileLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("OLD");
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit makes the write fail with EFBIG instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TOutputFileWriter w;
+        w.OutputFileName = path;
+        int code = 3;
+        try {
+            w.MyOpenFile(path);
+            const QString line(99, QLatin1Char('y'));
+            for (int i = 0; i < 100000; ++i) w.MyWriteLn(line);
+            w.MyCloseFile();
+        } catch (const EOutputFileError& e) {
+            code = QString::fromStdString(e.what()).startsWith(QStringLiteral("Cannot write file ")) ? 0 : 4;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(QByteArray("OLD"), ReadAll(path));
+    EXPECT_EQ(QStringList{QStringLiteral("big.txt")}, QDir(dir.path()).entryList(QDir::Files));
+}
+
+// ---------------------------------------------------------------------------------------
+// The engine on the menu
+
+class TextFileTest : public ExportsFixture {
+protected:
+    void SetUp() override
+    {
+        ExportsFixture::SetUp();
+        TextExportClock() = [] { return QDateTime(QDate(2011, 3, 31), QTime(14, 5, 9)); };
+        TextSaveDialog() = [this](const TTextSaveRequest& r) {
+            TextAsked << r;
+            return TextAnswers.isEmpty() ? QString() : TextAnswers.takeFirst();
+        };
+        OpenListedFile() = [this](const QString& f) { Opened << f; };
+    }
+    void TearDown() override
+    {
+        ColumnsChooserHook() = nullptr;
+        TextSaveDialog() = nullptr;
+        ExportsFixture::TearDown();
+    }
+
+    /// The layout fixture: a null of each type, a negative float, a date-time at midnight
+    /// and one with a time, "!" at both ends, a text longer than its export width, an integer.
+    void MakeFixture(const QString& name)
+    {
+        Data.Name = name;
+        Data.FastFields = {QStringLiteral("NAME,1,8"),  QStringLiteral("COUNT,3,0"),  QStringLiteral("AMOUNT,6,0"),
+                           QStringLiteral("DAY,9,0"),   QStringLiteral("STAMP,11,0"), QStringLiteral("NOTE,1,12")};
+        Data.Open();
+        Data.AppendRecord({QStringLiteral("!BAR!ITE!"), 42, -1.5, QDate(2011, 3, 31), QDateTime(QDate(2011, 3, 31), QTime(0, 0)),
+                           QStringLiteral("ABCDEFGHIJ")});
+        Data.AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        Data.AppendRecord({QStringLiteral("A|B\tC\r\nD"), -7, 1234567.891, QDate(2011, 3, 1),
+                           QDateTime(QDate(2011, 3, 31), QTime(14, 5)), QStringLiteral("\u00e9\u20ac\u03a9")});
+    }
+
+    /// Writes the fixture through the engine as a run of the kind would, into file.
+    QByteArray Export(const QString& file, bool fixed, bool navision, bool ax, bool delimitedOnly = false)
+    {
+        WriteRegistryString(QStringLiteral("FixedLengthExport"), fixed ? QStringLiteral("T") : QStringLiteral("F"));
+        TTextFileExport& e = TTextFileExport::Of(&Menu());
+        e.BeginRun(false);
+        e.NavisionExportRun = navision;
+        e.AxExportRun = ax;
+        e.DelimitedOnly = delimitedOnly;
+        e.NavisionTicketKind = e.AxTicketKind = QStringLiteral("DT");
+        e.ExportTimeStamp = TextExportClock()();
+        e.ReportStartDate = QDate(2011, 3, 1);
+        e.ReportEndDate = QDate(2011, 3, 31);
+        ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+        const QString path = Dir.filePath(file);
+        EXPECT_TRUE(e.OpenOutput(path));
+        e.ExportDataSet = &Data;
+        e.ExportDataSetName = Data.Name;
+        e.DoExportColumns();
+        e.NavisionExportRun = e.AxExportRun = e.DelimitedOnly = false;
+        return ReadAll(path);
+    }
+
+    TThinDataSet Data;
+    QList<TTextSaveRequest> TextAsked;
+    QStringList TextAnswers;
+};
+
+TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    MakeFixture(QStringLiteral("ThinFixture"));
+    // NOTE exported shorter than its column; the accounting files always write it whole.
+    WriteRegistryString(QStringLiteral("Reports_ThinFixture_NOTE_W"), QStringLiteral("5"));
+    const struct {
+        const char* golden;
+        bool fixed, navision, ax, delimitedOnly;
+    } cases[] = {
+        {"monthly_fixed.txt", true, false, false, false},  {"monthly_tab.txt", false, false, false, false},
+        {"navision_fixed.txt", true, true, false, false},  {"navision_bar.txt", false, true, false, false},
+        {"navision_bar.txt", true, true, false, true},     {"ax_bar.txt", true, false, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QByteArray got = Export(QStringLiteral("f%1.txt").arg(++n), c.fixed, c.navision, c.ax, c.delimitedOnly);
+        EXPECT_EQ(Golden(c.golden).toStdString(), got.toStdString()) << c.golden << " case " << n;
+    }
+    // Each file is listed by its quoted path, and a click on that line opens the whole path.
+    const QStringList lines = LogLines();
+    EXPECT_EQ(QStringLiteral("Created Report File \"") + Dir.filePath(QStringLiteral("f6.txt")) + QLatin1Char('"'),
+              lines.value(lines.size() - 3));
+    EXPECT_EQ(QStringLiteral("Containing 3 Records"), lines.value(lines.size() - 2));
+    Menu().ExportListBox->setCurrentRow(lines.size() - 3);
+    TTextFileExport::Of(&Menu()).ExportListBoxClick();
+    Menu().ExportListBox->setCurrentRow(lines.size() - 2);
+    TTextFileExport::Of(&Menu()).ExportListBoxClick();
+    EXPECT_EQ(QStringList{Dir.filePath(QStringLiteral("f6.txt"))}, Opened);
+}
+
+TEST_F(TextFileTest, OneColumnFileHasNoHeaderAndShowsNoChooser)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinRigExport");
+    Data.FastFields = {QStringLiteral("DATA,1,255")};
+    Data.Open();
+    Data.AppendRecord({QStringLiteral("RIG 7 LSD 01-02-003-04W5 NORTH")});
+    Data.AppendRecord({QStringLiteral("!X!Y!")});
+    bool asked = false;
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(false);
+    ColumnsChooserHook() = [&] { asked = true; e.BtDoExportFileClick(); };
+    const QString path = Dir.filePath(QStringLiteral("rig.txt"));
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Golden("rig.txt"), ReadAll(path));
+}
+
+TEST_F(TextFileTest, ChosenColumnsAndWidthsAreKeptAndBadWidthsWriteTheFullColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    MakeFixture(QStringLiteral("ThinWidths"));
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    // The last column unticked: a data line then ends with the delimiter, the header without it.
+    e.BeginRun(false);
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    ColumnsChooserHook() = [&e] {
+        EXPECT_TRUE(e.Menu()->Tab_Columns->TabVisible());
+        TThinDataSet& c = e.ThinDBExportColumns;
+        ASSERT_TRUE(c.Locate(QStringLiteral("COLUMN_NAME"), QStringLiteral("NOTE"), {}));
+        c.Edit();
+        c.FieldByName(QStringLiteral("EXPORT"))->SetAsString(QStringLiteral("F"));
+        c.Post();
+        ASSERT_TRUE(c.Locate(QStringLiteral("COLUMN_NAME"), QStringLiteral("NAME"), {}));
+        c.Edit();
+        c.FieldByName(QStringLiteral("EXPORT_WIDTH"))->SetAsInteger(3);
+        c.Post();
+        e.BtDoExportFileClick();
+    };
+    const QString path = Dir.filePath(QStringLiteral("cols.txt"));
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_EQ(QByteArray("NAME\tCOUNT\tAMOUNT\tDAY\tSTAMP\t\r\n"
+                         "BAR\t42\t   -1.500\t03/31/11\t03/31/11\t\r\n"
+                         " \t \t \t \t \t\r\n"
+                         "A|B\t-7\t1234567.891\t03/01/11\t03/31/11 14:05\t\r\n"),
+              ReadAll(path));
+    EXPECT_EQ(QStringLiteral("F"), ReadRegistryString(QStringLiteral("Reports_ThinWidths_NOTE")));
+    EXPECT_EQ(QStringLiteral("3"), ReadRegistryString(QStringLiteral("Reports_ThinWidths_NAME_W")));
+
+    // A stored width out of range or not a number writes the full column width.
+    for (const char* stored : {"0", "-5", "9999", "abc"}) {
+        WriteRegistryString(QStringLiteral("Reports_ThinWidths_NAME_W"), QLatin1String(stored));
+        e.BeginRun(false);
+        ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+        ASSERT_TRUE(e.OpenOutput(path));
+        e.DoExportColumns();
+        EXPECT_TRUE(ReadAll(path).contains("\r\nBAR!ITE\t42\t")) << stored;
+        EXPECT_EQ(QStringLiteral("8"), ReadRegistryString(QStringLiteral("Reports_ThinWidths_NAME_W"))) << stored;
+    }
+}
+
+TEST_F(TextFileTest, UnsupportedTypeAndAbortLeaveNoFileAndNoLockedTickets)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    const QString path = Dir.filePath(QStringLiteral("memo.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("EARLIER");
+    }
+    Data.Name = QStringLiteral("ThinMemo");
+    Data.FastFields = {QStringLiteral("TICKET_ID,1,12"), QStringLiteral("NOTES,16,0")};
+    Data.Open();
+    Data.AppendRecord({QStringLiteral("DT-1"), QStringLiteral("long")});
+    TMessageBoxRecorder boxes;
+    e.BeginRun(false);
+    ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    ASSERT_FALSE(boxes.Calls().empty());
+    EXPECT_EQ(QStringLiteral("NOTES Type 16 not supported"), boxes.Calls().front().Text);
+    EXPECT_EQ(QByteArray("EARLIER"), ReadAll(path));
+    EXPECT_FALSE(e.LastFileWritten);
+    EXPECT_FALSE(LogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Created Report File")));
+    EXPECT_TRUE(e.DBExportColumns->isEnabled());
+
+    // "Abort Report Creation" on the chooser: nothing is written, the earlier file stays.
+    MakeFixture(QStringLiteral("ThinAbort"));
+    e.BeginRun(false);
+    ColumnsChooserHook() = [&e] { e.BtColumnsAbortClick(); };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_EQ(QByteArray("EARLIER"), ReadAll(path));
+    EXPECT_FALSE(OutputFileWriter().IsOpen());
+    EXPECT_EQ(QStringList{QStringLiteral("memo.txt")}, QDir(Dir.path()).entryList(QDir::Files));
+}
+
+TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinMany");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
+    Data.Open();
+    for (int i = 0; i < 3000; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(true);
+    ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (1)"));
+    TMessageBoxRecorder boxes;
+    const QString path = Dir.filePath(QStringLiteral("many.txt"));
+    // The close click lands while the records are written; a second "Export File" click then does nothing.
+    int clicks = 0;
+    ColumnsChooserHook() = [&] {
+        QTimer::singleShot(0, &Menu(), [&] {
+            ++clicks;
+            e.BtDoExportFileClick();
+            Menu().BtCloseClick();
+        });
+        e.BtDoExportFileClick();
+    };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_EQ(1, clicks);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QStringList(), QDir(Dir.path()).entryList(QDir::Files));
+    bool told = false;
+    for (const auto& c : boxes.Calls()) told |= c.Text == QStringLiteral("Aborted Export to File ") + path;
+    EXPECT_TRUE(told);
+    TThinClientDataSet count;
+    count.SetThinClientSocket(Socket.get());
+    count.SetSQLText(QStringLiteral("SELECT CAST(COUNT(*) AS INTEGER)  NOTICKETS FROM PROCESS_LOCKED_TICKETS"));
+    ASSERT_TRUE(ThinOpen(&count, {}));
+    EXPECT_EQ(0, count.FieldByName(QStringLiteral("NOTICKETS"))->AsInteger());
+}
