@@ -119,8 +119,7 @@ void BtMonthlyProductReportOfAllProductsToFileClick(TFWarehousesMenu* m, QObject
     e.ReportEndDate = m->ReportEndDate;
     const QString start = UsDateText(e.ReportStartDate), end = UsDateText(e.ReportEndDate);
     const QString mudName = s.CurrentMudName;
-    const QVariantList params = {QStringLiteral("%%"), s.UserUniqueNum, house, s.CurrentMudUniqueNum, e.ReportStartDate,
-                                 e.ReportEndDate};
+    const QVariantList params = {QStringLiteral("%%"), s.UserUniqueNum, house, s.CurrentMudUniqueNum, start, end};
 
     if (!e.NavisionExportRun && !e.AxExportRun) {
         const QString name = e.AllTicketsRun ? QStringLiteral("ThinMonthlyAllTickets") : QStringLiteral("ThinMonthly");
@@ -265,7 +264,7 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
     if (!all) list << qMakePair(s.CurrentHouseUniqueNum, s.CurrentHouseName);
     bool written = false;
     for (const auto& [house, houseName] : list) {
-        if (!ThinOpen(data.get(), {house, s.CurrentMudUniqueNum, 1, TFWarehousesMenu::ShowZeroValue, 0, m->ReportEndDate,
+        if (!ThinOpen(data.get(), {house, s.CurrentMudUniqueNum, 1, TFWarehousesMenu::ShowZeroValue, 0, UsDateText(m->ReportEndDate),
                                    s.UserUniqueNum})) {
             if (!all) {
                 ShowMessageBox(QStringLiteral("No products found"), mtInformation, mbOK);
@@ -399,7 +398,7 @@ void RegisterTextFileExports()
             sql += QStringLiteral(", WAREID%1, STATUS%1, HOUSE_NAME%1, CITY%1, PROVINCE%1, INVENTA%1, INVENTB%1, INVENTC%1").arg(n);
         f.SQL = sql + QStringLiteral(" FROM WAREMUDSTOCK_IFGROUPS_NEW (:MUD_UNIQUENUM, :GROUPS, :CZ, :CP, :STARTDATE, "
                                      ":ENDDATE, :DANGEROUSGOODSREPORT)");
-        f.Values = {s.CurrentMudUniqueNum, 0, 0, 0, m->ReportStartDate, m->ReportEndDate, QStringLiteral("%")};
+        f.Values = {s.CurrentMudUniqueNum, 0, 0, 0, UsDateText(m->ReportStartDate), UsDateText(m->ReportEndDate), QStringLiteral("%")};
         f.FileName = QStringLiteral("AllWarehousesShort") + Ymd(Today());
         f.Title = s.CurrentMudName + QStringLiteral(" Product Inventory All Warehouses");
         f.FolderSetting = QStringLiteral("AllWareHouseReportShort");
@@ -417,7 +416,7 @@ void RegisterTextFileExports()
                                    "TOTALPRICE FROM ") +
                     (van ? QStringLiteral("VT") : QStringLiteral("TT")) +
                     QStringLiteral("TICKETPRINTITEMSTOFILE(:P_HOUSE_UNIQUENUM, :P_START_DATE, :P_END_DATE)");
-            f.Values = {s.CurrentHouseUniqueNum, m->ReportWHStartDate, m->ReportWHEndDate};
+            f.Values = {s.CurrentHouseUniqueNum, UsDateText(m->ReportWHStartDate), UsDateText(m->ReportWHEndDate)};
             f.FileName = s.CurrentHouseName + QLatin1Char(' ') + Ymd(m->ReportWHStartDate) + QStringLiteral(" to ") + Ymd(Today());
             f.Title = s.CurrentHouseName + (van ? QStringLiteral(" VT Truck Tickets") : QStringLiteral(" TT Truck Tickets"));
             f.FolderSetting = QStringLiteral("InventoryReport");
@@ -431,7 +430,7 @@ void RegisterTextFileExports()
         TReportFile f;
         f.DataSetName = QStringLiteral("ThinRigExport");
         f.SQL = QStringLiteral("SELECT DATA FROM RIG_EXPORT(:P_MUD_UNIQUENUM, :P_START_DATE, :P_END_DATE)");
-        f.Values = {s.CurrentMudUniqueNum, m->ReportStartDate, m->ReportEndDate};
+        f.Values = {s.CurrentMudUniqueNum, UsDateText(m->ReportStartDate), UsDateText(m->ReportEndDate)};
         f.FileName = QStringLiteral("RigExport") + Ymd(Today());
         f.Title = s.CurrentMudName + QStringLiteral(" Rig OilCo Tickets Export");
         f.FolderSetting = QStringLiteral("RigExport");
@@ -447,7 +446,8 @@ void RegisterTextFileExports()
                                "WAREHOUSE_PROVINCE, WAREHOUSE_COUNTRY, MUD_UNIQUENUM, MUD_NAME, DATETIMECOMPLETED, ADJUSTMENT, "
                                "VOID_STATUS, DATETIMEVOIDED, USER_NAME FROM VOIDREPORT_CES (:USER_UNIQUENUM, :HOUSE_UNIQUENUM, "
                                ":MUD_UNIQUENUM, :STARTDATE, :ENDDATE)");
-        f.Values = {s.UserUniqueNum, m->ReportHouseParameter(), s.CurrentMudUniqueNum, m->ReportStartDate, m->ReportEndDate};
+        f.Values = {s.UserUniqueNum, m->ReportHouseParameter(), s.CurrentMudUniqueNum, UsDateText(m->ReportStartDate),
+                    UsDateText(m->ReportEndDate)};
         f.FileName = QStringLiteral("Void") + Ymd(m->ReportEndDate);
         f.Title = s.CurrentMudName + QStringLiteral(" Report from ") + UsDateText(m->ReportStartDate) + QStringLiteral(" to ") +
                   UsDateText(m->ReportEndDate);

@@ -383,3 +383,111 @@ TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
     ASSERT_TRUE(ThinOpen(&count, {}));
     EXPECT_EQ(0, count.FieldByName(QStringLiteral("NOTICKETS"))->AsInteger());
 }
+
+// ---------------------------------------------------------------------------------------
+// The menu's exports on the demo database
+
+namespace {
+
+int Count(TThinClientSocket* socket, const QString& sql)
+{
+    TThinClientDataSet q;
+    q.SetThinClientSocket(socket);
+    q.SetSQLText(sql);
+    return ThinOpen(&q, {}) ? q.Fields()[0]->AsInteger() : -1;
+}
+
+QList<QByteArray> Lines(const QByteArray& file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets = true;
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    bool chooserShown = false;
+    ColumnsChooserHook() = [&] {
+        chooserShown = Menu().PageControl->ActivePage() == Menu().Tab_Columns;
+        e.BtDoExportFileClick();
+    };
+    for (const char* answer : {"No", "Yes"}) {
+        const QString path = Dir.filePath(QStringLiteral("Monthly-%1.txt").arg(QLatin1String(answer)));
+        TextAnswers = {path};
+        TMessageBoxRecorder boxes{QString::fromLatin1(answer)};
+        const int before = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
+        ASSERT_TRUE(HasMenuExport(QStringLiteral("BtMonthlyProductReportOfAllProductsToFileClick")));
+        Menu().RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"),
+                               Menu().findChild<QObject*>(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile")));
+        EXPECT_TRUE(chooserShown);
+        ASSERT_EQ(1, TextAsked.size());
+        EXPECT_EQ(QStringLiteral("Monthly2026-12-31"), TextAsked.first().FileName);
+        EXPECT_EQ(QStringLiteral("NORTHERN MUD LTD Report from 01/01/24 to 12/31/26"), TextAsked.first().Title);
+        TextAsked.clear();
+        const QList<QByteArray> lines = Lines(ReadAll(path));
+        ASSERT_GT(lines.size(), 1) << answer;
+        // The first 56 of the 62 columns, by name; a data line ends with a TAB (its last field unwritten).
+        const QList<QByteArray> header = lines.first().chopped(1).split('\t');
+        ASSERT_EQ(57, header.size());
+        EXPECT_EQ(QByteArray("ACCOUNTID"), header[0]);
+        EXPECT_EQ(QByteArray("ADJUSTMENT"), header[55]);
+        QSet<int> tickets;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines[i].chopped(1).split('\t');
+            ASSERT_EQ(57, cells.size()) << lines[i].toStdString();
+            tickets.insert(cells[1].toInt());
+        }
+        const QStringList log = LogLines();
+        EXPECT_TRUE(log.contains(QStringLiteral("Containing %1 Records").arg(lines.size() - 1))) << log.join('|').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Export complete.")));
+        QString question;
+        for (const auto& c : boxes.Calls())
+            if (c.Text.startsWith(QStringLiteral("Do you want to Mark"))) question = c.Text;
+        EXPECT_EQ(QStringLiteral("Do you want to Mark the Exported %1 Tickets as processed and prevent any further changes "
+                                 "to these tickets, like Voiding, Date Changes and more")
+                      .arg(tickets.size()),
+                  question);
+        QStringList keys;
+        for (int t : tickets) keys << QString::number(t);
+        const int locked = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
+        const int lockedOfFile = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T' "
+                                                                    "AND TICKET_UNIQUENUM IN (") + keys.join(',') + ')');
+        if (QLatin1String(answer) == QLatin1String("No")) {
+            EXPECT_EQ(0, lockedOfFile);
+        } else {
+            EXPECT_EQ(tickets.size(), lockedOfFile);
+            EXPECT_EQ(before + tickets.size(), locked);
+        }
+    }
+}
+
+TEST_F(TextFileTest, CancelledOrUnwritableFilesEndWithoutCompletionOrLock)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets = true;
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    const QString unwritable = Dir.filePath(QStringLiteral("gone/Monthly.txt"));
+    for (const QString& answer : {QString(), unwritable}) {
+        TextAnswers = {answer};
+        TMessageBoxRecorder boxes(QStringLiteral("Yes"));
+        Menu().RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+        for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.startsWith(QStringLiteral("Do you want"))) << c.Text.toStdString();
+        EXPECT_FALSE(LogLines().contains(QStringLiteral("Export complete.")));
+        if (!answer.isEmpty()) {
+            ASSERT_FALSE(boxes.Calls().empty());
+            EXPECT_TRUE(boxes.Calls().front().Text.startsWith(QStringLiteral("Cannot create file ") + unwritable));
+        }
+        EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
+        EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
+    }
+}
