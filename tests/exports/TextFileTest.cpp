@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
@@ -489,5 +490,101 @@ TEST_F(TextFileTest, CancelledOrUnwritableFilesEndWithoutCompletionOrLock)
         }
         EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
         EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
+    }
+}
+
+TEST_F(TextFileTest, AccountingRunsWriteOneFilePerKindIntoOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // The demo keeps one ledger of each kind.
+    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE NAVISION_TYPE = 'T'")));
+    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE AX_TYPE = 'T'")));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    TQVN_Session& s = QVN_Login();
+    const struct {
+        bool navision;
+        const char* button;
+        const char* done;
+        QByteArray firstTitle, header;
+    } runs[] = {
+        {true, "BTNavisionExport", "Navision Export complete.", "Delivery Ticket 03/31/2011 02:05:09 PM",
+         "ticket_uniquenum|warehouse_uniquenum|warehouse_name|"},
+        {false, "BTAxExport", "Ax Export complete.",
+         "Delivery Tickets exported on 03/31/2011 02:05:09 PM for Period from 01/01/2024 to 12/31/2026",
+         "export_ticket_id|ticket_uniquenum|warehouse_uniquenum|"},
+    };
+    for (const auto& run : runs) {
+        s.NavisionExport = run.navision;
+        s.AxExport = !run.navision;
+        const QString folder = Dir.filePath(QLatin1String(run.button));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TextAnswers = {folder + QStringLiteral("/first.txt")};
+        TMessageBoxRecorder boxes;
+        Menu().RunReportButton(QLatin1String(run.button), Menu().findChild<QObject*>(QLatin1String(run.button)));
+        ASSERT_EQ(1, TextAsked.size()) << run.button;
+        TextAsked.clear();
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty());
+        for (const QString& f : files) {
+            if (run.navision && f != QLatin1String("first.txt"))
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^Nav20261231140509(CT|MR|SR)\\.txt$")).match(f).hasMatch()) << f.toStdString();
+            if (!run.navision && f != QLatin1String("first.txt"))
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^(CT|MR|SR|ST)S\\.2024-01-01\\.2026-12-31\\.txt$")).match(f).hasMatch())
+                    << f.toStdString();
+            const QList<QByteArray> lines = Lines(ReadAll(QDir(folder).filePath(f)));
+            ASSERT_GE(lines.size(), 3) << f.toStdString();
+            EXPECT_TRUE(lines[1].startsWith(run.header))
+                << lines[1].toStdString();
+            // Every column is written, "|" after each name, none after a line's last value.
+            const int columns = int(lines[1].count('|'));
+            for (qsizetype i = 2; i < lines.size(); ++i) EXPECT_EQ(columns - 1, lines[i].count('|')) << f.toStdString();
+        }
+        EXPECT_EQ(run.firstTitle, Lines(ReadAll(folder + QStringLiteral("/first.txt"))).value(0).chopped(1));
+        EXPECT_TRUE(LogLines().contains(QLatin1String(run.done)));
+    }
+    s.NavisionExport = s.AxExport = false;
+}
+
+TEST_F(TextFileTest, ReportFilesCarryTheirNamesAndColumns)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    // One voided ticket for the void file.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = (SELECT FIRST 1 TICKET_UNIQUENUM FROM "
+                                    "TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 AND POSTED = 'T' ORDER BY "
+                                    "TICKET_UNIQUENUM DESC)"));
+    const struct {
+        const char* button;
+        QString name;
+        QByteArray header;
+    } cases[] = {
+        {"BtInventoryReconciliationToFile", QStringLiteral("MudInventory.NM.NOR 2011-03-31"),
+         "PROD_CODE\tPROD_NAME\tUNITWEIGHT\tQTY_ALLOCATED\tQTY_ONRETURN\tQTY_ONHAND\tPROD_GROUP\tPROD_STATUS\tQTYPALLET\t"
+         "DANGEROUSGOODS\tHOUSE_NAME\tMUD_NAME\t"},
+        {"BtInventoryReconciliationByProdNoToFile", QStringLiteral("MudInventoryByProdNo.NM.NOR 2011-03-31"),
+         "PROD_UNIQUENUM\tPROD_CODE\t"},
+        {"BTVoidReportToFile", QStringLiteral("Void2026-12-31"), "TICKET_UNIQUENUM\tTICKET_TYPE\tTICKET_ID\tISSUEDATE\t"},
+        {"BtInventoryReconciliationAllWarehousestoFileDetail", QStringLiteral("AllWarehouses2011-03-31"), "PROD_GROUP\tPROD_NAME\t"},
+    };
+    for (const auto& c : cases) {
+        const QString path = Dir.filePath(QLatin1String(c.button) + QStringLiteral(".txt"));
+        TextAnswers = {path};
+        TMessageBoxRecorder boxes;
+        Menu().RunReportButton(QLatin1String(c.button), Menu().findChild<QObject*>(QLatin1String(c.button)));
+        if (TextAsked.isEmpty()) {
+            ADD_FAILURE() << c.button << ": " << (boxes.Calls().empty() ? std::string("no dialog") : boxes.Calls().front().Text.toStdString());
+            continue;
+        }
+        EXPECT_EQ(c.name, TextAsked.first().FileName) << c.button;
+        TextAsked.clear();
+        const QList<QByteArray> lines = Lines(ReadAll(path));
+        ASSERT_GE(lines.size(), 2) << c.button << ReadAll(path).toStdString() << LogLines().join("|").toStdString() << (boxes.Calls().empty() ? std::string() : boxes.Calls().front().Text.toStdString());
+        EXPECT_TRUE(lines[0].startsWith(c.header)) << c.button << " " << lines[0].toStdString();
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("Containing %1 Records").arg(lines.size() - 1))) << c.button;
     }
 }
