@@ -12,6 +12,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "exports/OutputFileWriter.h"
+#include "exports/SiteProductSummaryFile.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
 
@@ -456,6 +457,9 @@ void RegisterTextFileExports()
         return f;
     });
 
+    RegisterMenuExport(QStringLiteral("BTWellsitesProductSummaryToCSVFileExportClick"), [menuOf](QWidget* w, QObject* s) {
+        if (auto* m = menuOf(w)) BTWellsitesProductSummaryToCSVFileExportClick(m, s);
+    });
     RegisterAbortExportingFiles([] {
         if (!FWarehousesMenu) return false;
         auto* e = FWarehousesMenu->findChild<TTextFileExport*>(QStringLiteral("TextFileExport"), Qt::FindDirectChildrenOnly);

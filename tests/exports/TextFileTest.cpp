@@ -7,6 +7,7 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "exports/OutputFileWriter.h"
+#include "exports/SiteProductSummaryFile.h"
 #include "exports/TextFileExport.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -587,4 +588,66 @@ TEST_F(TextFileTest, ReportFilesCarryTheirNamesAndColumns)
         EXPECT_TRUE(lines[0].startsWith(c.header)) << c.button << " " << lines[0].toStdString();
         EXPECT_TRUE(LogLines().contains(QStringLiteral("Containing %1 Records").arg(lines.size() - 1))) << c.button;
     }
+}
+
+TEST_F(TextFileTest, WellSiteCsvQuotesTextsAndDatesInTheMachinesFormats)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinWellsiteProductsToFile");
+    Data.FastFields = {QStringLiteral("NAME,1,40"), QStringLiteral("COUNT,3,0"), QStringLiteral("AMOUNT,6,0"),
+                       QStringLiteral("DAY,9,0"),   QStringLiteral("AT,10,0"),   QStringLiteral("STAMP,11,0")};
+    Data.Open();
+    Data.AppendRecord({QStringLiteral("  BARITE 40, SACK "), 42, -1.5, QDate(2011, 3, 31), QTime(14, 5),
+                       QDateTime(QDate(2011, 3, 31), QTime(0, 0))});
+    Data.AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    Data.AppendRecord({QStringLiteral("SAY \"HI\""), -7, 1234567.891, QDate(2011, 3, 1), QTime(0, 0),
+                       QDateTime(QDate(2011, 3, 31), QTime(14, 5))});
+    CsvExportLocale() = QLocale(QLocale::German, QLocale::Germany);
+    TMessageBoxRecorder boxes;
+    TFExcel_Site_Product_Summary_File_Export form(&Menu(), &Data);
+    const QString path = Dir.filePath(QStringLiteral("site.csv"));
+    ASSERT_TRUE(form.WriteCsvFile(path));
+    EXPECT_EQ(Golden("wellsite.csv").toStdString(), ReadAll(path).toStdString());
+    ASSERT_EQ(1u, boxes.Calls().size());
+    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(QStringLiteral("Excel Sites Product Summary Exported file saved in folder ")));
+
+    // A file that cannot be written says so and no "saved" message follows.
+    TMessageBoxRecorder failed;
+    EXPECT_FALSE(form.WriteCsvFile(Dir.filePath(QStringLiteral("gone/site.csv"))));
+    ASSERT_EQ(1u, failed.Calls().size());
+    EXPECT_TRUE(failed.Calls()[0].Text.startsWith(QStringLiteral("Cannot create file ")));
+    CsvExportLocale() = QLocale::system();
+}
+
+TEST_F(TextFileTest, WellSiteCsvFromTheMenuExportsTheCurrentSite)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    QObject* button = Menu().findChild<QObject*>(QStringLiteral("BTWellsitesProductSummaryToCSVFileExport"));
+    Menu().RunReportButton(QStringLiteral("BTWellsitesProductSummaryToCSVFileExport"), button);
+    ASSERT_TRUE(Menu().ThinWellsites.Active());
+    // The first site that has movements in the range.
+    bool written = false;
+    for (Menu().ThinWellsites.First(); !Menu().ThinWellsites.Eof() && !written; Menu().ThinWellsites.Next()) {
+        const QString lsd = Menu().ThinWellsites.FieldByName(QStringLiteral("LSD"))->AsString();
+        Answer = Dir.filePath(QStringLiteral("site.csv"));
+        Asked.clear();
+        TMessageBoxRecorder boxes;
+        const TBookmark here = Menu().ThinWellsites.GetBookmark();
+        Menu().RunReportButton(QStringLiteral("BTWellsitesProductSummaryToCSVFileExport"), button);
+        Menu().ThinWellsites.GotoBookmark(here);
+        if (Asked.isEmpty()) continue;
+        written = true;
+        EXPECT_TRUE(Asked.first().FileName.startsWith(QStringLiteral("NORTHERN."))) << Asked.first().FileName.toStdString();
+        EXPECT_TRUE(Asked.first().FileName.endsWith(CleanFileNamePart(lsd) + QStringLiteral(".2026-12-31.csv")))
+            << Asked.first().FileName.toStdString();
+        const QList<QByteArray> lines = Lines(ReadAll(Answer));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(QByteArray("\"PRODUCT_NAME\",\"PRODUCT_CODE\",\"UNIT_WEIGHT\",\"DANGEROUSGOODS\",\"LSD\",\"WELLNAME\",\"SPUD_DATE\","
+                             "\"COMPLETED\",\"COMP_DATE\",\"CUST_NAME\",\"DEBIT\",\"CREDIT\",\"BALANCE\"\r"),
+                  lines[0]);
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("Created Excel file: ") + Answer));
+    }
+    EXPECT_TRUE(written);
 }
