@@ -971,9 +971,10 @@ TEST_F(StockReportsTest, SitePopupReprintsEveryIssuedTicketOfTheSite)
     ASSERT_EQ(m.DBGridTanks->PopupMenu(), m.PopupSites);
     ASSERT_EQ(m.DBGridWellsites->PopupMenu(), m.PopupSites);
     {
-        TMessageBoxRecorder boxes;
+        // The reprint list asks before each ticket of a run of more than one.
+        TMessageBoxRecorder boxes(QStringLiteral("OK"));
         m.PrintallissuedWellsiteTicketsClick();
-        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        for (const auto& b : boxes.Calls()) EXPECT_TRUE(b.Text.startsWith(QStringLiteral("Re-Printing "))) << b.Text.toStdString();
     }
     QStringList ids;
     for (const Printed& p : printed) {
