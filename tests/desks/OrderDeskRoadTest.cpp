@@ -230,12 +230,14 @@ protected:
             << written.toStdString();
         ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
         const QString pick = PdfText(written);
+        LastPickText = pick;
         EXPECT_TRUE(pick.contains("PICK LIST")) << pick.toStdString();
         EXPECT_TRUE(pick.contains(QString::asprintf("%6.6d", job + 1))) << "the job number on the page";
         Job = job + 1;
     }
     std::map<int, TStock> Before;
     int Job = 0;
+    QString LastPickText;
 
     /// On a desk of the listed stage: D/T Check of the listed ticket, then its delivery
     /// ticket printed, Print pressed twice in the preview; checks the stock and numbers.
@@ -364,6 +366,9 @@ TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
         ExpectStock(StockOfLines(ticket), start, "an order moves no stock");
         desk.GoToTab(desk.Tab_Ticket);
         PrintPickList(&desk, ticket);
+        // Another wholesaler's line names its wholesaler; the heading's own lines do not.
+        EXPECT_TRUE(LastPickText.contains("WESTERN BARITE SUPPLY")) << LastPickText.toStdString();
+        EXPECT_EQ(LastPickText.count("NORTHERN MUD LTD"), 1) << LastPickText.toStdString();
         desk.close();
     });
     Shot(menu.get(), "menu");
@@ -1009,6 +1014,54 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
         ASSERT_TRUE(click("Email or Print MSDS Sheets"));
         EXPECT_EQ(windowShown, withSheets);
         EXPECT_EQ(BoxTexts().mid(boxes), withSheets ? QStringList{} : QStringList{"No MSDS Sheets available for Ticket: " + id});
+    }
+}
+
+// The delivery ticket's heading and footer texts by the mud company's and warehouse's
+// settings: the Canutec telephone and fax lines, the shipping row, and the tarp notice
+// that a wholesaler's ERAP number replaces.
+TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
+{
+    struct Case {
+        const char* Name;
+        QStringList Sql;
+        bool Plant;
+        QStringList Shown, Hidden;
+    };
+    const QString northern = " WHERE MUD_UNIQUENUM = 10";
+    const Case cases[] = {
+        {"canutec", {"UPDATE MUDCOMPANIES SET FAX = '403-555-0199'" + northern}, false,
+         {"Fax: 403-555-0199", "DATE SHIPPED Nov 03, 2026"},
+         {"24 Hour Number", "Office Number", "TARPED"}},
+        {"no canutec, no fax", {"UPDATE MUDCOMPANIES SET CANUTEC = 'F', FAX = NULL" + northern}, false,
+         {"24 Hour Number: 403-555-0110"},
+         {"Fax:"}},
+        {"no canutec", {"UPDATE MUDCOMPANIES SET CANUTEC = 'F', FAX = '403-555-0199'" + northern}, false,
+         {"24 Hour Number: 403-555-0110", "Fax: 403-555-0199"},
+         {}},
+        {"manufacture plant", {}, true, {"ALL FLATBEDS MUST BE TARPED"}, {}},
+        {"manufacture plant, ERAP number", {"UPDATE MUDCOMPANIES SET ERAP_NUMBER = 'ERAP 2-0051-117'" + northern}, true,
+         {"ERAP 2-0051-117"},
+         {"TARPED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& sql : c.Sql) ExecSQLAndCommit(sql);
+        Session->WarehouseOptionFlags.ManufacturePlant = c.Plant;
+        Session->WarehouseOptionFlags.ShowFlatbedStrapped = c.Plant;
+        TFOrderDesk* desk = OpenDesk("DT");
+        ASSERT_TRUE(desk);
+        Lookup(desk->ELookUpReprint, "#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const QString pdf = Dir.filePath(QString("heading-%1.pdf").arg(QString(c.Name).replace(' ', '-').remove(',')));
+        Dialog(pdf);
+        PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+        desk->DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(pdf).simplified();
+        for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     }
 }
 
