@@ -14,6 +14,7 @@
 #include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
 #include "masterdata/Sites.h"
+#include "masterdata/Tanks.h"
 #include "masterdata/TicketDialogs.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -1063,6 +1064,56 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
         for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
         for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     }
+}
+
+// At a tank farm a bulk product's line takes the tank the user picks in the tanks dialog;
+// the same product from the same tank again is refused, naming the tank.
+TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                     "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88001, "
+                     "'DP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'ORDER 88001', "
+                     "'2026-12-11')");
+    Session->CurrentHouseUniqueNum = 2;
+    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    Session->WarehouseOptionFlags.TankFarm = true;
+    Session->WarehouseOptionFlags.SortTicketProducts = true;
+    UpdateSessionVars();
+    auto tanks = std::make_unique<TFTanks>();
+    FTanks = tanks.get();
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 88001, {})) << BoxTexts().join(" / ").toStdString();
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << BoxTexts().join(" / ").toStdString();
+    int asked = 0;
+    QTimer pick;
+    pick.setInterval(5);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        if (!tanks->isVisible()) return;
+        ++asked;
+        if (tanks->ThinTanks.Locate("TANK_UNIQUENUM", 2401, {})) {
+            tanks->DBGridTanksDblClick();
+            tanks->BTAcceptClick();
+        }
+        if (tanks->isVisible()) tanks->reject();
+    });
+    pick.start();
+    AddLine(desk, "INVERT MUD", "ROCKY DRILLING FLUIDS", "5");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Scalar("SELECT TANK_UNIQUENUM || ' ' || TRIM(TANK_NAME) || ' ' || CAST(CREDITALLOCATED AS INTEGER) FROM "
+                     "TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"),
+              "2401 T1 5")
+        << BoxTexts().join(" / ").toStdString();
+    AddLine(desk, "INVERT MUD", "ROCKY DRILLING FLUIDS", "3");
+    pick.stop();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(BoxTexts().filter("Product: INVERT MUD Weight: 1.000000 Tank: T1 already present,\rModify the selected QTY.")
+                    .size() == 1)
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"), "1") << "no second line";
+    FTanks = nullptr;
 }
 
 // Hiding the dangerous-goods declaration for a referenced ticket never hides it for the
