@@ -146,6 +146,7 @@ TEST_F(PrintQueueTest, ASelectedTicketPrintedElsewhereMeanwhileIsSkipped)
     EXPECT_EQ(TTestDesk::Printed().value(skipped), 0) << "printed elsewhere meanwhile";
     EXPECT_EQ(TTestDesk::Printed().size(), 2);
     EXPECT_TRUE(m.ThinPrintQueue.IsEmpty()) << "the queue as the server holds it now";
+    EXPECT_EQ(TTestDesk::Alive(), 0) << "the selection's desks are freed";
 }
 
 TEST_F(PrintQueueTest, NoToAPrintQuestionCancelsTheRestAndOneTicketShowsNoTiming)
