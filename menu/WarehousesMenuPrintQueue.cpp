@@ -197,6 +197,9 @@ void TFWarehousesMenu::BtPrintClick()
         }
     }
     PrintATicket(key);
+    // A selection reopens the queue once, when it is done: a reopen per ticket would make
+    // the batch grow with the queue.
+    if (ReprintBatchActive) return;
     OpenPrintQueue();
     if (!LocateQueueTicket(key) && s.PrintQueuePosition > 0) LocateQueueTicket(s.PrintQueuePosition);
 }
@@ -208,6 +211,8 @@ void TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     TThinClientDataSet& present = DM->ThinTicketPresent;
     if (!ThinOpen(&present, {ticketUniqueNum})) return;
     const bool printedBefore = Txt(&present, "PRINTED") == QLatin1String("T");
+    // A selected ticket printed elsewhere since the queue was read has left the queue.
+    if (ReprintBatchActive && printedBefore) return;
     const QString type = Txt(&present, "TICKET_TYPE").trimmed().toUpper();
     if (!QueueTicketType(type)) return;
     if (type == QLatin1String("CT")) s.EmptyDangerousGoodsCTRequest = false;
@@ -291,6 +296,7 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         if (!s.LastReportFileName.isEmpty())
             ShowMessageBox(QStringLiteral("Printed to File: ") + s.LastReportFileName, mtInformation, mbOK);
     }
+    OpenPrintQueue();
     if (rememberedKey > 0) {
         try {
             SafeSetFocus(DBGridToPrintRO);

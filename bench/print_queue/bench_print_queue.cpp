@@ -6,11 +6,25 @@
 //                   fetched whole in-process through libfbclient (on a copy of the file)
 //   all mud co's:   the button up to the report's pages written, vs its statement fetched
 //                   whole in-process
+//   print 100:      100 selected delivery tickets of the queue printed to PDF through the
+//                   menu's "Print Selected Tickets" (questions answered, a hidden order desk
+//                   per ticket, the queue reopened after each), vs the same 100 printed by
+//                   one hidden order desk through its print path, without the queue
+//   queue 2000/100: the same selected print from a queue of 2 000 rows vs of 100 rows
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
 #include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/PrintDialog.h"
+#include "app/PrintingWiring.h"
+#include "app/ReportPrinting.h"
 #include "app/Utils.h"
+#include "desks/Registration.h"
+#include "desks/common/DeskFrame.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
 #include "bench/BenchCommon.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Report.h"
@@ -63,15 +77,19 @@ int main(int argc, char** argv)
     // The queue of the warehouse: the given number of its posted tickets not printed; then
     // the server's own time, in-process, before thinserver takes the file.
     double queueBase = 0, mudCosBase = 0;
+    std::string queueRange;
     int queueRows = 0, mudCos = 0;
     {
         FbPrepareEnvironment();
         auto att = FbAttachment::Open({copy.toStdString(), {}, {}, {}});
         Exec(*att, "UPDATE TICKETS SET PRINTED = 'T' WHERE HOUSE_UNIQUENUM = 1");
-        Exec(*att, "UPDATE TICKETS SET PRINTED = 'F', VOID = 'F', POSTED = 'T' WHERE TICKET_UNIQUENUM IN (SELECT FIRST " +
-                       std::to_string(queued) +
-                       " TICKET_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND TICKET_TYPE IN ('DT','CT','ST') "
-                       "ORDER BY TICKET_UNIQUENUM)");
+        // The queue's tickets by key range: an IN over a FIRST subquery runs once per row.
+        double last = 0;
+        Fetch(*att, "SELECT FIRST 1 SKIP " + std::to_string(queued - 1) + " TICKET_UNIQUENUM FROM TICKETS WHERE "
+                    "HOUSE_UNIQUENUM = 1 AND TICKET_TYPE IN ('DT','CT','ST') ORDER BY TICKET_UNIQUENUM", 1, &last);
+        queueRange = "HOUSE_UNIQUENUM = 1 AND TICKET_TYPE IN ('DT','CT','ST') AND TICKET_UNIQUENUM <= " +
+                     std::to_string(static_cast<long long>(last));
+        Exec(*att, "UPDATE TICKETS SET PRINTED = 'F', VOID = 'F', POSTED = 'T' WHERE " + queueRange);
         queueBase = Median(rounds, [&] { queueRows = Fetch(*att, "SELECT * FROM GETPRINTQUEUE (1)"); });
         mudCosBase = Median(rounds, [&] { mudCos = Fetch(*att, "SELECT * FROM MUDCOMPANIES"); });
     }
@@ -123,6 +141,96 @@ int main(int argc, char** argv)
     std::printf("all mud co's: %d companies\n", mudCos);
     std::printf("all mud co's server time: %.2fms (goal < 1000ms)\n", mudCosBase);
     Line("all mud co's", mudCosOurs, mudCosBase, 1.5);
+    qvn::report::TppReport::PreviewFactory() = nullptr;
+
+    // ---- print 100 selected, and the queue's length ----
+    const int kPrint = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;
+    TMessageBoxRecorder boxes;
+    boxes.SetAnswer(QStringLiteral("&Yes"));
+    ClearFormRegistries();
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    InstallPrintingHooks();
+    WriteRegistryString(QStringLiteral("ZandorTicketsPath"), work.path());
+    // Each ticket's pages written as its preview would print them.
+    int pdfs = 0;
+    qvn::report::TppReport::PreviewFactory() = [&](qvn::report::TppReport* r) {
+        r->PrintToPdf(work.filePath(QStringLiteral("ticket-%1.pdf").arg(pdfs++ % 8)));
+        QVN_Login().ReportPrinted = true;
+    };
+    // The queue's first delivery tickets; the rest of the queue printed or not as asked.
+    QList<int> chosen;
+    {
+        TThinClientDataSet q;
+        q.Name = QStringLiteral("ThinScratch");
+        q.SetThinClientSocket(admin.Socket.get());
+        q.SetSQLText(QStringLiteral("SELECT FIRST %1 TICKET_UNIQUENUM FROM GETPRINTQUEUE (1) WHERE TICKET_TYPE = 'DT'")
+                         .arg(kPrint));
+        q.RowsToReturn = -1;
+        if (ThinOpen(&q, {}))
+            for (q.First(); !q.Eof(); q.Next()) chosen << FieldInt(q, "TICKET_UNIQUENUM");
+        CommitRetain();
+    }
+    if (chosen.size() < kPrint) {
+        std::fprintf(stderr, "only %lld delivery tickets queued\n", static_cast<long long>(chosen.size()));
+        return 1;
+    }
+    QStringList keys;
+    for (int k : chosen) keys << QString::number(k);
+    const std::string inChosen = "(" + keys.join(u',').toStdString() + ")";
+    // Printing marks the tickets printed: each round lays the queue anew.
+    const std::string queueOf2000 = "UPDATE TICKETS SET PRINTED = 'F' WHERE " + queueRange;
+    const std::string onlyChosen = "UPDATE TICKETS SET PRINTED = 'T' WHERE HOUSE_UNIQUENUM = 1 AND PRINTED = 'F' AND "
+                                   "TICKET_UNIQUENUM NOT IN " + inChosen;
+    const int printRounds = 3;
+    auto printSelected = [&](bool short100) {
+        std::vector<double> ms;
+        for (int r = 0; r < printRounds; ++r) {
+            admin.Execute({queueOf2000.c_str()});
+            if (short100) admin.Execute({onlyChosen.c_str()});
+            admin.AtFirstWarehouse();
+            QVN_Login().RightsBlock.Set(urWarehouseStaff, true);
+            m.BtPrintQueueClick();
+            for (int key : chosen)
+                if (m.ThinPrintQueue.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) m.DBGridToPrintRO->SelectRecord();
+            QElapsedTimer t;
+            t.start();
+            m.MenuPrintSelectedTicketsClick();
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            std::fprintf(stderr, "round %d: %d selected, %.0fms, %d pages so far\n", r, int(m.DBGridToPrintRO->SelectedList().size()), ms.back(), pdfs);
+        }
+        std::sort(ms.begin(), ms.end());
+        return ms[ms.size() / 2];
+    };
+    pdfs = 0;
+    const double print2000 = printSelected(false);
+    const int printedThrough = pdfs / printRounds;
+    const int shownBefore = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
+    const double print100 = printSelected(true);
+    admin.Execute({queueOf2000.c_str()});
+
+    // Without the queue: one hidden order desk prints the same tickets through its print path.
+    pdfs = 0;
+    const double direct = Median(printRounds, [&] {
+        admin.AtFirstWarehouse();
+        TQVN_Session& s = QVN_Login();
+        s.DeskModeCode = QStringLiteral("DT");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("DT"), nullptr));
+        auto* desk = dynamic_cast<TDeskFrame*>(made.get());
+        if (!desk) return;
+        PrintMode = 4;
+        for (int key : chosen) {
+            s.PrintQueueTicketUniqueNum = key;
+            desk->PrintQueue(nullptr);
+        }
+        ClearReprintMode();
+    });
+    std::printf("selected tickets printed: %d through the queue, %d directly (of %d); queue left %d rows\n",
+                printedThrough, pdfs / printRounds, kPrint, shownBefore);
+    const std::string n = std::to_string(kPrint);
+    Line(("print " + n + " selected from the queue").c_str(), print2000, direct, 1.3);
+    Line(("print " + n + " selected, queue of 2000 vs of " + n).c_str(), print2000, print100, 1.1);
     qvn::report::TppReport::PreviewFactory() = nullptr;
     menu.reset();
     admin.End();

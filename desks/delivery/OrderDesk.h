@@ -143,6 +143,11 @@ public:
     QString ProductNameMemo(qvn::report::TppDataPipeline* lines, bool dangerous);
     QString SoldToText(int line) const;
     QString ShipToText(int line) const;
+    /// The heading's telephone line, or its fax line (empty: not shown), by the Canutec,
+    /// emergency-telephone and ticket-fax settings.
+    QString WholesalerPhoneText(bool faxLine) const;
+    /// A line's wholesaler when it is not the heading's (empty otherwise).
+    QString LineWholesaler(qvn::report::TppDataPipeline* lines) const;
 
     /// Called between the posting routines' server steps with the step's name (tests stop
     /// the server there).

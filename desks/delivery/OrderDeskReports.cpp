@@ -47,6 +47,33 @@ QString CityProvince(const QString& city, const QString& province)
 
 }  // namespace
 
+QString TFOrderDesk::WholesalerPhoneText(bool faxLine) const
+{
+    auto* self = const_cast<TFOrderDesk*>(this);
+    TThinClientDataSet& whole = DM->ThinWholeSalers;
+    const bool headerTel = Header(self, "USETELFOREMERG") == QLatin1String("T");
+    const QString faxNumber =
+        Header(self, "USEFAXFORTICKET") == QLatin1String("T") ? Header(self, "FAX") : FieldText(whole, "FAX").trimmed();
+    // A Canutec mud company's emergency line is the footer's: its heading gives the fax in
+    // the telephone's place and no separate fax line.
+    if (FieldText(whole, "CANUTEC") == QLatin1String("T")) {
+        if (faxLine || faxNumber.isEmpty()) return QString();
+        return "Fax: " + faxNumber;
+    }
+    if (faxLine) return faxNumber.isEmpty() ? QString() : "Fax: " + faxNumber;
+    const bool office = FooterData().WarehouseColumn &&
+                        FooterData().WarehouseColumn(QStringLiteral("CANUTEC")) == QLatin1String("T") && !headerTel;
+    return (office ? "Office Number: " : "24 Hour Number: ") +
+           (headerTel ? Header(self, "TEL") : FieldText(whole, "TEL").trimmed());
+}
+
+QString TFOrderDesk::LineWholesaler(TppDataPipeline* lines) const
+{
+    const QString line = PipeText(lines, "WHOLE_NAME");
+    const QString heading = FieldText(DM->ThinWholeSalers, "MUD_NAME").trimmed();
+    return line.isEmpty() || line.compare(heading, Qt::CaseInsensitive) == 0 ? QString() : line;
+}
+
 QString TFOrderDesk::SoldToText(int line) const
 {
     auto* self = const_cast<TFOrderDesk*>(this);
@@ -166,7 +193,7 @@ void TFOrderDesk::BuildReports()
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
 
     auto heading = [this](TppBand* band, const QString& title, bool pickList) {
-        band->Height = 3.1;
+        band->Height = 3.15;
         band->Dynamic = true;
         auto* whole = band->Add<TppDBText>("ppDBTextMudName", 0.3, 0.1, 3.5, 0.25);
         whole->DataPipeline = &DM->ppDBThinWholeSalers;
@@ -179,10 +206,11 @@ void TFOrderDesk::BuildReports()
             v = CityProvince(FieldText(DM->ThinWholeSalers, "CITY").trimmed(), FieldText(DM->ThinWholeSalers, "PROVINCE").trimmed());
         };
         auto* tel = band->Add<TppVariable>("DBWholeSalerTel", 0.3, 0.75, 3.5, 0.2);
-        tel->OnCalc = [this](TppComponent*, QVariant& v) {
-            const bool canutec = FieldText(DM->ThinWholeSalers, "CANUTEC") == "T" && Header(this, "USETELFOREMERG") != "T";
-            v = (canutec ? "Office Number: " : "24 Hour Number: ") +
-                (Header(this, "USETELFOREMERG") == "T" ? Header(this, "TEL") : FieldText(DM->ThinWholeSalers, "TEL").trimmed());
+        tel->OnCalc = [this](TppComponent*, QVariant& v) { v = WholesalerPhoneText(false); };
+        auto* fax = band->Add<TppVariable>("DBWholeSalerFax", 0.3, 0.95, 3.5, 0.2);
+        fax->OnCalc = [this](TppComponent* c, QVariant& v) {
+            v = WholesalerPhoneText(true);
+            c->Visible = !v.toString().isEmpty();
         };
         band->Add<TppLabel>("ppListTitle", 4.2, 0.1, 3.5, 0.3)->Caption = title;
         auto* id = band->Add<TppVariable>("ppDBTicketId", 4.2, 0.45, 3.5, 0.25);
@@ -223,6 +251,27 @@ void TFOrderDesk::BuildReports()
         auto* by = band->Add<TppDBText>("ppDBOrderBy", 5.5, 2.3, 2, 0.2);
         by->DataPipeline = &ppDBTicketHeader;
         by->DataField = "ORDERBY";
+        // The shipping row: date, well number, work order and AFE of the ticket.
+        const struct {
+            const char* Name;
+            const char* Label;
+            const char* Field;
+            double Left, Width;
+        } shipping[] = {{"ppDateShipped", "DATE SHIPPED ", "ISSUEDATE", 0.3, 2.2},
+                        {"ppWellNo", "WELL NO ", "WELLNO", 2.6, 1.9},
+                        {"ppWorkOrder", "W/O : ", "WORKORDERNUMBER", 4.6, 1.6},
+                        {"ppAfe", "AFE : ", "AFENUMBER", 6.3, 1.6}};
+        for (const auto& f : shipping) {
+            auto* item = band->Add<TppVariable>(f.Name, f.Left, 2.85, f.Width, 0.2);
+            item->OnCalc = [this, f](TppComponent*, QVariant& v) {
+                const TField* field = ThinTicketHeader.FindField(QLatin1String(f.Field));
+                const QString text = !field || field->IsNull() ? QString()
+                                     : field->DataType() == ftDate || field->DataType() == ftDateTime
+                                         ? QLocale::c().toString(field->AsDateTime().date(), QStringLiteral("MMM dd, yyyy"))
+                                         : field->AsString().trimmed();
+                v = QLatin1String(f.Label) + text;
+            };
+        }
         auto* sale = band->Add<TppVariable>("ppSaleType", 0.3, 2.55, 2.5, 0.2);
         sale->OnCalc = [this](TppComponent*, QVariant& v) {
             const QString t = Header(this, "SALES_TYPE");
@@ -280,6 +329,12 @@ void TFOrderDesk::BuildReports()
         name->Stretch = true;
         name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(lines, dangerous).split('\n');
+            // Another wholesaler's product names its wholesaler under it.
+            const QString whole = LineWholesaler(lines);
+            if (!whole.isEmpty()) {
+                if (!out.isEmpty() && out.last().trimmed().isEmpty()) out.removeLast();
+                out.insert(1, whole);
+            }
         };
         name->OnDrawCommandCreate = [lines](TppComponent*, TppDrawCommand& cmd) {
             cmd.Tag = lines->GetFieldValue(QStringLiteral("PROD_UNIQUENUM"));
@@ -431,7 +486,13 @@ void TFOrderDesk::BuildReports()
         tarp->Caption = "ALL FLATBEDS MUST BE TARPED  TO THE DECK";
         tarp->OnPrint = [pickList](TppComponent* c) {
             const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
+            auto* label = static_cast<TppLabel*>(c);
             c->Visible = o.ManufacturePlant && o.ShowFlatbedStrapped && !(!pickList && o.Imperial);
+            // The heading wholesaler's ERAP number takes the notice's place, in red.
+            const QString erap = FieldText(DM->ThinWholeSalers, "ERAP_NUMBER").trimmed();
+            label->Caption = erap.isEmpty() ? QStringLiteral("ALL FLATBEDS MUST BE TARPED  TO THE DECK") : erap;
+            label->Font.Color = erap.isEmpty() ? QColor(Qt::black) : QColor(0xDD, 0, 0);
+            label->TextAlignment = erap.isEmpty() ? TppAlignment::Left : TppAlignment::Center;
         };
         if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 0.95, 4, 0.2)->Caption = "LOADED BY ____________________";
         else foot->Add<TppLabel>("ppSignatures", 0.3, 0.95, 7.5, 0.2)->Caption =

@@ -14,6 +14,7 @@
 #include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
 #include "masterdata/Sites.h"
+#include "masterdata/Tanks.h"
 #include "masterdata/TicketDialogs.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -230,12 +231,14 @@ protected:
             << written.toStdString();
         ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
         const QString pick = PdfText(written);
+        LastPickText = pick;
         EXPECT_TRUE(pick.contains("PICK LIST")) << pick.toStdString();
         EXPECT_TRUE(pick.contains(QString::asprintf("%6.6d", job + 1))) << "the job number on the page";
         Job = job + 1;
     }
     std::map<int, TStock> Before;
     int Job = 0;
+    QString LastPickText;
 
     /// On a desk of the listed stage: D/T Check of the listed ticket, then its delivery
     /// ticket printed, Print pressed twice in the preview; checks the stock and numbers.
@@ -364,6 +367,9 @@ TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
         ExpectStock(StockOfLines(ticket), start, "an order moves no stock");
         desk.GoToTab(desk.Tab_Ticket);
         PrintPickList(&desk, ticket);
+        // Another wholesaler's line names its wholesaler; the heading's own lines do not.
+        EXPECT_TRUE(LastPickText.contains("WESTERN BARITE SUPPLY")) << LastPickText.toStdString();
+        EXPECT_EQ(LastPickText.count("NORTHERN MUD LTD"), 1) << LastPickText.toStdString();
         desk.close();
     });
     Shot(menu.get(), "menu");
@@ -1010,6 +1016,104 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
         EXPECT_EQ(windowShown, withSheets);
         EXPECT_EQ(BoxTexts().mid(boxes), withSheets ? QStringList{} : QStringList{"No MSDS Sheets available for Ticket: " + id});
     }
+}
+
+// The delivery ticket's heading and footer texts by the mud company's and warehouse's
+// settings: the Canutec telephone and fax lines, the shipping row, and the tarp notice
+// that a wholesaler's ERAP number replaces.
+TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
+{
+    struct Case {
+        const char* Name;
+        QStringList Sql;
+        bool Plant;
+        QStringList Shown, Hidden;
+    };
+    const QString northern = " WHERE MUD_UNIQUENUM = 10";
+    const Case cases[] = {
+        {"canutec", {"UPDATE MUDCOMPANIES SET FAX = '403-555-0199'" + northern}, false,
+         {"Fax: 403-555-0199", "DATE SHIPPED Nov 03, 2026"},
+         {"24 Hour Number", "Office Number", "TARPED"}},
+        {"no canutec, no fax", {"UPDATE MUDCOMPANIES SET CANUTEC = 'F', FAX = NULL" + northern}, false,
+         {"24 Hour Number: 403-555-0110"},
+         {"Fax:"}},
+        {"no canutec", {"UPDATE MUDCOMPANIES SET CANUTEC = 'F', FAX = '403-555-0199'" + northern}, false,
+         {"24 Hour Number: 403-555-0110", "Fax: 403-555-0199"},
+         {}},
+        {"manufacture plant", {}, true, {"ALL FLATBEDS MUST BE TARPED"}, {}},
+        {"manufacture plant, ERAP number", {"UPDATE MUDCOMPANIES SET ERAP_NUMBER = 'ERAP 2-0051-117'" + northern}, true,
+         {"ERAP 2-0051-117"},
+         {"TARPED"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const QString& sql : c.Sql) ExecSQLAndCommit(sql);
+        Session->WarehouseOptionFlags.ManufacturePlant = c.Plant;
+        Session->WarehouseOptionFlags.ShowFlatbedStrapped = c.Plant;
+        TFOrderDesk* desk = OpenDesk("DT");
+        ASSERT_TRUE(desk);
+        Lookup(desk->ELookUpReprint, "#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const QString pdf = Dir.filePath(QString("heading-%1.pdf").arg(QString(c.Name).replace(' ', '-').remove(',')));
+        Dialog(pdf);
+        PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+        desk->DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(pdf).simplified();
+        for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    }
+}
+
+// At a tank farm a bulk product's line takes the tank the user picks in the tanks dialog;
+// the same product from the same tank again is refused, naming the tank.
+TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                     "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88001, "
+                     "'DP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'ORDER 88001', "
+                     "'2026-12-11')");
+    Session->CurrentHouseUniqueNum = 2;
+    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    Session->WarehouseOptionFlags.TankFarm = true;
+    Session->WarehouseOptionFlags.SortTicketProducts = true;
+    UpdateSessionVars();
+    auto tanks = std::make_unique<TFTanks>();
+    FTanks = tanks.get();
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 88001, {})) << BoxTexts().join(" / ").toStdString();
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << BoxTexts().join(" / ").toStdString();
+    int asked = 0;
+    QTimer pick;
+    pick.setInterval(5);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        if (!tanks->isVisible()) return;
+        ++asked;
+        if (tanks->ThinTanks.Locate("TANK_UNIQUENUM", 2401, {})) {
+            tanks->DBGridTanksDblClick();
+            tanks->BTAcceptClick();
+        }
+        if (tanks->isVisible()) tanks->reject();
+    });
+    pick.start();
+    AddLine(desk, "INVERT MUD", "ROCKY DRILLING FLUIDS", "5");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Scalar("SELECT TANK_UNIQUENUM || ' ' || TRIM(TANK_NAME) || ' ' || CAST(CREDITALLOCATED AS INTEGER) FROM "
+                     "TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"),
+              "2401 T1 5")
+        << BoxTexts().join(" / ").toStdString();
+    AddLine(desk, "INVERT MUD", "ROCKY DRILLING FLUIDS", "3");
+    pick.stop();
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(BoxTexts().filter("Product: INVERT MUD Weight: 1.000000 Tank: T1 already present,\rModify the selected QTY.")
+                    .size() == 1)
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"), "1") << "no second line";
+    FTanks = nullptr;
 }
 
 // Hiding the dangerous-goods declaration for a referenced ticket never hides it for the

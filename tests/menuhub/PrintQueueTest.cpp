@@ -120,6 +120,35 @@ TEST_F(PrintQueueTest, ASelectionPrintsEachTicketOnceWhateverTheReopensDo)
     for (int t : {Delivery, Credit, Transfer}) EXPECT_EQ(Printed(t), QStringLiteral("T")) << t;
 }
 
+// A selected ticket printed elsewhere while the selection prints is not printed again,
+// and the queue is read once more when the selection is done.
+TEST_F(PrintQueueTest, ASelectedTicketPrintedElsewhereMeanwhileIsSkipped)
+{
+    TFWarehousesMenu& m = Menu("CLERK", [this] {
+        Exec(QStringLiteral("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Transfer));
+    });
+    m.BtPrintQueueClick();
+    ASSERT_EQ(QueueKeys(m).size(), 3);
+    Select(m, {Transfer, Delivery, Credit});
+    bool marked = false;
+    int skipped = 0;
+    Answer([&](const QString& text) {
+        // While the first is asked for, another ticket of the selection gets printed elsewhere.
+        if (!marked && text.startsWith(QStringLiteral("Print Ticket "))) {
+            marked = true;
+            skipped = Current(m) == Credit ? Transfer : Credit;
+            Exec(QStringLiteral("UPDATE TICKETS SET PRINTED = 'T' WHERE TICKET_UNIQUENUM = %1").arg(skipped));
+        }
+        return QStringLiteral("&Yes");
+    });
+    m.MenuPrintSelectedTicketsClick();
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(TTestDesk::Printed().value(skipped), 0) << "printed elsewhere meanwhile";
+    EXPECT_EQ(TTestDesk::Printed().size(), 2);
+    EXPECT_TRUE(m.ThinPrintQueue.IsEmpty()) << "the queue as the server holds it now";
+    EXPECT_EQ(TTestDesk::Alive(), 0) << "the selection's desks are freed";
+}
+
 TEST_F(PrintQueueTest, NoToAPrintQuestionCancelsTheRestAndOneTicketShowsNoTiming)
 {
     TFWarehousesMenu& m = Queue();
