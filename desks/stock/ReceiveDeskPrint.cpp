@@ -390,17 +390,18 @@ bool TFReceiveDesk::PostInTransitOnPrint()
                                      &error);
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         Step("lines flagged");
-        tickets.Edit();
-        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
-        tickets.FieldByName("TICKET_TYPE")->SetAsString(FVariant.List);
-        tickets.FieldByName("TICKET_ID")->SetAsString(id);
-        tickets.FieldByName("POSTED")->SetAsString(QStringLiteral("F"));
-        tickets.FieldByName("PRINTED")->SetAsString(QStringLiteral("F"));
-        tickets.FieldByName("DATETIMECOMPLETED")->Clear();
-        tickets.Post();
-        SQLErrorRaised = false;
-        tickets.ApplyCachedUpdates(2);
-        if (SQLErrorRaised) throw std::runtime_error("in-transit refused");
+        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
+            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
+                                             " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+                                         &error);
+            if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+        }
+        // A statement, not an apply: an apply commits, and this must stand or fall whole.
+        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TICKET_TYPE = '" + FVariant.List + "', TICKET_ID = '" + id +
+                                         "', POSTED = 'F', PRINTED = 'F', DATETIMECOMPLETED = NULL WHERE TICKET_UNIQUENUM = " +
+                                         QString::number(ticket),
+                                     &error);
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         Step("in transit stored");
         transaction.Commit();
         if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "TICKET_TYPE") != FVariant.List) return false;

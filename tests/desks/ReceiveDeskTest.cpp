@@ -539,3 +539,82 @@ TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain
     EXPECT_EQ(Numbered(), numbered + 1);
     EXPECT_EQ(Stock(), posted);
 }
+
+// The server killed at each step of each posting routine in turn, restarted, and the
+// receipt printed again: posted (or put in transit) once, one number, the stock as the
+// stage says.
+TEST_F(ReceiveDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePrintAgain)
+{
+    const struct {
+        const char* step;
+        int choice;
+    } cases[] = {{"numbered", 0},    {"number stored", 0}, {"weight stored", 0},     {"final post", 0},
+                 {"receipt post", 0}, {"job number", 1},    {"lines flagged", 1}, {"in transit stored", 1}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TFReceiveDesk* desk = Open("MP");
+        ASSERT_TRUE(desk);
+        const auto before = Stock();
+        const int numbered = Numbered();
+        const int job = JobNo();
+        const int key = MakeReceipt(desk, QString("PO KILL %1").arg(++n), QString("PO K%1").arg(n));
+        ASSERT_GT(key, 0);
+        desk->GoToTab(desk->Tab_Ticket);
+        bool killed = false;
+        desk->OnStep = [&killed, step = QString::fromLatin1(c.step)](const QString& at) {
+            if (at == step && !killed) {
+                killed = true;
+                Server().Kill();
+            }
+        };
+        const QString pdf = Dir.filePath(QString("kill-%1.pdf").arg(n));
+        Dialog(pdf);
+        ChooseType(c.choice);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        desk->OnStep = nullptr;
+        ASSERT_TRUE(killed) << BoxTexts().join(" / ").toStdString();
+        EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+        // A killed server never ran its disconnect trigger: the dead connection's ticket
+        // locks are let go as an administrator would.
+        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        EXPECT_EQ(TicketRow(key).left(4), "MP F") << "the routine left nothing half";
+        EXPECT_EQ(JobNo(), job);
+        EXPECT_EQ(Stock(), before);
+
+        desk = Open("MP");
+        ASSERT_TRUE(desk);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DBGridOrdersDblClick();
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket)
+            << BoxTexts().join(" / ").toStdString() << desk->PageControl->ActivePage()->objectName().toStdString()
+            << desk->StaticInUseByUser->text().toStdString();
+        Dialog(pdf);
+        ChooseType(c.choice);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+        const auto after = Stock();
+        if (c.choice == 0) {
+            EXPECT_EQ(TicketRow(key).left(4), "MR T");
+            EXPECT_EQ(Numbered(), numbered + 1) << "one number";
+            EXPECT_EQ(JobNo(), job);
+            EXPECT_DOUBLE_EQ(after.at(100).first, before.at(100).first + 10);
+            EXPECT_DOUBLE_EQ(after.at(102).first, before.at(102).first + 4);
+        } else {
+            EXPECT_EQ(TicketRow(key), "ML F F ML" + QString::asprintf("%6.6d", job + 1) + " 0");
+            EXPECT_EQ(JobNo(), job + 1);
+            EXPECT_EQ(Numbered(), numbered);
+            EXPECT_EQ(after, before);
+        }
+    }
+}
