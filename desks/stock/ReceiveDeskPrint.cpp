@@ -68,17 +68,20 @@ void TFReceiveDesk::BtPrintClick()
 {
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    // A user's click (not a batch or the queue) ends with the reprint selection cleared.
+    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
     struct TOnExit {
         TFReceiveDesk* D;
+        bool ByUser;
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
             D->PrintingInTransit = false;
-            D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
-    } onExit{this};
+    } onExit{this, byUser};
     BtPrint->setEnabled(false);
     PrintingInTransit = false;
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;

@@ -5,6 +5,8 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "desks/stock/ReceiveDesk.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
@@ -22,6 +24,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -617,4 +621,71 @@ TEST_F(ReceiveDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePri
             EXPECT_EQ(after, before);
         }
     }
+}
+
+// Two posted receipts selected on the reprint tab and e-mailed: the SMTP sink gets two
+// messages, each with its ticket's PDF, and nothing posts again.
+TEST_F(ReceiveDeskTest, EmailingTwoSelectedReceiptsSendsTwoMessagesWithTheirPdfs)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    std::vector<int> keys;
+    for (int i = 0; i < 2; ++i) {
+        TFReceiveDesk* desk = Open("MP");
+        ASSERT_TRUE(desk);
+        const int key = MakeReceipt(desk, QString("PO MAIL %1").arg(i), QString("PO M%1").arg(i));
+        desk->GoToTab(desk->Tab_Ticket);
+        Dialog(Dir.filePath(QString("mail-%1.pdf").arg(i)));
+        ChooseType(0);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(TicketRow(key).left(4), "MR T") << BoxTexts().join(" / ").toStdString();
+        keys.push_back(key);
+    }
+    const int numbered = Numbered();
+    const auto stock = Stock();
+    TFReceiveDesk* desk = Open("MR");
+    ASSERT_TRUE(desk);
+    Session->LookupRequested = true;
+    desk->ELookUpReprint->SetLookupText("#");
+    for (int key : keys) {
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DBGridReprint->SelectRecord();
+    }
+    // Every preview of the batch printed as the user would.
+    QTimer presser;
+    presser.setInterval(10);
+    QObject::connect(&presser, &QTimer::timeout, [desk] {
+        TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        QPointer<QWidget> form(p->Form());
+        p->FBtnPrint->Click();
+        if (form && form->isVisible()) form->close();
+    });
+    presser.start();
+    Boxes->SetAnswer("Yes");
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    presser.stop();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Attempting to Email 2 selected tickets")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(sink.Count(), 2) << BoxTexts().join(" / ").toStdString();
+    for (int i = 1; i <= 2; ++i) {
+        const QJsonObject msg = sink.Message(i);
+        ASSERT_FALSE(msg.isEmpty());
+        const QJsonArray atts = msg["attachments"].toArray();
+        ASSERT_EQ(atts.size(), 1);
+        EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    }
+    EXPECT_EQ(Numbered(), numbered);
+    EXPECT_EQ(Stock(), stock);
 }
