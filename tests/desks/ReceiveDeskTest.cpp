@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <map>
@@ -688,4 +689,87 @@ TEST_F(ReceiveDeskTest, EmailingTwoSelectedReceiptsSendsTwoMessagesWithTheirPdfs
     }
     EXPECT_EQ(Numbered(), numbered);
     EXPECT_EQ(Stock(), stock);
+}
+
+// The header's stock-transfer marker stands once in front of the description and goes
+// with the sales type; a receipt put in transit goes back to the list by Revert, moving
+// nothing.
+TEST_F(ReceiveDeskTest, TheTransferMarkerStandsOnceAndRevertReturnsAnInTransitReceipt)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 7", "PO 7");
+    desk->GoToTab(desk->Tab_Ticket);
+    EXPECT_FALSE(desk->DBCPrepaid->isVisible()) << "Nisku is no manufacture plant";
+    const struct {
+        int index;
+        const char* title;
+        bool marked;
+    } cases[] = {{2, "Supplier", true}, {2, "Supplier", true}, {0, "Wholesaler", false}, {1, "Supplier", false}};
+    for (const auto& c : cases) {
+        desk->DBComboSalesType->setCurrentIndex(c.index);
+        desk->DBComboSalesTypeCloseUp();
+        const QString text = FieldText(Dm->ThinTickets, "DESCRIPTION");
+        EXPECT_EQ(text.startsWith("STOCK TRANSFER - "), c.marked) << c.index;
+        EXPECT_FALSE(text.mid(1).contains("STOCK TRANSFER - ")) << "once";
+        EXPECT_EQ(desk->GroupBox2->title(), c.title);
+    }
+    desk->BtPostClick();
+
+    const auto before = Stock();
+    Dialog(Dir.filePath("revert.pdf"));
+    ChooseType(1);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TicketRow(key).left(2), "ML") << BoxTexts().join(" / ").toStdString();
+    desk = Open("ML");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtRevertClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Revert " + TicketRow(key).section(' ', 3, 3) + " to a Material Received Order?"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(TicketRow(key).left(2), "MP");
+    EXPECT_EQ(Stock(), before);
+}
+
+// A receipt without supplier, and one whose purchase order (quotes, dashes and all) was
+// used by another receipt, are refused before anything is numbered or posted.
+TEST_F(ReceiveDeskTest, AMissingSupplierOrAUsedPurchaseOrderStopsThePrint)
+{
+    const QString po = "PO O'DUP; --";
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int first = MakeReceipt(desk, "PO TEST 8", po);
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("first.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString firstId = TicketRow(first).section(' ', 3, 3);
+    ASSERT_EQ(TicketRow(first).left(4), "MR T") << BoxTexts().join(" / ").toStdString();
+    const int numbered = Numbered();
+
+    desk = Open("MP");
+    const int second = MakeReceipt(desk, "PO TEST 9", po);
+    desk->GoToTab(desk->Tab_Ticket);
+    qsizetype at = BoxTexts().size();
+    desk->BtPrintClick();
+    EXPECT_EQ(BoxTexts().mid(at), QStringList{"Purchase Order: " + po + "\rhas already been used by TicketID: " + firstId});
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET SUP_UNIQUENUM = NULL, PURCHASEORDER = 'PO 9' WHERE TICKET_UNIQUENUM = %1").arg(second));
+    at = BoxTexts().size();
+    bool pickerShown = false;
+    auto picker = WhenModal<TFCustomers>([&pickerShown](TFCustomers& p) {
+        pickerShown = true;
+        p.close();
+    });
+    desk->BtPrintClick();
+    EXPECT_EQ(BoxTexts().mid(at), QStringList{"Supplier Missing"});
+    EXPECT_TRUE(pickerShown) << "the supplier tab opens the picker";
+    EXPECT_EQ(TicketRow(second), "MP F F PO TEST 9 0");
+    EXPECT_EQ(Numbered(), numbered);
 }
