@@ -208,8 +208,8 @@ void TFReceiveDesk::BuildReport()
         cap("ppLWeight", 5.9, 0.9, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
         if (pallets) cap("ppLQtyPal", 6.9, 0.5, "QTY PAL");
         if (dangerous) {
-            cap("ppLPrim", 7.4, 0.4, "PRIM CLASS");
-            cap("ppLUN", 7.8, 0.3, "UN");
+            cap("ppLPrim", 7.15, 0.6, "PRIM CLASS");
+            cap("ppLUN", 7.8, 0.4, "UN");
         }
         TppBand* band = c->DetailBand();
         band->Dynamic = true;
@@ -240,7 +240,7 @@ void TFReceiveDesk::BuildReport()
             pal->DataField = "QTYPALLET";
         }
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.4, 0.02, 0.4, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.15, 0.02, 0.6, 0.2);
             cls->DataPipeline = pipe;
             cls->DataField = "PRIMARYCLASS";
             cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };

@@ -773,3 +773,28 @@ TEST_F(ReceiveDeskTest, AMissingSupplierOrAUsedPurchaseOrderStopsThePrint)
     EXPECT_EQ(TicketRow(second), "MP F F PO TEST 9 0");
     EXPECT_EQ(Numbered(), numbered);
 }
+
+// A line the server refuses: its error shows once and the lines shown are the stored ones.
+TEST_F(ReceiveDeskTest, ARefusedLineShowsItsErrorOnceAndTheStoredLines)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990098, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_RECEIVED_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990098)) THEN X = 1 / 0; END");
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 10", "PO 10");
+    const QString lines = Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    const qsizetype at = BoxTexts().size();
+    AddLine(desk, "LIME", "7");
+    EXPECT_EQ(BoxTexts().size() - at, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)), lines);
+    EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
+    EXPECT_FALSE(Dm->ThinTicketItems.HasPendingChanges());
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
+    AddLine(desk, "LIME", "7");
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt(),
+              lines.toInt() + 1)
+        << "stored once the cause is gone";
+}
