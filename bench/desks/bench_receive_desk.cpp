@@ -229,7 +229,6 @@ int main(int argc, char** argv)
         dm.ThinTickets.Post();
         dm.ThinTickets.ApplyCachedUpdates(2);
         ThinOpen(&dm.ThinTicketPresent, {key});
-        ThinOpen(&items, {key});
         dm.ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"));
         dm.ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = 1000.0000 WHERE TICKET_UNIQUENUM = " + QString::number(key));
         ThinOpen(&dm.ThinFinalPost, {key, "MR"});

@@ -302,17 +302,24 @@ bool TFReceiveDesk::PostTicket(bool Final)
         }
     } end;
     if (!ThinOpen(&DM->ThinTicketPresent, {ticket})) return !ServerErrorRaised(&DM->ThinTicketPresent);
-    // The weight posted is this receipt's own: the sum of its rounded line weights.
+    // The weight posted is this receipt's own: the sum of its rounded line weights, from
+    // the lines the routine has just read for it (read here when it has not).
     FixedPoint4 total;
     {
-        TThinClientDataSet items;
-        items.Name = QStringLiteral("ThinTicketItems");
-        items.SetThinClientSocket(tickets.ThinClientSocket());
-        items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
-        if (ThinOpen(&items, {ticket}))
-            for (items.First(); !items.Eof(); items.Next())
-                total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
-                                                  items.FieldByName("DEBITQUANTITY")->AsFloat());
+        TThinClientDataSet own;
+        TThinClientDataSet* items = &DM->ThinTicketItems;
+        if (!items->Active() || (!items->IsEmpty() && FieldInt(*items, "TICKET_UNIQUENUM") != ticket) ||
+            items->HasPendingChanges()) {
+            own.Name = QStringLiteral("ThinTicketItems");
+            own.SetThinClientSocket(tickets.ThinClientSocket());
+            own.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            ThinOpen(&own, {ticket});
+            items = &own;
+        }
+        if (items->Active())
+            for (items->First(); !items->Eof(); items->Next())
+                total += FixedPoint4::FromProduct(items->FieldByName("UNITWEIGHT")->AsFloat(),
+                                                  items->FieldByName("DEBITQUANTITY")->AsFloat());
     }
     DeskTotalWeight = total;
     TServerTransaction transaction;
