@@ -212,6 +212,8 @@ void TFReceiveDesk::BtPrintClick()
         } catch (const std::exception&) {
         }
     }
+    // The receipt is no longer being edited here: its lock goes before the lists show it.
+    if (type != FVariant.Final) UnLockTickets();
     if (nowType == FVariant.List) {
         GoToTab(Tab_DT);
     } else if (nowType == FVariant.Final) {

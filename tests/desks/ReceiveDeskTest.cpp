@@ -249,6 +249,9 @@ TEST_F(ReceiveDeskTest, AReceiptPrintedAsReceivedPostsOnceAndRaisesStockOnce)
     EXPECT_EQ(Scalar(QString("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
               "562.5");
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key)), "0")
+        << "the printed receipt is no longer held";
+    EXPECT_FALSE(desk->StaticInUseByUser->isVisible());
     Shot(desk, "receive-reprint");
 
     ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << Session->LastReportFileName.toStdString();
