@@ -801,3 +801,46 @@ TEST_F(ReceiveDeskTest, ARefusedLineShowsItsErrorOnceAndTheStoredLines)
               lines.toInt() + 1)
         << "stored once the cause is gone";
 }
+
+// Another client takes the next MR number while the preview shows the peeked one: the
+// copies print the number the receipt was given and its stored completion.
+TEST_F(ReceiveDeskTest, TheCopiesPrintTheStoredNumberWhenAnotherClientPostedMeanwhile)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 11", "PO 11");
+    desk->GoToTab(desk->Tab_Ticket);
+    auto other = SecondClient("CLERK");
+    QString taken;
+    Previews = std::make_unique<QTimer>();
+    QTimer* t = Previews.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+        TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        t->stop();
+        TThinClientDataSet next;
+        next.Name = QStringLiteral("ThinGetNextTicketNo");
+        next.SetThinClientSocket(other.get());
+        next.SetSQLText(QStringLiteral("SELECT * FROM W_GET_NEXT_TICKETNO (:HOUSE_UNIQUENUM, :MUD_UNQIUENUM, :TICKET_TYPE, :POSTIT)"));
+        if (ThinOpen(&next, {1, 10, "MR", "T"})) taken = FieldText(next, "TICKET_ID");
+        ExecOn(other.get(), "COMMIT");
+        QPointer<QWidget> form(p->Form());
+        p->FBtnPrint->Click();
+        if (form && form->isVisible()) form->close();
+    });
+    t->start();
+    Dialog(Dir.filePath("meanwhile.pdf"));
+    ChooseType(0);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString stored = TicketRow(key).section(' ', 3, 3);
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_EQ(taken, desk->ComingTicketId) << "the other client took the number the preview showed";
+    EXPECT_NE(stored, taken);
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(Session->LastReportFileName).simplified();
+    EXPECT_TRUE(text.contains(("M/R " + FormatTicketIdLabel(stored)).simplified() + " ")) << text.toStdString();
+    EXPECT_FALSE(text.contains(("M/R " + FormatTicketIdLabel(taken)).simplified() + " ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Completed")) << text.toStdString();
+}
