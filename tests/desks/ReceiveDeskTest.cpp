@@ -13,6 +13,7 @@
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -843,4 +844,31 @@ TEST_F(ReceiveDeskTest, TheCopiesPrintTheStoredNumberWhenAnotherClientPostedMean
     EXPECT_TRUE(text.contains(("M/R " + FormatTicketIdLabel(stored)).simplified() + " ")) << text.toStdString();
     EXPECT_FALSE(text.contains(("M/R " + FormatTicketIdLabel(taken)).simplified() + " ")) << text.toStdString();
     EXPECT_TRUE(text.contains("Completed")) << text.toStdString();
+}
+
+// The Mud Products tab shows the products register over the desk; the product picked
+// there is found again on the line tab, and a register closed without a pick only goes back.
+TEST_F(ReceiveDeskTest, TheProductsRegisterRoundTripFindsThePickedProduct)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    MakeReceipt(desk, "PO TEST 12", "PO 12");
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    for (const char* pick : {"SHALE INHIBITOR", ""}) {
+        bool shown = false;
+        auto answer = WhenModal<TFMudProducts>([&](TFMudProducts& p) {
+            shown = true;
+            TDataSet* list = p.DSPick.DataSet();
+            if (*pick && list && list->Locate("PROD_NAME", pick, {})) p.DBGridDblClick();
+            else p.close();
+        });
+        desk->GoToTab(desk->Tab_MudProducts);
+        EXPECT_TRUE(shown) << pick;
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << pick;
+        if (*pick) {
+            EXPECT_EQ(FieldText(Dm->ThinInventory, "PROD_NAME"), pick);
+            EXPECT_EQ(desk->ZeroStockThreshold, -0.00005);
+            EXPECT_TRUE(QString(pick).startsWith(desk->ELookUpInventory->text())) << desk->ELookUpInventory->text().toStdString();
+        }
+    }
 }
