@@ -22,6 +22,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -301,12 +302,21 @@ void TFReceiveDesk::BuildEditor()
         Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
         DM->ThinTickets.Post();
     });
-    DBComments->installEventFilter(this);
+    DBComments->viewport()->installEventFilter(this);
 
     // Received Check: the receipt's identification above the lines.
     LCheckHeader = new QLabel(Tab_DTCheck);
     LCheckHeader->setObjectName("LCheckHeader");
     if (auto* lay = qobject_cast<QVBoxLayout*>(Tab_DTCheck->layout())) lay->insertWidget(0, LCheckHeader);
+}
+
+bool TFReceiveDesk::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched == DBComments->viewport()) {
+        DBCommentsClick();
+        return true;
+    }
+    return TFStockDeskFrame::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------

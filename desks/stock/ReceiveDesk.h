@@ -88,6 +88,8 @@ protected:
     void RecomputeLineColumns(TDataSet& items) override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
+    /// A double click on the comments memo opens its editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildEditor();

@@ -68,17 +68,20 @@ void TFReceiveDesk::BtPrintClick()
 {
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    // A user's click (not a batch or the queue) ends with the reprint selection cleared.
+    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
     struct TOnExit {
         TFReceiveDesk* D;
+        bool ByUser;
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
             D->PrintingInTransit = false;
-            D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
-    } onExit{this};
+    } onExit{this, byUser};
     BtPrint->setEnabled(false);
     PrintingInTransit = false;
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
@@ -209,6 +212,8 @@ void TFReceiveDesk::BtPrintClick()
         } catch (const std::exception&) {
         }
     }
+    // The receipt is no longer being edited here: its lock goes before the lists show it.
+    if (type != FVariant.Final) UnLockTickets();
     if (nowType == FVariant.List) {
         GoToTab(Tab_DT);
     } else if (nowType == FVariant.Final) {
@@ -299,17 +304,24 @@ bool TFReceiveDesk::PostTicket(bool Final)
         }
     } end;
     if (!ThinOpen(&DM->ThinTicketPresent, {ticket})) return !ServerErrorRaised(&DM->ThinTicketPresent);
-    // The weight posted is this receipt's own: the sum of its rounded line weights.
+    // The weight posted is this receipt's own: the sum of its rounded line weights, from
+    // the lines the routine has just read for it (read here when it has not).
     FixedPoint4 total;
     {
-        TThinClientDataSet items;
-        items.Name = QStringLiteral("ThinTicketItems");
-        items.SetThinClientSocket(tickets.ThinClientSocket());
-        items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
-        if (ThinOpen(&items, {ticket}))
-            for (items.First(); !items.Eof(); items.Next())
-                total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
-                                                  items.FieldByName("DEBITQUANTITY")->AsFloat());
+        TThinClientDataSet own;
+        TThinClientDataSet* items = &DM->ThinTicketItems;
+        if (!items->Active() || (!items->IsEmpty() && FieldInt(*items, "TICKET_UNIQUENUM") != ticket) ||
+            items->HasPendingChanges()) {
+            own.Name = QStringLiteral("ThinTicketItems");
+            own.SetThinClientSocket(tickets.ThinClientSocket());
+            own.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            ThinOpen(&own, {ticket});
+            items = &own;
+        }
+        if (items->Active())
+            for (items->First(); !items->Eof(); items->Next())
+                total += FixedPoint4::FromProduct(items->FieldByName("UNITWEIGHT")->AsFloat(),
+                                                  items->FieldByName("DEBITQUANTITY")->AsFloat());
     }
     DeskTotalWeight = total;
     TServerTransaction transaction;
@@ -390,17 +402,18 @@ bool TFReceiveDesk::PostInTransitOnPrint()
                                      &error);
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         Step("lines flagged");
-        tickets.Edit();
-        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
-        tickets.FieldByName("TICKET_TYPE")->SetAsString(FVariant.List);
-        tickets.FieldByName("TICKET_ID")->SetAsString(id);
-        tickets.FieldByName("POSTED")->SetAsString(QStringLiteral("F"));
-        tickets.FieldByName("PRINTED")->SetAsString(QStringLiteral("F"));
-        tickets.FieldByName("DATETIMECOMPLETED")->Clear();
-        tickets.Post();
-        SQLErrorRaised = false;
-        tickets.ApplyCachedUpdates(2);
-        if (SQLErrorRaised) throw std::runtime_error("in-transit refused");
+        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
+            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
+                                             " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+                                         &error);
+            if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+        }
+        // A statement, not an apply: an apply commits, and this must stand or fall whole.
+        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TICKET_TYPE = '" + FVariant.List + "', TICKET_ID = '" + id +
+                                         "', POSTED = 'F', PRINTED = 'F', DATETIMECOMPLETED = NULL WHERE TICKET_UNIQUENUM = " +
+                                         QString::number(ticket),
+                                     &error);
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         Step("in transit stored");
         transaction.Commit();
         if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "TICKET_TYPE") != FVariant.List) return false;

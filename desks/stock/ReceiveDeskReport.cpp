@@ -149,7 +149,7 @@ void TFReceiveDesk::BuildReport()
     var(head, "ppLabelCO", 4.3, 1.5, 3.5, [this] {
         const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
         if (o.UseWarehouseLogoForAllTickets || o.NoCompanyOnTickets || Head(this, "HOUSENAME").isEmpty()) return QString();
-        return "C/O : " + Head(this, "HOUSENAME");
+        return "C/O : " + Head(this, "HOUSENAME").simplified();
     });
     label(head, "ppLReceivedFrom", 0.3, 1.2, 1.5, "RECEIVED FROM:");
     var(head, "ppSupName", 0.3, 1.4, 3.6, [this] { return Head(this, "SUP_NAME"); });
@@ -192,12 +192,13 @@ void TFReceiveDesk::BuildReport()
         TppChildReport* c = sub->Report();
         c->DataPipeline = pipe;
         TppBand* title = c->TitleBand();
-        title->Height = 0.25;
+        title->Height = 0.4;
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
         const bool pallets = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
         auto cap = [title](const char* name, double l, double w, const QString& text) {
-            auto* lb = title->Add<TppLabel>(QLatin1String(name), l, 0.02, w, 0.2);
+            auto* lb = title->Add<TppLabel>(QLatin1String(name), l, 0.02, w, 0.36);
             lb->Caption = text;
+            lb->WordWrap = true;
             return lb;
         };
         cap("ppLQty", 0.1, 1.0, "QUANTITY RECEIVED");
@@ -207,8 +208,8 @@ void TFReceiveDesk::BuildReport()
         cap("ppLWeight", 5.9, 0.9, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
         if (pallets) cap("ppLQtyPal", 6.9, 0.5, "QTY PAL");
         if (dangerous) {
-            cap("ppLPrim", 7.4, 0.4, "PRIM CLASS");
-            cap("ppLUN", 7.8, 0.3, "UN");
+            cap("ppLPrim", 7.15, 0.6, "PRIM CLASS");
+            cap("ppLUN", 7.8, 0.4, "UN");
         }
         TppBand* band = c->DetailBand();
         band->Dynamic = true;
@@ -239,7 +240,7 @@ void TFReceiveDesk::BuildReport()
             pal->DataField = "QTYPALLET";
         }
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.4, 0.02, 0.4, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.15, 0.02, 0.6, 0.2);
             cls->DataPipeline = pipe;
             cls->DataField = "PRIMARYCLASS";
             cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
@@ -353,14 +354,14 @@ void TFReceiveDesk::BuildReport()
         if (who.isEmpty() && Head(this, "PRINTED") != QLatin1String("T")) who = QVN_Login().UserFullName;
         return "Created by " + who;
     }));
-    auto* completed = var(foot, "ppLB2Completed", 4.0, 1.0, 2.4, [this] {
+    auto* completed = var(foot, "ppLB2Completed", 3.6, 1.0, 2.9, [this] {
         QDateTime at = QVN_Login().CompletedDateTime;
         if (!at.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
             at = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
         return at.isValid() ? "Completed MST " + QLocale(QLocale::English).toString(at, "MMM dd, yyyy hh:mm AP") : QString();
     });
     bottom.push_back(completed);
-    bottom.push_back(var(foot, "ppPrintedDate", 6.4, 1.0, 1.5, [] {
+    bottom.push_back(var(foot, "ppPrintedDate", 6.6, 1.0, 1.4, [] {
         return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), "MMM dd, yyyy");
     }));
     bottom.push_back(var(foot, "ppGeneratedBy", 0.3, 1.2, 7.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); }));

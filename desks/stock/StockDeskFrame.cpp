@@ -18,6 +18,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QApplication>
+#include <QEvent>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -210,6 +211,22 @@ void TFStockDeskFrame::BuildLines()
     TDTotalWeight->setObjectName(QStringLiteral("TDTotalWeight"));
     check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
     DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+    for (TDBMemo* m : {DBItemLots, DBItemNote, DBItemLots2, DBItemNote2}) m->viewport()->installEventFilter(this);
+}
+
+bool TFStockDeskFrame::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == DBItemLots->viewport() || watched == DBItemLots2->viewport()) {
+            DBItemLotsClick();
+            return true;
+        }
+        if (watched == DBItemNote->viewport() || watched == DBItemNote2->viewport()) {
+            DBItemNoteClick();
+            return true;
+        }
+    }
+    return TDeskFrame::eventFilter(watched, event);
 }
 
 QString TFStockDeskFrame::OwnerTextFor(bool editor) const

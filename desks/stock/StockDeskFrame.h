@@ -125,6 +125,8 @@ protected:
     }
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
+    /// A double click on a lot or note memo opens its editor.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     /// Shows a memo editor on a field of the data source; true when saved.
     bool EditMemo(TDataSource* source, const QString& field, const QString& caption);
 

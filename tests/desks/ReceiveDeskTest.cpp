@@ -5,12 +5,15 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "desks/stock/ReceiveDesk.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -22,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -244,6 +250,9 @@ TEST_F(ReceiveDeskTest, AReceiptPrintedAsReceivedPostsOnceAndRaisesStockOnce)
     EXPECT_EQ(Scalar(QString("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
               "562.5");
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key)), "0")
+        << "the printed receipt is no longer held";
+    EXPECT_FALSE(desk->StaticInUseByUser->isVisible());
     Shot(desk, "receive-reprint");
 
     ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << Session->LastReportFileName.toStdString();
@@ -538,4 +547,328 @@ TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain
     EXPECT_EQ(TicketRow(key).section(' ', 2, 2), "T");
     EXPECT_EQ(Numbered(), numbered + 1);
     EXPECT_EQ(Stock(), posted);
+}
+
+// The server killed at each step of each posting routine in turn, restarted, and the
+// receipt printed again: posted (or put in transit) once, one number, the stock as the
+// stage says.
+TEST_F(ReceiveDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePrintAgain)
+{
+    const struct {
+        const char* step;
+        int choice;
+    } cases[] = {{"numbered", 0},    {"number stored", 0}, {"weight stored", 0},     {"final post", 0},
+                 {"receipt post", 0}, {"job number", 1},    {"lines flagged", 1}, {"in transit stored", 1}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        TFReceiveDesk* desk = Open("MP");
+        ASSERT_TRUE(desk);
+        const auto before = Stock();
+        const int numbered = Numbered();
+        const int job = JobNo();
+        const int key = MakeReceipt(desk, QString("PO KILL %1").arg(++n), QString("PO K%1").arg(n));
+        ASSERT_GT(key, 0);
+        desk->GoToTab(desk->Tab_Ticket);
+        bool killed = false;
+        desk->OnStep = [&killed, step = QString::fromLatin1(c.step)](const QString& at) {
+            if (at == step && !killed) {
+                killed = true;
+                Server().Kill();
+            }
+        };
+        const QString pdf = Dir.filePath(QString("kill-%1.pdf").arg(n));
+        Dialog(pdf);
+        ChooseType(c.choice);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        desk->OnStep = nullptr;
+        ASSERT_TRUE(killed) << BoxTexts().join(" / ").toStdString();
+        EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+        // A killed server never ran its disconnect trigger: the dead connection's ticket
+        // locks are let go as an administrator would.
+        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        EXPECT_EQ(TicketRow(key).left(4), "MP F") << "the routine left nothing half";
+        EXPECT_EQ(JobNo(), job);
+        EXPECT_EQ(Stock(), before);
+
+        desk = Open("MP");
+        ASSERT_TRUE(desk);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DBGridOrdersDblClick();
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket)
+            << BoxTexts().join(" / ").toStdString() << desk->PageControl->ActivePage()->objectName().toStdString()
+            << desk->StaticInUseByUser->text().toStdString();
+        Dialog(pdf);
+        ChooseType(c.choice);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+        const auto after = Stock();
+        if (c.choice == 0) {
+            EXPECT_EQ(TicketRow(key).left(4), "MR T");
+            EXPECT_EQ(Numbered(), numbered + 1) << "one number";
+            EXPECT_EQ(JobNo(), job);
+            EXPECT_DOUBLE_EQ(after.at(100).first, before.at(100).first + 10);
+            EXPECT_DOUBLE_EQ(after.at(102).first, before.at(102).first + 4);
+        } else {
+            EXPECT_EQ(TicketRow(key), "ML F F ML" + QString::asprintf("%6.6d", job + 1) + " 0");
+            EXPECT_EQ(JobNo(), job + 1);
+            EXPECT_EQ(Numbered(), numbered);
+            EXPECT_EQ(after, before);
+        }
+    }
+}
+
+// Two posted receipts selected on the reprint tab and e-mailed: the SMTP sink gets two
+// messages, each with its ticket's PDF, and nothing posts again.
+TEST_F(ReceiveDeskTest, EmailingTwoSelectedReceiptsSendsTwoMessagesWithTheirPdfs)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    std::vector<int> keys;
+    for (int i = 0; i < 2; ++i) {
+        TFReceiveDesk* desk = Open("MP");
+        ASSERT_TRUE(desk);
+        const int key = MakeReceipt(desk, QString("PO MAIL %1").arg(i), QString("PO M%1").arg(i));
+        desk->GoToTab(desk->Tab_Ticket);
+        Dialog(Dir.filePath(QString("mail-%1.pdf").arg(i)));
+        ChooseType(0);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(TicketRow(key).left(4), "MR T") << BoxTexts().join(" / ").toStdString();
+        keys.push_back(key);
+    }
+    const int numbered = Numbered();
+    const auto stock = Stock();
+    TFReceiveDesk* desk = Open("MR");
+    ASSERT_TRUE(desk);
+    Session->LookupRequested = true;
+    desk->ELookUpReprint->SetLookupText("#");
+    for (int key : keys) {
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DBGridReprint->SelectRecord();
+    }
+    // Every preview of the batch printed as the user would.
+    QTimer presser;
+    presser.setInterval(10);
+    QObject::connect(&presser, &QTimer::timeout, [desk] {
+        TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        QPointer<QWidget> form(p->Form());
+        p->FBtnPrint->Click();
+        if (form && form->isVisible()) form->close();
+    });
+    presser.start();
+    Boxes->SetAnswer("Yes");
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    presser.stop();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Attempting to Email 2 selected tickets")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(sink.Count(), 2) << BoxTexts().join(" / ").toStdString();
+    for (int i = 1; i <= 2; ++i) {
+        const QJsonObject msg = sink.Message(i);
+        ASSERT_FALSE(msg.isEmpty());
+        const QJsonArray atts = msg["attachments"].toArray();
+        ASSERT_EQ(atts.size(), 1);
+        EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    }
+    EXPECT_EQ(Numbered(), numbered);
+    EXPECT_EQ(Stock(), stock);
+}
+
+// The header's stock-transfer marker stands once in front of the description and goes
+// with the sales type; a receipt put in transit goes back to the list by Revert, moving
+// nothing.
+TEST_F(ReceiveDeskTest, TheTransferMarkerStandsOnceAndRevertReturnsAnInTransitReceipt)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 7", "PO 7");
+    desk->GoToTab(desk->Tab_Ticket);
+    EXPECT_FALSE(desk->DBCPrepaid->isVisible()) << "Nisku is no manufacture plant";
+    const struct {
+        int index;
+        const char* title;
+        bool marked;
+    } cases[] = {{2, "Supplier", true}, {2, "Supplier", true}, {0, "Wholesaler", false}, {1, "Supplier", false}};
+    for (const auto& c : cases) {
+        desk->DBComboSalesType->setCurrentIndex(c.index);
+        desk->DBComboSalesTypeCloseUp();
+        const QString text = FieldText(Dm->ThinTickets, "DESCRIPTION");
+        EXPECT_EQ(text.startsWith("STOCK TRANSFER - "), c.marked) << c.index;
+        EXPECT_FALSE(text.mid(1).contains("STOCK TRANSFER - ")) << "once";
+        EXPECT_EQ(desk->GroupBox2->title(), c.title);
+    }
+    desk->BtPostClick();
+
+    const auto before = Stock();
+    Dialog(Dir.filePath("revert.pdf"));
+    ChooseType(1);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TicketRow(key).left(2), "ML") << BoxTexts().join(" / ").toStdString();
+    desk = Open("ML");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtRevertClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Revert " + TicketRow(key).section(' ', 3, 3) + " to a Material Received Order?"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(TicketRow(key).left(2), "MP");
+    EXPECT_EQ(Stock(), before);
+}
+
+// A receipt without supplier, and one whose purchase order (quotes, dashes and all) was
+// used by another receipt, are refused before anything is numbered or posted.
+TEST_F(ReceiveDeskTest, AMissingSupplierOrAUsedPurchaseOrderStopsThePrint)
+{
+    const QString po = "PO O'DUP; --";
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int first = MakeReceipt(desk, "PO TEST 8", po);
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("first.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString firstId = TicketRow(first).section(' ', 3, 3);
+    ASSERT_EQ(TicketRow(first).left(4), "MR T") << BoxTexts().join(" / ").toStdString();
+    const int numbered = Numbered();
+
+    desk = Open("MP");
+    const int second = MakeReceipt(desk, "PO TEST 9", po);
+    desk->GoToTab(desk->Tab_Ticket);
+    qsizetype at = BoxTexts().size();
+    desk->BtPrintClick();
+    EXPECT_EQ(BoxTexts().mid(at), QStringList{"Purchase Order: " + po + "\rhas already been used by TicketID: " + firstId});
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET SUP_UNIQUENUM = NULL, PURCHASEORDER = 'PO 9' WHERE TICKET_UNIQUENUM = %1").arg(second));
+    at = BoxTexts().size();
+    bool pickerShown = false;
+    auto picker = WhenModal<TFCustomers>([&pickerShown](TFCustomers& p) {
+        pickerShown = true;
+        p.close();
+    });
+    desk->BtPrintClick();
+    EXPECT_EQ(BoxTexts().mid(at), QStringList{"Supplier Missing"});
+    EXPECT_TRUE(pickerShown) << "the supplier tab opens the picker";
+    EXPECT_EQ(TicketRow(second), "MP F F PO TEST 9 0");
+    EXPECT_EQ(Numbered(), numbered);
+}
+
+// A line the server refuses: its error shows once and the lines shown are the stored ones.
+TEST_F(ReceiveDeskTest, ARefusedLineShowsItsErrorOnceAndTheStoredLines)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990098, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_RECEIVED_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990098)) THEN X = 1 / 0; END");
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 10", "PO 10");
+    const QString lines = Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    const qsizetype at = BoxTexts().size();
+    AddLine(desk, "LIME", "7");
+    EXPECT_EQ(BoxTexts().size() - at, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)), lines);
+    EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
+    EXPECT_FALSE(Dm->ThinTicketItems.HasPendingChanges());
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
+    AddLine(desk, "LIME", "7");
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt(),
+              lines.toInt() + 1)
+        << "stored once the cause is gone";
+}
+
+// Another client takes the next MR number while the preview shows the peeked one: the
+// copies print the number the receipt was given and its stored completion.
+TEST_F(ReceiveDeskTest, TheCopiesPrintTheStoredNumberWhenAnotherClientPostedMeanwhile)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 11", "PO 11");
+    desk->GoToTab(desk->Tab_Ticket);
+    auto other = SecondClient("CLERK");
+    QString taken;
+    Previews = std::make_unique<QTimer>();
+    QTimer* t = Previews.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [&, t] {
+        TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        t->stop();
+        TThinClientDataSet next;
+        next.Name = QStringLiteral("ThinGetNextTicketNo");
+        next.SetThinClientSocket(other.get());
+        next.SetSQLText(QStringLiteral("SELECT * FROM W_GET_NEXT_TICKETNO (:HOUSE_UNIQUENUM, :MUD_UNQIUENUM, :TICKET_TYPE, :POSTIT)"));
+        if (ThinOpen(&next, {1, 10, "MR", "T"})) taken = FieldText(next, "TICKET_ID");
+        ExecOn(other.get(), "COMMIT");
+        QPointer<QWidget> form(p->Form());
+        p->FBtnPrint->Click();
+        if (form && form->isVisible()) form->close();
+    });
+    t->start();
+    Dialog(Dir.filePath("meanwhile.pdf"));
+    ChooseType(0);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString stored = TicketRow(key).section(' ', 3, 3);
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_EQ(taken, desk->ComingTicketId) << "the other client took the number the preview showed";
+    EXPECT_NE(stored, taken);
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(Session->LastReportFileName).simplified();
+    EXPECT_TRUE(text.contains(("M/R " + FormatTicketIdLabel(stored)).simplified() + " ")) << text.toStdString();
+    EXPECT_FALSE(text.contains(("M/R " + FormatTicketIdLabel(taken)).simplified() + " ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Completed")) << text.toStdString();
+}
+
+// The Mud Products tab shows the products register over the desk; the product picked
+// there is found again on the line tab, and a register closed without a pick only goes back.
+TEST_F(ReceiveDeskTest, TheProductsRegisterRoundTripFindsThePickedProduct)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    MakeReceipt(desk, "PO TEST 12", "PO 12");
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    for (const char* pick : {"SHALE INHIBITOR", ""}) {
+        bool shown = false;
+        auto answer = WhenModal<TFMudProducts>([&](TFMudProducts& p) {
+            shown = true;
+            TDataSet* list = p.DSPick.DataSet();
+            if (*pick && list && list->Locate("PROD_NAME", pick, {})) p.DBGridDblClick();
+            else p.close();
+        });
+        desk->GoToTab(desk->Tab_MudProducts);
+        EXPECT_TRUE(shown) << pick;
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << pick;
+        if (*pick) {
+            EXPECT_EQ(FieldText(Dm->ThinInventory, "PROD_NAME"), pick);
+            EXPECT_EQ(desk->ZeroStockThreshold, -0.00005);
+            EXPECT_TRUE(QString(pick).startsWith(desk->ELookUpInventory->text())) << desk->ELookUpInventory->text().toStdString();
+        }
+    }
 }
