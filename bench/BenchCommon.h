@@ -98,8 +98,10 @@ inline std::unique_ptr<TestServer> VolumeServer()
 /// thinserver failed.  Callers work on a copy.
 inline QString KeptVolumeDatabase(const char* volume)
 {
+    // Keyed by the schema too: a kept database would otherwise keep old procedures.
     const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-volume-") +
-                         QString::fromLatin1(volume).replace(u':', u'-') + QStringLiteral(".fdb");
+                         QString::fromLatin1(volume).replace(u':', u'-') + u'-' + SchemaScriptsKey() +
+                         QStringLiteral(".fdb");
     if (QFile::exists(file)) return file;
     // A part of our own: two benches started together each make one, the first rename wins.
     const QString part = file + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());

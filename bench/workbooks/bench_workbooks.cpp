@@ -12,6 +12,11 @@
 //   stock levels build:    the menu's stock work table to the saved file (TFExcel_StockLevels)
 //       vs the work table filled and read whole in-process
 //   stock levels button:   the menu's button up to the saved file vs the same in-process run
+//   reconciliation button: every warehouse of the mud company in one file, from the menu's
+//       button (options, question and save dialog answered) vs the warehouse list and each
+//       warehouse's products fetched in-process
+//   per-customer summaries (TT and VT tickets, TT and VT services): the busiest customer's
+//       rows fetched over the wire and saved, vs the same procedure fetched in-process
 //
 // Each time is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -22,7 +27,9 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "exports/ExcelCustomerSummary.h"
 #include "exports/ExcelExport.h"
+#include "exports/ExcelInventoryReconciliation.h"
 #include "exports/ExcelStockLevels.h"
 #include "exports/ExcelTicketSummary.h"
 #include "exports/Registration.h"
@@ -266,6 +273,67 @@ int main(int argc, char** argv)
         form.ExportToFile();
     });
 
+    // Reconciliation of every warehouse in one file, quantities per pallet and on hand shown.
+    TFExcel_InventoryRecon_Options::ShowHook() = [](TFExcel_InventoryRecon_Options& d) {
+        d.ChkIncludeQtyPallet->setChecked(true);
+        d.ChkIncludeQtyOnhand->setChecked(true);
+        d.BtOKClick();
+    };
+    const int userNum = QVN_Login().UserUniqueNum, mudNum = QVN_Login().CurrentMudUniqueNum;
+    const QString endText = UsDateText(end);
+    WriteRegistryString(QStringLiteral("ReportEndDate"), endText);
+    double reconButton = 0;
+    {
+        TMessageBoxRecorder yes(QStringLiteral("&Yes"));
+        reconButton = Median(rounds, [&] {
+            m.RunReportButton(QStringLiteral("BtInventoryReconciliationExcel"), nullptr);
+        });
+    }
+    const qint64 reconSize = QFileInfo(file).size();
+
+    // The per-customer summaries of the customer with the most rows, over every warehouse.
+    struct TPerCustomer {
+        const char *label, *customersProc, *rowsProc;
+        const TCustomerSummaryKind* kind;
+        QString customer;
+        int rows = 0, fetched = 0;
+        double client = 0, server = 0;
+    } perCustomer[] = {{"TT ticket summary", "GET_CUSTOMERS_TT", "GET_CUSTOMERS_TT", &TTTicketSummaryKind},
+                       {"VT ticket summary", "GET_CUSTOMERS_VT", "GET_CUSTOMERS_VT", &VTTicketSummaryKind},
+                       {"TT service summary", "GET_CUSTOMERS_TT", "GET_CUSTOMERS_SERVICES_TT", &TTServiceSummaryKind},
+                       {"VT service summary", "GET_CUSTOMERS_VT", "GET_CUSTOMERS_SERVICES_VT", &VTServiceSummaryKind}};
+    m.ReportWHStartDate = start;
+    m.ReportWHEndDate = end;
+    m.CheckHouseAll->setChecked(true);
+    const QVariantList range{admin.Session.CurrentHouseUniqueNum, 1, UsDateText(start), UsDateText(end)};
+    for (TPerCustomer& pc : perCustomer) {
+        TThinClientDataSet customers, rows;
+        for (TThinClientDataSet* ds : {&customers, &rows}) ds->SetThinClientSocket(admin.Socket.get());
+        // The named customer with the most posted tickets of the kind at the warehouse.
+        customers.SetSQLText(QStringLiteral("SELECT FIRST 1 COALESCE(C.MUD_NAME, T.CUST_NAME) CUST_NAME, MAX(W.HOUSE_NAME) "
+                                            "HOUSE_NAME, MAX(W.TTPREFIX) TTPREFIX FROM TICKETS T JOIN WAREHOUSES W ON "
+                                            "W.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM LEFT JOIN MUDCOMPANIES C ON "
+                                            "C.MUD_UNIQUENUM = T.CUST_UNIQUENUM WHERE T.TICKET_TYPE = :KIND AND T.POSTED = "
+                                            "'T' AND T.HOUSE_UNIQUENUM = :HOUSE AND COALESCE(C.MUD_NAME, T.CUST_NAME) IS NOT "
+                                            "NULL GROUP BY 1 ORDER BY COUNT(*) DESC"));
+        const QString kind = QLatin1String(pc.customersProc).endsWith(QLatin1String("VT")) ? QStringLiteral("VT")
+                                                                                            : QStringLiteral("TT");
+        if (!ThinOpen(&customers, {kind, range[0]}) || customers.IsEmpty()) {
+            std::fprintf(stderr, "%s: no customer\n", pc.label);
+            continue;
+        }
+        pc.customer = customers.FieldByName("CUST_NAME")->AsString();
+        rows.SetSQLText(QStringLiteral("SELECT * FROM %1 (:House_UniqueNum, :all, :StartDate,:EndDate, :Cust_Name)")
+                            .arg(QLatin1String(pc.rowsProc)));
+        pc.client = Median(rounds, [&] {
+            rows.Close();
+            if (!ThinOpen(&rows, range + QVariantList{pc.customer})) return;
+            TFExcel_Customer_Summary form(&m, *pc.kind, &customers, &rows);
+            form.ExportToFile();
+        });
+        pc.rows = rows.Active() ? rows.RecordCount() : 0;
+    }
+
     // The build's own peak memory, each size in a process of its own: the rows are made
     // first, then the peak is reset and the build's rise above what was resident is read.
     auto ownPeak = [&](int n) {
@@ -313,6 +381,50 @@ int main(int argc, char** argv)
         tr.Commit();
     });
 
+    // Reconciliation: the warehouse list, then each warehouse's products, as the export asks.
+    const std::string sqlText = "'" + end.toString(Qt::ISODate).toStdString() + "'";
+    const std::string warehouses =
+        "SELECT W.HOUSE_UNIQUENUM FROM WAREHOUSES W JOIN WAREHOUSE_USERS U ON U.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM "
+        "AND U.USER_UNIQUENUM = " + std::to_string(userNum) +
+        " WHERE W.HOUSE_STATUS = 'T' AND EXISTS (SELECT 1 FROM MUDCOMPANY_WAREHOUSES M WHERE M.HOUSE_UNIQUENUM = "
+        "W.HOUSE_UNIQUENUM AND M.MUD_UNIQUENUM = " + std::to_string(mudNum) + ") AND W.TRAINING <> 'T' ORDER BY W.HOUSE_NAME";
+    int reconHouses = 0, reconProducts = 0;
+    const double reconServer = Median(rounds, [&] {
+        std::vector<int> houses;
+        {
+            FbTransaction tr(*att);
+            tr.Start();
+            FbStatement st(*att, tr);
+            st.Prepare(warehouses);
+            st.Execute();
+            while (st.Fetch()) houses.push_back(int(st.Row().front().AsDouble()));
+        }
+        reconHouses = int(houses.size());
+        reconProducts = 0;
+        for (int h : houses) {
+            const std::string house = std::to_string(h), mud = std::to_string(mudNum);
+            reconProducts += Fetch(*att,
+                "SELECT PROD_CODE, PROD_NAME, UNITWEIGHT, SUM(QTY_ALLOCATED) QTY_ALLOCATED, SUM(QTY_ONRETURN) "
+                "QTY_ONRETURN, SUM(QTY_ONHAND) QTY_ONHAND, PROD_GROUP, PROD_STATUS, QTYPALLET, DANGEROUSGOODS, (SELECT "
+                "HOUSE_NAME FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = " + house + ") HOUSE_NAME, (SELECT MUD_NAME FROM "
+                "MUDCOMPANIES WHERE MUD_UNIQUENUM = " + mud + ") MUD_NAME FROM GETMUDSTOCK_IFGROUPS (" + house + ", " +
+                mud + ", 1, 0, 0, " + sqlText + ", " + std::to_string(userNum) + ") GROUP BY PROD_GROUP, PROD_NAME, "
+                "PROD_CODE, UNITWEIGHT, PROD_STATUS, QTYPALLET, DANGEROUSGOODS ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE");
+        }
+    });
+    auto quoted = [](const QString& text) {
+        QString q = text;
+        q.replace(QLatin1Char('\''), QStringLiteral("''"));
+        return "'" + q.toStdString() + "'";
+    };
+    for (TPerCustomer& pc : perCustomer) {
+        if (pc.customer.isEmpty()) continue;
+        const std::string sql = std::string("SELECT * FROM ") + pc.rowsProc + "(" +
+                                std::to_string(range[0].toInt()) + ", 1, '" + start.toString(Qt::ISODate).toStdString() +
+                                "', '" + end.toString(Qt::ISODate).toStdString() + "', " + quoted(pc.customer) + ")";
+        pc.server = Median(rounds, [&] { pc.fetched = Fetch(*att, sql); });
+    }
+
     std::printf("ticket summary: %d rows (%d in-process), %lld bytes\n", count, fetched, static_cast<long long>(size));
     Line("ticket summary build (rows to saved file)", build, serverMs, 1.5);
     Line("ticket summary button (click to saved file)", button, serverMs, 1.5);
@@ -322,6 +434,17 @@ int main(int argc, char** argv)
     if (stockOpen) {
         Line("stock levels build (rows to saved file)", stockBuild, stockServer, 1.5);
         Line("stock levels button (click to saved file)", stockButton, stockServer, 1.5);
+    }
+    std::printf("reconciliation: %d warehouses, %d product rows in-process, %lld bytes\n", reconHouses, reconProducts,
+                static_cast<long long>(reconSize));
+    Line("reconciliation button (click to saved file)", reconButton, reconServer, 1.5);
+    for (const TPerCustomer& pc : perCustomer) {
+        if (pc.customer.isEmpty()) {
+            std::printf("%s: no customer on the volume data\n", pc.label);
+            continue;
+        }
+        std::printf("%s: %s, %d rows (%d in-process)\n", pc.label, qPrintable(pc.customer), pc.rows, pc.fetched);
+        Line((std::string(pc.label) + " (query to saved file)").c_str(), pc.client, pc.server, 1.5);
     }
     std::printf("ticket summary memory: %ldkB with 100000 rows vs %ldkB with 1000 = %.2fx (goal <= 1.2x)\n", own[1],
                 own[0], double(own[1]) / double(own[0]));

@@ -333,6 +333,19 @@ QString TXlsxSheet::Shown(int row, int col) const
     return ShownAs(*c, Effective(row, col, *c));
 }
 
+QString TXlsxSheet::MeasuredText(const TXlsxCell& cell, const TXlsxFormat& f)
+{
+    QString text = ShownAs(cell, f);
+    // A "?" keeps a digit's room whether or not a digit stands there.
+    if (f.NumberFormat && f.NumberFormat->contains(QLatin1Char('?')) &&
+        (cell.Type == TXlsxCell::Number || (cell.Type == TXlsxCell::Formula && !cell.TextResult))) {
+        QString room = *f.NumberFormat;
+        room.remove(QLatin1Char('#')).replace(QLatin1Char('?'), QLatin1Char('0'));
+        if (room.size() > text.size()) text = room;
+    }
+    return text;
+}
+
 QString TXlsxSheet::ShownAs(const TXlsxCell& cell, const TXlsxFormat& f)
 {
     const TXlsxCell* c = &cell;
@@ -400,14 +413,22 @@ void TXlsxSheet::AutoFit(const TRange& range)
 {
     if (!range.Valid()) return;
     std::map<int, double> widest;  // points
-    if (range.Row1 < FFlushedBefore)
-        for (const auto& [col, points] : FFlushedWidest)
-            if (col >= range.Col1 && col <= range.Col2) widest[col] = points;
+    if (range.Row1 < FFlushedBefore) {
+        // Rows gone to the file: the top rows one by one (a title there widens nothing below
+        // it), the body as the widest text of each column.
+        for (const auto& [row, cols] : FFlushedTopWidest)
+            if (row >= range.Row1 && row <= range.Row2)
+                for (const auto& [col, points] : cols)
+                    if (col >= range.Col1 && col <= range.Col2) widest[col] = std::max(widest[col], points);
+        if (range.Row2 > FlushedTopRows)
+            for (const auto& [col, points] : FFlushedWidest)
+                if (col >= range.Col1 && col <= range.Col2) widest[col] = std::max(widest[col], points);
+    }
     for (auto it = FRows.lower_bound(range.Row1); it != FRows.end() && it->first <= range.Row2; ++it)
         for (auto c = it->second.lower_bound(range.Col1); c != it->second.end() && c->first <= range.Col2; ++c) {
-            const QString text = Shown(it->first, c->first);
-            if (text.isEmpty()) continue;
             const TXlsxFormat f = Effective(it->first, c->first, c->second);
+            const QString text = MeasuredText(c->second, f);
+            if (text.isEmpty()) continue;
             const double w = TXlsxWorkbook::TextWidthPoints(text, f.FontName.value_or(QStringLiteral("Calibri")),
                                                             f.FontSize.value_or(11.0), f.Bold.value_or(false));
             double& best = widest[c->first];
@@ -658,9 +679,9 @@ void TXlsxSheet::FlushBefore(int row)
             const TXlsxFormat f = Effective(it->first, col, cell);
             WriteCell(*FBook->FWriter, LxwSheet(FWritten), it->first, col, cell, FBook->FWriter->FormatOf(f));
             // Measured now: AutoFit cannot see the row once it is gone.
-            const QString text = ShownAs(cell, f);
+            const QString text = MeasuredText(cell, f);
             if (!text.isEmpty()) {
-                double& best = FFlushedWidest[col];
+                double& best = it->first <= FlushedTopRows ? FFlushedTopWidest[it->first][col] : FFlushedWidest[col];
                 best = std::max(best, TXlsxWorkbook::TextWidthPoints(text, f.FontName.value_or(QStringLiteral("Calibri")),
                                                                      f.FontSize.value_or(11.0), f.Bold.value_or(false)));
             }

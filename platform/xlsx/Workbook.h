@@ -185,6 +185,8 @@ private:
     TXlsxCell& At(int row, int col);
     TXlsxFormat Effective(int row, int col, const TXlsxCell& cell) const;
     static QString ShownAs(const TXlsxCell& cell, const TXlsxFormat& effective);
+    /// The text AutoFit measures: the shown text, or the room the number format keeps.
+    static QString MeasuredText(const TXlsxCell& cell, const TXlsxFormat& effective);
 
     TXlsxWorkbook* FBook;
     QString FName;
@@ -201,7 +203,9 @@ private:
     QString FChartTitle, FChartCategories;
     std::vector<TChartSeries> FChartSeries;
     int FFlushedBefore = 1;
-    std::map<int, double> FFlushedWidest;
+    std::map<int, double> FFlushedWidest;  // per column, rows below the top rows
+    static constexpr int FlushedTopRows = 8;
+    std::map<int, std::map<int, double>> FFlushedTopWidest;  // per top row, per column
     int FMaxRow = 0;
     void* FWritten = nullptr;  // the libxlsxwriter sheet once streaming has begun
 };

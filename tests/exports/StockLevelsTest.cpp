@@ -189,6 +189,9 @@ TEST_F(StockLevelsTest, WorkbookReadsBackCellByCell)
     EXPECT_FALSE(s.Cells.contains(QStringLiteral("A8")));
     // Fitted from row 2: column A to the longest name, not the 50 it first had.
     EXPECT_LT(s.ColumnWidths.value(1), 20);
+    // The totals' "?,???.???" keeps a digit's room in every place: the column fits nine
+    // characters, not the few digits a total has.
+    EXPECT_GT(s.ColumnWidths.value(4), 8);
     ReadElsewhere(Answer);
 }
 

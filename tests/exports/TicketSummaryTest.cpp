@@ -181,6 +181,9 @@ TEST_F(TicketSummaryTest, WorkbookFromTheMenuReadsBackCellByCell)
     }
     EXPECT_FALSE(s.Cells.contains("A10"));
     EXPECT_FALSE(s.Cells.contains("C10"));
+    // Fitted from the headers down: the titles in column D, written and gone before the
+    // body, do not widen it.
+    EXPECT_LT(s.ColumnWidths.value(4, 8.43), 12);
     ReadElsewhere(Answer);
 }
 

@@ -60,6 +60,24 @@ namespace {
 // Creating a database from the schema and the demo data takes seconds, and every test
 // runs in a process of its own, so the template is made once for all of them: keyed by
 // the scripts and the server binary, created under a file lock, renamed into place whole.
+}  // namespace
+
+QString SchemaScriptsKey()
+{
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    QDir dir(QString::fromUtf8(QVN_SCHEMA_DIR));
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        if (f.open(QIODevice::ReadOnly)) {
+            hash.addData(name.toUtf8());
+            hash.addData(f.readAll());
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex().left(12));
+}
+
+namespace {
+
 QString TemplateKey()
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);

@@ -12,6 +12,8 @@
 
 /// Path of the thinserver built with the tests.
 QString ThinServerPath();
+/// A short key of the schema scripts: a database kept across runs is made anew when they change.
+QString SchemaScriptsKey();
 
 /// Queues a clean-up (a server shared by a whole test program) for the program's end;
 /// the shared test main runs the queue, last queued first, before the application goes.
