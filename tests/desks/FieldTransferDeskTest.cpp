@@ -408,7 +408,7 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
     // The demo's transfer names no ship-to site, which no print of a transfer accepts.
     ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
-    const QString posted = Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)");
+    const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)");
     int printed = 0;
     TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
         d.cbxPrintToFile->setChecked(true);
@@ -462,9 +462,103 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
     EXPECT_TRUE(ft.contains("04-12-051-25W4")) << "the ship-from site";
     EXPECT_TRUE(PdfText(Dir.filePath("run-1.pdf")).contains("DELIVERY TICKET"));
     EXPECT_TRUE(PdfText(Dir.filePath("run-3.pdf")).contains("DELIVERY TICKET"));
-    EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)"),
+    EXPECT_EQ(Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)"),
               posted)
         << "a reprint posts and numbers nothing";
+    EXPECT_EQ(posted.split(',').size(), 3) << posted.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The print path writes its line flags to the printed transfer's own lines only, and
+// nothing in an archive; and a desk nobody shows (as the reprint list and the print
+// queue make them) posts through its own routine, once, however often Print is pressed.
+TEST_F(FieldTransfer, PrintFlagsOnlyItsOwnLinesAndAHiddenDeskPostsThroughItsOwnRoutine)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "hidden post");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    PickSite([&] { desk->BtShipToLsdClick(); }, ShipTo);
+    desk->GoToTab(desk->Tab_Products);
+    Session->LookupRequested = true;
+    desk->ELookUpInventory->SetLookupText("BAR");
+    ASSERT_TRUE(HasRow(&Dm->ThinSiteProducts)) << BoxTexts().join(" / ").toStdString();
+    desk->DBGridInventoryDblClick();
+    desk->Eqty->setText("3");
+    desk->EqtyKeyPress();
+    desk->GoToTab(desk->Tab_Ticket);
+    const auto flags = [this](int key) {
+        return Scalar(QString("SELECT CAST(LIST(COALESCE(DEBITALLOCATEDFLAG, -1) || '/' || COALESCE(DEBITQUANTITYFLAG, -1)) "
+                              "AS VARCHAR(400)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    };
+    ASSERT_EQ(flags(ticket), "1/-1");
+    const QString order = flags(1004);
+
+    // In an archive the print writes no flags; the preview is closed without printing.
+    ArchiveReadOnly = true;
+    WhenPreviewShows(desk->ppFTReport, [](TppPreview* p) { p->Form()->close(); });
+    desk->BtPrintClick();
+    ArchiveReadOnly = false;
+    EXPECT_EQ(flags(ticket), "1/-1");
+    EXPECT_EQ(TicketRow(ticket), "FP F 0") << "closing the preview posts nothing";
+
+    // Another ticket's lines in the data module stay as they are.
+    ThinOpen(&Dm->ThinTicketItems, {1004});
+    auto hidden = std::unique_ptr<TFBase>(CreateDesk("FP", nullptr));
+    auto* other = dynamic_cast<TFFieldTransferDesk*>(hidden.get());
+    ASSERT_TRUE(other);
+    Session->CurrentTicketUniqueNum = ticket;
+    Session->CurrentMudUniqueNum = 10;
+    const int numbered = Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0");
+    Dialog(Dir.filePath("hidden.pdf"));
+    PressPrint(other->ppFTReport, 2);
+    other->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_EQ(flags(1004), order) << "another ticket's lines are not the printed ticket's";
+    EXPECT_EQ(flags(ticket), "0/1");
+    const QStringList row = TicketRow(ticket).split(' ');
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(row[0] + row[1], "FTT") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0"), numbered + 1);
+    EXPECT_TRUE(QFile::exists(Dir.filePath("hidden.pdf")));
+}
+
+// The declaration is worked out for every transfer: one that hides it (a referenced
+// ticket) does not hide it for the next; an LSD that is its well name but for blanks,
+// points, underscores and dashes prints empty.
+TEST_F(FieldTransfer, TicketTextRulesFollowEachTicket)
+{
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    struct Case {
+        const char* Ref;
+        const char* Lsd;
+        const char* Well;
+        bool Declared;
+        bool LsdPrinted;
+    };
+    const Case cases[] = {
+        {"DT000123", "04-12-051-25W4", "BOREAL NISKU 4-12", false, true},
+        {"", "4-12 NISKU", "4_12.NISKU", true, false},
+        {"", "4-12 NISKU", "4-12 NISKA", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lsd);
+        ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET REF_TICKET_ID = '%1', SOLDTOLSD = '%2', WELLNAME = '%3' "
+                                               "WHERE TICKET_UNIQUENUM = 1008").arg(c.Ref, c.Lsd, c.Well)),
+                  "");
+        CommitRetain();
+        ASSERT_TRUE(ThinOpen(&desk->ThinTicketHeader, {1008}));
+        desk->ppFTReportStartFirstPass();
+        EXPECT_EQ(!desk->TdgDeclaration.isEmpty(), c.Declared);
+        EXPECT_EQ(desk->LsdText(false), c.LsdPrinted ? QString(c.Lsd) : QString())
+            << FieldText(desk->ThinTicketHeader, "LSDSOLDTO").toStdString();
+    }
 }
 
 }  // namespace
