@@ -429,6 +429,12 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
         p->FBtnPrint->Click();
     });
     press.start();
+    QStringList asked;
+    TMessageBoxHook previous = SetMessageBoxHook([&asked](TMessageDialog& d) {
+        if (asked.isEmpty()) Shot(&d, "reprint-continue-question");
+        asked << d.Text();
+        return d.DefaultResult();
+    });
     PrintMode = 1;
     PrepareReprintList();
     ASSERT_TRUE(FRePrint);
@@ -442,6 +448,7 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
         list.Post();
     }
     FRePrint->BtPrintClick();
+    SetMessageBoxHook(std::move(previous));
     press.stop();
     ClearReprintMode();
     TppPrintDialog::SetExecuteHook(nullptr);
@@ -452,11 +459,11 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
     int desks = 0;
     for (QWidget* w : QApplication::allWidgets()) desks += qobject_cast<TDeskFrame*>(w) ? 1 : 0;
     EXPECT_EQ(desks, 0) << "every desk the run made is freed";
-    QStringList asked;
-    for (const QString& t : BoxTexts())
-        if (t.endsWith("Continue ?")) asked << t.left(t.indexOf("  "));
-    EXPECT_EQ(asked, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
-    ASSERT_EQ(printed, 3) << BoxTexts().join(" / ").toStdString();
+    QStringList questions;
+    for (const QString& t : asked)
+        if (t.endsWith("Continue ?")) questions << t.left(t.indexOf("  "));
+    EXPECT_EQ(questions, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
+    ASSERT_EQ(printed, 3) << asked.join(" / ").toStdString();
     const QString ft = PdfText(Dir.filePath("run-2.pdf"));
     EXPECT_TRUE(ft.contains("FIELD TRANSFER")) << ft.toStdString();
     EXPECT_TRUE(ft.contains("04-12-051-25W4")) << "the ship-from site";
