@@ -569,3 +569,107 @@ TEST_F(FieldTransfer, TicketTextRulesFollowEachTicket)
 }
 
 }  // namespace
+
+namespace {
+
+// A transfer another client holds opens no editor and names the holder; a line the
+// server refuses shows the error, the lines shown are the server's, and once the cause is
+// gone the same line is stored once.  A refused Save stores nothing of the refused edit.
+TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfterwards)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "held");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    desk->BtCloseClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(ticket)), "");
+    desk->BtRefreshFieldTransferPrepClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+    EXPECT_EQ(FieldText(desk->ThinOrders, "LOCK_USER_NAME").trimmed(), "CLERK");
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->isVisible());
+    other.reset();
+    Shot(desk, "ft-desk-held");
+
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990099, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME' AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
+    desk->BtRefreshFieldTransferPrepClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+
+    const size_t boxes = Boxes->Calls().size();
+    Dm->ThinTickets.Edit();
+    Dm->ThinTickets.FieldByName("ORDERBY")->SetAsString("REFUSE ME");
+    Dm->ThinTickets.Post();
+    desk->BtPostClick();
+    EXPECT_GT(Boxes->Calls().size(), boxes) << "the error shows";
+    EXPECT_EQ(Scalar(QString("SELECT COALESCE(ORDERBY, '') FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "");
+    EXPECT_FALSE(Dm->ThinTickets.HasPendingChanges());
+
+    const auto addBarite = [&](const char* qty) {
+        desk->GoToTab(desk->Tab_Products);
+        Session->LookupRequested = true;
+        desk->ELookUpInventory->SetLookupText("BAR");
+        ASSERT_TRUE(HasRow(&Dm->ThinSiteProducts));
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(qty);
+        desk->EqtyKeyPress();
+    };
+    const QString lines = QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket);
+    addBarite("7");
+    EXPECT_EQ(Scalar(lines), "0");
+    EXPECT_EQ(Dm->ThinTicketItems.RecordCount(), 0) << "the lines shown are the server's";
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
+    addBarite("7");
+    EXPECT_EQ(Scalar(lines), "1") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Dm->ThinTicketItems.RecordCount(), 1);
+}
+
+// ReprintTicketByUniqueNum prints a field transfer through the field-transfer desk and
+// gives the session its warehouse and ticket back.
+TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    Session->CurrentTicketUniqueNum = 555;
+    Session->CurrentMudUniqueNum = 11;
+    int printed = 0;
+    TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(Dir.filePath(QString("bykey-%1.pdf").arg(++printed)));
+        d.btnOKClick();
+    });
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+        if (p && !p->Viewer()->Busy() && p->Viewer()->PageCount() > 0) p->FBtnPrint->Click();
+    });
+    press.start();
+    ReprintTicketByUniqueNum(1008);
+    press.stop();
+    TppPrintDialog::SetExecuteHook(nullptr);
+    EXPECT_EQ(printed, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(PdfText(Dir.filePath("bykey-1.pdf")).contains("FIELD TRANSFER"));
+    EXPECT_EQ(Session->CurrentTicketUniqueNum, 555);
+    EXPECT_EQ(Session->CurrentMudUniqueNum, 11);
+    EXPECT_EQ(PrintMode, 0);
+    EXPECT_FALSE(FRePrint);
+}
+
+}  // namespace
