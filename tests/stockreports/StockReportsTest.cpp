@@ -973,7 +973,11 @@ TEST_F(StockReportsTest, SitePopupReprintsEveryIssuedTicketOfTheSite)
     {
         TMessageBoxRecorder boxes;
         m.PrintallissuedWellsiteTicketsClick();
-        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        // The reprint list asks before each of several tickets, and asks nothing else.
+        for (const auto& b : boxes.Calls())
+            if (!b.Text.startsWith(QStringLiteral("Re-Printing ")) || !b.Text.endsWith(QStringLiteral("Continue ?")))
+                ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_EQ(boxes.Calls().size(), printed.size());
     }
     QStringList ids;
     for (const Printed& p : printed) {
