@@ -7,6 +7,8 @@
 //   post and print 50-line DT: the preview's Print pressed on a listed ticket of 50 lines
 //       up to its PDF written (posted, numbered, printed), vs the posting calls the desk
 //       makes for such a ticket sent over the same connection without windows
+//   field transfer desk open to first list, post and print 50-line FT: the same two for
+//       the field-transfer desk (the menu's F/T's button; a prepared transfer of 50 lines)
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -20,6 +22,7 @@
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "desks/Registration.h"
+#include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -70,6 +73,30 @@ void MakeListedTicket(bench::TAdminSession& admin, int key, int lines)
                       "UNITWEIGHT, UNITWEIGHT, 1, 1 FROM INVENTORY WHERE PROD_UNIQUENUM = " + std::to_string(prod));
     }
     sql.push_back("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P', TICKET_ID = 'P/L" + k + "' WHERE TICKET_UNIQUENUM = " + k);
+    std::vector<const char*> texts;
+    for (const std::string& s : sql) texts.push_back(s.c_str());
+    admin.Execute(texts);
+}
+
+/// A prepared field transfer of `lines` lines from the demo's site 201 to its site 204.
+void MakePreparedTransfer(bench::TAdminSession& admin, int key, int lines)
+{
+    const std::string k = std::to_string(key);
+    std::vector<std::string> sql;
+    sql.push_back("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                  "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, OIL_UNIQUENUM, OIL_NAME, SALES_TYPE, "
+                  "SOLDTOSITE_UNIQUENUM, SHIPTOSITE_UNIQUENUM, TICKET_ID) VALUES (" + k +
+                  ", 'FP', 'F', 'F', 'F', 1, 10, 'NORTHERN MUD LTD', 20, 'BOREAL OIL CORP', 20, 'BOREAL OIL CORP', 'W', "
+                  "201, 204, 'BENCH FT " + k + "')");
+    for (int i = 0; i < lines; ++i) {
+        const int prod = 100 + i % 17;
+        sql.push_back("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                      "PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, "
+                      "PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED) SELECT " + k + ", " +
+                      std::to_string(i + 1) + ", 1, PROD_UNIQUENUM, PROD_UNIQUENUM, 10, 'NORTHERN MUD LTD', 10, "
+                      "PROD_NAME, PROD_NAME || ' " + std::to_string(i) + "', PROD_CODE, UNITWEIGHT, UNITWEIGHT, 1, 1 FROM "
+                      "INVENTORY WHERE PROD_UNIQUENUM = " + std::to_string(prod));
+    }
     std::vector<const char*> texts;
     for (const std::string& s : sql) texts.push_back(s.c_str());
     admin.Execute(texts);
@@ -153,6 +180,36 @@ int main(int argc, char** argv)
     std::printf("orders listed: %d (warehouse %d, filters '%s' '%s')\n", listed, s.CurrentHouseUniqueNum,
                 qPrintable(s.ReprintMudFilter), qPrintable(s.ReprintPostedFilter));
     Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+
+    // ---- field transfer desk open to first list ----
+    std::vector<double> ftOpenMs;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<TFFieldTransferDesk*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+            poll.stop();
+            ftOpenMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            desk->close();
+        });
+        poll.start();
+        admin.AtFirstWarehouse();
+        t.start();
+        m.BTFTPL->Click();
+        Settle();
+    }
+    const double ftOpenBase = Median(rounds, [&] {
+        TThinClientDataSet list;
+        list.Name = QStringLiteral("ThinOrders");
+        list.SetThinClientSocket(admin.Socket.get());
+        list.SetSQLText("SELECT * FROM DCT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                        ":TICKET_ID, :STARTDATE, :ENDDATE)");
+        list.RowsToReturn = -1;
+        ThinOpen(&list, {1, "FP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
+    });
+    Line("field transfer desk open to first list", MedianOf(ftOpenMs), ftOpenBase, 1.5);
     menu.reset();
 
     // ---- post and print 50-line DT ----
@@ -237,6 +294,86 @@ int main(int argc, char** argv)
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     Line("post and print 50-line DT", MedianOf(printMs), MedianOf(baseMs), 1.5);
+
+    // ---- post and print 50-line FT ----
+    constexpr int kFtFirst = 991001;
+    std::vector<double> ftPrintMs;
+    int ftWritten = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFtFirst + r;
+        MakePreparedTransfer(admin, key, kLines);
+        admin.AtFirstWarehouse();
+        s.DeskModeCode = QStringLiteral("FP");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FP"), nullptr));
+        auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
+        if (!desk) return 1;
+        desk->show();
+        Settle();
+        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+            std::fprintf(stderr, "transfer %d not on the list\n", key);
+            return 1;
+        }
+        desk->DBGridOrdersDblClick();
+        const QString pdf = work.filePath(QStringLiteral("ft-%1.pdf").arg(key));
+        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
+            d.cbxPrintToFile->setChecked(true);
+            d.cbxPrintToFileClick();
+            d.edtPrintToFileName->setText(pdf);
+            d.btnOKClick();
+        });
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TppPreview* p = TppPreview::ForReport(&desk->ppFTReport);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            poll.stop();
+            QElapsedTimer t;
+            t.start();
+            QPointer<QWidget> form(p->Form());
+            p->FBtnPrint->Click();
+            if (QFile::exists(pdf)) {
+                ftPrintMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                ++ftWritten;
+            }
+            if (form && form->isVisible()) form->close();
+        });
+        poll.start();
+        desk->BtPrintClick();
+        Settle();
+        TppPrintDialog::SetExecuteHook(nullptr);
+    }
+    std::printf("transfers printed to PDF: %d of %d\n", ftWritten, rounds);
+    std::vector<double> ftBaseMs;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFtFirst + 100 + r;
+        MakePreparedTransfer(admin, key, kLines);
+        s.CurrentTicketUniqueNum = key;
+        s.CurrentMudUniqueNum = 10;
+        QElapsedTimer t;
+        t.start();
+        TDM& dm = *admin.Dm;
+        ThinOpen(&dm.ThinTickets, {key});
+        TThinClientDataSet items;
+        items.Name = QStringLiteral("ThinTicketItems");
+        items.SetThinClientSocket(admin.Socket.get());
+        items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+        ThinOpen(&items, {key});
+        ThinOpen(&dm.ThinFinalPost, {key, "FT"});
+        CommitRetain();
+        ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "FT", "T"});
+        dm.ThinTickets.Edit();
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_NO"))->SetAsInteger(FieldInt(dm.ThinGetNextTicketNo, "TICKET_NO"));
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(FieldText(dm.ThinGetNextTicketNo, "TICKET_ID"));
+        dm.ThinTickets.Post();
+        dm.ThinTickets.ApplyCachedUpdates(2);
+        ThinOpen(&dm.ThinPost_FT, {key, "NORTHERN MUD LTD"});
+        CommitRetain();
+        ThinOpen(&dm.ThinTickets, {key});
+        ThinOpen(&dm.ThinPost_FTT, {key, ""});
+        CommitRetain();
+        ftBaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    Line("post and print 50-line FT", MedianOf(ftPrintMs), MedianOf(ftBaseMs), 1.5);
     admin.End();
     return 0;
 }

@@ -6,6 +6,8 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "app/RePrint.h"
 #include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
@@ -24,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTreeWidget>
 #include <map>
 #include <gtest/gtest.h>
@@ -670,6 +674,47 @@ TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
     EXPECT_EQ(Session->CurrentMudUniqueNum, 11);
     EXPECT_EQ(PrintMode, 0);
     EXPECT_FALSE(FRePrint);
+}
+
+}  // namespace
+
+namespace {
+
+// A posted transfer selected on the reprint tab and e-mailed reaches the SMTP sink with
+// its PDF; nothing is posted or numbered again.
+TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
+    const QString posted = TicketRow(1008);
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint(desk->ppFTReport);
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(TicketRow(1008), posted);
+    EXPECT_FALSE(BoxTexts().join("\n").contains("Printed to File")) << "an e-mail run tells no file";
 }
 
 }  // namespace
