@@ -87,7 +87,7 @@ void MakePreparedTransfer(bench::TAdminSession& admin, int key, int lines)
                   "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, OIL_UNIQUENUM, OIL_NAME, SALES_TYPE, "
                   "SOLDTOSITE_UNIQUENUM, SHIPTOSITE_UNIQUENUM, TICKET_ID) VALUES (" + k +
                   ", 'FP', 'F', 'F', 'F', 1, 10, 'NORTHERN MUD LTD', 20, 'BOREAL OIL CORP', 20, 'BOREAL OIL CORP', 'W', "
-                  "201, 204, 'BENCH FT " + k + "')");
+                  "201, 204, 'BFT" + k + "')");
     for (int i = 0; i < lines; ++i) {
         const int prod = 100 + i % 17;
         sql.push_back("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
