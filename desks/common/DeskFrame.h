@@ -56,6 +56,9 @@ struct TDeskVariant {
     bool County = false;
     bool PostedDate = false;
     bool DeliveryDate = false;
+    /// The list column whose LSD "Show LSD Info" needs (the ship-to site's, or the
+    /// ship-from site's for a desk whose tickets come from a site).
+    QString LsdColumn = QStringLiteral("SHIPTOLSD");
 };
 
 /// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",
