@@ -9,6 +9,9 @@
 //       makes for such a ticket sent over the same connection without windows
 //   field transfer desk open to first list, post and print 50-line FT: the same two for
 //       the field-transfer desk (the menu's F/T's button; a prepared transfer of 50 lines)
+//   reprint list 20 tickets to PDF: twenty posted transfers reprinted to PDF files by one
+//       run of the reprint list (a hidden desk made and freed for each), vs the same twenty
+//       tickets rendered to PDF by one desk whose data is already open
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -19,6 +22,9 @@
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/PrintingWiring.h"
+#include "app/RePrint.h"
+#include "app/ReportPrinting.h"
+#include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "desks/Registration.h"
@@ -374,6 +380,81 @@ int main(int argc, char** argv)
         ftBaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     Line("post and print 50-line FT", MedianOf(ftPrintMs), MedianOf(ftBaseMs), 1.5);
+
+    // ---- reprint list 20 tickets to PDF ----
+    std::vector<int> posted;
+    for (int r = 0; r < rounds; ++r) posted.push_back(kFtFirst + r);
+    for (int r = 0; r < rounds; ++r) posted.push_back(kFtFirst + 100 + r);
+    for (int key = kFtFirst + 200; posted.size() < 20; ++key) {
+        MakePreparedTransfer(admin, key, 10);
+        TDM& dm = *admin.Dm;
+        ThinOpen(&dm.ThinFinalPost, {key, "FT"});
+        ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "FT", "T"});
+        const std::string k = std::to_string(key);
+        const std::string no = FieldText(dm.ThinGetNextTicketNo, "TICKET_NO").toStdString();
+        const std::string id = FieldText(dm.ThinGetNextTicketNo, "TICKET_ID").toStdString();
+        const std::string update = "UPDATE TICKETS SET PRINTED = 'T', TICKET_NO = " + no + ", TICKET_ID = '" + id +
+                                   "' WHERE TICKET_UNIQUENUM = " + k;
+        admin.Execute({update.c_str()});
+        ThinOpen(&dm.ThinPost_FT, {key, "NORTHERN MUD LTD"});
+        CommitRetain();
+        posted.push_back(key);
+    }
+    // Tickets of a batch go straight to PDF files, as after the batch's first print dialog.
+    s.TicketPrintMode = 2;
+    s.TicketDeviceType = QStringLiteral("PDFFile");
+    const auto pdfCount = [&work] { return int(QDir(work.path(), QStringLiteral("*.PDF"), QDir::NoSort, QDir::Files).count()); };
+    const int before = pdfCount();
+    admin.AtFirstWarehouse();
+    PrintMode = 1;
+    PrepareReprintList();
+    for (int key : posted) {
+        TThinDataSet& list = FRePrint->ThinOrders;
+        list.Append();
+        list.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->SetAsInteger(1);
+        list.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->SetAsInteger(key);
+        list.FieldByName(QStringLiteral("TICKET_TYPE"))->SetAsString(QStringLiteral("FT"));
+        list.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(QString::number(key));
+        list.Post();
+    }
+    QElapsedTimer runClock;
+    runClock.start();
+    FRePrint->BtPrintClick();
+    const double runMs = double(runClock.nsecsElapsed()) / 1e6;
+    ClearReprintMode();
+    const int runWritten = pdfCount() - before;
+    // The same tickets rendered by one desk from data opened beforehand.
+    double renderMs = 0;
+    {
+        s.DeskModeCode = QStringLiteral("FT");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FT"), nullptr));
+        auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
+        if (!desk) return 1;
+        TDM& dm = *admin.Dm;
+        PrintMode = 1;
+        for (int key : posted) {
+            s.CurrentTicketUniqueNum = key;
+            s.CurrentMudUniqueNum = 10;
+            ThinOpen(&dm.ThinMudCompanies, {1, "10", "%%"});
+            ThinOpen(&dm.ThinRentalUnits, {1, "%", "T", key});
+            ThinOpen(&dm.ThinAltWholeSalers, {10, 1});
+            ThinOpen(&dm.ThinWholeSalers, {FieldInt(dm.ThinAltWholeSalers, "MUD_UNIQUENUM")});
+            ThinOpen(&desk->ThinTicketHeader, {key});
+            ThinOpen(&desk->ThinTicketItemsDanger, {key, "T"});
+            ThinOpen(&desk->ThinTicketItemsNoDanger, {key, "T"});
+            ThinOpen(&desk->ThinTicketItemsWT, {key});
+            desk->ppFTReportStartFirstPass();
+            dm.DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+            QElapsedTimer t;
+            t.start();
+            PrintTicket(FieldText(desk->ThinTicketHeader, "TICKET_ID"), "FIELD TRANSFER", "T", "F", desk->ppFTReport,
+                        PrinterValues[pkFT]);
+            renderMs += double(t.nsecsElapsed()) / 1e6;
+        }
+        ClearReprintMode();
+    }
+    std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
+    Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
     admin.End();
     return 0;
 }
