@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 class QDateEdit;
@@ -56,6 +57,14 @@ struct TDeskVariant {
     bool County = false;
     bool PostedDate = false;
     bool DeliveryDate = false;
+    /// The list procedure takes no mud-name and printed patterns (the truck and van lists).
+    bool ServiceList = false;
+    /// The Print button's caption on the reprint tab.
+    QString ReprintCaption = QStringLiteral("Re-Print D/T");
+    /// The list column the delete question names the ticket's counterpart by.
+    QString CounterpartField = QStringLiteral("MUD_NAME");
+    /// The reprint menu's entry that corrects the posted ticket's issue date.
+    QString IssueDateCaption = QStringLiteral("Update Posted Delivery Date");
     /// The list column whose LSD "Show LSD Info" needs (the ship-to site's, or the
     /// ship-from site's for a desk whose tickets come from a site).
     QString LsdColumn = QStringLiteral("SHIPTOLSD");
@@ -163,6 +172,10 @@ public:
     /// Opens ThinOrders as a list tab does: all rows in one answer, the remembered ticket
     /// selected again, this connection's locks released.
     void OpenList(const QString& ticketType);
+    /// The list procedure's arguments in its order: key, mud-name, printed and id patterns
+    /// and the period; a service list leaves out the mud-name and printed patterns.
+    QVariantList ListArgs(int house, const QString& type, const QString& key, const QString& mud,
+                          const QString& printed, const QString& id, const QString& start, const QString& end) const;
     /// The list tab of a stage code, when the desk has it.
     TTabSheet* ListTabOf(const QString& code) const;
     /// Switches to a tab as the user would (the pending changes are applied first).

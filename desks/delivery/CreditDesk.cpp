@@ -1,0 +1,943 @@
+#include "desks/delivery/CreditDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormRegistry.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Counties.h"
+#include "masterdata/Customers.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/PickerBase.h"
+#include "masterdata/Rentals.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/data/Field.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+using namespace OrderDeskShared;
+
+namespace {
+
+// The run's long-lived dialog, or one made for this use when the run has none.
+template <class T>
+T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
+{
+    if (global) return global.data();
+    own = std::make_unique<T>(owner);
+    return own.get();
+}
+
+const QStringList SalesTypeItems{"Wellsite\tW", "Customer\tC", "Mud Company\tM"};
+
+QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
+
+}  // namespace
+
+TFBase* CreateCreditDesk(QWidget* owner) { return new TFCreditDesk(owner); }
+
+TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFCreditDesk"), owner)
+{
+    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
+    DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
+    DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
+    BuildLists();
+    BuildEditor();
+    BuildLines();
+    BuildReports();
+    FormCreate();
+}
+
+TFCreditDesk::~TFCreditDesk()
+{
+    // Hiding the desk hides the combo's list too; that is no choice of the user.
+    DBComboSalesType->OnCloseUp = nullptr;
+}
+
+void TFCreditDesk::BuildLists()
+{
+    // The credit list has no designed row limit.
+    ThinOrders.RowsToReturn = -1;
+    ThinTicketHints.SetSQLText(QStringLiteral("SELECT * FROM CT_TICKET_HINTS (:HOUSE_UNIQUENUM)"));
+    DBGridOrders->SetSelected({"TICKET_ID\t20\tReturn~Identification", "ISSUEDATE\t12\tReturn~Date"});
+    DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tCredit Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                                 "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridRets = DBGridJobs;
+    DBGridRets->setObjectName("DBGridRets");
+    DBGridRets->SetSelected({"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tCredit~Customer",
+                             "ISSUEDATE\t10\tReturn~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
+                             "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridReprint->SetSelected({"TICKET_ID\t12\tC/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
+                                "MUD_NAME\t25\tCredit~Customer", "ISSUEDATE\t10\tDelivery~Date",
+                                "SHIPFROMLSD\t16\tShipped~from LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
+                                "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"});
+    BtRefreshCreditPrep = BtRefreshDeliveryPrep;
+    BtRefreshCreditPrep->setObjectName("BtRefreshCreditPrep");
+    BtRefreshCreditList = BtRefreshDeliveryList;
+    BtRefreshCreditList->setObjectName("BtRefreshCreditList");
+    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+}
+
+void TFCreditDesk::BuildEditor()
+{
+    auto* host = Tab_Ticket;
+    auto* grid = new QGridLayout(host);
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(110);
+        return b;
+    };
+    auto edit = [this, host](const char* name, const char* field, bool readOnly = false) {
+        auto* e = new TDBEdit(host);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataSource(&DSThinTickets);
+        e->SetDataField(QLatin1String(field));
+        if (readOnly) e->SetReadOnlyData(true);
+        return e;
+    };
+    auto label = [](QWidget* parent, const char* name = nullptr, const QString& text = QString()) {
+        auto* l = new QLabel(text, parent);
+        if (name) l->setObjectName(QLatin1String(name));
+        return l;
+    };
+
+    DBComboSalesType = new TwwDBComboBox(host);
+    DBComboSalesType->setObjectName("DBComboSalesType");
+    DBComboSalesType->SetItems(SalesTypeItems);
+    DBComboSalesType->SetDataSource(&DSThinTickets);
+    DBComboSalesType->SetDataField("SALES_TYPE");
+    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) {
+        if (isVisible()) DBComboSalesTypeCloseUp();
+    };
+    DBIssueDate = new TwwDBDateTimePicker(host);
+    DBIssueDate->setObjectName("DBIssueDate");
+    DBIssueDate->SetDataSource(&DSThinTickets);
+    DBIssueDate->SetDataField("ISSUEDATE");
+    LReturn = label(host, "LReturn");
+    DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
+    DBWorkOrder = edit("DBWorkOrder", "WORKORDERNUMBER", true);
+    DBOrderBy = edit("DBOrderBy", "ORDERBY");
+    DBWellNo = edit("DBWellNo", "WELLNO", true);
+    DBAfeNumber = edit("DBAfeNumber", "AFENUMBER", true);
+    DBBol = edit("DBBol", "BOL");
+    int r = 0;
+    auto row = [&](const QString& caption, QWidget* w) {
+        grid->addWidget(label(host, nullptr, caption), r, 0);
+        grid->addWidget(w, r++, 1);
+    };
+    row("Sales Type", DBComboSalesType);
+    row("Date", DBIssueDate);
+    row("Return", LReturn);
+    row("Purchase Order No", DBPurchaseOrder);
+    row("Work Order No", DBWorkOrder);
+    row("Ordered By", DBOrderBy);
+    row("Well No:", DBWellNo);
+    row("AFE #", DBAfeNumber);
+    row("BOL", DBBol);
+
+    // "Credit To": a well site's LSD box or a customer box, laid over each other; beside it
+    // the warehouse the product comes back to, or the well site a mud company's product
+    // comes from.
+    GLSDSoldTo = new QGroupBox("Credit To", host);
+    GLSDSoldTo->setObjectName("GLSDSoldTo");
+    GCUSTSoldTo = new QGroupBox("Credit To", host);
+    GCUSTSoldTo->setObjectName("GCUSTSoldTo");
+    GLSDShipTo = new QGroupBox("Ship To", host);
+    GLSDShipTo->setObjectName("GLSDShipTo");
+    GCustShipTo = new QGroupBox("Ship From", host);
+    GCustShipTo->setObjectName("GCustShipTo");
+
+    BtSoldToLsd = button(GLSDSoldTo, "BtSoldToLsd", "LSD #");
+    LSoldToCustName = label(GLSDSoldTo, "LSoldToCustName");
+    LSoldToRig = label(GLSDSoldTo, "LSoldToRig");
+    LSoldToWellName = label(GLSDSoldTo, "LSoldToWellName");
+    LSoldToWellCompleted = label(GLSDSoldTo, "LSoldToWellCompleted");
+    auto* origRow = new QWidget(GLSDSoldTo);
+    BTOrigLSD = button(origRow, "BTOrigLSD", QString());
+    BTClearLSDLink = button(origRow, "BTClearLSDLink", "X");
+    BTClearLSDLink->setMinimumWidth(20);
+    auto* ol = new QHBoxLayout(origRow);
+    ol->setContentsMargins(0, 0, 0, 0);
+    ol->addWidget(label(origRow, nullptr, "Linked to Original LSD #"));
+    ol->addWidget(BTOrigLSD, 1);
+    ol->addWidget(BTClearLSDLink);
+    auto* sl = new QVBoxLayout(GLSDSoldTo);
+    for (QWidget* w : {static_cast<QWidget*>(BtSoldToLsd), static_cast<QWidget*>(LSoldToCustName),
+                       static_cast<QWidget*>(LSoldToRig), static_cast<QWidget*>(LSoldToWellName),
+                       static_cast<QWidget*>(LSoldToWellCompleted), origRow})
+        sl->addWidget(w);
+
+    BtSoldToCustomer = button(GCUSTSoldTo, "BtSoldToCustomer", "Customer");
+    LCustAddress = label(GCUSTSoldTo, "LCustAddress");
+    LCustCity = label(GCUSTSoldTo, "LCustCity");
+    auto* cl = new QVBoxLayout(GCUSTSoldTo);
+    cl->addWidget(BtSoldToCustomer);
+    cl->addWidget(LCustAddress);
+    cl->addWidget(LCustCity);
+    cl->addStretch(1);
+
+    LShipToMudName = label(GLSDShipTo, "LShipToMudName");
+    LShipToHouseName = label(GLSDShipTo, "LShipToHouseName");
+    LShipToAddress = label(GLSDShipTo, "LShipToAddress");
+    LShipToCity = label(GLSDShipTo, "LShipToCity");
+    auto* tl = new QVBoxLayout(GLSDShipTo);
+    tl->addWidget(LShipToMudName);
+    auto* co = new QHBoxLayout;
+    co->addWidget(label(GLSDShipTo, nullptr, "C/O"));
+    co->addWidget(LShipToHouseName, 1);
+    tl->addLayout(co);
+    tl->addWidget(LShipToAddress);
+    tl->addWidget(LShipToCity);
+    tl->addStretch(1);
+
+    BtShipToLsd = button(GCustShipTo, "BtShipToLsd", "LSD #");
+    LShipFromOilName = label(GCustShipTo, "LShipFromOilName");
+    LShipFromRig = label(GCustShipTo, "LShipFromRig");
+    LShipFromWellName = label(GCustShipTo, "LShipFromWellName");
+    auto* fl = new QVBoxLayout(GCustShipTo);
+    for (QWidget* w : {static_cast<QWidget*>(BtShipToLsd), static_cast<QWidget*>(LShipFromOilName),
+                       static_cast<QWidget*>(LShipFromRig), static_cast<QWidget*>(LShipFromWellName)})
+        fl->addWidget(w);
+    fl->addStretch(1);
+
+    auto* parties = new QGridLayout;
+    parties->addWidget(GLSDSoldTo, 0, 0);
+    parties->addWidget(GCUSTSoldTo, 0, 0);
+    parties->addWidget(GLSDShipTo, 0, 1);
+    parties->addWidget(GCustShipTo, 0, 1);
+    grid->addLayout(parties, 0, 2, 5, 2);
+
+    BtCarrier = button(host, "BtCarrier", "Carrier");
+    PCounty = new QWidget(host);
+    PCounty->setObjectName("PCounty");
+    BTCounty = button(PCounty, "BTCounty", "County");
+    BtCountyClear = button(PCounty, "BtCountyClear", "X");
+    BtCountyClear->setMinimumWidth(20);
+    auto* pc = new QHBoxLayout(PCounty);
+    pc->setContentsMargins(0, 0, 0, 0);
+    pc->addWidget(BTCounty, 1);
+    pc->addWidget(BtCountyClear);
+    grid->addWidget(BtCarrier, 5, 2);
+    grid->addWidget(PCounty, 5, 3);
+
+    PTruck = new QWidget(host);
+    PTruck->setObjectName("PTruck");
+    DBLookupTruck = new QComboBox(PTruck);
+    DBLookupTruck->setObjectName("DBLookupTruck");
+    DBLookupDriver = new QComboBox(PTruck);
+    DBLookupDriver->setObjectName("DBLookupDriver");
+    LDriver = label(PTruck, "LDriver", "Driver");
+    auto* pt = new QHBoxLayout(PTruck);
+    pt->setContentsMargins(0, 0, 0, 0);
+    pt->addWidget(label(PTruck, nullptr, "Truck"));
+    pt->addWidget(DBLookupTruck, 1);
+    pt->addWidget(LDriver);
+    pt->addWidget(DBLookupDriver, 1);
+    grid->addWidget(PTruck, 6, 2, 1, 2);
+    BtTTYes = button(host, "BtTTYes", "TT OK");
+    BtRentals = button(host, "BtRentals", "Rentals");
+    BtComments = button(host, "BtComments", "Comments");
+    grid->addWidget(BtTTYes, 7, 2);
+    grid->addWidget(BtRentals, 7, 3);
+    grid->addWidget(BtComments, 8, 2);
+    DBGridRentals = new TwwDBGrid(host);
+    DBGridRentals->setObjectName("DBGridRentals");
+    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
+    DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
+                                "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
+    DBGridRentals->SetReadOnly(true);
+    DBGridRentals->hide();
+    grid->addWidget(DBGridRentals, 9, 2, 1, 2);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    DBComments->SetMaxLength(4000);
+    grid->addWidget(label(host, nullptr, "Comments"), r++, 0);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+
+    connect(BtSoldToLsd, &TColorSpeedButton::clicked, this, [this] { BtSoldToLsdClick(); });
+    connect(BtShipToLsd, &TColorSpeedButton::clicked, this, [this] { BtShipToLsdClick(); });
+    connect(BTOrigLSD, &TColorSpeedButton::clicked, this, [this] { BTOrigLSDClick(); });
+    connect(BTClearLSDLink, &TColorSpeedButton::clicked, this, [this] { BTClearLSDLinkClick(); });
+    connect(BtSoldToCustomer, &TColorSpeedButton::clicked, this, [this] { BtSoldToCustomerClick(); });
+    connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
+    connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
+    connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
+    connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
+    connect(BtRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
+    connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+void TFCreditDesk::PageControlChange()
+{
+    TDeskFrame::PageControlChange();
+    if (PageControl->ActivePage() == Tab_Reprint) BtPrint->SetCaption(QStringLiteral("Re-Print C/T"));
+}
+
+void TFCreditDesk::BtRefreshCreditPrepClick() { BtRefreshDeliveryPrepClick(); }
+void TFCreditDesk::BtRefreshCreditListClick() { BtRefreshDeliveryListClick(); }
+
+void TFCreditDesk::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    const bool listMode = s.DeskModeCode == FVariant.List;
+    if (tab == Tab_Ticket) {
+        SetToolbar(true, true, false, true, true);
+        ShowOnlyTabs({Tab_Ticket, listMode ? Tab_DTCheck : Tab_Products});
+        BtTTYes->setVisible(s.DeskModeCode == FVariant.Prepared && s.WarehouseOptionFlags.TtRequired);
+        if (BtTTYes->isVisible())
+            BtTTYes->SetCaption(FieldText(DM->ThinTickets, "TT") == QLatin1String("T") ? "TT Yes" : "TT No");
+        PCounty->setVisible(s.UseUSACounties);
+        BtRentals->setVisible(s.WarehouseOptionFlags.Rentals);
+        LReturn->setText(HasRow(&ThinOrders) ? FieldText(ThinOrders, "TICKET_ID") : FieldText(DM->ThinTickets, "TICKET_ID"));
+        LShipToMudName->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+        LShipToHouseName->setText(s.CurrentHouseName);
+        if (DM->ThinWarehouses.Active() && DM->ThinWarehouses.Locate("HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum, {})) {
+            LShipToHouseName->setText(FieldText(DM->ThinWarehouses, "HOUSE_NAME"));
+            LShipToAddress->setText(FieldText(DM->ThinWarehouses, "ADDRESS"));
+            LShipToCity->setText(FieldText(DM->ThinWarehouses, "CITY"));
+        }
+        DBComboSalesTypeCloseUp();
+        GetTotalWeight();
+        PopUpOthersFill();
+        UpdateRentalGrid();
+    } else if (tab == Tab_Products || tab == Tab_DTCheck) {
+        const bool products = tab == Tab_Products;
+        SetToolbar(!products, true, products, true, true);
+        ShowOnlyTabs(products ? std::vector<TTabSheet*>{Tab_Ticket, Tab_Products, Tab_MudProducts}
+                              : std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck, Tab_MudProducts});
+        auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
+        if (lay && PLookUp->parentWidget() != tab) {
+            PLookUp->setParent(tab);
+            lay->insertWidget(0, PLookUp);
+            PLookUp->show();
+        }
+        BTImportSiteProds->hide();
+        UpdateSessionVars();
+        OwnerText = products ? QString::number(s.MudBuySellUniqueNum) : QString::number(s.CurrentMudUniqueNum);
+        if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
+        if (!products && DM->ThinTicketItems.Active()) DM->ThinTicketItems.First();
+        GetTotalWeight();
+        if (!products) PopUpOthersFill();
+        SafeSetFocus(ELookUpInventory);
+    }
+}
+
+void TFCreditDesk::EditTabDelete(TTabSheet* tab)
+{
+    if (tab == Tab_Ticket && DM && HasRow(&DM->ThinRentalUnits)) {
+        if (ShowMessageBox("Delete Rental Return " + FieldText(DM->ThinRentalUnits, "UNIT_NAME") + "\r" + " Serial " +
+                               FieldText(DM->ThinRentalUnits, "SERIAL_NO") + " ?",
+                           mtConfirmation, mbYes | mbNo) == mrYes)
+            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = 'D'  WHERE UNIT_UNIQUENUM = " +
+                             QString::number(FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")));
+        UpdateRentalGrid();
+        return;
+    }
+    if ((tab == Tab_Products || tab == Tab_DTCheck) && DM && HasRow(&DM->ThinTicketItems)) {
+        DM->ThinTicketItems.Delete();
+        GetTotalWeight();
+        ShowImportButton();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a credit
+
+void TFCreditDesk::DBGridOrdersDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, DBGridRets});
+    if (DeleteMode && MsgNeedToPost()) return;
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    const QString expected = fromList ? FVariant.List : FVariant.Prepared;
+    if (FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
+        fromList ? BtRefreshCreditListClick() : BtRefreshCreditPrepClick();
+        return;
+    }
+    if (fromList && s.RightsBlock.CanPreviewTickets()) {
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = key;
+        ThinOrders.ReadOnly = true;
+        s.PreviewOnly = true;
+        struct TBack {
+            TFCreditDesk* D;
+            ~TBack()
+            {
+                QVN_Login().PreviewOnly = false;
+                D->ThinOrders.ReadOnly = false;
+            }
+        } back{this};
+        BtPrintClick();
+        return;
+    }
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    ProductsBoughtAs = LinesBoughtAs = false;
+    SetGridTitles();
+    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    if (orderId.trimmed().isEmpty()) return;
+    TWaitScope wait;
+    if (s.CurrentTicketUniqueNum == 0) s.CurrentTicketUniqueNum = DM->UniqueNum();
+
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        // First opening: mud company, wholesalers, sales type, and the row stored at once.
+        std::unique_ptr<TFMudCompanies> own;
+        TFMudCompanies* picker = FMudCompanies;
+        if (!picker) {
+            own = std::make_unique<TFMudCompanies>(this);
+            picker = own.get();
+        }
+        s.PickedMudName.clear();
+        picker->Execute(this);
+        if (s.PickedMudName.isEmpty()) return;
+        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+            wait.End();
+            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                           mtError, mbRetry);
+            return;
+        }
+        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        SetMudName();
+        SetLookupTextQuiet(QString());
+        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
+            const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
+            wait.End();
+            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbRetry);
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
+            return;
+        }
+        s.SalesTypeChoice = -1;
+        {
+            std::unique_ptr<TFSalesType> own;
+            TFSalesType* dialog = LongLived(FSalesType, own, this);
+            dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+            dialog->CheckListBox->Clear();
+            for (const QString& item : SalesTypeItems) dialog->CheckListBox->AddItem(item);
+            wait.End();
+            dialog->exec();
+        }
+        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= SalesTypeItems.size()) {
+            wait.End();
+            BtCloseClick();
+            return;
+        }
+        const QString letter = SalesTypeItems[s.SalesTypeChoice].section(u'\t', 1, 1);
+        try {
+            TThinClientDataSet& t = DM->ThinTickets;
+            ThinOpen(&t, {s.CurrentTicketUniqueNum});
+            OpenTicketLines();
+            if (t.IsEmpty()) t.Insert();
+            else t.Edit();
+            SetField(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+            SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
+            SetField(t, "TICKET_TYPE", FVariant.Prepared);
+            SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
+            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+            SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+            SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            SetField(t, "SALES_TYPE", letter);
+            if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+            SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+            t.Post();
+            t.ApplyCachedUpdates(2);
+            ThinOrders.CancelPendingChanges();
+        } catch (const std::exception&) {
+            try {
+                DM->ThinTickets.CancelPendingChanges();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+        if (SQLErrorRaised) return;
+        BtSoldToLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+        BTOrigLSD->SetCaption(QString());
+        BtSoldToCustomer->SetCaption("Customer");
+        PCounty->setVisible(s.UseUSACounties);
+    }
+    wait.End();
+    LoadTicket();
+}
+
+bool TFCreditDesk::LoadTicket()
+{
+    TQVN_Session& s = QVN_Login();
+    TWaitScope wait;
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    // Editing holds the credit: another user's desk is refused until this one lets go.
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    GetVehicles();
+    TThinClientDataSet& t = DM->ThinTickets;
+    SalesTypeLetter = FieldText(t, "SALES_TYPE");
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+    if (driver) {
+        DBLookupDriver->clear();
+        if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+            for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+                DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+        DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+    }
+    if (FieldInt(t, "CUST_UNIQUENUM") > 0) BtSoldToCustomer->SetCaption(FieldText(t, "CUST_NAME"));
+    BtSoldToLsd->SetCaption("LSD #");
+    BtShipToLsd->SetCaption("LSD #");
+    BTOrigLSD->SetCaption(QString());
+    if (FieldInt(t, "SOLDTOSITE_UNIQUENUM") > 0) {
+        BtSoldToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
+        BtShipToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
+        const QString orig = FieldText(t, "ORIGLSD");
+        BTOrigLSD->SetCaption(orig != FieldText(t, "SOLDTOLSD") ? orig : QString());
+    }
+    if (FieldInt(t, "SHIPTOSITE_UNIQUENUM") > 0) BtShipToLsd->SetCaption(FieldText(t, "SHIPTOLSD"));
+    LSoldToCustName->setText(FieldText(t, "CUST_NAME"));
+    LSoldToRig->setText(FieldText(t, "RIG"));
+    LSoldToWellName->setText(FieldText(t, "WELLNAME"));
+    LSoldToWellCompleted->setText(FieldText(t, "WELLCOMPLETED") == "T" ? "Well Completed" : QString());
+    LCustAddress->setText(FieldText(t, "CUST_ADDRESS"));
+    LCustCity->setText(FieldText(t, "CUST_CITY"));
+    LShipFromOilName->setText(FieldText(t, "OIL_NAME"));
+    LShipFromRig->setText(FieldText(t, "RIG"));
+    LShipFromWellName->setText(FieldText(t, "WELLNAME"));
+    BtCarrier->SetCaption(FieldText(t, "CARRIER_NAME").trimmed().isEmpty() ? QStringLiteral("Carrier")
+                                                                          : FieldText(t, "CARRIER_NAME"));
+    BTCounty->SetCaption(FieldText(t, "COUNTY_NAME").trimmed().isEmpty() ? QStringLiteral("County")
+                                                                        : FieldText(t, "COUNTY_NAME"));
+    // This desk's lines always come in their designed order.
+    {
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        items.SetOrderBy(QStringLiteral("DANGEROUSGOODS DESC,PROD_NAME,PROD_CODE,UNITWEIGHT"));
+        ThinOpen(&items, {s.CurrentTicketUniqueNum});
+    }
+    if (PageControl->ActivePage() == Tab_DT && DM->ThinTicketItems.Active())
+        DM->ThinTicketItems.Locate(QStringLiteral("DEBITQUANTITY"), 0, {});
+    wait.End();
+    GoToTab(s.DeskModeCode == FVariant.Prepared ? Tab_Ticket : Tab_DTCheck);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header pickers
+
+bool TFCreditDesk::BeforePicker()
+{
+    DoApplyUpdates();
+    if (SQLErrorRaised) return false;
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    return HasRow(&DM->ThinTickets);
+}
+
+bool TFCreditDesk::ShowNamedPicker(const QString& className)
+{
+    QWidget* w = CreateNamedWindow(className, this);
+    if (!w) return false;
+    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
+    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+    delete w;
+    EndWaitIfWaiting();
+    return true;
+}
+
+void TFCreditDesk::DBComboSalesTypeCloseUp()
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int index = DBComboSalesType->currentIndex();
+    const QString letter = index == 1 ? "C" : index == 2 ? "M" : "W";
+    GLSDSoldTo->setVisible(letter == "W");
+    GLSDShipTo->setVisible(letter != "M");
+    GCUSTSoldTo->setVisible(letter != "W");
+    GCustShipTo->setVisible(letter == "M");
+    if (letter == "C" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Customer");
+    if (letter == "M" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Mud Company");
+    SalesTypeLetter = letter;
+    // A credit without a sales type yet keeps its sites: only a real change clears them.
+    if (!FieldText(t, "SALES_TYPE").trimmed().isEmpty() && letter != FieldText(t, "SALES_TYPE")) {
+        if (t.State() != dsEdit) t.Edit();
+        SetField(t, "SALES_TYPE", letter);
+        SetField(t, "SHIPTOSITE_UNIQUENUM", QVariant());
+        SetField(t, "SOLDTOSITE_UNIQUENUM", QVariant());
+        BtSoldToLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+        BTOrigLSD->SetCaption(QString());
+        if (letter != "W") SetField(t, "ORIGSITE_UNIQUENUM", QVariant());
+        t.Post();
+        BtCountyClearClick();
+        ThinOpen(&DM->ThinCustomers, {QVN_Login().CurrentHouseUniqueNum, FieldInt(t, "CUST_UNIQUENUM"), "%%"});
+    }
+}
+
+void TFCreditDesk::BtSoldToLsdClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    s.PickedCustUniqueNum = 0;  // "%": every customer's sites
+    s.SiteLookupLSD = BtSoldToLsd->Caption();
+    s.PickedSiteUniqueNum = 0;
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    // The credited customer is the site's customer (its oil company).
+    SetField(t, "CUST_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "CUST_NAME", s.PickedCustName);
+    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
+    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    BtSoldToLsd->SetCaption(s.SiteLookupLSD);
+    BtShipToLsd->SetCaption(s.SiteLookupLSD);
+    SetField(t, "ORIGSITE_UNIQUENUM", s.PickedOrigSiteUniqueNum);
+    SetField(t, "ORIGLSD", s.PickedOrigLSD);
+    BTOrigLSD->SetCaption(s.PickedOrigSiteUniqueNum == s.PickedSiteUniqueNum ? QString() : s.PickedOrigLSD);
+    SetField(t, "RIG", s.PickedRig);
+    SetField(t, "WELLNAME", s.PickedWellName);
+    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
+    t.Post();
+    LSoldToCustName->setText(s.PickedCustName);
+    LSoldToRig->setText(s.PickedRig);
+    LSoldToWellName->setText(s.PickedWellName);
+    LSoldToWellCompleted->setText(s.PickedWellCompleted == "T" ? "Well Completed" : QString());
+    ApplySessionCounty(&t);
+}
+
+void TFCreditDesk::BtShipToLsdClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    s.PickedCustUniqueNum = 0;
+    s.SiteLookupLSD = BtShipToLsd->Caption();
+    s.PickedSiteUniqueNum = FieldInt(t, "SHIPTOSITE_UNIQUENUM");
+    const int before = s.PickedSiteUniqueNum;
+    // A cancelled pick writes nothing; a pick writes only what the site picker gives.  The
+    // credited mud company is the credit's own and is never taken from an earlier pick.
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    if (s.PickedSiteUniqueNum == before && s.SiteLookupLSD == FieldText(t, "SHIPTOLSD") && before > 0) return;
+    t.Edit();
+    SetField(t, "OIL_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "OIL_NAME", s.PickedCustName);
+    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
+    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    BtSoldToLsd->SetCaption(s.SiteLookupLSD);
+    BtShipToLsd->SetCaption(s.SiteLookupLSD);
+    SetField(t, "RIG", s.PickedRig);
+    SetField(t, "WELLNAME", s.PickedWellName);
+    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
+    SetField(t, "PURCHASEORDER", s.PickedPurchaseOrder);
+    SetField(t, "WORKORDERNUMBER", s.PickedWorkOrderNumber);
+    SetField(t, "AFENUMBER", s.PickedAFENumber);
+    SetField(t, "WELLNO", s.PickedWellNo);
+    t.Post();
+    LShipFromOilName->setText(s.PickedCustName);
+    LShipFromRig->setText(s.PickedRig);
+    LShipFromWellName->setText(s.PickedWellName);
+    ApplySessionCounty(&t);
+}
+
+void TFCreditDesk::BtSoldToCustomerClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString kind = SalesTypeItems.value(DBComboSalesType->currentIndex()).section(u'\t', 0, 0);
+    s.PickedCustomerName = BtSoldToCustomer->Caption();
+    {
+        TFCustomers picker(this);
+        picker.setWindowTitle(kind);
+        picker.TabPick->SetCaption(kind);
+        picker.DBGrid->SetSelected({"MUD_NAME\t40\t" + kind});
+        s.PickedCustomerName.clear();
+        picker.Execute(this);
+    }
+    if (s.PickedCustomerName.isEmpty()) return;
+    BtSoldToCustomer->SetCaption(s.PickedCustomerName);
+    t.Edit();
+    SetField(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
+    SetField(t, "CUST_NAME", s.PickedCustomerName);
+    SetField(t, "CUST_ADDRESS", s.PickedCustomerAddress);
+    SetField(t, "CUST_CITY", s.PickedCustomerCityProvince.trimmed());
+    t.Post();
+    LCustAddress->setText(s.PickedCustomerAddress);
+    LCustCity->setText(s.PickedCustomerCityProvince.trimmed());
+    ApplySessionCounty(&t);
+}
+
+void TFCreditDesk::BTOrigLSDClick()
+{
+    // Only a chosen site is stored and written: without a credit-to site the picker does
+    // not open, and a cancelled pick keeps the link the site has.
+    if (BtSoldToLsd->Caption() == "LSD #") return;
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString previous = BTOrigLSD->Caption();
+    s.PickedCustUniqueNum = 0;
+    s.SiteLookupLSD = previous;
+    s.PickedSiteUniqueNum = 0;
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    const int picked = s.PickedSiteUniqueNum;
+    t.Edit();
+    SetField(t, "ORIGSITE_UNIQUENUM", picked);
+    SetField(t, "ORIGLSD", s.SiteLookupLSD);
+    BTOrigLSD->SetCaption(s.SiteLookupLSD == BtSoldToLsd->Caption() ? QString() : s.SiteLookupLSD);
+    t.Post();
+    ExecSQLAndCommit("update sites set OrigSite_UniqueNum = " + QString::number(picked) + " where site_uniquenum = " +
+                     QString::number(FieldInt(t, "SOLDTOSITE_UNIQUENUM")));
+    if (SQLErrorRaised) BTOrigLSD->SetCaption(previous);
+}
+
+void TFCreditDesk::BTClearLSDLinkClick()
+{
+    if (BTOrigLSD->Caption().isEmpty() || !HasRow(&DM->ThinTickets)) return;
+    if (ShowMessageBox("Clear Link to " + BTOrigLSD->Caption() + " ?", mtConfirmation, mbYes | mbNo) != mrYes) return;
+    ExecSQLAndCommit("update sites set OrigSite_UniqueNum = Null where site_uniquenum = " +
+                     QString::number(FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM")));
+    CommitRetain();
+    BTOrigLSD->SetCaption(QString());
+}
+
+void TFCreditDesk::BtCarrierClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    s.PickedCarrierName = BtCarrier->Caption();
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    SetField(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    SetField(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    BtCarrier->SetCaption(s.PickedCarrierName);
+}
+
+void TFCreditDesk::BTCountyClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    s.SessionCountyName = BTCounty->Caption();
+    s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
+    {
+        TFCounties picker(this);
+        picker.Execute(this);
+    }
+    if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
+    t.Edit();
+    SetField(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
+    SetField(t, "COUNTY_NAME", s.SessionCountyName);
+    t.Post();
+    BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : s.SessionCountyName);
+}
+
+void TFCreditDesk::BtCountyClearClick()
+{
+    TQVN_Session& s = QVN_Login();
+    s.SessionCountyUniqueNum = 0;
+    s.SessionCountyName.clear();
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (t.State() != dsEdit) t.Edit();
+    SetField(t, "COUNTY_UNIQUENUM", 0);
+    SetField(t, "COUNTY_NAME", QString());
+    t.Post();
+    BTCounty->SetCaption("County");
+}
+
+void TFCreditDesk::GetVehicles()
+{
+    DBLookupTruck->clear();
+    DBLookupTruck->addItem(QString(), 0);
+    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
+        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
+            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    PTruck->setVisible(DBLookupTruck->count() > 1);
+}
+
+void TFCreditDesk::DBLookupTruckCloseUp()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = DBLookupTruck->currentData().toInt();
+    if (t.State() != dsEdit) t.Edit();
+    SetField(t, "TRUCK_UNIQUENUM", truck);
+    t.Post();
+    DBLookupDriver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
+    LDriver->setVisible(drivers);
+    DBLookupDriver->setVisible(drivers);
+    if (!drivers) return;
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    DBLookupDriver->setCurrentIndex(0);
+}
+
+void TFCreditDesk::BtTTYesClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = BtTTYes->Caption() != "TT Yes";
+    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") != flag) {
+        DM->ThinTickets.Edit();
+        SetField(DM->ThinTickets, "TT", flag);
+        DM->ThinTickets.Post();
+    }
+}
+
+void TFCreditDesk::BTRentalsClick()
+{
+    if (!BeforePicker()) return;
+    std::unique_ptr<TFRentals> own;
+    TFRentals* dialog = LongLived(FRentals, own, this);
+    // Units out on a posted delivery to the credited customer.
+    if (!ThinOpen(&dialog->ThinRentals, {QVN_Login().CurrentHouseUniqueNum, "%", "D",
+                                         QString::number(FieldInt(DM->ThinTickets, "CUST_UNIQUENUM")), "T"})) {
+        ShowMessageBox(QStringLiteral("At this moment, no Rental Returns available\r\rTo Edit Rental Units\rgo to "
+                                      "Administration -> Warehouse Maintenance"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->RentalAction = QStringLiteral("R");
+    dialog->exec();
+    UpdateRentalGrid();
+}
+
+void TFCreditDesk::UpdateRentalGrid()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!s.CurrentTicketUniqueNum || !DM) return;
+    if (!ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "R", s.CurrentTicketUniqueNum})) {
+        DBGridRentals->hide();
+        return;
+    }
+    const int rows = DM->ThinRentalUnits.RecordCount();
+    const int h = QFontMetrics(DBGridRentals->font()).height();
+    DBGridRentals->setFixedHeight((h + 4) * (rows + 1) + 2);
+    DBGridRentals->show();
+    if (rows > 1) {
+        const int height = (h + 4) * (rows - 1) + 484;
+        setMaximumHeight(height);
+        resize(width(), height);
+    }
+}
+
+void TFCreditDesk::BtCommentsClick()
+{
+    if (!BeforePicker()) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = LongLived(FComments, own, this);
+    if (!ThinOpen(&dialog->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "CT"})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments.trimmed();
+    if (chosen.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    QString text = FieldText(t, "DESCRIPTION");
+    if (!text.isEmpty()) text += "\r\n";
+    text = (text + chosen).trimmed() + " ";
+    t.Edit();
+    SetField(t, "DESCRIPTION", text);
+    t.Post();
+}
+
+void TFCreditDesk::BtRevertClick()
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Credit Order?", mtConfirmation,
+                       mbYes | mbNo) != mrYes)
+        return;
+    TWaitScope wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    try {
+        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + QuotedSql(type.left(1) + "P") +
+                         " where Ticket_Type = " + QuotedSql(type) + " and Ticket_UniqueNum = " + QString::number(key));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}

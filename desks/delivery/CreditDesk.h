@@ -1,0 +1,188 @@
+#pragma once
+// TFCreditDesk: the credit desk.  Product coming back into the warehouse starts as a
+// free-text credit order (CP), prints as a credit list (CL, "C/L" job number), has its
+// returned quantities confirmed on "C/T Check" and posts as a credit ticket (CT) from the
+// preview.  The frame (lists, reprint tab, print queue) is TDeskFrame; this class adds the
+// credit editor, the returned lines on the debit side, the print path with its two
+// posting routines and the credit ticket and credit list reports.
+
+#include "desks/common/DeskFrame.h"
+#include "app/Utils.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class TAdvEdit;
+class TDBEdit;
+class TwwDBComboBox;
+class TwwDBDateTimePicker;
+
+class TFCreditDesk : public TDeskFrame {
+    Q_OBJECT
+public:
+    explicit TFCreditDesk(QWidget* owner = nullptr);
+    ~TFCreditDesk() override;
+
+    // ---- Lists ----
+    TColorSpeedButton* BtRefreshCreditPrep;
+    TColorSpeedButton* BtRefreshCreditList;
+    TwwDBGrid* DBGridRets;
+
+    // ---- Edit Ticket ----
+    TwwDBComboBox* DBComboSalesType;
+    TwwDBDateTimePicker* DBIssueDate;
+    TDBEdit *DBPurchaseOrder, *DBAfeNumber, *DBWorkOrder, *DBWellNo, *DBOrderBy, *DBBol;
+    QLabel* LReturn;
+    QGroupBox* GLSDSoldTo;
+    QGroupBox* GLSDShipTo;
+    QGroupBox* GCUSTSoldTo;
+    QGroupBox* GCustShipTo;
+    TColorSpeedButton *BtSoldToLsd, *BtShipToLsd, *BTOrigLSD, *BTClearLSDLink, *BtSoldToCustomer;
+    QLabel *LSoldToCustName, *LSoldToRig, *LSoldToWellName, *LSoldToWellCompleted;
+    QLabel *LCustAddress, *LCustCity;
+    QLabel *LShipToMudName, *LShipToHouseName, *LShipToAddress, *LShipToCity;
+    QLabel *LShipFromOilName, *LShipFromRig, *LShipFromWellName;
+    TColorSpeedButton* BtCarrier;
+    QWidget* PCounty;
+    TColorSpeedButton *BTCounty, *BtCountyClear;
+    QWidget* PTruck;
+    QComboBox *DBLookupTruck, *DBLookupDriver;
+    QLabel* LDriver;
+    TColorSpeedButton* BtTTYes;
+    TColorSpeedButton* BtRentals;
+    TwwDBGrid* DBGridRentals;
+    TColorSpeedButton* BtComments;
+    TDBMemo* DBComments;
+
+    // ---- Lines ----
+    QWidget* PLookUp;
+    TLookupEdit* ELookUpInventory;
+    TColorSpeedButton *BtSite, *BtOthers, *BTZero, *BTClearZeroProds, *BTImportSiteProds;
+    TAdvEdit* Eqty;
+    TwwDBGrid* DBGridInventory;
+    TwwDBGrid* DBGridTicket;
+    QLabel* TPTotalWeight;
+    TwwDBGrid* DBGridDTCheckRO;
+    TwwDBGrid* DBGridDTCheck;
+    QLabel* TDTotalWeight;
+
+    TDataSource DSThinTickets;
+    TDataSource DSRxTicketItems;
+    TDataSource DSThinInventory;
+
+    // ---- State of the lines ----
+    /// The MUD_TEXT parameter of the inventory lookup: a wholesaler key as text or "%%".
+    QString OwnerText;
+    double ZeroThreshold = 0;
+    bool ProductsBoughtAs = false;
+    bool LinesBoughtAs = false;
+    /// The credit's running total weight (ten-thousandths).
+    FixedPoint4 TotalWeight;
+    /// The letter of the open credit's sales type.
+    QString SalesTypeLetter;
+
+    // ---- Reports ----
+    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
+    qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsDanger{"ppDBThinTicketItemsDanger", &ThinTicketItemsDanger};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
+    qvn::report::TppReport ppCTReport{"ppCTReport"};
+    qvn::report::TppReport ppPLReport{"ppPLReport"};
+    /// The number the credit ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
+    /// Dangerous-goods declaration text of the credit being printed (empty: hidden).
+    QString TdgDeclaration;
+    /// The blank dangerous-goods credit ticket is printing.
+    bool BlankDangerousGoods = false;
+    /// Times the well-completed question was asked (for the tests' counting).
+    int WellQuestionsAsked = 0;
+
+    // ---- Editor handlers ----
+    void DBGridOrdersDblClick();
+    void DBComboSalesTypeCloseUp();
+    void BtSoldToLsdClick();
+    void BtShipToLsdClick();
+    void BtSoldToCustomerClick();
+    void BTOrigLSDClick();
+    void BTClearLSDLinkClick();
+    void BtCarrierClick();
+    void BTCountyClick();
+    void BtCountyClearClick();
+    void GetVehicles();
+    void DBLookupTruckCloseUp();
+    void BtTTYesClick();
+    void BTRentalsClick();
+    void UpdateRentalGrid();
+    void BtCommentsClick();
+    void BtRevertClick();
+    void BtRefreshCreditPrepClick();
+    void BtRefreshCreditListClick();
+    void PageControlChange() override;
+
+    // ---- Line handlers ----
+    void ELookUpInventoryChange();
+    void DBGridInventoryDblClick();
+    /// Enter (or Tab) in the quantity box: adds the chosen product as a returned line.
+    void EqtyKeyPress();
+    /// Fills the appended line from the current site product, from the warehouse's row of
+    /// the same product when there is one.
+    void Place_A_Site_Product(double quantity);
+    void BTImportSiteProdsClick();
+    void BTClearZeroProdsClick();
+    void BtSiteClick();
+    void BtOthersClick();
+    void PopUpOthersFill();
+    void BTZeroClick();
+    void GetTotalWeight();
+    void SetGridTitles();
+    void DBGridDTCheckDblClick();
+    /// Site mode: the lookup lists what the credit-to site received.
+    bool SiteMode() const;
+
+    // ---- Printing and posting ----
+    void BtPrintClick() override;
+    bool PostPickListOnPrint();
+    bool PostTicketOnPrint();
+    bool PostTicket(bool Final);
+
+    // ---- Report events ----
+    void ppReportStartFirstPass(qvn::report::TppReport& report, bool creditList);
+    QString ProductNameMemo(qvn::report::TppDataPipeline* lines, bool dangerous);
+    QString CreditToText(int line) const;
+    QString ShippedFromText(int line) const;
+
+    /// Called between the posting routines' server steps with the step's name.
+    std::function<void(const QString& step)> OnStep;
+
+protected:
+    void EditTabShown(TTabSheet* tab) override;
+    void EditTabDelete(TTabSheet* tab) override;
+    void OpenTicketFromList() override { DBGridOrdersDblClick(); }
+
+private:
+    void BuildLists();
+    void BuildEditor();
+    void BuildLines();
+    void BuildReports();
+    bool LoadTicket();
+    void ApplyLines();
+    bool BeforePicker();
+    bool ShowNamedPicker(const QString& className);
+    void Step(const QString& name);
+    void SetLookupTextQuiet(const QString& text);
+    void ShowImportButton();
+    void PrintBlankDangerousGoods();
+    void AskWellCompleted(bool fromReprint);
+    bool FInTotal = false;
+    bool FLookupAttached = true;
+    QString FLastInventoryText;
+    bool FPrepDone[2] = {false, false};
+};
+
+/// The desk of the credit desk's mode codes; the registry's factory.
+TFBase* CreateCreditDesk(QWidget* owner);

@@ -1,0 +1,646 @@
+// The credit desk's returned lines: the product lookup over the warehouse inventory or
+// over what the credited well site received, adding a returned line (tanks included), the
+// site import, the duplicate guard and the weight totals, all on the debit side.
+
+#include "desks/delivery/CreditDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "masterdata/Tanks.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+#include <vector>
+
+using namespace OrderDeskShared;
+
+namespace {
+
+const QString UseSiteCaption = QStringLiteral("Use Products from Site / LSD");
+
+// The product columns a line takes from an inventory or site product row.
+void FillLineFrom(TDataSet& items, TDataSet& src, double quantity)
+{
+    for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
+                          "MUDSTOCK_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "PROD_UNIQUENUM", "QTYPALLET"})
+        if (TField* from = src.FindField(QLatin1String(f))) SetField(items, f, from->Value());
+    SetField(items, "MUD_NAME", FieldText(src, "WHOLE_NAME"));
+    SetField(items, "MUD_UNIQUENUM", FieldInt(src, "WHOLE_UNIQUENUM"));
+    SetField(items, "PRODBUY_UNIQUENUM", FieldInt(src, "PROD_UNIQUENUM"));
+    SetField(items, "WEIGHT", src.FieldByName("UNITWEIGHT")->AsFloat() * quantity);
+}
+
+}  // namespace
+
+void TFCreditDesk::BuildLines()
+{
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(80);
+        return b;
+    };
+    PLookUp = new QWidget(Tab_Products);
+    PLookUp->setObjectName("PLookUp");
+    auto* pl = new QHBoxLayout(PLookUp);
+    pl->setContentsMargins(0, 0, 0, 0);
+    ELookUpInventory = new TLookupEdit(PLookUp);
+    ELookUpInventory->setObjectName("ELookUpInventory");
+    Eqty = new TAdvEdit(PLookUp);
+    Eqty->setObjectName("Eqty");
+    Eqty->SetSigned(false);
+    Eqty->SetPrecision(3);
+    BtSite = button(PLookUp, "BtSite", UseSiteCaption);
+    BtOthers = button(PLookUp, "BtOthers", "Others");
+    BTZero = button(PLookUp, "BTZero", "Zero Inv");
+    BTClearZeroProds = button(PLookUp, "BTClearZeroProds", "Clear Zero Products");
+    BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
+    BTImportSiteProds->hide();
+    pl->addWidget(new QLabel("LookUp", PLookUp));
+    pl->addWidget(ELookUpInventory, 2);
+    pl->addWidget(new QLabel("Qty", PLookUp));
+    pl->addWidget(Eqty);
+    for (QWidget* w : {BtSite, BtOthers, BTZero, BTClearZeroProds, BTImportSiteProds}) pl->addWidget(w);
+    ELookUpInventory->OnChange = [this](TLookupEdit*) {
+        if (FLookupAttached) ELookUpInventoryChange();
+    };
+    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            EqtyKeyPress();
+            key = QChar();
+        }
+    };
+    Eqty->OnEnter = [this](TAdvEdit*) {
+        // A quantity only follows a chosen product.
+        if (FLookupAttached) SafeSetFocus(DBGridInventory);
+    };
+    connect(BtSite, &TColorSpeedButton::clicked, this, [this] { BtSiteClick(); });
+    connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
+    connect(BTZero, &TColorSpeedButton::clicked, this, [this] { BTZeroClick(); });
+    connect(BTClearZeroProds, &TColorSpeedButton::clicked, this, [this] { BTClearZeroProdsClick(); });
+    connect(BTImportSiteProds, &TColorSpeedButton::clicked, this, [this] { BTImportSiteProdsClick(); });
+
+    auto* products = new QVBoxLayout(Tab_Products);
+    products->addWidget(PLookUp);
+    DBGridInventory = new TwwDBGrid(Tab_Products);
+    DBGridInventory->setObjectName("DBGridInventory");
+    DBGridInventory->SetDataSource(&DSThinInventory);
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tSold As", "QTY_ONHAND\t8\tOn~Hand", "QTY_ALLOCATED\t7\tQty~Alloc",
+                                  "UNITWEIGHT\t8\tWeight", "QTYPALLET\t6\tQty~Pal", "BULKPRODUCT\t4\tFluid",
+                                  "WHOLE_NAME\t20\tWholesaler"});
+    DBGridInventory->SetReadOnly(true);
+    DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
+    products->addWidget(DBGridInventory, 1);
+    DBGridTicket = new TwwDBGrid(Tab_Products);
+    DBGridTicket->setObjectName("DBGridTicket");
+    DBGridTicket->SetDataSource(&DSRxTicketItems);
+    DBGridTicket->SetSelected({"DEBITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
+                               "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
+        if (c.Highlight) {
+            GridCellHighlight(colors);
+            return;
+        }
+        if (!c.Field) return;
+        const QString name = c.Field->FieldName.toUpper();
+        if (name == "DEBITALLOCATED" || name == "DEBITQUANTITY")
+            colors.Brush = DM->ThinTicketItems.Active() && DM->ThinTicketItems.FieldByName("DEBITQUANTITY")->AsFloat() < 0
+                                    ? QColor(0xDD, 0, 0)
+                                    : QColor(Qt::cyan);
+    };
+    products->addWidget(DBGridTicket, 1);
+    TPTotalWeight = new QLabel(Tab_Products);
+    TPTotalWeight->setObjectName("TPTotalWeight");
+    products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
+
+    auto* check = new QVBoxLayout(Tab_DTCheck);
+    auto* lines = new QHBoxLayout;
+    DBGridDTCheck = new TwwDBGrid(Tab_DTCheck);
+    DBGridDTCheck->setObjectName("DBGridDTCheck");
+    DBGridDTCheck->SetDataSource(&DSRxTicketItems);
+    DBGridDTCheck->SetSelected({"DEBITQUANTITY\t10\tQty~Returned"});
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    DBGridDTCheckRO = new TwwDBGrid(Tab_DTCheck);
+    DBGridDTCheckRO->setObjectName("DBGridDTCheckRO");
+    DBGridDTCheckRO->SetDataSource(&DSRxTicketItems);
+    DBGridDTCheckRO->SetSelected({"DEBITALLOCATED\t8\tQty~Alloc", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
+                                  "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
+                                  "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
+    DBGridDTCheckRO->SetReadOnly(true);
+    lines->addWidget(DBGridDTCheck, 1);
+    lines->addWidget(DBGridDTCheckRO, 4);
+    check->addLayout(lines, 1);
+    TDTotalWeight = new QLabel(Tab_DTCheck);
+    TDTotalWeight->setObjectName("TDTotalWeight");
+    check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
+    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+}
+
+bool TFCreditDesk::SiteMode() const { return BtSite->Caption() != UseSiteCaption; }
+
+void TFCreditDesk::SetLookupTextQuiet(const QString& text)
+{
+    const bool attached = FLookupAttached;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(text);
+    FLookupAttached = attached;
+}
+
+void TFCreditDesk::ShowImportButton()
+{
+    const bool noLines = !DM->ThinTicketItems.Active() || DM->ThinTicketItems.IsEmpty();
+    BTImportSiteProds->setVisible(SiteMode() && QVN_Login().DeskModeCode != FVariant.Final && noLines &&
+                                  DM->ThinSiteProducts.Active() && !DM->ThinSiteProducts.IsEmpty());
+}
+
+void TFCreditDesk::ApplyLines()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    SQLErrorRaised = false;
+    // The product columns are kept from typing, not from storing.
+    struct TProductColumnsStored {
+        std::vector<TField*> Fields;
+        explicit TProductColumnsStored(TDataSet& ds)
+        {
+            for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "TANK_NAME", "BULKPRODUCT"})
+                if (TField* f = ds.FindField(QLatin1String(name)); f && f->ReadOnly) {
+                    f->ReadOnly = false;
+                    Fields.push_back(f);
+                }
+        }
+        ~TProductColumnsStored()
+        {
+            for (TField* f : Fields) f->ReadOnly = true;
+        }
+    };
+    {
+        TProductColumnsStored stored(items);
+        try {
+            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
+            items.ApplyCachedUpdates(2);
+        } catch (const std::exception& e) {
+            SQLErrorRaised = true;
+            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        }
+    }
+    if (SQLErrorRaised) {
+        // The server refused: the lines shown are the server's again.
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
+    }
+}
+
+void TFCreditDesk::SetGridTitles()
+{
+    const QString products = ProductsBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
+    QStringList cols = DBGridInventory->Selected();
+    if (cols.size() > 2) {
+        cols[0] = products;
+        cols[2] = SiteMode() ? "QTY_ALLOCATED\t7\tQty~At Site" : "QTY_ALLOCATED\t7\tQty~Alloc";
+        DBGridInventory->SetSelected(cols);
+    }
+    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
+        QStringList c = g->Selected();
+        if (c.size() > 1) {
+            c[1] = lines;
+            g->SetSelected(c);
+        }
+    }
+}
+
+void TFCreditDesk::ELookUpInventoryChange()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ELookUpInventory->isEnabled()) return;
+    BtOthers->SetCaption(OwnerText != QString::number(s.MudBuySellUniqueNum) ? "Home" : "Others");
+    ApplyLines();
+    TWaitScope wait;
+    QString text = FLastInventoryText;
+    const bool search = PrepareLookupText(ELookUpInventory, text);
+    FLastInventoryText = text;
+    if (!search) return;
+    const QString pattern = (text == QLatin1String("*") ? QString() : text) + "%";
+    ELookUpInventory->SetBusy(true);
+    struct TNotBusy {
+        TLookupEdit* E;
+        ~TNotBusy() { E->SetBusy(false); }
+    } notBusy{ELookUpInventory};
+    if (SiteMode()) {
+        const int site = FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM");
+        if (site < 1) {
+            BtSite->SetDown(false);
+            return;
+        }
+        DSThinInventory.SetDataSet(&DM->ThinSiteProducts);
+        ThinOpen(&DM->ThinSiteProducts, {site, s.CurrentMudUniqueNum, pattern, "%%"});
+        if (DM->ThinSiteProducts.IsEmpty()) {
+            BtSite->SetCaption("No Products at Site");
+            BTImportSiteProds->hide();
+        } else {
+            DM->ThinSiteProducts.First();
+            BtSite->SetCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
+            BtSite->SetDown(true);
+            SetGridTitles();
+            ShowImportButton();
+        }
+        return;
+    }
+    DSThinInventory.SetDataSet(&DM->ThinInventory);
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    if (rows < 1) inv.RowsToReturn = -1;
+    inv.SetOrderBy(ProductsBoughtAs ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
+    try {
+        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
+                        ProductsBoughtAs ? 0 : 1, pattern, ZeroThreshold, OwnerText.isEmpty() ? "%%" : OwnerText});
+        if (inv.Active()) inv.First();
+    } catch (...) {
+        inv.RowsToReturn = rows;
+        throw;
+    }
+    inv.RowsToReturn = rows;
+}
+
+void TFCreditDesk::DBGridInventoryDblClick()
+{
+    TDataSet* list = DSThinInventory.DataSet();
+    if (!list || !HasRow(list)) return;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(FieldText(*list, "PROD_NAME"));
+    SafeSetFocus(Eqty);
+}
+
+void TFCreditDesk::Place_A_Site_Product(double quantity)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    TThinClientDataSet& inv = DM->ThinInventory;
+    // The warehouse's own row of the product (every owner, stock or none) when there is one.
+    bool found = false;
+    try {
+        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
+                        0, "%", -0.00005, OwnerText.isEmpty() ? "%%" : OwnerText});
+        for (inv.First(); inv.Active() && !inv.Eof(); inv.Next()) {
+            if (FieldText(inv, "PROD_NAME") == FieldText(site, "PROD_NAME") &&
+                FieldText(inv, "PROD_CODE") == FieldText(site, "PROD_CODE") &&
+                inv.FieldByName("UNITWEIGHT")->AsFloat() == site.FieldByName("UNITWEIGHT")->AsFloat() &&
+                FieldInt(inv, "VENDOR_UNIQUENUM") == FieldInt(site, "VENDOR_UNIQUENUM")) {
+                found = true;
+                break;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    FillLineFrom(items, found ? static_cast<TDataSet&>(inv) : static_cast<TDataSet&>(site), quantity);
+}
+
+void TFCreditDesk::EqtyKeyPress()
+{
+    TQVN_Session& s = QVN_Login();
+    FLookupAttached = true;
+    if (ELookUpInventory->text().trimmed().isEmpty()) return;
+    double qty = Eqty->FloatValue();
+    if (qty < 0) {
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    const bool site = SiteMode();
+    TDataSet* list = site ? static_cast<TDataSet*>(&DM->ThinSiteProducts) : static_cast<TDataSet*>(&DM->ThinInventory);
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(list) || !items.Active()) return;
+    try {
+        (void)FixedPoint4::FromProduct(list->FieldByName("UNITWEIGHT")->AsFloat(), qty);
+        (void)FixedPoint4::FromValue(qty);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    int tank = 0, invertO = 0, invertW = 0;
+    QString tankName;
+    if (s.WarehouseOptionFlags.TankFarm && FieldText(*list, "BULKPRODUCT") == QLatin1String("T") && FTanks) {
+        DoApplyUpdates();
+        FTanks->SelectTank(FieldInt(*list, "WHOLE_UNIQUENUM"), FieldText(*list, "WHOLE_NAME"), FieldText(*list, "PROD_NAME"), 0,
+                           QString(), 0, 0, FixedPoint4::FromValue(qty).Count());
+        if (FTanks->TankAccepted && FTanks->SelectedTankUniqueNum > 0) {
+            qty = double(FTanks->SelectedQuantity) / 10000.0;
+            tank = FTanks->SelectedTankUniqueNum;
+            tankName = FTanks->SelectedTankName;
+            invertO = FTanks->SelectedInvertO;
+            invertW = FTanks->SelectedInvertW;
+        }
+    }
+    const QString bulk = FieldText(*list, "BULKPRODUCT");
+    try {
+        items.Append();
+        if (tank > 0) {
+            SetField(items, "TANK_UNIQUENUM", tank);
+            SetField(items, "TANK_NAME", tankName);
+            SetField(items, "INVERT_O", invertO);
+            SetField(items, "INVERT_W", invertW);
+        }
+        SetField(items, "BULKPRODUCT", bulk);
+        SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(items, "DEBITQUANTITY", qty);
+        SetField(items, "DEBITQUANTITYFLAG", 0);
+        SetField(items, "DEBITALLOCATED", qty);
+        SetField(items, "DEBITALLOCATEDFLAG", 1);
+        if (site) Place_A_Site_Product(qty);
+        else FillLineFrom(items, DM->ThinInventory, qty);
+        items.Post();
+    } catch (const std::exception& e) {
+        if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
+    }
+    ApplyLines();
+    Eqty->SetFloatValue(0);
+    SetLookupTextQuiet(QString());
+    BTImportSiteProds->hide();
+    GetTotalWeight();
+    SafeSetFocus(ELookUpInventory);
+}
+
+void TFCreditDesk::BTImportSiteProdsClick()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!site.Active() || site.IsEmpty()) {
+        ShowMessageBox(QStringLiteral("No products present at select Site"), mtError, mbOK);
+        return;
+    }
+    if (!items.Active()) return;
+    TGridsDisabled off({DBGridInventory, DBGridTicket});
+    const TBookmark here = site.Bookmark();
+    // The site list is walked by position: filling a line reads the warehouse inventory,
+    // never the site list.
+    std::vector<TBookmark> rows;
+    for (site.First(); !site.Eof(); site.Next()) rows.push_back(site.Bookmark());
+    try {
+        for (const TBookmark& b : rows) {
+            site.GotoBookmark(b);
+            items.Append();
+            SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(items, "BULKPRODUCT", FieldText(site, "BULKPRODUCT"));
+            SetField(items, "DEBITALLOCATED", 0);
+            SetField(items, "DEBITALLOCATEDFLAG", 1);
+            SetField(items, "DEBITQUANTITY", 0);
+            SetField(items, "DEBITQUANTITYFLAG", 0);
+            Place_A_Site_Product(0);
+            items.Post();
+        }
+    } catch (const std::exception& e) {
+        if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    ApplyLines();
+    try {
+        site.GotoBookmark(here);
+    } catch (const std::exception&) {
+    }
+    if (items.Active()) items.First();
+    ShowImportButton();
+}
+
+void TFCreditDesk::BTClearZeroProdsClick()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    items.First();
+    while (!items.Eof()) {
+        if (items.FieldByName("DEBITQUANTITY")->AsFloat() == 0 && items.FieldByName("DEBITALLOCATED")->AsFloat() == 0)
+            items.Delete();
+        else
+            items.Next();
+    }
+    ApplyLines();
+    if (items.Active()) items.First();
+    ShowImportButton();
+    GetTotalWeight();
+}
+
+void TFCreditDesk::BtSiteClick()
+{
+    if (!SiteMode() && FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM") > 0) {
+        BtSite->SetCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
+        BtSite->SetDown(true);
+        ProductsBoughtAs = false;
+    } else {
+        BtSite->SetCaption(UseSiteCaption);
+        BtSite->SetDown(false);
+        DSThinInventory.SetDataSet(&DM->ThinInventory);
+    }
+    SetGridTitles();
+    FLastInventoryText.clear();
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    ShowImportButton();
+}
+
+void TFCreditDesk::BTZeroClick()
+{
+    if (SiteMode()) {
+        BtSite->SetCaption(UseSiteCaption);
+        BtSite->SetDown(false);
+    }
+    ZeroThreshold = ZeroThreshold == 0 ? -0.00005 : 0;
+    BTZero->SetDown(ZeroThreshold != 0);
+    SetGridTitles();
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFCreditDesk::PopUpOthersFill()
+{
+    TQVN_Session& s = QVN_Login();
+    BtOthers->SetCaption("Others");
+    const int site = FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM");
+    if (site > 0 && ThinOpen(&DM->ThinSiteProducts, {site, s.CurrentMudUniqueNum, "%%", "%%"})) BtSite->SetDown(true);
+    PopupOthers->Clear();
+    // Every wholesaler of the mud company has its item, however many there are.
+    if (ThinOpen(&DM->ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
+        const QString chosen = ReadRegistryString("CT " + s.CurrentMudName);
+        for (DM->ThinOtherWholeSalers.First(); !DM->ThinOtherWholeSalers.Eof(); DM->ThinOtherWholeSalers.Next()) {
+            const QString name = FieldText(DM->ThinOtherWholeSalers, "WHOLE_NAME");
+            TMenuItem* item = PopupOthers->AddItem(name, FieldInt(DM->ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
+            item->OnClick = [this](TMenuItem* it) {
+                TQVN_Session& ss = QVN_Login();
+                OwnerText = QString::number(it->Tag);
+                ELookUpInventory->SetLookupText(QStringLiteral("#"));
+                if (!it->Checked()) {
+                    WriteRegistryString("CT " + ss.CurrentMudName, it->Caption());
+                    for (int i = 0; i < PopupOthers->Count(); ++i) PopupOthers->Items(i)->SetChecked(PopupOthers->Items(i) == it);
+                }
+            };
+        }
+    }
+    BtOthers->setVisible(PopupOthers->Count() > 0);
+}
+
+void TFCreditDesk::BtOthersClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (SiteMode()) {
+        BtSite->SetCaption(UseSiteCaption);
+        BtSite->SetDown(false);
+        BTImportSiteProds->hide();
+    }
+    FLastInventoryText.clear();
+    const QString home = QString::number(s.MudBuySellUniqueNum);
+    if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
+        if (OwnerText != home) {
+            OwnerText = home;
+            ELookUpInventory->SetLookupText(QStringLiteral("#"));
+        } else {
+            PopupOthers->Popup(x() + width() - 8, y() + 24);
+        }
+        return;
+    }
+    OwnerText = OwnerText == QLatin1String("%%") ? home : QStringLiteral("%%");
+    BtOthers->SetDown(OwnerText == QLatin1String("%%"));
+    SetGridTitles();
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFCreditDesk::GetTotalWeight()
+{
+    if (FInTotal || !DM) return;
+    FInTotal = true;
+    struct TReset {
+        bool& F;
+        ~TReset() { F = false; }
+    } reset{FInTotal};
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active() || items.IsEmpty()) {
+        TotalWeight = FixedPoint4();
+        TPTotalWeight->setText("Total Weight 0");
+        TDTotalWeight->setText("Total Shipped Weight  0");
+        return;
+    }
+    const TBookmark here = items.Bookmark();
+    TGridsDisabled off({DBGridTicket, DBGridDTCheck, DBGridDTCheckRO});
+    // The duplicate guard: the last line (the one just added) against every other line.
+    items.Last();
+    const TBookmark last = items.Bookmark();
+    const int mud = FieldInt(items, "MUD_UNIQUENUM");
+    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
+    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+    const qint64 unit100 = qint64(std::trunc(unit * 100));
+    const int tank = FieldInt(items, "TANK_UNIQUENUM");
+    const QString tankName = FieldText(items, "TANK_NAME");
+    bool duplicate = false;
+    for (items.First(); !items.Eof(); items.Next()) {
+        if (items.Bookmark() == last) continue;
+        if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
+            qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100 &&
+            FieldInt(items, "TANK_UNIQUENUM") == tank) {
+            duplicate = true;
+            break;
+        }
+    }
+    if (duplicate) {
+        items.GotoBookmark(last);
+        const QString text =
+            !tankName.trimmed().isEmpty()
+                ? QString::asprintf("Product: %s Weight: %f Tank: %s already present,\rModify the selected QTY.",
+                                    name.toUtf8().constData(), unit, tankName.toUtf8().constData())
+                : QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
+                                    name.toUtf8().constData(), unit);
+        ShowMessageBox(text, mtError, mbOK);
+        items.GotoBookmark(last);
+        items.Delete();
+        ApplyLines();
+        SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket);
+        if (items.Active() && here != last) {
+            try {
+                items.GotoBookmark(here);
+            } catch (const std::exception&) {
+            }
+        }
+        return;
+    }
+    FixedPoint4 total;
+    const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
+    try {
+        items.First();
+        while (!items.Eof()) {
+            if (FieldInt(items, "PROD_UNIQUENUM") < 1) {
+                items.Delete();
+                continue;
+            }
+            double announced = items.FieldByName("DEBITALLOCATED")->AsFloat();
+            double returned = items.FieldByName("DEBITQUANTITY")->AsFloat();
+            const double announcedBefore = announced, returnedBefore = returned;
+            if (prepared) {
+                if (announced < 0) announced = 0;
+                returned = announced;
+            } else if (returned < 0) {
+                returned = 0;
+            }
+            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), returned);
+            if (announced != announcedBefore || returned != returnedBefore ||
+                FixedPoint4::FromValue(items.FieldByName("WEIGHT")->AsFloat()) != w) {
+                items.Edit();
+                items.FieldByName("DEBITALLOCATED")->SetAsFloat(announced);
+                items.FieldByName("DEBITQUANTITY")->SetAsFloat(returned);
+                items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+                items.Post();
+            }
+            total += w;
+            items.Next();
+        }
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
+        return;
+    }
+    TotalWeight = total;
+    const QString shown = QString::number(total.Value(), 'f', 4);
+    TPTotalWeight->setText("Total Weight " + shown);
+    TDTotalWeight->setText("Total Shipped Weight  " + shown);
+    ApplyLines();
+    if (items.Active() && !here.isEmpty()) {
+        try {
+            items.GotoBookmark(here);
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TFCreditDesk::DBGridDTCheckDblClick()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;
+    try {
+        items.Edit();
+        items.FieldByName("DEBITQUANTITY")->SetAsFloat(items.FieldByName("DEBITALLOCATED")->AsFloat());
+        items.Post();
+        ApplyLines();
+    } catch (const std::exception&) {
+    }
+}

@@ -1,0 +1,452 @@
+// The credit desk's print path: the checks before a credit prints, the credit list of a
+// credit order and the credit ticket of a listed credit, the two posting routines the
+// preview runs before it prints, and the blank dangerous-goods credit ticket.
+
+#include "desks/delivery/CreditDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/LogoCache.h"
+#include "app/MyMessages.h"
+#include "app/PostingRoutine.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <exception>
+
+using namespace OrderDeskShared;
+
+namespace {
+
+bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+
+}  // namespace
+
+void TFCreditDesk::Step(const QString& name)
+{
+    if (OnStep) OnStep(name);
+}
+
+void TFCreditDesk::AskWellCompleted(bool fromReprint)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (PrintMode >= 2 || fromReprint || s.ReprintListOpen || !HasRow(&t)) return;
+    if (FieldText(t, "TICKET_TYPE") == FVariant.Prepared || FieldText(t, "SALES_TYPE") != QLatin1String("W") ||
+        FieldText(t, "WELLCOMPLETED") == QLatin1String("T"))
+        return;
+    ++WellQuestionsAsked;
+    if (ShowMessageBox("Has the Well \r" + FieldText(t, "SHIPTOLSD") + "\r" + FieldText(t, "WELLNAME") + "\r" +
+                           FieldText(t, "RIG") + "\r" + FieldText(t, "CUST_NAME") + "\r" + "been completed ?",
+                       mtInformation, mbYes | mbNo) != mrYes)
+        return;
+    const int site = FieldInt(t, "SHIPTOSITE_UNIQUENUM");
+    if (site <= 0) return;
+    try {
+        ExecSQLAndCommit("UPDATE SITES SET WELLCOMPLETED = 'T' WHERE SITE_UNIQUENUM = " + QString::number(site));
+    } catch (const std::exception&) {
+    }
+}
+
+void TFCreditDesk::PrintBlankDangerousGoods()
+{
+    TQVN_Session& s = QVN_Login();
+    BlankDangerousGoods = true;
+    struct TEnd {
+        bool& F;
+        ~TEnd() { F = false; }
+    } end{BlankDangerousGoods};
+    if (Tab_Reprint) PageControl->SetActivePage(Tab_Reprint);
+    ThinOpen(&DM->ThinWholeSalers, {s.CurrentMudUniqueNum});
+    s.CurrentTicketUniqueNum = 0;
+    ThinOpen(&ThinTicketHeader, {0});
+    ThinTicketHeader.ReadOnly = false;
+    while (!ThinTicketHeader.IsEmpty()) ThinTicketHeader.Delete();
+    ThinTicketHeader.Append();
+    SetField(ThinTicketHeader, "TICKET_ID", "CT");
+    ThinTicketHeader.Post();
+    for (TThinClientDataSet* lines : {&ThinTicketItemsNoDanger, &ThinTicketItemsDanger}) {
+        ThinOpen(lines, {0, "T"});
+        lines->ReadOnly = false;
+        while (!lines->IsEmpty()) lines->Delete();
+    }
+    // The mud company's dangerous products flagged for the blank ticket, from the
+    // warehouse menu's list.
+    TThinClientDataSet danger;
+    danger.Name = QStringLiteral("ThinMudCoProductDanger");
+    danger.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    danger.SetSQLText(QStringLiteral(
+        "SELECT DISTINCT I.PROD_NAME, I.PROD_CODE, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, "
+        "I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.SHOW_ON_DANGEROUS_GOODS_CT FROM INVENTORY I WHERE I.MUD_UNIQUENUM = "
+        ":MUD_UNIQUENUM AND EXISTS (SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM) AND "
+        "I.DANGEROUSGOODS = 'T' AND PROD_STATUS = 'T' AND (I.QTY_INITIAL <> :V OR I.QTY_ALLOCATED <> :V OR I.QTY_SOLD <> "
+        ":V OR I.QTY_ONRETURN <> :V OR I.QTY_RETURNED <> :V OR I.QTY_ONHAND <> :V) AND ( :P = 0 OR ( :P > 0 AND "
+        "I.QTY_ONHAND > 0 ) OR ( :P < 0 AND I.QTY_ONHAND < 0 ) ) ORDER BY i.Prod_Name,I.Prod_Code"));
+    int added = 0;
+    try {
+        if (ThinOpen(&danger, {s.CurrentMudUniqueNum, 1.23e-05, 0})) {
+            for (danger.First(); !danger.Eof(); danger.Next()) {
+                if (FieldText(danger, "SHOW_ON_DANGEROUS_GOODS_CT") != QLatin1String("T")) continue;
+                ThinTicketItemsDanger.Append();
+                for (const char* f : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "PRIMARYCLASS", "SUBCLASS1", "SUBCLASS2", "UN",
+                                      "PACKAGEGROUP", "DANGEROUSDESC"})
+                    if (TField* from = danger.FindField(QLatin1String(f))) SetField(ThinTicketItemsDanger, f, from->Value());
+                SetField(ThinTicketItemsDanger, "DANGEROUSGOODS", "T");
+                ThinTicketItemsDanger.Post();
+                ++added;
+            }
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "R", 0});
+    } catch (const std::exception&) {
+    }
+    if (added == 0) {
+        ShowMessageBox(QStringLiteral("Can not generate an Empty Dangerous Goods\rCredit Ticket since no Dangerous Goods "
+                                      "where\rfound checked-off to be included in the Mud Product\rlisting."),
+                       mtInformation, mbOK);
+        return;
+    }
+    ThinTicketItemsDanger.First();
+    ClearPostingRoutine(ppCTReport);
+    try {
+        ppReportStartFirstPass(ppCTReport, false);
+        DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+        PrintTicket("CT", "CREDIT TICKET", FieldText(ThinTicketHeader, "PRINTED"), "F", ppCTReport, PrinterValues[pkCT]);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFCreditDesk::BtPrintClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    struct TOnExit {
+        TFCreditDesk* D;
+        ~TOnExit()
+        {
+            D->BtPrint->setEnabled(true);
+            D->DBGridReprint->UnselectAll();
+            if (D->ThinOrders.Active())
+                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+        }
+    } onExit{this};
+    BtPrint->setEnabled(false);
+    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    if (onReprint && !s.EmptyDangerousGoodsCTRequest && PrintMode == 0 && !s.PrintQueueRunning &&
+        DBGridReprint->SelectedList().isEmpty() && !HasRow(&ThinOrders)) {
+        ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
+        return;
+    }
+    TFBase::BtPrintClick();
+    s.CompletedDateTime = QDateTime();
+    if (s.EmptyDangerousGoodsCTRequest) {
+        PrintBlankDangerousGoods();
+        return;
+    }
+    DoApplyUpdates();
+    CommitRetain();
+
+    if (onReprint) {
+        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return;
+        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
+            (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum == 0)) {
+            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first",
+                           mtError, mbOK);
+            return;
+        }
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    }
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        ShowMessageBox(QStringLiteral("System MudCompany Error"), mtError, mbOK);
+        return;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    const int ticket = s.CurrentTicketUniqueNum;
+    try {
+        ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "R", ticket});
+    } catch (const std::exception&) {
+    }
+    // The open credit, as the server holds it, for the well question.
+    if (!HasRow(&DM->ThinTickets) || FieldInt(DM->ThinTickets, "TICKET_UNIQUENUM") != ticket)
+        ThinOpen(&DM->ThinTickets, {ticket});
+    AskWellCompleted(onReprint);
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    ThinOpen(&ThinTicketHeader, {ticket});
+    const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
+    const QString filter = (type == FVariant.List || type == FVariant.Final) ? "T" : "F";
+    const bool keepOrder = s.WarehouseOptionFlags.SortTicketProducts ||
+                           FieldText(DM->ThinMudCompanies, "SORTTICKETPRODUCTS") == QLatin1String("T");
+    const QString order = QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    ThinTicketItemsDanger.SetOrderBy(keepOrder ? order : QString());
+    ThinTicketItemsNoDanger.SetOrderBy(keepOrder ? order : QString());
+    QString headerPrinted = FieldText(ThinTicketHeader, "PRINTED");
+    if (type != FVariant.Final && headerPrinted == QLatin1String("T")) headerPrinted = "F";
+    ThinOpen(&ThinTicketItemsDanger, {ticket, filter});
+    ThinOpen(&ThinTicketItemsNoDanger, {ticket, filter});
+    ThinTicketItemsDanger.SetOrderBy(order);
+    ThinOpen(&ThinTicketItemsWT, {ticket});
+
+    if (headerPrinted != QLatin1String("T") && ThinTicketItemsDanger.IsEmpty() && ThinTicketItemsNoDanger.IsEmpty() &&
+        (!DM->ThinRentalUnits.Active() || DM->ThinRentalUnits.IsEmpty())) {
+        ShowMessageBox(QStringLiteral("Nothing to Print/Post"), mtInformation, mbOK);
+        if (PageControl->ActivePage() != Tab_DTCheck) GoToTab(Tab_Products);
+        return;
+    }
+    const QString sales = FieldText(ThinTicketHeader, "SALES_TYPE");
+    const int cust = FieldInt(ThinTicketHeader, "CUST_UNIQUENUM");
+    const bool completed = !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull();
+    auto stop = [&](const QString& text, int buttons = mbRetry) {
+        ShowMessageBox(text, mtError, buttons);
+        GoToTab(Tab_Ticket);
+    };
+    if (sales == "W" && FieldInt(ThinTicketHeader, "SOLDTOSITE_UNIQUENUM") == 0) return stop("Credit To Site Missing");
+    if (!HasRight(urCannotEditCustomers) && sales == "W" && cust == 0) return stop("LSD Customer Missing");
+    if (sales == "M" && FieldInt(ThinTicketHeader, "SHIPTOSITE_UNIQUENUM") == 0 && !completed)
+        return stop("Ship from LSD Missing");
+    if (cust == 0) return stop(sales == "C" ? "Credit to Customer Missing" : "Credit to Mud Company Missing");
+    if (s.UseUSACounties && !completed && FieldInt(ThinTicketHeader, "COUNTY_UNIQUENUM") == 0 &&
+        ShowMessageBox(QStringLiteral("Ticket County is missing\r\rDo you want to Post this ticket without County information"),
+                       mtWarning, mbYes | mbNo) != mrYes) {
+        GoToTab(Tab_Ticket);
+        return;
+    }
+    if (!s.PreviewOnly && s.WarehouseOptionFlags.CarrierRequired && type == FVariant.List && !completed &&
+        FieldInt(ThinTicketHeader, "CARRIER_UNIQUENUM") == 0)
+        return stop("Ticket Carrier is missing\r\rYou can't Post this ticket without an Carrier", mbOK);
+    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
+        return;
+    }
+    ComingTicketId.clear();
+    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "CT", "F"}))
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    try {
+        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, false);
+        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), false);
+    } catch (const std::exception&) {
+    }
+
+    if (type == FVariant.Prepared) {
+        // The credit list of a credit order; listing it takes the job number.
+        if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
+        else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); });
+        OutputFolderKind = 2;
+        const QString listId = "C/L" + QString::asprintf("%6.6d", FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
+        ppReportStartFirstPass(ppPLReport, true);
+        PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkCTList], true);
+        ClearPostingRoutine(ppPLReport);
+        if (s.ReportPrinted) {
+            ThinOpen(&DM->ThinTickets, {ticket});
+            const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
+            if (!s.LastReportFileName.isEmpty() && !newId.isEmpty())
+                s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+            try {
+                ThinOpen(&DM->ThinPost_CTT, {ticket, QString()});
+                CommitRetain();
+            } catch (const std::exception&) {
+            }
+        }
+        if (!s.PrintQueueRunning) {
+            GoToTab(Tab_Orders);
+            PrintCreatedSecondaryTickets();
+        }
+        return;
+    }
+    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
+        // In memory only: the posting routine numbers the credit.
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
+        ThinTicketHeader.Post();
+    }
+    if (s.ProductValuesChanged) {
+        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
+                         QString::number(ticket));
+        ThinTicketItemsDanger.ReopenKeepPosition();
+        ThinTicketItemsNoDanger.ReopenKeepPosition();
+        s.ProductValuesChanged = false;
+    }
+    ThinOpen(&DM->ThinTickets, {ticket});
+    if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T") && FieldInt(ThinTicketHeader, "TICKET_NO") > 0)
+        ClearPostingRoutine(ppCTReport);
+    else
+        SetPostingRoutine(ppCTReport, [this] { return PostTicketOnPrint(); });
+    ppReportStartFirstPass(ppCTReport, false);
+    DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+    PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), "CREDIT TICKET", headerPrinted,
+                FieldText(ThinTicketHeader, "ADJUSTMENT").isEmpty() ? "F" : FieldText(ThinTicketHeader, "ADJUSTMENT"),
+                ppCTReport, PrinterValues[pkCT]);
+    ClearPostingRoutine(ppCTReport);
+    if (s.PrintQueueRunning) return;
+    if (type == FVariant.List && !onReprint && FieldText(DM->ThinTickets, "POSTED") != QLatin1String("T")) {
+        GoToTab(Tab_DT);
+        PrintCreatedSecondaryTickets();
+        return;
+    }
+    if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
+    if (PrintMode != 2 && PrintMode == 0 && !s.LastReportFileName.isEmpty())
+        ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+}
+
+bool TFCreditDesk::PostPickListOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    try {
+        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
+        // The job number is given once: a second Print or a credit list reverted to a
+        // credit order keeps the number and the id it has.
+        const bool hasId = FieldText(tickets, "TICKET_ID").startsWith(QLatin1String("C/L"));
+        const bool listed = FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == "P";
+        if (!hasId || !listed) {
+            int job = 0;
+            if (!hasId) {
+                // One counter with the pick lists, taken on the server in one step.
+                TThinClientDataSet next;
+                next.Name = QStringLiteral("ThinNextJobNo");
+                next.SetThinClientSocket(tickets.ThinClientSocket());
+                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
+                if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) {
+                    ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
+                    return false;
+                }
+                job = FieldInt(next, "JOBNO");
+                Step("job number");
+            }
+            tickets.Edit();
+            SetField(tickets, "TICKET_TYPE", FVariant.List);
+            if (job) {
+                SetField(tickets, "TICKET_ID", "C/L" + QString::asprintf("%6.6d", job));
+                SetField(tickets, "JOBNO", job);
+            }
+            SetField(tickets, "POSTED", "P");
+            tickets.Post();
+            SQLErrorRaised = false;
+            tickets.ApplyCachedUpdates(2);
+            if (SQLErrorRaised) throw EDatabaseError("listing refused");
+            Step("listed");
+        }
+        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
+        ThinOpen(&ThinTicketHeader, {s.CurrentTicketUniqueNum});  // the list prints its id
+        return FieldText(tickets, "POSTED") == QLatin1String("P");
+    } catch (const std::exception&) {
+        try {
+            if (tickets.Active()) tickets.CancelPendingChanges();
+            ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+bool TFCreditDesk::PostTicketOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    try {
+        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
+        s.CurrentTicketUniqueNum = ticket;
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
+        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == FVariant.Final && FieldText(tickets, "POSTED") == "T";
+        if (FieldText(tickets, "POSTED") != QLatin1String("T") && !PostTicket(true)) return false;
+        if (FieldInt(tickets, "TICKET_NO") == 0) {
+            TThinClientDataSet& next = DM->ThinGetNextTicketNo;
+            if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "CT", "T"}), next)) return false;
+            Step("numbered");
+            tickets.Edit();
+            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
+            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
+            tickets.Post();
+            tickets.ApplyCachedUpdates(2);
+            ThinOpen(&ThinTicketHeader, {ticket});
+        }
+        if (!wasPosted) {
+            TThinClientDataSet& post = DM->ThinPost_CT;
+            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName}), post)) return false;
+            Step("posted");
+            // The units returned on this credit: their triggers run.
+            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = " +
+                             QString::number(ticket));
+            CommitRetain();
+            if (ServerErrorRaised(&DM->ThinQuery)) return false;
+        }
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T")) return false;
+        s.CompletedDateTime = QDateTime::currentDateTime();
+        return true;
+    } catch (const std::exception&) {
+        if (tickets.Active()) tickets.CancelPendingChanges();
+        return false;
+    }
+}
+
+bool TFCreditDesk::PostTicket(bool Final)
+{
+    if (!Final) return true;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    TWaitScope wait;
+    try {
+        TThinClientDataSet& present = DM->ThinTicketPresent;
+        if (!ThinOpen(&present, {s.CurrentTicketUniqueNum})) return !ServerErrorRaised(&present);
+        Step("present");
+        if (FieldText(tickets, "SALES_TYPE") == QLatin1String("C") &&
+            (FieldInt(tickets, "SOLDTOSITE_UNIQUENUM") || FieldInt(tickets, "SHIPTOSITE_UNIQUENUM"))) {
+            tickets.Edit();
+            tickets.FieldByName("SOLDTOSITE_UNIQUENUM")->Clear();
+            tickets.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
+            tickets.Post();
+        }
+        // The weight posted is this credit's own: the sum of its rounded returned line
+        // weights now, whatever total the desk last computed.
+        FixedPoint4 total;
+        {
+            TThinClientDataSet items;
+            items.Name = QStringLiteral("ThinTicketItems");
+            items.SetThinClientSocket(tickets.ThinClientSocket());
+            items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            if (ThinOpen(&items, {s.CurrentTicketUniqueNum}))
+                for (items.First(); !items.Eof(); items.Next())
+                    total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
+                                                      items.FieldByName("DEBITQUANTITY")->AsFloat());
+        }
+        QString refused;
+        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
+                                         " WHERE TICKET_UNIQUENUM = " + QString::number(s.CurrentTicketUniqueNum),
+                                     &refused);
+        if (!refused.isEmpty()) return false;
+        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
+            tickets.Edit();
+            tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
+            tickets.Post();
+        }
+        tickets.ApplyCachedUpdates(2);
+        TThinClientDataSet& finalPost = DM->ThinFinalPost;
+        if (Failed(ThinOpen(&finalPost, {FieldInt(tickets, "TICKET_UNIQUENUM"), FVariant.Final}), finalPost)) return false;
+        Step("final post");
+        CommitRetain();
+        if (ServerErrorRaised(&DM->ThinQuery)) return false;
+    } catch (const std::exception&) {
+        if (tickets.Active()) tickets.CancelPendingChanges();
+        return false;
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+    return true;
+}

@@ -1,0 +1,636 @@
+// The credit desk against a real thinserver: a well-site credit typed from the warehouse
+// menu, its lines imported from the site and taken from the inventory, the credit list
+// and the credit ticket printed from the preview (Print pressed twice), the stock read
+// back after each stage, the reprint, the weights, the pickers' cancels and the blank
+// dangerous-goods credit ticket.
+
+#include "DeskFixture.h"
+
+#include "app/PostingRoutine.h"
+#include "desks/delivery/CreditDesk.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/Registration.h"
+#include "masterdata/Sites.h"
+#include "masterdata/TicketDialogs.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <array>
+#include <map>
+#include <gtest/gtest.h>
+
+namespace {
+
+using TStock = std::array<double, 3>;  // on hand, on return, returned
+
+template <class T>
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        t->stop();
+        act(*w);
+    });
+    t->start();
+    return timer;
+}
+
+struct TDeskEnd {
+    QDialog& Desk;
+    ~TDeskEnd()
+    {
+        if (Desk.isVisible()) Desk.close();
+        if (Desk.isVisible()) Desk.done(QDialog::Rejected);
+    }
+};
+
+class CreditRoad : public DeskTest {
+protected:
+    void LogOff() override
+    {
+        Previews.reset();
+        Credit.reset();
+        DeskTest::LogOff();
+    }
+    TFCreditDesk* OpenCredit(const QString& code)
+    {
+        Credit.reset();
+        Session->DeskModeCode = code;
+        TFBase* made = CreateDesk(code, nullptr);
+        Credit.reset(dynamic_cast<TFCreditDesk*>(made));
+        if (!Credit) {
+            delete made;
+            return nullptr;
+        }
+        Credit->show();
+        QCoreApplication::processEvents();
+        return Credit.get();
+    }
+    std::map<int, TStock> StockOfLines(int ticket)
+    {
+        std::map<int, TStock> out;
+        for (const QString& r :
+             Rows(QString("SELECT I.PROD_UNIQUENUM, CAST(I.QTY_ONHAND AS NUMERIC(18,4)), CAST(COALESCE(I.QTY_ONRETURN, 0) AS "
+                          "NUMERIC(18,4)), CAST(COALESCE(I.QTY_RETURNED, 0) AS NUMERIC(18,4)) FROM INVENTORY I WHERE "
+                          "I.PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1)")
+                      .arg(ticket))) {
+            const QStringList c = r.split('|');
+            out[c[0].toInt()] = {c[1].toDouble(), c[2].toDouble(), c[3].toDouble()};
+        }
+        return out;
+    }
+    /// The stock once the credit's lines were listed (announced on return) or posted
+    /// (returned into stock, the announcement taken back) from `was`.
+    std::map<int, TStock> Moved(std::map<int, TStock> was, int ticket, bool posted)
+    {
+        for (const QString& r : Rows(QString("SELECT PROD_UNIQUENUM, CAST(SUM(DEBITALLOCATED) AS NUMERIC(18,4)), "
+                                             "CAST(SUM(DEBITQUANTITY) AS NUMERIC(18,4)) FROM TICKETITEMS WHERE "
+                                             "TICKET_UNIQUENUM = %1 GROUP BY PROD_UNIQUENUM")
+                                         .arg(ticket))) {
+            const QStringList c = r.split('|');
+            TStock& s = was[c[0].toInt()];
+            if (posted) {
+                s[0] += c[2].toDouble();
+                s[1] -= c[1].toDouble();
+                s[2] += c[2].toDouble();
+            } else {
+                s[1] += c[1].toDouble();
+            }
+        }
+        return was;
+    }
+    static void ExpectStock(const std::map<int, TStock>& now, const std::map<int, TStock>& want, const char* stage)
+    {
+        ASSERT_EQ(now.size(), want.size()) << stage;
+        for (const auto& [prod, s] : want)
+            for (int i = 0; i < 3; ++i)
+                EXPECT_NEAR(now.at(prod)[i], s[i], 1e-6) << stage << ": product " << prod << " column " << i;
+    }
+    QString TicketRow(int ticket)
+    {
+        return Scalar(QString("SELECT TICKET_TYPE || ' ' || COALESCE(POSTED, 'F') || ' ' || COALESCE(TICKET_ID, '') || ' ' || "
+                              "COALESCE(TICKET_NO, 0) || ' ' || COALESCE(JOBNO, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
+                          .arg(ticket));
+    }
+    int Count(const QString& where) { return Scalar("SELECT COUNT(*) FROM TICKETS WHERE " + where).toInt(); }
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (dir.isEmpty() || !w) return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/credit-" + name + ".png");
+    }
+    static QString PdfText(const QString& path)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/credit-" + QFileInfo(path).fileName());
+            QFile::copy(path, dir + "/credit-" + QFileInfo(path).fileName());
+        }
+        return qvn::pdf::PdfPageTexts(path).join("\n");
+    }
+    void PressPrint(qvn::report::TppReport& report, int presses = 1)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &report, presses] {
+            TppPreview* p = TppPreview::ForReport(&report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            t->stop();
+            Shot(p->Form(), "preview-" + report.Name);
+            QPointer<TppPreview> alive(p);
+            QPointer<QWidget> form(p->Form());
+            for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
+            if (form && form->isVisible()) form->close();
+        });
+        t->start();
+    }
+    /// Closes the next preview of the report unprinted (a print that should not have come
+    /// this far never waits for a user).
+    void ClosePreview(qvn::report::TppReport& report)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &report] {
+            TppPreview* p = TppPreview::ForReport(&report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            t->stop();
+            p->Form()->close();
+        });
+        t->start();
+    }
+    void Lookup(TLookupEdit* edit, const QString& text)
+    {
+        Session->LookupRequested = true;
+        edit->SetLookupText(text);
+    }
+    /// A returned line as the user adds it: lookup, double click, quantity, Enter.
+    void AddLine(TFCreditDesk* desk, const QString& product, const QString& qty)
+    {
+        Lookup(desk->ELookUpInventory, product);
+        TDataSet* list = desk->DSThinInventory.DataSet();
+        ASSERT_TRUE(list && list->Locate("PROD_NAME", product, {})) << product.toStdString();
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(qty);
+        desk->EqtyKeyPress();
+    }
+    /// Opens a credit order of the list for editing (first opening: NORTHERN MUD LTD, sales
+    /// type by index).
+    void FirstOpen(TFCreditDesk* desk, int salesType)
+    {
+        auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+            if (DM->ThinMudCompanies.Locate("MUD_NAME", "NORTHERN MUD LTD", {})) p.DBGridDblClick();
+            else p.close();
+        });
+        auto sales = WhenModal<TFSalesType>([salesType](TFSalesType& d) {
+            d.CheckListBoxClickCheck(salesType);
+            d.BtAcceptClick();
+        });
+        desk->DBGridOrdersDblClick();
+    }
+    std::unique_ptr<TFCreditDesk> Credit;
+    std::unique_ptr<QTimer> Previews;
+};
+
+std::unique_ptr<QTimer> PickSite(int site)
+{
+    return WhenModal<TFSites>([site](TFSites& p) {
+        TDataSet* list = p.DSPick.DataSet();
+        if (list && list->Locate("SITE_UNIQUENUM", site, {})) p.DBGridWellsitesDblClick();
+        else p.close();
+    });
+}
+
+}  // namespace
+
+// The road as a clerk walks it, from the menu's credit Orders button to the posted credit
+// ticket, with the stock read back after each stage: moved once, numbered once.
+TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingStockOnce)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    UpdateSessionVars();
+
+    bool walked = false;
+    int ticket = 0;
+    int job = 0;
+    auto road = WhenModal<TFCreditDesk>([&](TFCreditDesk& desk) {
+        TDeskEnd end{desk};
+        walked = true;
+        EXPECT_TRUE(desk.windowTitle().startsWith("Credit Desk"));
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Orders);
+        EXPECT_EQ(desk.Tab_Orders->Caption(), "Credits");
+        Shot(&desk, "credits");
+        desk.BtInsertClick();
+        desk.ThinOrders.FieldByName("TICKET_ID")->SetAsString("ret o'neil|1");
+        desk.BtPostClick();
+        ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_ID", "ret o'neil-1", {})) << BoxTexts().join(" / ").toStdString();
+        ticket = FieldInt(desk.ThinOrders, "TICKET_UNIQUENUM");
+        ASSERT_GT(ticket, 0);
+        EXPECT_TRUE(TicketRow(ticket).startsWith("CP F ")) << TicketRow(ticket).toStdString();
+
+        FirstOpen(&desk, 0);
+        ASSERT_EQ(desk.PageControl->ActivePage(), desk.Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT MUD_UNIQUENUM || ' ' || SALES_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
+                             .arg(ticket)),
+                  "10 W");
+        // Import without a credit-to site: the site list is empty.
+        desk.GoToTab(desk.Tab_Products);
+        desk.BTImportSiteProdsClick();
+        EXPECT_TRUE(BoxTexts().contains("No products present at select Site")) << BoxTexts().join(" / ").toStdString();
+        desk.GoToTab(desk.Tab_Ticket);
+
+        auto site = PickSite(201);
+        desk.BtSoldToLsdClick();
+        EXPECT_NE(desk.BtSoldToLsd->Caption(), "LSD #");
+        desk.BtPostClick();
+        EXPECT_EQ(Scalar(QString("SELECT SOLDTOSITE_UNIQUENUM || ' ' || SHIPTOSITE_UNIQUENUM || ' ' || CUST_UNIQUENUM FROM "
+                                 "TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
+                  "201 201 20")
+            << "the credited customer is the site's customer";
+        Shot(&desk, "edit-ticket");
+
+        // Lines: every product the site received, then one from the inventory, then the
+        // zero lines cleared.
+        desk.GoToTab(desk.Tab_Products);
+        desk.BtSiteClick();
+        EXPECT_TRUE(desk.SiteMode());
+        ASSERT_FALSE(Dm->ThinSiteProducts.IsEmpty()) << "site 201 received products";
+        const int siteProducts = Dm->ThinSiteProducts.RecordCount();
+        desk.BTImportSiteProdsClick();
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket)).toInt(),
+                  siteProducts);
+        // The user types a returned quantity on the first imported line.
+        Dm->ThinTicketItems.First();
+        Dm->ThinTicketItems.Edit();
+        Dm->ThinTicketItems.FieldByName("DEBITALLOCATED")->SetAsFloat(5);
+        Dm->ThinTicketItems.Post();
+        desk.GetTotalWeight();
+        desk.BtSiteClick();  // back to the warehouse inventory
+        EXPECT_FALSE(desk.SiteMode());
+        AddLine(&desk, "LIME", "3");
+        desk.BTClearZeroProdsClick();
+        desk.BtPostClick();
+        Shot(&desk, "edit-products");
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND DEBITALLOCATED = 0")
+                             .arg(ticket)),
+                  "0");
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "2");
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND DEBITQUANTITY = "
+                                 "DEBITALLOCATED").arg(ticket)),
+                  "2")
+            << "on a credit order the returned quantity follows the announced one";
+
+        // The credit list, Print pressed twice: one job number, one "C/L" id.
+        const std::map<int, TStock> before = StockOfLines(ticket);
+        job = Scalar("SELECT COALESCE(JOBNO, 0) FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt();
+        const int lists = Count("TICKET_ID LIKE 'C/L%'");
+        const int trucks = Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TP' AND REF_TICKET_UNIQUENUM = %1")
+                                      .arg(ticket)).toInt();
+        desk.GoToTab(desk.Tab_Ticket);
+        const QString listPdf = Dir.filePath("creditlist.pdf");
+        Dialog(listPdf);
+        PressPrint(desk.ppPLReport, 2);
+        desk.BtPrintClick();
+        QCoreApplication::processEvents();
+        const QString listId = "C/L" + QString::asprintf("%6.6d", job + 1);
+        EXPECT_EQ(TicketRow(ticket), QString("CL P %1 0 %2").arg(listId).arg(job + 1)) << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Count("TICKET_ID LIKE 'C/L%'"), lists + 1);
+        ExpectStock(StockOfLines(ticket), Moved(before, ticket, false), "listed");
+        EXPECT_LE(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TP' AND REF_TICKET_UNIQUENUM = %1")
+                             .arg(ticket)).toInt(),
+                  trucks + 1)
+            << "at most one prepared truck ticket";
+        const QString written = Session->LastReportFileName;
+        ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
+        const QString list = PdfText(written);
+        EXPECT_TRUE(list.contains("CREDIT LIST")) << list.toStdString();
+        EXPECT_TRUE(list.contains(QString::asprintf("%6.6d", job + 1))) << list.toStdString();
+        EXPECT_TRUE(list.contains("Wellsite Credit")) << list.toStdString();
+        EXPECT_TRUE(list.contains("QUANTITY RETURNED")) << list.toStdString();
+        desk.close();
+    });
+    menu->BtCTPL->Click();
+    ASSERT_TRUE(walked) << "the Orders button opened no credit desk: " << BoxTexts().join(" / ").toStdString();
+    ASSERT_GT(ticket, 0);
+
+    // The listed credit from the menu's Ticket button: C/T Check with a returned quantity
+    // below the announced one, the credit ticket printed twice from the preview.
+    walked = false;
+    road = WhenModal<TFCreditDesk>([&](TFCreditDesk& desk) {
+        TDeskEnd end{desk};
+        walked = true;
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_DT);
+        Shot(&desk, "credit-tickets");
+        ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        desk.DBGridOrdersDblClick();
+        ASSERT_EQ(desk.PageControl->ActivePage(), desk.Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+        TThinClientDataSet& items = Dm->ThinTicketItems;
+        ASSERT_TRUE(items.Locate("DEBITALLOCATED", 5, {}));
+        items.Edit();
+        items.FieldByName("DEBITQUANTITY")->SetAsFloat(4);
+        items.Post();
+        // A negative count is no count: 0 at the next recount, the announcement stays.
+        ASSERT_TRUE(items.Locate("DEBITALLOCATED", 3, {}));
+        items.Edit();
+        items.FieldByName("DEBITQUANTITY")->SetAsFloat(-2);
+        items.Post();
+        desk.GetTotalWeight();
+        EXPECT_EQ(Scalar(QString("SELECT CAST(DEBITALLOCATED AS INTEGER) || ' ' || CAST(DEBITQUANTITY AS INTEGER) FROM "
+                                 "TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND DEBITALLOCATED = 3").arg(ticket)),
+                  "3 0");
+        ASSERT_TRUE(items.Locate("DEBITALLOCATED", 3, {}));
+        items.Edit();
+        items.FieldByName("DEBITQUANTITY")->SetAsFloat(3);
+        items.Post();
+        desk.GetTotalWeight();
+        Shot(&desk, "ct-check");
+
+        const std::map<int, TStock> listed = StockOfLines(ticket);
+        const int numbered = Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0");
+        const int questions = desk.WellQuestionsAsked;
+        const QString ctPdf = Dir.filePath("credit-ticket.pdf");
+        Dialog(ctPdf);
+        PressPrint(desk.ppCTReport, 2);
+        desk.BtPrintClick();
+        QCoreApplication::processEvents();
+        const QStringList row = TicketRow(ticket).split(' ');
+        ASSERT_EQ(row.size(), 5) << TicketRow(ticket).toStdString();
+        EXPECT_EQ(row[0] + row[1], "CTT") << BoxTexts().join(" / ").toStdString();
+        EXPECT_GT(row[3].toInt(), 0);
+        EXPECT_EQ(row[4].toInt(), job + 1) << "the job number stays";
+        EXPECT_EQ(Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0"), numbered + 1) << "one number taken";
+        EXPECT_EQ(desk.WellQuestionsAsked, questions + 1) << "the well question, once";
+        ExpectStock(StockOfLines(ticket), Moved(listed, ticket, true), "posted");
+        ASSERT_TRUE(QFile::exists(ctPdf)) << BoxTexts().join(" / ").toStdString();
+        const QString ct = PdfText(ctPdf);
+        EXPECT_TRUE(ct.contains("CREDIT TICKET")) << ct.toStdString();
+        EXPECT_TRUE(ct.contains(FormatTicketIdLabel(row[2]))) << ct.toStdString();
+
+        // The reprint posts nothing and asks nothing.
+        const QString posted = TicketRow(ticket);
+        const std::map<int, TStock> after = StockOfLines(ticket);
+        desk.GoToTab(desk.Tab_Reprint);
+        Shot(&desk, "reprint");
+        EXPECT_EQ(desk.BtPrint->Caption(), "Re-Print C/T");
+        ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        const QString reprintPdf = Dir.filePath("credit-reprint.pdf");
+        Dialog(reprintPdf);
+        PressPrint(desk.ppCTReport);
+        desk.DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(TicketRow(ticket), posted);
+        ExpectStock(StockOfLines(ticket), after, "reprinted");
+        EXPECT_EQ(desk.WellQuestionsAsked, questions + 1) << "never asked from the reprint tab";
+        EXPECT_TRUE(QFile::exists(reprintPdf));
+        desk.close();
+    });
+    menu->BtCTDT->Click();
+    EXPECT_TRUE(walked) << "the Ticket button opened no credit desk: " << BoxTexts().join(" / ").toStdString();
+
+    // The group's buttons open the desk on their own stage, none "not yet available".
+    struct StageButton {
+        TColorSpeedButton* Button;
+        const char* Tab;
+    };
+    for (const StageButton b : {StageButton{menu->BtCTPL, "Tab_Orders"}, StageButton{menu->BtCTDT, "Tab_DT"},
+                                StageButton{menu->BtCTREP, "Tab_Reprint"}}) {
+        QString tab;
+        auto close = WhenModal<TFCreditDesk>([&tab](TFCreditDesk& desk) {
+            tab = desk.PageControl->ActivePage()->objectName();
+            desk.close();
+        });
+        b.Button->Click();
+        EXPECT_EQ(tab, b.Tab) << b.Button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+}
+
+// Reverting a credit list keeps its "C/L" identification; printing it again takes no new
+// job number.
+TEST_F(CreditRoad, ARevertedCreditListKeepsItsIdAndTakesNoNewJobNumber)
+{
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    desk->GoToTab(desk->Tab_Products);
+    AddLine(desk, "BARITE", "2");
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("l1.pdf"));
+    PressPrint(desk->ppPLReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString listed = TicketRow(1007);
+    ASSERT_TRUE(listed.startsWith("CL P C/L")) << listed.toStdString() << BoxTexts().join(" / ").toStdString();
+    const int job = Scalar("SELECT JOBNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt();
+
+    desk = OpenCredit("CL");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtRevertClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().join("\n").contains("Revert " + listed.section(' ', 2, 2) + " to a Credit Order?"));
+    EXPECT_EQ(TicketRow(1007), "CP" + listed.mid(2)) << "only the type changes";
+
+    desk = OpenCredit("CP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    Dialog(Dir.filePath("l2.pdf"));
+    PressPrint(desk->ppPLReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(1007), listed);
+    EXPECT_EQ(Scalar("SELECT JOBNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt(), job);
+}
+
+// The checks before a credit prints, each with its text, and nothing stored.
+TEST_F(CreditRoad, EveryMissingPartStopsThePrintWithItsMessage)
+{
+    struct Case {
+        const char* Set;
+        const char* Text;
+    };
+    const Case cases[] = {
+        {"SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = NULL, SHIPTOSITE_UNIQUENUM = 202, CUST_UNIQUENUM = 21",
+         "Credit To Site Missing"},
+        {"SALES_TYPE = 'M', SHIPTOSITE_UNIQUENUM = NULL, SOLDTOSITE_UNIQUENUM = NULL, CUST_UNIQUENUM = 21",
+         "Ship from LSD Missing"},
+        {"SALES_TYPE = 'C', SOLDTOSITE_UNIQUENUM = NULL, SHIPTOSITE_UNIQUENUM = NULL, CUST_UNIQUENUM = NULL",
+         "Credit to Customer Missing"},
+        {"SALES_TYPE = 'M', SHIPTOSITE_UNIQUENUM = 202, SOLDTOSITE_UNIQUENUM = 202, CUST_UNIQUENUM = NULL",
+         "Credit to Mud Company Missing"},
+    };
+    ExecSQLAndCommit("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                     "PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) SELECT 1007, 1, 1, "
+                     "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, 1, 1 FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 "
+                     "AND MUD_UNIQUENUM = 10 ROWS 1");
+    for (const Case& c : cases) {
+        ExecSQLAndCommit(QString("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = 1007").arg(c.Set));
+        ASSERT_FALSE(SQLErrorRaised) << c.Set;
+        TFCreditDesk* desk = OpenCredit("CP");
+        ASSERT_TRUE(desk);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+        desk->DBGridOrdersDblClick();
+        const qsizetype seen = BoxTexts().size();
+        ClosePreview(desk->ppPLReport);
+        desk->BtPrintClick();
+        EXPECT_TRUE(BoxTexts().mid(seen).contains(c.Text)) << c.Text << ": " << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << c.Text;
+        EXPECT_TRUE(TicketRow(1007).startsWith("CP F ")) << c.Text;
+    }
+}
+
+// A cancelled ship-from or original-site pick writes nothing, and a ship-from pick keeps
+// the credited mud company the credit has, whatever an earlier pick left in the session.
+TEST_F(CreditRoad, CancelledPicksWriteNothingAndShipFromKeepsTheCreditedCompany)
+{
+    RegisterMasterDataLayer();
+    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'M', CUST_UNIQUENUM = 11, CUST_NAME = 'PRAIRIE FLUIDS INC', "
+                     "SHIPTOSITE_UNIQUENUM = NULL, SOLDTOSITE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1007");
+    ExecSQLAndCommit("UPDATE SITES SET ORIGSITE_UNIQUENUM = 203 WHERE SITE_UNIQUENUM = 202");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    const QString before = Scalar("SELECT COALESCE(SHIPTOSITE_UNIQUENUM, 0) || ' ' || CUST_UNIQUENUM FROM TICKETS WHERE "
+                                  "TICKET_UNIQUENUM = 1007");
+    // Another ticket's customer pick is still in the session.
+    Session->PickedCustomerUniqueNum = 20;
+    Session->PickedCustomerName = "BOREAL OIL CORP";
+    {
+        auto cancel = WhenModal<TFSites>([](TFSites& p) { p.close(); });
+        desk->BtShipToLsdClick();
+    }
+    EXPECT_EQ(Scalar("SELECT COALESCE(SHIPTOSITE_UNIQUENUM, 0) || ' ' || CUST_UNIQUENUM FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 1007"),
+              before);
+    {
+        auto site = PickSite(202);
+        desk->BtShipToLsdClick();
+    }
+    desk->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT SHIPTOSITE_UNIQUENUM || ' ' || SOLDTOSITE_UNIQUENUM || ' ' || CUST_UNIQUENUM || ' ' || "
+                     "CUST_NAME FROM TICKETS WHERE TICKET_UNIQUENUM = 1007"),
+              "202 202 11 PRAIRIE FLUIDS INC");
+
+    // A well-site credit: the original-site pick cancelled keeps the site's link.
+    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SOLDTOLSD = '16-33-049-26W4' "
+                     "WHERE TICKET_UNIQUENUM = 1007");
+    desk = OpenCredit("CP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    {
+        auto cancel = WhenModal<TFSites>([](TFSites& p) { p.close(); });
+        desk->BTOrigLSDClick();
+    }
+    EXPECT_EQ(Scalar("SELECT ORIGSITE_UNIQUENUM FROM SITES WHERE SITE_UNIQUENUM = 202"), "203");
+}
+
+// Line weights round to the ten-thousandth, an exact tie to the even one, and a unit
+// weight without an exact binary form is no tie; a duplicate line removes only itself.
+TEST_F(CreditRoad, LineWeightsRoundHalfToEvenAndADuplicateRemovesOnlyTheNewLine)
+{
+    struct Case {
+        double Unit, Qty;
+        const char* Weight;
+    };
+    const Case cases[] = {{22.68, 3, "68.0400"}, {0.03125, 1, "0.0312"}, {0.09375, 1, "0.0938"}, {0.00005, 1, "0.0001"}};
+    int entry = 1;
+    for (const Case& c : cases) {
+        ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+                                 "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, UNITWEIGHT, DEBITALLOCATED, "
+                                 "DEBITQUANTITY) VALUES (1007, %1, 1, 10, 100, 'W%1', 'W%1', %2, %3, 0)")
+                             .arg(entry++).arg(c.Unit, 0, 'g', 17).arg(c.Qty));
+    }
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(18,4)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND "
+                                 "PROD_NAME_PURCHASED = 'W%1'").arg(i + 1)),
+                  cases[i].Weight)
+            << cases[i].Unit;
+
+    // The same product again: only the new line goes.
+    const QString lines = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    AddLine(desk, "BARITE", "2");
+    const QString withOne = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    EXPECT_EQ(withOne.toInt(), lines.toInt() + 1);
+    AddLine(desk, "BARITE", "7");
+    EXPECT_TRUE(BoxTexts().join("\n").contains("already present,\rModify the selected QTY."))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), withOne);
+    EXPECT_EQ(Scalar("SELECT CAST(DEBITALLOCATED AS INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND "
+                     "PROD_NAME = 'BARITE'"),
+              "2")
+        << "the first line stays as it was";
+}
+
+// The menu's blank dangerous-goods credit ticket on a hidden desk: only flagged products,
+// no quantities, "CT", nothing stored; without flagged products its message and no print.
+TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
+{
+    Session->CurrentMudUniqueNum = 10;
+    Session->CurrentMudName = "NORTHERN MUD LTD";
+    const QString tickets = Scalar("SELECT COUNT(*) FROM TICKETS");
+    ExecSQLAndCommit("UPDATE INVENTORY SET SHOW_ON_DANGEROUS_GOODS_CT = 'F' WHERE MUD_UNIQUENUM = 10");
+    {
+        Session->EmptyDangerousGoodsCTRequest = true;
+        std::unique_ptr<TFBase> desk(CreateDesk("CT", nullptr));
+        ASSERT_TRUE(desk);
+        desk->BtPrintClick();
+        Session->EmptyDangerousGoodsCTRequest = false;
+    }
+    EXPECT_TRUE(BoxTexts().join("\n").contains("Can not generate an Empty Dangerous Goods\rCredit Ticket"))
+        << BoxTexts().join(" / ").toStdString();
+
+    ExecSQLAndCommit("UPDATE INVENTORY SET SHOW_ON_DANGEROUS_GOODS_CT = 'T' WHERE MUD_UNIQUENUM = 10 AND DANGEROUSGOODS = "
+                     "'T' AND PROD_NAME = 'CAUSTIC SODA'");
+    Session->EmptyDangerousGoodsCTRequest = true;
+    std::unique_ptr<TFBase> made(CreateDesk("CT", nullptr));
+    auto* desk = dynamic_cast<TFCreditDesk*>(made.get());
+    ASSERT_TRUE(desk);
+    const QString pdf = Dir.filePath("blank-dg.pdf");
+    Dialog(pdf);
+    PressPrint(desk->ppCTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    Session->EmptyDangerousGoodsCTRequest = false;
+    EXPECT_FALSE(HasPostingRoutine(desk->ppCTReport));
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("CAUSTIC SODA")) << text.toStdString();
+    EXPECT_FALSE(text.contains("BARITE")) << text.toStdString();
+    EXPECT_FALSE(text.contains("REF: CREDIT")) << text.toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), tickets) << "nothing stored";
+}
