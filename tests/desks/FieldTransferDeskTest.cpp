@@ -404,16 +404,16 @@ TEST_F(FieldTransfer, DuplicateMakesANewTransferFromAPostedOne)
 
 namespace {
 
-// The reprint list through the desks registered here: a delivery ticket, the demo's
-// field transfer and another delivery ticket in one run, each printed through a desk of
-// its own type made hidden for it and freed afterwards; the list asks before each and is
+// The reprint list through the desks registered here: a delivery ticket, a credit
+// ticket and the demo's field transfer in one run, each printed through a desk of its
+// own type made hidden for it and freed afterwards; the list asks before each and is
 // gone after the run.
 TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 {
     // The demo's transfer names no ship-to site, which no print of a transfer accepts.
     ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
-    const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)");
+    const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)");
     int printed = 0;
     TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
         d.cbxPrintToFile->setChecked(true);
@@ -443,7 +443,7 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
     PrintMode = 1;
     PrepareReprintList();
     ASSERT_TRUE(FRePrint);
-    for (const auto& [key, type] : std::vector<std::pair<int, const char*>>{{1001, "DT"}, {1008, "FT"}, {1002, "DT"}}) {
+    for (const auto& [key, type] : std::vector<std::pair<int, const char*>>{{1001, "DT"}, {1006, "CT"}, {1008, "FT"}}) {
         TThinDataSet& list = FRePrint->ThinOrders;
         list.Append();
         list.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(1);
@@ -469,12 +469,12 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
         if (t.endsWith("Continue ?")) questions << t.left(t.indexOf("  "));
     EXPECT_EQ(questions, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
     ASSERT_EQ(printed, 3) << asked.join(" / ").toStdString();
-    const QString ft = PdfText(Dir.filePath("run-2.pdf"));
+    const QString ft = PdfText(Dir.filePath("run-3.pdf"));
     EXPECT_TRUE(ft.contains("FIELD TRANSFER")) << ft.toStdString();
     EXPECT_TRUE(ft.contains("04-12-051-25W4")) << "the ship-from site";
     EXPECT_TRUE(PdfText(Dir.filePath("run-1.pdf")).contains("DELIVERY TICKET"));
-    EXPECT_TRUE(PdfText(Dir.filePath("run-3.pdf")).contains("DELIVERY TICKET"));
-    EXPECT_EQ(Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)"),
+    EXPECT_FALSE(PdfText(Dir.filePath("run-2.pdf")).isEmpty()) << "the credit ticket";
+    EXPECT_EQ(Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)"),
               posted)
         << "a reprint posts and numbers nothing";
     EXPECT_EQ(posted.split(',').size(), 3) << posted.toStdString();
