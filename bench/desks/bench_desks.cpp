@@ -7,6 +7,11 @@
 //   post and print 50-line DT: the preview's Print pressed on a listed ticket of 50 lines
 //       up to its PDF written (posted, numbered, printed), vs the posting calls the desk
 //       makes for such a ticket sent over the same connection without windows
+//   field transfer desk open to first list, post and print 50-line FT: the same two for
+//       the field-transfer desk (the menu's F/T's button; a prepared transfer of 50 lines)
+//   reprint list 20 tickets to PDF: twenty posted transfers reprinted to PDF files by one
+//       run of the reprint list (a hidden desk made and freed for each), vs the same twenty
+//       tickets rendered to PDF by one desk whose data is already open
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -17,9 +22,13 @@
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/PrintingWiring.h"
+#include "app/RePrint.h"
+#include "app/ReportPrinting.h"
+#include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "desks/Registration.h"
+#include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -70,6 +79,30 @@ void MakeListedTicket(bench::TAdminSession& admin, int key, int lines)
                       "UNITWEIGHT, UNITWEIGHT, 1, 1 FROM INVENTORY WHERE PROD_UNIQUENUM = " + std::to_string(prod));
     }
     sql.push_back("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P', TICKET_ID = 'P/L" + k + "' WHERE TICKET_UNIQUENUM = " + k);
+    std::vector<const char*> texts;
+    for (const std::string& s : sql) texts.push_back(s.c_str());
+    admin.Execute(texts);
+}
+
+/// A prepared field transfer of `lines` lines from the demo's site 201 to its site 204.
+void MakePreparedTransfer(bench::TAdminSession& admin, int key, int lines)
+{
+    const std::string k = std::to_string(key);
+    std::vector<std::string> sql;
+    sql.push_back("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                  "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, OIL_UNIQUENUM, OIL_NAME, SALES_TYPE, "
+                  "SOLDTOSITE_UNIQUENUM, SHIPTOSITE_UNIQUENUM, TICKET_ID) VALUES (" + k +
+                  ", 'FP', 'F', 'F', 'F', 1, 10, 'NORTHERN MUD LTD', 20, 'BOREAL OIL CORP', 20, 'BOREAL OIL CORP', 'W', "
+                  "201, 204, 'BFT" + k + "')");
+    for (int i = 0; i < lines; ++i) {
+        const int prod = 100 + i % 17;
+        sql.push_back("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                      "PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, "
+                      "PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED) SELECT " + k + ", " +
+                      std::to_string(i + 1) + ", 1, PROD_UNIQUENUM, PROD_UNIQUENUM, 10, 'NORTHERN MUD LTD', 10, "
+                      "PROD_NAME, PROD_NAME || ' " + std::to_string(i) + "', PROD_CODE, UNITWEIGHT, UNITWEIGHT, 1, 1 FROM "
+                      "INVENTORY WHERE PROD_UNIQUENUM = " + std::to_string(prod));
+    }
     std::vector<const char*> texts;
     for (const std::string& s : sql) texts.push_back(s.c_str());
     admin.Execute(texts);
@@ -153,6 +186,36 @@ int main(int argc, char** argv)
     std::printf("orders listed: %d (warehouse %d, filters '%s' '%s')\n", listed, s.CurrentHouseUniqueNum,
                 qPrintable(s.ReprintMudFilter), qPrintable(s.ReprintPostedFilter));
     Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+
+    // ---- field transfer desk open to first list ----
+    std::vector<double> ftOpenMs;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<TFFieldTransferDesk*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+            poll.stop();
+            ftOpenMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            desk->close();
+        });
+        poll.start();
+        admin.AtFirstWarehouse();
+        t.start();
+        m.BTFTPL->Click();
+        Settle();
+    }
+    const double ftOpenBase = Median(rounds, [&] {
+        TThinClientDataSet list;
+        list.Name = QStringLiteral("ThinOrders");
+        list.SetThinClientSocket(admin.Socket.get());
+        list.SetSQLText("SELECT * FROM DCT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                        ":TICKET_ID, :STARTDATE, :ENDDATE)");
+        list.RowsToReturn = -1;
+        ThinOpen(&list, {1, "FP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
+    });
+    Line("field transfer desk open to first list", MedianOf(ftOpenMs), ftOpenBase, 1.5);
     menu.reset();
 
     // ---- post and print 50-line DT ----
@@ -237,6 +300,161 @@ int main(int argc, char** argv)
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     Line("post and print 50-line DT", MedianOf(printMs), MedianOf(baseMs), 1.5);
+
+    // ---- post and print 50-line FT ----
+    constexpr int kFtFirst = 991001;
+    std::vector<double> ftPrintMs;
+    int ftWritten = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFtFirst + r;
+        MakePreparedTransfer(admin, key, kLines);
+        admin.AtFirstWarehouse();
+        s.DeskModeCode = QStringLiteral("FP");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FP"), nullptr));
+        auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
+        if (!desk) return 1;
+        desk->show();
+        Settle();
+        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+            std::fprintf(stderr, "transfer %d not on the list\n", key);
+            return 1;
+        }
+        desk->DBGridOrdersDblClick();
+        const QString pdf = work.filePath(QStringLiteral("ft-%1.pdf").arg(key));
+        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
+            d.cbxPrintToFile->setChecked(true);
+            d.cbxPrintToFileClick();
+            d.edtPrintToFileName->setText(pdf);
+            d.btnOKClick();
+        });
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TppPreview* p = TppPreview::ForReport(&desk->ppFTReport);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            poll.stop();
+            QElapsedTimer t;
+            t.start();
+            QPointer<QWidget> form(p->Form());
+            p->FBtnPrint->Click();
+            if (QFile::exists(pdf)) {
+                ftPrintMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                ++ftWritten;
+            }
+            if (form && form->isVisible()) form->close();
+        });
+        poll.start();
+        desk->BtPrintClick();
+        Settle();
+        TppPrintDialog::SetExecuteHook(nullptr);
+    }
+    std::printf("transfers printed to PDF: %d of %d\n", ftWritten, rounds);
+    std::vector<double> ftBaseMs;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFtFirst + 100 + r;
+        MakePreparedTransfer(admin, key, kLines);
+        s.CurrentTicketUniqueNum = key;
+        s.CurrentMudUniqueNum = 10;
+        QElapsedTimer t;
+        t.start();
+        TDM& dm = *admin.Dm;
+        ThinOpen(&dm.ThinTickets, {key});
+        TThinClientDataSet items;
+        items.Name = QStringLiteral("ThinTicketItems");
+        items.SetThinClientSocket(admin.Socket.get());
+        items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+        ThinOpen(&items, {key});
+        ThinOpen(&dm.ThinFinalPost, {key, "FT"});
+        CommitRetain();
+        ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "FT", "T"});
+        dm.ThinTickets.Edit();
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_NO"))->SetAsInteger(FieldInt(dm.ThinGetNextTicketNo, "TICKET_NO"));
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(FieldText(dm.ThinGetNextTicketNo, "TICKET_ID"));
+        dm.ThinTickets.Post();
+        dm.ThinTickets.ApplyCachedUpdates(2);
+        ThinOpen(&dm.ThinPost_FT, {key, "NORTHERN MUD LTD"});
+        CommitRetain();
+        ThinOpen(&dm.ThinTickets, {key});
+        ThinOpen(&dm.ThinPost_FTT, {key, ""});
+        CommitRetain();
+        ftBaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    Line("post and print 50-line FT", MedianOf(ftPrintMs), MedianOf(ftBaseMs), 1.5);
+
+    // ---- reprint list 20 tickets to PDF ----
+    std::vector<int> posted;
+    for (int r = 0; r < rounds; ++r) posted.push_back(kFtFirst + r);
+    for (int r = 0; r < rounds; ++r) posted.push_back(kFtFirst + 100 + r);
+    for (int key = kFtFirst + 200; posted.size() < 20; ++key) {
+        MakePreparedTransfer(admin, key, 10);
+        TDM& dm = *admin.Dm;
+        ThinOpen(&dm.ThinFinalPost, {key, "FT"});
+        ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "FT", "T"});
+        const std::string k = std::to_string(key);
+        const std::string no = FieldText(dm.ThinGetNextTicketNo, "TICKET_NO").toStdString();
+        const std::string id = FieldText(dm.ThinGetNextTicketNo, "TICKET_ID").toStdString();
+        const std::string update = "UPDATE TICKETS SET PRINTED = 'T', TICKET_NO = " + no + ", TICKET_ID = '" + id +
+                                   "' WHERE TICKET_UNIQUENUM = " + k;
+        admin.Execute({update.c_str()});
+        ThinOpen(&dm.ThinPost_FT, {key, "NORTHERN MUD LTD"});
+        CommitRetain();
+        posted.push_back(key);
+    }
+    // Tickets of a batch go straight to PDF files, as after the batch's first print dialog.
+    s.TicketPrintMode = 2;
+    s.TicketDeviceType = QStringLiteral("PDFFile");
+    const auto pdfCount = [&work] { return int(QDir(work.path(), QStringLiteral("*.PDF"), QDir::NoSort, QDir::Files).count()); };
+    const int before = pdfCount();
+    admin.AtFirstWarehouse();
+    PrintMode = 1;
+    PrepareReprintList();
+    for (int key : posted) {
+        TThinDataSet& list = FRePrint->ThinOrders;
+        list.Append();
+        list.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->SetAsInteger(1);
+        list.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->SetAsInteger(key);
+        list.FieldByName(QStringLiteral("TICKET_TYPE"))->SetAsString(QStringLiteral("FT"));
+        list.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(QString::number(key));
+        list.Post();
+    }
+    QElapsedTimer runClock;
+    runClock.start();
+    FRePrint->BtPrintClick();
+    const double runMs = double(runClock.nsecsElapsed()) / 1e6;
+    ClearReprintMode();
+    const int runWritten = pdfCount() - before;
+    // The same tickets rendered by one desk from data opened beforehand.
+    double renderMs = 0;
+    {
+        s.DeskModeCode = QStringLiteral("FT");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FT"), nullptr));
+        auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
+        if (!desk) return 1;
+        TDM& dm = *admin.Dm;
+        PrintMode = 1;
+        for (int key : posted) {
+            s.CurrentTicketUniqueNum = key;
+            s.CurrentMudUniqueNum = 10;
+            ThinOpen(&dm.ThinMudCompanies, {1, "10", "%%"});
+            ThinOpen(&dm.ThinRentalUnits, {1, "%", "T", key});
+            ThinOpen(&dm.ThinAltWholeSalers, {10, 1});
+            ThinOpen(&dm.ThinWholeSalers, {FieldInt(dm.ThinAltWholeSalers, "MUD_UNIQUENUM")});
+            ThinOpen(&desk->ThinTicketHeader, {key});
+            ThinOpen(&desk->ThinTicketItemsDanger, {key, "T"});
+            ThinOpen(&desk->ThinTicketItemsNoDanger, {key, "T"});
+            ThinOpen(&desk->ThinTicketItemsWT, {key});
+            desk->ppFTReportStartFirstPass();
+            dm.DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+            QElapsedTimer t;
+            t.start();
+            PrintTicket(FieldText(desk->ThinTicketHeader, "TICKET_ID"), "FIELD TRANSFER", "T", "F", desk->ppFTReport,
+                        PrinterValues[pkFT]);
+            renderMs += double(t.nsecsElapsed()) / 1e6;
+        }
+        ClearReprintMode();
+    }
+    std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
+    Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
     admin.End();
     return 0;
 }

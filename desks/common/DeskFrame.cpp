@@ -88,6 +88,8 @@ const std::map<QString, TDeskVariant>& Variants()
         field.TabCaptions = {"Field Transfers", "Edit Ticket", "Edit Products", "", "Field Tranfers", "Reprint F/T's", ""};
         field.Msds = false;
         field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Field Transfer Ticket?", "F"}};
+        field.LsdColumn = "SHIPFROMLSD";
+        field.ReprintCaption = "Re-Print F/T";
         t[field.ClassName] = field;
 
         TDeskVariant truck;
@@ -685,7 +687,7 @@ void TDeskFrame::BtRefreshDeliveryListClick()
 void TDeskFrame::DSThinOrdersDataChange(TField* Field)
 {
     if (Field) return;
-    const QString lsd = FieldText(ThinOrders, "SHIPTOLSD").trimmed();
+    const QString lsd = FieldText(ThinOrders, FVariant.LsdColumn).trimmed();
     if (PageControl->ActivePage() == Tab_Reprint && HasRight(urSubAdmin)) BtShowLSDInfo->setVisible(!lsd.isEmpty());
     const QString po = FieldText(ThinOrders, "PURCHASEORDER").trimmed();
     DBGridReprint->setToolTip(po.isEmpty() ? QStringLiteral("Right Mouse click for more options")
@@ -897,7 +899,7 @@ void TDeskFrame::RMB_Execute()
 void TDeskFrame::BtShowLSDInfoClick()
 {
     if (!HasRow(&ThinOrders) || FieldText(ThinOrders, "VOID") == QLatin1String("T")) return;
-    if (FieldText(ThinOrders, "SHIPTOLSD").trimmed().isEmpty()) return;
+    if (FieldText(ThinOrders, FVariant.LsdColumn).trimmed().isEmpty()) return;
     ShowCorrectLSDWindow(BtShowLSDInfo, &ThinOrders);
 }
 

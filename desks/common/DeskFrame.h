@@ -65,6 +65,9 @@ struct TDeskVariant {
     QString CounterpartField = QStringLiteral("MUD_NAME");
     /// The reprint menu's entry that corrects the posted ticket's issue date.
     QString IssueDateCaption = QStringLiteral("Update Posted Delivery Date");
+    /// The list column whose LSD "Show LSD Info" needs (the ship-to site's, or the
+    /// ship-from site's for a desk whose tickets come from a site).
+    QString LsdColumn = QStringLiteral("SHIPTOLSD");
 };
 
 /// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",

@@ -166,8 +166,9 @@ void TFFieldTransferDesk::BuildEditor()
     DBShipToWell = edit(GShipTo, "DBShipToWell", "SHIPWELLNAME", true);
     auto* tl = new QVBoxLayout(GShipTo);
     for (QWidget* w : std::initializer_list<QWidget*>{BtShipToLsd, DBShipToCust, DBShipToRig, DBShipToWell}) tl->addWidget(w);
-    grid->addWidget(GShipFrom, 0, 2, 4, 1);
-    grid->addWidget(GShipTo, 0, 3, 4, 1);
+    for (TColorSpeedButton* b : {BtShipFromLsd, BtShipToLsd}) b->setMinimumHeight(26);
+    grid->addWidget(GShipFrom, 0, 2, 5, 1);
+    grid->addWidget(GShipTo, 0, 3, 5, 1);
 
     BtCarrier = button(host, "BtCarrier", "Carrier");
     BtTTYes = button(host, "BtTTYes", "TT No");
@@ -180,9 +181,9 @@ void TFFieldTransferDesk::BuildEditor()
     cl->setContentsMargins(0, 0, 0, 0);
     cl->addWidget(BTCounty, 1);
     cl->addWidget(BtCountyClear);
-    grid->addWidget(BtCarrier, 4, 2);
-    grid->addWidget(BtTTYes, 4, 3);
-    grid->addWidget(PCounty, 5, 2);
+    grid->addWidget(BtCarrier, 5, 2);
+    grid->addWidget(BtTTYes, 5, 3);
+    grid->addWidget(PCounty, 6, 2);
 
     PTruck = new QWidget(host);
     PTruck->setObjectName("PTruck");
@@ -198,20 +199,22 @@ void TFFieldTransferDesk::BuildEditor()
     pt->addWidget(DBLookupTruck, 0, 1);
     pt->addWidget(LDriver, 1, 0);
     pt->addWidget(DBLookupDriver, 1, 1);
-    grid->addWidget(PTruck, 6, 2, 1, 2);
+    grid->addWidget(PTruck, 7, 2, 1, 2);
 
     BTRentals = button(host, "BTRentals", "Rentals");
     BtComments = button(host, "BtComments", "Comments");
-    grid->addWidget(BTRentals, 7, 2);
-    grid->addWidget(BtComments, 7, 3);
+    grid->addWidget(BTRentals, 8, 2);
+    grid->addWidget(BtComments, 8, 3);
     DBGridRentals = new TwwDBGrid(host);
     DBGridRentals->setObjectName("DBGridRentals");
     DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
     DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
                                 "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
     DBGridRentals->SetReadOnly(true);
+    // Its height is counted in rows: no scroll bar may cover the last one.
+    DBGridRentals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     DBGridRentals->hide();
-    grid->addWidget(DBGridRentals, 8, 2, 1, 2);
+    grid->addWidget(DBGridRentals, 9, 2, 1, 2);
     DBComments = new TDBMemo(host);
     DBComments->setObjectName("DBComments");
     DBComments->SetDataSource(&DSThinTickets);

@@ -57,25 +57,28 @@ void TFFieldTransferDesk::Step(const QString& name)
 
 void TFFieldTransferDesk::WriteLineFlags()
 {
-    // Only the printed ticket's own lines take the print flags, and never in an archive.
+    // Pending edits are stored first, whichever ticket they belong to; then only the
+    // printed ticket's own lines take the print flags, and never in an archive.
     TQVN_Session& s = QVN_Login();
-    if (ArchiveReadOnly || !DM || s.CurrentTicketUniqueNum <= 0) return;
+    DoApplyUpdates();
+    if (ArchiveReadOnly || !DM || s.CurrentTicketUniqueNum <= 0) {
+        CommitRetain();
+        return;
+    }
     TThinClientDataSet& items = DM->ThinTicketItems;
     const bool ours = items.Active() && (items.IsEmpty() || FieldInt(items, "TICKET_UNIQUENUM") == s.CurrentTicketUniqueNum);
-    if (!ours) {
-        if (items.Active()) items.CancelPendingChanges();
-        OpenTicketLines();
+    if (!ours) OpenTicketLines();
+    if (items.Active()) {
+        for (items.First(); !items.Eof(); items.Next()) {
+            if (FieldInt(items, "TICKET_UNIQUENUM") != s.CurrentTicketUniqueNum) continue;
+            if (FieldInt(items, "DEBITALLOCATEDFLAG") == 0 && FieldInt(items, "DEBITQUANTITYFLAG") == 1) continue;
+            items.Edit();
+            SetField(items, "DEBITALLOCATEDFLAG", 0);
+            SetField(items, "DEBITQUANTITYFLAG", 1);
+            items.Post();
+        }
+        DoApplyUpdates();
     }
-    if (!items.Active()) return;
-    for (items.First(); !items.Eof(); items.Next()) {
-        if (FieldInt(items, "TICKET_UNIQUENUM") != s.CurrentTicketUniqueNum) continue;
-        if (FieldInt(items, "DEBITALLOCATEDFLAG") == 0 && FieldInt(items, "DEBITQUANTITYFLAG") == 1) continue;
-        items.Edit();
-        SetField(items, "DEBITALLOCATEDFLAG", 0);
-        SetField(items, "DEBITQUANTITYFLAG", 1);
-        items.Post();
-    }
-    DoApplyUpdates();
     CommitRetain();
 }
 
@@ -100,11 +103,7 @@ void TFFieldTransferDesk::BtPrintClick()
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
     TFBase::BtPrintClick();
     s.CompletedDateTime = QDateTime();
-    if (!onReprint) WriteLineFlags();
-    else {
-        DoApplyUpdates();
-        CommitRetain();
-    }
+    WriteLineFlags();
 
     if (onReprint) {
         ppDTReport_SaveObjects();

@@ -6,6 +6,8 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "app/RePrint.h"
 #include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
@@ -24,6 +26,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTreeWidget>
 #include <map>
 #include <gtest/gtest.h>
@@ -313,6 +317,7 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
         walked = true;
         EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
         ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        EXPECT_TRUE(desk.BtShowLSDInfo->isVisible()) << "the ship-from LSD of the row is there";
         Shot(&desk, "ft-desk-reprint");
         Dialog(Dir.filePath("reprint.pdf"));
         PressPrint(desk.ppFTReport);
@@ -399,16 +404,16 @@ TEST_F(FieldTransfer, DuplicateMakesANewTransferFromAPostedOne)
 
 namespace {
 
-// The reprint list through the desks registered here: a delivery ticket, the demo's
-// field transfer and another delivery ticket in one run, each printed through a desk of
-// its own type made hidden for it and freed afterwards; the list asks before each and is
+// The reprint list through the desks registered here: a delivery ticket, a credit
+// ticket and the demo's field transfer in one run, each printed through a desk of its
+// own type made hidden for it and freed afterwards; the list asks before each and is
 // gone after the run.
 TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 {
     // The demo's transfer names no ship-to site, which no print of a transfer accepts.
     ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
-    const QString posted = Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)");
+    const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)");
     int printed = 0;
     TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
         d.cbxPrintToFile->setChecked(true);
@@ -429,10 +434,16 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
         p->FBtnPrint->Click();
     });
     press.start();
+    QStringList asked;
+    TMessageBoxHook previous = SetMessageBoxHook([&asked](TMessageDialog& d) {
+        if (asked.isEmpty()) Shot(&d, "reprint-continue-question");
+        asked << d.Text();
+        return d.DefaultResult();
+    });
     PrintMode = 1;
     PrepareReprintList();
     ASSERT_TRUE(FRePrint);
-    for (const auto& [key, type] : std::vector<std::pair<int, const char*>>{{1001, "DT"}, {1008, "FT"}, {1002, "DT"}}) {
+    for (const auto& [key, type] : std::vector<std::pair<int, const char*>>{{1001, "DT"}, {1006, "CT"}, {1008, "FT"}}) {
         TThinDataSet& list = FRePrint->ThinOrders;
         list.Append();
         list.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(1);
@@ -442,6 +453,7 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
         list.Post();
     }
     FRePrint->BtPrintClick();
+    SetMessageBoxHook(std::move(previous));
     press.stop();
     ClearReprintMode();
     TppPrintDialog::SetExecuteHook(nullptr);
@@ -452,19 +464,258 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
     int desks = 0;
     for (QWidget* w : QApplication::allWidgets()) desks += qobject_cast<TDeskFrame*>(w) ? 1 : 0;
     EXPECT_EQ(desks, 0) << "every desk the run made is freed";
-    QStringList asked;
-    for (const QString& t : BoxTexts())
-        if (t.endsWith("Continue ?")) asked << t.left(t.indexOf("  "));
-    EXPECT_EQ(asked, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
-    ASSERT_EQ(printed, 3) << BoxTexts().join(" / ").toStdString();
-    const QString ft = PdfText(Dir.filePath("run-2.pdf"));
+    QStringList questions;
+    for (const QString& t : asked)
+        if (t.endsWith("Continue ?")) questions << t.left(t.indexOf("  "));
+    EXPECT_EQ(questions, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
+    ASSERT_EQ(printed, 3) << asked.join(" / ").toStdString();
+    const QString ft = PdfText(Dir.filePath("run-3.pdf"));
     EXPECT_TRUE(ft.contains("FIELD TRANSFER")) << ft.toStdString();
     EXPECT_TRUE(ft.contains("04-12-051-25W4")) << "the ship-from site";
     EXPECT_TRUE(PdfText(Dir.filePath("run-1.pdf")).contains("DELIVERY TICKET"));
-    EXPECT_TRUE(PdfText(Dir.filePath("run-3.pdf")).contains("DELIVERY TICKET"));
-    EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)"),
+    EXPECT_FALSE(PdfText(Dir.filePath("run-2.pdf")).isEmpty()) << "the credit ticket";
+    EXPECT_EQ(Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)"),
               posted)
         << "a reprint posts and numbers nothing";
+    EXPECT_EQ(posted.split(',').size(), 3) << posted.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The print path writes its line flags to the printed transfer's own lines only, and
+// nothing in an archive; and a desk nobody shows (as the reprint list and the print
+// queue make them) posts through its own routine, once, however often Print is pressed.
+TEST_F(FieldTransfer, PrintFlagsOnlyItsOwnLinesAndAHiddenDeskPostsThroughItsOwnRoutine)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "hidden post");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    PickSite([&] { desk->BtShipToLsdClick(); }, ShipTo);
+    desk->GoToTab(desk->Tab_Products);
+    Session->LookupRequested = true;
+    desk->ELookUpInventory->SetLookupText("BAR");
+    ASSERT_TRUE(HasRow(&Dm->ThinSiteProducts)) << BoxTexts().join(" / ").toStdString();
+    desk->DBGridInventoryDblClick();
+    desk->Eqty->setText("3");
+    desk->EqtyKeyPress();
+    desk->GoToTab(desk->Tab_Ticket);
+    const auto flags = [this](int key) {
+        return Scalar(QString("SELECT CAST(LIST(COALESCE(DEBITALLOCATEDFLAG, -1) || '/' || COALESCE(DEBITQUANTITYFLAG, -1)) "
+                              "AS VARCHAR(400)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    };
+    ASSERT_EQ(flags(ticket), "1/-1");
+    const QString order = flags(1004);
+
+    // In an archive the print writes no flags; the preview is closed without printing.
+    ArchiveReadOnly = true;
+    WhenPreviewShows(desk->ppFTReport, [](TppPreview* p) { p->Form()->close(); });
+    desk->BtPrintClick();
+    ArchiveReadOnly = false;
+    EXPECT_EQ(flags(ticket), "1/-1");
+    EXPECT_EQ(TicketRow(ticket), "FP F 0") << "closing the preview posts nothing";
+
+    // Another ticket's lines in the data module stay as they are.
+    ThinOpen(&Dm->ThinTicketItems, {1004});
+    auto hidden = std::unique_ptr<TFBase>(CreateDesk("FP", nullptr));
+    auto* other = dynamic_cast<TFFieldTransferDesk*>(hidden.get());
+    ASSERT_TRUE(other);
+    Session->CurrentTicketUniqueNum = ticket;
+    Session->CurrentMudUniqueNum = 10;
+    const int numbered = Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0");
+    Dialog(Dir.filePath("hidden.pdf"));
+    PressPrint(other->ppFTReport, 2);
+    other->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(other->isVisible());
+    EXPECT_EQ(flags(1004), order) << "another ticket's lines are not the printed ticket's";
+    EXPECT_EQ(flags(ticket), "0/1");
+    const QStringList row = TicketRow(ticket).split(' ');
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(row[0] + row[1], "FTT") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0"), numbered + 1);
+    EXPECT_TRUE(QFile::exists(Dir.filePath("hidden.pdf")));
+}
+
+// The declaration is worked out for every transfer: one that hides it (a referenced
+// ticket) does not hide it for the next; an LSD that is its well name but for blanks,
+// points, underscores and dashes prints empty.
+TEST_F(FieldTransfer, TicketTextRulesFollowEachTicket)
+{
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    struct Case {
+        const char* Ref;
+        const char* Lsd;
+        const char* Well;
+        bool Declared;
+        bool LsdPrinted;
+    };
+    const Case cases[] = {
+        {"DT000123", "04-12-051-25W4", "BOREAL NISKU 4-12", false, true},
+        {"", "4-12 NISKU", "4_12.NISKU", true, false},
+        {"", "4-12 NISKU", "4-12 NISKA", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Lsd);
+        ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET REF_TICKET_ID = '%1', SOLDTOLSD = '%2', WELLNAME = '%3' "
+                                               "WHERE TICKET_UNIQUENUM = 1008").arg(c.Ref, c.Lsd, c.Well)),
+                  "");
+        CommitRetain();
+        ASSERT_TRUE(ThinOpen(&desk->ThinTicketHeader, {1008}));
+        desk->ppFTReportStartFirstPass();
+        EXPECT_EQ(!desk->TdgDeclaration.isEmpty(), c.Declared);
+        EXPECT_EQ(desk->LsdText(false), c.LsdPrinted ? QString(c.Lsd) : QString())
+            << FieldText(desk->ThinTicketHeader, "LSDSOLDTO").toStdString();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A transfer another client holds opens no editor and names the holder; a line the
+// server refuses shows the error, the lines shown are the server's, and once the cause is
+// gone the same line is stored once.  A refused Save stores nothing of the refused edit.
+TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfterwards)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "held");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    desk->BtCloseClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(ticket)), "");
+    desk->BtRefreshFieldTransferPrepClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+    EXPECT_EQ(FieldText(desk->ThinOrders, "LOCK_USER_NAME").trimmed(), "CLERK");
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->isVisible());
+    other.reset();
+    Shot(desk, "ft-desk-held");
+
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990099, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME' AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
+    desk->BtRefreshFieldTransferPrepClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+
+    const size_t boxes = Boxes->Calls().size();
+    Dm->ThinTickets.Edit();
+    Dm->ThinTickets.FieldByName("ORDERBY")->SetAsString("REFUSE ME");
+    Dm->ThinTickets.Post();
+    desk->BtPostClick();
+    EXPECT_GT(Boxes->Calls().size(), boxes) << "the error shows";
+    EXPECT_EQ(Scalar(QString("SELECT COALESCE(ORDERBY, '') FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "");
+    EXPECT_FALSE(Dm->ThinTickets.HasPendingChanges());
+
+    const auto addBarite = [&](const char* qty) {
+        desk->GoToTab(desk->Tab_Products);
+        Session->LookupRequested = true;
+        desk->ELookUpInventory->SetLookupText("BAR");
+        ASSERT_TRUE(HasRow(&Dm->ThinSiteProducts));
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(qty);
+        desk->EqtyKeyPress();
+    };
+    const QString lines = QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket);
+    addBarite("7");
+    EXPECT_EQ(Scalar(lines), "0");
+    EXPECT_EQ(Dm->ThinTicketItems.RecordCount(), 0) << "the lines shown are the server's";
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
+    addBarite("7");
+    EXPECT_EQ(Scalar(lines), "1") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Dm->ThinTicketItems.RecordCount(), 1);
+}
+
+// ReprintTicketByUniqueNum prints a field transfer through the field-transfer desk and
+// gives the session its warehouse and ticket back.
+TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    Session->CurrentTicketUniqueNum = 555;
+    Session->CurrentMudUniqueNum = 11;
+    int printed = 0;
+    TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(Dir.filePath(QString("bykey-%1.pdf").arg(++printed)));
+        d.btnOKClick();
+    });
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+        if (p && !p->Viewer()->Busy() && p->Viewer()->PageCount() > 0) p->FBtnPrint->Click();
+    });
+    press.start();
+    ReprintTicketByUniqueNum(1008);
+    press.stop();
+    TppPrintDialog::SetExecuteHook(nullptr);
+    EXPECT_EQ(printed, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(PdfText(Dir.filePath("bykey-1.pdf")).contains("FIELD TRANSFER"));
+    EXPECT_EQ(Session->CurrentTicketUniqueNum, 555);
+    EXPECT_EQ(Session->CurrentMudUniqueNum, 11);
+    EXPECT_EQ(PrintMode, 0);
+    EXPECT_FALSE(FRePrint);
+}
+
+}  // namespace
+
+namespace {
+
+// A posted transfer selected on the reprint tab and e-mailed reaches the SMTP sink with
+// its PDF; nothing is posted or numbered again.
+TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
+    const QString posted = TicketRow(1008);
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint(desk->ppFTReport);
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(TicketRow(1008), posted);
+    EXPECT_FALSE(BoxTexts().join("\n").contains("Printed to File")) << "an e-mail run tells no file";
 }
 
 }  // namespace

@@ -971,10 +971,13 @@ TEST_F(StockReportsTest, SitePopupReprintsEveryIssuedTicketOfTheSite)
     ASSERT_EQ(m.DBGridTanks->PopupMenu(), m.PopupSites);
     ASSERT_EQ(m.DBGridWellsites->PopupMenu(), m.PopupSites);
     {
-        // The reprint list asks before each ticket of a run of more than one.
-        TMessageBoxRecorder boxes(QStringLiteral("OK"));
+        TMessageBoxRecorder boxes;
         m.PrintallissuedWellsiteTicketsClick();
-        for (const auto& b : boxes.Calls()) EXPECT_TRUE(b.Text.startsWith(QStringLiteral("Re-Printing "))) << b.Text.toStdString();
+        // The reprint list asks before each of several tickets, and asks nothing else.
+        for (const auto& b : boxes.Calls())
+            if (!b.Text.startsWith(QStringLiteral("Re-Printing ")) || !b.Text.endsWith(QStringLiteral("Continue ?")))
+                ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_EQ(boxes.Calls().size(), printed.size());
     }
     QStringList ids;
     for (const Printed& p : printed) {
