@@ -195,6 +195,8 @@ TEST_F(MaintenanceToolsTest, RebalanceGivesBackTheStockOfTwoCorruptedRowsWithOne
     EXPECT_TRUE(m.ListCleanUp->item(m.ListCleanUp->count() - 1)->text().endsWith(QStringLiteral(" *** ALL DONE ***")));
     EXPECT_TRUE(m.ListCleanUp->item(0)->text().startsWith(QStringLiteral("1 00:")));
     EXPECT_FALSE(ReportInProgress);
+    if (const QString dir = qEnvironmentVariable("QVN_REPORT_PICTURES"); !dir.isEmpty())
+        m.grab().save(dir + QStringLiteral("/RebalanceList.png"));
 }
 
 TEST_F(MaintenanceToolsTest, CloseDuringARebalanceStopsAfterTheCurrentProductKeepingItsChange)

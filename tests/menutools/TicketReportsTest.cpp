@@ -238,6 +238,19 @@ TEST_F(TicketReportsTest, EmptyReportsSayNothingToPrintAndMovedWeightsPrintsAnyw
     EXPECT_EQ(avg.toDouble(), 0);
 }
 
+TEST_F(TicketReportsTest, AFailingOilCompanyReportSaysWhyAndEnds)
+{
+    TFWarehousesMenu& m = Menu();
+    TCapture capture;
+    CaptureToPdf(capture);
+    m.ThinOilCoActiveSites.SetSQLText(QStringLiteral("select OIL_CO, LSD, DATE_STARTED, MUD_NAME from NO_SUCH_VIEW"));
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BTOilCoSitesReport"), nullptr);
+    EXPECT_FALSE(sqlErrors.isEmpty());
+    EXPECT_TRUE(capture.Names.isEmpty());
+    EXPECT_FALSE(ReportInProgress);
+}
+
 TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
 {
     TFWarehousesMenu& m = Menu();
