@@ -122,10 +122,6 @@ void TFWarehousesMenu::BuildMaintenanceTools()
                     text = sender->IsNull() ? QString() : OrphanQuantityText(sender->AsFloat(), Num(&ThinOrphan, flag.toLatin1().constData()));
                 };
         }
-        // Only the quantities are the user's to edit.
-        for (TField* f : ThinOrphan.Fields())
-            f->ReadOnly = f->FieldName.compare(QLatin1String("CREDITQUANTITY"), Qt::CaseInsensitive) != 0 &&
-                          f->FieldName.compare(QLatin1String("DEBITQUANTITY"), Qt::CaseInsensitive) != 0;
     };
     ClientDataSets.Add(&ThinOrphan);
     setup(ThinUndelete, "ThinUndelete",
@@ -180,11 +176,12 @@ void TFWarehousesMenu::BuildMaintenanceTools()
                            true);
     new TFocusOut(DBGridIMBalance, [this] { DBGridIMBalance->hide(); });
     DBGridOrphan = grid("DBGridOrphan", &DSOrphan,
-                        {QStringLiteral("TICKET_ID\t12\tTicket"), QStringLiteral("TICKET_UNIQUENUM\t8\tUniq"),
-                         QStringLiteral("TICKET_ENTRYNO\t4\tE~No"), QStringLiteral("CREDITQUANTITY\t8\tCredit"),
-                         QStringLiteral("CREDITALLOCATED\t8\tCredit~Aloc"), QStringLiteral("DEBITQUANTITY\t8\tDebit"),
-                         QStringLiteral("DEBITALLOCATED\t8\tDebit~Alloc"), QStringLiteral("PROD_UNIQUENUM\t8\tProd~Uniq"),
-                         QStringLiteral("PROD_NAME\t30\tProd"), QStringLiteral("HOUSE_NAME\t20\tWarehouse")},
+                        // Only the quantities are the user's to edit.
+                        {QStringLiteral("TICKET_ID\t12\tTicket\tF"), QStringLiteral("TICKET_UNIQUENUM\t8\tUniq\tF"),
+                         QStringLiteral("TICKET_ENTRYNO\t4\tE~No\tF"), QStringLiteral("CREDITQUANTITY\t8\tCredit"),
+                         QStringLiteral("CREDITALLOCATED\t8\tCredit~Aloc\tF"), QStringLiteral("DEBITQUANTITY\t8\tDebit"),
+                         QStringLiteral("DEBITALLOCATED\t8\tDebit~Alloc\tF"), QStringLiteral("PROD_UNIQUENUM\t8\tProd~Uniq\tF"),
+                         QStringLiteral("PROD_NAME\t30\tProd\tF"), QStringLiteral("HOUSE_NAME\t20\tWarehouse\tF")},
                         false);
     DBGridOrphan->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridOrphanCalcCellColors(c, colors); };
     DBGridUndelete = grid("DBGridUndelete", &DSUndelete,

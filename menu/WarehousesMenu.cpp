@@ -177,6 +177,7 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildAllMudCosReport();
     BuildShowTransButton();
     BuildJobAndUserReports();
+    BuildServiceReports();
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
@@ -199,7 +200,16 @@ std::vector<TThinClientDataSet*> TFWarehousesMenu::DataSets()
             &ThinTicketStatus,     &ThinProdReportTickets, &ThinNextMudWarehouses, &ThinWarehouseLinks,
             &ThinMudProduct,       &ThinMudCoProdGroups,   &ThinUserEditRights,    &ThinPrintQueue,
             &ThinWareHousesPrefix, &ThinMudCompany_Users,  &ThinUserProdGroups,    &ThinRepInventory_Notice_Types,
-            &ThinRepInventory_Notices_Users, &ThinAllMudCos};
+            &ThinRepInventory_Notices_Users, &ThinAllMudCos,
+            // Maintenance tools, ticket finders, ticket, job and user reports.
+            &ThinProd, &ThinCorrectTicketItems, &ThinOrphan, &ThinUndelete, &ThinUndel, &ThinSearchLots,
+            &ThinAuditTickets, &ThinTicketCheck, &ThinTicketSummaryReport, &ThinMRSummaryReport, &ThinVoidRep,
+            &ThinAdjustRep, &ThinMonthlyEndDateRep, &ThinUnpostedTicketsbetweenStartandEnddate,
+            &ThinTicketsUsedInMonthlyReport, &ThinMovedWeigths, &ThinRigReport, &ThinRigReport2, &ThinRigReport21,
+            &ThinOilCoActiveSites, &ThinAdminUsers, &ThinSystemUsers, &ThinUserAccessRights,
+            // Truck and van service reports.
+            &ThinSitesTT, &ThinSitesVT, &ThinSitesTTDetail, &ThinSitesVTDetail, &ThinSitesTTSummaryDetail,
+            &ThinSitesVTSummaryDetail, &ThinDriversTT, &ThinDriverTTDetail, &ThinDriverTTSummaryDetail};
 }
 
 TThinClientSocket* TFWarehousesMenu::Socket() const

@@ -56,7 +56,8 @@ TEST_F(ShowDeletedTest, RestoresByTheAuditKeyAndSaysSoOnlyWhenRestored)
     Exec(QStringLiteral("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
     EXPECT_DOUBLE_EQ(OnHand(), before);
     const int audit =
-        Rows(QStringLiteral("SELECT AUDIT_UNIQUENUM FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = %1 AND POSTED <> 'A'")
+        Rows(QStringLiteral("SELECT AUDIT_UNIQUENUM FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = %1 AND AUDIT_ACTION = "
+                            "'DELETED'")
                  .arg(ticket))
             .value(0)
             .toInt();

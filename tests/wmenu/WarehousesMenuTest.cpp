@@ -451,6 +451,8 @@ QVariantList HarmlessValues(TThinClientDataSet& ds)
         else if (name == u"UNITWEIGHT" || name == u"ZERO") values << 0.0;
         else if (name.startsWith(u"TICKET") && name.endsWith(u"TYPE")) values << QStringLiteral("DP");
         else if (name == u"POSTIT") values << QStringLiteral("F");
+        else if (name.contains(u"DATE")) values << QStringLiteral("11/30/2026");
+        else if (name == u"LINKED" || name == u"SELECT_ON" || name == u"ALL" || name.startsWith(u"SITE")) values << 0;
         else values << QStringLiteral("%");
     }
     return values;
