@@ -5,7 +5,11 @@
 #include "DeskFixture.h"
 #include "desks/delivery/ServiceTicket.h"
 #include "desks/delivery/TruckTicket.h"
+#include "app/TicketPrintRegistry.h"
 #include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -542,4 +546,87 @@ TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
     EXPECT_EQ(Scalar(QString("SELECT COALESCE(REF_TICKET_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
               "0");
     EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1011"), "T") << "the stock ticket's mark stays";
+}
+
+// The menu's truck group: New TT (for a posted stock ticket), Orders and Print / Edit
+// open the desk on their own tab; none says "not yet available".
+TEST_F(TruckDeskTest, TheMenusTruckButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    struct Case {
+        TColorSpeedButton* Button;
+        const char* Tab;
+        const char* Shot;
+        QString Answer;
+    };
+    for (const Case& c : {Case{menu->BtTTNewPL, "Tab_Orders", "truck-new-tt-stock-tickets", "Yes"},
+                          Case{menu->BtTTPL, "Tab_Orders", "truck-ticket-lists", QString()},
+                          Case{menu->BtTTREP, "Tab_Reprint", "truck-reprint", QString()}}) {
+        QString tab;
+        int rows = -1;
+        QTimer t;
+        t.setInterval(10);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<TFTruckTicket*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible()) return;
+            t.stop();
+            tab = desk->PageControl->ActivePage()->objectName();
+            rows = desk->ThinOrders.Active() ? desk->ThinOrders.RecordCount() : -1;
+            Shot(desk, c.Shot);
+            desk->close();
+        });
+        t.start();
+        Boxes->SetAnswer(c.Answer);
+        c.Button->Click();
+        Boxes->SetAnswer(QString());
+        EXPECT_EQ(tab, c.Tab) << c.Shot << ": " << BoxTexts().join(" / ").toStdString();
+        if (c.Button != menu->BtTTPL) EXPECT_GT(rows, 0) << c.Shot << ": the demo has stock tickets and a TT";
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+}
+
+// The reprint list and the print queue print a TT through the registry's handler.
+TEST_F(TruckDeskTest, TheRegistryPrintsATTRowAsACopy)
+{
+    const QString pdf = Dir.filePath("listed.pdf");
+    Dialog(pdf);
+    TReprintRow row;
+    row.TicketUniqueNum = 1015;
+    row.HouseUniqueNum = 1;
+    row.TicketType = "TT";
+    PrintMode = 1;
+    Session->ReprintListOpen = true;
+    // The hidden desk is made by the registry: its preview is pressed once it shows.
+    Previews = std::make_unique<QTimer>();
+    QTimer* t = Previews.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* desk = qobject_cast<TFTruckTicket*>(w);
+            TppPreview* p = desk ? TppPreview::ForReport(&desk->ppPLReport) : nullptr;
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+            t->stop();
+            p->FBtnPrint->Click();
+            return;
+        }
+    });
+    t->start();
+    EXPECT_TRUE(PrintTicketThroughHandler(row));
+    Session->ReprintListOpen = false;
+    ClearReprintMode();
+    const QString written = Session->LastReportFileName;
+    ASSERT_TRUE(QFile::exists(written)) << written.toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(written);
+    EXPECT_TRUE(text.contains("TRUCK TICKET (COPY)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("HOURLY TRUCKING"));
+    EXPECT_TRUE(text.contains("$410.00")) << "the saved total";
 }
