@@ -576,8 +576,8 @@ void TFTruckTicket::BuildReport()
     tlabel("ppHService", 0.1, 0.5, 3.0, "SERVICE");
     tlabel("ppHQty", 3.2, 0.5, 0.9, "QUANTITY");
     tlabel("ppHBilling", 4.2, 0.5, 1.5, "BILLING METHOD");
-    tlabel("ppHPrice", 5.8, 0.5, 1.0, "PRICE");
-    tlabel("ppHTotal", 6.9, 0.5, 1.0, "TOTAL");
+    tlabel("ppHPrice", 5.8, 0.5, 1.0, "PRICE")->TextAlignment = TppAlignment::Right;
+    tlabel("ppHTotal", 6.9, 0.5, 1.0, "TOTAL")->TextAlignment = TppAlignment::Right;
     TppBand* cd = c->DetailBand();
     cd->Height = 0.2;
     auto dbtext = [this, cd](const char* name, const char* field, double l, double w) {

@@ -3,6 +3,7 @@
 // save, print, Yes, reprint; refused saves and numbers; another user's ticket).
 
 #include "DeskFixture.h"
+#include "../mailpdf/SmtpSink.h"
 #include "desks/delivery/ServiceTicket.h"
 #include "desks/delivery/TruckTicket.h"
 #include "app/TicketPrintRegistry.h"
@@ -22,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -629,4 +632,60 @@ TEST_F(TruckDeskTest, TheRegistryPrintsATTRowAsACopy)
     EXPECT_TRUE(text.contains("TRUCK TICKET (COPY)")) << text.toStdString();
     EXPECT_TRUE(text.contains("HOURLY TRUCKING"));
     EXPECT_TRUE(text.contains("$410.00")) << "the saved total";
+}
+
+// E-mailing a selected TT from the reprint tab: one message with the ticket's PDF.
+TEST_F(TruckDeskTest, EmailingASelectedTTSendsItsPdf)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    d->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint();
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    d->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || ' ' || TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "TT NT1000");
+}
+
+// A TT left without services, work, directions or comments is offered for deletion on
+// Save, twice confirmed, to warehouse staff who are sub-administrators; the deletion is
+// audited and the undelete list shows it.
+TEST_F(TruckDeskTest, AnEmptyTTIsDeletedOnSaveAfterTwoQuestionsAndAudited)
+{
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
+    Exec("UPDATE TICKETS SET DESCRIPTION = NULL, WORKPERFORMED = NULL WHERE TICKET_UNIQUENUM = 1015");
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    AnswerSalesType(1);  // the demo's TT has no invoice-to yet
+    d->DBGridReprintDblClickTruck();
+    SalesTypeTimer.reset();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    Boxes->SetAnswer("Yes");
+    d->BtPostClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Do you want to delete\rthis Truck Ticket NT1000 ?")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("Are you really sure about deleting\rthis Truck Ticket NT1000 ?"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 1015"), "1");
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint);
 }
