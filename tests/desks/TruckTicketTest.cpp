@@ -689,3 +689,22 @@ TEST_F(TruckDeskTest, AnEmptyTTIsDeletedOnSaveAfterTwoQuestionsAndAudited)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 1015"), "1");
     EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint);
 }
+
+// Quotes and wildcards typed into the lookups are data, never statement text.
+TEST_F(TruckDeskTest, LookupsTakeQuotesAndWildcardsAsText)
+{
+    TFTruckTicket* d = OpenTruck("TP", true);
+    ASSERT_TRUE(d);
+    for (const char* text : {"O'BRIEN", "%", "N'%'"}) {
+        Lookup(d->ELookUpOrders, text);
+        EXPECT_FALSE(SQLErrorRaised) << text;
+    }
+    Lookup(d->ELookUpOrders, "NS1");
+    EXPECT_EQ(d->ThinOrders.RecordCount(), 1) << "the stock transfer only";
+    d->GoToTab(d->Tab_Reprint);
+    for (const char* text : {"'", "NT'1000", "%%"}) {
+        Lookup(d->ELookUpReprint, text);
+        EXPECT_FALSE(SQLErrorRaised) << text;
+    }
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(" / ").toStdString();
+}
