@@ -313,6 +313,12 @@ void TFTruckTicket::ppPLReportPrintingComplete()
 {
     TQVN_Session& s = QVN_Login();
     const int key = FPrintedKey;
+    // As the server holds it now: a second print of the same preview finds it a TT
+    // already and keeps its number.
+    if (ThinOpen(&ThinTicketPrintItems, {key})) {
+        FPrintedType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
+        FPrintedTicketId = FieldText(ThinTicketPrintItems, "TICKET_ID");
+    }
     if (FPrintedType != QLatin1String("TT")) {
         if (s.PrintQueueRunning) return;
         const QString question = "Printed TRK: " + FPrintedTicketId + " for " + "\r" +
@@ -353,6 +359,8 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             return;
         }
         CommitRetain();
+        ThinOpen(&ThinTicketPrintItems, {key});
+        FPrintedType = QStringLiteral("TT");
         if (s.ReportPrinted && !s.LastReportFileName.isEmpty())
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
         if (RxTickets.Active() && !RxTickets.IsEmpty() && FieldInt(RxTickets, "TICKET_UNIQUENUM") == key) {

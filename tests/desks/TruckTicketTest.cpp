@@ -338,11 +338,11 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
                              "TICKET_UNIQUENUM = %1").arg(key)),
               "644|601|611|501");
 
-    // Print to a file, Yes: the TT with the warehouse's next number.
+    // Print to a file, pressed twice, Yes to each: one TT with the warehouse's next number.
     const QString pdf = Dir.filePath("truck.pdf");
     Dialog(pdf);
     Boxes->SetAnswer("Yes");
-    PressPrint();
+    PressPrint(2);
     d->PrintTicketFrom(true);
     Boxes->SetAnswer(QString());
     EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || TICKET_ID || ' ' || JOBNO || ' ' || PRINTED || ' ' || "
@@ -352,9 +352,9 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
     EXPECT_EQ(Scalar("SELECT TTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "1050");
     EXPECT_TRUE(BoxTexts().contains("Posted and Saved TRK: TTAB001050 as TRUCK TICKET:1050"))
         << BoxTexts().join(" / ").toStdString();
-    const QString written = Session->LastReportFileName;
-    EXPECT_TRUE(QFileInfo(written).fileName().contains("TTAB001050")) << written.toStdString();
-    ASSERT_TRUE(QFile::exists(written));
+    // The first print's file took the TT's name; the second keeps its own (never replaced).
+    const QString written = Dir.filePath("TTAB001050.pdf");
+    ASSERT_TRUE(QFile::exists(written)) << Session->LastReportFileName.toStdString();
     const QString text = PdfText(written);
     for (const char* part : {"TRUCK TICKET", "001050", "SUB", "GST 5%", "PST 7%", "TOTAL", "$644.00", "HOURLY TRUCKING"})
         EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
