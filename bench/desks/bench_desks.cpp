@@ -30,6 +30,7 @@
 #include "desks/Registration.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
+#include "desks/delivery/TruckTicket.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -455,6 +456,140 @@ int main(int argc, char** argv)
     }
     std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
     Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
+    auto exec = [&admin](const QString& sql) {
+        TThinClientDataSet e;
+        e.Name = QStringLiteral("ThinExec");
+        e.SetThinClientSocket(admin.Socket.get());
+        e.ExecuteSQLText(sql);
+    };
+
+    // ---- truck desk open to first list ----
+    {
+        auto truckMenu = std::make_unique<TFWarehousesMenu>();
+        truckMenu->resize(1100, 700);
+        truckMenu->show();
+        Settle();
+        if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) truckMenu->GridWarehousesRowChanged();
+        truckMenu->GridWarehousesDblClick();
+        Settle();
+        std::vector<double> truckMs;
+        for (int r = 0; r < rounds; ++r) {
+            QElapsedTimer t;
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                auto* desk = qobject_cast<TFTruckTicket*>(QApplication::activeModalWidget());
+                if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+                poll.stop();
+                truckMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                desk->close();
+            });
+            poll.start();
+            admin.AtFirstWarehouse();
+            t.start();
+            truckMenu->BtTTPL->Click();
+            Settle();
+        }
+        const double truckBase = Median(rounds, [&] {
+            TThinClientDataSet list;
+            list.Name = QStringLiteral("ThinOrders");
+            list.SetThinClientSocket(admin.Socket.get());
+            list.SetSQLText("SELECT * FROM DTT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :TICKET_ID, "
+                            ":STARTDATE, :ENDDATE)");
+            list.RowsToReturn = 100;
+            ThinOpen(&list, {1, "TP", "%%", "%%%", "01/01/00", "01/01/00"});
+        });
+        Line("truck desk open to first list", MedianOf(truckMs), truckBase, 1.5);
+    }
+
+    // ---- save, print and confirm a 50-service TT ----
+    {
+        std::vector<double> ttMs, ttBase;
+        for (int r = 0; r < rounds; ++r) {
+            const int key = kFirst + 200 + r;
+            exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, 'TP', 1, "
+                                      "10, 20, 'TRK %1', 0, 'M', CURRENT_DATE)")
+                           .arg(key));
+            admin.AtFirstWarehouse();
+            s.DeskModeCode = QStringLiteral("TP");
+            s.TtForExistingTicket = false;
+            std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("TP"), nullptr));
+            auto* desk = dynamic_cast<TFTruckTicket*>(made.get());
+            if (!desk) return 1;
+            desk->show();
+            Settle();
+            if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+                std::fprintf(stderr, "truck ticket %d not on the list\n", key);
+                return 1;
+            }
+            desk->DBGridOrdersRODblClick();
+            for (int i = 0; i < kLines; ++i)
+                desk->Ticket.AddLine(1, 701, QStringLiteral("HOURLY TRUCKING"), QStringLiteral("T"),
+                                     QStringLiteral("HOURLY"), 1 + i % 3, 125);
+            desk->Ticket.ServicesChanged = true;
+            const QString pdf = work.filePath(QStringLiteral("tt-%1.pdf").arg(key));
+            TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
+                d.cbxPrintToFile->setChecked(true);
+                d.cbxPrintToFileClick();
+                d.edtPrintToFileName->setText(pdf);
+                d.btnOKClick();
+            });
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                TppPreview* p = TppPreview::ForReport(&desk->ppPLReport);
+                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+                poll.stop();
+                QPointer<QWidget> form(p->Form());
+                p->FBtnPrint->Click();
+                if (form && form->isVisible()) form->close();
+            });
+            poll.start();
+            boxes.SetAnswer(QStringLiteral("Yes"));
+            QElapsedTimer t;
+            t.start();
+            desk->PrintTicketFrom(true);
+            ttMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            boxes.SetAnswer(QString());
+            TppPrintDialog::SetExecuteHook(nullptr);
+            Settle();
+        }
+        // Without windows: the save unit, the print data and the warehouse, the numbering.
+        for (int r = 0; r < rounds; ++r) {
+            const int key = kFirst + 300 + r;
+            exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, 'TP', 1, "
+                                      "10, 20, 'TRK %1', 0, 'M', CURRENT_DATE)")
+                           .arg(key));
+            QElapsedTimer t;
+            t.start();
+            QStringList save{QStringLiteral("UPDATE TICKETS SET TOTALPRICE = 12500 WHERE TICKET_UNIQUENUM = %1").arg(key),
+                             QStringLiteral("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)};
+            for (int i = 0; i < kLines; ++i)
+                save << QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+                                       "SERV_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, "
+                                       "SERV_TOTAL) VALUES (%1, %2, 1, 701, 'HOURLY TRUCKING', 'T', 1, 125, 'HOURLY', 125)")
+                            .arg(key)
+                            .arg(i + 1);
+            exec(save.join(QStringLiteral(";\n")));
+            TThinClientDataSet items;
+            items.Name = QStringLiteral("ThinTicketPrintItems");
+            items.SetThinClientSocket(admin.Socket.get());
+            items.SetSQLText(QStringLiteral("SELECT * FROM TTTICKETPRINTITEMS (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO"));
+            ThinOpen(&items, {key});
+            ThinOpen(&admin.Dm->ThinWarehousesPost, {1});
+            const int no = FieldInt(admin.Dm->ThinWarehousesPost, "TTCURNO") + 1;
+            exec(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'TT', TICKET_ID = 'TTNT%1', JOBNO = %2, PRINTED = "
+                                      "'T', TICKET_NO = %2 WHERE TICKET_UNIQUENUM = %3")
+                           .arg(no, 6, 10, QLatin1Char('0'))
+                           .arg(no)
+                           .arg(key));
+            CommitRetain();
+            ttBase.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        Line("save, print and confirm a 50-service TT", MedianOf(ttMs), MedianOf(ttBase), 1.5);
+    }
     admin.End();
     return 0;
 }

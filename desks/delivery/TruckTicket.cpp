@@ -28,6 +28,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,6 +135,10 @@ TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTi
     TruckTicketNo = 0;
     Ticket.SortCounter = 0;
     BTUndeleteTTs->setVisible(HasRight(urSubAdmin));
+    // The frame's listed-tickets controls: this desk has no such stage.
+    for (QWidget* w : {static_cast<QWidget*>(DBGridJobs), static_cast<QWidget*>(BtRevert),
+                       static_cast<QWidget*>(BtRefreshDeliveryList)})
+        w->hide();
     PageControl->SetActivePageIndex(0);
 }
 
@@ -148,6 +153,7 @@ void TFTruckTicket::BuildLists()
         auto* b = new TColorSpeedButton(parent);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(caption);
+        b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(caption) + 24);
         return b;
     };
     DBGridOrders->hide();

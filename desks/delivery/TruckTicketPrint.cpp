@@ -313,6 +313,12 @@ void TFTruckTicket::ppPLReportPrintingComplete()
 {
     TQVN_Session& s = QVN_Login();
     const int key = FPrintedKey;
+    // As the server holds it now: a second print of the same preview finds it a TT
+    // already and keeps its number.
+    if (ThinOpen(&ThinTicketPrintItems, {key})) {
+        FPrintedType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
+        FPrintedTicketId = FieldText(ThinTicketPrintItems, "TICKET_ID");
+    }
     if (FPrintedType != QLatin1String("TT")) {
         if (s.PrintQueueRunning) return;
         const QString question = "Printed TRK: " + FPrintedTicketId + " for " + "\r" +
@@ -353,6 +359,8 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             return;
         }
         CommitRetain();
+        ThinOpen(&ThinTicketPrintItems, {key});
+        FPrintedType = QStringLiteral("TT");
         if (s.ReportPrinted && !s.LastReportFileName.isEmpty())
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
         if (RxTickets.Active() && !RxTickets.IsEmpty() && FieldInt(RxTickets, "TICKET_UNIQUENUM") == key) {
@@ -576,8 +584,8 @@ void TFTruckTicket::BuildReport()
     tlabel("ppHService", 0.1, 0.5, 3.0, "SERVICE");
     tlabel("ppHQty", 3.2, 0.5, 0.9, "QUANTITY");
     tlabel("ppHBilling", 4.2, 0.5, 1.5, "BILLING METHOD");
-    tlabel("ppHPrice", 5.8, 0.5, 1.0, "PRICE");
-    tlabel("ppHTotal", 6.9, 0.5, 1.0, "TOTAL");
+    tlabel("ppHPrice", 5.8, 0.5, 1.0, "PRICE")->TextAlignment = TppAlignment::Right;
+    tlabel("ppHTotal", 6.9, 0.5, 1.0, "TOTAL")->TextAlignment = TppAlignment::Right;
     TppBand* cd = c->DetailBand();
     cd->Height = 0.2;
     auto dbtext = [this, cd](const char* name, const char* field, double l, double w) {

@@ -40,6 +40,7 @@ void TFTruckTicket::BuildServices()
         auto* b = new TColorSpeedButton(host);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(caption);
+        b->setMinimumWidth(110);
         return b;
     };
     auto* top = new QHBoxLayout;

@@ -3,9 +3,14 @@
 // save, print, Yes, reprint; refused saves and numbers; another user's ticket).
 
 #include "DeskFixture.h"
+#include "../mailpdf/SmtpSink.h"
 #include "desks/delivery/ServiceTicket.h"
 #include "desks/delivery/TruckTicket.h"
+#include "app/TicketPrintRegistry.h"
 #include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -18,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -331,11 +338,11 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
                              "TICKET_UNIQUENUM = %1").arg(key)),
               "644|601|611|501");
 
-    // Print to a file, Yes: the TT with the warehouse's next number.
+    // Print to a file, pressed twice, Yes to each: one TT with the warehouse's next number.
     const QString pdf = Dir.filePath("truck.pdf");
     Dialog(pdf);
     Boxes->SetAnswer("Yes");
-    PressPrint();
+    PressPrint(2);
     d->PrintTicketFrom(true);
     Boxes->SetAnswer(QString());
     EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || TICKET_ID || ' ' || JOBNO || ' ' || PRINTED || ' ' || "
@@ -345,9 +352,9 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
     EXPECT_EQ(Scalar("SELECT TTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "1050");
     EXPECT_TRUE(BoxTexts().contains("Posted and Saved TRK: TTAB001050 as TRUCK TICKET:1050"))
         << BoxTexts().join(" / ").toStdString();
-    const QString written = Session->LastReportFileName;
-    EXPECT_TRUE(QFileInfo(written).fileName().contains("TTAB001050")) << written.toStdString();
-    ASSERT_TRUE(QFile::exists(written));
+    // The first print's file took the TT's name; the second keeps its own (never replaced).
+    const QString written = Dir.filePath("TTAB001050.pdf");
+    ASSERT_TRUE(QFile::exists(written)) << Session->LastReportFileName.toStdString();
     const QString text = PdfText(written);
     for (const char* part : {"TRUCK TICKET", "001050", "SUB", "GST 5%", "PST 7%", "TOTAL", "$644.00", "HOURLY TRUCKING"})
         EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
@@ -542,4 +549,162 @@ TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
     EXPECT_EQ(Scalar(QString("SELECT COALESCE(REF_TICKET_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
               "0");
     EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1011"), "T") << "the stock ticket's mark stays";
+}
+
+// The menu's truck group: New TT (for a posted stock ticket), Orders and Print / Edit
+// open the desk on their own tab; none says "not yet available".
+TEST_F(TruckDeskTest, TheMenusTruckButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    struct Case {
+        TColorSpeedButton* Button;
+        const char* Tab;
+        const char* Shot;
+        QString Answer;
+    };
+    for (const Case& c : {Case{menu->BtTTNewPL, "Tab_Orders", "truck-new-tt-stock-tickets", "Yes"},
+                          Case{menu->BtTTPL, "Tab_Orders", "truck-ticket-lists", QString()},
+                          Case{menu->BtTTREP, "Tab_Reprint", "truck-reprint", QString()}}) {
+        QString tab;
+        int rows = -1;
+        QTimer t;
+        t.setInterval(10);
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<TFTruckTicket*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible()) return;
+            t.stop();
+            tab = desk->PageControl->ActivePage()->objectName();
+            rows = desk->ThinOrders.Active() ? desk->ThinOrders.RecordCount() : -1;
+            Shot(desk, c.Shot);
+            desk->close();
+        });
+        t.start();
+        Boxes->SetAnswer(c.Answer);
+        c.Button->Click();
+        Boxes->SetAnswer(QString());
+        EXPECT_EQ(tab, c.Tab) << c.Shot << ": " << BoxTexts().join(" / ").toStdString();
+        if (c.Button != menu->BtTTPL) EXPECT_GT(rows, 0) << c.Shot << ": the demo has stock tickets and a TT";
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+}
+
+// The reprint list and the print queue print a TT through the registry's handler.
+TEST_F(TruckDeskTest, TheRegistryPrintsATTRowAsACopy)
+{
+    const QString pdf = Dir.filePath("listed.pdf");
+    Dialog(pdf);
+    TReprintRow row;
+    row.TicketUniqueNum = 1015;
+    row.HouseUniqueNum = 1;
+    row.TicketType = "TT";
+    PrintMode = 1;
+    Session->ReprintListOpen = true;
+    // The hidden desk is made by the registry: its preview is pressed once it shows.
+    Previews = std::make_unique<QTimer>();
+    QTimer* t = Previews.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* desk = qobject_cast<TFTruckTicket*>(w);
+            TppPreview* p = desk ? TppPreview::ForReport(&desk->ppPLReport) : nullptr;
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+            t->stop();
+            p->FBtnPrint->Click();
+            return;
+        }
+    });
+    t->start();
+    EXPECT_TRUE(PrintTicketThroughHandler(row));
+    Session->ReprintListOpen = false;
+    ClearReprintMode();
+    const QString written = Session->LastReportFileName;
+    ASSERT_TRUE(QFile::exists(written)) << written.toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(written);
+    EXPECT_TRUE(text.contains("TRUCK TICKET (COPY)")) << text.toStdString();
+    EXPECT_TRUE(text.contains("HOURLY TRUCKING"));
+    EXPECT_TRUE(text.contains("$410.00")) << "the saved total";
+}
+
+// E-mailing a selected TT from the reprint tab: one message with the ticket's PDF.
+TEST_F(TruckDeskTest, EmailingASelectedTTSendsItsPdf)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    d->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint();
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    d->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || ' ' || TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "TT NT1000");
+}
+
+// A TT left without services, work, directions or comments is offered for deletion on
+// Save, twice confirmed, to warehouse staff who are sub-administrators; the deletion is
+// audited and the undelete list shows it.
+TEST_F(TruckDeskTest, AnEmptyTTIsDeletedOnSaveAfterTwoQuestionsAndAudited)
+{
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
+    Exec("UPDATE TICKETS SET DESCRIPTION = NULL, WORKPERFORMED = NULL WHERE TICKET_UNIQUENUM = 1015");
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    AnswerSalesType(1);  // the demo's TT has no invoice-to yet
+    d->DBGridReprintDblClickTruck();
+    SalesTypeTimer.reset();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    Boxes->SetAnswer("Yes");
+    d->BtPostClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Do you want to delete\rthis Truck Ticket NT1000 ?")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("Are you really sure about deleting\rthis Truck Ticket NT1000 ?"));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 1015"), "1");
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint);
+}
+
+// Quotes and wildcards typed into the lookups are data, never statement text.
+TEST_F(TruckDeskTest, LookupsTakeQuotesAndWildcardsAsText)
+{
+    TFTruckTicket* d = OpenTruck("TP", true);
+    ASSERT_TRUE(d);
+    for (const char* text : {"O'BRIEN", "%", "N'%'"}) {
+        Lookup(d->ELookUpOrders, text);
+        EXPECT_FALSE(SQLErrorRaised) << text;
+    }
+    Lookup(d->ELookUpOrders, "NS1");
+    EXPECT_EQ(d->ThinOrders.RecordCount(), 1) << "the stock transfer only";
+    d->GoToTab(d->Tab_Reprint);
+    for (const char* text : {"'", "NT'1000", "%%"}) {
+        Lookup(d->ELookUpReprint, text);
+        EXPECT_FALSE(SQLErrorRaised) << text;
+    }
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(" / ").toStdString();
 }
