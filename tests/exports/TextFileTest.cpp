@@ -417,8 +417,13 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
     Menu().ReportEndDate = QDate(2026, 12, 31);
     TTextFileExport& e = TTextFileExport::Of(&Menu());
     bool chooserShown = false;
+    const QString shots = qEnvironmentVariable("QVN_SHOT_DIR");
     ColumnsChooserHook() = [&] {
         chooserShown = Menu().PageControl->ActivePage() == Menu().Tab_Columns;
+        if (!shots.isEmpty()) {
+            QCoreApplication::processEvents();
+            Menu().grab().save(shots + QStringLiteral("/text_export_columns.png"));
+        }
         e.BtDoExportFileClick();
     };
     for (const char* answer : {"No", "Yes"}) {
@@ -457,6 +462,10 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
                                  "to these tickets, like Voiding, Date Changes and more")
                       .arg(tickets.size()),
                   question);
+        if (!shots.isEmpty()) {
+            QCoreApplication::processEvents();
+            Menu().grab().save(shots + QStringLiteral("/text_export_list.png"));
+        }
         QStringList keys;
         for (int t : tickets) keys << QString::number(t);
         const int locked = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
