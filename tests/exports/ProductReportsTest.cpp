@@ -108,8 +108,13 @@ TEST_F(ProductReportsTest, CustomerReportsPrintEachCustomersQuantities)
 TEST_F(ProductReportsTest, SupplierReportAndTheDesksDirectPrint)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // The demo's received tickets name their supplier.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
     {
         auto f = Open(true, false);
+        ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
         EXPECT_EQ(QStringLiteral("Supplier Received Products Report"), f->windowTitle());
         bool printed = false;
         for (f->ThinWarehouse_Cust_Mudcos.First(); !f->ThinWarehouse_Cust_Mudcos.Eof() && !printed; f->ThinWarehouse_Cust_Mudcos.Next()) {
