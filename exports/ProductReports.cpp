@@ -552,7 +552,7 @@ void TFCustomer_Products::BtPrintClick()
     PrintProducts(product);
 }
 
-QString TFCustomer_Products::ReportFileName(const QString& stem, const QDateTime& at)
+QString TFCustomer_Products::StampedReportName(const QString& stem, const QDateTime& at)
 {
     // Two reports printed in one second would share a name; the later gets a suffix.
     static QString lastBase;
@@ -601,7 +601,7 @@ void TFCustomer_Products::PrintProducts(int productKey)
     const bool summary = CKCustReportSummaryOnly->isChecked();
     const QString stem = summary ? (Supplier ? QStringLiteral("SupplierProductSummaryReport.") : QStringLiteral("CustomerProductSummaryReport."))
                                  : QStringLiteral("CustomerProductReport.");
-    PrintReport(ReportFileName(stem, QDateTime::currentDateTime()), summary ? *ppReportSummary : *ppReportDetail,
+    PrintReport(StampedReportName(stem, QDateTime::currentDateTime()), summary ? *ppReportSummary : *ppReportDetail,
                 QStringLiteral("Tk_UserPrinter"), QStringLiteral("Tk_UserTray"), QStringLiteral("Tk_UserCopies"));
 }
 
@@ -619,7 +619,7 @@ void TFCustomer_Products::CustomerProductsPrint()
                  {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, QStringLiteral("01/01/2000"), QStringLiteral("01/01/2200"),
                   ReportCustomerKey, ReportShipToSiteKey, QStringLiteral("T"), QStringLiteral("F"), ReportProductKey,
                   QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("T")}))
-        PrintReport(ReportFileName(QStringLiteral("CustomerProductReport."), QDateTime::currentDateTime()), *ppReportDetail,
+        PrintReport(StampedReportName(QStringLiteral("CustomerProductReport."), QDateTime::currentDateTime()), *ppReportDetail,
                     QStringLiteral("Tk_UserPrinter"), QStringLiteral("Tk_UserTray"), QStringLiteral("Tk_UserCopies"));
     else
         ShowMessageBox(QStringLiteral("No Information found"), mtInformation, mbOK);

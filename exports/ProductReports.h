@@ -82,7 +82,7 @@ public:
     QString NothingFoundText() const;
     /// The file a report prints under: stem + the time stamp, "-2", "-3" ... when a report
     /// of that name was printed in the same second.
-    static QString ReportFileName(const QString& stem, const QDateTime& at);
+    static QString StampedReportName(const QString& stem, const QDateTime& at);
 
 private:
     void BuildWindow();

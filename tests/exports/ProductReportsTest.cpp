@@ -193,13 +193,53 @@ TEST_F(ProductReportsTest, OptionRulesAndReportNames)
     EXPECT_TRUE(f->CKIncludePRS->isHidden());
     // Two reports in one second get different names.
     const QDateTime at(QDate(2026, 5, 4), QTime(3, 2, 1));
-    const QString first = TFCustomer_Products::ReportFileName(QStringLiteral("CustomerProductReport."), at);
+    const QString first = TFCustomer_Products::StampedReportName(QStringLiteral("CustomerProductReport."), at);
     EXPECT_EQ(QStringLiteral("CustomerProductReport.20260504030201"), first);
     EXPECT_EQ(QStringLiteral("CustomerProductReport.20260504030201-2"),
-              TFCustomer_Products::ReportFileName(QStringLiteral("CustomerProductReport."), at));
+              TFCustomer_Products::StampedReportName(QStringLiteral("CustomerProductReport."), at));
     // The comment line: control characters become blanks.
     f->CKIncludeTicketComments->setChecked(true);
     EXPECT_EQ(QStringLiteral("Comment: two  lines"), f->CommentText(QStringLiteral("  two\r\nlines ")));
     f->CKIncludeTicketComments->setChecked(false);
     EXPECT_EQ(QString(), f->CommentText(QStringLiteral("two")));
+}
+
+TEST_F(ProductReportsTest, TotalsRunPerStockRowAndBreakOnItsFirstLine)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // A customer with lines of several products: a credit of part of a delivery added.
+    TThinClientDataSet customers;
+    customers.SetThinClientSocket(Socket.get());
+    customers.SetSQLText(QStringLiteral("SELECT DISTINCT CUST_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 "
+                                        "AND TICKET_TYPE IN ('DT', 'CT') AND POSTED = 'T' AND CUST_UNIQUENUM > 0"));
+    ASSERT_TRUE(ThinOpen(&customers, {}));
+    int lines = 0;
+    for (customers.First(); !customers.Eof(); customers.Next()) {
+        TThinClientDataSet d;
+        d.SetThinClientSocket(Socket.get());
+        d.SetSQLText(QStringLiteral(
+            "SELECT * FROM  PRODUCT_BY_CUST_SITE_MUDCO (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :CUST_UNIQUENUM, "
+            ":SITE_UNIQUENUM, :ALL_LINKED_WAREHOUSES, :ANY_MUDCOMPANY, :PROD_UNIQUENUM, :INCLUDE_DTS, :INCLUDE_CTS, :INCLUDE_PRS)"));
+        if (!ThinOpen(&d, {1, 10, QStringLiteral("01/01/2000"), QStringLiteral("12/31/2030"),
+                           customers.Fields()[0]->AsInteger(), 0, QStringLiteral("T"), QStringLiteral("F"), 0, QStringLiteral("T"),
+                           QStringLiteral("T"), QStringLiteral("T")}))
+            continue;
+        QSet<int> seen;
+        int group = -1;
+        double running = 0;
+        for (d.First(); !d.Eof(); d.Next(), ++lines) {
+            const int g = d.FieldByName(QStringLiteral("TOTAL_GROUP"))->AsInteger();
+            const bool first = g != group;
+            EXPECT_EQ(first ? QStringLiteral("T") : QStringLiteral("F"), d.FieldByName(QStringLiteral("TOTAL_BREAK"))->AsString());
+            if (first) {
+                EXPECT_FALSE(seen.contains(g)) << "group " << g << " split";
+                seen.insert(g);
+                running = 0;
+                group = g;
+            }
+            running += d.FieldByName(QStringLiteral("QTY_SOLD"))->AsFloat() - d.FieldByName(QStringLiteral("QTY_RETURNED"))->AsFloat();
+            EXPECT_NEAR(running, d.FieldByName(QStringLiteral("TOTAL"))->AsFloat(), 1e-9);
+        }
+    }
+    EXPECT_GT(lines, 0);
 }

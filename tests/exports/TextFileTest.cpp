@@ -237,6 +237,11 @@ TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
     Menu().ExportListBox->setCurrentRow(lines.size() - 2);
     TTextFileExport::Of(&Menu()).ExportListBoxClick();
     EXPECT_EQ(QStringList{Dir.filePath(QStringLiteral("f6.txt"))}, Opened);
+    // A workbook line opens its whole path, ".xlsx" included.
+    Menu().ExportListBox->addItem(QStringLiteral("Created Excel file: /tmp/a.b/Stock.xlsx"));
+    Menu().ExportListBox->setCurrentRow(Menu().ExportListBox->count() - 1);
+    TTextFileExport::Of(&Menu()).ExportListBoxClick();
+    EXPECT_EQ(QStringLiteral("/tmp/a.b/Stock.xlsx"), Opened.value(1));
 }
 
 TEST_F(TextFileTest, OneColumnFileHasNoHeaderAndShowsNoChooser)
