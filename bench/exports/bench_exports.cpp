@@ -122,17 +122,22 @@ int main(int argc, char** argv)
                 switch (Kinds[c]) {
                 case 't': {
                     const QByteArray t = fl->AsString().toLatin1();
-                    n = csv ? std::snprintf(buf, sizeof buf, "\"%s\"", t.constData())
-                            : std::snprintf(buf, sizeof buf, fixed ? "%-*.*s" : "%.*s", fixed ? width : 40, fixed ? width : 40,
-                                            t.constData());
-                    if (!fixed && !csv) n = std::snprintf(buf, sizeof buf, "%.*s", 40, t.constData());
+                    if (csv)
+                        n = std::snprintf(buf, sizeof buf, "\"%s\"", t.constData());
+                    else if (fixed)
+                        n = std::snprintf(buf, sizeof buf, "%-*.*s", width, width, t.constData());
+                    else
+                        n = std::snprintf(buf, sizeof buf, "%.*s", 40, t.constData());
                     break;
                 }
-                case 'i': n = std::snprintf(buf, sizeof buf, fixed ? "%-*lld" : "%lld", width, (long long)fl->AsLargeInt()); break;
+                case 'i':
+                    n = fixed ? std::snprintf(buf, sizeof buf, "%-*lld", width, (long long)fl->AsLargeInt())
+                              : std::snprintf(buf, sizeof buf, "%lld", (long long)fl->AsLargeInt());
+                    break;
                 case 'f': {
                     char v[64];
                     std::snprintf(v, sizeof v, "%9.3f", fl->AsFloat());
-                    n = std::snprintf(buf, sizeof buf, fixed ? "%-*s" : "%s", width, v);
+                    n = fixed ? std::snprintf(buf, sizeof buf, "%-*s", width, v) : std::snprintf(buf, sizeof buf, "%s", v);
                     break;
                 }
                 default: {
