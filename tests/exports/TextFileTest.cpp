@@ -143,6 +143,27 @@ TEST(OutputFileWriter, AWriteFailingMidFileLeavesNothingBehind)
     EXPECT_EQ(QStringList{QStringLiteral("big.txt")}, QDir(dir.path()).entryList(QDir::Files));
 }
 
+// The long run only (QVN_LONG_TESTS=1): a 300 MB file written and read back whole.
+TEST(OutputFileWriter, ThreeHundredMegabytesArriveWhole)
+{
+    if (qEnvironmentVariable("QVN_LONG_TESTS") != QLatin1String("1")) GTEST_SKIP() << "long run only";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    TOutputFileWriter w;
+    w.OutputFileName = path;
+    w.MyOpenFile(path);
+    const int lines = 300 * 1000;
+    for (int i = 0; i < lines; ++i) w.MyWriteLn(QStringLiteral("%1").arg(i, 998, 10, QLatin1Char('0')));
+    w.MyCloseFile();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_EQ(qint64(lines) * 1000, f.size());
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray line = f.read(1000);
+        ASSERT_EQ(QByteArray::number(i).rightJustified(998, '0') + "\r\n", line) << "line " << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The engine on the menu
 
