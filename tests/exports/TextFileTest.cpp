@@ -686,3 +686,49 @@ TEST_F(TextFileTest, WellSiteCsvFromTheMenuExportsTheCurrentSite)
     }
     EXPECT_TRUE(written);
 }
+
+TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    Menu().ReportWHStartDate = QDate(2024, 1, 1);
+    Menu().ReportWHEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    const QString path = Dir.filePath(QStringLiteral("tt.txt"));
+    TextAnswers = {path};
+    TMessageBoxRecorder boxes;
+    Menu().RunReportButton(QStringLiteral("BtMonthlyReportOfTTsToFile"), Menu().findChild<QObject*>(QStringLiteral("BtMonthlyReportOfTTsToFile")));
+    QStringList texts;
+    for (const auto& c : boxes.Calls()) texts << c.Text;
+    if (TextAsked.isEmpty()) {
+        EXPECT_EQ(QStringList{QStringLiteral("No TT Truck Tickets found")}, texts);
+        return;
+    }
+    EXPECT_EQ(QStringLiteral("NISKU WAREHOUSE 2024-01-01 to 2011-03-31"), TextAsked.first().FileName);
+    EXPECT_EQ(QStringLiteral("NISKU WAREHOUSE TT Truck Tickets"), TextAsked.first().Title);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Continue ?"))) << texts.join('|').toStdString();
+    EXPECT_EQ(Menu().Tab_WarehouseReports, Menu().PageControl->ActivePage());
+    EXPECT_TRUE(ReadAll(path).startsWith("TICKET_ID\tTICKET_TYPE\tISSUEDATE\t"));
+}
+
+TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinMonthlyAX");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
+    Data.Open();
+    for (int i = 0; i < 500; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(false);
+    e.AxExportRun = e.DelimitedOnly = true;
+    e.AxTicketKind = QStringLiteral("DT");
+    bool closed = false;
+    QTimer::singleShot(0, &Menu(), [&] { closed = !AbortExportingFiles(); });
+    const QString path = Dir.filePath(QStringLiteral("ax.txt"));
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    e.AxExportRun = e.DelimitedOnly = false;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(502, Lines(ReadAll(path)).size());
+}
