@@ -4,6 +4,16 @@
 // well-site CSV lines.  Also the writer's peak memory for 10 000 and 100 000 lines.
 
 #include "ThinNet/ThinCustomDataset.h"
+#include "app/LogoCache.h"
+#include "app/MyMessages.h"
+#include "app/UsFormats.h"
+#include "app/Utils.h"
+#include "bench/BenchCommon.h"
+#include "exports/Registration.h"
+#include "menu/WarehousesMenu.h"
+
+#include <QApplication>
+#include <QCheckBox>
 #include "exports/OutputFileWriter.h"
 #include "exports/TextFileExport.h"
 #include "platform/data/Field.h"
@@ -52,8 +62,70 @@ const char* const Kinds = "tititdittffffffffddfftttttttttttttttttttttttttttttttt
 
 }  // namespace
 
+/// The monthly file from its button on the volume database (20 000 tickets) against the
+/// server's own fetch of MONTHLYREPORT_A on a copy, in-process.
+int VolumeRun()
+{
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
+    if (volumeFile.isEmpty()) return 1;
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("volume.fdb"));
+    QFile::copy(volumeFile, copy);
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    auto volume = std::make_unique<TestServer>(TestServer::Options{{}, false, copy});
+    if (!volume->IsRunning()) return 1;
+    QTemporaryDir settings;
+    SetSettingsFile(settings.filePath(QStringLiteral("qvn.ini")));
+    bench::TAdminSession admin(*volume);
+    if (!admin.Ok) return 1;
+    LogoCache().UseServer(admin.Socket.get());
+    RegisterExportsLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    TFWarehousesMenu& m = *menu;
+    m.resize(1100, 700);
+    m.show();
+    QApplication::processEvents();
+    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    m.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
+    m.GridMudCompaniesDblClick();
+    QApplication::processEvents();
+    admin.AtFirstWarehouse();
+    const QDate end = QDate::currentDate(), start = end.addMonths(-24);
+    m.ReportStartDate = start;
+    m.ReportEndDate = end;
+    m.CheckMudAllWarehouses->setChecked(true);
+    const QString file = work.filePath(QStringLiteral("Monthly.txt"));
+    TextSaveDialog() = [&file](const TTextSaveRequest&) { return file; };
+    ColumnsChooserHook() = [&m] { TTextFileExport::Of(&m).BtDoExportFileClick(); };
+    TMessageBoxRecorder boxes;
+    const double client = Median(3, [&] {
+        m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+    });
+    const qint64 size = QFileInfo(file).size();
+    menu.reset();
+    LogoCache().UseServer(nullptr);
+    admin.End();
+    volume.reset();
+    // The server's side: the same statement fetched in-process on the stopped server's file.
+    FbPrepareEnvironment();
+    auto att = FbAttachment::Open({copy.toStdString(), {}, {}, {}});
+    const std::string sql = "SELECT * FROM MONTHLYREPORT_A('%%', 1, -1, 10, '" + start.toString(Qt::ISODate).toStdString() +
+                            "', '" + end.toString(Qt::ISODate).toStdString() + "', 'P')";
+    int fetched = 0;
+    const double server = Median(3, [&] { fetched = bench::Fetch(*att, sql); });
+    std::printf("monthly file on the volume data: %d rows, %lld bytes\n", fetched, static_cast<long long>(size));
+    Line("monthly file (button to written file) vs server fetch", client, server, 1.5);
+    return size > 0 ? 0 : 1;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArray(argv[1]) == "--volume") {
+        bench::OffscreenByDefault();
+        QApplication app(argc, argv);
+        return VolumeRun();
+    }
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
     TThinDataSet data;
