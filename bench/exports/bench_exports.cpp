@@ -64,9 +64,10 @@ const char* const Kinds = "tititdittffffffffddfftttttttttttttttttttttttttttttttt
 
 /// The monthly file from its button on the volume database (20 000 tickets) against the
 /// server's own fetch of MONTHLYREPORT_A on a copy, in-process.
-int VolumeRun()
+int VolumeRun(const QString& given)
 {
-    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
+    // A volume database made earlier may be given instead of the kept one.
+    const QString volumeFile = given.isEmpty() ? bench::KeptVolumeDatabase("20000:100000") : given;
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
     const QString copy = work.filePath(QStringLiteral("volume.fdb"));
@@ -124,7 +125,7 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--volume") {
         bench::OffscreenByDefault();
         QApplication app(argc, argv);
-        return VolumeRun();
+        return VolumeRun(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
     }
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;
