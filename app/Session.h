@@ -28,7 +28,7 @@
 //   ProductValuesChanged                          ProductsEdited
 //   ShowingCustomerProducts                       SkipMenuShowReset, ProductReportOpen
 //   ReprintFromTransactions                       TransactionReprintBusy
-//   KeepProductNamesPlain                         DeskProductReportOpen, ProductReportFromDesk
+//   KeepProductNamesPlain                         DeskProductReportOpen
 //   -- Warehouse, mud company and rights
 //   WarehouseStatusFilter                         WarehouseImperialFilter
 //   WarehouseOptionFlags.Imperial                 ImperialWarehouse
@@ -391,6 +391,9 @@ public:
     bool ShowingCustomerProducts = false;
     bool ReprintFromTransactions = false;
     bool KeepProductNamesPlain = false;
+    /// Set by a desk before it prints a customer's product history without the window;
+    /// cleared when that report form closes.
+    bool ProductReportFromDesk = false;
     bool MaintainWarehousesLoop = false;
     int MaintainWarehouseUniqueNum = 0;
     QStringList EmailParams;

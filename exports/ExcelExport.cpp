@@ -1,4 +1,5 @@
 #include "exports/ExcelExport.h"
+#include "exports/TextFileExport.h"
 
 #include "app/CenteredDialogs.h"
 #include "app/DM.h"
@@ -84,6 +85,8 @@ QString FirstWord(const QString& text)
 TFExcelExport::TFExcelExport(TFWarehousesMenu* menu, QString componentName, QString caption)
     : Menu(menu), ComponentName(std::move(componentName)), Caption(std::move(caption))
 {
+    // The export list's click handler opens the listed workbooks too.
+    if (menu) TTextFileExport::Of(menu);
 }
 
 void TFExcelExport::ReadDates(const QDate& endDate)

@@ -6,6 +6,7 @@
 #include "exports/ExcelSiteProductSummary.h"
 #include "exports/ExcelStockLevels.h"
 #include "exports/ExcelTicketSummary.h"
+#include "exports/ProductReports.h"
 #include "exports/ProductUsageSelection.h"
 #include "exports/TextFileExport.h"
 #include "menu/ReportGuard.h"
@@ -49,4 +50,5 @@ void RegisterExportsLayer()
         });
     }
     RegisterTextFileExports();
+    RegisterProductReports();
 }

@@ -91,23 +91,33 @@ QString FloatText(double v)
     return QString::fromLatin1(buf);
 }
 
-QString ValueText(const TField* f)
+/// A number, date or time as the files write it, into buf; its length.  Dates "MM/dd/yy",
+/// times "hh:mm", date-times both with the time left out at midnight, floats "%9.3f".
+int ValueBytes(const TField* f, char* buf, size_t size)
 {
     switch (f->DataType()) {
     case ftInteger:
     case ftSmallint:
     case ftLargeint:
-        return QString::number(f->AsLargeInt());
+        return std::snprintf(buf, size, "%lld", static_cast<long long>(f->AsLargeInt()));
     case ftFloat:
-        return FloatText(f->AsFloat());
-    case ftDate:
-        return UsDateText(f->AsDateTime().date());
-    case ftTime:
-        return UsTimeText(f->AsDateTime().time());
-    case ftDateTime:
-        return UsDateTimeText(f->AsDateTime());
-    default:
-        return f->AsString();
+        return std::snprintf(buf, size, "%9.3f", f->AsFloat());
+    case ftDate: {
+        const QDate d = f->AsDateTime().date();
+        return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
+    }
+    case ftTime: {
+        const QTime t = f->AsDateTime().time();
+        return std::snprintf(buf, size, "%02d:%02d", t.hour(), t.minute());
+    }
+    default: {
+        const QDateTime v = f->AsDateTime();
+        const QDate d = v.date();
+        const QTime t = v.time();
+        if (t.hour() == 0 && t.minute() == 0 && t.second() == 0 && t.msec() == 0)
+            return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
+        return std::snprintf(buf, size, "%02d/%02d/%02d %02d:%02d", d.month(), d.day(), d.year() % 100, t.hour(), t.minute());
+    }
     }
 }
 
@@ -209,11 +219,15 @@ void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColum
             else
                 AppendWindows1252(out, QStringView(v).left(c.Width));
         } else {
-            const QString v = ValueText(f);
-            if (Fixed)
-                AppendPadded(out, v, c.Width + 1);
-            else
-                AppendWindows1252(out, v);
+            char buf[64];
+            const int n = qBound(0, ValueBytes(f, buf, sizeof buf), int(sizeof buf) - 1);
+            if (Fixed) {
+                const int width = c.Width + 1;
+                out.append(buf, qMin(n, width));
+                AppendBlanks(out, width - n);
+            } else {
+                out.append(buf, n);
+            }
         }
         if (!Fixed && c.Index < fieldCount - 1) out.append(Delimiter);
     }

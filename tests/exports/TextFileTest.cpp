@@ -143,6 +143,27 @@ TEST(OutputFileWriter, AWriteFailingMidFileLeavesNothingBehind)
     EXPECT_EQ(QStringList{QStringLiteral("big.txt")}, QDir(dir.path()).entryList(QDir::Files));
 }
 
+// The long run only (QVN_LONG_TESTS=1): a 300 MB file written and read back whole.
+TEST(OutputFileWriter, ThreeHundredMegabytesArriveWhole)
+{
+    if (qEnvironmentVariable("QVN_LONG_TESTS") != QLatin1String("1")) GTEST_SKIP() << "long run only";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    TOutputFileWriter w;
+    w.OutputFileName = path;
+    w.MyOpenFile(path);
+    const int lines = 300 * 1000;
+    for (int i = 0; i < lines; ++i) w.MyWriteLn(QStringLiteral("%1").arg(i, 998, 10, QLatin1Char('0')));
+    w.MyCloseFile();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ASSERT_EQ(qint64(lines) * 1000, f.size());
+    for (int i = 0; i < lines; ++i) {
+        const QByteArray line = f.read(1000);
+        ASSERT_EQ(QByteArray::number(i).rightJustified(998, '0') + "\r\n", line) << "line " << i;
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // The engine on the menu
 
@@ -237,6 +258,11 @@ TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
     Menu().ExportListBox->setCurrentRow(lines.size() - 2);
     TTextFileExport::Of(&Menu()).ExportListBoxClick();
     EXPECT_EQ(QStringList{Dir.filePath(QStringLiteral("f6.txt"))}, Opened);
+    // A workbook line opens its whole path, ".xlsx" included.
+    Menu().ExportListBox->addItem(QStringLiteral("Created Excel file: /tmp/a.b/Stock.xlsx"));
+    Menu().ExportListBox->setCurrentRow(Menu().ExportListBox->count() - 1);
+    TTextFileExport::Of(&Menu()).ExportListBoxClick();
+    EXPECT_EQ(QStringLiteral("/tmp/a.b/Stock.xlsx"), Opened.value(1));
 }
 
 TEST_F(TextFileTest, OneColumnFileHasNoHeaderAndShowsNoChooser)
@@ -417,8 +443,13 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
     Menu().ReportEndDate = QDate(2026, 12, 31);
     TTextFileExport& e = TTextFileExport::Of(&Menu());
     bool chooserShown = false;
+    const QString shots = qEnvironmentVariable("QVN_SHOT_DIR");
     ColumnsChooserHook() = [&] {
         chooserShown = Menu().PageControl->ActivePage() == Menu().Tab_Columns;
+        if (!shots.isEmpty()) {
+            QCoreApplication::processEvents();
+            Menu().grab().save(shots + QStringLiteral("/text_export_columns.png"));
+        }
         e.BtDoExportFileClick();
     };
     for (const char* answer : {"No", "Yes"}) {
@@ -457,6 +488,10 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
                                  "to these tickets, like Voiding, Date Changes and more")
                       .arg(tickets.size()),
                   question);
+        if (!shots.isEmpty()) {
+            QCoreApplication::processEvents();
+            Menu().grab().save(shots + QStringLiteral("/text_export_list.png"));
+        }
         QStringList keys;
         for (int t : tickets) keys << QString::number(t);
         const int locked = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
@@ -650,4 +685,50 @@ TEST_F(TextFileTest, WellSiteCsvFromTheMenuExportsTheCurrentSite)
         EXPECT_TRUE(LogLines().contains(QStringLiteral("Created Excel file: ") + Answer));
     }
     EXPECT_TRUE(written);
+}
+
+TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    Menu().ReportWHStartDate = QDate(2024, 1, 1);
+    Menu().ReportWHEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    const QString path = Dir.filePath(QStringLiteral("tt.txt"));
+    TextAnswers = {path};
+    TMessageBoxRecorder boxes;
+    Menu().RunReportButton(QStringLiteral("BtMonthlyReportOfTTsToFile"), Menu().findChild<QObject*>(QStringLiteral("BtMonthlyReportOfTTsToFile")));
+    QStringList texts;
+    for (const auto& c : boxes.Calls()) texts << c.Text;
+    if (TextAsked.isEmpty()) {
+        EXPECT_EQ(QStringList{QStringLiteral("No TT Truck Tickets found")}, texts);
+        return;
+    }
+    EXPECT_EQ(QStringLiteral("NISKU WAREHOUSE 2024-01-01 to 2011-03-31"), TextAsked.first().FileName);
+    EXPECT_EQ(QStringLiteral("NISKU WAREHOUSE TT Truck Tickets"), TextAsked.first().Title);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Continue ?"))) << texts.join('|').toStdString();
+    EXPECT_EQ(Menu().Tab_WarehouseReports, Menu().PageControl->ActivePage());
+    EXPECT_TRUE(ReadAll(path).startsWith("TICKET_ID\tTICKET_TYPE\tISSUEDATE\t"));
+}
+
+TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinMonthlyAX");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
+    Data.Open();
+    for (int i = 0; i < 500; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(false);
+    e.AxExportRun = e.DelimitedOnly = true;
+    e.AxTicketKind = QStringLiteral("DT");
+    bool closed = false;
+    QTimer::singleShot(0, &Menu(), [&] { closed = !AbortExportingFiles(); });
+    const QString path = Dir.filePath(QStringLiteral("ax.txt"));
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    e.AxExportRun = e.DelimitedOnly = false;
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(502, Lines(ReadAll(path)).size());
 }

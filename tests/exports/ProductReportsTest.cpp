@@ -1,0 +1,245 @@
+// The customer and supplier product reports on the demo database: printed to PDF and read
+// back, the nothing-found text, the option rules and a clicked ticket number reprinting.
+
+#include "ExportsFixture.h"
+
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/PrintingWiring.h"
+#include "app/Session.h"
+#include "app/TicketPrintRegistry.h"
+#include "app/Utils.h"
+#include "exports/ProductReports.h"
+#include "platform/data/Field.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/report/Page.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QRegularExpression>
+
+class ProductReportsTest : public ExportsFixture {
+protected:
+    void SetUp() override
+    {
+        ExportsFixture::SetUp();
+        InstallPrintingHooks();
+        WriteRegistryString(QStringLiteral("ZandorReportsPath"), Dir.path());
+        qvn::report::TppReport::PreviewFactory() = [this](qvn::report::TppReport* r) {
+            const QString path = Dir.filePath(QStringLiteral("%1.pdf").arg(PdfTexts.size()));
+            r->PrintToPdf(path);
+            PdfNames << r->PrinterSetup.DocumentName;
+            PdfTexts << qvn::pdf::PdfPageTexts(path).join(u'\n');
+            Shown = r;
+            if (!qEnvironmentVariable("QVN_SHOT_DIR").isEmpty())
+                QFile::copy(path, qEnvironmentVariable("QVN_SHOT_DIR") + QStringLiteral("/product_report_%1.pdf").arg(PdfTexts.size()));
+        };
+        PrintMode = 0;
+    }
+    void TearDown() override
+    {
+        qvn::report::TppReport::PreviewFactory() = nullptr;
+        ExportsFixture::TearDown();
+    }
+    /// The form with its options as given, the dates over all the demo's tickets.
+    std::unique_ptr<TFCustomer_Products> Open(bool supplier, bool summary)
+    {
+        WriteRegistryString(supplier ? QStringLiteral("SuppReportSummaryOnly") : QStringLiteral("CustReportSummaryOnly"),
+                            summary ? QStringLiteral("T") : QStringLiteral("F"));
+        WriteRegistryString(supplier ? QStringLiteral("SuppReportStartDate") : QStringLiteral("CustReportStartDate"), QStringLiteral("01/01/2000"));
+        WriteRegistryString(supplier ? QStringLiteral("SuppReportEndDate") : QStringLiteral("CustReportEndDate"), QStringLiteral("12/31/2030"));
+        WriteRegistryString(QStringLiteral("CustIncludeDTS"), QStringLiteral("T"));
+        WriteRegistryString(QStringLiteral("CustIncludeCTS"), QStringLiteral("T"));
+        WriteRegistryString(QStringLiteral("CustIncludePRS"), QStringLiteral("F"));
+        std::unique_ptr<TFCustomer_Products> f(supplier ? new TFSupplier_Products(&Menu()) : new TFCustomer_Products(&Menu()));
+        f->FormShow();
+        return f;
+    }
+    QStringList PdfNames, PdfTexts;
+    qvn::report::TppReport* Shown = nullptr;
+};
+
+TEST_F(ProductReportsTest, CustomerReportsPrintEachCustomersQuantities)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    for (const bool summary : {false, true}) {
+        auto f = Open(false, summary);
+        ASSERT_TRUE(f->ThinWarehouse_Cust_Mudcos.Active());
+        ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
+        // The first customer with lines in the range.
+        bool printed = false;
+        for (f->ThinWarehouse_Cust_Mudcos.First(); !f->ThinWarehouse_Cust_Mudcos.Eof() && !printed; f->ThinWarehouse_Cust_Mudcos.Next()) {
+            TMessageBoxRecorder boxes;
+            const int before = PdfTexts.size();
+            f->DBGridCustMudcosDblClick();
+            if (PdfTexts.size() == before) {
+                ASSERT_FALSE(boxes.Calls().empty());
+                EXPECT_TRUE(boxes.Calls().front().Text.startsWith(QStringLiteral("No Information found\rFrom Jan 01, 2000 to Dec 31, 2030\r\rFor selected DT's, CT's")))
+                    << boxes.Calls().front().Text.toStdString();
+                continue;
+            }
+            printed = true;
+            const QString text = PdfTexts.last();
+            TThinClientDataSet& d = f->ThinProduct_By_Cust_Site_MudCo;
+            EXPECT_TRUE(text.contains(summary ? QStringLiteral("Customer Product Summary Information")
+                                              : QStringLiteral("Customer Product Information")));
+            EXPECT_TRUE(text.contains(d.FieldByName(QStringLiteral("CUST_NAME"))->AsString())) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("From Jan 01, 2000 to Dec 31, 2030")));
+            EXPECT_TRUE(PdfNames.last().startsWith(summary ? QStringLiteral("CustomerProductSummaryReport.")
+                                                           : QStringLiteral("CustomerProductReport.")))
+                << PdfNames.last().toStdString();
+            // Every product's sold quantity summed over its lines is on the pages.
+            QMap<QString, double> sold;
+            for (d.First(); !d.Eof(); d.Next())
+                sold[d.FieldByName(QStringLiteral("PROD_NAME"))->AsString()] += d.FieldByName(QStringLiteral("QTY_SOLD"))->AsFloat();
+            for (auto it = sold.begin(); it != sold.end(); ++it) {
+                EXPECT_TRUE(text.contains(it.key())) << it.key().toStdString();
+                if (summary)
+                    EXPECT_TRUE(text.contains(QLocale(QLocale::English, QLocale::UnitedStates).toString(it.value(), 'f', 2)))
+                        << it.key().toStdString() << " " << it.value() << "\n" << text.toStdString();
+            }
+        }
+        EXPECT_TRUE(printed);
+    }
+}
+
+TEST_F(ProductReportsTest, SupplierReportAndTheDesksDirectPrint)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // The demo's received tickets name their supplier.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    {
+        auto f = Open(true, false);
+        ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
+        EXPECT_EQ(QStringLiteral("Supplier Received Products Report"), f->windowTitle());
+        bool printed = false;
+        for (f->ThinWarehouse_Cust_Mudcos.First(); !f->ThinWarehouse_Cust_Mudcos.Eof() && !printed; f->ThinWarehouse_Cust_Mudcos.Next()) {
+            TMessageBoxRecorder boxes;
+            const int before = PdfTexts.size();
+            f->DBGridCustMudcosDblClick();
+            printed = PdfTexts.size() > before;
+        }
+        ASSERT_TRUE(printed);
+        EXPECT_TRUE(PdfTexts.last().contains(QStringLiteral("Supplier Product Information")));
+        EXPECT_TRUE(PdfTexts.last().contains(QStringLiteral("Supplier:")));
+    }
+    // The desk's path: by name, without the window; no customer is refused.
+    QWidget* w = CreateNamedWindow(QStringLiteral("TFCustomer_Products"), &Menu());
+    ASSERT_NE(nullptr, w);
+    {
+        TMessageBoxRecorder boxes;
+        QMetaObject::invokeMethod(w, "CustomerProductsPrint");
+        ASSERT_EQ(1u, boxes.Calls().size());
+        EXPECT_EQ(QStringLiteral("No Customer assigned yet"), boxes.Calls()[0].Text);
+    }
+    auto* f = qobject_cast<TFCustomer_Products*>(w);
+    ASSERT_NE(nullptr, f);
+    f->ELookUpCustomersChange();
+    ThinOpen(&f->ThinWarehouse_Cust_Mudcos, {QVN_Login().CurrentHouseUniqueNum, QVN_Login().CurrentMudUniqueNum, QStringLiteral("%")});
+    // A customer and product that have lines: from the customer report's own query.
+    TThinClientDataSet any;
+    any.SetThinClientSocket(Socket.get());
+    any.SetSQLText(QStringLiteral("SELECT FIRST 1 T.CUST_UNIQUENUM, I.PROD_UNIQUENUM, T.TICKET_ID FROM TICKETS T JOIN TICKETITEMS I ON "
+                                  "I.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM WHERE T.TICKET_TYPE = 'DT' AND T.POSTED = 'T' AND "
+                                  "T.HOUSE_UNIQUENUM = 1 AND T.MUD_UNIQUENUM = 10 AND T.CUST_UNIQUENUM > 0"));
+    ASSERT_TRUE(ThinOpen(&any, {}));
+    w->setProperty("LinkedTicketId", any.FieldByName(QStringLiteral("TICKET_ID"))->AsString());
+    w->setProperty("ReportCustomerKey", any.FieldByName(QStringLiteral("CUST_UNIQUENUM"))->AsInteger());
+    w->setProperty("ReportProductKey", any.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsInteger());
+    const int before = PdfTexts.size();
+    QMetaObject::invokeMethod(w, "CustomerProductsPrint");
+    ASSERT_EQ(before + 1, PdfTexts.size());
+    EXPECT_TRUE(PdfTexts.last().contains(QStringLiteral("Linked from Ticket")));
+    EXPECT_TRUE(PdfTexts.last().contains(any.FieldByName(QStringLiteral("TICKET_ID"))->AsString()));
+    EXPECT_FALSE(PdfTexts.last().contains(QStringLiteral("From Jan")));
+
+    // A clicked ticket number reprints through the ticket type's handler.
+    QList<int> reprinted;
+    RegisterTicketPrintHandler(QStringLiteral("DT"), [&](const TReprintRow& row) { reprinted << row.TicketUniqueNum; });
+    qvn::report::TppComponent* number = nullptr;
+    for (auto* c : f->ppReportDetail->AllComponents())
+        if (c->Name == QLatin1String("ppReprintTicket")) number = c;
+    ASSERT_NE(nullptr, number);
+    qvn::report::TppDrawCommand cmd;
+    f->ThinProduct_By_Cust_Site_MudCo.First();
+    number->OnDrawCommandCreate(number, cmd);
+    const int key = cmd.Tag.toInt();
+    ASSERT_GT(key, 0);
+    number->OnDrawCommandClick(number, cmd);
+    EXPECT_EQ(QList<int>{key}, reprinted);
+    RegisterTicketPrintHandler(QStringLiteral("DT"), nullptr);
+    delete w;
+}
+
+TEST_F(ProductReportsTest, OptionRulesAndReportNames)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    auto f = Open(false, false);
+    EXPECT_TRUE(f->CkIncludeDTS->isChecked());
+    EXPECT_FALSE(f->CKIncludePRS->isChecked());
+    f->CKIncludePRS->setChecked(true);
+    EXPECT_FALSE(f->CkIncludeDTS->isChecked());
+    EXPECT_FALSE(f->CKIncludeCTS->isChecked());
+    EXPECT_EQ(QStringLiteral("F"), ReadRegistryString(QStringLiteral("CustIncludeDTS")));
+    f->CkIncludeDTS->setChecked(true);
+    EXPECT_FALSE(f->CKIncludePRS->isChecked());
+    EXPECT_EQ(QStringLiteral("F"), ReadRegistryString(QStringLiteral("CustIncludePRS")));
+    f->CKCustReportSummaryOnly->setChecked(true);
+    EXPECT_EQ(QStringLiteral("T"), ReadRegistryString(QStringLiteral("CustIncludePRS")));
+    EXPECT_TRUE(f->CKIncludePRS->isHidden());
+    // Two reports in one second get different names.
+    const QDateTime at(QDate(2026, 5, 4), QTime(3, 2, 1));
+    const QString first = TFCustomer_Products::StampedReportName(QStringLiteral("CustomerProductReport."), at);
+    EXPECT_EQ(QStringLiteral("CustomerProductReport.20260504030201"), first);
+    EXPECT_EQ(QStringLiteral("CustomerProductReport.20260504030201-2"),
+              TFCustomer_Products::StampedReportName(QStringLiteral("CustomerProductReport."), at));
+    // The comment line: control characters become blanks.
+    f->CKIncludeTicketComments->setChecked(true);
+    EXPECT_EQ(QStringLiteral("Comment: two  lines"), f->CommentText(QStringLiteral("  two\r\nlines ")));
+    f->CKIncludeTicketComments->setChecked(false);
+    EXPECT_EQ(QString(), f->CommentText(QStringLiteral("two")));
+}
+
+TEST_F(ProductReportsTest, TotalsRunPerStockRowAndBreakOnItsFirstLine)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // A customer with lines of several products: a credit of part of a delivery added.
+    TThinClientDataSet customers;
+    customers.SetThinClientSocket(Socket.get());
+    customers.SetSQLText(QStringLiteral("SELECT DISTINCT CUST_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 "
+                                        "AND TICKET_TYPE IN ('DT', 'CT') AND POSTED = 'T' AND CUST_UNIQUENUM > 0"));
+    ASSERT_TRUE(ThinOpen(&customers, {}));
+    int lines = 0;
+    for (customers.First(); !customers.Eof(); customers.Next()) {
+        TThinClientDataSet d;
+        d.SetThinClientSocket(Socket.get());
+        d.SetSQLText(QStringLiteral(
+            "SELECT * FROM  PRODUCT_BY_CUST_SITE_MUDCO (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :CUST_UNIQUENUM, "
+            ":SITE_UNIQUENUM, :ALL_LINKED_WAREHOUSES, :ANY_MUDCOMPANY, :PROD_UNIQUENUM, :INCLUDE_DTS, :INCLUDE_CTS, :INCLUDE_PRS)"));
+        if (!ThinOpen(&d, {1, 10, QStringLiteral("01/01/2000"), QStringLiteral("12/31/2030"),
+                           customers.Fields()[0]->AsInteger(), 0, QStringLiteral("T"), QStringLiteral("F"), 0, QStringLiteral("T"),
+                           QStringLiteral("T"), QStringLiteral("T")}))
+            continue;
+        QSet<int> seen;
+        int group = -1;
+        double running = 0;
+        for (d.First(); !d.Eof(); d.Next(), ++lines) {
+            const int g = d.FieldByName(QStringLiteral("TOTAL_GROUP"))->AsInteger();
+            const bool first = g != group;
+            EXPECT_EQ(first ? QStringLiteral("T") : QStringLiteral("F"), d.FieldByName(QStringLiteral("TOTAL_BREAK"))->AsString());
+            if (first) {
+                EXPECT_FALSE(seen.contains(g)) << "group " << g << " split";
+                seen.insert(g);
+                running = 0;
+                group = g;
+            }
+            running += d.FieldByName(QStringLiteral("QTY_SOLD"))->AsFloat() - d.FieldByName(QStringLiteral("QTY_RETURNED"))->AsFloat();
+            EXPECT_NEAR(running, d.FieldByName(QStringLiteral("TOTAL"))->AsFloat(), 1e-9);
+        }
+    }
+    EXPECT_GT(lines, 0);
+}
