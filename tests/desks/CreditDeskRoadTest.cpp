@@ -563,21 +563,26 @@ TEST_F(CreditRoad, LineWeightsRoundHalfToEvenAndADuplicateRemovesOnlyTheNewLine)
         const char* Weight;
     };
     const Case cases[] = {{22.68, 3, "68.0400"}, {0.03125, 1, "0.0312"}, {0.09375, 1, "0.0938"}, {0.00005, 1, "0.0001"}};
-    int entry = 1;
+    int entry = 101;  // beside the credit's own lines
     for (const Case& c : cases) {
+        const int n = entry++;
         ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
                                  "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, UNITWEIGHT, DEBITALLOCATED, "
-                                 "DEBITQUANTITY) VALUES (1007, %1, 1, 10, 100, 'W%1', 'W%1', %2, %3, 0)")
-                             .arg(entry++).arg(c.Unit, 0, 'g', 17).arg(c.Qty));
+                                 "DEBITQUANTITY) VALUES (1007, %1, 1, 10, 100, 'W%2', 'W%2', %3, %4, 0)")
+                             .arg(n).arg(n - 100).arg(c.Unit, 0, 'g', 17).arg(c.Qty));
     }
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME_PURCHASED LIKE 'W_'"), "4")
+        << Rows("SELECT PROD_NAME_PURCHASED, UNITWEIGHT FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007").join(" / ").toStdString();
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
     desk->DBGridOrdersDblClick();
     desk->GoToTab(desk->Tab_Products);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(18,4)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND "
-                                 "PROD_NAME_PURCHASED = 'W%1'").arg(i + 1)),
+        EXPECT_EQ(QString::number(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(18,4)) FROM TICKETITEMS WHERE "
+                                                 "TICKET_UNIQUENUM = 1007 AND PROD_NAME_PURCHASED = 'W%1'").arg(i + 1))
+                                      .toDouble(),
+                                  'f', 4),
                   cases[i].Weight)
             << cases[i].Unit;
 
