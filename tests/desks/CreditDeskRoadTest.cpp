@@ -331,6 +331,7 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
         EXPECT_TRUE(list.contains("CREDIT LIST")) << list.toStdString();
         EXPECT_TRUE(list.contains(QString::asprintf("%6.6d", job + 1))) << list.toStdString();
         EXPECT_TRUE(list.contains("Wellsite Credit")) << list.toStdString();
+        EXPECT_TRUE(list.contains("CALGARY, AB")) << "the heading company's province: " << list.toStdString();
         EXPECT_TRUE(list.contains("QUANTITY RETURNED")) << list.toStdString();
         desk.close();
     });
@@ -625,6 +626,12 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     std::unique_ptr<TFBase> made(CreateDesk("CT", nullptr));
     auto* desk = dynamic_cast<TFCreditDesk*>(made.get());
     ASSERT_TRUE(desk);
+    // A credit with a reference prints no declaration; the next credit the same desk
+    // prints shows it again.
+    ASSERT_TRUE(ThinOpen(&desk->ThinTicketHeader, {1006}));
+    ASSERT_FALSE(FieldText(desk->ThinTicketHeader, "REF_TICKET_ID").trimmed().isEmpty());
+    desk->ppReportStartFirstPass(desk->ppCTReport, false);
+    EXPECT_TRUE(desk->TdgDeclaration.isEmpty());
     const QString pdf = Dir.filePath("blank-dg.pdf");
     Dialog(pdf);
     PressPrint(desk->ppCTReport);
@@ -637,5 +644,6 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     EXPECT_TRUE(text.contains("CAUSTIC SODA")) << text.toStdString();
     EXPECT_FALSE(text.contains("BARITE")) << text.toStdString();
     EXPECT_FALSE(text.contains("REF: CREDIT")) << text.toStdString();
+    EXPECT_TRUE(text.contains("I hereby declare")) << text.toStdString();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), tickets) << "nothing stored";
 }
