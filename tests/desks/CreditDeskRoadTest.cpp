@@ -9,6 +9,7 @@
 #include "app/PostingRoutine.h"
 #include "desks/delivery/CreditDesk.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/Rentals.h"
 #include "masterdata/Registration.h"
 #include "masterdata/Sites.h"
 #include "masterdata/TicketDialogs.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTreeWidget>
 #include <array>
 #include <map>
 #include <gtest/gtest.h>
@@ -646,4 +648,84 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     EXPECT_FALSE(text.contains("REF: CREDIT")) << text.toStdString();
     EXPECT_TRUE(text.contains("I hereby declare")) << text.toStdString();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), tickets) << "nothing stored";
+}
+
+// A credit another user holds shows the holder and opens no editor.
+TEST_F(CreditRoad, ACreditAnotherUserHoldsShowsTheHolderAndNoEditor)
+{
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), "EXECUTE PROCEDURE TICKET_LOCK(1007)"), "");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    EXPECT_EQ(FieldText(desk->ThinOrders, "LOCK_USER_NAME").trimmed(), "CLERK") << "the list names the holder";
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->text().contains("CLERK")) << desk->StaticInUseByUser->text().toStdString();
+}
+
+// Both duplicates of a posted credit ticket make a new ticket each, the second a delivery,
+// and move no stock.
+TEST_F(CreditRoad, BothDuplicatesOfACreditTicketMakeNewTicketsAndMoveNoStock)
+{
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {})) << "the demo's posted credit";
+    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
+    const QString stockSql = "SELECT CAST(SUM(QTY_ONHAND) AS NUMERIC(18,4)), CAST(SUM(QTY_ALLOCATED) AS NUMERIC(18,4)), "
+                             "CAST(SUM(QTY_RETURNED) AS NUMERIC(18,4)), CAST(SUM(QTY_ONRETURN) AS NUMERIC(18,4)) FROM "
+                             "INVENTORY";
+    const QString stock = Scalar(stockSql);
+    const int tickets = Count("1 = 1");
+    ASSERT_EQ(desk->Variant().Duplicates.size(), 2u);
+    Boxes->SetAnswer("Yes");
+    for (const TDupEntry& entry : desk->Variant().Duplicates) {
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+        desk->DuplicateTicketClick(entry);
+    }
+    Boxes->SetAnswer(QString());
+    const QString asked = BoxTexts().join("\n");
+    EXPECT_TRUE(asked.contains("Duplicate Ticket " + id + "\ras a New Credit Ticket?")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Duplicate Ticket " + id + "\ras a New Delivery Ticket?")) << asked.toStdString();
+    EXPECT_EQ(Count("1 = 1"), tickets + 2);
+    EXPECT_EQ(Scalar(stockSql), stock) << "a duplicate moves no stock";
+}
+
+// Rental returns offer only the units out on a posted delivery to the credited customer;
+// a returned unit is listed on the credit, and deleting it sets it back to delivered.
+TEST_F(CreditRoad, RentalReturnsOfferTheCustomersDeliveredUnitsAndADeleteSetsThemBack)
+{
+    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', CUST_UNIQUENUM = 20 WHERE TICKET_UNIQUENUM = 1007");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    QStringList offered;
+    {
+        auto pick = WhenModal<TFRentals>([&offered](TFRentals& d) {
+            for (int i = 0; i < d.ListView->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = d.ListView->topLevelItem(i);
+                offered << item->text(0);
+                item->setCheckState(0, Qt::Checked);
+            }
+            d.BtAcceptClick();
+        });
+        desk->BTRentalsClick();
+    }
+    EXPECT_EQ(offered, QStringList{"HOPPER 2"}) << "the unit delivered to the customer on a posted ticket";
+    EXPECT_EQ(Scalar("SELECT RENTAL_STATUS || ' ' || COALESCE(RET_TICKET_UNIQUENUM, 0) FROM RENTALUNITS WHERE "
+                     "UNIT_UNIQUENUM = 2432"),
+              "R 1007");
+    EXPECT_TRUE(desk->DBGridRentals->isVisible());
+    ASSERT_TRUE(Dm->ThinRentalUnits.Locate("UNIT_UNIQUENUM", 2432, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtDeleteClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().join("\n").contains("Delete Rental Return HOPPER 2\r Serial 10422 ?"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT RENTAL_STATUS FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2432"), "D");
 }
