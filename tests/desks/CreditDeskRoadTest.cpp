@@ -729,3 +729,43 @@ TEST_F(CreditRoad, RentalReturnsOfferTheCustomersDeliveredUnitsAndADeleteSetsThe
         << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(Scalar("SELECT RENTAL_STATUS FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2432"), "D");
 }
+
+// The server refuses a returned line (a trigger raising while a marker row exists): the
+// error shows, the lines shown are the server's, and once the cause is gone the same line
+// is stored once.  A quote typed into a text is stored as typed.
+TEST_F(CreditRoad, ARefusedLineReopensTheServersLinesAndTheRetryStoresOnce)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990098, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_RETURN FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990098)) THEN X = 1 / 0; END");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    Dm->ThinTickets.Edit();
+    Dm->ThinTickets.FieldByName("ORDERBY")->SetAsString("O'NEIL | SONS");
+    Dm->ThinTickets.Post();
+    desk->BtPostClick();
+    // The bar is the wire's separator: the program stores it as a dash; quotes stay.
+    EXPECT_EQ(Scalar("SELECT ORDERBY FROM TICKETS WHERE TICKET_UNIQUENUM = 1007"), "O'NEIL - SONS");
+
+
+    desk->GoToTab(desk->Tab_Products);
+    const QString lines = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    const size_t boxes = Boxes->Calls().size();
+    AddLine(desk, "LIME", "7");
+    EXPECT_GT(Boxes->Calls().size(), boxes) << "the error shows";
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), lines);
+    EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
+
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
+    AddLine(desk, "LIME", "7");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME = 'LIME'"), "1")
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT CAST(DEBITALLOCATED AS INTEGER) || ' ' || CAST(DEBITQUANTITY AS INTEGER) FROM TICKETITEMS "
+                     "WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME = 'LIME'"),
+              "7 7");
+}
