@@ -769,3 +769,52 @@ TEST_F(CreditRoad, ARefusedLineReopensTheServersLinesAndTheRetryStoresOnce)
                      "WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME = 'LIME'"),
               "7 7");
 }
+
+// A listed well-site credit printed while the reprint list is open asks no well question;
+// the print dialog cancelled after the preview posted leaves one posted, numbered credit,
+// and printing it again from the reprint tab posts nothing more.
+TEST_F(CreditRoad, ACancelledDialogAfterPostingLeavesOneCreditTicketAndTheReprintListAsksNothing)
+{
+    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SHIPTOSITE_UNIQUENUM = 202, "
+                     "CUST_UNIQUENUM = 21, TICKET_TYPE = 'CL', POSTED = 'P', TICKET_ID = 'C/L000777', JOBNO = 777 WHERE "
+                     "TICKET_UNIQUENUM = 1007");
+    ExecSQLAndCommit("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                     "PROD_UNIQUENUM, PRODBUY_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) VALUES "
+                     "(1007, 201, 1, 10, 100, 100, 'BARITE', 40, 2, 2)");
+    TFCreditDesk* desk = OpenCredit("CL");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    const std::map<int, TStock> listed = StockOfLines(1007);
+    const int numbered = Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0");
+    Session->ReprintListOpen = true;
+    Dialog(QString());
+    PressPrint(desk->ppCTReport, 2);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    Session->ReprintListOpen = false;
+    EXPECT_EQ(desk->WellQuestionsAsked, 0);
+    EXPECT_EQ(Scalar("SELECT WELLCOMPLETED FROM SITES WHERE SITE_UNIQUENUM = 202"), "F");
+    const QString posted = TicketRow(1007);
+    EXPECT_TRUE(posted.startsWith("CT T ")) << posted.toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0"), numbered + 1);
+    ExpectStock(StockOfLines(1007), Moved(listed, 1007, true), "posted");
+    EXPECT_EQ(Scalar("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1007").toDouble(),
+              Scalar("SELECT CAST(SUM(CAST(DEBITQUANTITY * UNITWEIGHT AS NUMERIC(18,4))) AS NUMERIC(18,4)) FROM "
+                     "TICKETITEMS WHERE TICKET_UNIQUENUM = 1007").toDouble())
+        << "the posted weight is the credit's own";
+
+    const std::map<int, TStock> after = StockOfLines(1007);
+    desk->GoToTab(desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    const QString pdf = Dir.filePath("credit-again.pdf");
+    Dialog(pdf);
+    PressPrint(desk->ppCTReport);
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(1007), posted);
+    EXPECT_EQ(Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0"), numbered + 1);
+    ExpectStock(StockOfLines(1007), after, "reprinted");
+    EXPECT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+}
