@@ -97,6 +97,13 @@ void TFCreditDesk::BuildLists()
     BtRefreshCreditList = BtRefreshDeliveryList;
     BtRefreshCreditList->setObjectName("BtRefreshCreditList");
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+    // The reprint tab offers the LSD window for a credit that came from a site.
+    auto frameChange = DSThinOrders.OnDataChange;
+    DSThinOrders.OnDataChange = [this, frameChange](TDataSource* source, TField* field) {
+        if (frameChange) frameChange(source, field);
+        if (PageControl->ActivePage() == Tab_Reprint)
+            BtShowLSDInfo->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
+    };
 }
 
 void TFCreditDesk::BuildEditor()
@@ -299,7 +306,10 @@ void TFCreditDesk::BuildEditor()
 void TFCreditDesk::PageControlChange()
 {
     TDeskFrame::PageControlChange();
-    if (PageControl->ActivePage() == Tab_Reprint) BtPrint->SetCaption(QStringLiteral("Re-Print C/T"));
+    if (PageControl->ActivePage() == Tab_Reprint) {
+        BtPrint->SetCaption(QStringLiteral("Re-Print C/T"));
+        BtShowLSDInfo->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
+    }
 }
 
 void TFCreditDesk::BtRefreshCreditPrepClick() { BtRefreshDeliveryPrepClick(); }

@@ -401,6 +401,7 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
         Shot(&desk, "reprint");
         EXPECT_EQ(desk.BtPrint->Caption(), "Re-Print C/T");
         ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        EXPECT_TRUE(desk.BtShowLSDInfo->isVisible()) << "the credit came from a site";
         const QString reprintPdf = Dir.filePath("credit-reprint.pdf");
         Dialog(reprintPdf);
         PressPrint(desk.ppCTReport);
