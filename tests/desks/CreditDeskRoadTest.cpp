@@ -11,7 +11,9 @@
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Rentals.h"
 #include "masterdata/Registration.h"
+#include "masterdata/ShowTrans.h"
 #include "masterdata/Sites.h"
+#include "app/SideWindows.h"
 #include "masterdata/TicketDialogs.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -818,4 +820,59 @@ TEST_F(CreditRoad, ACancelledDialogAfterPostingLeavesOneCreditTicketAndTheReprin
     EXPECT_EQ(Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0"), numbered + 1);
     ExpectStock(StockOfLines(1007), after, "reprinted");
     EXPECT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+}
+
+// The demo's posted credit voided through Show Trans takes its returned stock back and
+// reprints stamped "VOID"; unvoided, the stock comes in again, once.
+TEST_F(CreditRoad, AVoidedCreditTakesItsReturnBackAndTheUnvoidReturnsItOnce)
+{
+    RegisterMasterDataLayer();
+    ASSERT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    const std::map<int, TStock> posted = StockOfLines(1006);
+    std::map<int, TStock> voided = posted;
+    for (const QString& r : Rows("SELECT PROD_UNIQUENUM, CAST(SUM(DEBITQUANTITY) AS NUMERIC(18,4)) FROM TICKETITEMS "
+                                 "WHERE TICKET_UNIQUENUM = 1006 GROUP BY 1")) {
+        // The return is taken back; on hand also counts the chain's other tickets (the
+        // delivery this credit refers to is voided with it), so it is checked once
+        // everything is back.
+        TStock& st = voided[r.section('|', 0, 0).toInt()];
+        st[2] -= r.section('|', 1, 1).toDouble();
+    }
+    const auto returnedOnly = [this](std::map<int, TStock> want, const char* stage) {
+        std::map<int, TStock> now = StockOfLines(1006);
+        for (auto& [prod, st] : want) st[0] = now[prod][0];
+        ExpectStock(now, want, stage);
+    };
+    Boxes->SetAnswer("OK");
+    desk->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans) << BoxTexts().join(" / ").toStdString();
+    trans->BtVoidClick();
+    EXPECT_EQ(Scalar("SELECT VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "T") << BoxTexts().join(" / ").toStdString();
+    returnedOnly(voided, "voided");
+
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    const QString pdf = Dir.filePath("credit-void.pdf");
+    Dialog(pdf);
+    PressPrint(desk->ppCTReport);
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains("VOID")) << PdfText(pdf).toStdString();
+    returnedOnly(voided, "a reprint of a void credit");
+
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    desk->BtShowTransClick();
+    trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans);
+    trans->BtUnVoidClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar("SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "F");
+    ExpectStock(StockOfLines(1006), posted, "unvoided");
+    CloseSideWindows();
 }
