@@ -6,6 +6,8 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "app/PostingRoutine.h"
 #include "desks/delivery/CreditDesk.h"
 #include "masterdata/MudCompanies.h"
@@ -26,6 +28,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QTreeWidget>
 #include <array>
 #include <map>
@@ -875,4 +879,42 @@ TEST_F(CreditRoad, AVoidedCreditTakesItsReturnBackAndTheUnvoidReturnsItOnce)
     EXPECT_EQ(Scalar("SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "F");
     ExpectStock(StockOfLines(1006), posted, "unvoided");
     CloseSideWindows();
+}
+
+// E-mailing the demo's posted credit from the reprint tab: the SMTP sink gets one message
+// with the credit ticket's PDF (read back), and nothing is posted again.
+TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    const QString posted = TicketRow(1006);
+    const std::map<int, TStock> stock = StockOfLines(1006);
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint(desk->ppCTReport);
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(TicketRow(1006), posted);
+    EXPECT_EQ(desk->WellQuestionsAsked, 0);
+    ExpectStock(StockOfLines(1006), stock, "e-mailed");
 }
