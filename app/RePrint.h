@@ -1,9 +1,10 @@
 #pragma once
-// TFRePrint: the reprint list ("Tickets to Reprint").  Callers fill ThinOrders with the
-// tickets to print, set the session's current warehouse and ticket and PrintMode 1, and
-// press Print; each row goes to the print handler of its ticket type (the desks register
-// them) and leaves the list once printed.  One instance for the program, FRePrint,
-// created on demand by PrepareReprintList (TicketTools.h).
+// TFRePrint: the reprint list ("Tickets to Reprint").  Callers prepare it
+// (PrepareReprintList, TicketTools.h), fill ThinOrders with the tickets to print, set
+// PrintMode and press Print; each row goes to the print handler of its ticket type (the
+// desks register them: a hidden desk of the type's own, opened on the one ticket).  The
+// form is never shown.  After every run, however it ends, the list closes and frees
+// itself, so FRePrint is empty again and the next caller prepares a new list.
 
 #include <QDialog>
 #include <QPointer>
@@ -20,21 +21,33 @@ public:
     explicit TFRePrint(QWidget* parent = nullptr);
     ~TFRePrint() override;
 
-    /// TICKET_UNIQUENUM, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE: the tickets to print.
+    /// The tickets to print: TICKET_UNIQUENUM, HOUSE_UNIQUENUM and TICKET_TYPE, sometimes
+    /// TICKET_ID, as the callers fill them.
     TThinDataSet ThinOrders;
     TDataSource DSThinOrders;
-    TwwDBGrid* GridOrders;
+    TwwDBGrid* DBGridReprint;
     QPushButton* BtPrint;
 
     /// Opens ThinOrders (when closed) and removes every row.
     void EmptyList();
-    /// Prints the listed tickets from the first row, each through its type's print handler
-    /// under the current PrintMode, removing each row once handed over.  Stops after a
-    /// ticket whose print dialog was cancelled (BatchPrintCancelled); the rows not yet
-    /// printed stay listed.  A second press while printing is refused.
+    /// Prints the listed tickets from the first, each through its type's handler under the
+    /// current PrintMode, dropping each row once handled.  With more than one row listed
+    /// each ticket is asked for first ("Continue ?"); any answer but OK ends the run.  A
+    /// van ticket prints in mode 3 and the caller's mode comes back for the next row; rows
+    /// of a type no desk prints are dropped.  Ends by closing and freeing the list.
     void BtPrintClick();
+    /// Every desk the list made is freed by the handler that made it; nothing is kept
+    /// between rows.  Kept as the run's clean-up step.
+    void ClearForms();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CloseAndFree();
+    bool FRunning = false;
 };
 
-/// The program's reprint list; empty until PrepareReprintList first runs, and again after
-/// the window that owned it is gone.
+/// The program's reprint list; empty until PrepareReprintList makes it, and again after
+/// each run.
 extern QPointer<TFRePrint> FRePrint;

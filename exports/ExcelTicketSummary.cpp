@@ -99,16 +99,18 @@ bool TFExcel_Ticket_Summary::BuildWorkbook(const QString& file)
     TXlsxFormat openRight, openBoth;
     openRight.Edge(xlEdgeRight, xlNone);
     openBoth.Edge(xlEdgeRight, xlNone).Edge(xlEdgeLeft, xlNone);
+    const TXlsxFormat left{.HAlign = xlLeft}, right{.HAlign = xlRight}, centre{.HAlign = xlCenter},
+        mark{.Bold = true, .FontColor = Navy, .HAlign = xlCenter}, yellow{.Fill = Yellow}, silver{.Fill = Silver};
     auto finishRow = [&](int r, bool separator) {
-        sheet.Format(ConvertToRange(1, r, 9, r), framed);
+        sheet.Format(TRange{r, 1, r, 9}, framed);
         if (separator) {
             sheet.FormatCell(r, 1, openRight);
-            sheet.Format(ConvertToRange(2, r, 9, r), openBoth);
+            sheet.Format(TRange{r, 2, r, 9}, openBoth);
         }
-        sheet.Format(ConvertToRange(1, r, 7, r), TXlsxFormat{.HAlign = xlLeft});
-        sheet.FormatCell(r, 4, TXlsxFormat{.Bold = true, .FontColor = Navy, .HAlign = xlCenter});
-        sheet.FormatCell(r, 6, TXlsxFormat{.HAlign = xlRight});
-        sheet.Format(ConvertToRange(8, r, 9, r), TXlsxFormat{.HAlign = xlCenter});
+        sheet.Format(TRange{r, 1, r, 7}, left);
+        sheet.FormatCell(r, 4, mark);
+        sheet.FormatCell(r, 6, right);
+        sheet.Format(TRange{r, 8, r, 9}, centre);
     };
 
     // HOUSE_NAME's first word, CITY and PROVINCE, as the printed summary shows them.
@@ -117,28 +119,31 @@ bool TFExcel_Ticket_Summary::BuildWorkbook(const QString& file)
     houseText.DataPipeline = &pipeline;
     auto field = [rows](const char* name) { return rows->FieldByName(QLatin1String(name)); };
 
+    // Looked up once: the loop runs a row at a time over up to a hundred thousand rows.
+    TField *breakDateField = field("BREAKDATE"), *issuedField = field("ISSUEDATE"), *postedField = field("DATETIMECOMPLETED"), *originalField = field("ORIG_DATETIMECOMPLETED"), *ticketField = field("TICKET_ID"), *voidField = field("VOID"), *customerField = field("CUST_NAME"), *lsdField = field("LSD"), *printedField = field("PRINTED");
     TBreakDateRows placement;
     int last = 5;
     for (; !rows->Eof(); rows->Next()) {
-        const QDate breakDate = DateOf(field("BREAKDATE"));
-        const int r = placement.Next(breakDate.isValid() ? UsDateText(breakDate) : QString());
+        const QDate breakDate = DateOf(breakDateField);
+        // Any text naming the day tells the groups apart.
+        const int r = placement.Next(breakDate.isValid() ? QString::number(breakDate.toJulianDay()) : QString());
         if (r > last + 1) finishRow(r - 1, true);
-        const QDate issued = DateOf(field("ISSUEDATE")), posted = DateOf(field("DATETIMECOMPLETED")),
-                    original = DateOf(field("ORIG_DATETIMECOMPLETED"));
+        const QDate issued = DateOf(issuedField), posted = DateOf(postedField),
+                    original = DateOf(originalField);
         sheet.SetDate(r, 1, issued);
         sheet.SetDate(r, 2, posted);
-        if (posted != issued) sheet.FormatCell(r, 2, TXlsxFormat{.Fill = Yellow});
-        sheet.SetText(r, 3, field("TICKET_ID")->AsString());
-        if (field("VOID")->AsString() == QLatin1String("T")) {
-            sheet.FormatCell(r, 3, TXlsxFormat{.Fill = Silver});
+        if (posted != issued) sheet.FormatCell(r, 2, yellow);
+        sheet.SetText(r, 3, ticketField->AsString());
+        if (voidField->AsString() == QLatin1String("T")) {
+            sheet.FormatCell(r, 3, silver);
             sheet.SetText(r, 4, QStringLiteral(" V"));
         }
-        sheet.SetText(r, 5, field("CUST_NAME")->AsString());
-        sheet.SetText(r, 6, field("LSD")->AsString());
+        sheet.SetText(r, 5, customerField->AsString());
+        sheet.SetText(r, 6, lsdField->AsString());
         QString house;
         Menu->TicketSummaryHouse_NameGetText(&houseText, house);
         sheet.SetText(r, 7, house);
-        sheet.SetText(r, 8, field("PRINTED")->AsString() == QLatin1String("T") ? QStringLiteral("Yes")
+        sheet.SetText(r, 8, printedField->AsString() == QLatin1String("T") ? QStringLiteral("Yes")
                                                                                : QStringLiteral("No"));
         if (original != posted) sheet.SetDate(r, 9, original);
         finishRow(r, false);

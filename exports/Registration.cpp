@@ -7,6 +7,7 @@
 #include "exports/ExcelStockLevels.h"
 #include "exports/ExcelTicketSummary.h"
 #include "exports/ProductUsageSelection.h"
+#include "exports/TextFileExport.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
 
@@ -47,4 +48,5 @@ void RegisterExportsLayer()
                 TCustomerPicker::Of(m).SummaryPerCustClick(van, kind, sender);
         });
     }
+    RegisterTextFileExports();
 }

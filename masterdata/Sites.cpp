@@ -462,7 +462,7 @@ void TFSites::BuildReports()
             return [this, field](TppComponent*, QString& text) { text = JoinedText(ThinRigSheet, field); };
         };
         // The right column's captions are the long ones.
-        const double right = 3.75, rightLabel = 1.75, rightWidth = 2.0;
+        const double right = 3.75, rightLabel = 1.95, rightWidth = 1.8;
         pair(header, QStringLiteral("PO:"), "PURCHASEORDER", 0, y, 2.2);
         pair(header, QStringLiteral("OIL COMPANY:"), "OIL_NAME", right, y, rightWidth, rightLabel)->OnGetText =
             joined("OIL_NAME");

@@ -302,6 +302,8 @@ void TFWarehousesMenu::BuildReportFrame()
     BuildProductListReports();
     BuildWellsiteCells();
     BuildStockReports();
+    BuildMaintenanceTools();
+    BuildTicketReports();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -331,6 +333,7 @@ void TFWarehousesMenu::HideGrids()
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridHouseProductAll, DBGridSite_LE_Zero, ELookUpHouseProductAll,
                                                       LLookUpHouseProductAll, BtHouseShowAll})
         w->hide();
+    for (QWidget* w : ToolGrids) w->hide();
     BtDelete->hide();
     BtCancel->hide();
     BtPost->hide();
@@ -557,6 +560,7 @@ void TFWarehousesMenu::ELookUpWellsitesChange()
 void TFWarehousesMenu::ELookUpHouseProductAllChange()
 {
     if (!CanFocus(ELookUpHouseProductAll)) return;
+    if (ReopenUndeleteList()) return;
     BeginWait();
     const auto done = qScopeGuard([] { EndWait(); });
     if (PrepareLookupText(ELookUpHouseProductAll, HouseProductLookupText)) {

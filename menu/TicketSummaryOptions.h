@@ -34,3 +34,8 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 };
+
+/// How the ticket summary report shows its options dialog (modal by default); tests
+/// answer the dialog through it.
+#include <functional>
+std::function<void(TFTicket_Summary_Options&)>& TicketSummaryDialogShow();

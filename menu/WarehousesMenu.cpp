@@ -175,6 +175,8 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildProdGroupsTab();
     BuildNoticesPanel();
     BuildAllMudCosReport();
+    BuildShowTransButton();
+    BuildJobAndUserReports();
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
@@ -946,8 +948,9 @@ void TFWarehousesMenu::BtCloseClick()
         PageControlChange();
         return;
     }
-    if (ReportInProgress) return;
+    // A running full rebalance stops after its current product.
     RebalanceAbort = true;
+    if (ReportInProgress) return;
     EndWait();
     TQVN_Session& s = QVN_Login();
     TTabSheet* tab = PageControl->ActivePage();

@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QString>
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -873,6 +874,120 @@ private:
     bool FShownOnce = false;
     QString FLastWarehouseLookup, FLastMudLookup;
     std::vector<TColorSpeedButton*> FButtons;
+
+public:
+    // ---- Maintenance tools (MaintenanceTools.cpp) ----
+    TThinClientDataSet ThinProd, ThinCorrectTicketItems, ThinImBalance, ThinOrphan, ThinUndelete, ThinUndel;
+    TDataSource DSImBalance, DSOrphan, DSUndelete;
+    TwwDBGrid *DBGridIMBalance = nullptr, *DBGridOrphan = nullptr, *DBGridUndelete = nullptr;
+    QListWidget* ListCleanUp = nullptr;
+    TColorSpeedButton* BtRebalance = nullptr;
+    /// Grids and lists of the tools and finders that HideGrids hides with the frame's own.
+    std::vector<QWidget*> ToolGrids;
+    void BuildMaintenanceTools();
+    void BtCleanUpClick(QObject* sender);
+    void BTRebalanceClick();
+    void BtImBalanceClick(QObject* sender);
+    void BtOrphanClick(QObject* sender);
+    void BtUndeleteClick(QObject* sender);
+    void BtDeleteTicketsClick(QObject* sender);
+    void DBGridUndeleteDblClick();
+    void DBGridOrphanCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    void ThinOrphanBeforePost();
+    /// The stock-moving quantity of an orphan line (quantity times its flag), as plain text.
+    static QString OrphanQuantityText(double quantity, int flag);
+    /// Reopens the undelete list with the lookup text; false when it is not shown.
+    bool ReopenUndeleteList();
+
+    // ---- Ticket finders ----
+    TThinClientDataSet ThinSearchLots, ThinAuditTickets, ThinTicketCheck;
+    TDataSource DSSearchLots, DSAuditTickets;
+    TwwDBGrid *DBGridSearchLots = nullptr, *DBGridAuditTickets = nullptr;
+    QLabel *SSearchLots = nullptr, *LLookUpLotSearch = nullptr, *LLookUpAuditInfo = nullptr;
+    QLineEdit *ELookUpLotSearch = nullptr, *ELookUpAuditInfo = nullptr;
+    QString LotLookupText;
+    std::unique_ptr<qvn::report::TppReport> ppReportThinTicketCheck;
+    void BTSearchTicketsForaLotClick(QObject* sender);
+    void ELookUpLotSearchChange();
+    void DBGridSearchLotsDblClick();
+    void DBGridSearchLotsExit();
+    void BTDisplayTicketAuditTrailClick(QObject* sender);
+    void ELookUpAuditInfoChange();
+    void BtTicketCheckClick(QObject* sender);
+    void ppLabel174GetText(qvn::report::TppComponent* sender, QString& text);
+
+    // ---- Ticket reports (TicketReports.cpp) ----
+    TThinClientDataSet ThinTicketSummaryReport, ThinMRSummaryReport, ThinVoidRep, ThinAdjustRep, ThinMonthlyEndDateRep,
+        ThinUnpostedTicketsbetweenStartandEnddate, ThinTicketsUsedInMonthlyReport, ThinMovedWeigths;
+    std::unique_ptr<qvn::report::TppReport> ppTicketSummaryReport, ppMRSummaryReport, ppVoidReport, ppAdjustReport,
+        ppThinMonthlyEndDateRep, ppUnpostedTicketsbetweenStartandEnddate, ppReportThinTicketsUsedInMonthlyReport,
+        ppReportThinMovedWeigths;
+    TColorSpeedButton* BtShowTrans = nullptr;
+    void BuildTicketReports();
+    /// The warehouse text of the ticket and MR summaries: the rule's, but the current
+    /// warehouse for warehouse staff without the sub-admin right.
+    QString SummaryHouseText() const;
+    /// The ticket summary's title: the mud company's name to its first blank and the date.
+    static QString TicketSummaryTitle(const QString& mudName, const QDate& today);
+    void BtTicketSummaryClick(QObject* sender);
+    void BtMRSummaryClick(QObject* sender);
+    void BtVoidReportClick(QObject* sender);
+    void BtAdjustReportClick(QObject* sender);
+    void BtTicketsStartedBeforeAndPostedPastEndDateClick(QObject* sender);
+    void BtTicketsStartedBeforeAndPostedPastEndDateForSelectedProductClick(QObject* sender);
+    void BtUnpostedTicketsbetweenStartandEnddateClick(QObject* sender);
+    void BtTicketsUsedInMonthlyReportClick(QObject* sender);
+    void BtMovedWeightsReportClick(QObject* sender);
+    void BuildShowTransButton();
+    void BtShowTransClick();
+
+    // ---- Rig, open-jobs, oil company and user reports (JobAndUserReports.cpp) ----
+    TThinClientDataSet ThinRigReport, ThinRigReport2, ThinRigReport21, ThinOilCoActiveSites, ThinAdminUsers,
+        ThinSystemUsers, ThinUserAccessRights;
+    std::unique_ptr<qvn::report::TppReport> ppThinRigReport, ppThinRigReport2, ppThinRigReport21, ppReportOpenJobs,
+        ppThinOilCoActiveSites, ppAdminUsersReport, ppReportSystemUsers, ppReportThinUserAccessRights;
+    QDateEdit* SystemUsersDateCheck = nullptr;
+    void BuildJobAndUserReports();
+    void BtRigReportClick(QObject* sender);
+    void BtRigReport2Click(QObject* sender);
+    void BtRigReport21Click(QObject* sender);
+    void BTOpenJobsClick(QObject* sender);
+    void BTWhouseOpenJobsClick(QObject* sender);
+    void BTOilCoSitesReportClick(QObject* sender);
+    void BTUserAccessRightsClick(QObject* sender);
+    void BTUserReportClick();
+    void BTSystemUsersClick();
+
+    // ---- Truck and van service reports (ServiceReports.cpp) ----
+    TThinClientDataSet ThinSitesTT, ThinSitesVT, ThinSitesTTDetail, ThinSitesVTDetail, ThinSitesTTSummaryDetail,
+        ThinSitesVTSummaryDetail, ThinDriversTT, ThinDriverTTDetail, ThinDriverTTSummaryDetail;
+    TDataSource DSSitesTT, DSSitesVT, DSDriversTT;
+    TwwDBGrid *DBGridTT = nullptr, *DBGridVT = nullptr, *DBGridDriversTT = nullptr;
+    QLineEdit *ELookUpWellsitesTT = nullptr, *ELookUpWellsitesVT = nullptr;
+    QString SitesTTLookupText, SitesVTLookupText;
+    std::unique_ptr<qvn::report::TppReport> ppSitesTTDetail, ppSitesTTSummaryDetail, ppSitesVTDetail,
+        ppSitesVTSummaryDetail, ppDriverTTDetail, ppDriverTTSummaryDetail;
+    /// The kind of the next site or driver report of each tab: true the summary.
+    bool TTSummaryKind = false, VTSummaryKind = false;
+    /// The warehouses of the chosen site, printed in the site reports' headers.
+    QString ServiceReportSites;
+    /// The site keys of the report (up to six; -1 unused) and how many matched in all.
+    std::array<int, 6> ServiceReportSlots{{-1, -1, -1, -1, -1, -1}};
+    int ServiceReportMatches = 0;
+    void BuildServiceReports();
+    void ServiceSiteButton(QObject* sender, bool van, bool summary);
+    void ELookUpWellsitesTTChange();
+    void ELookUpWellsitesVTChange();
+    void DBGridTTDblClick();
+    void DBGridVTDblClick();
+    void ServiceDriverButton(QObject* sender, bool summary);
+    void DBGridDriversTTDblClick();
+    void DBGridDriversTTCalcCellColors(const TGridCell& cell, TCellColors& colors);
+    /// Fills the slots, ServiceReportSites and ServiceReportTitle from the site list's row.
+    void CollectServiceSites(TThinClientDataSet& sites);
+
+private:
+    void SiteServiceReport(bool van);
 };
 
 /// The menu of the logged-in user; empty while nobody is logged in.

@@ -272,6 +272,10 @@ void TFWarehousesMenu::BtInsertClick()
 void TFWarehousesMenu::BtDeleteClick()
 {
     TFBase::BtDeleteClick();
+    if (DBGridOrphan && DBGridOrphan->isVisibleTo(this) && ThinOrphan.Active() && !ThinOrphan.IsEmpty()) {
+        ThinOrphan.Delete();
+        return;
+    }
     if (PageControl->ActivePage() == Tab_ProdGroups) {
         if (ProdGroupGridPressed == 2 && ThinUserProdGroups.Active() && !ThinUserProdGroups.IsEmpty())
             ThinUserProdGroups.Delete();

@@ -99,6 +99,8 @@ const TReportButtonSpec ReportButtons[] = {
     {'M', "Tab_Rep_Summary", "BtMonthlyProductReportOfAllProductsToFile", " (Monthly) Report of All Products to File",
      "BtMonthlyProductReportOfAllProductsToFileClick"},
     {'M', "Tab_Rep_Summary", "BTAxExport", " Daily AX Export", "BTAxExportClick"},
+    {'M', "Tab_Rep_Summary", "BTNavisionExport", " Daily Navision Export", "BTNavisionExportClick"},
+    {'M', "Tab_Rep_Summary", "BtAllTicketsExport", " All Tickets Export", "BtAllTicketsExportClick"},
     {'M', "Tab_Rep_Product_Detail", "BtMoved", " Moved Products Summary Report"},
     {'M', "Tab_Rep_Product_Detail", "BtMovedProductAllProductWarehouses", " Moved Products in All Linked Warehouses"},
     {'M', "Tab_Rep_Product_Detail", "BtNonMoving", " Non Moving Products Report"},
@@ -110,6 +112,12 @@ const TReportButtonSpec ReportButtons[] = {
     {'M', "Tab_Rep_Product_Detail", "BtInventoryReconciliationAllWarehousestoFileDetail",
      " Detail Product Inv in All Whouses to File", "BtInventoryReconciliationAllWarehousestoFileDetailClick"},
     {'M', "Tab_Rep_Product_Detail", "BtProductUsage", " Product Usage ", "BtProductUsageClick"},
+    {'M', "Tab_Rep_Product_Detail", "BtInventoryReconciliationToFile", " Warehouse Inventory Count to File",
+     "BtInventoryReconciliationToFileClick"},
+    {'M', "Tab_Rep_Product_Detail", "BtInventoryReconciliationLocationToFile", " Warehouse Inventory / Location Count to File",
+     "BtInventoryReconciliationLocationToFileClick"},
+    {'M', "Tab_Rep_Product_Detail", "BtInventoryReconciliationByProdNoToFile", " Warehouse Inventory by ProdNo Count to File",
+     "BtInventoryReconciliationByProdNoToFileClick"},
     {'M', "Tab_Rep_Wellsites", "BTInTransitProductReport", " In Transit Product Report"},
     {'M', "Tab_Rep_Wellsites", "BtProductAllShort", " Short All Products Inv in All Whouses Report"},
     {'M', "Tab_Rep_Wellsites", "BtProductDangerShort", " Dangerous Inv in All Whouses Report"},
@@ -140,6 +148,7 @@ const TReportButtonSpec ReportButtons[] = {
     {'M', "Tab_Rep_Tickets", "BtMRSummary", " MR Summary"},
     {'M', "Tab_Rep_Tickets", "BtVoidReport", " Void Tickets Report"},
     {'M', "Tab_Rep_Tickets", "BtAdjustReport", " Adjustment Tickets Report"},
+    {'M', "Tab_Rep_Tickets", "BTVoidReportToFile", " Void Ticket Report to File", "BTVoidReportToFileClick"},
     {'M', "Tab_Rep_Rigs", "BtRigReport", " Rig Report by WC / LSD"},
     {'M', "Tab_Rep_Rigs", "BtRigReport2", " Rig Report by Rig / Spud"},
     {'M', "Tab_Rep_Rigs", "BtRigReport21", " Rig Report by Rig / Cust / Wh / Spud"},
@@ -270,6 +279,7 @@ void TFWarehousesMenu::ShowReportButtonsByRights()
          s.WarehouseOptionFlags.VtRequired);
     show({"BTTankProductSummary"}, s.WarehouseOptionFlags.TankFarm);
     show({"BTAxExport"}, s.AxExport);
+    show({"BTNavisionExport"}, s.NavisionExport);
     // The audit trail belongs to the Warehouses tab's lookup; its page stays empty here.
     show({"BTDisplayTicketAuditTrail"}, false);
     for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(super || HasRight(urWarehouseStaff));

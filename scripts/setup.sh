@@ -14,6 +14,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   xvfb xauth x11-apps imagemagick
   cups printer-driver-cups-pdf ghostscript python3-aiosmtpd xdg-utils
+  python3-openpyxl python3-pil libreoffice-calc-nogui
 )
 
 missing=()

@@ -80,13 +80,14 @@ const std::map<QString, TDeskVariant>& Variants()
         TDeskVariant field = order;
         field.ClassName = "TFFieldTransferDesk";
         field.FormName = "FFieldTransferDesk";
-        field.Caption = "Field Transfer Desk";
+        field.Caption = "Field Transfer";
         field.Prepared = "FP";
         field.List = "FL";
         field.Final = "FT";
         field.ListProcedure = "DCT_ORDERS";
+        field.TabCaptions = {"Field Transfers", "Edit Ticket", "Edit Products", "", "Field Tranfers", "Reprint F/T's", ""};
         field.Msds = false;
-        field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Ticket?", "F"}};
+        field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Field Transfer Ticket?", "F"}};
         t[field.ClassName] = field;
 
         TDeskVariant truck;
@@ -96,8 +97,10 @@ const std::map<QString, TDeskVariant>& Variants()
         truck.Prepared = "TP";
         truck.Final = "TT";
         truck.ListProcedure = "DTT_ORDERS";
-        truck.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Ticket?", "F"}};
+        truck.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Trucking Ticket?", "F"}};
         truck.Carrier = truck.PurchaseOrder = truck.PostedDate = true;
+        truck.ServiceList = true;
+        truck.TabCaptions = {"Ticket Lists", "Edit Ticket", "Edit Services", "", "", "Reprint T/T's", ""};
         t[truck.ClassName] = truck;
 
         TDeskVariant van = truck;
@@ -162,9 +165,12 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
 
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinOrders.Name = QStringLiteral("ThinOrders");
-    ThinOrders.SetSQLText("SELECT * FROM " + variant.ListProcedure +
-                          " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, :TICKET_ID, "
-                          ":STARTDATE, :ENDDATE)");
+    ThinOrders.SetSQLText(variant.ServiceList
+                              ? "SELECT * FROM " + variant.ListProcedure +
+                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :TICKET_ID, :STARTDATE, :ENDDATE)"
+                              : "SELECT * FROM " + variant.ListProcedure +
+                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                                    ":TICKET_ID, :STARTDATE, :ENDDATE)");
     ThinOrders.SetUpdateMethod(umCached);
     ThinOrders.UpdateTableName = QStringLiteral("TICKETS");
     ThinOrders.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM")};
@@ -332,6 +338,14 @@ TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QString
 
 QString TDeskFrame::StatusText() const { return StatusBar->PanelText(1); }
 
+QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString& key, const QString& mud,
+                                  const QString& printed, const QString& id, const QString& start,
+                                  const QString& end) const
+{
+    if (FVariant.ServiceList) return {house, type, key, id, start, end};
+    return {house, type, key, mud, printed, id, start, end};
+}
+
 // ---------------------------------------------------------------------------------------
 // Life
 
@@ -391,7 +405,7 @@ void TDeskFrame::BuildReprintMenu()
         add("-", nullptr);
         add("Update Posted Date", [this] { UpdateDatePostedClick(); });
         if (FVariant.DeliveryDate) {
-            TMenuItem* item = add("Update Posted Delivery Date", nullptr);
+            TMenuItem* item = add(FVariant.IssueDateCaption, nullptr);
             item->OnClick = [this](TMenuItem* sender) { UpdateIssueDateClick(sender); };
         }
     }
@@ -484,8 +498,8 @@ void TDeskFrame::OpenList(const QString& ticketType)
     TQVN_Session& s = QVN_Login();
     {
         TRowsToReturn all(ThinOrders, -1);
-        ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, ticketType, "%%", s.ReprintMudFilter, s.ReprintPostedFilter, "%%",
-                               NoListDate(), NoListDate()});
+        ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, ticketType, "%%", s.ReprintMudFilter,
+                                       s.ReprintPostedFilter, "%%", NoListDate(), NoListDate()));
     }
     if (ReselectTicketUniqueNum && ThinOrders.Active())
         ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ReselectTicketUniqueNum, {});
@@ -517,7 +531,7 @@ void TDeskFrame::PageControlChange()
         DBGridJobs->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : DeliveryPopupMenu);
     } else if (tab && tab == Tab_Reprint) {
         SetToolbar(false, true, false, false, false);
-        BtPrint->SetCaption(QStringLiteral("Re-Print D/T"));
+        BtPrint->SetCaption(FVariant.ReprintCaption);
         ShowOnlyTabs({Tab_Reprint});
         BtShowLSDInfo->setVisible(HasRight(urSubAdmin));
         BtShowLSDInfo->SetDown(false);
@@ -563,7 +577,7 @@ void TDeskFrame::BtDeleteClick()
         const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
         const QString type = FieldText(ThinOrders, "TICKET_TYPE");
         if (ShowMessageBox("Delete Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + "for " +
-                               FieldText(ThinOrders, "MUD_NAME") + " ?",
+                               FieldText(ThinOrders, FVariant.CounterpartField) + " ?",
                            mtConfirmation, mbYes | mbNo) != mrYes)
             return;
         if (key) {
@@ -628,7 +642,7 @@ void TDeskFrame::BtPostClick()
             if (ThinOrders.Active()) ThinOrders.ReopenKeepPosition();
         } catch (const std::exception&) {
         }
-        if (tab == Tab_Ticket) {
+        if (tab == Tab_Ticket && ReopenEditorAfterFailedPost()) {
             ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
             GoToTab(Tab_Orders);
             OpenTicketFromList();
@@ -701,8 +715,9 @@ bool TDeskFrame::PrintQueue(QWidget* menu)
     bool printed = false;
     if (Tab_Reprint) PageControl->SetActivePage(Tab_Reprint);
     try {
-        if (ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, QString::number(s.PrintQueueTicketUniqueNum),
-                                   "%%", "%%", "%%", NoListDate(), NoListDate()})) {
+        if (ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, FVariant.Final,
+                                           QString::number(s.PrintQueueTicketUniqueNum), "%%", "%%", "%%", NoListDate(),
+                                           NoListDate()))) {
             s.CurrentTicketUniqueNum = s.PrintQueueTicketUniqueNum;
             s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
             BtPrintClick();
@@ -744,11 +759,11 @@ void TDeskFrame::ELookUpReprintChange()
     try {
         if (start.isValid() && end.isValid() && start <= end) {
             ThinOrders.RowsToReturn = -1;
-            ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, "%%", s.ReprintMudFilter, "%", pattern,
-                                   start.toString("MM/dd/yy"), end.toString("MM/dd/yy")});
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, FVariant.Final, "%%", s.ReprintMudFilter, "%",
+                                           pattern, start.toString("MM/dd/yy"), end.toString("MM/dd/yy")));
         } else {
-            ThinOpen(&ThinOrders, {s.CurrentHouseUniqueNum, FVariant.Final, "%%", s.ReprintMudFilter, "%", pattern,
-                                   "01/01/00", "01/01/00"});
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, FVariant.Final, "%%", s.ReprintMudFilter, "%",
+                                           pattern, "01/01/00", "01/01/00"));
         }
     } catch (...) {
         ELookUpReprint->SetBusy(false);
@@ -982,9 +997,10 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
             try {
                 if (desk->Tab_Reprint) desk->PageControl->SetActivePage(desk->Tab_Reprint);
                 const int house = row.HouseUniqueNum ? row.HouseUniqueNum : s.CurrentHouseUniqueNum;
-                if (ThinOpen(&desk->ThinOrders, {house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,
-                                                 QString::number(row.TicketUniqueNum), "%%", "%%", "%%", NoListDate(),
-                                                 NoListDate()})) {
+                if (ThinOpen(&desk->ThinOrders,
+                             desk->ListArgs(house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,
+                                            QString::number(row.TicketUniqueNum), "%%", "%%", "%%", NoListDate(),
+                                            NoListDate()))) {
                     desk->DBGridReprint->SelectRecord();
                     if (PrintMode != 0) {
                         desk->DBGridReprintDblClick();

@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <vector>
 
 class QDateEdit;
@@ -56,6 +57,14 @@ struct TDeskVariant {
     bool County = false;
     bool PostedDate = false;
     bool DeliveryDate = false;
+    /// The list procedure takes no mud-name and printed patterns (the truck and van lists).
+    bool ServiceList = false;
+    /// The Print button's caption on the reprint tab.
+    QString ReprintCaption = QStringLiteral("Re-Print D/T");
+    /// The list column the delete question names the ticket's counterpart by.
+    QString CounterpartField = QStringLiteral("MUD_NAME");
+    /// The reprint menu's entry that corrects the posted ticket's issue date.
+    QString IssueDateCaption = QStringLiteral("Update Posted Delivery Date");
 };
 
 /// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",
@@ -160,6 +169,10 @@ public:
     /// Opens ThinOrders as a list tab does: all rows in one answer, the remembered ticket
     /// selected again, this connection's locks released.
     void OpenList(const QString& ticketType);
+    /// The list procedure's arguments in its order: key, mud-name, printed and id patterns
+    /// and the period; a service list leaves out the mud-name and printed patterns.
+    QVariantList ListArgs(int house, const QString& type, const QString& key, const QString& mud,
+                          const QString& printed, const QString& id, const QString& start, const QString& end) const;
     /// The list tab of a stage code, when the desk has it.
     TTabSheet* ListTabOf(const QString& code) const;
     /// Switches to a tab as the user would (the pending changes are applied first).
@@ -181,6 +194,9 @@ protected:
     virtual void OpenTicketFromList() {}
     /// Called once the reprint menu's common and variant entries are built.
     virtual void ReprintMenuBuilt() {}
+    /// Whether a Save the server refused on the editor opens the ticket again from the
+    /// list (true) or leaves the user on the reopened list.
+    virtual bool ReopenEditorAfterFailedPost() const { return true; }
 
     /// Builds a grid with the column list given as "FIELD\twidth\tTitle" lines.
     TwwDBGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& columns);

@@ -162,7 +162,9 @@ void TFOrderDesk::BtPrintClick()
 
     if (type == FVariant.Prepared) {
         // The pick list of an order; listing it takes the job number.
-        if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
+        // The header of the print carries no POSTED: the ticket row says it.
+        ThinOpen(&DM->ThinTickets, {ticket});
+        if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
         else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); });
         OutputFolderKind = 2;
         const QString listId = "P/L" + QString::asprintf("%6.6d", FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
@@ -202,7 +204,7 @@ void TFOrderDesk::BtPrintClick()
         ValueMissing = false;
         // A ticket posted by a print that failed before it was numbered still needs its
         // routine: only a posted and numbered ticket prints without one.
-        if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T") && FieldInt(ThinTicketHeader, "TICKET_NO") > 0)
+        if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
             ClearPostingRoutine(report);
         else
             SetPostingRoutine(report, [this] { return PostTicketOnPrint(); });

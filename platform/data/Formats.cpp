@@ -1,10 +1,20 @@
 #include "platform/data/Formats.h"
 #include "platform/data/DataError.h"
 
+#include <QFile>
 #include <QRegularExpression>
 #include <cmath>
 
 namespace {
+
+// Every local date and time goes through mktime; with TZ unset the C library stats the zone
+// file on each call, with TZ naming the file it reads the file once.  Set before main, while
+// no other thread can read the environment.
+[[maybe_unused]] const bool ZoneFileNamedOnce = [] {
+    if (qEnvironmentVariableIsSet("TZ") || !QFile::exists(QStringLiteral("/etc/localtime"))) return false;
+    qputenv("TZ", ":/etc/localtime");
+    return true;
+}();
 
 // One section of a number picture, split around its digit placeholders.
 struct NumberPicture {

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <unordered_map>
 #include <xlsxwriter.h>
 
@@ -40,32 +41,49 @@ int ColumnNumber(const QString& letters)
     return n;
 }
 
+namespace {
+
+/// One end of a range: a cell ("B1", "$A$4", letters 1 to 3) or a whole row ("$5"); by hand
+/// rather than by pattern, as the row-by-row sheets parse several ranges a row.
+bool ParseRangeEnd(QStringView t, int& row, int& col, bool& wholeRow)
+{
+    qsizetype i = 0;
+    const qsizetype n = t.size();
+    if (i < n && t[i] == u'$') ++i;
+    int c = 0, letters = 0;
+    for (; i < n && letters <= 3; ++i, ++letters) {
+        const char16_t ch = t[i].unicode();
+        if (ch >= u'a' && ch <= u'z') c = c * 26 + (ch - u'a' + 1);
+        else if (ch >= u'A' && ch <= u'Z') c = c * 26 + (ch - u'A' + 1);
+        else break;
+    }
+    if (letters > 3) return false;
+    if (letters > 0 && i < n && t[i] == u'$') ++i;
+    const qsizetype digits = i;
+    qint64 r = 0;
+    for (; i < n && t[i] >= u'0' && t[i] <= u'9'; ++i) {
+        r = r * 10 + (t[i].unicode() - u'0');
+        if (r > std::numeric_limits<int>::max()) return false;
+    }
+    if (i == digits || i != n) return false;
+    row = int(r);
+    col = c;
+    wholeRow = letters == 0;
+    return true;
+}
+
+}  // namespace
+
 TRange ParseRange(const QString& a1)
 {
-    static const QRegularExpression cellRx(QStringLiteral("^\\$?([A-Za-z]{1,3})\\$?(\\d+)$"));
-    static const QRegularExpression rowRx(QStringLiteral("^\\$?(\\d+)$"));
-    const QStringList parts = a1.trimmed().split(QLatin1Char(':'));
-    if (parts.size() < 1 || parts.size() > 2) return {};
-    auto parseCell = [](const QString& text, int& row, int& col, bool& wholeRow) {
-        if (const auto m = cellRx.match(text); m.hasMatch()) {
-            col = ColumnNumber(m.captured(1));
-            row = m.captured(2).toInt();
-            wholeRow = false;
-            return col > 0;
-        }
-        if (const auto m = rowRx.match(text); m.hasMatch()) {
-            row = m.captured(1).toInt();
-            col = 0;
-            wholeRow = true;
-            return true;
-        }
-        return false;
-    };
+    const QStringView text = QStringView(a1).trimmed();
+    const qsizetype colon = text.indexOf(u':');
+    if (colon >= 0 && text.indexOf(u':', colon + 1) >= 0) return {};
     TRange r;
     bool whole1 = false, whole2 = false;
-    if (!parseCell(parts[0], r.Row1, r.Col1, whole1)) return {};
-    if (parts.size() == 2) {
-        if (!parseCell(parts[1], r.Row2, r.Col2, whole2) || whole1 != whole2) return {};
+    if (!ParseRangeEnd(colon < 0 ? text : text.left(colon), r.Row1, r.Col1, whole1)) return {};
+    if (colon >= 0) {
+        if (!ParseRangeEnd(text.mid(colon + 1), r.Row2, r.Col2, whole2) || whole1 != whole2) return {};
     } else {
         if (whole1) return {};
         r.Row2 = r.Row1;
@@ -150,7 +168,43 @@ void TXlsxFormat::Merge(const TXlsxFormat& o)
     }
 }
 
-bool TXlsxFormat::Empty() const { return Key().isEmpty(); }
+bool TXlsxFormat::Empty() const { return *this == TXlsxFormat{}; }
+
+bool operator==(const TXlsxFormat& a, const TXlsxFormat& b)
+{
+    for (int i = 0; i < 4; ++i)
+        if (a.Border[i] != b.Border[i] || a.BorderColor[i] != b.BorderColor[i]) return false;
+    return a.FontName == b.FontName && a.FontSize == b.FontSize && a.Bold == b.Bold && a.FontColor == b.FontColor &&
+           a.HAlign == b.HAlign && a.VAlign == b.VAlign && a.Fill == b.Fill && a.NumberFormat == b.NumberFormat &&
+           a.Locked == b.Locked;
+}
+
+size_t TXlsxFormatHash::operator()(const TXlsxFormat& f) const
+{
+    size_t h = 0;
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+    auto opt = [&mix](const auto& v) {
+        if (!v) return mix(0x51);
+        if constexpr (std::is_same_v<std::decay_t<decltype(*v)>, QString>)
+            mix(qHash(*v));
+        else
+            mix(std::hash<std::decay_t<decltype(*v)>>{}(*v));
+    };
+    opt(f.FontName);
+    opt(f.FontSize);
+    opt(f.Bold);
+    opt(f.FontColor);
+    opt(f.HAlign);
+    opt(f.VAlign);
+    opt(f.Fill);
+    opt(f.NumberFormat);
+    opt(f.Locked);
+    for (int i = 0; i < 4; ++i) {
+        opt(f.Border[i]);
+        opt(f.BorderColor[i]);
+    }
+    return h;
+}
 
 QString TXlsxFormat::Key() const
 {
@@ -231,7 +285,9 @@ void TXlsxSheet::SetDate(int row, int col, const QDate& date)
     }
     c.Type = TXlsxCell::Date;
     c.DateValue = date;
-    c.Value = date.toString(QStringLiteral("M/d/yyyy"));
+    // As "M/d/yyyy" shows it, built by hand: the long sheets write two dates a row.
+    c.Value = QString::number(date.month()) + QLatin1Char('/') + QString::number(date.day()) + QLatin1Char('/') +
+              QString::number(date.year()).rightJustified(4, QLatin1Char('0'));
     if (!c.Format.NumberFormat) c.Format.NumberFormat = QStringLiteral("m/d/yyyy");
 }
 
@@ -274,12 +330,18 @@ QString TXlsxSheet::Shown(int row, int col) const
 {
     const TXlsxCell* c = Cell(row, col);
     if (!c) return {};
-    const TXlsxFormat f = Effective(row, col, *c);
+    return ShownAs(*c, Effective(row, col, *c));
+}
+
+QString TXlsxSheet::ShownAs(const TXlsxCell& cell, const TXlsxFormat& f)
+{
+    const TXlsxCell* c = &cell;
     auto number = [&f](double v) {
         if (f.NumberFormat) {
+            static const QRegularExpression other(QStringLiteral("[^#0,.]"));
             QString p = *f.NumberFormat;
             p.replace(QLatin1Char('?'), QLatin1Char('#'));
-            if (!p.contains(QRegularExpression(QStringLiteral("[^#0,.]")))) return FormatPatternNumber(v, p).Text;
+            if (!p.contains(other)) return FormatPatternNumber(v, p).Text;
         }
         return QString::number(v, 'g', 15);
     };
@@ -398,7 +460,7 @@ void TXlsxSheet::SetStackedColumnChart(const QString& title, const QString& cate
 
 struct TXlsxWorkbook::TWriter {
     lxw_workbook* Book = nullptr;
-    QHash<QString, lxw_format*> Formats;
+    std::unordered_map<TXlsxFormat, lxw_format*, TXlsxFormatHash> Formats;
     QByteArray Path;
     std::vector<QByteArray> Keep;  // texts libxlsxwriter keeps pointers to until close
 
@@ -415,9 +477,8 @@ struct TXlsxWorkbook::TWriter {
 
     lxw_format* FormatOf(const TXlsxFormat& f)
     {
-        const QString key = f.Key();
-        if (key.isEmpty()) return nullptr;
-        if (lxw_format* found = Formats.value(key)) return found;
+        if (const auto found = Formats.find(f); found != Formats.end()) return found->second;
+        if (f.Empty()) return nullptr;
         lxw_format* x = workbook_add_format(Book);
         if (f.FontName) format_set_font_name(x, f.FontName->toUtf8().constData());
         if (f.FontSize) format_set_font_size(x, *f.FontSize);
@@ -448,7 +509,7 @@ struct TXlsxWorkbook::TWriter {
                 edges[i](x, *f.Border[i] == xlHairline ? LXW_BORDER_HAIR : LXW_BORDER_THIN);
             if (f.BorderColor[i]) colors[i](x, ExcelColorToRgb(*f.BorderColor[i]));
         }
-        Formats.insert(key, x);
+        Formats.emplace(f, x);
         return x;
     }
 };
@@ -524,16 +585,28 @@ double TXlsxWorkbook::TextWidthPoints(const QString& text, const QString& fontNa
             std::unordered_map<QString, double> Widths;
         };
         static std::unordered_map<QString, TMeasured> known;
-        const QString key = fontName + QLatin1Char('/') + QString::number(size) + (bold ? QLatin1Char('b') : QLatin1Char('n'));
-        auto it = known.find(key);
-        if (it == known.end()) {
-            // Carlito stands in for Calibri with the same widths.
-            QFont font(fontName == QLatin1String("Calibri") ? QStringLiteral("Carlito") : fontName);
-            font.setPointSizeF(size);
-            font.setBold(bold);
-            it = known.emplace(key, TMeasured{QFontMetricsF(font), {}}).first;
+        // Cells of one column come in one font: the last font is found without a key.
+        static TMeasured* last = nullptr;
+        static QString lastName;
+        static double lastSize = 0;
+        static bool lastBold = false;
+        if (!last || lastSize != size || lastBold != bold || lastName != fontName) {
+            const QString key =
+                fontName + QLatin1Char('/') + QString::number(size) + (bold ? QLatin1Char('b') : QLatin1Char('n'));
+            auto it = known.find(key);
+            if (it == known.end()) {
+                // Carlito stands in for Calibri with the same widths.
+                QFont font(fontName == QLatin1String("Calibri") ? QStringLiteral("Carlito") : fontName);
+                font.setPointSizeF(size);
+                font.setBold(bold);
+                it = known.emplace(key, TMeasured{QFontMetricsF(font), {}}).first;
+            }
+            last = &it->second;
+            lastName = fontName;
+            lastSize = size;
+            lastBold = bold;
         }
-        TMeasured& m = it->second;
+        TMeasured& m = *last;
         if (const auto w = m.Widths.find(text); w != m.Widths.end()) return w->second;
         if (m.Widths.size() > 1024) m.Widths.clear();
         // Metrics come in the screen's pixels; bring them back to points.
@@ -585,7 +658,7 @@ void TXlsxSheet::FlushBefore(int row)
             const TXlsxFormat f = Effective(it->first, col, cell);
             WriteCell(*FBook->FWriter, LxwSheet(FWritten), it->first, col, cell, FBook->FWriter->FormatOf(f));
             // Measured now: AutoFit cannot see the row once it is gone.
-            const QString text = Shown(it->first, col);
+            const QString text = ShownAs(cell, f);
             if (!text.isEmpty()) {
                 double& best = FFlushedWidest[col];
                 best = std::max(best, TXlsxWorkbook::TextWidthPoints(text, f.FontName.value_or(QStringLiteral("Calibri")),

@@ -79,6 +79,11 @@ struct TXlsxFormat {
     QString Key() const;
 };
 
+bool operator==(const TXlsxFormat& a, const TXlsxFormat& b);
+struct TXlsxFormatHash {
+    size_t operator()(const TXlsxFormat& f) const;
+};
+
 /// One cell.  Formulas carry the result they had when computed, for readers that do not
 /// recalculate.
 struct TXlsxCell {
@@ -179,6 +184,7 @@ private:
     TXlsxSheet(TXlsxWorkbook* book, QString name, bool chart) : FBook(book), FName(std::move(name)), FChart(chart) {}
     TXlsxCell& At(int row, int col);
     TXlsxFormat Effective(int row, int col, const TXlsxCell& cell) const;
+    static QString ShownAs(const TXlsxCell& cell, const TXlsxFormat& effective);
 
     TXlsxWorkbook* FBook;
     QString FName;

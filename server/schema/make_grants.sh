@@ -19,8 +19,9 @@ done
 # Tables only administrators write; the server's session tables are granted in 980_roles.sql.
 admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
   'WAREHOUSE_USERS', 'QVN_COMPANIES', 'DATABASES', 'SESSION_VARS', 'TICKETLOCKS'"
-# Tables a mud company user writes besides the session's: his truck and van tickets.
-mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES'"
+# Tables a mud company user writes besides the session's: his truck and van tickets and
+# the inventory e-mail notices he chooses for himself.
+mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES', 'INVENTORY_NOTICES_USERS'"
 # Procedures only administrators call: the users register's.
 admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTORY_NOTICES_USER'"
 

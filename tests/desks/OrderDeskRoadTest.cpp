@@ -21,6 +21,8 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+#include "app/InputDate.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -29,7 +31,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QCalendarWidget>
 #include <QLabel>
+#include <QLineEdit>
 #include <array>
 #include <map>
 #include <gtest/gtest.h>
@@ -894,6 +898,117 @@ TEST_F(OrderRoad, TheProductsRegisterRoundTripFindsThePickedProduct)
             EXPECT_EQ(desk->ZeroThreshold, -0.00005);
             EXPECT_TRUE(QString(c.Pick).startsWith(desk->ELookUpInventory->text())) << desk->ELookUpInventory->text().toStdString();
         }
+    }
+}
+
+// The reprint tab's menu of a posted ticket: its entries follow the rights, the
+// warehouse's country and a read-only archive; each acts on the selected ticket of the
+// desk's own list as a user's click on it would.
+TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
+{
+    const auto entries = [](TFOrderDesk* desk) {
+        QStringList captions;
+        for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i)
+            if (desk->ReprintPopupMenu->Items(i)->Caption() != "-") captions << desk->ReprintPopupMenu->Items(i)->Caption();
+        return captions;
+    };
+    const QStringList updates{"Update Posted Purchase Order", "Update Posted Carrier", "Update Posted Date",
+                              "Update Posted Delivery Date"};
+    struct Case {
+        const char* Country;
+        bool Archive;
+        QStringList Present, Absent;
+    };
+    const Case cases[] = {
+        {"CANADA", false, QStringList{"Email or Print MSDS Sheets", "Dup Ticket as a New Ticket",
+                                      "Dup DT Ticket as a New Credit Ticket", "Print Rig Info and Directions"} + updates,
+         {"Update County Info"}},
+        {"USA", false, QStringList{"Update County Info"} + updates, {}},
+        {"USA", true, {"Email or Print MSDS Sheets", "Print Rig Info and Directions"},
+         QStringList{"Update County Info", "Dup Ticket as a New Ticket"} + updates},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Country) + (c.Archive ? " archive" : ""));
+        Session->CurrentHouseCountry = c.Country;
+        ArchiveReadOnly = c.Archive;
+        TFOrderDesk* desk = OpenDesk("DT");
+        ArchiveReadOnly = false;
+        ASSERT_TRUE(desk);
+        const QStringList shown = entries(desk);
+        for (const QString& e : c.Present) EXPECT_TRUE(shown.contains(e)) << e.toStdString();
+        for (const QString& e : c.Absent) EXPECT_FALSE(shown.contains(e)) << e.toStdString();
+    }
+    Session->CurrentHouseCountry = "CANADA";
+
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+    const auto click = [desk](const QString& caption) {
+        for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
+            TMenuItem* item = desk->ReprintPopupMenu->Items(i);
+            if (item->Caption() == caption && item->OnClick) {
+                item->OnClick(item);
+                return true;
+            }
+        }
+        return false;
+    };
+    // The input box and the calendar answered as a user would.
+    QString inputPrompt, dateTitle;
+    QTimer answers;
+    answers.setInterval(5);
+    QObject::connect(&answers, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* d = qobject_cast<TFInputDate*>(modal)) {
+            dateTitle = d->TitleDate->text();
+            d->MyMonthCalendar->setSelectedDate(QDate(2026, 11, 20));
+            d->SpeedButton2Click();
+        } else if (modal && modal->objectName() == QLatin1String("InputBox")) {
+            auto* d = static_cast<QDialog*>(modal);
+            inputPrompt = d->findChild<QLabel*>()->text();
+            d->findChild<QLineEdit*>(QStringLiteral("InputBoxEdit"))->setText("PO-77 'RUSH'");
+            d->accept();
+        }
+    });
+    answers.start();
+    Boxes->SetAnswer("Yes");
+    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
+
+    ASSERT_TRUE(click("Update Posted Purchase Order"));
+    EXPECT_TRUE(inputPrompt.contains(id)) << inputPrompt.toStdString();
+    EXPECT_EQ(Scalar("SELECT PURCHASEORDER FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "PO-77 'RUSH'");
+
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+    ASSERT_TRUE(click("Update Posted Date"));
+    EXPECT_EQ(Scalar("SELECT CAST(CAST(DATETIMECOMPLETED AS DATE) AS VARCHAR(10)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "2026-11-20");
+
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+    ASSERT_TRUE(click("Update Posted Delivery Date"));
+    EXPECT_EQ(Scalar("SELECT CAST(ISSUEDATE AS VARCHAR(10)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "2026-11-20");
+    answers.stop();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().filter("Update Purchase Order for " + id).size() == 1) << BoxTexts().join(" / ").toStdString();
+
+    // The sheets of the selected ticket: a ticket without any says so, naming the ticket.
+    for (const bool withSheets : {false, true}) {
+        SCOPED_TRACE(withSheets ? "with sheets" : "without sheets");
+        ExecSQLAndCommit(QString("UPDATE INVENTORY SET MSDS_UNIQUENUM = %1 WHERE PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM "
+                                 "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001)")
+                             .arg(withSheets ? "(SELECT MIN(MSDS_UNIQUENUM) FROM MSDS)" : "NULL"));
+        ASSERT_EQ(Scalar("SELECT HAS_MSDS_SHEETS FROM GETMSDSHEETS(1001)"), withSheets ? "T" : "F");
+        bool windowShown = false;
+        RegisterNamedWindow("TFMSDS_Print", [&](QWidget* owner) -> QWidget* {
+            windowShown = true;
+            auto* d = new QDialog(owner);
+            QTimer::singleShot(0, d, &QDialog::accept);
+            return d;
+        });
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const int boxes = BoxTexts().size();
+        ASSERT_TRUE(click("Email or Print MSDS Sheets"));
+        EXPECT_EQ(windowShown, withSheets);
+        EXPECT_EQ(BoxTexts().mid(boxes), withSheets ? QStringList{} : QStringList{"No MSDS Sheets available for Ticket: " + id});
     }
 }
 

@@ -94,6 +94,7 @@ TEST_F(CustomerSummaryTest, TruckTicketTableReadsBackRowByRow)
     }
     EXPECT_GT(row, 6);
     EXPECT_FALSE(s.Cells.contains("A" + QString::number(row)));
+    ReadElsewhere(Answer);
 }
 
 TEST_F(CustomerSummaryTest, ServiceTableForAllWarehouses)
@@ -126,6 +127,7 @@ TEST_F(CustomerSummaryTest, ServiceTableForAllWarehouses)
         EXPECT_FALSE(s.Cells.contains("D" + R) && !s.Cell("D" + R).Value.isEmpty());
     }
     EXPECT_GT(row, 6);
+    ReadElsewhere(Answer);
 }
 
 TEST_F(CustomerSummaryTest, PickerListsFirstExportsOnTheSecondClickAndRefusesADoubleClickDuringAnExport)

@@ -14,6 +14,7 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "support/XlsxElsewhere.h"
 #include "support/XlsxReader.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,18 @@ protected:
         FMenu->PageControlChange();
     }
     TFWarehousesMenu& Menu() { return *FMenu; }
+    /// The saved workbook read by openpyxl and recalculated by LibreOffice.  Called last: a
+    /// missing program skips the rest of the test, after everything else was checked.
+    void ReadElsewhere(const QString& file)
+    {
+        QStringList skipped;
+        for (const TElsewhere& e : {CompareWithOpenpyxl(file), RecalculatedByLibreOffice(file, Dir.path())}) {
+            for (const QString& d : e.Differences.mid(0, 25)) ADD_FAILURE() << d.toStdString();
+            if (e.Differences.size() > 25) ADD_FAILURE() << e.Differences.size() - 25 << " more differences";
+            if (!e.Skipped.isEmpty()) skipped << e.Skipped;
+        }
+        if (!skipped.isEmpty()) GTEST_SKIP() << skipped.join(QStringLiteral("; ")).toStdString();
+    }
     QStringList LogLines() const
     {
         QStringList lines;

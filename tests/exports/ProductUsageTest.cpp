@@ -158,6 +158,7 @@ TEST_F(ProductUsageTest, BlocksReadBackAgainstTheServersUsage)
         EXPECT_TRUE(c.ChartXml.contains("'QVN Data'!$C$6:$N$7"));
         EXPECT_TRUE(c.ChartXml.contains("'QVN Data'!$C$8:$N$8"));
     }
+    ReadElsewhere(Answer);
 }
 
 TEST_F(ProductUsageTest, SkipLeavesNothingOfAProductWithoutDataAndAbortStopsAfterTheFirst)

@@ -142,6 +142,7 @@ TEST_F(ReconciliationTest, OneWarehouseCountSheetReadsBackCellByCell)
     EXPECT_NEAR(s.ColumnWidths.value(13), 24.71, 0.01);
     EXPECT_NEAR(s.ColumnWidths.value(9) - 0.71, (s.ColumnWidths.value(7) - 0.71) * 1.25, 0.02);
     (void)palletRows;
+    ReadElsewhere(Answer);
 }
 
 TEST_F(ReconciliationTest, AllWarehousesInOneFileUnderTheChosenName)
@@ -179,6 +180,7 @@ TEST_F(ReconciliationTest, AllWarehousesInOneFileUnderTheChosenName)
     EXPECT_FALSE(s.Cell(QStringLiteral("H6")).Locked);
     EXPECT_FALSE(s.Cell(QStringLiteral("J6")).Locked);
     EXPECT_TRUE(s.Cell(QStringLiteral("D6")).Locked);
+    ReadElsewhere(Answer);
 }
 
 TEST_F(ReconciliationTest, OneFileEachInTheChosenFolder)

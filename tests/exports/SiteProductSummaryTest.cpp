@@ -100,6 +100,7 @@ TEST_F(SiteProductSummaryTest, BlocksPerProductWithRunningTotals)
     EXPECT_EQ(s.Cell(QStringLiteral("F7")).NumberFormat, "m/d/yyyy");
     EXPECT_EQ(s.Cell(QStringLiteral("F7")).Number(), QDate(1899, 12, 30).daysTo(QDate(2026, 1, 5)));
     EXPECT_FALSE(s.Cells.contains(QStringLiteral("A11")));
+    ReadElsewhere(Answer);
 }
 
 TEST_F(SiteProductSummaryTest, AbortBeforeTheFirstRowStillSavesTheHeaders)

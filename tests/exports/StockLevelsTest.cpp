@@ -189,6 +189,7 @@ TEST_F(StockLevelsTest, WorkbookReadsBackCellByCell)
     EXPECT_FALSE(s.Cells.contains(QStringLiteral("A8")));
     // Fitted from row 2: column A to the longest name, not the 50 it first had.
     EXPECT_LT(s.ColumnWidths.value(1), 20);
+    ReadElsewhere(Answer);
 }
 
 TEST_F(StockLevelsTest, NoKeptProductStillSavesTheHeaders)

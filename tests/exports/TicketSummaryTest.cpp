@@ -181,6 +181,7 @@ TEST_F(TicketSummaryTest, WorkbookFromTheMenuReadsBackCellByCell)
     }
     EXPECT_FALSE(s.Cells.contains("A10"));
     EXPECT_FALSE(s.Cells.contains("C10"));
+    ReadElsewhere(Answer);
 }
 
 TEST_F(TicketSummaryTest, WarehousesTheUserMaySee)

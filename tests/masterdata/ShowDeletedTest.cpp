@@ -56,7 +56,8 @@ TEST_F(ShowDeletedTest, RestoresByTheAuditKeyAndSaysSoOnlyWhenRestored)
     Exec(QStringLiteral("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
     EXPECT_DOUBLE_EQ(OnHand(), before);
     const int audit =
-        Rows(QStringLiteral("SELECT AUDIT_UNIQUENUM FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = %1").arg(ticket))
+        Rows(QStringLiteral("SELECT AUDIT_UNIQUENUM FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = %1 AND POSTED <> 'A'")
+                 .arg(ticket))
             .value(0)
             .toInt();
     ASSERT_NE(audit, 0);

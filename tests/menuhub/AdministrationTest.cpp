@@ -22,9 +22,9 @@ constexpr int Northern = 10;
 class AdministrationTest : public MenuHubTest {
 protected:
     /// The Mud Co's tab with NORTHERN MUD LTD's row chosen.
-    TFWarehousesMenu& Notices(const std::function<void()>& beforeMenu = {})
+    TFWarehousesMenu& Notices(const std::function<void()>& beforeMenu = {}, const char* user = "CLERK")
     {
-        TFWarehousesMenu& m = Menu("CLERK", beforeMenu);
+        TFWarehousesMenu& m = Menu(user, beforeMenu);
         m.GridWarehousesDblClick();
         m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {});
         m.Fill_CheckListBox_Notice_Types();
@@ -142,6 +142,23 @@ TEST_F(AdministrationTest, AddressesThatAreNoneOrTooManyAreHandledWithoutLoss)
     EXPECT_EQ(Stored(), (QMap<int, QString>{{1, QStringLiteral("|F")}}));
     EXPECT_TRUE(m.CheckBox_Email_Enabled->isChecked());
     EXPECT_TRUE(m.Edit_Inventory_Notice_Email->toPlainText().isEmpty());
+}
+
+TEST_F(AdministrationTest, AMudCompanyUserStoresTheirOwnNotices)
+{
+    TFWarehousesMenu& m = Notices({}, "MUDCO");
+    ASSERT_TRUE(QVN_Login().RightsBlock.Has(urMudCompanyUser));
+    ASSERT_EQ(FieldInt(m.ThinMudCompanies, "MUD_UNIQUENUM"), Northern);
+    Answer(nullptr);
+    Tick(m, 0, true);
+    Tick(m, 2, true);
+    m.CheckBox_Email_Enabled->click();
+    TypeAddresses(m, QStringLiteral("Engineer@North.ca"));
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
+    const QString row = QStringLiteral("engineer@north.ca;|T");
+    EXPECT_EQ(Stored(), (QMap<int, QString>{{0, row}, {2, row}}));
+    Tick(m, 0, false);
+    EXPECT_EQ(Stored(), (QMap<int, QString>{{2, row}}));
 }
 
 TEST_F(AdministrationTest, AGroupAssignedTwiceIsStoredOnceAndDeleteNeedsAPressedGrid)

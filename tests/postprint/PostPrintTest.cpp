@@ -1,45 +1,22 @@
-// Posting on print against a real thinserver with the demo database: the preview's
-// Print runs the desk's routine once, before anything prints; a failure prints nothing
-// and the next print completes the ticket without numbering or moving stock twice.
+// Posting on print through the order desk against a real thinserver with the demo
+// database: the preview's Print runs the desk's routine once, before anything prints; a
+// failure prints nothing and the next print completes the ticket without numbering or
+// moving stock twice.
 
-#include <QCheckBox>
-#include <QCoreApplication>
+#include "../desks/DeskFixture.h"
+
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
 #include <QFile>
-#include <QLineEdit>
 #include <QMap>
 #include <QMouseEvent>
-#include <QTemporaryDir>
-#include <QThread>
-#include <QTimer>
 #include <array>
-#include <functional>
-#include <memory>
-
-#include "OrderDeskPrint.h"
-#include "ThinNet/ThinClientSocket.h"
-#include "app/DM.h"
-#include "app/DataRoutines.h"
-#include "app/MyMessages.h"
-#include "app/Preview.h"
-#include "app/PrintingWiring.h"
-#include "platform/ui/DBControls.h"
-#include "app/PrintDialog.h"
-#include "app/PrintPreview.h"
-#include "app/ReportPrinting.h"
-#include "app/Session.h"
-#include "app/Utils.h"
-#include "platform/data/Field.h"
-#include "platform/pdf/PdfDocument.h"
-#include "platform/ui/ColorSpeedButton.h"
-#include "support/LogInSocket.h"
-
-#include <gtest/gtest.h>
+#include <vector>
 
 using namespace qvn::report;
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -70,98 +47,48 @@ void PrintTo(const TLedger& l, std::ostream* os)
 
 }  // namespace
 
-class PostPrint : public ::testing::Test {
+class PostPrint : public DeskTest {
 protected:
     void SetUp() override
     {
-        SetSettingsFile(Dir.filePath("settings.ini"));
+        DeskTest::SetUp();
         WriteRegistryString("Tk_DTCopies", "3");
-        WriteRegistryString("ZandorTicketsPath", Dir.path());
-        PrintMode = 0;
-        OutputFolderKind = 0;
-        ArchiveReadOnly = false;
-        PreviewHooks() = TPreviewHooks{};
-        TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
-        InstallReportWindows();
-        StartFresh();
+        Ticket = 1003;
+        Mud = 11;
     }
-    void TearDown() override
+    void LogOff() override
     {
         Poll.stop();
-        TppPrintDialog::SetExecuteHook(nullptr);
-        PrintingHooks() = TPrintingHooks{};
-        TppReport::PreviewFactory() = nullptr;
-        TppReport::PrintDialogFactory() = nullptr;
-        Desk.reset();
-        Dm.reset();
-        Socket.reset();
-        Server.reset();
-        SetSettingsFile(QString());
+        DeskTest::LogOff();
     }
 
-    /// A new server on a fresh demo database, the data module and the desk on it, and
-    /// the session on the demo's listed delivery ticket 1003 (Nisku, Prairie Fluids).
-    void StartFresh()
+    /// The desk of the listed stage with the demo's listed delivery ticket 1003 (Nisku,
+    /// Prairie Fluids) opened on D/T Check, as a clerk double clicks it.
+    TFOrderDesk* OnListedTicket()
     {
-        Desk.reset();
-        Dm.reset();
-        Socket.reset();
-        Server = std::make_unique<TestServer>();
-        ASSERT_TRUE(Server->IsRunning()) << Server->Error().toStdString();
-        Socket = std::make_unique<TThinClientSocket>();
-        Socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { SqlErrors << text; };
-        ASSERT_TRUE(Connect());
-        Dm = std::make_unique<TDM>();
-        Dm->SetThinClientSocket(Socket.get());
-        Desk = std::make_unique<TPostPrintDesk>(Socket.get());
-        TPrintingHooks& h = PrintingHooks();
-        h = TPrintingHooks{};
-        h.Tickets = [this] { return &Dm->ThinTickets; };
-        h.ApplyTicketUpdates = [this] { Dm->ThinTickets.ApplyCachedUpdates(2); };
-        h.WholeSalers = [this] { return &Dm->ThinWholeSalers; };
-        h.ExecSQLAndCommit = [](const QString& sql) { ExecSQLAndCommit(sql); };
-        h.CommitRetain = [] { CommitRetain(); };
-        TQVN_Session& s = QVN_Login();
-        s = TQVN_Session();
-        s.ProductYearText = "2024";
-        s.UserUniqueNum = 1;
-        s.CurrentHouseUniqueNum = 1;
-        s.CurrentHouseName = "NISKU WAREHOUSE";
-        OnTicket(1003, 11, "PRAIRIE FLUIDS INC");
-        SqlErrors.clear();
-        DialogsShown = 0;
-        ForgetSessionVars();
+        TFOrderDesk* desk = OpenDesk("DL");
+        if (!desk || !desk->ThinOrders.Locate("TICKET_UNIQUENUM", Ticket, {})) return nullptr;
+        desk->DBGridOrdersDblClick();
+        return desk->PageControl->ActivePage() == desk->Tab_DTCheck ? desk : nullptr;
     }
-    void OnTicket(int ticket, int mud, const QString& mudName)
+    /// Print on the desk's tab that holds the ticket now: the listed tickets, else the
+    /// reprint tab (a ticket posted before its number was taken waits there).
+    void PrintAgain(TFOrderDesk* desk)
     {
-        TQVN_Session& s = QVN_Login();
-        s.CurrentTicketUniqueNum = ticket;
-        s.CurrentMudUniqueNum = mud;
-        s.CurrentMudName = mudName;
-        Ticket = ticket;
-        Mud = mud;
+        desk->GoToTab(desk->Tab_DT);
+        if (desk->ThinOrders.Locate("TICKET_UNIQUENUM", Ticket, {})) {
+            desk->DBGridOrdersDblClick();
+        } else {
+            desk->GoToTab(desk->Tab_Reprint);
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", Ticket, {})) << "on no list";
+        }
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
     }
-    bool Connect()
-    {
-        Socket->Close();
-        bool verified = false;
-        LogInSocket(*Socket, *Server, QStringLiteral("ADMIN"), &verified);
-        ForgetSessionVars();
-        return verified;
-    }
-    /// The server died mid-post: it comes back on the same database and the client logs in again.
-    void RestartServer()
-    {
-        ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
-        ASSERT_TRUE(Connect());
-    }
+    /// The delivery ticket reports of the desk (the valued one prints for a company
+    /// showing product values).
+    static std::vector<TppReport*> Tickets(TFOrderDesk* desk) { return {&desk->ppDTReport, &desk->ppDTVReport}; }
 
-    QList<QVariantList> Rows(const QString& sql) { return ScratchRows(Socket.get(), sql); }
-    QVariant Scalar(const QString& sql)
-    {
-        const auto rows = Rows(sql);
-        return rows.isEmpty() ? QVariant() : rows[0][0];
-    }
     TLedger Ledger()
     {
         TLedger l;
@@ -173,104 +100,96 @@ protected:
         l.Lists = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_ID LIKE 'P/L%'").toInt();
         l.Ticket = Scalar(QString("SELECT TICKET_TYPE || ' ' || POSTED || ' ' || COALESCE(PRINTED, 'F') || ' ' || "
                                   "TICKET_ID || ' ' || COALESCE(TICKET_NO, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
-                              .arg(Ticket)).toString();
-        for (const QVariantList& r :
+                              .arg(Ticket));
+        for (const QString& r :
              Rows(QString("SELECT PROD_UNIQUENUM, QTY_ONHAND, QTY_SOLD, QTY_ALLOCATED FROM INVENTORY WHERE "
                           "PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1)")
-                      .arg(Ticket)))
-            l.Stock[r[0].toInt()] = {r[1].toDouble(), r[2].toDouble(), r[3].toDouble()};
+                      .arg(Ticket))) {
+            const QStringList c = r.split(u'|');
+            l.Stock[c[0].toInt()] = {c[1].toDouble(), c[2].toDouble(), c[3].toDouble()};
+        }
         return l;
     }
     /// The stock after the ticket's lines were allocated (listed) or shipped (final)
     /// once, from the stock before.
     QMap<int, TStock> Moved(QMap<int, TStock> stock, bool shipped)
     {
-        for (const QVariantList& r : Rows(QString("SELECT PROD_UNIQUENUM, CREDITQUANTITY, CREDITALLOCATED FROM "
-                                                  "TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(Ticket))) {
-            TStock& s = stock[r[0].toInt()];
+        for (const QString& r : Rows(QString("SELECT PROD_UNIQUENUM, CREDITQUANTITY, CREDITALLOCATED FROM "
+                                             "TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(Ticket))) {
+            const QStringList c = r.split(u'|');
+            TStock& s = stock[c[0].toInt()];
             if (shipped) {
-                s[0] -= r[1].toDouble();
-                s[1] += r[1].toDouble();
-                s[2] -= r[2].toDouble();  // the listed allocation ends when it ships
+                s[0] -= c[1].toDouble();
+                s[1] += c[1].toDouble();
+                s[2] -= c[2].toDouble();  // the listed allocation ends when it ships
             } else {
-                s[2] += r[2].toDouble();
+                s[2] += c[2].toDouble();
             }
         }
         return stock;
     }
 
-    /// The user's part in the next preview, once its pages are there.
-    void WhenPreviewShows(TppReport& report, std::function<void(TppPreview*)> act)
+    /// The user's part in the next preview of any of the reports, once its pages are there.
+    void WhenPreviewShows(std::vector<TppReport*> reports, std::function<void(TppPreview*)> act)
     {
         Poll.disconnect();
         Poll.setInterval(10);
-        QObject::connect(&Poll, &QTimer::timeout, [this, &report, act] {
-            TppPreview* p = TppPreview::ForReport(&report);
-            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1)
+        QObject::connect(&Poll, &QTimer::timeout, [this, reports, act] {
+            for (TppReport* report : reports) {
+                TppPreview* p = TppPreview::ForReport(report);
+                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+                Poll.stop();
+                PrintCaption = p->FBtnPrint->Caption();
+                Preview = p;
+                act(p);
                 return;
-            Poll.stop();
-            PrintCaption = p->FBtnPrint->Caption();
-            Preview = p;
-            act(p);
+            }
         });
         Poll.start();
     }
     static void PressPrint(TppPreview* p) { p->FBtnPrint->Click(); }
-    /// The print dialog answers "Print to file" into path, or Cancel when path is empty.
-    void Dialog(const QString& path)
-    {
-        TppPrintDialog::SetExecuteHook([this, path](TppPrintDialog& d) {
-            ++DialogsShown;
-            if (path.isEmpty()) {
-                d.btnCancelClick();
-                return;
-            }
-            d.cbxPrintToFile->setChecked(true);
-            d.cbxPrintToFileClick();
-            d.edtPrintToFileName->setText(path);
-            d.btnOKClick();
-        });
-    }
     /// Counts the routine's server steps; stops the server at `stopAt`.
-    void WatchSteps(const QString& stopAt = QString())
+    void WatchSteps(TFOrderDesk* desk, const QString& stopAt = QString())
     {
         Steps.clear();
-        Desk->OnStep = [this, stopAt](const QString& step) {
+        desk->OnStep = [this, stopAt](const QString& step) {
             Steps << step;
-            if (step == stopAt)
-                Server->Kill();
+            if (step == stopAt) Server().Kill();
         };
     }
-    QStringList PdfTexts(const QString& path) { return qvn::pdf::PdfPageTexts(path); }
+    /// The server came back on the same database; the client logs in again.
+    void Reconnect()
+    {
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+    }
+    static QStringList PdfTexts(const QString& path) { return qvn::pdf::PdfPageTexts(path); }
 
-    QTemporaryDir Dir;
-    std::unique_ptr<TestServer> Server;
-    std::unique_ptr<TThinClientSocket> Socket;
-    std::unique_ptr<TDM> Dm;
-    std::unique_ptr<TPostPrintDesk> Desk;
-    QTimer Poll;
     QPointer<TppPreview> Preview;
     QString PrintCaption;
     QStringList Steps;
-    QStringList SqlErrors;
-    int DialogsShown = 0;
     int Ticket = 0;
     int Mud = 0;
 };
 
 TEST_F(PostPrint, PrintPostsOnceInTheWaitStateThenPrintsTheNumberTheTicketTook)
 {
+    TFOrderDesk* desk = OnListedTicket();
+    ASSERT_TRUE(desk) << BoxTexts().join(" / ").toStdString();
     const TLedger before = Ledger();
     ASSERT_EQ(before.Ticket, "DL P F ORDER 1003 0") << "the demo's listed delivery ticket";
     const QString pdf = Dir.filePath("ticket.pdf");
     Dialog(pdf);
-    WatchSteps();
+    WatchSteps(desk);
     int pressesDuringPosting = 0;
-    auto inner = Desk->OnStep;
-    Desk->OnStep = [&](const QString& step) {
+    auto inner = desk->OnStep;
+    desk->OnStep = [&](const QString& step) {
         inner(step);
-        if (step != "present")
-            return;
+        if (step != "present") return;
         EXPECT_TRUE(WaitStateOn());
         EXPECT_EQ(DialogsShown, 0) << "posting comes before the print dialog";
         // The user presses Print again while the server posts: once at once, once queued.
@@ -282,14 +201,13 @@ TEST_F(PostPrint, PrintPostsOnceInTheWaitStateThenPrintsTheNumberTheTicketTook)
                                                                            Qt::LeftButton, Qt::LeftButton,
                                                                            Qt::NoModifier));
     };
-    WhenPreviewShows(Desk->ppDTReport, [&](TppPreview* p) {
+    WhenPreviewShows(Tickets(desk), [&](TppPreview* p) {
         // The preview shows the coming number; another desk takes it before Print.
-        EXPECT_EQ(Desk->ComingTicketId, "PD5000");
-        EXPECT_EQ(Scalar("SELECT TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 11, 'DT', 'T')").toString(), "PD5000");
-        CommitRetain();
+        EXPECT_EQ(desk->ComingTicketId, "PD5000");
+        EXPECT_EQ(Scalar("SELECT TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 11, 'DT', 'T')"), "PD5000");
         PressPrint(p);
     });
-    Desk->PrintDeliveryTicket();
+    desk->BtPrintClick();
     QCoreApplication::processEvents();
 
     EXPECT_EQ(PrintCaption, " Post & Print");
@@ -297,7 +215,7 @@ TEST_F(PostPrint, PrintPostsOnceInTheWaitStateThenPrintsTheNumberTheTicketTook)
     EXPECT_EQ(Steps, (QStringList{"present", "final post", "numbered", "posted"})) << "one posting run";
     EXPECT_EQ(DialogsShown, 1);
     EXPECT_FALSE(WaitStateOn());
-    EXPECT_TRUE(QVN_Login().ReportPrinted);
+    EXPECT_TRUE(Session->ReportPrinted);
     EXPECT_TRUE(Preview.isNull()) << "the preview closes after printing";
 
     const QStringList pages = PdfTexts(pdf);
@@ -305,8 +223,8 @@ TEST_F(PostPrint, PrintPostsOnceInTheWaitStateThenPrintsTheNumberTheTicketTook)
     const QStringList captions = {"ORIGINAL", "COPY 1", "COPY 2"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(pages[i].contains("PD5001")) << pages[i].toStdString();
-        EXPECT_FALSE(pages[i].contains("PD5000"));
+        EXPECT_TRUE(pages[i].contains(FormatTicketIdLabel("PD5001"))) << pages[i].toStdString();
+        EXPECT_FALSE(pages[i].contains(FormatTicketIdLabel("PD5000")));
         EXPECT_TRUE(pages[i].contains(captions[i]));
         EXPECT_TRUE(pages[i].contains("BARITE"));
     }
@@ -318,192 +236,199 @@ TEST_F(PostPrint, PrintPostsOnceInTheWaitStateThenPrintsTheNumberTheTicketTook)
     EXPECT_EQ(Ledger(), expected);
 }
 
+// The program's hooks carry the posting date picked in the preview to the ticket.
 TEST_F(PostPrint, APostingDatePickedInThePreviewBecomesTheTicketsCompletionTime)
 {
+    TFOrderDesk* desk = OnListedTicket();
+    ASSERT_TRUE(desk);
     Dialog(Dir.filePath("dated.pdf"));
-    QVN_Login().RightsBlock.Set(urCanSetDatePosted, true);
+    Session->RightsBlock.Set(urCanSetDatePosted, true);
     const QDateTime picked(QDate(2026, 11, 20), QTime(8, 45));
-    WhenPreviewShows(Desk->ppDTReport, [&](TppPreview* p) {
+    WhenPreviewShows(Tickets(desk), [&](TppPreview* p) {
+        const std::optional<TPreviewTicket> shown = PreviewHooks().CurrentTicket();
+        EXPECT_TRUE(shown && shown->TicketUniqueNum == 1003);
         EXPECT_FALSE(p->FTDPostingDate->isHidden()) << "a posting ticket offers the date";
         p->FTDPostingDate->SetValue(picked);
         p->FTDPostingDate->OnCloseUp(p->FTDPostingDate);
         PressPrint(p);
     });
-    Desk->PrintDeliveryTicket();
+    desk->BtPrintClick();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(QVN_Login().ReportPrinted);
-    EXPECT_TRUE(SqlErrors.isEmpty()) << SqlErrors.join('\n').toStdString();
-    EXPECT_EQ(Scalar("SELECT CAST(DATETIMECOMPLETED AS VARCHAR(30)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1003").toString(),
-              "2026-11-20 08:45:00.0000");
+    ASSERT_TRUE(Session->ReportPrinted) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT PRINTED || ' ' || CAST(DATETIMECOMPLETED AS VARCHAR(30)) FROM TICKETS "
+                     "WHERE TICKET_UNIQUENUM = 1003"),
+              "T 2026-11-20 08:45:00.0000");
 }
 
-// The program's own hooks (not the fixture's) carry the same road: the ticket row, the
-// utilities' look-ups, the posting date and the secondaries' list.
-TEST_F(PostPrint, TheProgramsHooksPostPrintAndDateTheTicket)
+struct TAgainCase {
+    const char* name;
+    bool firstPrints;  // false: the print dialog is cancelled after posting
+};
+void PrintTo(const TAgainCase& c, std::ostream* os) { *os << c.name; }
+
+class PostPrintAgain : public PostPrint, public ::testing::WithParamInterface<TAgainCase> {};
+
+TEST_P(PostPrintAgain, PrintingThePostedTicketAgainPostsNothingMore)
 {
-    InstallPrintingHooks();
-    Dialog(Dir.filePath("program.pdf"));
-    QVN_Login().RightsBlock.Set(urCanSetDatePosted, true);
-    WhenPreviewShows(Desk->ppDTReport, [&](TppPreview* p) {
-        const std::optional<TPreviewTicket> shown = PreviewHooks().CurrentTicket();
-        EXPECT_TRUE(shown && shown->TicketUniqueNum == 1003);
-        p->FTDPostingDate->SetValue(QDateTime(QDate(2026, 11, 21), QTime(7, 5)));
-        p->FTDPostingDate->OnCloseUp(p->FTDPostingDate);
+    const TAgainCase& c = GetParam();
+    TFOrderDesk* desk = OnListedTicket();
+    ASSERT_TRUE(desk);
+    const TLedger before = Ledger();
+    Session->RightsBlock.Set(urCanSetDatePosted, true);
+    WatchSteps(desk);
+    Dialog(c.firstPrints ? Dir.filePath("first.pdf") : QString());
+    WhenPreviewShows(Tickets(desk), PressPrint);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Session->ReportPrinted, c.firstPrints);
+    TLedger posted = before;
+    posted.DtCurNo += 1;
+    posted.Numbered += 1;
+    posted.Ticket = QString("DT T %1 PD5000 5000").arg(c.firstPrints ? "T" : "F");
+    posted.Stock = Moved(before.Stock, true);
+    EXPECT_EQ(Ledger(), posted);
+
+    const QString pdf = Dir.filePath("again.pdf");
+    Dialog(pdf);
+    bool dateOffered = true;
+    WhenPreviewShows(Tickets(desk), [&](TppPreview* p) {
+        dateOffered = !p->FTDPostingDate->isHidden();
         PressPrint(p);
     });
-    Desk->PrintDeliveryTicket();
+    PrintAgain(desk);
+    EXPECT_EQ(PrintCaption, " Print") << "a posted and numbered ticket carries no routine";
+    EXPECT_FALSE(dateOffered) << "its posting date is not offered again";
+    EXPECT_EQ(Steps.count("final post"), 1);
+    EXPECT_EQ(Steps.count("numbered"), 1);
+    posted.Ticket = "DT T T PD5000 5000";
+    EXPECT_EQ(Ledger(), posted);
+    const QStringList pages = PdfTexts(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    for (const QString& page : pages) EXPECT_TRUE(page.contains(FormatTicketIdLabel("PD5000")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PostPrintAgain,
+                         ::testing::Values(TAgainCase{"PrintedThenPrintedAgain", true},
+                                           TAgainCase{"DialogCancelledAfterPostingThenPrinted", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct TFailCase {
+    const char* name;
+    const char* stopAt;  // the routine's step at which the server dies; empty: a refusal
+};
+void PrintTo(const TFailCase& c, std::ostream* os) { *os << c.name; }
+
+class PostPrintFailure : public PostPrint, public ::testing::WithParamInterface<TFailCase> {};
+
+TEST_P(PostPrintFailure, FailedPostingPrintsNothingAndTheNextPrintCompletesTheTicketOnce)
+{
+    const TFailCase& c = GetParam();
+    const QString stopAt = QString::fromLatin1(c.stopAt);
+    TFOrderDesk* desk = OnListedTicket();
+    ASSERT_TRUE(desk);
+    const TLedger before = Ledger();
+    // The refusal: another client holds the company's counter row past the taker's patience.
+    if (stopAt.isEmpty()) {
+        Other = SecondClient("CLERK");
+        ASSERT_EQ(ExecOn(Other.get(), "START TRANSACTION"), "");
+        ASSERT_EQ(ExecOn(Other.get(), "UPDATE MUDCOMPANY_WAREHOUSES SET DTCURNO = COALESCE(DTCURNO, DTSTARTNO - 1) "
+                                      "WHERE MUD_UNIQUENUM = 11 AND HOUSE_UNIQUENUM = 1"),
+                  "");
+    }
+    WatchSteps(desk, stopAt);
+    const QString never = Dir.filePath("never.pdf");
+    Dialog(never);
+    WhenPreviewShows(Tickets(desk), PressPrint);
+    desk->BtPrintClick();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(QVN_Login().ReportPrinted);
-    EXPECT_EQ(Scalar("SELECT PRINTED || ' ' || CAST(DATETIMECOMPLETED AS VARCHAR(30)) FROM TICKETS "
-                     "WHERE TICKET_UNIQUENUM = 1003").toString(),
-              "T 2026-11-21 07:05:00.0000");
-    PrintingHooks().CreatedSecondaryTickets();
-    EXPECT_TRUE(SqlErrors.isEmpty()) << SqlErrors.join('\n').toStdString();
-}
+    EXPECT_TRUE(BoxTexts().contains(kFailed)) << BoxTexts().join(" | ").toStdString();
+    EXPECT_EQ(DialogsShown, 0);
+    EXPECT_FALSE(QFile::exists(never));
+    EXPECT_FALSE(Session->ReportPrinted);
+    EXPECT_FALSE(WaitStateOn());
+    EXPECT_TRUE(Preview.isNull());
 
-TEST_F(PostPrint, PrintingThePostedTicketAgainPostsNothingMore)
-{
-    struct Case {
-        const char* name;
-        bool firstPrints;  // false: the print dialog is cancelled after posting
-    };
-    const Case cases[] = {
-        {"printed, then printed again", true},
-        {"dialog cancelled after posting, then printed", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartFresh();
-        const TLedger before = Ledger();
-        WatchSteps();
-        Dialog(c.firstPrints ? Dir.filePath("first.pdf") : QString());
-        WhenPreviewShows(Desk->ppDTReport, PressPrint);
-        Desk->PrintDeliveryTicket();
-        EXPECT_EQ(QVN_Login().ReportPrinted, c.firstPrints);
-        TLedger posted = before;
-        posted.DtCurNo += 1;
-        posted.Numbered += 1;
-        posted.Ticket = QString("DT T %1 PD5000 5000").arg(c.firstPrints ? "T" : "F");
-        posted.Stock = Moved(before.Stock, true);
-        EXPECT_EQ(Ledger(), posted);
-
-        const QString pdf = Dir.filePath(QString("again-%1.pdf").arg(c.firstPrints));
-        Dialog(pdf);
-        WhenPreviewShows(Desk->ppDTReport, PressPrint);
-        Desk->PrintDeliveryTicket();
-        EXPECT_EQ(PrintCaption, " Print") << "a posted and numbered ticket carries no routine";
-        EXPECT_EQ(Steps.count("final post"), 1);
-        EXPECT_EQ(Steps.count("numbered"), 1);
-        posted.Ticket = "DT T T PD5000 5000";
-        EXPECT_EQ(Ledger(), posted);
-        const QStringList pages = PdfTexts(pdf);
-        ASSERT_EQ(pages.size(), 3);
-        for (const QString& page : pages)
-            EXPECT_TRUE(page.contains("PD5000"));
+    if (stopAt.isEmpty()) {
+        ASSERT_EQ(ExecOn(Other.get(), "ROLLBACK"), "");
+    } else {
+        ASSERT_NO_FATAL_FAILURE(Reconnect());
     }
+    EXPECT_TRUE(Ledger().Ticket.endsWith(" F ORDER 1003 0") || Ledger().Ticket.endsWith(" F PD5000 5000"))
+        << Ledger().Ticket.toStdString() << ": never marked printed";
+
+    const QString pdf = Dir.filePath("after.pdf");
+    desk->OnStep = nullptr;
+    Dialog(pdf);
+    WhenPreviewShows(Tickets(desk), PressPrint);
+    ASSERT_NO_FATAL_FAILURE(PrintAgain(desk));
+    EXPECT_TRUE(Session->ReportPrinted) << BoxTexts().join(" | ").toStdString();
+    const QStringList pages = PdfTexts(pdf);
+    ASSERT_EQ(pages.size(), 3);
+    EXPECT_TRUE(pages[0].contains(FormatTicketIdLabel("PD5000"))) << pages[0].toStdString();
+    TLedger expected = before;
+    expected.DtCurNo += 1;
+    expected.Numbered += 1;
+    expected.Ticket = "DT T T PD5000 5000";
+    expected.Stock = Moved(before.Stock, true);
+    EXPECT_EQ(Ledger(), expected);
 }
 
-TEST_F(PostPrint, FailedPostingPrintsNothingAndTheNextPrintCompletesTheTicketOnce)
+INSTANTIATE_TEST_SUITE_P(Ways, PostPrintFailure,
+                         ::testing::Values(TFailCase{"TheNumberCounterHeldByAnotherClient", ""},
+                                           TFailCase{"ServerStoppedBeforeTheFinalPost", "present"},
+                                           TFailCase{"ServerStoppedBeforeTheFinalPostWasCommitted", "final post"},
+                                           TFailCase{"ServerStoppedAfterTakingTheNumberBeforeSavingIt", "numbered"},
+                                           TFailCase{"ServerStoppedBeforeThePostingWasCommitted", "posted"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class PostPrintPickList : public PostPrint, public ::testing::WithParamInterface<TAgainCase> {};
+
+// The order's pick list lists it once, whether Print is pressed twice or the print
+// dialog is cancelled after listing: one job number, the list's id on the page.
+TEST_P(PostPrintPickList, PickListTakesOneJobNumberHoweverOftenItPrints)
 {
-    struct Case {
-        const char* name;
-        QString stopAt;  // the routine's step at which the server dies; empty: a refusal
-    };
-    const Case cases[] = {
-        {"no ticket numbering for the mud company", ""},
-        {"server stopped before the final post", "present"},
-        {"server stopped before the final post was committed", "final post"},
-        {"server stopped after taking the number, before saving it", "numbered"},
-        {"server stopped before the posting procedure was committed", "posted"},
-    };
-    const QString moveNumbering = "UPDATE MUDCOMPANY_WAREHOUSES SET HOUSE_UNIQUENUM = %1 WHERE MUD_UNIQUENUM = 11 AND "
-                                  "HOUSE_UNIQUENUM = %2";
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartFresh();
-        const TLedger before = Ledger();
-        if (c.stopAt.isEmpty())
-            ExecSQLAndCommit(moveNumbering.arg(99).arg(1));
-        WatchSteps(c.stopAt);
-        const QString never = Dir.filePath("never.pdf");
-        Dialog(never);
-        WhenPreviewShows(Desk->ppDTReport, PressPrint);
-        {
-            TMessageBoxRecorder boxes;
-            Desk->PrintDeliveryTicket();
-            QStringList texts;
-            for (const auto& call : boxes.Calls())
-                texts << call.Text;
-            EXPECT_TRUE(texts.contains(kFailed)) << texts.join(" | ").toStdString();
-        }
-        EXPECT_EQ(DialogsShown, 0);
-        EXPECT_FALSE(QFile::exists(never));
-        EXPECT_FALSE(QVN_Login().ReportPrinted);
-        EXPECT_FALSE(WaitStateOn());
-        EXPECT_TRUE(Preview.isNull());
+    const TAgainCase& c = GetParam();
+    Ticket = 1004;
+    Mud = 10;
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", Ticket, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    const TLedger before = Ledger();
+    ASSERT_EQ(before.Ticket, "DP F F ORDER 1004 0") << "the demo's open order";
+    const QString pdf = Dir.filePath("list.pdf");
+    Dialog(c.firstPrints ? pdf : QString());
+    WhenPreviewShows({&desk->ppPLReport}, [](TppPreview* p) {
+        p->FBtnPrint->Click();
+        if (p->FBtnPrint) p->FBtnPrint->Click();
+    });
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PrintCaption, " Post & Print");
+    EXPECT_EQ(Session->ReportPrinted, c.firstPrints);
 
-        if (c.stopAt.isEmpty())
-            ExecSQLAndCommit(moveNumbering.arg(1).arg(99));
-        else
-            RestartServer();
-        EXPECT_TRUE(Ledger().Ticket.endsWith(" F ORDER 1003 0") || Ledger().Ticket.endsWith(" F PD5000 5000"))
-            << Ledger().Ticket.toStdString() << ": never marked printed";
-
-        const QString pdf = Dir.filePath("after.pdf");
-        QFile::remove(pdf);
-        Desk->OnStep = nullptr;
-        Dialog(pdf);
-        WhenPreviewShows(Desk->ppDTReport, PressPrint);
-        Desk->PrintDeliveryTicket();
-        EXPECT_TRUE(QVN_Login().ReportPrinted);
-        const QStringList pages = PdfTexts(pdf);
-        ASSERT_EQ(pages.size(), 3);
-        EXPECT_TRUE(pages[0].contains("PD5000")) << pages[0].toStdString();
-        TLedger expected = before;
-        expected.DtCurNo += 1;
-        expected.Numbered += 1;
-        expected.Ticket = "DT T T PD5000 5000";
-        expected.Stock = Moved(before.Stock, true);
-        EXPECT_EQ(Ledger(), expected);
-    }
-}
-
-TEST_F(PostPrint, PickListTakesOneJobNumberHoweverOftenItPrints)
-{
-    struct Case {
-        const char* name;
-        bool firstPrints;  // false: the print dialog is cancelled after posting
-    };
-    const Case cases[] = {
-        {"printed twice", true},
-        {"cancelled, then printed", false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StartFresh();
-        OnTicket(1004, 10, "NORTHERN MUD LTD");
-        const TLedger before = Ledger();
-        ASSERT_EQ(before.Ticket, "DP F F ORDER 1004 0") << "the demo's open order";
-        Dialog(c.firstPrints ? Dir.filePath("list-first.pdf") : QString());
-        WhenPreviewShows(Desk->ppPLReport, PressPrint);
-        Desk->PrintPickList();
-        EXPECT_EQ(PrintCaption, " Post & Print");
-
-        const QString pdf = Dir.filePath(QString("list-%1.pdf").arg(c.firstPrints));
-        Dialog(pdf);
-        WhenPreviewShows(Desk->ppPLReport, PressPrint);
-        Desk->PrintPickList();
-        EXPECT_TRUE(QVN_Login().ReportPrinted);
-
-        TLedger expected = before;
-        expected.JobNo += 1;
-        expected.Lists += 1;
-        expected.Ticket = QString("DL P F P/L%1 0").arg(before.JobNo + 1, 6, 10, QChar('0'));
-        expected.Stock = Moved(before.Stock, false);
-        EXPECT_EQ(Ledger(), expected);
-        const QStringList pages = PdfTexts(pdf);
+    const QString listId = QString("P/L%1").arg(before.JobNo + 1, 6, 10, QChar('0'));
+    TLedger expected = before;
+    expected.JobNo += 1;
+    expected.Lists += 1;
+    expected.Ticket = QString("DL P F %1 0").arg(listId);
+    expected.Stock = Moved(before.Stock, false);
+    EXPECT_EQ(Ledger(), expected);
+    // Listed either way: the order has left the orders and waits among the listed tickets.
+    EXPECT_FALSE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", Ticket, {}));
+    desk->GoToTab(desk->Tab_DT);
+    EXPECT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", Ticket, {}));
+    if (c.firstPrints) {
+        const QString written = Session->LastReportFileName;
+        ASSERT_TRUE(QFile::exists(written)) << written.toStdString();
+        const QStringList pages = PdfTexts(written);
         ASSERT_EQ(pages.size(), 1);
-        EXPECT_TRUE(pages[0].contains(QString("P/L%1").arg(before.JobNo + 1, 6, 10, QChar('0'))))
-            << pages[0].toStdString();
+        EXPECT_TRUE(pages[0].contains(listId.mid(3))) << pages[0].toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, PostPrintPickList,
+                         ::testing::Values(TAgainCase{"PrintPressedTwice", true},
+                                           TAgainCase{"DialogCancelled", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

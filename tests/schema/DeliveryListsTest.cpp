@@ -114,7 +114,8 @@ TEST_F(DeliveryLists, EachFilterPicksExactlyItsTickets)
         // (never void; the van desk takes no receipts).
         {Dtt("'TP', '%%', '%%', " + kNoDates), {"7024003"}},
         {Dtt("'TT', '1015', '%%', " + kNoDates), {"1015"}},
-        {Dtt("'EXISTS', '%%', '%%%', '01/01/00', '01/01/00'"), {"1011", "1009", "1008", "1006", "1002", "1001"}},
+        // 1001 and 1002 have their truck tickets already.
+        {Dtt("'EXISTS', '%%', '%%%', '01/01/00', '01/01/00'"), {"1011", "1009", "1008", "1006"}},
         {Dtt("'EXISTS', '%%', '%C%', '01/01/00', '01/01/00'"), {"1006"}},
         {Dtt("'TP', '%%', 'ORDER 2001', " + kNoDates), {"7024003"}},
         {Dtt("'%%', '%%', '%%', " + kNoDates) + " where Invoice_to = 20", {"7024003"}},

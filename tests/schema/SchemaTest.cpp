@@ -180,8 +180,8 @@ std::set<TUserKind> KindsOf(const std::string& text)
                                          "MUDCOMPANY_USERS_READONLY", "WAREHOUSE_USERS", "QVN_COMPANIES", "DATABASES"};
     if (adminTables.contains(table))
         return {TUserKind::Admin};
-    // A mud company user's truck and van tickets.
-    if (table == u"TICKETS" || table == u"TICKETSERVICES" || table == u"SERVICES")
+    // A mud company user's truck and van tickets, and the notices he chooses for himself.
+    if (table == u"TICKETS" || table == u"TICKETSERVICES" || table == u"SERVICES" || table == u"INVENTORY_NOTICES_USERS")
         return all;
     return {TUserKind::Admin, TUserKind::Staff, TUserKind::Customer};
 }

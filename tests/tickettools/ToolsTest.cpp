@@ -167,33 +167,90 @@ TEST_F(Reprint, ListIsMadeOnceAtTheTopRightHiddenAndEmpty)
 
 TEST_F(Reprint, PrintsEveryRowThroughItsTypesHandlerAndStopsAfterACancel)
 {
+    // Each run ends by freeing the list: a cancelled print ends the run and its list.
     PrepareReprintList();
     Add(11, "DT");
     Add(12, "CT");
     Add(13, "DT", 2);
-    Add(14, "CL");
     PrintMode = 1;
     CancelAt = 2;
     QVN_Login().BatchPrintCancelled = true;  // left from an earlier batch: cleared first
-    FRePrint->BtPrintClick();
+    QVN_Login().EmptyDangerousGoodsCTRequest = true;
+    {
+        TBoxes boxes;
+        FRePrint->BtPrintClick();
+    }
     EXPECT_EQ(Types(), (QStringList{"DT11", "CT12"}));
-    EXPECT_EQ(FRePrint->ThinOrders.RecordCount(), 2) << "the rest stays listed";
     EXPECT_EQ(Log[0].Mode, 1);
-    FRePrint->BtPrintClick();
-    EXPECT_EQ(Types(), (QStringList{"DT11", "CT12", "DT13", "CL14"}));
-    EXPECT_EQ(Log[2].House, 2);
-    EXPECT_TRUE(FRePrint->ThinOrders.IsEmpty());
+    EXPECT_FALSE(QVN_Login().EmptyDangerousGoodsCTRequest) << "cleared before a credit desk is made";
+    EXPECT_FALSE(FRePrint) << "the run freed the list";
+    EXPECT_FALSE(QVN_Login().ReprintListOpen);
 
-    // A type no desk prints is told, and the batch goes on.
+    // A type no desk prints is dropped without a word; the rest print.  The next caller
+    // prepares a new list.
     Log.clear();
     CancelAt = 0;
+    PrepareReprintList();
+    ASSERT_TRUE(FRePrint);
+    EXPECT_TRUE(QVN_Login().ReprintListOpen);
     Add(15, "ZZ");
     Add(16, "DT");
+    Add(17, "CL", 2);
     TBoxes boxes;
     FRePrint->BtPrintClick();
-    EXPECT_EQ(Types(), QStringList{"DT16"});
-    EXPECT_EQ(boxes.Texts.size(), 1);
-    EXPECT_TRUE(FRePrint->ThinOrders.IsEmpty());
+    EXPECT_EQ(Types(), (QStringList{"DT16", "CL17"}));
+    EXPECT_EQ(Log[1].House, 2);
+    EXPECT_EQ(boxes.Texts, (QStringList{"Re-Printing 1 of 3  TK15\r\rContinue ?", "Re-Printing 2 of 3  TK16\r\rContinue ?",
+                                        "Re-Printing 3 of 3  TK17\r\rContinue ?"}));
+    EXPECT_FALSE(FRePrint);
+    PrintMode = 0;
+}
+
+// Three tickets ask 1 of 3, 2 of 3, 3 of 3 (e-mail says "Emailing"); Cancel on the second
+// leaves the second and third unprinted and ends the list.  One ticket asks nothing.  A
+// van ticket prints in the list's own mode 3 and the caller's mode is back for the next.
+TEST_F(Reprint, AsksBeforeEachOfSeveralTicketsAndVanTicketsPrintInTheListsMode)
+{
+    struct Case {
+        const char* Name;
+        int Mode;
+        QStringList Types;
+        int CancelOn;  // the question answered Cancel (0: none)
+        QStringList Printed;
+        QList<int> Modes;
+        QStringList Asked;
+    };
+    const Case cases[] = {
+        {"cancel on the second", 1, {"DT", "DT", "DT"}, 2, {"DT21"}, {1},
+         {"Re-Printing 1 of 3  TK21\r\rContinue ?", "Re-Printing 2 of 3  TK22\r\rContinue ?"}},
+        {"one ticket asks nothing", 1, {"DT"}, 0, {"DT21"}, {1}, {}},
+        {"e-mail with a van ticket between", 2, {"DT", "VT", "DT"}, 0, {"DT21", "VT22", "DT23"}, {2, 3, 2},
+         {"Emailing 1 of 3  TK21\r\rContinue ?", "Emailing 2 of 3  TK22\r\rContinue ?",
+          "Emailing 3 of 3  TK23\r\rContinue ?"}},
+    };
+    RegisterTicketPrintHandler(QStringLiteral("VT"), TicketPrintHandler(QStringLiteral("DT")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Log.clear();
+        PrepareReprintList();
+        for (int i = 0; i < c.Types.size(); ++i) Add(21 + i, c.Types[i].toLatin1().constData());
+        PrintMode = c.Mode;
+        QStringList asked;
+        TMessageBoxHook previous = SetMessageBoxHook([&](TMessageDialog& d) {
+            asked << d.Text();
+            return asked.size() == c.CancelOn ? d.ResultOf(QStringLiteral("Cancel")) : d.DefaultResult();
+        });
+        FRePrint->BtPrintClick();
+        SetMessageBoxHook(std::move(previous));
+        EXPECT_EQ(Types(), c.Printed);
+        QList<int> modes;
+        for (const Printed& p : Log) modes << p.Mode;
+        EXPECT_EQ(modes, c.Modes);
+        EXPECT_EQ(asked, c.Asked);
+        EXPECT_EQ(PrintMode, c.Mode) << "the caller's mode after the run";
+        EXPECT_FALSE(FRePrint);
+    }
+    RegisterTicketPrintHandler(QStringLiteral("VT"), {});
     PrintMode = 0;
 }
 
@@ -214,7 +271,7 @@ TEST_F(Reprint, OneTicketByItsIdUnderReprintModeThenTheSessionIsBack)
     EXPECT_EQ(Log[0].Mode, 1);
     EXPECT_EQ(Log[0].CurrentHouse, 2);
     EXPECT_EQ(Log[0].CurrentTicket, ticket);
-    EXPECT_TRUE(FRePrint->ThinOrders.IsEmpty());
+    EXPECT_FALSE(FRePrint) << "the run freed the list";
     EXPECT_EQ(PrintMode, 0);
     EXPECT_EQ(EmailSubjectPrefix, "");
     EXPECT_EQ(s.CurrentHouseUniqueNum, 1);

@@ -1,0 +1,782 @@
+#include "desks/delivery/FieldTransferDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormRegistry.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Counties.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/PickerBase.h"
+#include "masterdata/Rentals.h"
+#include "masterdata/Sites.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+using namespace OrderDeskShared;
+
+namespace {
+
+// The run's long-lived dialog, or one made for this use when the run has none.
+template <class T>
+T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
+{
+    if (global) return global.data();
+    own = std::make_unique<T>(owner);
+    return own.get();
+}
+
+}  // namespace
+
+TFBase* CreateFieldTransferDesk(QWidget* owner) { return new TFFieldTransferDesk(owner); }
+
+TFFieldTransferDesk::TFFieldTransferDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFFieldTransferDesk"), owner)
+{
+    setWindowTitle(QStringLiteral("Field Transfer"));
+    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
+    DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
+    DSThinInventory.SetDataSet(DM ? &DM->ThinSiteProducts : nullptr);
+
+    // The frame's lists under this desk's titles.
+    DBGridOrders->SetSelected({"TICKET_ID\t20\tReturn~Identification", "ISSUEDATE\t12\tReturn~Date"});
+    DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tField Transfer Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                                 "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridJobs->setObjectName(QStringLiteral("DBGridRets"));
+    DBGridJobs->SetSelected({"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tReturn~Date",
+                             "MUD_NAME\t25\tCredit~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                             "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridReprint->SetSelected({"TICKET_ID\t12\tF/T Tickets", "PRINTED\t2\tP", "MUD_NAME\t25\tField Transfer~Customer",
+                                "ISSUEDATE\t10\tDelivery~Date", "S_SHIPFROMLSD\t16\tTrans~from LSD", "S_RIG\t12\tRIG",
+                                "SHIPFROMLSD\t16\tTrans~to LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
+                                "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"});
+    BtRefreshFieldTransferPrep = BtRefreshDeliveryPrep;
+    BtRefreshFieldTransferPrep->setObjectName(QStringLiteral("BtRefreshFieldTransferPrep"));
+    BtRefreshScreen = BtRefreshDeliveryList;
+    BtRefreshScreen->setObjectName(QStringLiteral("BtRefreshScreen"));
+    // The frame's refresh buttons open the same lists; these names are the desk's.
+    BtRefreshFieldTransferPrep->disconnect(this);
+    BtRefreshScreen->disconnect(this);
+    connect(BtRefreshFieldTransferPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshFieldTransferPrepClick(); });
+    connect(BtRefreshScreen, &TColorSpeedButton::clicked, this, [this] { BtRefreshScreenClick(); });
+
+    BuildEditor();
+    BuildLines();
+    BuildReport();
+    FormCreate();
+}
+
+TFFieldTransferDesk::~TFFieldTransferDesk() = default;
+
+void TFFieldTransferDesk::FormCreate()
+{
+    TDeskFrame::FormCreate();
+    BtSite->SetCaption(QStringLiteral("Use Products from Site / LSD"));
+    Eqty->SetSigned(false);
+    FRightAligned = false;
+    // A listed transfer is never reverted to an order in this desk.
+    BtRevert->hide();
+    DBComments->SetMaxLength(4000);
+}
+
+void TFFieldTransferDesk::BuildEditor()
+{
+    QWidget* host = Tab_Ticket;
+    auto* grid = new QGridLayout(host);
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(110);
+        return b;
+    };
+    auto edit = [this](QWidget* parent, const char* name, const char* field, bool readOnly = false) {
+        auto* e = new TDBEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataSource(&DSThinTickets);
+        e->SetDataField(QLatin1String(field));
+        if (readOnly) e->SetReadOnlyData(true);
+        return e;
+    };
+    auto label = [host](const QString& text) { return new QLabel(text, host); };
+
+    DBIssueDate = new TwwDBDateTimePicker(host);
+    DBIssueDate->setObjectName("DBIssueDate");
+    DBIssueDate->SetDataSource(&DSThinTickets);
+    DBIssueDate->SetDataField("ISSUEDATE");
+    DBPurchaseOrder = edit(host, "DBPurchaseOrder", "PURCHASEORDER");
+    DBWorkOrder = edit(host, "DBWorkOrder", "WORKORDERNUMBER", true);
+    DBOrderBy = edit(host, "DBOrderBy", "ORDERBY");
+    DBWellNo = edit(host, "DBWellNo", "WELLNO", true);
+    DBAfeNumber = edit(host, "DBAfeNumber", "AFENUMBER", true);
+    DBBol = edit(host, "DBBol", "BOL");
+    LTransfer = label(QString());
+    LTransfer->setObjectName("LTransfer");
+    int r = 0;
+    grid->addWidget(label("Date"), r, 0);
+    grid->addWidget(DBIssueDate, r++, 1);
+    grid->addWidget(label("Purchase Order No"), r, 0);
+    grid->addWidget(DBPurchaseOrder, r++, 1);
+    grid->addWidget(label("Work Order No"), r, 0);
+    grid->addWidget(DBWorkOrder, r++, 1);
+    grid->addWidget(label("Ordered By"), r, 0);
+    grid->addWidget(DBOrderBy, r++, 1);
+    grid->addWidget(label("Well No:"), r, 0);
+    grid->addWidget(DBWellNo, r++, 1);
+    grid->addWidget(label("AFE #"), r, 0);
+    grid->addWidget(DBAfeNumber, r++, 1);
+    grid->addWidget(label("BOL"), r, 0);
+    grid->addWidget(DBBol, r++, 1);
+    grid->addWidget(label("Transfer"), r, 0);
+    grid->addWidget(LTransfer, r++, 1);
+
+    GShipFrom = new QGroupBox("Ship From", host);
+    GShipFrom->setObjectName("GShipFrom");
+    GShipTo = new QGroupBox("Ship To", host);
+    GShipTo->setObjectName("GShipTo");
+    BtShipFromLsd = button(GShipFrom, "BtShipFromLsd", "LSD #");
+    DBShipFromCust = edit(GShipFrom, "DBShipFromCust", "CUST_NAME", true);
+    DBShipFromRig = edit(GShipFrom, "DBShipFromRig", "RIG", true);
+    DBShipFromWell = edit(GShipFrom, "DBShipFromWell", "WELLNAME", true);
+    auto* fl = new QVBoxLayout(GShipFrom);
+    for (QWidget* w : std::initializer_list<QWidget*>{BtShipFromLsd, DBShipFromCust, DBShipFromRig, DBShipFromWell}) fl->addWidget(w);
+    BtShipToLsd = button(GShipTo, "BtShipToLsd", "LSD #");
+    DBShipToCust = edit(GShipTo, "DBShipToCust", "OIL_NAME", true);
+    DBShipToRig = edit(GShipTo, "DBShipToRig", "SHIPRIG", true);
+    DBShipToWell = edit(GShipTo, "DBShipToWell", "SHIPWELLNAME", true);
+    auto* tl = new QVBoxLayout(GShipTo);
+    for (QWidget* w : std::initializer_list<QWidget*>{BtShipToLsd, DBShipToCust, DBShipToRig, DBShipToWell}) tl->addWidget(w);
+    grid->addWidget(GShipFrom, 0, 2, 4, 1);
+    grid->addWidget(GShipTo, 0, 3, 4, 1);
+
+    BtCarrier = button(host, "BtCarrier", "Carrier");
+    BtTTYes = button(host, "BtTTYes", "TT No");
+    PCounty = new QWidget(host);
+    PCounty->setObjectName("PCounty");
+    BTCounty = button(PCounty, "BTCounty", "County");
+    BtCountyClear = button(PCounty, "BtCountyClear", "X");
+    BtCountyClear->setMinimumWidth(20);
+    auto* cl = new QHBoxLayout(PCounty);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->addWidget(BTCounty, 1);
+    cl->addWidget(BtCountyClear);
+    grid->addWidget(BtCarrier, 4, 2);
+    grid->addWidget(BtTTYes, 4, 3);
+    grid->addWidget(PCounty, 5, 2);
+
+    PTruck = new QWidget(host);
+    PTruck->setObjectName("PTruck");
+    auto* pt = new QGridLayout(PTruck);
+    pt->setContentsMargins(0, 0, 0, 0);
+    DBLookupTruck = new QComboBox(PTruck);
+    DBLookupTruck->setObjectName("DBLookupTruck");
+    DBLookupDriver = new QComboBox(PTruck);
+    DBLookupDriver->setObjectName("DBLookupDriver");
+    LDriver = new QLabel("Driver", PTruck);
+    LDriver->setObjectName("LDriver");
+    pt->addWidget(new QLabel("Truck", PTruck), 0, 0);
+    pt->addWidget(DBLookupTruck, 0, 1);
+    pt->addWidget(LDriver, 1, 0);
+    pt->addWidget(DBLookupDriver, 1, 1);
+    grid->addWidget(PTruck, 6, 2, 1, 2);
+
+    BTRentals = button(host, "BTRentals", "Rentals");
+    BtComments = button(host, "BtComments", "Comments");
+    grid->addWidget(BTRentals, 7, 2);
+    grid->addWidget(BtComments, 7, 3);
+    DBGridRentals = new TwwDBGrid(host);
+    DBGridRentals->setObjectName("DBGridRentals");
+    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
+    DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
+                                "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
+    DBGridRentals->SetReadOnly(true);
+    DBGridRentals->hide();
+    grid->addWidget(DBGridRentals, 8, 2, 1, 2);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    grid->addWidget(label("Comments"), r++, 0);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+
+    connect(BtShipFromLsd, &TColorSpeedButton::clicked, this, [this] { BtShipFromLsdClick(); });
+    connect(BtShipToLsd, &TColorSpeedButton::clicked, this, [this] { BtShipToLsdClick(); });
+    connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
+    connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
+    connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
+    connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
+    connect(BTRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
+    connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+void TFFieldTransferDesk::PageControlChange()
+{
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab && tab == Tab_DT) {
+        // The listed transfers: nothing is hidden for users who only preview tickets.
+        TQVN_Session& s = QVN_Login();
+        if (DM) BtPrint->SetCaption("Print " + s.DeskModeCode + " " + FieldText(DM->ThinTickets, "TICKET_ID"));
+        LComment1->setText(s.CurrentHouseName);
+        LComment2->setText(s.CurrentMudName);
+        SetToolbar(true, false, false, true, true);
+        ShowOnlyTabs({Tab_DT});
+        OpenList(FVariant.List);
+        return;
+    }
+    TDeskFrame::PageControlChange();
+    if (tab && tab == Tab_Reprint) BtPrint->SetCaption(QStringLiteral("Re-Print F/T"));
+}
+
+void TFFieldTransferDesk::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    if (tab == Tab_Ticket) {
+        SetToolbar(true, true, false, true, true);
+        std::vector<TTabSheet*> tabs{Tab_Ticket};
+        if (s.DeskModeCode != FVariant.List) tabs.push_back(Tab_Products);
+        ShowOnlyTabs(tabs);
+        BtTTYes->hide();
+        if (s.DeskModeCode == FVariant.Prepared && s.WarehouseOptionFlags.TtRequired) {
+            const bool yes = DM && FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
+            BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
+            BtTTYes->show();
+        }
+        PCounty->setVisible(s.UseUSACounties);
+        BTRentals->setVisible(s.WarehouseOptionFlags.Rentals);
+        GetTotalWeight();
+        UpdateRentalGrid();
+    } else if (tab == Tab_Products) {
+        SetToolbar(false, true, true, true, true);
+        ShowOnlyTabs({Tab_Ticket, Tab_Products});
+        UpdateSessionVars();
+        if (!FRightAligned) {
+            FRightAligned = true;
+            TPTotalWeight->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
+        GetTotalWeight();
+        ShowImportButton();
+        SafeSetFocus(ELookUpInventory);
+    }
+}
+
+void TFFieldTransferDesk::BtInsertClick()
+{
+    if (PageControl->ActivePage() == Tab_Products) {
+        DBGridInventoryDblClick();
+        return;
+    }
+    TDeskFrame::BtInsertClick();
+}
+
+void TFFieldTransferDesk::BtDeleteClick()
+{
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab != Tab_Orders && tab != Tab_DT) {
+        TFBase::BtDeleteClick();
+        EditTabDelete(tab);
+        return;
+    }
+    TFBase::BtDeleteClick();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    if (ShowMessageBox("Delete Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + "for " + FieldText(ThinOrders, "MUD_NAME") +
+                           " ?",
+                       mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    if (key) {
+        ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key) + " AND TICKET_TYPE = '" +
+                         QString(type).replace("'", "''") + "'");
+        CommitRetain();
+    }
+    const bool failed = SQLErrorRaised;
+    try {
+        if (ThinOrders.State() == dsInsert || ThinOrders.State() == dsEdit) ThinOrders.Cancel();
+        ThinOrders.CancelPendingChanges();
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+    if (failed || !key || !DM) return;
+    // A transfer's truck ticket goes with it when the user says so; van tickets are not asked about.
+    if (!ThinOpen(&DM->ThinTruckTickets, {key})) return;
+    const int truck = FieldInt(DM->ThinTruckTickets, "TICKET_UNIQUENUM");
+    if (ShowMessageBox("Delete Truck Ticket " + FieldText(DM->ThinTruckTickets, "TICKET_ID") + " ?", mtConfirmation,
+                       mbYes | mbNo) == mrYes)
+        ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(truck));
+}
+
+void TFFieldTransferDesk::EditTabDelete(TTabSheet* tab)
+{
+    if (!DM) return;
+    if (tab == Tab_Ticket && HasRow(&DM->ThinRentalUnits)) {
+        if (ShowMessageBox("Delete Rental Transfer " + FieldText(DM->ThinRentalUnits, "UNIT_NAME") + "\r" + " Serial " +
+                               FieldText(DM->ThinRentalUnits, "SERIAL_NO") + " ?",
+                           mtConfirmation, mbYes | mbNo) == mrYes)
+            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = 'D'  WHERE UNIT_UNIQUENUM = " +
+                             QString::number(FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")));
+        UpdateRentalGrid();
+        return;
+    }
+    if (tab == Tab_Products && HasRow(&DM->ThinTicketItems)) {
+        DM->ThinTicketItems.Delete();
+        GetTotalWeight();
+    }
+    if (tab == Tab_Products) ShowImportButton();
+}
+
+void TFFieldTransferDesk::BtRefreshFieldTransferPrepClick()
+{
+    ThinOrders.Close();
+    OpenList(FVariant.Prepared);
+}
+
+void TFFieldTransferDesk::BtRefreshScreenClick()
+{
+    ThinOrders.Close();
+    OpenList(FVariant.List);
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a transfer
+
+void TFFieldTransferDesk::DBGridOrdersDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders) || !DM) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    TGridsDisabled off({DBGridOrders});
+    if (DeleteMode && MsgNeedToPost()) return;
+    if (FieldText(ThinOrders, "TICKET_TYPE") == FVariant.Prepared && !TicketStillOfType(key, FVariant.Prepared)) {
+        BtRefreshFieldTransferPrepClick();
+        return;
+    }
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    SetGridTitles();
+    const QString transferId = FieldText(ThinOrders, "TICKET_ID");
+    if (transferId.trimmed().isEmpty()) return;
+    TWaitScope wait;
+    if (s.CurrentTicketUniqueNum == 0) s.CurrentTicketUniqueNum = DM->UniqueNum();
+
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        // First opening: the mud company, then the ticket row stored at once as a
+        // well-site transfer.
+        std::unique_ptr<TFMudCompanies> own;
+        TFMudCompanies* picker = FMudCompanies;
+        if (!picker) {
+            own = std::make_unique<TFMudCompanies>(this);
+            picker = own.get();
+        }
+        s.PickedMudName.clear();
+        picker->Execute(this);
+        if (HasRow(&DM->ThinMudCompanies) && FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T") &&
+            !s.PickedMudName.isEmpty()) {
+            wait.End();
+            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                           mtError, mbOK);
+            return;
+        }
+        if (s.PickedMudName.isEmpty()) return;
+        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        SetMudName();
+        SetLookupTextQuiet(QString());
+        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
+            const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
+            wait.End();
+            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbOK);
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
+            return;
+        }
+        SalesType = QStringLiteral("W");
+        try {
+            TThinClientDataSet& t = DM->ThinTickets;
+            ThinOpen(&t, {s.CurrentTicketUniqueNum});
+            OpenTicketLines();
+            if (t.IsEmpty()) t.Insert();
+            else t.Edit();
+            SetField(t, "TICKET_ID", CleanFieldText(transferId.toUpper()));
+            SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
+            SetField(t, "TICKET_TYPE", FVariant.Prepared);
+            SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
+            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+            SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+            SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            SetField(t, "SALES_TYPE", SalesType);
+            if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+            SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+            t.Post();
+            t.ApplyCachedUpdates(2);
+            ThinOrders.CancelPendingChanges();
+        } catch (const std::exception&) {
+            try {
+                DM->ThinTickets.CancelPendingChanges();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+        if (SQLErrorRaised) return;
+        BtShipFromLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+        Tab_Ticket->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_Ticket);
+    }
+    wait.End();
+    LoadTicket();
+}
+
+bool TFFieldTransferDesk::LoadTicket()
+{
+    TQVN_Session& s = QVN_Login();
+    TWaitScope wait;
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    // Editing holds the transfer: another user's desk is refused until this one lets go.
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    TThinClientDataSet& t = DM->ThinTickets;
+    SetMudName();
+    BTCounty->SetCaption(FieldInt(t, "COUNTY_UNIQUENUM") > 0 ? "County: " + FieldText(t, "COUNTY_NAME") : QStringLiteral("County"));
+    SetLookupTextQuiet(QString());
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    GetVehicles();
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+    if (driver) {
+        DBLookupDriver->clear();
+        if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+            for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+                DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+        DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+    }
+    if (FieldInt(t, "SOLDTOSITE_UNIQUENUM") > 0) {
+        BtShipFromLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
+        BtShipToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
+    } else {
+        BtShipFromLsd->SetCaption("LSD #");
+        BtShipToLsd->SetCaption("LSD #");
+    }
+    if (FieldInt(t, "SHIPTOSITE_UNIQUENUM") > 0) {
+        BtShipToLsd->SetCaption(FieldText(t, "SHIPTOLSD"));
+        if (PCounty->isVisible() && !FieldText(t, "COUNTY_NAME").isEmpty()) BTCounty->SetCaption(FieldText(t, "COUNTY_NAME"));
+    }
+    BtCarrier->SetCaption(FieldText(t, "CARRIER_NAME").trimmed().isEmpty() ? QStringLiteral("Carrier")
+                                                                          : FieldText(t, "CARRIER_NAME"));
+    LTransfer->setText(FieldText(ThinOrders, "TICKET_ID") + "   " + QString::number(s.CurrentTicketUniqueNum));
+    OpenTicketLines();
+    if (PageControl->ActivePage() == Tab_DT && DM->ThinTicketItems.Active())
+        DM->ThinTicketItems.Locate(QStringLiteral("DEBITQUANTITY"), 0, {});
+    wait.End();
+    GoToTab(Tab_Ticket);
+    PTruck->setVisible(DBLookupTruck->count() > 1);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header pickers
+
+bool TFFieldTransferDesk::BeforePicker()
+{
+    DoApplyUpdates();
+    if (SQLErrorRaised) return false;
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    return DM && HasRow(&DM->ThinTickets);
+}
+
+bool TFFieldTransferDesk::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
+{
+    QWidget* w = CreateNamedWindow(className, this);
+    if (!w) return false;
+    if (prepare) prepare(w);
+    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
+    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+    delete w;
+    EndWaitIfWaiting();
+    return true;
+}
+
+void TFFieldTransferDesk::BtShipFromLsdClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    s.PickedCustUniqueNum = 0;  // every customer's sites
+    s.SiteLookupLSD = BtShipFromLsd->Caption();
+    s.PickedSiteUniqueNum = 0;
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    SetField(t, "CUST_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "CUST_NAME", s.PickedCustName);
+    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
+    BtShipFromLsd->SetCaption(s.SiteLookupLSD);
+    SetField(t, "ORIGSITE_UNIQUENUM", s.PickedOrigSiteUniqueNum);
+    SetField(t, "ORIGLSD", s.PickedOrigLSD);
+    SetField(t, "RIG", s.PickedRig);
+    SetField(t, "WELLNAME", s.PickedWellName);
+    // A ship-to site of another customer cannot stay: the transfer is within one customer.
+    if (FieldText(t, "CUST_NAME") != FieldText(t, "OIL_NAME")) {
+        SetField(t, "OIL_UNIQUENUM", 0);
+        SetField(t, "OIL_NAME", QString());
+        SetField(t, "SHIPTOSITE_UNIQUENUM", 0);
+        SetField(t, "SHIPTOLSD", QString());
+        SetField(t, "SHIPRIG", QString());
+        SetField(t, "SHIPWELLNAME", QString());
+        BtShipToLsd->SetCaption("LSD #");
+        t.Post();
+    }
+}
+
+void TFFieldTransferDesk::BtShipToLsdClick()
+{
+    if (!DM) return;
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (FieldText(t, "SOLDTOLSD").trimmed().isEmpty()) {
+        ShowMessageBox(QStringLiteral("Select Ship from Site first"), mtError, mbOK);
+        return;
+    }
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    const QString shipFrom = FieldText(t, "SOLDTOLSD");
+    const int customer = FieldInt(t, "CUST_UNIQUENUM");
+    const int current = FieldInt(t, "SHIPTOSITE_UNIQUENUM");
+    s.PickedSiteUniqueNum = 0;
+    const bool shown = ShowNamedPicker(QStringLiteral("TFSites"), [&](QWidget*) {
+        // The picker starts in its plain mode; the ship-to mode is set once it exists.
+        s.ShipToSiteMode = true;
+        s.ShipToLSD = shipFrom;
+        s.PickedCustUniqueNum = customer;
+        s.PickedSiteUniqueNum = current;
+    });
+    s.ShipToSiteMode = false;
+    if (!shown || s.ShipToLSD.isEmpty() || s.ShipToLSD == shipFrom || s.PickedSiteUniqueNum <= 0) return;
+    t.Edit();
+    SetField(t, "OIL_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "OIL_NAME", s.PickedCustName);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SHIPTOLSD", s.ShipToLSD);
+    BtShipToLsd->SetCaption(s.ShipToLSD);
+    SetField(t, "SHIPRIG", s.ShipToRig);
+    SetField(t, "SHIPWELLNAME", s.ShipToWellName);
+    SetField(t, "PURCHASEORDER", s.PickedPurchaseOrder);
+    SetField(t, "WORKORDERNUMBER", s.PickedWorkOrderNumber);
+    SetField(t, "AFENUMBER", s.PickedAFENumber);
+    SetField(t, "WELLNO", s.PickedWellNo);
+    SetField(t, "CUST_UNIQUENUM", s.PickedCustUniqueNum);
+    SetField(t, "CUST_ADDRESS", s.PickedCustAddress);
+    SetField(t, "CUST_CITY", (s.PickedCustCity + " " + s.PickedCustProvince).trimmed());
+    t.Post();
+    ApplySessionCounty(&t);
+}
+
+void TFFieldTransferDesk::BtCarrierClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    EndWaitIfWaiting();
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    SetField(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    SetField(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    BtCarrier->SetCaption(s.PickedCarrierName);
+}
+
+void TFFieldTransferDesk::BTCountyClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    s.SessionCountyName = BTCounty->Caption();
+    s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
+    {
+        TFCounties picker(this);
+        picker.Execute(this);
+    }
+    EndWaitIfWaiting();
+    if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
+    t.Edit();
+    SetField(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
+    SetField(t, "COUNTY_NAME", s.SessionCountyName);
+    t.Post();
+    BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : "County: " + s.SessionCountyName);
+}
+
+void TFFieldTransferDesk::BtCountyClearClick()
+{
+    if (!DM) return;
+    DoApplyUpdates();
+    TQVN_Session& s = QVN_Login();
+    s.SessionCountyUniqueNum = 0;
+    s.SessionCountyName.clear();
+    BTCounty->SetCaption(QString());
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    SetField(t, "COUNTY_UNIQUENUM", 0);
+    SetField(t, "COUNTY_NAME", QString());
+    t.Post();
+}
+
+void TFFieldTransferDesk::GetVehicles()
+{
+    DBLookupTruck->clear();
+    DBLookupTruck->addItem(QString(), 0);
+    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
+        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
+            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    if (PageControl->ActivePage() == Tab_Ticket) PTruck->setVisible(DBLookupTruck->count() > 0);
+    DBLookupTruck->setCurrentIndex(0);
+}
+
+void TFFieldTransferDesk::DBLookupTruckCloseUp()
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = DBLookupTruck->currentData().toInt();
+    if (t.State() != dsEdit) t.Edit();
+    SetField(t, "TRUCK_UNIQUENUM", truck);
+    t.Post();
+    DBLookupDriver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
+    LDriver->setVisible(drivers);
+    DBLookupDriver->setVisible(drivers);
+    if (!drivers) return;
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    DBLookupDriver->setCurrentIndex(0);
+}
+
+void TFFieldTransferDesk::BtTTYesClick()
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    const bool yes = BtTTYes->Caption() == "TT No";
+    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") != flag) {
+        DM->ThinTickets.Edit();
+        SetField(DM->ThinTickets, "TT", flag);
+        DM->ThinTickets.Post();
+    }
+}
+
+void TFFieldTransferDesk::BtCommentsClick()
+{
+    if (!BeforePicker()) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = LongLived(FComments, own, this);
+    if (!ThinOpen(&dialog->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "FT"})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments.trimmed();
+    if (chosen.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    QString text = FieldText(t, "DESCRIPTION");
+    if (!text.isEmpty()) text += "\r\n";
+    t.Edit();
+    SetField(t, "DESCRIPTION", (text + chosen).trimmed() + " ");
+    t.Post();
+}
+
+void TFFieldTransferDesk::BTRentalsClick()
+{
+    if (!BeforePicker()) return;
+    TQVN_Session& s = QVN_Login();
+    std::unique_ptr<TFRentals> own;
+    TFRentals* dialog = LongLived(FRentals, own, this);
+    // Units delivered on a posted ticket to the ship-from customer can move on with the transfer.
+    if (!ThinOpen(&dialog->ThinRentals,
+                  {s.CurrentHouseUniqueNum, "%", "D", QString::number(FieldInt(DM->ThinTickets, "CUST_UNIQUENUM")), "T"})) {
+        ShowMessageBox(QStringLiteral("No Field Transferable Rental Units available\r"), mtInformation, mbOK);
+        return;
+    }
+    dialog->RentalAction = QStringLiteral("T");
+    dialog->exec();
+    UpdateRentalGrid();
+}
+
+void TFFieldTransferDesk::UpdateRentalGrid()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!s.CurrentTicketUniqueNum || !DM) return;
+    if (!ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "T", s.CurrentTicketUniqueNum})) {
+        DBGridRentals->hide();
+        return;
+    }
+    const int rows = DM->ThinRentalUnits.RecordCount();
+    const int h = QFontMetrics(DBGridRentals->font()).height();
+    DBGridRentals->setFixedHeight((h + 4) * (rows + 1) + 2);
+    DBGridRentals->show();
+    if (rows > 1) {
+        const int height = (h + 4) * (rows - 1) + 484;
+        setMaximumHeight(height);
+        resize(width(), height);
+    }
+}

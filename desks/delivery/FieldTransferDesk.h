@@ -1,0 +1,159 @@
+#pragma once
+// TFFieldTransferDesk: product moved from one well site to another of the same mud
+// company, never through the warehouse.  A transfer is prepared as an order (FP) with a
+// ship-from site (the ticket's sold-to columns) and a ship-to site, its lines taken from
+// what the ship-from site holds; one confirmed print numbers and posts it as a field
+// transfer ticket (FT).  The frame (lists, reprint tab, print queue) is TDeskFrame.
+
+#include "desks/common/DeskFrame.h"
+#include "app/Utils.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
+
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class TAdvEdit;
+class TDBEdit;
+class TwwDBDateTimePicker;
+
+class TFFieldTransferDesk : public TDeskFrame {
+    Q_OBJECT
+public:
+    explicit TFFieldTransferDesk(QWidget* owner = nullptr);
+    ~TFFieldTransferDesk() override;
+
+    // ---- Lists (the frame's buttons under this desk's names) ----
+    TColorSpeedButton* BtRefreshFieldTransferPrep;
+    TColorSpeedButton* BtRefreshScreen;
+
+    // ---- Edit Ticket ----
+    TwwDBDateTimePicker* DBIssueDate;
+    TDBEdit *DBPurchaseOrder, *DBWorkOrder, *DBOrderBy, *DBWellNo, *DBAfeNumber, *DBBol;
+    QLabel* LTransfer;
+    QGroupBox *GShipFrom, *GShipTo;
+    TColorSpeedButton *BtShipFromLsd, *BtShipToLsd;
+    TDBEdit *DBShipFromCust, *DBShipFromRig, *DBShipFromWell;
+    TDBEdit *DBShipToCust, *DBShipToRig, *DBShipToWell;
+    TColorSpeedButton* BtCarrier;
+    TColorSpeedButton* BtTTYes;
+    QWidget* PTruck;
+    QComboBox *DBLookupTruck, *DBLookupDriver;
+    QLabel* LDriver;
+    QWidget* PCounty;
+    TColorSpeedButton *BTCounty, *BtCountyClear;
+    TColorSpeedButton* BTRentals;
+    TwwDBGrid* DBGridRentals;
+    TColorSpeedButton* BtComments;
+    TDBMemo* DBComments;
+
+    // ---- Edit Products ----
+    QWidget* PLookUp;
+    TLookupEdit* ELookUpInventory;
+    TAdvEdit* Eqty;
+    TColorSpeedButton *BTImportSiteProds, *BTClearZeroProds, *BtSite;
+    TwwDBGrid* DBGridInventory;
+    TwwDBGrid* DBGridTicket;
+    QLabel* TPTotalWeight;
+    QWidget* PLots;
+    TDBMemo *DBItemLots, *DBItemNote;
+
+    TDataSource DSThinTickets;
+    TDataSource DSRxTicketItems;
+    TDataSource DSThinInventory;
+
+    /// The sales type given to new transfers.
+    QString SalesType = QStringLiteral("W");
+    /// The lines' running total weight (ten-thousandths of the warehouse's weight unit).
+    FixedPoint4 TotalWeight;
+
+    // ---- Report ----
+    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
+    qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsDanger{"ppDBThinTicketItemsDanger", &ThinTicketItemsDanger};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
+    qvn::report::TppReport ppFTReport{"ppFTReport"};
+    /// The number the transfer is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
+    /// The dangerous-goods declaration of the ticket being printed (empty: hidden).
+    QString TdgDeclaration;
+    /// Saved report positions: "Component.Top=n" / "Component.Left=n".
+    QStringList SavedPositions;
+
+    // ---- Handlers of the transfer ----
+    void FormCreate() override;
+    void PageControlChange() override;
+    void BtInsertClick() override;
+    void BtDeleteClick() override;
+    void DBGridOrdersDblClick();
+    void BtRefreshFieldTransferPrepClick();
+    void BtRefreshScreenClick();
+    void BtShipFromLsdClick();
+    void BtShipToLsdClick();
+    void BtCarrierClick();
+    void BTCountyClick();
+    void BtCountyClearClick();
+    void GetVehicles();
+    void DBLookupTruckCloseUp();
+    void BtTTYesClick();
+    void BtCommentsClick();
+    void BTRentalsClick();
+    void UpdateRentalGrid();
+
+    // ---- Lines ----
+    void ELookUpInventoryChange();
+    void DBGridInventoryDblClick();
+    void EqtyKeyPress();
+    void Place_A_Site_Product(double quantity);
+    void BTImportSiteProdsClick();
+    void BTClearZeroProdsClick();
+    void BtSiteClick();
+    void GetTotalWeight();
+    void SetGridTitles();
+
+    // ---- Printing and posting ----
+    void BtPrintClick() override;
+    bool PostTicketOnPrint();
+    bool PostTicket(bool Final);
+
+    // ---- Report events ----
+    void ppFTReportStartFirstPass();
+    QString ProductNameMemo(qvn::report::TppDataPipeline* lines, bool dangerous);
+    void ppDTReport_SaveObjects();
+    void ppDTReport_LoadObjects();
+    /// LSDSOLDTO (ship-to false) or LSDSHIPTO as printed: empty when it is the well name
+    /// but for blanks, points, underscores and dashes.
+    QString LsdText(bool shipTo) const;
+
+    /// Called between the posting routine's server steps with the step's name.
+    std::function<void(const QString& step)> OnStep;
+
+protected:
+    void EditTabShown(TTabSheet* tab) override;
+    void EditTabDelete(TTabSheet* tab) override;
+    void OpenTicketFromList() override { DBGridOrdersDblClick(); }
+    bool ReopenEditorAfterFailedPost() const override { return false; }
+
+private:
+    void BuildEditor();
+    void BuildLines();
+    void BuildReport();
+    bool LoadTicket();
+    bool BeforePicker();
+    bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});
+    void ApplyLines();
+    void ShowImportButton();
+    void SetLookupTextQuiet(const QString& text);
+    void Step(const QString& name);
+    void WriteLineFlags();
+    bool FInTotal = false;
+    bool FLookupAttached = true;
+    bool FRightAligned = false;
+    QString FLastInventoryText;
+};
+
+/// The desk of the field-transfer mode codes; the registry's factory.
+TFBase* CreateFieldTransferDesk(QWidget* owner);

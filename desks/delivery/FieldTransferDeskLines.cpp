@@ -1,0 +1,479 @@
+// The field-transfer desk's lines: the products the ship-from site holds, a line per
+// product placed as the warehouse knows it, the import of every site product, the
+// duplicate guard and the fixed-point total weight.
+
+#include "desks/delivery/FieldTransferDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+using namespace OrderDeskShared;
+
+void TFFieldTransferDesk::BuildLines()
+{
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(80);
+        return b;
+    };
+    PLookUp = new QWidget(Tab_Products);
+    PLookUp->setObjectName("PLookUp");
+    auto* pl = new QHBoxLayout(PLookUp);
+    pl->setContentsMargins(0, 0, 0, 0);
+    ELookUpInventory = new TLookupEdit(PLookUp);
+    ELookUpInventory->setObjectName("ELookUpInventory");
+    Eqty = new TAdvEdit(PLookUp);
+    Eqty->setObjectName("Eqty");
+    Eqty->SetSigned(false);
+    Eqty->SetPrecision(3);
+    BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
+    BTClearZeroProds = button(PLookUp, "BTClearZeroProds", "Clear Zero Products");
+    BtSite = button(PLookUp, "BtSite", "Use Products from Site / LSD");
+    pl->addWidget(new QLabel("LookUp", PLookUp));
+    pl->addWidget(ELookUpInventory, 2);
+    pl->addWidget(Eqty);
+    pl->addWidget(BTImportSiteProds);
+    pl->addWidget(BTClearZeroProds);
+    pl->addWidget(BtSite);
+    ELookUpInventory->OnChange = [this](TLookupEdit*) {
+        if (FLookupAttached) ELookUpInventoryChange();
+    };
+    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            EqtyKeyPress();
+            key = QChar();
+        }
+    };
+    Eqty->OnEnter = [this](TAdvEdit*) {
+        if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
+    };
+    connect(BTImportSiteProds, &TColorSpeedButton::clicked, this, [this] { BTImportSiteProdsClick(); });
+    connect(BTClearZeroProds, &TColorSpeedButton::clicked, this, [this] { BTClearZeroProdsClick(); });
+    connect(BtSite, &TColorSpeedButton::clicked, this, [this] { BtSiteClick(); });
+
+    auto* products = new QVBoxLayout(Tab_Products);
+    products->addWidget(PLookUp);
+    DBGridInventory = new TwwDBGrid(Tab_Products);
+    DBGridInventory->setObjectName("DBGridInventory");
+    DBGridInventory->setToolTip(QStringLiteral("Sort"));
+    DBGridInventory->SetDataSource(&DSThinInventory);
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tSold As", "QTY_ALLOCATED\t8\tQty~at Site", "UNITWEIGHT\t8\tWeight",
+                                  "QTYPALLET\t6\tQty~Pal", "WHOLE_NAME\t20\tWholesaler"});
+    DBGridInventory->SetReadOnly(true);
+    DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
+    products->addWidget(DBGridInventory, 1);
+    DBGridTicket = new TwwDBGrid(Tab_Products);
+    DBGridTicket->setObjectName("DBGridTicket");
+    DBGridTicket->SetDataSource(&DSRxTicketItems);
+    DBGridTicket->SetSelected({"DEBITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& cell, TCellColors& colors) {
+        const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
+        if (cell.Highlight) {
+            GridCellHighlight(colors);
+        } else {
+            if (field == "PRIMARYCLASS" && cell.AsString("DANGEROUSGOODS") != "T") colors.FontColor = Qt::white;
+            if ((field == "PROD_NAME" || field == "PROD_NAME_PURCHASED") &&
+                (!cell.AsString("NOTE").trimmed().isEmpty() || !cell.AsString("LOTS").trimmed().isEmpty()))
+                colors.Brush = QColor(0xFF, 0xFF, 0xC0);
+            if (field == "DEBITALLOCATED")
+                colors.Brush = cell.Value("DEBITQUANTITY").toDouble() >= 0 ? QColor(Qt::cyan) : QColor(Qt::red);
+            if (field == "WEIGHT" && cell.AsString("DANGEROUSGOODS") == "T") colors.FontColor = Qt::red;
+            if (field == "MUD_NAME") {
+                if (cell.AsString("MUD_NAME").trimmed() != QVN_Login().CurrentMudName.trimmed()) colors.FontColor = Qt::blue;
+                else colors.Font.setBold(true);
+            }
+            if (field == "QTYPALLET" && cell.Value("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
+        }
+        AutoFitGridWidth(cell.Grid, cell.Field);
+    };
+    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) {
+        if (!DM || !HasRow(&DM->ThinTicketItems)) return;
+        TField* f = g->GridModel()->FieldOf(g->currentIndex().column());
+        if (f && f->FieldName.toUpper().startsWith("PROD_NAME")) {
+            PLots->show();
+            SafeSetFocus(DBItemLots);
+        }
+    };
+    products->addWidget(DBGridTicket, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(new QLabel("Total Weight", Tab_Products));
+    TPTotalWeight = new QLabel(Tab_Products);
+    TPTotalWeight->setObjectName("TPTotalWeight");
+    TPTotalWeight->setMinimumWidth(90);
+    bottom->addWidget(TPTotalWeight);
+    products->addLayout(bottom);
+    PLots = new QWidget(Tab_Products);
+    PLots->setObjectName("PLots");
+    auto* lots = new QHBoxLayout(PLots);
+    DBItemLots = new TDBMemo(PLots);
+    DBItemLots->setObjectName("DBItemLots");
+    DBItemLots->SetDataSource(&DSRxTicketItems);
+    DBItemLots->SetDataField("LOTS");
+    DBItemNote = new TDBMemo(PLots);
+    DBItemNote->setObjectName("DBItemNote");
+    DBItemNote->SetDataSource(&DSRxTicketItems);
+    DBItemNote->SetDataField("NOTE");
+    lots->addWidget(new QLabel("Product Lot #'s", PLots));
+    lots->addWidget(DBItemLots);
+    lots->addWidget(new QLabel("Product Note", PLots));
+    lots->addWidget(DBItemNote);
+    PLots->setMaximumHeight(80);
+    PLots->hide();
+    products->addWidget(PLots);
+    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+}
+
+void TFFieldTransferDesk::SetLookupTextQuiet(const QString& text)
+{
+    const bool attached = FLookupAttached;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(text);
+    FLookupAttached = attached;
+}
+
+void TFFieldTransferDesk::SetGridTitles()
+{
+    QStringList cols = DBGridInventory->Selected();
+    if (!cols.isEmpty()) {
+        cols[0] = "PROD_NAME\t40\tSold As";
+        DBGridInventory->SetSelected(cols);
+    }
+    QStringList lines = DBGridTicket->Selected();
+    if (lines.size() > 1) {
+        lines[1] = "PROD_NAME\t40\tSold As";
+        DBGridTicket->SetSelected(lines);
+    }
+}
+
+void TFFieldTransferDesk::ShowImportButton()
+{
+    const bool lines = DM && HasRow(&DM->ThinTicketItems);
+    BTImportSiteProds->setVisible(QVN_Login().DeskModeCode != FVariant.Final && !lines);
+}
+
+void TFFieldTransferDesk::ApplyLines()
+{
+    if (!DM) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    SQLErrorRaised = false;
+    {
+        // The product columns of a new line go to the server with it.
+        std::vector<TField*> kept;
+        for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "BULKPRODUCT"})
+            if (TField* f = items.FindField(QLatin1String(name)); f && f->ReadOnly) {
+                f->ReadOnly = false;
+                kept.push_back(f);
+            }
+        try {
+            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
+            items.ApplyCachedUpdates(2);
+        } catch (const std::exception& e) {
+            SQLErrorRaised = true;
+            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        }
+        for (TField* f : kept) f->ReadOnly = true;
+    }
+    if (SQLErrorRaised) {
+        // Refused: the lines show what the server holds, nothing half.
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenTicketLines();
+    }
+}
+
+void TFFieldTransferDesk::ELookUpInventoryChange()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ELookUpInventory->isEnabled() || !DM) return;
+    ApplyLines();
+    TWaitScope wait;
+    QString text = FLastInventoryText;
+    const bool search = PrepareLookupText(ELookUpInventory, text);
+    FLastInventoryText = text;
+    if (!search) return;
+    ELookUpInventory->SetBusy(true);
+    struct TNotBusy {
+        TLookupEdit* E;
+        ~TNotBusy() { E->SetBusy(false); }
+    } notBusy{ELookUpInventory};
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (FieldInt(t, "SOLDTOSITE_UNIQUENUM") < 1) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("No Site Selected"), mtError, mbOK);
+        return;
+    }
+    DSThinInventory.SetDataSet(&DM->ThinSiteProducts);
+    BtSite->SetCaption(FieldText(t, "SOLDTOLSD"));
+    ShowImportButton();
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    site.SetOrderBy(QStringLiteral("PROD_NAME,WHOLE_ORDER,UNITWEIGHT"));
+    const QString pattern = (text == QLatin1String("*") ? QString() : text) + "%";
+    if (!ThinOpen(&site, {FieldInt(t, "SOLDTOSITE_UNIQUENUM"), s.CurrentMudUniqueNum, pattern, "%%"})) {
+        wait.End();
+        ShowMessageBox("No Products at Site \r" + FieldText(t, "SOLDTOLSD") + "\r" + FieldText(t, "CUST_NAME"), mtError, mbOK);
+        return;
+    }
+    site.First();
+}
+
+void TFFieldTransferDesk::DBGridInventoryDblClick()
+{
+    if (!DM) return;
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    if (!HasRow(&site)) return;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(FieldText(site, "PROD_NAME"));
+    SafeSetFocus(Eqty);
+}
+
+void TFFieldTransferDesk::EqtyKeyPress()
+{
+    TQVN_Session& s = QVN_Login();
+    FLookupAttached = true;
+    if (ELookUpInventory->text().trimmed().isEmpty() || !DM) return;
+    const double qty = Eqty->FloatValue();
+    if (qty < 0) {
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&DM->ThinSiteProducts) || !items.Active()) return;
+    try {
+        (void)FixedPoint4::FromProduct(DM->ThinSiteProducts.FieldByName("UNITWEIGHT")->AsFloat(), qty);
+        (void)FixedPoint4::FromValue(qty);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    try {
+        items.Append();
+        SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(items, "DEBITALLOCATED", qty);
+        SetField(items, "DEBITALLOCATEDFLAG", 1);
+        Place_A_Site_Product(qty);
+        items.Post();
+    } catch (const std::exception& e) {
+        if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
+    }
+    ApplyLines();
+    GetTotalWeight();
+    ShowImportButton();
+    Eqty->SetFloatValue(0);
+    SetLookupTextQuiet(QString());
+    SafeSetFocus(ELookUpInventory);
+}
+
+void TFFieldTransferDesk::Place_A_Site_Product(double quantity)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    TThinClientDataSet& inv = DM->ThinInventory;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const QString name = FieldText(site, "PROD_NAME");
+    const QString code = FieldText(site, "PROD_CODE");
+    const double unit = site.FieldByName("UNITWEIGHT")->AsFloat();
+    const int vendor = FieldInt(site, "VENDOR_UNIQUENUM");
+    // The warehouse's own row of the product, when it has one with the same name, code,
+    // unit weight and vendor; else the site product as it stands.
+    TThinClientDataSet* from = &site;
+    {
+        const int rows = inv.RowsToReturn;
+        inv.RowsToReturn = -1;
+        const bool opened = ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
+                                            s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType, 0, "%", -0.00005,
+                                            QString::number(s.MudBuySellUniqueNum)});
+        inv.RowsToReturn = rows;
+        if (opened) {
+            for (inv.First(); !inv.Eof(); inv.Next()) {
+                if (FieldText(inv, "PROD_NAME") == name && FieldText(inv, "PROD_CODE") == code &&
+                    inv.FieldByName("UNITWEIGHT")->AsFloat() == unit && FieldInt(inv, "VENDOR_UNIQUENUM") == vendor) {
+                    from = &inv;
+                    break;
+                }
+            }
+        }
+    }
+    for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
+                          "MUDSTOCK_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "PROD_UNIQUENUM", "QTYPALLET"})
+        if (TField* src = from->FindField(QLatin1String(f))) SetField(items, f, src->Value());
+    SetField(items, "MUD_NAME", FieldText(*from, "WHOLE_NAME"));
+    SetField(items, "MUD_UNIQUENUM", FieldInt(*from, "WHOLE_UNIQUENUM"));
+    SetField(items, "PRODBUY_UNIQUENUM", FieldInt(*from, "PROD_UNIQUENUM"));
+    SetField(items, "WEIGHT", FixedPoint4::FromProduct(from->FieldByName("UNITWEIGHT")->AsFloat(), quantity).Value());
+}
+
+void TFFieldTransferDesk::BTImportSiteProdsClick()
+{
+    if (!DM) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&site)) {
+        ShowMessageBox(QStringLiteral("No products present at selected Site"), mtError, mbOK);
+        return;
+    }
+    if (!items.Active()) return;
+    const TBookmark here = site.Bookmark();
+    try {
+        TControlsDisabled off(&site);
+        for (site.First(); !site.Eof(); site.Next()) {
+            items.Append();
+            SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(items, "DEBITALLOCATED", 0);
+            SetField(items, "DEBITALLOCATEDFLAG", 1);
+            Place_A_Site_Product(0);
+            items.Post();
+        }
+    } catch (const std::exception& e) {
+        if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    ApplyLines();
+    if (site.Active() && site.BookmarkValid(here)) site.GotoBookmark(here);
+    if (items.Active()) items.First();
+    ShowImportButton();
+}
+
+void TFFieldTransferDesk::BTClearZeroProdsClick()
+{
+    if (!DM) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    items.First();
+    while (!items.Eof()) {
+        if (items.FieldByName("DEBITQUANTITY")->AsFloat() == 0 && items.FieldByName("DEBITALLOCATED")->AsFloat() == 0)
+            items.Delete();
+        else
+            items.Next();
+    }
+    items.First();
+    ShowImportButton();
+}
+
+void TFFieldTransferDesk::BtSiteClick()
+{
+    if (!DM) return;
+    const bool choose = BtSite->Caption() == QLatin1String("Use Products from Site / LSD") &&
+                        FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM") > 0;
+    if (choose) {
+        BtSite->SetCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
+        BtSite->SetDown(true);
+        ShowImportButton();
+    } else {
+        BtSite->SetCaption(QStringLiteral("Use Products from Site / LSD"));
+        BtSite->SetDown(false);
+        BTImportSiteProds->hide();
+    }
+    SetGridTitles();
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFFieldTransferDesk::GetTotalWeight()
+{
+    if (FInTotal || !DM) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active() || items.IsEmpty()) {
+        TotalWeight = FixedPoint4();
+        if (PageControl->ActivePage() == Tab_Products) TPTotalWeight->setText(QStringLiteral("0.0"));
+        return;
+    }
+    FInTotal = true;
+    struct TReset {
+        bool& F;
+        ~TReset() { F = false; }
+    } reset{FInTotal};
+    const TBookmark here = items.Bookmark();
+    // The newest line against the others: the same wholesaler, bought-as name and unit
+    // weight in whole hundredths (truncated) is the same product.
+    items.Last();
+    const TBookmark last = items.Bookmark();
+    const int mud = FieldInt(items, "MUD_UNIQUENUM");
+    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
+    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+    const qint64 unit100 = qint64(std::trunc(unit * 100));
+    TBookmark present;
+    for (items.First(); !items.Eof(); items.Next()) {
+        if (items.Bookmark() == last) continue;
+        if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
+            qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100) {
+            present = items.Bookmark();
+            break;
+        }
+    }
+    if (!present.isEmpty()) {
+        items.GotoBookmark(last);
+        ShowMessageBox(QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
+                                         name.toUtf8().constData(), unit),
+                       mtError, mbOK);
+        items.Delete();
+        ApplyLines();
+        if (PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridTicket);
+        if (items.Active()) items.Locate(QStringLiteral("PROD_NAME_PURCHASED"), name, {});
+        return;
+    }
+    const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
+    FixedPoint4 total;
+    try {
+        items.First();
+        while (!items.Eof()) {
+            if (FieldInt(items, "PROD_UNIQUENUM") < 1) {
+                items.Delete();
+                continue;
+            }
+            double allocated = items.FieldByName("DEBITALLOCATED")->AsFloat();
+            // A prepared transfer keeps a negative quantity; any later stage moves none.
+            if (!prepared && allocated < 0) allocated = 0;
+            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), allocated);
+            if (allocated != items.FieldByName("DEBITALLOCATED")->AsFloat() ||
+                allocated != items.FieldByName("DEBITQUANTITY")->AsFloat() ||
+                FixedPoint4::FromValue(items.FieldByName("WEIGHT")->AsFloat()) != w) {
+                items.Edit();
+                items.FieldByName("DEBITALLOCATED")->SetAsFloat(allocated);
+                items.FieldByName("DEBITQUANTITY")->SetAsFloat(allocated);
+                items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+                items.Post();
+            }
+            total += w;
+            items.Next();
+        }
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenTicketLines();
+        return;
+    }
+    TotalWeight = total;
+    if (PageControl->ActivePage() == Tab_Products) TPTotalWeight->setText(QString::number(total.Value(), 'f', 1));
+    ApplyLines();
+    if (items.Active() && !here.isEmpty() && items.BookmarkValid(here)) items.GotoBookmark(here);
+}

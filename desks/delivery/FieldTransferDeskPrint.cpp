@@ -1,0 +1,665 @@
+// The field-transfer desk's print path: the checks before a transfer prints, the
+// posting routine the preview runs before it prints (bound to this desk), and the
+// field transfer ticket with its text rules.
+
+#include "desks/delivery/FieldTransferDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/LogoCache.h"
+#include "app/MyMessages.h"
+#include "app/PostingRoutine.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/TicketFooter.h"
+#include "app/Utils.h"
+#include "desks/delivery/OrderDeskShared.h"
+#include "platform/data/DataError.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QDateTime>
+#include <QLocale>
+#include <cmath>
+#include <exception>
+
+using namespace OrderDeskShared;
+using namespace qvn::report;
+
+namespace {
+
+// A server call that failed: no row back, or the server reported an error for it.
+bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+
+QString Header(const TFFieldTransferDesk* d, const char* field)
+{
+    return FieldText(d->ThinTicketHeader, QLatin1String(field)).trimmed();
+}
+
+QString PipeText(TppDataPipeline* p, const char* field)
+{
+    return p ? p->GetFieldValue(QLatin1String(field)).toString().trimmed() : QString();
+}
+
+QString Mst(const QDateTime& t)
+{
+    return "MST " + QLocale(QLocale::English).toString(t, QStringLiteral("MMM dd, yyyy h:mm AP"));
+}
+
+}  // namespace
+
+void TFFieldTransferDesk::Step(const QString& name)
+{
+    if (OnStep) OnStep(name);
+}
+
+void TFFieldTransferDesk::WriteLineFlags()
+{
+    // Only the printed ticket's own lines take the print flags, and never in an archive.
+    TQVN_Session& s = QVN_Login();
+    if (ArchiveReadOnly || !DM || s.CurrentTicketUniqueNum <= 0) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const bool ours = items.Active() && (items.IsEmpty() || FieldInt(items, "TICKET_UNIQUENUM") == s.CurrentTicketUniqueNum);
+    if (!ours) {
+        if (items.Active()) items.CancelPendingChanges();
+        OpenTicketLines();
+    }
+    if (!items.Active()) return;
+    for (items.First(); !items.Eof(); items.Next()) {
+        if (FieldInt(items, "TICKET_UNIQUENUM") != s.CurrentTicketUniqueNum) continue;
+        if (FieldInt(items, "DEBITALLOCATEDFLAG") == 0 && FieldInt(items, "DEBITQUANTITYFLAG") == 1) continue;
+        items.Edit();
+        SetField(items, "DEBITALLOCATEDFLAG", 0);
+        SetField(items, "DEBITQUANTITYFLAG", 1);
+        items.Post();
+    }
+    DoApplyUpdates();
+    CommitRetain();
+}
+
+void TFFieldTransferDesk::BtPrintClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    struct TOnExit {
+        TFFieldTransferDesk* D;
+        ~TOnExit()
+        {
+            D->BtPrint->setEnabled(true);
+            D->DBGridReprint->UnselectAll();
+            if (D->ThinOrders.Active())
+                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+        }
+    } onExit{this};
+    BtPrint->setEnabled(false);
+    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint->SelectedList().isEmpty() &&
+        !HasRow(&ThinOrders))
+        ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
+    TFBase::BtPrintClick();
+    s.CompletedDateTime = QDateTime();
+    if (!onReprint) WriteLineFlags();
+    else {
+        DoApplyUpdates();
+        CommitRetain();
+    }
+
+    if (onReprint) {
+        ppDTReport_SaveObjects();
+        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return;
+        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
+            (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum < 1)) {
+            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first", mtError,
+                           mbOK);
+            return;
+        }
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    }
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        ShowMessageBox(QStringLiteral("System MudCompany Error"), mtError, mbOK);
+        return;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    const int ticket = s.CurrentTicketUniqueNum;
+    try {
+        ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "T", ticket});
+    } catch (const std::exception&) {
+    }
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    ThinOpen(&ThinTicketHeader, {ticket});
+
+    QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
+    const QString selector = (type == FVariant.List || type == FVariant.Final) ? "T" : "F";
+    QString headerPrinted = FieldText(ThinTicketHeader, "PRINTED");
+    if (type != FVariant.Final && headerPrinted == QLatin1String("T")) headerPrinted = "F";
+    ThinOpen(&ThinTicketItemsDanger, {ticket, selector});
+    ThinOpen(&ThinTicketItemsNoDanger, {ticket, selector});
+    ThinOpen(&ThinTicketItemsWT, {ticket});
+    const bool rentals = DM->ThinRentalUnits.Active() && !DM->ThinRentalUnits.IsEmpty();
+    if (headerPrinted != QLatin1String("T") && ThinTicketItemsDanger.IsEmpty() && ThinTicketItemsNoDanger.IsEmpty() &&
+        !rentals) {
+        ShowMessageBox(QStringLiteral("Nothing to Print/Post"), mtInformation, mbOK);
+        GoToTab(Tab_Products);
+        return;
+    }
+    auto stop = [this](const QString& text) {
+        ShowMessageBox(text, mtError, mbOK);
+        GoToTab(Tab_Ticket);
+    };
+    if (FieldInt(ThinTicketHeader, "SOLDTOSITE_UNIQUENUM") == 0) return stop("Ship From Site Missing");
+    if (FieldInt(ThinTicketHeader, "SHIPTOSITE_UNIQUENUM") == 0) return stop("Ship To Site Missing");
+    if (s.UseUSACounties && ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull() &&
+        FieldInt(ThinTicketHeader, "COUNTY_UNIQUENUM") == 0 &&
+        ShowMessageBox(QStringLiteral("Ticket County is missing\r\rDo you want to Post this ticket without County information"),
+                       mtWarning, mbYes | mbNo) != mrYes) {
+        GoToTab(Tab_Ticket);
+        return;
+    }
+    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
+        return;
+    }
+    ComingTicketId.clear();
+    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "FT", "F"}))
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    try {
+        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, false);
+        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), false);
+    } catch (const std::exception&) {
+        // A transfer prints without its logo rather than not at all.
+    }
+    // The printed copy only: a prepared transfer prints as listed, with the number it is
+    // about to get.
+    if (type == FVariant.Prepared) {
+        type = FVariant.List;
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_TYPE", type);
+        ThinTicketHeader.Post();
+    }
+    if (type != FVariant.List && type != FVariant.Final) {
+        PageControlChange();
+        return;
+    }
+    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
+        ThinTicketHeader.Post();
+    }
+    if (s.ProductValuesChanged) {
+        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
+                         QString::number(ticket));
+        ThinTicketItemsDanger.ReopenKeepPosition();
+        ThinTicketItemsNoDanger.ReopenKeepPosition();
+        s.ProductValuesChanged = false;
+    }
+    ThinOpen(&DM->ThinTickets, {ticket});
+    // The routine works on this desk, whichever made it: the menu's, the reprint list's or
+    // the print queue's.
+    if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
+        ClearPostingRoutine(ppFTReport);
+    else
+        SetPostingRoutine(ppFTReport, [this] { return PostTicketOnPrint(); });
+    ppFTReportStartFirstPass();
+    DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+    PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), "FIELD TRANSFER", headerPrinted,
+                FieldText(ThinTicketHeader, "ADJUSTMENT").isEmpty() ? "F" : FieldText(ThinTicketHeader, "ADJUSTMENT"),
+                ppFTReport, PrinterValues[pkFT]);
+    ClearPostingRoutine(ppFTReport);
+    ppDTReport_LoadObjects();
+
+    if (s.PrintQueueRunning) return;
+    const QString nowType = FieldText(DM->ThinTickets, "TICKET_TYPE");
+    if (nowType != FVariant.Final) {
+        GoToTab(s.ReportPrinted ? Tab_DT : Tab_Orders);
+        return;
+    }
+    if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
+    if (ThinOrders.Active() && !ThinOrders.IsEmpty()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
+    if (PrintMode != 2 && PrintMode == 0 && !s.LastReportFileName.isEmpty())
+        ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+    PrintCreatedSecondaryTickets();
+}
+
+bool TFFieldTransferDesk::PostTicketOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    try {
+        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
+        s.CurrentTicketUniqueNum = ticket;
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
+        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == FVariant.Final && FieldText(tickets, "POSTED") == "T";
+        if (FieldText(tickets, "POSTED") != QLatin1String("T") && !PostTicket(true)) return false;
+        if (FieldInt(tickets, "TICKET_NO") == 0) {
+            TThinClientDataSet& next = DM->ThinGetNextTicketNo;
+            if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "FT", "T"}), next)) return false;
+            Step("numbered");
+            tickets.Edit();
+            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
+            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
+            tickets.Post();
+            tickets.ApplyCachedUpdates(2);
+            ThinOpen(&ThinTicketHeader, {ticket});
+        }
+        if (!wasPosted) {
+            TThinClientDataSet& post = DM->ThinPost_FT;
+            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName}), post)) return false;
+            Step("posted");
+            // The transferred units' own rule runs on the server when their row is touched.
+            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = " +
+                             QString::number(ticket));
+            CommitRetain();
+            if (ServerErrorRaised(&DM->ThinQuery)) return false;
+        }
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T")) return false;
+        s.CompletedDateTime = QDateTime::currentDateTime();
+        try {
+            ThinOpen(&DM->ThinPost_FTT, {ticket, QString()});
+            CommitRetain();
+        } catch (const std::exception&) {
+            // The truck ticket is made on a later post when this one fails.
+        }
+        SQLErrorRaised = false;
+        return true;
+    } catch (const std::exception&) {
+        if (tickets.Active()) tickets.CancelPendingChanges();
+        return false;
+    }
+}
+
+bool TFFieldTransferDesk::PostTicket(bool Final)
+{
+    if (!Final) return true;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    TWaitScope wait;
+    try {
+        TThinClientDataSet& present = DM->ThinTicketPresent;
+        if (!ThinOpen(&present, {s.CurrentTicketUniqueNum})) return !ServerErrorRaised(&present);
+        Step("present");
+        // The weight posted is this transfer's own: the sum of its rounded line weights now,
+        // whatever total the desk last computed for another ticket.
+        FixedPoint4 total;
+        {
+            TThinClientDataSet items;
+            items.Name = QStringLiteral("ThinTicketItems");
+            items.SetThinClientSocket(tickets.ThinClientSocket());
+            items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            if (ThinOpen(&items, {s.CurrentTicketUniqueNum}))
+                for (items.First(); !items.Eof(); items.Next())
+                    total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
+                                                      items.FieldByName("DEBITQUANTITY")->AsFloat());
+        }
+        QString refused;
+        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
+                                         " WHERE TICKET_UNIQUENUM = " + QString::number(s.CurrentTicketUniqueNum),
+                                     &refused);
+        if (!refused.isEmpty()) return false;
+        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
+            tickets.Edit();
+            tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
+            tickets.Post();
+        }
+        tickets.ApplyCachedUpdates(2);
+        TThinClientDataSet& finalPost = DM->ThinFinalPost;
+        if (Failed(ThinOpen(&finalPost, {FieldInt(tickets, "TICKET_UNIQUENUM"), FVariant.Final}), finalPost)) return false;
+        Step("final post");
+        CommitRetain();
+        if (ServerErrorRaised(&DM->ThinQuery)) return false;
+    } catch (const std::exception&) {
+        if (tickets.Active()) tickets.CancelPendingChanges();
+        return false;
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// The field transfer ticket
+
+QString TFFieldTransferDesk::LsdText(bool shipTo) const
+{
+    const QString lsd = Header(this, shipTo ? "LSDSHIPTO" : "LSDSOLDTO");
+    const QString well = Header(this, shipTo ? "WELLNAMESHIPTO" : "WELLNAME");
+    return RemoveChars(" ._-", lsd) == RemoveChars(" ._-", well) ? QString() : lsd;
+}
+
+QString TFFieldTransferDesk::ProductNameMemo(TppDataPipeline* lines, bool dangerous)
+{
+    QStringList out;
+    if (dangerous) {
+        const QString desc = PipeText(lines, "DANGEROUSDESC");
+        if (!desc.isEmpty()) out << desc;
+    }
+    out << PipeText(lines, "PROD_NAME");
+    const QString lots = PipeText(lines, "LOTS");
+    if (!lots.isEmpty() && !(Header(this, "TICKET_ID").startsWith("FT") &&
+                             PipeText(lines, "PROD_UNIQUENUM") != PipeText(lines, "PRODBUY_UNIQUENUM")))
+        out << "Lots: " + lots;
+    const QString note = PipeText(lines, "NOTE");
+    if (!note.isEmpty()) out << "Note: " + note;
+    if (dangerous || !note.isEmpty()) out << QString();
+    return out.join('\n');
+}
+
+void TFFieldTransferDesk::ppFTReportStartFirstPass()
+{
+    TQVN_Session& s = QVN_Login();
+    // Worked out for every ticket: a ticket that hid the declaration never hides it for
+    // the next ticket this desk prints.
+    TdgDeclaration.clear();
+    const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
+    if (!usa && Header(this, "REF_TICKET_ID").isEmpty())
+        TdgDeclaration =
+            QStringLiteral("I hereby declare that the contents of this consignment are fully and accurately described "
+                           "above by the proper shipping name, are properly classified and packaged, have dangerous "
+                           "goods safety marks properly affixed or displayed on them, and are in all respects in proper "
+                           "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
+            "\n\nPrepared by ________________________\n";
+    if (auto* memo = ppFTReport.Find<TppMemo>("ppMemoTDG")) memo->Visible = !TdgDeclaration.isEmpty();
+}
+
+void TFFieldTransferDesk::ppDTReport_SaveObjects()
+{
+    SavedPositions.clear();
+    for (const char* name : {"LWholeSalerFax", "DBWholeSalerFax", "LWholeSalerTel", "DBWholeSalerTel"}) {
+        if (auto* c = ppFTReport.Find<TppComponent>(QLatin1String(name))) {
+            SavedPositions << QString("%1.Top=%2").arg(name).arg(c->Top);
+            SavedPositions << QString("%1.Left=%2").arg(name).arg(c->Left);
+        }
+    }
+}
+
+void TFFieldTransferDesk::ppDTReport_LoadObjects()
+{
+    for (int i = SavedPositions.size() - 1; i >= 0; --i) {
+        const QString line = SavedPositions[i];
+        const int dot = line.indexOf('.');
+        const int eq = line.indexOf('=');
+        if (dot < 0 || eq < dot) continue;
+        auto* c = ppFTReport.Find<TppComponent>(line.left(dot));
+        if (!c) continue;
+        bool ok = false;
+        const double v = line.mid(eq + 1).toDouble(&ok);
+        if (!ok) continue;
+        if (line.mid(dot + 1, eq - dot - 1) == "Top") c->Top = v;
+        else c->Left = v;
+    }
+}
+
+void TFFieldTransferDesk::BuildReport()
+{
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinTicketHeader, "ThinTicketHeader", "SELECT * FROM FT_TICKET_HEADER (:TICKET_UNIQUENUM)");
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
+          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+    ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
+          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+    ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+
+    TppReport& r = ppFTReport;
+    r.PrinterSetup.PrinterName = "Default";
+    r.PrinterSetup.DocumentName = "CTReport";
+    // Letter with 6.35 mm on every side, in the engine's inches.
+    r.PaperWidth = 8.5;
+    r.PaperHeight = 11;
+    r.MarginLeft = r.MarginRight = r.MarginTop = r.MarginBottom = 0.25;
+    r.DataPipeline = &DM->ppDBThinTicketCopies;
+    TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
+    copies->NewPage = true;
+    TppBand* head = copies->HeaderBand;
+    head->Height = 3.0;
+    head->Dynamic = true;
+    auto var = [](TppBand* band, const QString& name, double x, double y, double w, std::function<QString()> text) {
+        auto* v = band->Add<TppVariable>(name, x, y, w, 0.2);
+        v->OnCalc = [text](TppComponent*, QVariant& value) { value = text(); };
+        // Heading texts are worked out as the band prints, from the ticket being printed.
+        v->OnPrint = [](TppComponent* c) {
+            auto* self = static_cast<TppVariable*>(c);
+            self->OnCalc(self, self->Value);
+        };
+        return v;
+    };
+    auto company = [](const char* column) {
+        const TQVN_Session& s = QVN_Login();
+        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && DM)
+            return FieldText(DM->ThinWarehouses, QLatin1String(column == QLatin1String("MUD_NAME") ? "HOUSE_NAME" : column)).trimmed();
+        return DM ? FieldText(DM->ThinWholeSalers, QLatin1String(column)).trimmed() : QString();
+    };
+    auto* voided = head->Add<TppLabel>("ppDTVOID", 3.0, 0.0, 2.5, 0.3);
+    voided->Caption = "VOID      VOID";
+    voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
+    var(head, "ppDBTextMudName", 0.3, 0.1, 3.5, [company] { return company("MUD_NAME"); });
+    var(head, "ppDBTextAddress", 0.3, 0.3, 3.5, [company] { return company("ADDRESS"); });
+    var(head, "ppDBTextCity", 0.3, 0.5, 3.5, [company] { return company("CITY"); });
+    // The heading company's province is printed as the company's own.
+    var(head, "ppDBTextProvince", 0.3, 0.7, 1.7, [company] { return company("PROVINCE"); });
+    var(head, "ppDBTextPostal", 2.0, 0.7, 1.5, [company] { return company("POSTALCODE"); });
+    var(head, "ppDBTextCountry", 0.3, 0.9, 3.5, [company] { return company("COUNTRY"); });
+    auto canutec = [] { return DM && FieldText(DM->ThinMudCompanies, "CANUTEC") == QLatin1String("T"); };
+    auto fax = [this, company] { return Header(this, "USEFAXFORTICKET") == "T" ? Header(this, "FAX") : company("FAX"); };
+    var(head, "LWholeSalerTel", 0.3, 1.1, 1.4, [canutec] { return canutec() ? QStringLiteral("Fax:") : QStringLiteral("24 Hour Number:"); });
+    var(head, "DBWholeSalerTel", 1.7, 1.1, 2.0, [this, canutec, company, fax] {
+        if (canutec()) return fax();
+        return Header(this, "USETELFOREMERG") == "T" ? Header(this, "TEL") : company("TEL");
+    });
+    var(head, "LWholeSalerFax", 0.3, 1.3, 1.4, [canutec, fax] { return canutec() || fax().isEmpty() ? QString() : QStringLiteral("Fax:"); });
+    var(head, "DBWholeSalerFax", 1.7, 1.3, 2.0, [canutec, fax] { return canutec() ? QString() : fax(); });
+    head->Add<TppLabel>("ppTitle", 4.2, 0.1, 3.5, 0.3)->Caption = "FIELD TRANSFER";
+    var(head, "ppTicketId", 4.2, 0.45, 3.5, [this] { return "F/T  " + FormatTicketIdLabel(Header(this, "TICKET_ID")); });
+    auto* copy = head->Add<TppDBText>("ppCopyCaption", 4.2, 0.7, 3.5, 0.2);
+    copy->DataField = "TICKETTYPE";
+    var(head, "ppRef", 4.2, 0.9, 3.5, [this] {
+        const QString ref = Header(this, "REF_TICKET_ID");
+        return ref.isEmpty() ? QString() : "REF: " + ref;
+    });
+    var(head, "ppBol", 6.0, 0.9, 1.8, [this] {
+        const QString bol = Header(this, "BOL");
+        return bol.isEmpty() ? QString() : "BOL : " + bol;
+    });
+    head->Add<TppLabel>("ppLShippedFrom", 0.3, 1.55, 1.5, 0.2)->Caption = "SHIPPED FROM:";
+    head->Add<TppLabel>("ppLShippedTo", 4.2, 1.55, 1.5, 0.2)->Caption = "SHIPPED TO:";
+    var(head, "ppFromCust", 0.3, 1.75, 3.7, [this] { return Header(this, "CUST_NAME"); });
+    var(head, "ppDBLsdSoldTo", 0.3, 1.95, 3.7, [this] { return LsdText(false); });
+    var(head, "ppDBPLWellName", 0.3, 2.15, 3.7, [this] { return Header(this, "WELLNAME"); });
+    var(head, "ppDBPLRig", 0.3, 2.35, 3.7, [this] { return Header(this, "RIG"); });
+    var(head, "ppToCust", 4.2, 1.75, 3.7, [this] { return Header(this, "SHIP_FROM_NAME"); });
+    var(head, "ppDBPLLsdShipTo", 4.2, 1.95, 3.7, [this] { return LsdText(true); });
+    var(head, "ppToWell", 4.2, 2.15, 3.7, [this] { return Header(this, "WELLNAMESHIPTO"); });
+    var(head, "ppToRig", 4.2, 2.35, 3.7, [this] { return Header(this, "RIGSHIPTO"); });
+    var(head, "ppDateShipped", 0.3, 2.6, 2.5, [this] {
+        const QDate d = ThinTicketHeader.Active() ? ThinTicketHeader.FieldByName("ISSUEDATE")->AsDateTime().date() : QDate();
+        return "DATE SHIPPED " + QLocale(QLocale::English).toString(d, QStringLiteral("MMM dd, yyyy"));
+    });
+    var(head, "ppPO", 2.9, 2.6, 2.5, [this] { return "PURCHASE ORDER " + Header(this, "PURCHASEORDER"); });
+    var(head, "ppOrderBy", 5.4, 2.6, 2.5, [this] { return "ORDERED BY " + Header(this, "ORDERBY"); });
+    var(head, "ppWarehouse", 0.3, 2.8, 2.5, [this] { return "WAREHOUSE " + Header(this, "HOUSECITY"); });
+    var(head, "ppLabelCO", 2.9, 2.8, 2.5, [this] {
+        const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
+        if (o.UseWarehouseLogoForAllTickets || Header(this, "HOUSENAME").isEmpty()) return QString();
+        return "C/O : " + Header(this, "HOUSENAME");
+    });
+    var(head, "ppWO", 5.4, 2.8, 2.5, [this] {
+        return "W/O : " + Header(this, "WORKORDERNUMBER") + "   AFE : " + Header(this, "AFENUMBER");
+    });
+
+    auto lines = [this](TppSubReport* sub, TppDBPipeline* pipe, bool dangerous) {
+        TppChildReport* c = sub->Report();
+        c->DataPipeline = pipe;
+        for (const char* f : {"DANGEROUSGOODS", "PROD_NAME", "PROD_CODE"})
+            c->AddGroup(QString("ppGroup") + f, f, false, false);
+        TppGroup* g = c->AddGroup("ppGroupUnitWeight", "UNITWEIGHT", false, true);
+        c->DetailBand()->Height = 0;
+        c->DetailBand()->Visible = false;
+        TppBand* title = c->TitleBand();
+        title->Height = 0.25;
+        const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
+        const QString captions = dangerous ? QString("QUANTITY TRANSF'D   DANGEROUS GOODS   PRODUCT CODE   ") +
+                                                 (imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)") +
+                                                 "   PRIM CLASS   SUB CLASS   UN   P.G   " +
+                                                 (imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)")
+                                           : QString("QUANTITY TRANSF'D   DESCRIPTION   PRODUCT CODE   ") +
+                                                 (imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)") + "   " +
+                                                 (imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
+        title->Add<TppLabel>(dangerous ? "ppDangerCaptions" : "ppOtherCaptions", 0.1, 0.02, 7.8, 0.2)->Caption = captions;
+        TppBand* band = g->FooterBand;
+        band->Dynamic = true;
+        band->Height = 0.25;
+        auto* qty = band->Add<TppDBCalc>("ppQtyTransferred", 0.1, 0.02, 0.9, 0.2);
+        qty->DataPipeline = pipe;
+        qty->DataField = "DEBITQUANTITY";
+        qty->ResetGroup = g;
+        qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 3.4, 0.2);
+        name->Stretch = true;
+        name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
+            out = ProductNameMemo(pipe, dangerous).split('\n');
+        };
+        auto* code = band->Add<TppDBText>("ppProdCode", 4.6, 0.02, 0.8, 0.2);
+        code->DataPipeline = pipe;
+        code->DataField = "PROD_CODE";
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", 5.4, 0.02, 0.7, 0.2);
+        unit->DataPipeline = pipe;
+        unit->DataField = "UNITWEIGHT";
+        unit->DisplayFormat = "#0.00";
+        if (dangerous) {
+            auto* cls = band->Add<TppDBText>("ppPrimClass", 6.1, 0.02, 0.4, 0.2);
+            cls->DataPipeline = pipe;
+            cls->DataField = "PRIMARYCLASS";
+            cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
+            auto* un = band->Add<TppDBText>("ppUN", 6.5, 0.02, 0.4, 0.2);
+            un->DataPipeline = pipe;
+            un->DataField = "UN";
+            un->OnGetText = [](TppComponent*, QString& t) {
+                if (t.toDouble() == 0) t.clear();
+            };
+        }
+        auto* weight = band->Add<TppDBCalc>("ppWeight", 6.9, 0.02, 1.0, 0.2);
+        weight->DataPipeline = pipe;
+        weight->DataField = "WEIGHT";
+        weight->ResetGroup = g;
+        weight->DisplayFormat = "#0.00";
+        if (dangerous) {
+            TppBand* sum = c->SummaryBand();
+            sum->Height = 0.5;
+            sum->Dynamic = true;
+            sum->Add<TppLabel>("ppLDGWeight", 4.6, 0.02, 2.2, 0.2)->Caption = "TOTAL D/G WEIGHT (KG)";
+            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 6.9, 0.02, 1.0, 0.2);
+            dg->DataPipeline = pipe;
+            dg->DataField = "WEIGHT";
+            dg->DisplayFormat = "#,0.00";
+            auto* tdg = sum->Add<TppMemo>("ppMemoTDG", 0.3, 0.25, 7.5, 0.2);
+            tdg->Stretch = true;
+            tdg->OnGetMemo = [this](TppComponent* m, QStringList& out) {
+                if (!TdgDeclaration.isEmpty()) out = TdgDeclaration.split('\n');
+                m->Visible = !out.isEmpty();
+            };
+        }
+    };
+    TppBand* d = r.DetailBand();
+    d->Dynamic = true;
+    d->Height = 1.4;
+    auto* danger = d->Add<TppSubReport>("ppSubReportDanger", 0, 0, 8, 0.3);
+    danger->Stretch = true;
+    lines(danger, &ppDBThinTicketItemsDanger, true);
+    danger->OnPrint = [this](TppComponent* c) { c->Visible = ThinTicketItemsDanger.Active() && !ThinTicketItemsDanger.IsEmpty(); };
+    auto* other = d->Add<TppSubReport>("ppSubReportNoDanger", 0, 0.35, 8, 0.3);
+    other->Stretch = true;
+    lines(other, &ppDBThinTicketItemsNoDanger, false);
+    other->OnPrint = [this](TppComponent* c) {
+        c->Visible = ThinTicketItemsNoDanger.Active() && !ThinTicketItemsNoDanger.IsEmpty();
+    };
+    auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.7, 7.5, 0.2);
+    desc->DataPipeline = &ppDBThinTicketHeader;
+    desc->DataField = "DESCRIPTION";
+    desc->Stretch = true;
+    auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 0.9, 7.5, 0.2);
+    pick->Stretch = true;
+    pick->OnGetMemo = [this](TppComponent* c, QStringList& out) {
+        const QString text = Header(this, "PICKCOMMENT");
+        c->Visible = !text.isEmpty();
+        if (c->Visible) out = QStringList{text};
+    };
+    auto* rentals = d->Add<TppMemo>("ppRentals", 0.3, 1.1, 7.5, 0.2);
+    rentals->Stretch = true;
+    rentals->OnGetMemo = [](TppComponent* c, QStringList& out) {
+        // The transferred units' block prints only when the transfer carries units.
+        TThinClientDataSet* units = DM ? &DM->ThinRentalUnits : nullptr;
+        c->Visible = units && units->Active() && !units->IsEmpty();
+        if (!c->Visible) return;
+        out << "Transfered Rentals" << "Serial No   Description   Rental Ticket";
+        const TBookmark here = units->Bookmark();
+        for (units->First(); !units->Eof(); units->Next())
+            out << FieldText(*units, "UNIT_NAME").trimmed() + "   " + FieldText(*units, "SERIAL_NO").trimmed() + "   " +
+                       FieldText(*units, "DESCRIPTION").trimmed() + "   " + FieldText(*units, "DEL_TICKET_ID").trimmed();
+        if (units->BookmarkValid(here)) units->GotoBookmark(here);
+    };
+
+    TppBand* foot = r.FooterBand();
+    foot->Height = 1.5;
+    var(foot, "ppCarrier", 0.3, 0.05, 3.5, [this] { return "CARRIER : " + Header(this, "CARRIER_NAME"); });
+    var(foot, "ppTotalWeight", 4.2, 0.05, 3.5, [this] {
+        return (QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL WEIGHT (LB) " : "TOTAL WEIGHT (KG) ") +
+               QLocale(QLocale::English).toString(
+                   ThinTicketItemsWT.Active() ? ThinTicketItemsWT.FieldByName("TOTALWEIGHT")->AsFloat() : 0.0, 'f', 2);
+    });
+    var(foot, "ppUnit", 0.3, 0.25, 3.5, [this] { return "UNIT : " + Header(this, "TRUCK_ID"); });
+    var(foot, "ppDriver", 0.3, 0.45, 3.5, [this] { return "DRIVER : " + Header(this, "DRIVER_NAME"); });
+    var(foot, "ppgetvan", 4.2, 0.25, 1.8, [this] {
+        const QString id = Header(this, "VAN_ID");
+        if (id.isEmpty()) return QString();
+        const QString t = Header(this, "VAN_TYPE");
+        return (t == "V" ? "VAN " : t == "H" ? "HI-BOY " : QString()) + id;
+    });
+    var(foot, "ppDBText58", 6.0, 0.25, 1.8, [this] {
+        const QString id = Header(this, "TRUCKTICKET_ID");
+        return id.isEmpty() ? QString() : "TRUCK TICKET " + id.mid(2, 12);
+    });
+    var(foot, "ppSaleType", 4.2, 0.45, 1.8, [] { return QStringLiteral("Wellsite Transfer"); });
+    var(foot, "ppLabel32", 6.0, 0.45, 1.8, [this] {
+        QString who = Header(this, "LASTUSER_NAME");
+        if (who.isEmpty() && Header(this, "PRINTED") != "T") who = QVN_Login().UserName;
+        return "Created by " + who;
+    });
+    var(foot, "ppLB2Completed", 0.3, 0.65, 3.5, [this] {
+        QDateTime t = QVN_Login().CompletedDateTime;
+        if (!t.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
+            t = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
+        return t.isValid() ? "Completed " + Mst(t) : QString();
+    });
+    var(foot, "ppCounty", 4.2, 0.65, 3.5, [this] {
+        const TQVN_Session& s = QVN_Login();
+        const QString name = Header(this, "COUNTY_NAME");
+        if (!s.UseUSACounties || name.isEmpty()) return QString();
+        return "COUNTY : " + (s.WarehouseInUSA ? name : QString());
+    });
+    var(foot, "ppPrinted", 0.3, 0.85, 3.5, [this] {
+        return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("MMM dd, yyyy")) + "   " +
+               QString::number(FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM"));
+    });
+    foot->Add<TppLabel>("ppResidue", 4.2, 0.85, 3.6, 0.2)->Caption = "1.44 Residue of Dangerous goods in a Drum";
+    foot->Add<TppLabel>("ppSignatures", 0.3, 1.05, 7.5, 0.2)->Caption =
+        "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
+    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.25, 7.5, 0.2);
+    emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
+}

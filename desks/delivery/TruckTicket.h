@@ -1,0 +1,207 @@
+#pragma once
+// TFTruckTicket: the truck desk.  A truck ticket (TP) is made for a posted stock ticket
+// or stands alone, its header and services are edited in memory (TServiceTicketTables),
+// saved in one unit, printed, and on the user's Yes after a completed print becomes a
+// TT with the warehouse's next number.  The lists, the reprint tab and the print queue
+// are the desk frame's.
+
+#include "desks/common/DeskFrame.h"
+#include "desks/delivery/ServiceTicket.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
+
+#include <QPointer>
+#include <functional>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class TAdvEdit;
+class TDBEdit;
+class TwwDBComboBox;
+class TwwDBDateTimePicker;
+
+class TFTruckTicket : public TDeskFrame {
+    Q_OBJECT
+public:
+    explicit TFTruckTicket(QWidget* owner = nullptr);
+    ~TFTruckTicket() override;
+
+    /// The in-memory ticket and its lines.
+    TServiceTicketTables Ticket;
+    TThinDataSet& RxTickets = Ticket.RxTickets;
+    TThinDataSet& RxTicketItems = Ticket.RxTicketItems;
+
+    // ---- Ticket Lists ----
+    TLookupEdit* ELookUpOrders;
+    TColorSpeedButton* BtRefreshTruckPrep;
+    TColorSpeedButton* BtRefreshTruckReprint;
+    TColorSpeedButton* BTUndeleteTTs;
+
+    // ---- Edit Ticket ----
+    TwwDBDateTimePicker* wwdbdatetimepicker1;
+    TwwDBComboBox* DBComboSalesType;
+    QComboBox* ComboDestination;
+    TDBEdit *EditPurchOrder, *EditAFE, *EditWorkOrder, *EditCompTicket, *EditOrderBy;
+    QLabel* DBRefTicket;
+    TColorSpeedButton* BtClearRef;
+    QLabel* DBSHOW_UniqueNum1;
+    TDBEdit *wwDBEdit31, *wwDBEdit34, *wwDBEdit35, *wwDBEdit36;
+    TColorSpeedButton* BtComments;
+    TColorSpeedButton* BtCarrier;
+    QGroupBox* GSoldTo;
+    QLabel *LChargeName, *LChargeAddress, *LChargeCity, *LChargePostal;
+    QWidget* PTruck;
+    QWidget* PVan;
+    QComboBox *DBLookupTruck, *DBLookupVan, *DBLookupDriver;
+    QLabel* LDriver;
+    QGroupBox* GShipToSite;
+    TColorSpeedButton* BtShipToLsd;
+    TDBEdit *DBRig, *DBWellName;
+    QGroupBox* GShipToWareHouse;
+    TColorSpeedButton* BtShipToWareHouse;
+    QLabel *LWareHouseCity, *LWareHouseAddress;
+    QGroupBox* GShipToCustomer;
+    TColorSpeedButton* BtShipToCustomer;
+    QLabel *LCustomerCity, *LCustomerAddress;
+    TDBMemo* DBWorkPerformed;
+    TDBMemo* DBComments;
+
+    // ---- Edit Services ----
+    TLookupEdit* ELookUpServices;
+    TwwDBGrid* DBServices;
+    TAdvEdit* Eqty;
+    TColorSpeedButton *BtAddService, *BtTaxes, *BtShowAll;
+    TwwDBGrid* DBGridTicket;
+    QLabel* LTicketRef;
+    QLabel* LTotal;
+    QLabel* TPTotalPrice;
+
+    TThinClientDataSet ThinServices, ThinShipToCustomers, ThinTruckToWarehouses, ThinTicketPrintItems,
+        ThinRestoreTicket, ThinRestoreTicketItems, ThinNewTTPost;
+    TDataSource DSThinServices;
+    /// The print rows without the tax rows: what the report lists.
+    TThinDataSet PrintLines;
+
+    // ---- State ----
+    QString ListTicketIdFilter;
+    int ListTicketKey = 0;
+    QString OrdersLookupPattern, ReprintLookupPattern, ServiceLookupPattern;
+    bool OpenedFromReprint = false;
+    QString SalesTypeLetter;
+    QString TaxFilter = QStringLiteral("F");
+    bool LineGridActive = false;
+    TServiceTotals Totals;
+    int TruckTicketNo = 0;
+    QString LockedTicketKeyText;
+    bool RefIsMR = false;
+    bool RefChangeActive = false;
+    struct TRefChange {
+        int Key = 0, OldRef = 0, Mud = 0;
+        QString Type, Id, OldRefId;
+    } RefChange;
+    /// The destination index of the ticket being printed (0 Wellsite, 1 Warehouse,
+    /// 2 Customer, 3 MudCompany).
+    int PrintDestination = 0;
+    /// Set when a print was answered "Yes" but the server refused the number.
+    QString LastNumberRefusal;
+
+    // ---- Report ----
+    qvn::report::TppDBPipeline ppDBTicketPrintItems{"ppDBTicketPrintItems", &PrintLines};
+    qvn::report::TppReport ppPLReport{"ppPLReport"};
+
+    // ---- Handlers ----
+    void FormShow() override;
+    void PageControlChange() override;
+    void BtDeleteClick() override;
+    void BtCloseClick() override;
+    void BtPostClick() override;
+    void BtInsertClick() override;
+    void BtCancelClick() override;
+    void BtPrintClick() override;
+    bool PrintQueue(QWidget* menu) override;
+    /// BtPrintClick as called by a button (true) or the desk, the menu and the lists.
+    void PrintTicketFrom(bool button);
+
+    void ELookUpOrdersChange();
+    void ELookUpReprintChangeTruck();
+    void BtRefreshTruckPrepClick();
+    void BtRefreshTruckReprintClick();
+    void DBGridReprintDblClickTruck();
+    void BTUndeleteTTsClick();
+    void ThinOrdersBeforePost();
+    void StandAloneTicket();
+
+    void DBGridOrdersRODblClick();
+    void DBRefTicketDblClick();
+    void BtClearRefClick();
+
+    // Header
+    void SetFormOptions();
+    int DestinationRule(int soldTo, int shipTo, int destHouse, int house) const;
+    void ShowDestinationGroup(int index);
+    void ComboDestinationChange();
+    void DBComboSalesTypeCloseUp();
+    void BtShipToLsdClick();
+    void BtShipToCustomerClick();
+    void BtShipToWareHouseClick();
+    void BtCarrierClick();
+    void GetVehicles();
+    void DBLookupTruckCloseUp();
+    void BtCommentsClick();
+    void EditPurchOrderChange();
+
+    // Services
+    void ELookUpServicesChange();
+    void BtTaxesClick();
+    void BtShowAllClick();
+    void DBServicesDblClick();
+    void EqtyKeyPress();
+    void BtAddServiceClick();
+    void ThinServicesBeforePost();
+    void DBServicesExit();
+    void GetTotalPrice();
+    bool Is_Price_Override();
+
+    // Saving and printing
+    /// Saves the ticket in memory: header, old lines out and new lines in as one unit.
+    /// False when the server refused (the editor keeps every change).
+    bool PostTicket();
+    void ppPLReportPrintingComplete();
+    QString TicketNumberText();
+
+    /// Called between the save's and the numbering's server steps (tests stop the server).
+    std::function<void(const QString& step)> OnStep;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void EditTabShown(TTabSheet* tab) override;
+    void OpenTicketFromList() override { DBGridOrdersRODblClick(); }
+
+private:
+    void BuildLists();
+    void BuildEditor();
+    void BuildServices();
+    void BuildReport();
+    bool OpenRow();
+    void RestoreLines(int key);
+    void ShowHeaderTexts();
+    void SetHeader(const char* field, const QVariant& value);
+    void PostHeader();
+    void WriteCompleted();
+    void Step(const QString& name);
+    bool LockTicket(int key);
+    void SetServiceLookupQuiet(const QString& text);
+    bool ShowNamedPicker(const QString& className);
+    bool FInPricing = false;
+    bool FLookupAttached = true;
+    bool FInStandAlone = false;
+    QString FLastOrdersText, FLastReprintText, FLastServicesText;
+    QString FDesignedListSQL;
+    QString FPrintedType;
+    QString FPrintedTicketId;
+    int FPrintedKey = 0;
+};
+
+/// The truck desk of the mode codes TP, TT and TL; the registry's factory.
+TFBase* CreateTruckTicket(QWidget* owner);

@@ -1,0 +1,812 @@
+#include "desks/stock/ReceiveDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Customers.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/data/Field.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString TransferMarker = QStringLiteral("STOCK TRANSFER - ");
+
+const TDeskVariant& ReceiveVariant()
+{
+    static const TDeskVariant v = [] {
+        TDeskVariant r;
+        r.ClassName = "TFReceiveDesk";
+        r.FormName = "FReceiveDesk";
+        r.Caption = "Receive Desk";
+        r.Prepared = "MP";
+        r.List = "ML";
+        r.Final = "MR";
+        r.ListProcedure = "DMR_ORDERS";
+        r.TabCaptions = {"Receive List", "Edit M/R", "Edit Products", "Received Check", "Transfer Recvd", "Reprint M/R's",
+                         "Mud Products"};
+        r.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Material Received Ticket?", "F"}};
+        r.PurchaseOrder = r.Carrier = r.County = r.PostedDate = r.DeliveryDate = true;
+        r.ReprintCaption = "Re-Print M/R";
+        r.CounterpartField = "SUP_NAME";
+        r.IssueDateCaption = "Update Receive Date";
+        return r;
+    }();
+    return v;
+}
+
+void Put(TDataSet& ds, const char* name, const QVariant& value)
+{
+    TField* f = ds.FindField(QLatin1String(name));
+    if (!f) return;
+    const bool was = f->ReadOnly;
+    f->ReadOnly = false;
+    if (value.isNull()) f->Clear();
+    else f->SetAsVariant(value);
+    f->ReadOnly = was;
+}
+
+void PostIfEditing(TDataSet& ds)
+{
+    if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
+}
+
+// The wait state from construction to the end of the scope or End().
+class TWait {
+public:
+    TWait() { BeginWait(); }
+    ~TWait() { End(); }
+    void End()
+    {
+        if (FOn && WaitStateOn()) EndWait();
+        FOn = false;
+    }
+
+private:
+    bool FOn = true;
+};
+
+// The grids off for the length of a scope, on again on every way out.
+class TGridsOff {
+public:
+    explicit TGridsOff(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
+    {
+        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
+    }
+    ~TGridsOff()
+    {
+        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
+    }
+
+private:
+    std::vector<TwwDBGrid*> FGrids;
+};
+
+void SwitchColours(TColorSpeedButton* b, bool on)
+{
+    if (on) {
+        b->SetColor(0x00C000);
+        b->SetColorEnd(0x80FF80);
+    } else {
+        b->SetColor(clBtnFace);
+        b->SetColorEnd(clBtnFace);
+    }
+}
+
+}  // namespace
+
+TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
+
+TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner)
+{
+    BtName->SetCaption(QStringLiteral(" Receive Ticket"));
+    DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});
+    DBGridOrdersRO->SetSelected({"SUP_NAME\t30\tReceived from", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
+                                 "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridRets->SetSelected({"TICKET_ID\t14\tTransfer", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tRecvd~Date",
+                             "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t20\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
+                             "LASTUSER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by",
+                             "WHOLE_ADDRESS\t24\tFrom Warehouse"});
+    DBGridReprint->SetSelected({"TICKET_ID\t14\tM/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                                "ISSUEDATE\t8\tRecvd~Date", "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t10\tPO:",
+                                "TDATE\t8\tDate", "TTIME\t8\tTime", "DATETIMECOMPLETED\t8\tDate~Posted",
+                                "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
+                                "LASTUSER_NAME\t20\tCreated~by"});
+    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+    SetLineColumns();
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
+        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridDDBGridTicketCalcCellColors(c, colors); };
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
+    ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));
+    ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
+    ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM MR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    if (DM) {
+        ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+        ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    }
+    BuildEditor();
+    BuildReport();
+    FormCreate();
+}
+
+TFReceiveDesk::~TFReceiveDesk() = default;
+
+void TFReceiveDesk::SetLineColumns()
+{
+    DBGridTicket->SetSelected({"DEBITQUANTITY\t10\tQty", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
+                               "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
+    DBGridDTCheck->SetSelected({"DEBITQUANTITY\t10\tTrans Qty~Recvd"});
+    DBGridDTCheckRO->SetSelected({"DEBITALLOCATED\t10\tQty~In Transit", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
+                                  "TANK_NAME\t8\tTanks", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
+                                  "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t18\tWholesaler"});
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tProduced Products", "QTY_ONHAND\t7\tOn~Hand",
+                                  "QTY_ONRETURN\t7\tQty~In Transit", "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal",
+                                  "BULKPRODUCT\t1\tFluid", "WHOLE_NAME\t40\tWholesaler"});
+}
+
+void TFReceiveDesk::BuildEditor()
+{
+    QWidget* host = Tab_Ticket;
+    auto* grid = new QGridLayout(host);
+    auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
+        auto* e = new TDBEdit(parent ? parent : host);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataSource(&DSThinTickets);
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(110);
+        return b;
+    };
+    auto label = [host](const QString& text) { return new QLabel(text, host); };
+
+    DBComboSalesType = new TwwDBComboBox(host);
+    DBComboSalesType->setObjectName("DBComboSalesType");
+    DBComboSalesType->SetItems({"Wholesaler\tW", "Supplier\tS", "Stock Transfer\tT"});
+    DBComboSalesType->SetDataSource(&DSThinTickets);
+    DBComboSalesType->SetDataField("SALES_TYPE");
+    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
+    DBIssueDate = new TwwDBDateTimePicker(host);
+    DBIssueDate->setObjectName("DBIssueDate");
+    DBIssueDate->SetDataSource(&DSThinTickets);
+    DBIssueDate->SetDataField("ISSUEDATE");
+    DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
+    DBPlacards = edit("DBPlacards", "PLACARDS");
+    DBOrderBy = edit("DBOrderBy", "ORDERBY");
+    DBBol = edit("DBBol", "BOL");
+    LReceipt = label(QString());
+    LReceipt->setObjectName("LReceipt");
+    LReceiptKey = label(QString());
+    LReceiptKey->setObjectName("LReceiptKey");
+    int r = 0;
+    for (auto [caption, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"Receipt", LReceipt}, {"Date", DBIssueDate}, {"Sales Type", DBComboSalesType},
+             {"Purchase Order No", DBPurchaseOrder}, {"Order No", DBPlacards}, {"Ordered By", DBOrderBy}, {"BOL", DBBol}}) {
+        grid->addWidget(label(QLatin1String(caption)), r, 0);
+        grid->addWidget(w, r++, 1);
+    }
+    grid->addWidget(LReceiptKey, r++, 1);
+    DBCPrepaid = new TwwCheckBox(host);
+    DBCPrepaid->setObjectName("DBCPrepaid");
+    DBCPrepaid->setText("Prepaid");
+    DBCPrepaid->SetDataSource(&DSThinTickets);
+    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
+    LRelease_No = label(" Release No");
+    LRelease_No->setObjectName("LRelease_No");
+    EditRelease_No = edit("EditRelease_No", "MANUFACTURE_RELEASENO");
+    grid->addWidget(DBCPrepaid, r, 0);
+    grid->addWidget(LRelease_No, r + 1, 0);
+    grid->addWidget(EditRelease_No, r + 1, 1);
+    r += 2;
+    grid->addWidget(label("Comments"), r++, 0);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    DBComments->setReadOnly(true);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+
+    GroupBox2 = new QGroupBox("Supplier", host);
+    GroupBox2->setObjectName("GroupBox2");
+    auto* sg = new QGridLayout(GroupBox2);
+    DbSupplierEdit = edit("DbSupplierEdit", "SUP_NAME", GroupBox2);
+    DBSupAddress = edit("DBSupAddress", "SUP_ADDRESS", GroupBox2);
+    DBSupCity = edit("DBSupCity", "SUP_CITY", GroupBox2);
+    DBSupPostal = edit("DBSupPostal", "SUP_POSTAL", GroupBox2);
+    int sr = 0;
+    for (auto [caption, e] : std::initializer_list<std::pair<const char*, TDBEdit*>>{
+             {"Name", DbSupplierEdit}, {"Address", DBSupAddress}, {"City /Prov", DBSupCity}, {"Postal", DBSupPostal}}) {
+        e->SetReadOnlyData(true);
+        sg->addWidget(new QLabel(QLatin1String(caption), GroupBox2), sr, 0);
+        sg->addWidget(e, sr++, 1);
+    }
+    grid->addWidget(GroupBox2, 0, 2, 4, 2);
+    BtComments = button(host, "BtComments", "Comments");
+    BtCarrier = button(host, "BtCarrier", "Carrier");
+    BtTTYes = button(host, "BtTTYes", "TT No");
+    grid->addWidget(BtCarrier, 4, 2);
+    grid->addWidget(PCounty, 4, 3);
+    PCounty->setParent(host);
+    grid->addWidget(BtComments, 5, 2);
+    grid->addWidget(BtTTYes, 5, 3);
+
+    PTruck = new QWidget(host);
+    PTruck->setObjectName("PTruck");
+    auto* tl = new QGridLayout(PTruck);
+    tl->setContentsMargins(0, 0, 0, 0);
+    DBLookupTruck = new QComboBox(PTruck);
+    DBLookupTruck->setObjectName("DBLookupTruck");
+    DBLookupDriver = new QComboBox(PTruck);
+    DBLookupDriver->setObjectName("DBLookupDriver");
+    LDriver = new QLabel("Driver", PTruck);
+    LDriver->setObjectName("LDriver");
+    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
+    tl->addWidget(DBLookupTruck, 0, 1);
+    tl->addWidget(LDriver, 1, 0);
+    tl->addWidget(DBLookupDriver, 1, 1);
+    PVan = new QWidget(host);
+    PVan->setObjectName("PVan");
+    auto* vl = new QHBoxLayout(PVan);
+    vl->setContentsMargins(0, 0, 0, 0);
+    DBLookupVan = new QComboBox(PVan);
+    DBLookupVan->setObjectName("DBLookupVan");
+    vl->addWidget(new QLabel("Van / Hi-Boy", PVan));
+    vl->addWidget(DBLookupVan, 1);
+    grid->addWidget(PTruck, 6, 2, 1, 2);
+    grid->addWidget(PVan, 7, 2, 1, 2);
+    grid->setRowStretch(r, 1);
+
+    connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
+    connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
+    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
+    connect(DBLookupVan, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (!HasRow(&DM->ThinTickets)) return;
+        DM->ThinTickets.Edit();
+        Put(DM->ThinTickets, "VAN_UNIQUENUM", DBLookupVan->currentData().toInt());
+        DM->ThinTickets.Post();
+    });
+    connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (!HasRow(&DM->ThinTickets)) return;
+        DM->ThinTickets.Edit();
+        Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
+        DM->ThinTickets.Post();
+    });
+    DBComments->installEventFilter(this);
+
+    // Received Check: the receipt's identification above the lines.
+    LCheckHeader = new QLabel(Tab_DTCheck);
+    LCheckHeader->setObjectName("LCheckHeader");
+    if (auto* lay = qobject_cast<QVBoxLayout*>(Tab_DTCheck->layout())) lay->insertWidget(0, LCheckHeader);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+QString TFReceiveDesk::ExpectedListType() const
+{
+    return PageControl->ActivePage() == Tab_DT ? FVariant.List : FVariant.Prepared;
+}
+
+void TFReceiveDesk::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    if (tab == Tab_Suppliers) {
+        SuppliersTabShown();
+        return;
+    }
+    if (tab != Tab_Ticket) {
+        TFStockDeskFrame::EditTabShown(tab);
+        if (tab == Tab_DTCheck)
+            LCheckHeader->setText("Receive " + FieldText(DM->ThinTickets, "TICKET_ID") + "    Purchase Order No " +
+                                  FieldText(DM->ThinTickets, "PURCHASEORDER").left(15) + "    Order No " +
+                                  FieldText(DM->ThinTickets, "PLACARDS").left(15));
+        return;
+    }
+    SetToolbar(true, true, false, false, true);
+    const bool listed = s.DeskModeCode == FVariant.List;
+    ShowOnlyTabs(listed ? std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck}
+                        : std::vector<TTabSheet*>{Tab_Ticket, Tab_Products, Tab_Suppliers});
+    const bool plant = s.WarehouseOptionFlags.ManufacturePlant;
+    DBCPrepaid->setVisible(plant);
+    EditRelease_No->setVisible(plant);
+    LRelease_No->setVisible(plant);
+    PCounty->setVisible(s.UseUSACounties);
+    const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
+    BtTTYes->setVisible(prepared && s.WarehouseOptionFlags.TtRequired);
+    const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
+    BtTTYes->SetCaption(tt ? "TT Yes" : "TT No");
+    SwitchColours(BtTTYes, tt);
+    LReceipt->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
+    LReceiptKey->setText(FieldText(DM->ThinTickets, "TICKET_UNIQUENUM"));
+    GetTotalWeight();
+}
+
+void TFReceiveDesk::SuppliersTabShown()
+{
+    TQVN_Session& s = QVN_Login();
+    Tab_MudProducts->SetTabVisible(false);
+    DoApplyUpdates();
+    s.PickedCustomerName = FieldText(DM->ThinTickets, "SUP_NAME");
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    QString kind = DBComboSalesType->currentText().section(u'\t', 0, 0);
+    if (kind.isEmpty() || kind.contains(QLatin1String("Transfer"))) kind = QStringLiteral("Suppliers");
+    bool picked = false;
+    {
+        TFCustomers picker(this);
+        picker.setWindowTitle(windowTitle());
+        picker.BtName->SetCaption(BtName->Caption());
+        picker.TabPick->SetCaption(kind);
+        picker.DBGrid->SetSelected({"MUD_NAME\t40\t" + kind});
+        s.PickedCustomerName.clear();
+        picker.Execute(this);
+        picked = !s.PickedCustomerName.isEmpty();
+    }
+    if (WaitStateOn()) EndWait();
+    if (picked && HasRow(&DM->ThinTickets)) {
+        TThinClientDataSet& t = DM->ThinTickets;
+        t.Edit();
+        Put(t, "SUP_UNIQUENUM", s.PickedCustomerUniqueNum);
+        Put(t, "SUP_NAME", s.PickedCustomerName);
+        Put(t, "SUP_ADDRESS", s.PickedCustomerAddress);
+        Put(t, "SUP_CITY", s.PickedCustomerCityProvince);
+        Put(t, "SUP_POSTAL", s.PickedCustomerPostalCode);
+        t.Post();
+    }
+    GoToTab(Tab_Ticket);
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a row
+
+void TFReceiveDesk::DBGridOrdersDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    TGridsOff off({DBGridOrders, DBGridOrdersRO, DBGridRets});
+    if (DeleteMode && MsgNeedToPost()) return;
+    const QString expected = ExpectedListType();
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    if (key && FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
+        fromList ? BtRefreshDeliveryListClick() : BtRefreshDeliveryPrepClick();
+        return;
+    }
+    OrdersDataChange(&DSThinOrders, nullptr);
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    InventoryNameView = LineNameView = false;
+    SetGridTitles();
+    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    // A row without an identification is no receipt yet: nothing opens, nothing is stored.
+    if (orderId.trimmed().isEmpty() || key == 0) return;
+    TWait wait;
+    TicketRowCreated = false;
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        std::unique_ptr<TFMudCompanies> own;
+        TFMudCompanies* picker = FMudCompanies;
+        if (!picker) {
+            own = std::make_unique<TFMudCompanies>(this);
+            picker = own.get();
+        }
+        s.PickedMudName.clear();
+        picker->Execute(this);
+        // No choice is no ticket, silently: the row under the picker's cursor was not chosen.
+        if (s.PickedMudName.isEmpty()) return;
+        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+            wait.End();
+            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                           mtError, mbRetry);
+            return;
+        }
+        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        SetMudName();
+        SetLookupTextQuiet(QString());
+        s.SalesTypeChoice = -1;
+        const QStringList items{"Wholesaler\tW", "Supplier\tS", "Stock Transfer\tT"};
+        {
+            std::unique_ptr<TFSalesType> own2;
+            TFSalesType* dialog = FSalesType;
+            if (!dialog) {
+                own2 = std::make_unique<TFSalesType>(this);
+                dialog = own2.get();
+            }
+            dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+            dialog->CheckListBox->Clear();
+            for (const QString& item : items) dialog->CheckListBox->AddItem(item);
+            wait.End();
+            dialog->exec();
+        }
+        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+            BtCloseClick();
+            return;
+        }
+        DBComboSalesType->setCurrentIndex(s.SalesTypeChoice);
+        SalesTypeLetter = items[s.SalesTypeChoice].section(u'\t', 1, 1);
+        try {
+            TThinClientDataSet& t = DM->ThinTickets;
+            ThinOpen(&t, {key});
+            OpenTicketLines();
+            if (t.IsEmpty()) {
+                t.Insert();
+                TicketRowCreated = true;
+            } else {
+                t.Edit();
+            }
+            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
+            Put(t, "TICKET_TYPE", FVariant.Prepared);
+            Put(t, "TICKET_UNIQUENUM", key);
+            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+            if (s.WarehouseOptionFlags.TtRequired) Put(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            Put(t, "SALES_TYPE", SalesTypeLetter);
+            Put(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            t.Post();
+            SQLErrorRaised = false;
+            t.ApplyCachedUpdates(2);
+            if (SQLErrorRaised) {
+                t.CancelPendingChanges();
+                return;
+            }
+            ThinOrders.CancelPendingChanges();
+        } catch (const std::exception&) {
+            try {
+                DM->ThinTickets.CancelPendingChanges();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+        Tab_Ticket->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_Ticket);
+    }
+    wait.End();
+    LoadTicket();
+}
+
+bool TFReceiveDesk::LoadTicket()
+{
+    TQVN_Session& s = QVN_Login();
+    TWait wait;
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    // Editing holds the ticket: another client's desk is refused until this one lets go.
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    TThinClientDataSet& t = DM->ThinTickets;
+    SetMudName();
+    BTCounty->SetCaption(FieldInt(t, "COUNTY_UNIQUENUM") > 0 ? "County: " + FieldText(t, "COUNTY_NAME")
+                                                            : QStringLiteral("County"));
+    SetLookupTextQuiet(QString());
+    GetVehicles();
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    DBLookupVan->setCurrentIndex(std::max(0, DBLookupVan->findData(FieldInt(t, "VAN_UNIQUENUM"))));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    DBLookupDriver->clear();
+    if (driver && ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+        for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+            DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+    const QString sales = FieldText(t, "SALES_TYPE");
+    const QString caption = sales == QLatin1String("W") ? QStringLiteral("Wholesaler") : QStringLiteral("Supplier");
+    GroupBox2->setTitle(caption);
+    Tab_Suppliers->SetCaption(caption);
+    DBComboSalesType->setCurrentIndex(sales == "S" ? 1 : sales == "T" ? 2 : 0);
+    t.Edit();
+    AddProductTransferToDescription();
+    PostIfEditing(t);
+    BtCarrier->SetCaption(FieldText(t, "CARRIER_NAME").trimmed().isEmpty() ? QStringLiteral("Carrier")
+                                                                          : FieldText(t, "CARRIER_NAME"));
+    {
+        TGridsOff off({DBGridTicket, DBGridDTCheck, DBGridDTCheckRO});
+        OpenTicketLines();
+    }
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    if (fromList && DM->ThinTicketItems.Active()) {
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        for (items.First(); !items.Eof(); items.Next())
+            if (items.FieldByName("DEBITQUANTITY")->AsFloat() == 0) break;
+    }
+    wait.End();
+    if (fromList) {
+        Tab_DTCheck->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_DTCheck);
+        PageControlChange();
+    } else {
+        GoToTab(Tab_Ticket);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header
+
+void TFReceiveDesk::DBComboSalesTypeCloseUp()
+{
+    const QString caption = DBComboSalesType->currentIndex() == 0 ? QStringLiteral("Wholesaler") : QStringLiteral("Supplier");
+    GroupBox2->setTitle(caption);
+    Tab_Suppliers->SetCaption(caption);
+    AddProductTransferToDescription();
+}
+
+void TFReceiveDesk::AddProductTransferToDescription()
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    QString text = FieldText(t, "DESCRIPTION");
+    const QString before = text;
+    if (text.startsWith(TransferMarker)) text = text.mid(TransferMarker.size());
+    if (DBComboSalesType->currentIndex() == 2) text = TransferMarker + text;
+    if (text == before) return;
+    if (t.State() != dsEdit && t.State() != dsInsert) t.Edit();
+    Put(t, "DESCRIPTION", text);
+}
+
+void TFReceiveDesk::DBCommentsClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    QString text = FieldText(t, "DESCRIPTION");
+    if (text.startsWith(TransferMarker)) {
+        if (t.State() != dsEdit) t.Edit();
+        Put(t, "DESCRIPTION", text.mid(TransferMarker.size()));
+        t.Post();
+    }
+    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
+    AddProductTransferToDescription();
+    PostIfEditing(t);
+}
+
+void TFReceiveDesk::BtCommentsClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = FComments;
+    if (!dialog) {
+        own = std::make_unique<TFComments>(this);
+        dialog = own.get();
+    }
+    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "MR"})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments;
+    if (chosen.trimmed().isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString old = FieldText(t, "DESCRIPTION");
+    const QString text = (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ";
+    t.Edit();
+    Put(t, "DESCRIPTION", text);
+    t.Post();
+}
+
+void TFReceiveDesk::BtCarrierClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    s.PickedCarrierName = BtCarrier->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    Put(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    BtCarrier->SetCaption(s.PickedCarrierName);
+}
+
+void TFReceiveDesk::BtTTYesClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = BtTTYes->Caption() == QLatin1String("TT No");
+    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
+    SwitchColours(BtTTYes, yes);
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") == flag) return;
+    DM->ThinTickets.Edit();
+    Put(DM->ThinTickets, "TT", flag);
+    DM->ThinTickets.Post();
+}
+
+void TFReceiveDesk::GetVehicles()
+{
+    TQVN_Session& s = QVN_Login();
+    const bool editor = PageControl->ActivePage() == Tab_Ticket || PageControl->ActivePage() == Tab_Orders;
+    DBLookupTruck->clear();
+    DBLookupTruck->addItem(QString(), 0);
+    const bool trucks = ThinOpen(&DM->ThinTrucks, {s.CurrentHouseUniqueNum});
+    if (trucks)
+        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
+            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    PTruck->setVisible(editor && trucks);
+    DBLookupVan->clear();
+    DBLookupVan->addItem(QString(), 0);
+    const bool vans = ThinOpen(&DM->ThinVans, {s.CurrentHouseUniqueNum});
+    if (vans)
+        for (DM->ThinVans.First(); !DM->ThinVans.Eof(); DM->ThinVans.Next())
+            DBLookupVan->addItem(FieldText(DM->ThinVans, "VEH_ID"), FieldInt(DM->ThinVans, "VAN_UNIQUENUM"));
+    PVan->setVisible(vans);
+    DBLookupTruck->setCurrentIndex(0);
+    DBLookupVan->setCurrentIndex(0);
+}
+
+void TFReceiveDesk::DBLookupTruckCloseUp()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = DBLookupTruck->currentData().toInt();
+    if (t.State() != dsEdit) t.Edit();
+    Put(t, "TRUCK_UNIQUENUM", truck);
+    t.Post();
+    DBLookupDriver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
+    LDriver->setVisible(drivers);
+    DBLookupDriver->setVisible(drivers);
+    if (!drivers) return;  // the ticket keeps its driver
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    DBLookupDriver->setCurrentIndex(0);
+}
+
+void TFReceiveDesk::BtRevertClick()
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Material Received Order?", mtConfirmation,
+                       mbYes | mbNo) != mrYes)
+        return;
+    TWait wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    try {
+        ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
+                         " and Ticket_UniqueNum = " + QString::number(key));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines
+
+void TFReceiveDesk::WriteLineQuantity(TDataSet& items, double qty)
+{
+    Put(items, "DEBITQUANTITY", qty);
+    Put(items, "DEBITQUANTITYFLAG", 0);
+    Put(items, "DEBITALLOCATED", qty);
+    Put(items, "DEBITALLOCATEDFLAG", 1);
+}
+
+void TFReceiveDesk::RecomputeLineColumns(TDataSet& items)
+{
+    Put(items, "DEBITALLOCATED", items.FieldByName("DEBITQUANTITY")->AsFloat());
+}
+
+void TFReceiveDesk::DBGridDTCheckDblClick()
+{
+    try {
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;
+        items.Edit();
+        items.FieldByName("DEBITQUANTITY")->SetAsFloat(items.FieldByName("DEBITALLOCATED")->AsFloat());
+        items.Post();
+        ApplyLines();
+    } catch (const std::exception&) {
+    }
+}
+
+void TFReceiveDesk::DBGridDDBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    TQVN_Session& s = QVN_Login();
+    if (cell.Highlight) {
+        GridCellHighlight(colors);
+        AutoFitGridWidth(cell.Grid, cell.Field);
+        return;
+    }
+    const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
+    if (cell.Field && cell.Field->DataType() != ftString && cell.Field->DataType() != ftWideString) colors.Font.setBold(true);
+    const bool danger = cell.AsString("DANGEROUSGOODS") == QLatin1String("T");
+    if (field == QLatin1String("PRIMARYCLASS") && !danger) colors.FontColor = Qt::white;
+    if (s.WarehouseOptionFlags.TankFarm && cell.AsString("BULKPRODUCT") == QLatin1String("T") &&
+        (field.startsWith(QLatin1String("TANK_")) || field.startsWith(QLatin1String("INVER")))) {
+        colors.Brush = ToQColor(clScrollBar);
+        const bool noOil = cell.AsString("INVERT_O").toDouble() == 0;
+        if ((field.startsWith(QLatin1String("INVER")) && noOil) ||
+            (field == QLatin1String("INVERT_W") && cell.AsString("INVERT_W").toDouble() == 0))
+            colors.FontColor = ToQColor(clScrollBar);
+    }
+    if ((field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) &&
+        (!cell.AsString("NOTE").trimmed().isEmpty() || !cell.AsString("LOTS").trimmed().isEmpty()))
+        colors.Brush = ToQColor(0xFFFFD2);
+    const double qty = cell.AsString("DEBITQUANTITY").toDouble();
+    if (field == QLatin1String("DEBITQUANTITY") || (field == QLatin1String("DEBITALLOCATED") && cell.Grid != DBGridDTCheckRO))
+        colors.Brush = qty >= 0 ? ToQColor(clAqua) : ToQColor(0x0000DD);
+    if (field == QLatin1String("WEIGHT")) {
+        colors.Brush = ToQColor(clInfoBk);
+        if (danger) colors.FontColor = ToQColor(0x0000DD);
+    }
+    if (field == QLatin1String("MUD_NAME")) {
+        if (cell.AsString("MUD_UNIQUENUM").toInt() != s.CurrentMudUniqueNum) colors.FontColor = Qt::blue;
+        else colors.Font.setBold(true);
+    }
+    if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
+    AutoFitGridWidth(cell.Grid, cell.Field);
+}

@@ -1,0 +1,736 @@
+#include "desks/stock/StockDeskFrame.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FDBMemo.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "masterdata/Counties.h"
+#include "masterdata/MudProducts.h"
+#include "masterdata/Tanks.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/Colors.h"
+
+#include <QApplication>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+namespace {
+
+// Set for the length of a scope; a nested entry sees it set and returns.
+class TReentryGuard {
+public:
+    explicit TReentryGuard(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
+    ~TReentryGuard()
+    {
+        if (FEntered) FFlag = false;
+    }
+    bool Entered() const { return FEntered; }
+
+private:
+    bool& FFlag;
+    bool FEntered;
+};
+
+// Writes a field of the current row, even one kept from typing.
+void Put(TDataSet& ds, const char* name, const QVariant& value)
+{
+    TField* f = ds.FindField(QLatin1String(name));
+    if (!f) return;
+    const bool was = f->ReadOnly;
+    f->ReadOnly = false;
+    if (value.isNull()) f->Clear();
+    else f->SetAsVariant(value);
+    f->ReadOnly = was;
+}
+
+}  // namespace
+
+TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner) : TDeskFrame(variant, owner)
+{
+    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
+    DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
+    DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
+    DBGridRets = DBGridJobs;
+    Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
+    Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
+
+    PCounty = new QWidget(this);
+    PCounty->setObjectName(QStringLiteral("PCounty"));
+    BTCounty = new TColorSpeedButton(PCounty);
+    BTCounty->setObjectName(QStringLiteral("BTCounty"));
+    BTCounty->SetCaption(QStringLiteral("County"));
+    BtCountyClear = new TColorSpeedButton(PCounty);
+    BtCountyClear->setObjectName(QStringLiteral("BtCountyClear"));
+    BtCountyClear->SetCaption(QStringLiteral("X"));
+    BtCountyClear->setMaximumWidth(22);
+    auto* cl = new QHBoxLayout(PCounty);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    cl->addWidget(BTCounty, 1);
+    cl->addWidget(BtCountyClear);
+    connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
+    connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
+
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
+          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
+          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+    ThinTicketItemsDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
+    ThinTicketItemsNoDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT",
+          "SELECT SUM(T.WEIGHT) AS TOTALWEIGHT FROM TICKETITEMS T WHERE T.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
+    BuildLines();
+}
+
+TFStockDeskFrame::~TFStockDeskFrame() = default;
+
+void TFStockDeskFrame::BuildLines()
+{
+    PLookup = new QWidget(Tab_Products);
+    PLookup->setObjectName(QStringLiteral("PLookup"));
+    auto* pl = new QHBoxLayout(PLookup);
+    pl->setContentsMargins(0, 0, 0, 0);
+    ELookUpInventory = new TLookupEdit(PLookup);
+    ELookUpInventory->setObjectName(QStringLiteral("ELookUpInventory"));
+    Eqty = new TAdvEdit(PLookup);
+    Eqty->setObjectName(QStringLiteral("Eqty"));
+    Eqty->SetSigned(false);
+    Eqty->SetPrecision(3);
+    BTZero = new TColorSpeedButton(PLookup);
+    BTZero->setObjectName(QStringLiteral("BTZero"));
+    BTZero->SetCaption(QStringLiteral("Zero Inv"));
+    BTZero->setMinimumWidth(80);
+    pl->addWidget(new QLabel(QStringLiteral("LookUp"), PLookup));
+    pl->addWidget(ELookUpInventory, 2);
+    pl->addWidget(new QLabel(QStringLiteral("Qty"), PLookup));
+    pl->addWidget(Eqty);
+    pl->addWidget(BTZero);
+    ELookUpInventory->OnChange = [this](TLookupEdit*) {
+        if (FLookupAttached) ELookUpInventoryChange();
+    };
+    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            EqtyKeyPress();
+            key = QChar();
+        }
+    };
+    Eqty->OnEnter = [this](TAdvEdit*) { EqtyEnter(); };
+    connect(BTZero, &TColorSpeedButton::clicked, this, [this] { BTZeroClick(); });
+
+    auto grid = [](QWidget* parent, const char* name, TDataSource* source, const QStringList& columns) {
+        auto* g = new TwwDBGrid(parent);
+        g->setObjectName(QLatin1String(name));
+        g->SetDataSource(source);
+        g->SetSelected(columns);
+        return g;
+    };
+    auto memoPanel = [this](QWidget* parent, const char* name, TDBMemo*& lots, TDBMemo*& note) {
+        auto* p = new QWidget(parent);
+        p->setObjectName(QLatin1String(name));
+        auto* l = new QHBoxLayout(p);
+        l->setContentsMargins(0, 0, 0, 0);
+        for (auto [memo, field, title] : {std::tuple{&lots, "LOTS", "Product Lot #'s"}, std::tuple{&note, "NOTE", "Product Note"}}) {
+            auto* box = new QVBoxLayout;
+            box->addWidget(new QLabel(QLatin1String(title), p));
+            *memo = new TDBMemo(p);
+            (*memo)->SetDataSource(&DSRxTicketItems);
+            (*memo)->SetDataField(QLatin1String(field));
+            (*memo)->setMaximumHeight(70);
+            box->addWidget(*memo);
+            l->addLayout(box, 1);
+        }
+        auto* close = new TColorSpeedButton(p);
+        close->SetCaption(QStringLiteral("Close"));
+        connect(close, &TColorSpeedButton::clicked, this, [this] { PLotsExit(); });
+        l->addWidget(close, 0, Qt::AlignBottom);
+        p->hide();
+        return p;
+    };
+
+    auto* products = new QVBoxLayout(Tab_Products);
+    products->addWidget(PLookup);
+    DBGridInventory = grid(Tab_Products, "DBGridInventory", &DSThinInventory,
+                           {"PROD_NAME\t40\tSold As", "QTY_ONHAND\t7\tOn~Hand", "QTY_ONRETURN\t7\tQty~In Transit",
+                            "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal", "BULKPRODUCT\t1\tFluid",
+                            "WHOLE_NAME\t40\tWholesaler"});
+    DBGridInventory->SetReadOnly(true);
+    DBGridInventory->setToolTip(QStringLiteral("Sort"));
+    DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
+    DBGridInventory->OnTitleButtonClick = [this](TwwDBGrid*, const QString&) {
+        InventoryNameView = !InventoryNameView;
+        const QString old = ELookUpInventory->text();
+        SetLookupTextQuiet(QStringLiteral("*"));
+        ELookUpInventory->SetLookupText(old.isEmpty() ? QStringLiteral("*") : old);
+        SetGridTitles();
+    };
+    products->addWidget(DBGridInventory, 1);
+    DBGridTicket = grid(Tab_Products, "DBGridTicket", &DSRxTicketItems, {});
+    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
+    DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString&) {
+        LineNameView = !LineNameView;
+        SetGridTitles();
+    };
+    products->addWidget(DBGridTicket, 1);
+    PLots = memoPanel(Tab_Products, "PLots", DBItemLots, DBItemNote);
+    products->addWidget(PLots);
+    TPTotalWeight = new QLabel(Tab_Products);
+    TPTotalWeight->setObjectName(QStringLiteral("TPTotalWeight"));
+    products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
+
+    auto* check = new QVBoxLayout(Tab_DTCheck);
+    auto* lines = new QHBoxLayout;
+    DBGridDTCheck = grid(Tab_DTCheck, "DBGridDTCheck", &DSRxTicketItems, {});
+    DBGridDTCheckRO = grid(Tab_DTCheck, "DBGridDTCheckRO", &DSRxTicketItems, {});
+    DBGridDTCheckRO->SetReadOnly(true);
+    DBGridDTCheckRO->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
+    DBGridDTCheckRO->OnTitleButtonClick = DBGridTicket->OnTitleButtonClick;
+    lines->addWidget(DBGridDTCheck, 1);
+    lines->addWidget(DBGridDTCheckRO, 5);
+    check->addLayout(lines, 1);
+    PLots2 = memoPanel(Tab_DTCheck, "PLots2", DBItemLots2, DBItemNote2);
+    check->addWidget(PLots2);
+    TDTotalWeight = new QLabel(Tab_DTCheck);
+    TDTotalWeight->setObjectName(QStringLiteral("TDTotalWeight"));
+    check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
+    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+}
+
+QString TFStockDeskFrame::OwnerTextFor(bool editor) const
+{
+    const TQVN_Session& s = QVN_Login();
+    return QString::number(editor ? s.MudBuySellUniqueNum : s.CurrentMudUniqueNum);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+void TFStockDeskFrame::PageControlChange()
+{
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab && tab == Tab_MudProducts) {
+        if (!FInMudProducts) MudProductsRoundTrip();
+        return;
+    }
+    TDeskFrame::PageControlChange();
+    if (tab == Tab_Reprint) {
+        BtShowLSDInfo->hide();
+        BtPrint->SetCaption(FVariant.ReprintCaption);
+    }
+    if (tab == Tab_Orders || tab == Tab_DT) {
+        // The stock lists keep Cancel, Delete and Save whatever the preview right says.
+        SetToolbar(true, false, tab == Tab_Orders, true, true);
+        if (tab == Tab_DT) ShowOnlyTabs({Tab_DT, Tab_Reprint});
+        DBGridRets->SetPopupMenu(nullptr);
+    }
+}
+
+void TFStockDeskFrame::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    if (tab != Tab_Products && tab != Tab_DTCheck) return;
+    const bool editor = tab == Tab_Products;
+    LinesFromEditor = editor;
+    SetToolbar(!editor, true, editor, true, true);
+    ShowOnlyTabs(editor ? std::vector<TTabSheet*>{Tab_Ticket, Tab_Products, Tab_MudProducts}
+                        : std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck, Tab_MudProducts});
+    if (auto* lay = qobject_cast<QVBoxLayout*>(tab->layout()); lay && editor && PLookup->parentWidget() != tab) {
+        PLookup->setParent(tab);
+        lay->insertWidget(0, PLookup);
+        PLookup->show();
+    }
+    InventoryOwnerText = OwnerTextFor(editor);
+    if (ELookUpInventory->text().isEmpty()) SetLookupTextQuiet(QStringLiteral("*"));
+    GetTotalWeight();
+    if (!editor && DM->ThinTicketItems.Active()) DM->ThinTicketItems.First();
+    if (editor) {
+        SafeSetFocus(ELookUpInventory);
+        UpdateSessionVars();
+    }
+    (void)s;
+}
+
+void TFStockDeskFrame::EditTabDelete(TTabSheet* tab)
+{
+    if ((tab == Tab_Products || tab == Tab_DTCheck) && DM && HasRow(&DM->ThinTicketItems)) {
+        DM->ThinTicketItems.Delete();
+        ApplyLines();
+        GetTotalWeight();
+    }
+}
+
+void TFStockDeskFrame::BtCloseClick()
+{
+    if (PageControl->ActivePage() == Tab_Suppliers) {
+        GoToTab(Tab_Ticket);
+        return;
+    }
+    TDeskFrame::BtCloseClick();
+}
+
+void TFStockDeskFrame::MudProductsRoundTrip()
+{
+    TReentryGuard busy(FInMudProducts);
+    if (!busy.Entered()) return;
+    TQVN_Session& s = QVN_Login();
+    TTabSheet* back = LinesFromEditor ? Tab_Products : Tab_DTCheck;
+    s.PickedProductName = HasRow(&DM->ThinInventory) ? FieldText(DM->ThinInventory, "PROD_NAME") : QString();
+    s.CallingForm = this;
+    {
+        // Over the desk, not hiding it: a hidden modal desk would end its own loop.
+        std::unique_ptr<TFMudProducts> own;
+        TFMudProducts* products = FMudProducts;
+        if (!products) {
+            own = std::make_unique<TFMudProducts>(this);
+            products = own.get();
+        }
+        products->Execute(this);
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+    if (WaitStateOn()) EndWait();
+    const QString name = s.PickedProductName.trimmed();
+    if (!name.isEmpty()) {
+        ZeroStockThreshold = -0.00005;
+        BTZero->SetDown(true);
+    }
+    GoToTab(back);
+    if (name.isEmpty()) return;
+    SetGridTitles();
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    inv.RowsToReturn = 24;
+    for (int n = 1; n <= std::min<int>(20, int(name.size())); ++n) {
+        s.LookupRequested = true;
+        ELookUpInventory->SetLookupText(name.left(n));
+        if (inv.Active() && inv.Locate(QStringLiteral("PROD_NAME"), name, {})) break;
+    }
+    inv.RowsToReturn = rows;
+    s.LookupRequested = false;
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines
+
+void TFStockDeskFrame::SetLookupTextQuiet(const QString& text)
+{
+    const bool attached = FLookupAttached;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(text);
+    FLookupAttached = attached;
+}
+
+void TFStockDeskFrame::OpenTicketLines()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    items.SetOrderBy(QString());
+    ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
+}
+
+void TFStockDeskFrame::ApplyLines()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    SQLErrorRaised = false;
+    // The product columns are kept from typing, not from storing.
+    std::vector<TField*> opened;
+    for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "TANK_NAME", "BULKPRODUCT"})
+        if (TField* f = items.FindField(QLatin1String(name)); f && f->ReadOnly) {
+            f->ReadOnly = false;
+            opened.push_back(f);
+        }
+    QString refusal;
+    try {
+        if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
+        items.ApplyCachedUpdates(2);
+    } catch (const std::exception& e) {
+        SQLErrorRaised = true;
+        refusal = QString::fromUtf8(e.what());
+    }
+    for (TField* f : opened) f->ReadOnly = true;
+    if (!SQLErrorRaised) return;
+    // Shown once, then the lines as the server holds them.
+    if (!refusal.isEmpty()) ShowMessageBox(refusal, mtError, mbOK);
+    try {
+        items.CancelPendingChanges();
+    } catch (const std::exception&) {
+    }
+    OpenTicketLines();
+}
+
+void TFStockDeskFrame::SetGridTitles()
+{
+    auto column = [](TwwDBGrid* g, int index, bool bought) {
+        QStringList c = g->Selected();
+        if (c.size() <= index) return;
+        c[index] = bought ? QStringLiteral("PROD_NAME_PURCHASED\t40\tBought as") : QStringLiteral("PROD_NAME\t40\tSold As");
+        g->SetSelected(c);
+        QPalette p = g->palette();
+        p.setColor(QPalette::Base, bought ? ToQColor(clInfoBk) : QApplication::palette().color(QPalette::Base));
+        g->setPalette(p);
+    };
+    column(DBGridInventory, 0, InventoryNameView);
+    column(DBGridTicket, 1, LineNameView);
+    column(DBGridDTCheckRO, 1, LineNameView);
+}
+
+void TFStockDeskFrame::ELookUpInventoryChange()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ELookUpInventory->isEnabled() || !DM) return;
+    ApplyLines();
+    BeginWait();
+    QString text = FLastInventoryText;
+    const bool search = PrepareLookupText(ELookUpInventory, text);
+    FLastInventoryText = text;
+    if (!search) {
+        EndWait();
+        return;
+    }
+    ELookUpInventory->SetBusy(true);
+    TThinClientDataSet& inv = DM->ThinInventory;
+    DM->DSThinInventory.SetDataSet(&inv);
+    const int rows = inv.RowsToReturn;
+    if (rows < 1) inv.RowsToReturn = -1;
+    inv.SetOrderBy(InventoryNameView ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
+    LookupPattern = text == QLatin1String("*") ? QString() : text;
+    try {
+        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
+                        s.CurrentProductType.isEmpty() ? QStringLiteral("I") : s.CurrentProductType,
+                        InventoryNameView ? 0 : 1, LookupPattern + "%", ZeroStockThreshold,
+                        InventoryOwnerText.isEmpty() ? QStringLiteral("%%") : InventoryOwnerText});
+        if (inv.Active()) inv.First();
+    } catch (...) {
+        inv.RowsToReturn = rows;
+        ELookUpInventory->SetBusy(false);
+        EndWait();
+        throw;
+    }
+    inv.RowsToReturn = rows;
+    ELookUpInventory->SetBusy(false);
+    EndWait();
+}
+
+void TFStockDeskFrame::BTZeroClick()
+{
+    ZeroStockThreshold = ZeroStockThreshold == 0 ? -0.00005 : 0;
+    BTZero->SetDown(ZeroStockThreshold != 0);
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFStockDeskFrame::DBGridInventoryDblClick()
+{
+    try {
+        TThinClientDataSet& inv = DM->ThinInventory;
+        if (!HasRow(&inv)) return;
+        FLookupAttached = false;
+        ELookUpInventory->SetLookupText(FieldText(inv, "PROD_NAME"));
+        SafeSetFocus(Eqty);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFStockDeskFrame::EqtyEnter()
+{
+    // A quantity only follows a chosen product.
+    if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
+}
+
+void TFStockDeskFrame::EqtyKeyPress()
+{
+    TQVN_Session& s = QVN_Login();
+    FLookupAttached = true;
+    if (ELookUpInventory->text().trimmed().isEmpty()) return;
+    double qty = Eqty->FloatValue();
+    if (qty < 0) {
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    TThinClientDataSet& inv = DM->ThinInventory;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&inv) || !items.Active()) return;
+    // A quantity whose weight leaves the fixed-point range makes no line.
+    try {
+        (void)FixedPoint4::FromProduct(inv.FieldByName("UNITWEIGHT")->AsFloat(), qty);
+        (void)FixedPoint4::FromValue(qty);
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        Eqty->SetFloatValue(0);
+        return;
+    }
+    bool tank = false;
+    if (FTanks) FTanks->TankAccepted = false;
+    if (s.WarehouseOptionFlags.TankFarm && FieldText(inv, "BULKPRODUCT") == QLatin1String("T") && FTanks) {
+        DoApplyUpdates();
+        FTanks->SelectTank(FieldInt(inv, "WHOLE_UNIQUENUM"), FieldText(inv, "WHOLE_NAME"), FieldText(inv, "PROD_NAME"), 0,
+                           QString(), 0, 0, FixedPoint4::FromValue(qty).Count());
+        tank = FTanks->TankAccepted;
+    }
+    try {
+        items.Append();
+        if (tank) {
+            qty = double(FTanks->SelectedQuantity) / 10000.0;
+            Eqty->SetFloatValue(qty);
+            Set_Tank_Info(0);
+        }
+        for (const char* f : {"BULKPRODUCT", "PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
+                              "PROD_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET"})
+            if (TField* src = inv.FindField(QLatin1String(f))) Put(items, f, src->Value());
+        Put(items, "MUD_NAME", FieldText(inv, "WHOLE_NAME"));
+        Put(items, "MUD_UNIQUENUM", FieldInt(inv, "WHOLE_UNIQUENUM"));
+        Put(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        WriteLineQuantity(items, qty);
+        Put(items, "WEIGHT", qty * inv.FieldByName("UNITWEIGHT")->AsFloat());
+        items.Post();
+    } catch (const std::exception& e) {
+        if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
+    }
+    ApplyLines();
+    Eqty->SetFloatValue(0);
+    SetLookupTextQuiet(QString());
+    GetTotalWeight();
+    SafeSetFocus(ELookUpInventory);
+}
+
+void TFStockDeskFrame::Set_Tank_Info(int mode)
+{
+    if (!FTanks) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (mode == 1) {
+        if (!HasRow(&items)) return;
+        items.Edit();
+    }
+    if (FTanks->SelectedTankUniqueNum < 1) {
+        Put(items, "TANK_UNIQUENUM", QVariant());
+        Put(items, "INVERT_O", QVariant());
+        Put(items, "INVERT_W", QVariant());
+        Put(items, "TANK_NAME", QString());
+    } else {
+        Put(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
+        Put(items, "INVERT_O", FTanks->SelectedInvertO);
+        Put(items, "INVERT_W", FTanks->SelectedInvertW);
+        Put(items, "TANK_NAME", FTanks->SelectedTankName);
+    }
+    if (mode == 1) {
+        WriteLineQuantity(items, double(FTanks->SelectedQuantity) / 10000.0);
+        items.Post();
+        ApplyLines();
+    }
+}
+
+void TFStockDeskFrame::GetTotalWeight()
+{
+    TReentryGuard guard(FInTotal);
+    if (!guard.Entered() || !DM) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active() || items.IsEmpty()) return;  // the total shown stays
+    const TBookmark here = items.Bookmark();
+    const QString qtyField = QuantityField();
+    FixedPoint4 total;
+    setUpdatesEnabled(false);
+    try {
+        items.First();
+        while (!items.Eof()) {
+            if (FieldInt(items, "PROD_UNIQUENUM") <= 0) {
+                items.Delete();
+                continue;
+            }
+            items.Edit();
+            double qty = items.FieldByName(qtyField)->AsFloat();
+            if (!(qty >= 0)) {
+                qty = 0;
+                items.FieldByName(qtyField)->SetAsFloat(0);
+            }
+            RecomputeLineColumns(items);
+            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), qty);
+            items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+            items.Post();
+            total += w;
+            items.Next();
+        }
+    } catch (const std::exception& e) {
+        setUpdatesEnabled(true);
+        if (items.State() == dsEdit) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenTicketLines();
+        return;
+    }
+    DeskTotalWeight = total;
+    const QString shown = QString::number(total.Value(), 'f', 1);
+    if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
+    else TPTotalWeight->setText("Total Weight  " + shown);
+    ApplyLines();
+    if (items.Active() && !here.isEmpty()) {
+        try {
+            items.GotoBookmark(here);
+        } catch (const std::exception&) {
+        }
+    }
+    setUpdatesEnabled(true);
+}
+
+void TFStockDeskFrame::DBGridTicketDblClick(TwwDBGrid* grid)
+{
+    try {
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        if (!HasRow(&items)) return;
+        TField* f = grid->GridModel()->FieldOf(grid->currentIndex().column());
+        const QString field = f ? f->FieldName.toUpper() : QString();
+        if (field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) {
+            QWidget* panel = PageControl->ActivePage() == Tab_DTCheck ? PLots2 : PLots;
+            panel->show();
+            SafeSetFocus(panel == PLots2 ? DBItemLots2 : DBItemLots);
+            return;
+        }
+        if (field != QLatin1String("TANK_NAME") && field != QLatin1String("INVERT_O") && field != QLatin1String("INVERT_W"))
+            return;
+        if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(items, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
+            return;
+        FTanks->SelectTank(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "MUD_NAME"), FieldText(items, "PROD_NAME"),
+                           FieldInt(items, "TANK_UNIQUENUM"), FieldText(items, "TANK_NAME"), FieldInt(items, "INVERT_O"),
+                           FieldInt(items, "INVERT_W"),
+                           FixedPoint4::FromValue(items.FieldByName(QuantityField())->AsFloat()).Count());
+        if (FTanks->TankAccepted) Set_Tank_Info(1);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFStockDeskFrame::PLotsExit()
+{
+    PLots->hide();
+    PLots2->hide();
+    ApplyLines();
+}
+
+bool TFStockDeskFrame::EditMemo(TDataSource* source, const QString& field, const QString& caption)
+{
+    DoApplyUpdates();
+    TFDBMemo memo(this);
+    memo.setWindowTitle(caption);
+    memo.DBMemo->SetDataSource(source);
+    memo.DBMemo->SetDataField(field);
+    return memo.exec() == QDialog::Accepted;
+}
+
+void TFStockDeskFrame::DBItemLotsClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    EditMemo(&DSRxTicketItems, QStringLiteral("LOTS"), "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+    ApplyLines();
+}
+
+void TFStockDeskFrame::DBItemNoteClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    EditMemo(&DSRxTicketItems, QStringLiteral("NOTE"), "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+    ApplyLines();
+}
+
+// ---------------------------------------------------------------------------------------
+// County
+
+void TFStockDeskFrame::BTCountyClick()
+{
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    s.SessionCountyName = BTCounty->Caption();
+    s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFCounties picker(this);
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
+    t.Edit();
+    Put(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
+    Put(t, "COUNTY_NAME", s.SessionCountyName);
+    t.Post();
+    BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : "County: " + s.SessionCountyName);
+}
+
+void TFStockDeskFrame::BtCountyClearClick()
+{
+    DoApplyUpdates();
+    TQVN_Session& s = QVN_Login();
+    s.SessionCountyUniqueNum = 0;
+    s.SessionCountyName.clear();
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    Put(t, "COUNTY_UNIQUENUM", 0);
+    Put(t, "COUNTY_NAME", QString());
+    t.Post();
+    BTCounty->SetCaption(QStringLiteral("County"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Printing
+
+bool TFStockDeskFrame::PrintPrologue(bool onReprint, const QString& wholeName)
+{
+    TQVN_Session& s = QVN_Login();
+    TFBase::BtPrintClick();
+    s.CompletedDateTime = QDateTime();
+    DoApplyUpdates();
+    CommitRetain();
+    if (onReprint) {
+        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return false;
+        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
+            !(HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum != 0)) {
+            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first", mtError,
+                           mbOK);
+            return false;
+        }
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    }
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        ShowMessageBox(QStringLiteral("System MudCompany Error"), mtError, mbOK);
+        return false;
+    }
+    const int ticket = s.CurrentTicketUniqueNum;
+    ThinOpen(&ThinTicketHeader, {ticket});
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    const QString whole = wholeName.isEmpty()
+                              ? (FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.Final ||
+                                         FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.List
+                                     ? QStringLiteral("T")
+                                     : QStringLiteral("F"))
+                              : wholeName;
+    ThinOpen(&ThinTicketItemsDanger, {ticket, whole});
+    ThinOpen(&ThinTicketItemsNoDanger, {ticket, whole});
+    ThinOpen(&ThinTicketItemsWT, {ticket});
+    return true;
+}

@@ -1,0 +1,139 @@
+#pragma once
+// TFStockDeskFrame: what the four stock desks (receive, transfer, adjustment, production)
+// share on top of the ticket desk frame: the line editor with its product lookup and
+// quantity entry, bulk tanks, the weight total kept in fixed point, the lot and note
+// memos, the county of a ticket, the product register's round trip, the printed-line
+// datasets and the shared first part of the print path.  A desk states its quantity
+// columns through the three line hooks and its print path after PrintPrologue.
+
+#include "desks/common/DeskFrame.h"
+#include "app/Utils.h"
+#include "platform/report/DBPipeline.h"
+#include "platform/report/Report.h"
+
+#include <functional>
+
+class QLabel;
+class TAdvEdit;
+class TDBMemo;
+
+class TFStockDeskFrame : public TDeskFrame {
+    Q_OBJECT
+public:
+    TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner);
+    ~TFStockDeskFrame() override;
+
+    // ---- Counterpart picker tab (the receive desk's suppliers) ----
+    TTabSheet* Tab_Suppliers = nullptr;
+    /// The listed-stage list grid (the frame's DBGridJobs).
+    TwwDBGrid* DBGridRets = nullptr;
+
+    // ---- County of the ticket ----
+    QWidget* PCounty = nullptr;
+    TColorSpeedButton *BTCounty = nullptr, *BtCountyClear = nullptr;
+
+    // ---- Lines ----
+    QWidget* PLookup = nullptr;
+    TLookupEdit* ELookUpInventory = nullptr;
+    TAdvEdit* Eqty = nullptr;
+    TColorSpeedButton* BTZero = nullptr;
+    TwwDBGrid* DBGridInventory = nullptr;
+    TwwDBGrid* DBGridTicket = nullptr;
+    QLabel* TPTotalWeight = nullptr;
+    TwwDBGrid* DBGridDTCheck = nullptr;
+    TwwDBGrid* DBGridDTCheckRO = nullptr;
+    QLabel* TDTotalWeight = nullptr;
+    QWidget *PLots = nullptr, *PLots2 = nullptr;
+    TDBMemo *DBItemLots = nullptr, *DBItemNote = nullptr, *DBItemLots2 = nullptr, *DBItemNote2 = nullptr;
+
+    TDataSource DSThinTickets;
+    TDataSource DSRxTicketItems;
+    TDataSource DSThinInventory;
+
+    // ---- Working state ----
+    double ZeroStockThreshold = 0;
+    QString LookupPattern;
+    QString InventoryOwnerText;
+    bool InventoryNameView = false;
+    bool LineNameView = false;
+    /// The ticket's total weight: the sum of its rounded line weights.
+    FixedPoint4 DeskTotalWeight;
+    /// The line tab shown last: the line editor (true) or the check tab.
+    bool LinesFromEditor = true;
+
+    // ---- Printed lines ----
+    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
+    qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsDanger{"ppDBThinTicketItemsDanger", &ThinTicketItemsDanger};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
+    qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
+
+    // ---- Shared handlers ----
+    void PageControlChange() override;
+    void BtCloseClick() override;
+    void ELookUpInventoryChange();
+    void DBGridInventoryDblClick();
+    void BTZeroClick();
+    void EqtyEnter();
+    /// Enter (or Tab) in the quantity edit: adds the chosen product as a line.
+    void EqtyKeyPress();
+    /// Copies the tank dialog's choice onto the current line; mode 1 also writes the
+    /// dialog's quantity into the desk's quantity columns and stores the line.
+    void Set_Tank_Info(int mode);
+    /// Clamps the quantities, drops lines without a product, rounds each line weight
+    /// once and totals them; guarded against re-entry from the events it causes.
+    void GetTotalWeight();
+    void DBGridTicketDblClick(TwwDBGrid* grid);
+    void PLotsExit();
+    void DBItemLotsClick();
+    void DBItemNoteClick();
+    void BTCountyClick();
+    void BtCountyClearClick();
+    /// The Mud Products tab: the register over the desk, then back to the last line tab
+    /// with the product saved there found again by typing its name.
+    void MudProductsRoundTrip();
+    /// Stores the pending line changes; a refusal reopens the lines from the server.
+    void ApplyLines();
+    /// Opens the current ticket's lines.
+    void OpenTicketLines();
+    /// The lookup text set without running the lookup.
+    void SetLookupTextQuiet(const QString& text);
+    /// The product-name columns of the three grids by the two name views.
+    void SetGridTitles();
+
+    /// Called between the posting routines' server steps with the step's name (tests stop
+    /// the server there).
+    std::function<void(const QString& step)> OnStep;
+
+protected:
+    /// The column that holds a line's quantity at the current stage.
+    virtual QString QuantityField() const = 0;
+    /// Writes a new or tank-changed line's quantity into the desk's quantity columns.
+    virtual void WriteLineQuantity(TDataSet& items, double qty) = 0;
+    /// The columns that follow the quantity at a weight pass.
+    virtual void RecomputeLineColumns(TDataSet& items) { (void)items; }
+    /// The lookup's owner text of each line tab.
+    virtual QString OwnerTextFor(bool editor) const;
+
+    /// The shared first part of a print: button handling is the caller's; applies pending
+    /// changes, checks a reprint row, reads the mud company, the header, the printed
+    /// lines (with the WHOLENAME argument) and the weight total.  False: stop.
+    bool PrintPrologue(bool onReprint, const QString& wholeName);
+    void Step(const QString& name)
+    {
+        if (OnStep) OnStep(name);
+    }
+    void EditTabShown(TTabSheet* tab) override;
+    void EditTabDelete(TTabSheet* tab) override;
+    /// Shows a memo editor on a field of the data source; true when saved.
+    bool EditMemo(TDataSource* source, const QString& field, const QString& caption);
+
+    bool FInTotal = false;
+    bool FLookupAttached = true;
+    bool FInMudProducts = false;
+    bool FProductsLaidOut = false, FCheckLaidOut = false;
+    QString FLastInventoryText;
+
+private:
+    void BuildLines();
+};

@@ -1,0 +1,659 @@
+#include "exports/TextFileExport.h"
+
+#include "app/CenteredDialogs.h"
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FBase.h"
+#include "app/ExportRegistry.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/UsFormats.h"
+#include "app/Utils.h"
+#include "exports/OutputFileWriter.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/StatusBar.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QProgressBar>
+#include <QUrl>
+#include <cstdio>
+
+namespace {
+
+QString RunTextSaveDialog(const TTextSaveRequest& request)
+{
+    QFileDialog dialog(nullptr, request.Title);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setNameFilter(QStringLiteral("Text files (*.txt)"));
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (!request.Folder.isEmpty()) dialog.setDirectory(request.Folder);
+    dialog.selectFile(request.FileName);
+    if (!ExecuteDialogCentered(&dialog, FWarehousesMenu)) return {};
+    const QStringList files = dialog.selectedFiles();
+    return files.isEmpty() ? QString() : files.first();
+}
+
+bool IsText(const TField* f)
+{
+    const TFieldType t = f->DataType();
+    return t == ftString || t == ftFixedChar || t == ftWideString;
+}
+
+bool IsInteger(const TField* f)
+{
+    const TFieldType t = f->DataType();
+    return t == ftInteger || t == ftSmallint || t == ftLargeint;
+}
+
+void AppendBlanks(QByteArray& out, qsizetype n)
+{
+    if (n > 0) out.append(n, ' ');
+}
+
+/// text left-aligned in exactly width characters (cut or blank-padded).
+void AppendPadded(QByteArray& out, QStringView text, int width)
+{
+    const QStringView cut = text.size() > width ? text.left(width) : text;
+    AppendWindows1252(out, cut);
+    AppendBlanks(out, width - cut.size());
+}
+
+/// A text value as a file holds it: the "!" marks at both ends removed, and no character
+/// that would end the line or (delimited) the field early.
+QString CleanText(QString v, bool fixed, char delimiter)
+{
+    qsizetype b = 0, e = v.size();
+    while (b < e && v[b] == QLatin1Char('!')) ++b;
+    while (e > b && v[e - 1] == QLatin1Char('!')) --e;
+    if (b > 0 || e < v.size()) v = v.mid(b, e - b);
+    for (QChar& c : v)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || (!fixed && c == QLatin1Char(delimiter)))
+            c = QLatin1Char(' ');
+    return v;
+}
+
+QString FloatText(double v)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%9.3f", v);
+    return QString::fromLatin1(buf);
+}
+
+QString ValueText(const TField* f)
+{
+    switch (f->DataType()) {
+    case ftInteger:
+    case ftSmallint:
+    case ftLargeint:
+        return QString::number(f->AsLargeInt());
+    case ftFloat:
+        return FloatText(f->AsFloat());
+    case ftDate:
+        return UsDateText(f->AsDateTime().date());
+    case ftTime:
+        return UsTimeText(f->AsDateTime().time());
+    case ftDateTime:
+        return UsDateTimeText(f->AsDateTime());
+    default:
+        return f->AsString();
+    }
+}
+
+class EUnsupportedField : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+}  // namespace
+
+TThinClientSocket* ExportSocket()
+{
+    return BaseFormSocket ? BaseFormSocket : (DM ? DM->ThinQuery.ThinClientSocket() : nullptr);
+}
+
+std::function<QString(const TTextSaveRequest&)>& TextSaveDialog()
+{
+    static std::function<QString(const TTextSaveRequest&)> dialog = RunTextSaveDialog;
+    return dialog;
+}
+
+std::function<QDateTime()>& TextExportClock()
+{
+    static std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    return clock;
+}
+
+std::function<void(const QString&)>& OpenListedFile()
+{
+    static std::function<void(const QString&)> open = [](const QString& file) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    };
+    return open;
+}
+
+std::function<void()>& ColumnsChooserHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// ---------------------------------------------------------------------------------------
+// Layout
+
+int TExportLayout::DisplayWidth(const TField* field)
+{
+    if (IsText(field)) return field->Size;
+    return field->DataType() == ftDateTime ? 18 : 10;
+}
+
+bool TExportLayout::Supported(const TField* field)
+{
+    if (IsText(field) || IsInteger(field)) return true;
+    const TFieldType t = field->DataType();
+    return t == ftFloat || t == ftDate || t == ftTime || t == ftDateTime;
+}
+
+QByteArray TExportLayout::Header(const std::vector<TExportColumn>& columns) const
+{
+    QByteArray out;
+    if (SingleColumn) return out;
+    for (const TExportColumn& c : columns) {
+        if (!c.Written) continue;
+        const QString name = c.Field->FieldName.toUpper();
+        if (Fixed) {
+            // A shortened text column keeps its header over its values.
+            AppendPadded(out, name, c.Width + 1);
+            if (name.size() > c.Width) {
+                out.chop(1);
+                out.append(' ');
+            }
+        } else {
+            AppendWindows1252(out, LowerCaseHeader ? name.toLower() : name);
+            out.append(Delimiter);
+        }
+    }
+    out.append("\r\n", 2);
+    return out;
+}
+
+void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColumn>& columns, int fieldCount) const
+{
+    for (const TExportColumn& c : columns) {
+        if (!c.Written) continue;
+        const TField* f = c.Field;
+        if (!Supported(f))
+            throw EUnsupportedField((f->FieldName + QStringLiteral(" Type ") + QString::number(int(f->DataType())) +
+                                     QStringLiteral(" not supported"))
+                                        .toStdString());
+        if (f->IsNull()) {
+            if (Fixed)
+                AppendBlanks(out, c.Width + 1);
+            else
+                out.append(' ');
+        } else if (IsText(f)) {
+            const QString v = CleanText(f->AsString(), Fixed, Delimiter);
+            if (Fixed)
+                AppendPadded(out, v, c.Width + 1);
+            else
+                AppendWindows1252(out, QStringView(v).left(c.Width));
+        } else {
+            const QString v = ValueText(f);
+            if (Fixed)
+                AppendPadded(out, v, c.Width + 1);
+            else
+                AppendWindows1252(out, v);
+        }
+        if (!Fixed && c.Index < fieldCount - 1) out.append(Delimiter);
+    }
+    out.append("\r\n", 2);
+}
+
+// ---------------------------------------------------------------------------------------
+// Engine
+
+TTextFileExport& TTextFileExport::Of(TFWarehousesMenu* menu)
+{
+    auto* engine = menu->findChild<TTextFileExport*>(QStringLiteral("TextFileExport"), Qt::FindDirectChildrenOnly);
+    if (!engine) engine = new TTextFileExport(menu);
+    return *engine;
+}
+
+TTextFileExport::TTextFileExport(TFWarehousesMenu* menu) : QObject(menu), FMenu(menu)
+{
+    setObjectName(QStringLiteral("TextFileExport"));
+    ThinDBExportColumns.Name = QStringLiteral("ThinDBExportColumns");
+    ThinDBExportColumns.FastFields = {QStringLiteral("COLUMN_NO,3,0"),   QStringLiteral("EXPORT,1,1"),
+                                      QStringLiteral("COLUMN_NAME,1,24"), QStringLiteral("COLUMN_WIDTH,3,0"),
+                                      QStringLiteral("EXPORT_WIDTH,3,0"), QStringLiteral("COLUMN_TYPE,1,1")};
+    ThinDBExportColumns.Open();
+    DSThinDBExportColumns.SetDataSet(&ThinDBExportColumns);
+
+    // The progress bar sits under the export list.
+    ExportListBar = new QProgressBar(menu->ExportListBox->parentWidget());
+    ExportListBar->setObjectName(QStringLiteral("ExportListBar"));
+    ExportListBar->setTextVisible(false);
+    ExportListBar->setMaximumHeight(12);
+    ExportListBar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: blue; }"));
+    ExportListBar->hide();
+    if (auto* lay = qobject_cast<QBoxLayout*>(menu->ExportListBox->parentWidget()->layout()))
+        lay->insertWidget(lay->indexOf(menu->ExportListBox) + 1, ExportListBar);
+    connect(menu->ExportListBox, &QListWidget::itemClicked, this, [this] { ExportListBoxClick(); });
+}
+
+void TTextFileExport::BuildChooser()
+{
+    if (DBExportColumns) return;
+    QWidget* tab = FMenu->Tab_Columns;
+    auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
+    if (!lay) lay = new QVBoxLayout(tab);
+    auto* title = new QLabel(QStringLiteral("Select Columns to Export"), tab);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    lay->addWidget(title);
+    lay->addWidget(new QLabel(QStringLiteral("The Exported Width can be set to be shorter than the Columns Width"), tab));
+    DBExportColumns = new TwwDBGrid(tab);
+    DBExportColumns->setObjectName(QStringLiteral("DBExportColumns"));
+    DBExportColumns->SetDataSource(&DSThinDBExportColumns);
+    DBExportColumns->SetSelected({QStringLiteral("COLUMN_NO\t10\tColumn~No\tT"), QStringLiteral("EXPORT\t1\tExport~Column"),
+                                  QStringLiteral("COLUMN_NAME\t24\tColumn~Name\tT"),
+                                  QStringLiteral("COLUMN_WIDTH\t10\tColumn~Width\tT"),
+                                  QStringLiteral("EXPORT_WIDTH\t10\tExported~Width")});
+    DBExportColumns->SetCheckBoxColumn(QStringLiteral("EXPORT"));
+    lay->addWidget(DBExportColumns, 1);
+    auto* row = new QHBoxLayout;
+    BTDoExportFile = new TColorSpeedButton(tab);
+    BTDoExportFile->setObjectName(QStringLiteral("BTDoExportFile"));
+    BTDoExportFile->SetCaption(QStringLiteral("Export File"));
+    BtColumnsAbort = new TColorSpeedButton(tab);
+    BtColumnsAbort->setObjectName(QStringLiteral("BtColumnsAbort"));
+    BtColumnsAbort->SetCaption(QStringLiteral("Abort Report Creation"));
+    for (TColorSpeedButton* b : {BTDoExportFile, BtColumnsAbort}) {
+        b->setFixedHeight(25);
+        b->setMinimumWidth(160);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+    lay->addLayout(row);
+    connect(BTDoExportFile, &TColorSpeedButton::clicked, this, [this] { BtDoExportFileClick(); });
+    connect(BtColumnsAbort, &TColorSpeedButton::clicked, this, [this] { BtColumnsAbortClick(); });
+}
+
+QString TTextFileExport::SettingName(const QString& column) const
+{
+    const QString prefix = NavisionExportRun ? QStringLiteral("Reports_Nav_")
+                           : AxExportRun    ? QStringLiteral("Reports_AX_")
+                                            : QStringLiteral("Reports_");
+    return prefix + ExportDataSetName + QLatin1Char('_') + column;
+}
+
+void TTextFileExport::Log(const QString& line)
+{
+    FMenu->ExportListBox->addItem(line);
+    FMenu->ExportListBox->setCurrentRow(FMenu->ExportListBox->count() - 1);
+}
+
+void TTextFileExport::ProcessEvents(bool force)
+{
+    static QElapsedTimer clock;
+    if (!clock.isValid()) clock.start();
+    const qint64 now = clock.elapsed();
+    if (!force && now - FLastEvents < 50) return;
+    FLastEvents = now;
+    QCoreApplication::processEvents();
+}
+
+void TTextFileExport::BeginRun(bool emptyLocks)
+{
+    if (emptyLocks) ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    FMenu->ExportListBox->clear();
+    ExportListBar->setValue(0);
+    FMenu->ExportListBox->show();
+    if (auto* b = FMenu->findChild<QWidget*>(QStringLiteral("BtRebalance"))) b->hide();
+    FilesWritten = 0;
+    LastFileWritten = false;
+}
+
+bool TTextFileExport::OpenOutput(const QString& path)
+{
+    TOutputFileWriter& w = OutputFileWriter();
+    w.OutputFileName = path;
+    try {
+        w.MyOpenFile(path);
+    } catch (const EOutputFileError& e) {
+        const QString message = QString::fromStdString(e.what());
+        Log(message.section(QLatin1Char('\r'), 0, 0));
+        ShowMessageBox(message, mtError, mbOK);
+        return false;
+    }
+    return true;
+}
+
+void TTextFileExport::ForgetTickets(TDataSet& data)
+{
+    TField* key = data.FindField(QStringLiteral("TICKET_UNIQUENUM"));
+    if (!key || !data.Active()) return;
+    QStringList keys;
+    data.DisableControls();
+    for (data.First(); !data.Eof(); data.Next())
+        if (!key->IsNull()) keys << QString::number(key->AsInteger());
+    data.First();
+    data.EnableControls();
+    keys.removeDuplicates();
+    // In slices, so that the statement stays short whatever the run held.
+    for (qsizetype i = 0; i < keys.size(); i += 500)
+        ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (") +
+                         keys.mid(i, 500).join(QLatin1Char(',')) + QLatin1Char(')'));
+}
+
+void TTextFileExport::DoExportColumns()
+{
+    LastFileWritten = false;
+    ExportListBar->show();
+    FMenu->ExportListBox->show();
+    ProcessEvents(true);
+    TDataSet& data = *ExportDataSet;
+    ExportSingleColumn = data.FieldCount() < 2;
+    const bool accounting = NavisionExportRun || AxExportRun;
+    const bool firstFile = FMenu->ExportListBox->count() == 0;
+    BuildChooser();
+    if (!accounting && !ExportSingleColumn && firstFile) {
+        ColumnsAborted = false;
+        FMenu->Tab_Columns->SetTabVisible(true);
+        FMenu->PageControl->SetActivePage(FMenu->Tab_Columns);
+        FMenu->PageControlChange();
+    }
+    ThinDBExportColumns.DisableControls();
+    ThinDBExportColumns.ClearRecords();
+    {
+        const TSettingsBatch batch;
+        int n = 0;
+        for (TField* f : data.Fields()) {
+            ++n;
+            const QString name = f->FieldName.toUpper();
+            const QString setting = ReadRegistryString(SettingName(name));
+            QString exported;
+            if (setting == QLatin1String("T"))
+                exported = QStringLiteral("T");
+            else if (!setting.isEmpty())
+                exported = QStringLiteral("F");
+            else
+                exported = n <= 56 || AllTicketsRun ? QStringLiteral("T") : QStringLiteral("F");
+            if (accounting || ExportSingleColumn) exported = QStringLiteral("F");
+            QVariant width, exportWidth;
+            if (IsText(f)) {
+                width = f->Size;
+                exportWidth = f->Size;
+                if (!accounting) {
+                    bool ok = false;
+                    const int stored = ReadRegistryString(SettingName(name) + QStringLiteral("_W")).trimmed().toInt(&ok);
+                    if (ok) exportWidth = stored;
+                }
+            }
+            ThinDBExportColumns.AppendRecord({n, exported, name, width, exportWidth, QVariant()});
+        }
+    }
+    ThinDBExportColumns.First();
+    ThinDBExportColumns.EnableControls();
+
+    if (accounting || ExportSingleColumn || !firstFile) {
+        BtDoExportFileClick();
+        return;
+    }
+    ColumnsChosen = false;
+    FWaiting = true;
+    QPointer<TTextFileExport> self(this);
+    if (ColumnsChooserHook()) ColumnsChooserHook()();
+    while (self && !ColumnsChosen && !ColumnsAborted && FMenu->isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    if (!self) return;
+    FWaiting = false;
+    // The menu went away while the user chose: nothing is written.
+    if (!ColumnsChosen && !ColumnsAborted) BtColumnsAbortClick();
+}
+
+void TTextFileExport::BtDoExportFileClick()
+{
+    // One file per choice: a second click while the first writes does nothing.
+    if (FWriting) return;
+    if (ThinDBExportColumns.State() == dsEdit || ThinDBExportColumns.State() == dsInsert) ThinDBExportColumns.Post();
+    FMenu->PageControl->SetActivePage(FMenu->Tab_MudCompanyReports);
+    if (ColumnsAborted) {
+        // Nothing of the chosen file stays: it is closed and removed, its tickets unlocked.
+        if (OutputFileWriter().IsOpen()) {
+            OutputFileWriter().DiscardFile();
+            if (ExportDataSet) ForgetTickets(*ExportDataSet);
+            Log(QStringLiteral("Aborted Export to File ") + OutputFileWriter().OutputFileName);
+        }
+    } else {
+        FWriting = true;
+        DoExportFile();
+        FWriting = false;
+    }
+    FMenu->Tab_Columns->SetTabVisible(false);
+    if (!ColumnsAborted) ColumnsChosen = true;
+    if (QVN_Login().CurrentMudUniqueNum == 0) {
+        if (!ColumnsAborted) ShowMessageBox(QStringLiteral("Continue ?"), mtInformation, mbOK);
+        FMenu->PageControl->SetActivePage(FMenu->Tab_WarehouseReports);
+    }
+}
+
+void TTextFileExport::BtColumnsAbortClick()
+{
+    ColumnsAborted = true;
+    BtDoExportFileClick();
+}
+
+std::vector<TExportColumn> TTextFileExport::HeaderPass()
+{
+    const bool accounting = NavisionExportRun || AxExportRun;
+    std::vector<TExportColumn> columns;
+    TDataSet& data = *ExportDataSet;
+    const TSettingsBatch batch;
+    TField* fExport = ThinDBExportColumns.FieldByName(QStringLiteral("EXPORT"));
+    TField* fWidth = ThinDBExportColumns.FieldByName(QStringLiteral("COLUMN_WIDTH"));
+    TField* fExportWidth = ThinDBExportColumns.FieldByName(QStringLiteral("EXPORT_WIDTH"));
+    int index = 0;
+    for (ThinDBExportColumns.First(); !ThinDBExportColumns.Eof(); ThinDBExportColumns.Next(), ++index) {
+        if (index >= data.FieldCount()) break;
+        TExportColumn c;
+        c.Field = data.Fields()[size_t(index)];
+        c.Index = index;
+        c.Text = IsText(c.Field);
+        c.Width = TExportLayout::DisplayWidth(c.Field);
+        const QString name = SettingName(c.Field->FieldName.toUpper());
+        if (!accounting && !ExportSingleColumn && fExport->AsString() != QLatin1String("T")) {
+            if (ReadRegistryString(name) != QLatin1String("F")) WriteRegistryString(name, QStringLiteral("F"));
+            columns.push_back(c);
+            continue;
+        }
+        c.Written = true;
+        if (!AllTicketsRun) WriteRegistryString(name, QStringLiteral("T"));
+        if (c.Text) {
+            const int columnWidth = fWidth->IsNull() ? c.Field->Size : fWidth->AsInteger();
+            int w = fExportWidth->IsNull() ? columnWidth : fExportWidth->AsInteger();
+            if (w > columnWidth) w = columnWidth;
+            if (w < 1) w = columnWidth;
+            WriteRegistryString(name + QStringLiteral("_W"), QString::number(w));
+            c.Width = w;
+        }
+        columns.push_back(c);
+    }
+    ThinDBExportColumns.First();
+    return columns;
+}
+
+void TTextFileExport::EndFailedFile(const QString& message, bool show)
+{
+    TOutputFileWriter& w = OutputFileWriter();
+    w.DiscardFile();
+    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    Log(QStringLiteral("Aborted Export to File ") + w.OutputFileName);
+    if (show) ShowMessageBox(message, mtWarning, mbOK);
+    w.ExportInProgress = false;
+}
+
+void TTextFileExport::DoExportFile()
+{
+    TOutputFileWriter& w = OutputFileWriter();
+    TDataSet& data = *ExportDataSet;
+    w.ExportInProgress = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int records = data.RecordCount();
+    ExportListBar->setRange(0, qMax(records, 1));
+    ExportListBar->setValue(0);
+    FMenu->ExportListBox->show();
+    if (DBExportColumns) DBExportColumns->setEnabled(false);
+    QPointer<TTextFileExport> self(this);
+    int written = 0;
+    try {
+        TExportLayout layout;
+        layout.Fixed = ReadRegistryString(QStringLiteral("FixedLengthExport")) == QLatin1String("T") && !DelimitedOnly;
+        layout.Delimiter = NavisionExportRun || AxExportRun ? '|' : '\t';
+        layout.LowerCaseHeader = NavisionExportRun || AxExportRun;
+        layout.SingleColumn = ExportSingleColumn;
+        const QLocale c = QLocale::c();
+        if (NavisionExportRun) {
+            const QString kind = NavisionTicketKind == QLatin1String("CT")   ? QStringLiteral("Credit Ticket")
+                                 : NavisionTicketKind == QLatin1String("DT") ? QStringLiteral("Delivery Ticket")
+                                 : NavisionTicketKind == QLatin1String("MR") ? QStringLiteral("Material Receive")
+                                                                               : QStringLiteral("Product Return Ticket");
+            w.MyWriteLn(kind + c.toString(ExportTimeStamp, QStringLiteral(" MM/dd/yyyy hh:mm:ss AP")));
+        } else if (AxExportRun) {
+            const QString kind = AxTicketKind == QLatin1String("CT")   ? QStringLiteral("Credit Tickets")
+                                 : AxTicketKind == QLatin1String("DT") ? QStringLiteral("Delivery Tickets")
+                                 : AxTicketKind == QLatin1String("MR") ? QStringLiteral("Material Receives")
+                                 : AxTicketKind == QLatin1String("SR") ? QStringLiteral("Product Return Tickets")
+                                                                         : QStringLiteral("Product Transfer Tickets");
+            w.MyWriteLn(kind + QStringLiteral(" exported on ") +
+                        c.toString(ExportTimeStamp, QStringLiteral("MM/dd/yyyy hh:mm:ss AP")) +
+                        QStringLiteral(" for Period from ") + c.toString(ReportStartDate, QStringLiteral("MM/dd/yyyy")) +
+                        QStringLiteral(" to ") + c.toString(ReportEndDate, QStringLiteral("MM/dd/yyyy")));
+        }
+        const std::vector<TExportColumn> columns = HeaderPass();
+        const QByteArray header = layout.Header(columns);
+        w.MyWriteBytes(header.constData(), header.size());
+        QByteArray line;
+        const int fieldCount = data.FieldCount();
+        data.DisableControls();
+        for (data.First(); !data.Eof(); data.Next()) {
+            ExportListBar->setValue(++written);
+            ProcessEvents(written == 1);
+            // The menu's close aborted the file between two records.
+            if (!self || !w.ExportInProgress) break;
+            line.clear();
+            layout.AppendRecord(line, columns, fieldCount);
+            w.MyWriteBytes(line.constData(), line.size());
+        }
+        data.EnableControls();
+        if (self && w.ExportInProgress) w.MyCloseFile();
+    } catch (const EUnsupportedField& e) {
+        data.EnableControls();
+        ShowMessageBox(QString::fromStdString(e.what()), mtError, mbOK);
+        EndFailedFile(QString(), false);
+    } catch (const std::exception& e) {
+        data.EnableControls();
+        const QString path = w.OutputFileName;
+        EndFailedFile(QStringLiteral("Aborted Export to File ") + path + QStringLiteral("\r") + QString::fromStdString(e.what()),
+                      true);
+    }
+    QApplication::restoreOverrideCursor();
+    if (!self) return;
+    if (w.ExportInProgress) {
+        Log(QStringLiteral("Created Report File \"") + w.OutputFileName + QLatin1Char('"'));
+        Log(QStringLiteral("Containing ") + QString::number(records) + QStringLiteral(" Records"));
+        Log(QString());
+        ++FilesWritten;
+        LastFileWritten = true;
+    }
+    if (DBExportColumns) DBExportColumns->setEnabled(true);
+    w.ExportInProgress = false;
+}
+
+bool TTextFileExport::AbortExportingFiles(bool fromMenuClose)
+{
+    TOutputFileWriter& w = OutputFileWriter();
+    if (FWaiting && fromMenuClose && !w.ExportInProgress) {
+        // Closing the menu while the columns are chosen ends the choice: nothing is written.
+        BtColumnsAbortClick();
+        return true;
+    }
+    if (!w.ExportInProgress || DelimitedOnly) return false;
+    const QString path = w.OutputFileName;
+    w.DiscardFile();
+    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ShowMessageBox(QStringLiteral("Aborted Export to File ") + path, mtWarning, mbOK);
+    Log(QStringLiteral("Aborted Export to File ") + path);
+    w.ExportInProgress = false;
+    return true;
+}
+
+void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
+{
+    FMenu->ExportListBox->show();
+    Log(message);
+    ExportListBar->setValue(0);
+    if (exported) {
+        Log(QStringLiteral("Click on an above displayed \"Report File\" to preview it."));
+        try {
+            FMenu->StatusBar->SetPanelText(1, QString());
+            ProcessEvents(true);
+            if (!AllTicketsRun && QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets) {
+                TThinClientDataSet count;
+                count.SetThinClientSocket(ExportSocket());
+                count.Name = QStringLiteral("ThinCount_Process_Locked_Tickets");
+                count.ReadOnly = true;
+                count.SetSQLText(QStringLiteral("SELECT CAST(COUNT(*) AS INTEGER)  NOTICKETS FROM PROCESS_LOCKED_TICKETS"));
+                ThinOpen(&count, {});
+                const int n = count.FieldByName(QStringLiteral("NOTICKETS"))->AsInteger();
+                if (n > 0 &&
+                    ShowMessageBox(QString::asprintf("Do you want to Mark the Exported %d Tickets as processed and prevent "
+                                                     "any further changes to these tickets, like Voiding, Date Changes and more",
+                                                     n),
+                                   mtConfirmation, mbYes | mbNo) == mrYes) {
+                    FMenu->StatusBar->SetPanelText(1, QStringLiteral("Locking ") + QString::number(n) +
+                                                          QStringLiteral(" as Processed Tickets"));
+                    ProcessEvents(true);
+                    ExecSQLAndCommit(QStringLiteral("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('T') "));
+                }
+            }
+        } catch (const std::exception&) {
+            // The tickets stay unlocked.
+        }
+    } else {
+        Log(QStringLiteral("No Information found for selected period."));
+    }
+    Log(QString());
+}
+
+QString TTextFileExport::ListedPath(const QString& line)
+{
+    static const QLatin1String created("Created Report File \"");
+    if (!line.startsWith(created) || !line.endsWith(QLatin1Char('"')) || line.size() <= created.size() + 1) return {};
+    return line.mid(created.size(), line.size() - created.size() - 1);
+}
+
+void TTextFileExport::ExportListBoxClick()
+{
+    QListWidgetItem* item = FMenu->ExportListBox->currentItem();
+    if (!item) return;
+    QString path = ListedPath(item->text());
+    // The workbook lines name their file after a fixed prefix.
+    if (path.isEmpty() && item->text().startsWith(QLatin1String("Created Excel file: ")))
+        path = item->text().mid(20);
+    if (path.isEmpty()) return;
+    if (OpenListedFile()) OpenListedFile()(path);
+}
+

@@ -1,0 +1,470 @@
+// The field-transfer desk against a real thinserver on the demo database: a transfer
+// between two well sites of one customer from the warehouse menu, its lines from what
+// the ship-from site holds, a rental unit moved with it, posted by the confirmed print
+// (pressed twice), reprinted without posting, duplicated; and the guards on bad input.
+// The well sites' holdings and the warehouse's stock are read back after posting.
+
+#include "DeskFixture.h"
+
+#include "app/RePrint.h"
+#include "app/TicketTools.h"
+#include "desks/delivery/FieldTransferDesk.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/Registration.h"
+#include "masterdata/Rentals.h"
+#include "masterdata/Sites.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTreeWidget>
+#include <map>
+#include <gtest/gtest.h>
+
+namespace {
+
+/// Acts on the next modal window of type T once it shows.
+template <class T>
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        t->stop();
+        act(*w);
+    });
+    t->start();
+    return timer;
+}
+
+struct TDeskEnd {
+    QDialog& Desk;
+    ~TDeskEnd()
+    {
+        if (Desk.isVisible()) Desk.close();
+        if (Desk.isVisible()) Desk.done(QDialog::Rejected);
+    }
+};
+
+constexpr int ShipFrom = 201;  // BOREAL NISKU 4-12, where the demo delivered BARITE, CAUSTIC SODA and PAC LV
+constexpr int ShipTo = 291;    // a second active site of the same customer, made by the fixture
+
+class FieldTransfer : public DeskTest {
+protected:
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        RegisterMasterDataLayer();  // the site picker
+        ASSERT_EQ(ExecOn(Socket.get(),
+                         "INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, CUST_UNIQUENUM, "
+                         "WELLCOMPLETED, SITE_STATUS, DATE_ENTERED) VALUES (291, 1, '01-01-050-25W4', 'BOREAL 1-1', "
+                         "'NABORS 40', 20, 'F', 'T', CURRENT_TIMESTAMP)"),
+                  "");
+        CommitRetain();
+    }
+    void LogOff() override
+    {
+        FtDesk.reset();
+        DeskTest::LogOff();
+    }
+
+    TFFieldTransferDesk* OpenFt(const QString& code)
+    {
+        FtDesk.reset();
+        Session->DeskModeCode = code;
+        TFBase* made = CreateDesk(code, nullptr);
+        FtDesk.reset(dynamic_cast<TFFieldTransferDesk*>(made));
+        if (!FtDesk) {
+            delete made;
+            return nullptr;
+        }
+        FtDesk->show();
+        QCoreApplication::processEvents();
+        return FtDesk.get();
+    }
+
+    /// Product -> quantity the site holds for NORTHERN MUD LTD (WELLSITEPRODUCTS).
+    std::map<QString, double> SiteHolds(int site)
+    {
+        std::map<QString, double> out;
+        for (const QString& r : Rows(QString("SELECT PROD_NAME, CAST(QTY_ONHAND AS NUMERIC(18,4)) FROM WELLSITEPRODUCTS "
+                                             "(%1, 10, '%', '%')").arg(site))) {
+            const QStringList c = r.split('|');
+            out[c[0]] = c[1].toDouble();
+        }
+        return out;
+    }
+    QString StockAll()
+    {
+        return Scalar("SELECT CAST(SUM(QTY_ONHAND) AS NUMERIC(18,4)) || ' ' || CAST(SUM(QTY_ALLOCATED) AS NUMERIC(18,4)) "
+                      "|| ' ' || CAST(SUM(QTY_SOLD) AS NUMERIC(18,4)) || ' ' || CAST(SUM(QTY_RETURNED) AS NUMERIC(18,4)) "
+                      "FROM INVENTORY");
+    }
+    QString TicketRow(int ticket)
+    {
+        return Scalar(QString("SELECT TICKET_TYPE || ' ' || COALESCE(POSTED, 'F') || ' ' || COALESCE(TICKET_NO, 0) FROM "
+                              "TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
+    }
+    int Count(const QString& where) { return Scalar("SELECT COUNT(*) FROM TICKETS WHERE " + where).toInt(); }
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (dir.isEmpty() || !w) return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/" + name + ".png");
+    }
+    static QString PdfText(const QString& path)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/" + QFileInfo(path).fileName());
+            QFile::copy(path, dir + "/" + QFileInfo(path).fileName());
+        }
+        return qvn::pdf::PdfPageTexts(path).join("\n");
+    }
+    void PressPrint(qvn::report::TppReport& report, int presses = 1)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &report, presses] {
+            TppPreview* p = TppPreview::ForReport(&report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            t->stop();
+            Shot(p->Form(), "preview-" + report.Name);
+            QPointer<TppPreview> alive(p);
+            QPointer<QWidget> form(p->Form());
+            for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
+            if (form && form->isVisible()) form->close();
+        });
+        t->start();
+    }
+
+    /// A new prepared transfer on the desk's first tab, opened: its key.
+    int NewTransfer(TFFieldTransferDesk& desk, const QString& id)
+    {
+        desk.BtInsertClick();
+        desk.ThinOrders.FieldByName("TICKET_ID")->SetAsString(id);
+        desk.BtPostClick();
+        if (!desk.ThinOrders.Locate("TICKET_ID", CleanFieldText(id), {})) return 0;
+        const int ticket = FieldInt(desk.ThinOrders, "TICKET_UNIQUENUM");
+        auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+            if (DM->ThinMudCompanies.Locate("MUD_NAME", "NORTHERN MUD LTD", {})) p.DBGridDblClick();
+            else p.close();
+        });
+        desk.DBGridOrdersDblClick();
+        return ticket;
+    }
+    void PickSite(std::function<void()> click, int site)
+    {
+        auto pick = WhenModal<TFSites>([site](TFSites& p) {
+            TDataSet* list = p.DSPick.DataSet();
+            if (list && list->Locate("SITE_UNIQUENUM", site, {})) p.DBGridWellsitesDblClick();
+            else p.close();
+        });
+        click();
+    }
+
+    std::unique_ptr<TFFieldTransferDesk> FtDesk;
+    std::unique_ptr<QTimer> Previews;
+};
+
+// The clerk's road from the menu's F/T's button: a transfer from one site of BOREAL OIL
+// CORP to another, the site's products imported, quantities given to two and the third
+// cleared, a hopper moved along, saved, printed with Print pressed twice: one FT number,
+// the sites' holdings moved once, the warehouse's stock untouched, one truck ticket.
+TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Session->CurrentHouseUniqueNum, 1);
+    UpdateSessionVars();
+    Session->WarehouseOptionFlags.Rentals = true;
+    Session->WarehouseOptionFlags.TtRequired = true;
+
+    const std::map<QString, double> fromBefore = SiteHolds(ShipFrom);
+    ASSERT_GT(fromBefore.at("BARITE"), 5) << "the demo delivered barite to the ship-from site";
+    const QString stock = StockAll();
+    const int numbered = Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0");
+    int ticket = 0;
+    bool walked = false;
+    const QString pdf = Dir.filePath("transfer.pdf");
+    auto road = WhenModal<TFFieldTransferDesk>([&](TFFieldTransferDesk& desk) {
+        TDeskEnd end{desk};
+        walked = true;
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Orders);
+        EXPECT_TRUE(desk.windowTitle().startsWith("Field Transfer")) << desk.windowTitle().toStdString();
+        Shot(&desk, "ft-desk-transfers");
+        ticket = NewTransfer(desk, "ft road 1");
+        ASSERT_GT(ticket, 0);
+        ASSERT_EQ(desk.PageControl->ActivePage(), desk.Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || SALES_TYPE || ' ' || MUD_UNIQUENUM FROM TICKETS WHERE "
+                                 "TICKET_UNIQUENUM = %1").arg(ticket)),
+                  "FP W 10");
+
+        // A ship-to before a ship-from is refused.
+        desk.BtShipToLsdClick();
+        EXPECT_EQ(BoxTexts().last(), "Select Ship from Site first");
+        PickSite([&] { desk.BtShipFromLsdClick(); }, ShipFrom);
+        EXPECT_EQ(desk.BtShipFromLsd->Caption(), "04-12-051-25W4");
+        PickSite([&] { desk.BtShipToLsdClick(); }, ShipTo);
+        EXPECT_EQ(desk.BtShipToLsd->Caption(), "01-01-050-25W4");
+        EXPECT_FALSE(Session->ShipToSiteMode) << "the picker's ship-to mode ends with the pick";
+        desk.BtTTYesClick();
+        desk.BtPostClick();
+        EXPECT_EQ(Scalar(QString("SELECT SOLDTOSITE_UNIQUENUM || ' ' || SHIPTOSITE_UNIQUENUM || ' ' || OIL_NAME || ' ' "
+                                 "|| TT FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
+                  "201 291 BOREAL OIL CORP T");
+
+        // A rental unit delivered to the customer moves with the transfer.
+        auto rentals = WhenModal<TFRentals>([](TFRentals& d) {
+            for (int i = 0; i < d.ListView->topLevelItemCount(); ++i)
+                if (d.ListView->topLevelItem(i)->text(0).contains("HOPPER 2"))
+                    d.ListView->topLevelItem(i)->setCheckState(0, Qt::Checked);
+            d.BtAcceptClick();
+        });
+        desk.BTRentalsClick();
+        EXPECT_TRUE(desk.DBGridRentals->isVisibleTo(&desk)) << BoxTexts().join(" / ").toStdString();
+        Shot(&desk, "ft-desk-edit-ticket");
+
+        desk.GoToTab(desk.Tab_Products);
+        ASSERT_EQ(desk.PageControl->ActivePage(), desk.Tab_Products);
+        EXPECT_TRUE(desk.BTImportSiteProds->isVisibleTo(&desk));
+        desk.BTImportSiteProdsClick();
+        EXPECT_FALSE(desk.BTImportSiteProds->isVisibleTo(&desk)) << "import hides once the transfer has lines";
+        TThinClientDataSet& items = Dm->ThinTicketItems;
+        ASSERT_EQ(items.RecordCount(), int(fromBefore.size()));
+        for (const auto& [name, qty] : std::map<QString, double>{{"BARITE", 5}, {"CAUSTIC SODA", 2.5}}) {
+            ASSERT_TRUE(items.Locate("PROD_NAME", name, {})) << name.toStdString();
+            items.Edit();
+            items.FieldByName("DEBITALLOCATED")->SetAsFloat(qty);
+            items.Post();
+        }
+        desk.GetTotalWeight();
+        desk.BTClearZeroProdsClick();
+        desk.BtPostClick();
+        Shot(&desk, "ft-desk-edit-products");
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "2");
+        EXPECT_EQ(desk.TPTotalWeight->text(), QString::number(5 * 40 + 2.5 * 25, 'f', 1));
+
+        desk.GoToTab(desk.Tab_Ticket);
+        Dialog(pdf);
+        PressPrint(desk.ppFTReport, 2);
+        desk.BtPrintClick();
+        QCoreApplication::processEvents();
+        desk.close();
+    });
+    menu->BTFTPL->Click();
+    ASSERT_TRUE(walked) << "the F/T's button opened no field-transfer desk: " << BoxTexts().join(" / ").toStdString();
+    ASSERT_GT(ticket, 0);
+
+    const QStringList row = TicketRow(ticket).split(' ');
+    ASSERT_EQ(row.size(), 3);
+    EXPECT_EQ(row[0] + row[1], "FTT") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0"), numbered + 1) << "one number taken";
+    EXPECT_EQ(StockAll(), stock) << "a field transfer never passes through the warehouse";
+    const std::map<QString, double> fromAfter = SiteHolds(ShipFrom);
+    const std::map<QString, double> toAfter = SiteHolds(ShipTo);
+    EXPECT_NEAR(fromAfter.at("BARITE"), fromBefore.at("BARITE") - 5, 1e-6);
+    EXPECT_NEAR(fromAfter.at("CAUSTIC SODA"), fromBefore.at("CAUSTIC SODA") - 2.5, 1e-6);
+    EXPECT_NEAR(toAfter.at("BARITE"), 5, 1e-6);
+    EXPECT_NEAR(toAfter.at("CAUSTIC SODA"), 2.5, 1e-6);
+    EXPECT_EQ(toAfter.size(), 2u);
+    EXPECT_EQ(Scalar(QString("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
+              "262.5")
+        << "the header's weight is the sum of its lines";
+    EXPECT_EQ(Scalar(QString("SELECT RENTAL_STATUS || ' ' || RET_TICKET_UNIQUENUM FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2432")),
+              QString("T %1").arg(ticket));
+    EXPECT_EQ(Count(QString("REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE IN ('TP', 'TT')").arg(ticket)), 1)
+        << "one truck ticket however often the print was pressed";
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString text = PdfText(pdf);
+    EXPECT_TRUE(text.contains("FIELD TRANSFER")) << text.toStdString();
+    EXPECT_TRUE(text.contains("SHIPPED FROM:") && text.contains("SHIPPED TO:"));
+    EXPECT_TRUE(text.contains("04-12-051-25W4") && text.contains("01-01-050-25W4")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Transfered Rentals")) << text.toStdString();
+
+    // The menu's Print button opens the desk on its reprint tab; a reprint posts nothing.
+    const QString posted = TicketRow(ticket);
+    const std::map<QString, double> held = SiteHolds(ShipTo);
+    walked = false;
+    road = WhenModal<TFFieldTransferDesk>([&](TFFieldTransferDesk& desk) {
+        TDeskEnd end{desk};
+        walked = true;
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
+        ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        Shot(&desk, "ft-desk-reprint");
+        Dialog(Dir.filePath("reprint.pdf"));
+        PressPrint(desk.ppFTReport);
+        desk.DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        desk.close();
+    });
+    menu->BtFTREP->Click();
+    EXPECT_TRUE(walked);
+    EXPECT_EQ(TicketRow(ticket), posted);
+    EXPECT_EQ(SiteHolds(ShipTo), held) << "reprinted";
+    EXPECT_TRUE(QFile::exists(Dir.filePath("reprint.pdf")));
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// The guards: a transfer with neither lines nor units prints nothing; without a
+// ship-to it prints nothing; a duplicate names the field transfer; "'" is data.
+TEST_F(FieldTransfer, BadInputIsRefusedWithTheDesksMessages)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "o'neil's ft");
+    ASSERT_GT(ticket, 0);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    // Without a ship-from site the lines tab has nothing to offer.
+    desk->GoToTab(desk->Tab_Products);
+    EXPECT_EQ(BoxTexts().last(), "No Site Selected");
+    desk->BTImportSiteProdsClick();
+    EXPECT_EQ(BoxTexts().last(), "No products present at selected Site");
+
+    desk->GoToTab(desk->Tab_Ticket);
+    const int numbered = Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0");
+    desk->BtPrintClick();
+    EXPECT_TRUE(BoxTexts().contains("Nothing to Print/Post")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+
+    desk->GoToTab(desk->Tab_Ticket);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    ASSERT_EQ(desk->BtShipFromLsd->Caption(), "04-12-051-25W4") << BoxTexts().join(" / ").toStdString();
+    desk->GoToTab(desk->Tab_Products);
+    Session->LookupRequested = true;
+    desk->ELookUpInventory->SetLookupText("BAR");
+    ASSERT_TRUE(HasRow(&Dm->ThinSiteProducts)) << BoxTexts().join(" / ").toStdString();
+    desk->DBGridInventoryDblClick();
+    desk->Eqty->setText("3");
+    desk->EqtyKeyPress();
+    // The same product again is refused and leaves one line.
+    desk->DBGridInventoryDblClick();
+    desk->Eqty->setText("2");
+    desk->EqtyKeyPress();
+    EXPECT_TRUE(BoxTexts().last().startsWith("Product: BARITE Weight: 40.000000 already present")) << BoxTexts().last().toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) || ' ' || CAST(SUM(DEBITALLOCATED) AS NUMERIC(18,3)) FROM TICKETITEMS WHERE "
+                             "TICKET_UNIQUENUM = %1").arg(ticket)),
+              "1 3.000");
+    desk->GoToTab(desk->Tab_Ticket);
+    desk->BtPrintClick();
+    EXPECT_EQ(BoxTexts().last(), "Ship To Site Missing");
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    EXPECT_EQ(Count("TICKET_TYPE = 'FT' AND TICKET_NO > 0"), numbered) << "nothing numbered";
+    EXPECT_EQ(TicketRow(ticket), "FP F 0");
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "O'NEIL'S FT");
+}
+
+// Duplicating a posted transfer asks about a new field transfer ticket and makes one.
+TEST_F(FieldTransfer, DuplicateMakesANewTransferFromAPostedOne)
+{
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {})) << "the demo's posted transfer";
+    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
+    const int tickets = Count("1 = 1");
+    Boxes->SetAnswer("Yes");
+    desk->DuplicateTicketClick(desk->Variant().Duplicates.front());
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().join("\n").contains("Duplicate Ticket " + id + "\ras a New Field Transfer Ticket?"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("1 = 1"), tickets + 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The reprint list through the desks registered here: a delivery ticket, the demo's
+// field transfer and another delivery ticket in one run, each printed through a desk of
+// its own type made hidden for it and freed afterwards; the list asks before each and is
+// gone after the run.
+TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
+{
+    // The demo's transfer names no ship-to site, which no print of a transfer accepts.
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    const QString posted = Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)");
+    int printed = 0;
+    TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(Dir.filePath(QString("run-%1.pdf").arg(++printed)));
+        d.btnOKClick();
+    });
+    bool deskShown = false;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&deskShown] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TDeskFrame*>(w) && w->isVisible()) deskShown = true;
+        QWidget* modal = QApplication::activeModalWidget();
+        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        if (p->Report()) Shot(p->Form(), "reprint-run-" + p->Report()->Name);
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    PrintMode = 1;
+    PrepareReprintList();
+    ASSERT_TRUE(FRePrint);
+    for (const auto& [key, type] : std::vector<std::pair<int, const char*>>{{1001, "DT"}, {1008, "FT"}, {1002, "DT"}}) {
+        TThinDataSet& list = FRePrint->ThinOrders;
+        list.Append();
+        list.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(1);
+        list.FieldByName("TICKET_UNIQUENUM")->SetAsInteger(key);
+        list.FieldByName("TICKET_TYPE")->SetAsString(type);
+        list.FieldByName("TICKET_ID")->SetAsString(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)));
+        list.Post();
+    }
+    FRePrint->BtPrintClick();
+    press.stop();
+    ClearReprintMode();
+    TppPrintDialog::SetExecuteHook(nullptr);
+
+    EXPECT_FALSE(FRePrint) << "the run freed the list";
+    EXPECT_FALSE(Session->ReprintListOpen);
+    EXPECT_FALSE(deskShown) << "the desks print hidden";
+    int desks = 0;
+    for (QWidget* w : QApplication::allWidgets()) desks += qobject_cast<TDeskFrame*>(w) ? 1 : 0;
+    EXPECT_EQ(desks, 0) << "every desk the run made is freed";
+    QStringList asked;
+    for (const QString& t : BoxTexts())
+        if (t.endsWith("Continue ?")) asked << t.left(t.indexOf("  "));
+    EXPECT_EQ(asked, (QStringList{"Re-Printing 1 of 3", "Re-Printing 2 of 3", "Re-Printing 3 of 3"}));
+    ASSERT_EQ(printed, 3) << BoxTexts().join(" / ").toStdString();
+    const QString ft = PdfText(Dir.filePath("run-2.pdf"));
+    EXPECT_TRUE(ft.contains("FIELD TRANSFER")) << ft.toStdString();
+    EXPECT_TRUE(ft.contains("04-12-051-25W4")) << "the ship-from site";
+    EXPECT_TRUE(PdfText(Dir.filePath("run-1.pdf")).contains("DELIVERY TICKET"));
+    EXPECT_TRUE(PdfText(Dir.filePath("run-3.pdf")).contains("DELIVERY TICKET"));
+    EXPECT_EQ(Scalar("SELECT LIST(TICKET_TYPE || POSTED || TICKET_NO) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, 1008)"),
+              posted)
+        << "a reprint posts and numbers nothing";
+}
+
+}  // namespace

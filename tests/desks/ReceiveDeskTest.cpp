@@ -1,0 +1,541 @@
+// The receive desk against a real thinserver on the demo database: a receipt typed on the
+// list, its mud company, sales type, supplier and lines chosen as a clerk does, printed as
+// received (stock moves once, one number) or as in transit (no stock, the next ML id),
+// then checked on arrival and received; and the faults a receipt must survive.
+
+#include "DeskFixture.h"
+
+#include "desks/stock/ReceiveDesk.h"
+#include "masterdata/Customers.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <map>
+#include <gtest/gtest.h>
+
+namespace {
+
+template <class T>
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        t->stop();
+        act(*w);
+    });
+    t->start();
+    return timer;
+}
+
+class ReceiveDeskTest : public DeskTest {
+protected:
+    void LogOff() override
+    {
+        Receive.reset();
+        DeskTest::LogOff();
+    }
+
+    TFReceiveDesk* Open(const QString& code)
+    {
+        Receive.reset();
+        Session->DeskModeCode = code;
+        TFBase* made = CreateDesk(code, nullptr);
+        Receive.reset(dynamic_cast<TFReceiveDesk*>(made));
+        if (!Receive) {
+            delete made;
+            return nullptr;
+        }
+        Receive->show();
+        QCoreApplication::processEvents();
+        return Receive.get();
+    }
+
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (dir.isEmpty() || !w) return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/" + name + ".png");
+    }
+    static QString PdfText(const QString& path)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/" + QFileInfo(path).fileName());
+            QFile::copy(path, dir + "/" + QFileInfo(path).fileName());
+        }
+        return qvn::pdf::PdfPageTexts(path).join("\n");
+    }
+    void PressPrint(qvn::report::TppReport& report, int presses = 1)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &report, presses] {
+            TppPreview* p = TppPreview::ForReport(&report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            t->stop();
+            Shot(p->Form(), "receive-preview");
+            QPointer<TppPreview> alive(p);
+            QPointer<QWidget> form(p->Form());
+            for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
+            if (form && form->isVisible()) form->close();
+        });
+        t->start();
+    }
+    /// The print type chosen once the dialog shows (0 received, 1 in transit, -1 cancel).
+    void ChooseType(int choice)
+    {
+        TypeChooser = WhenModal<TFReceivePrintType>([this, choice](TFReceivePrintType& d) {
+            OfferedItems.clear();
+            for (int i = 0; i < d.CheckListBox->count(); ++i) OfferedItems << d.CheckListBox->item(i)->text();
+            if (choice < 0) {
+                d.BtCancelClick();
+                return;
+            }
+            d.CheckListBoxClickCheck(choice);
+            d.BtAcceptClick();
+        });
+    }
+
+    void AddLine(TFReceiveDesk* desk, const QString& product, const QString& qty)
+    {
+        Session->LookupRequested = true;
+        desk->ELookUpInventory->SetLookupText(product);
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", product, {})) << product.toStdString();
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(qty);
+        desk->EqtyKeyPress();
+    }
+
+    /// A new receipt typed on the list and opened: NORTHERN MUD LTD, the sales type, the
+    /// first supplier, three lines (one dangerous).  Its key.
+    int MakeReceipt(TFReceiveDesk* desk, const QString& id, const QString& po)
+    {
+        desk->GoToTab(desk->Tab_Orders);
+        desk->BtInsertClick();
+        desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString(id);
+        desk->BtPostClick();
+        EXPECT_TRUE(desk->ThinOrders.Locate("TICKET_ID", id, {}));
+        const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+        EXPECT_GT(key, 0);
+        auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+            if (DM->ThinMudCompanies.Locate("MUD_NAME", "NORTHERN MUD LTD", {})) p.DBGridDblClick();
+            else p.close();
+        });
+        auto sales = WhenModal<TFSalesType>([](TFSalesType& d) {
+            d.CheckListBoxClickCheck(1);
+            d.BtAcceptClick();
+        });
+        desk->DBGridOrdersDblClick();
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        auto supplier = WhenModal<TFCustomers>([](TFCustomers& p) {
+            DM->ThinCustomers.First();
+            p.DBGridDblClick();
+        });
+        desk->GoToTab(desk->Tab_Suppliers);
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+        Dm->ThinTickets.Edit();
+        Dm->ThinTickets.FieldByName("PURCHASEORDER")->SetAsString(po);
+        Dm->ThinTickets.Post();
+        desk->BtPostClick();
+        desk->GoToTab(desk->Tab_Products);
+        AddLine(desk, "BARITE", "10");
+        AddLine(desk, "CAUSTIC SODA", "4");
+        AddLine(desk, "SODA ASH", "2.5");
+        desk->BtPostClick();
+        return key;
+    }
+
+    /// On hand and in transit of the three products the receipts carry.
+    std::map<int, std::pair<double, double>> Stock()
+    {
+        std::map<int, std::pair<double, double>> out;
+        for (const QString& r : Rows("SELECT PROD_UNIQUENUM, CAST(QTY_ONHAND AS NUMERIC(18,4)), CAST(QTY_INTRANSIT AS "
+                                     "NUMERIC(18,4)) FROM INVENTORY WHERE PROD_UNIQUENUM IN (100, 102, 103)")) {
+            const QStringList c = r.split('|');
+            out[c[0].toInt()] = {c[1].toDouble(), c[2].toDouble()};
+        }
+        return out;
+    }
+    QString TicketRow(int ticket)
+    {
+        return Scalar(QString("SELECT TICKET_TYPE || ' ' || COALESCE(POSTED, 'F') || ' ' || COALESCE(PRINTED, 'F') || ' ' || "
+                              "COALESCE(TICKET_ID, '') || ' ' || COALESCE(TICKET_NO, 0) FROM TICKETS WHERE "
+                              "TICKET_UNIQUENUM = %1")
+                          .arg(ticket));
+    }
+    int JobNo() { return Scalar("SELECT COALESCE(JOBNO, 0) FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt(); }
+    int Numbered() { return Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'MR' AND TICKET_NO > 0").toInt(); }
+
+    std::unique_ptr<TFReceiveDesk> Receive;
+    std::unique_ptr<QTimer> Previews, TypeChooser;
+    QStringList OfferedItems;
+};
+
+}  // namespace
+
+// The road of a receipt printed as received, Print pressed twice in the preview: posted
+// once, one number, the stock on hand raised once by each line; the ticket's PDF reads
+// back with its id, quantities, completion and note.
+TEST_F(ReceiveDeskTest, AReceiptPrintedAsReceivedPostsOnceAndRaisesStockOnce)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    Shot(desk, "receive-list");
+    const auto before = Stock();
+    const int numbered = Numbered();
+    const int key = MakeReceipt(desk, "PO TEST 1", "PO O'NEIL; --1");
+    ASSERT_GT(key, 0);
+    Shot(desk, "receive-edit-products");
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || SALES_TYPE || ' ' || TICKET_ID || ' ' || "
+                             "COALESCE(SUP_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key))
+                  .section(' ', 0, 4),
+              "MP S PO TEST 1")
+        << "the first opening stores the ticket at once";
+    EXPECT_GT(Scalar(QString("SELECT COALESCE(SUP_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt(), 0);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND DEBITQUANTITYFLAG = 0 AND "
+                             "DEBITALLOCATEDFLAG = 1 AND DEBITQUANTITY = DEBITALLOCATED").arg(key)),
+              "3");
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET NOTE = 'CHECK SEALS' WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 103")
+                         .arg(key));
+    EXPECT_EQ(Stock(), before) << "a prepared receipt moves nothing";
+
+    desk->GoToTab(desk->Tab_Ticket);
+    Shot(desk, "receive-edit-ticket");
+    const QString pdf = Dir.filePath("received.pdf");
+    Dialog(pdf);
+    ChooseType(0);
+    PressPrint(desk->ppDTReport, 2);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(OfferedItems.size(), 2);
+    EXPECT_TRUE(OfferedItems[0].startsWith("Material Received Ticket: \t")) << OfferedItems[0].toStdString();
+    EXPECT_EQ(OfferedItems[1], "Material In Transit Ticket: \tML" + QString::asprintf("%6.6d", JobNo() + 1));
+    const QStringList row = TicketRow(key).split(' ');
+    ASSERT_GE(row.size(), 5) << TicketRow(key).toStdString() << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(row[0] + row[1], "MRT") << BoxTexts().join(" / ").toStdString();
+    EXPECT_GT(row.last().toInt(), 0);
+    EXPECT_EQ(Numbered(), numbered + 1) << "one number";
+    EXPECT_EQ(row[3], desk->ComingTicketId) << "the number the preview showed";
+    auto after = Stock();
+    EXPECT_DOUBLE_EQ(after[100].first, before.at(100).first + 10);
+    EXPECT_DOUBLE_EQ(after[102].first, before.at(102).first + 4);
+    EXPECT_DOUBLE_EQ(after[103].first, before.at(103).first + 2.5);
+    EXPECT_EQ(Scalar(QString("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "562.5");
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    Shot(desk, "receive-reprint");
+
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << Session->LastReportFileName.toStdString();
+    const QString text = PdfText(Session->LastReportFileName);
+    EXPECT_TRUE(text.contains("MATERIAL RECEIVED")) << text.toStdString();
+    EXPECT_TRUE(text.contains("M/R")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Completed")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Note: CHECK SEALS")) << text.toStdString();
+    EXPECT_TRUE(text.contains("SODIUM HYDROXIDE")) << text.toStdString();
+    EXPECT_TRUE(text.contains("2.5")) << text.toStdString();
+
+    // Printed again from the reprint tab: nothing more posts or moves.
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Dialog(Dir.filePath("again.pdf"));
+    PressPrint(desk->ppDTReport);
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "MR T");
+    EXPECT_EQ(Numbered(), numbered + 1);
+    EXPECT_EQ(Stock(), after);
+}
+
+// Printed as in transit: no stock moves, the receipt becomes the next ML id of the
+// warehouse (JOBNO + 1) and waits unprinted; received on its check tab with one line
+// lowered, it posts as MR with the stock as received.
+TEST_F(ReceiveDeskTest, AnInTransitReceiptMovesNothingUntilItIsReceivedAsChecked)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const auto before = Stock();
+    const int job = JobNo();
+    const int numbered = Numbered();
+    const int key = MakeReceipt(desk, "PO TEST 2", "PO 2");
+    ASSERT_GT(key, 0);
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("transit.pdf"));
+    ChooseType(1);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QString id = "ML" + QString::asprintf("%6.6d", job + 1);
+    EXPECT_EQ(TicketRow(key), "ML F F " + id + " 0") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(JobNo(), job + 1);
+    EXPECT_EQ(Numbered(), numbered) << "no MR number";
+    EXPECT_EQ(Stock(), before) << "goods in transit are not ours yet";
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND DEBITQUANTITYFLAG = 0 AND "
+                             "DEBITALLOCATEDFLAG = 1").arg(key)),
+              "3");
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << Session->LastReportFileName.toStdString();
+    EXPECT_TRUE(QFileInfo(Session->LastReportFileName).completeBaseName().contains(id))
+        << Session->LastReportFileName.toStdString();
+    const QString text = PdfText(Session->LastReportFileName);
+    EXPECT_TRUE(text.contains("MATERIAL IN TRANSIT")) << text.toStdString();
+    EXPECT_TRUE(text.simplified().contains("M/L " + QString::asprintf("%6.6d", job + 1))) << text.toStdString();
+
+    // Arrived: the check tab, one line lowered, printed as received.
+    desk = Open("ML");
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_DT);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_UNIQUENUM", 100, {}));
+    Dm->ThinTicketItems.Edit();
+    Dm->ThinTicketItems.FieldByName("DEBITQUANTITY")->SetAsFloat(8);
+    Dm->ThinTicketItems.Post();
+    desk->GetTotalWeight();
+    Shot(desk, "receive-check");
+    EXPECT_EQ(Scalar(QString("SELECT CAST(DEBITQUANTITY AS NUMERIC(18,3)) || ' ' || CAST(DEBITALLOCATED AS NUMERIC(18,3)) "
+                             "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 100").arg(key)),
+              "8.000 8.000");
+    Dialog(Dir.filePath("arrived.pdf"));
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "MR T") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Numbered(), numbered + 1);
+    auto after = Stock();
+    EXPECT_DOUBLE_EQ(after[100].first, before.at(100).first + 8);
+    EXPECT_DOUBLE_EQ(after[102].first, before.at(102).first + 4);
+}
+
+// The menu's three receive buttons open the receive desk on their stage's tab.
+TEST_F(ReceiveDeskTest, TheMenusReceiveButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    struct StageButton {
+        TColorSpeedButton* Button;
+        const char* Tab;
+    };
+    for (const StageButton b : {StageButton{menu->BtMRPL, "Tab_Orders"}, StageButton{menu->BtMRDT, "Tab_DT"},
+                                StageButton{menu->BtMRREP, "Tab_Reprint"}}) {
+        QString tab;
+        auto close = WhenModal<TFReceiveDesk>([&tab](TFReceiveDesk& desk) {
+            tab = desk.PageControl->ActivePage()->objectName();
+            Shot(&desk, "receive-from-menu-" + tab);
+            desk.close();
+        });
+        b.Button->Click();
+        EXPECT_EQ(tab, b.Tab) << b.Button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// What a clerk may type or meet that must not make a line, a ticket or an error: each
+// case leaves the receipt as the server holds it.
+TEST_F(ReceiveDeskTest, BadInputMakesNoLineAndNoTicket)
+{
+    // A warehouse without trucks: the truck choice is hidden, its list holds the empty choice.
+    ExecSQLAndCommit("UPDATE VEHICLES SET HOUSE_UNIQUENUM = 2 WHERE HOUSE_UNIQUENUM = 1 AND COALESCE(VEH_TYPE, 'T') = 'T'");
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO TEST 3", "PO 3");
+    ASSERT_GT(key, 0);
+    desk->GoToTab(desk->Tab_Ticket);
+    EXPECT_FALSE(desk->PTruck->isVisible()) << "Nisku has no trucks now";
+    EXPECT_EQ(desk->DBLookupTruck->count(), 1) << "only the empty first choice";
+    EXPECT_EQ(desk->DBLookupTruck->itemText(0), "");
+    desk->GoToTab(desk->Tab_Products);
+    const auto lines = [&] {
+        return Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt();
+    };
+    const int had = lines();
+    const struct {
+        const char* product;
+        const char* qty;
+        bool message;
+    } cases[] = {
+        {"LIME", "-5", false},                      // discarded, 0 shown
+        {"LIME", "99999999999999999", true},        // weight leaves the fixed-point range
+        {"", "5", false},                           // Enter with an empty lookup
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.product) + " " + c.qty);
+        const size_t boxes = Boxes->Calls().size();
+        if (*c.product) {
+            Session->LookupRequested = true;
+            desk->ELookUpInventory->SetLookupText(c.product);
+            ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", c.product, {}));
+            desk->DBGridInventoryDblClick();
+        } else {
+            desk->SetLookupTextQuiet(QString());
+        }
+        desk->Eqty->setText(c.qty);
+        desk->EqtyKeyPress();
+        EXPECT_EQ(lines(), had) << "no line";
+        EXPECT_EQ(Boxes->Calls().size() > boxes, c.message) << BoxTexts().join(" / ").toStdString();
+        if (QString(c.qty).startsWith('-')) EXPECT_EQ(desk->Eqty->FloatValue(), 0.0);
+    }
+    // A line without a product key goes at the next weight pass; a negative quantity is 0.
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+                         .arg(key));
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = -3 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'")
+                         .arg(key));
+    desk->OpenTicketLines();
+    desk->GetTotalWeight();
+    EXPECT_EQ(lines(), had - 1);
+    EXPECT_EQ(Scalar(QString("SELECT CAST(DEBITQUANTITY AS INTEGER) || ' ' || CAST(DEBITALLOCATED AS INTEGER) || ' ' || "
+                             "CAST(WEIGHT AS INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'")
+                         .arg(key)),
+              "0 0 0");
+    EXPECT_EQ(desk->DeskTotalWeight.Count(), 1000000) << "4 x 25 kg of caustic soda";
+
+    // A blank identification is neither opened nor stored.
+    desk->GoToTab(desk->Tab_Orders);
+    const int tickets = Scalar("SELECT COUNT(*) FROM TICKETS").toInt();
+    desk->BtInsertClick();
+    desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString("   ");
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    desk->BtPostClick();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS").toInt(), tickets);
+
+    // A ticket another client holds shows the holder and opens no editor.
+    desk->BtRefreshDeliveryPrepClick();
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(key)), "");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->text().contains("CLERK")) << desk->StaticInUseByUser->text().toStdString();
+}
+
+// New rows always take a fresh key, even after a ticket was opened; a mud company picker
+// closed without a choice makes nothing and says nothing, whatever row it stood on.
+TEST_F(ReceiveDeskTest, NewRowsTakeFreshKeysAndAClosedPickerMakesNothing)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int first = MakeReceipt(desk, "PO TEST 4", "PO 4");
+    ASSERT_GT(first, 0);
+    desk->GoToTab(desk->Tab_Orders);
+    desk->BtInsertClick();
+    desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString("PO TEST 5");
+    desk->BtPostClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_ID", "PO TEST 5", {}));
+    const int second = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first) << "a fresh key, not the ticket opened before";
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(first)), "PO TEST 4");
+
+    // An in-active mud company under the picker's cursor, the picker closed.
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = 11");
+    const size_t boxes = Boxes->Calls().size();
+    auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+        DM->ThinMudCompanies.Locate("MUD_UNIQUENUM", 11, {});
+        p.close();
+    });
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(Boxes->Calls().size(), boxes) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = %1 AND MUD_UNIQUENUM > 0").arg(second)), "0");
+}
+
+// A receipt with a line of no quantity is refused before anything is numbered or posted;
+// once corrected it posts with one number.  A cancelled print dialog after posting, a
+// second print and the print queue post nothing more.
+TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const auto before = Stock();
+    const int numbered = Numbered();
+    const int key = MakeReceipt(desk, "PO TEST 6", "PO 6");
+    ASSERT_GT(key, 0);
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+                         .arg(key));
+    desk->OpenTicketLines();
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("refused.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(BoxTexts().contains("Cannot post Zero Qty Products\rlike: BARITE\r\rEither Correct the Product Qty or "
+                                    "Delete the Product"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("Failed to Post and Print\r\rCorrect and try again")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(TicketRow(key), "MP F F PO TEST 6 0") << "not posted, not numbered";
+    EXPECT_EQ(Numbered(), numbered);
+    EXPECT_EQ(Stock(), before);
+    EXPECT_FALSE(QFile::exists(Dir.filePath("refused.pdf")));
+
+    // Corrected; the print dialog cancelled after the preview posted.
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 10 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+                         .arg(key));
+    desk = Open("MP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    Dialog(QString());
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "MR T") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Numbered(), numbered + 1);
+    const auto posted = Stock();
+    EXPECT_DOUBLE_EQ(posted.at(100).first, before.at(100).first + 10);
+    const QString row = TicketRow(key);
+
+    // Printed again from the reprint tab, then from the print queue.
+    desk = Open("MR");
+    ASSERT_TRUE(desk);
+    Session->LookupRequested = true;
+    desk->ELookUpReprint->SetLookupText(row.section(' ', 3, 3));
+    Dialog(Dir.filePath("reprint.pdf"));
+    PressPrint(desk->ppDTReport);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(Dir.filePath("reprint.pdf")) || QFileInfo::exists(Session->LastReportFileName));
+    Session->PrintQueueTicketUniqueNum = key;
+    PressPrint(desk->ppDTReport);
+    Dialog(Dir.filePath("queue.pdf"));
+    EXPECT_TRUE(desk->PrintQueue(nullptr));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    // Printing marks it printed; its type, number and id stay.
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1) + " " + TicketRow(key).section(' ', 3), row.section(' ', 0, 1) + " " + row.section(' ', 3));
+    EXPECT_EQ(TicketRow(key).section(' ', 2, 2), "T");
+    EXPECT_EQ(Numbered(), numbered + 1);
+    EXPECT_EQ(Stock(), posted);
+}

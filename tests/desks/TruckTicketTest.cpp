@@ -1,0 +1,545 @@
+// The truck desk: pricing and numbering rules as tables, and the desk through the real
+// client on the demo database (a truck ticket for a posted delivery, services with GST,
+// save, print, Yes, reprint; refused saves and numbers; another user's ticket).
+
+#include "DeskFixture.h"
+#include "desks/delivery/ServiceTicket.h"
+#include "desks/delivery/TruckTicket.h"
+#include "masterdata/Registration.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+TServiceLine Line(int key, const QString& name, const QString& method, double qty, double price, int sort)
+{
+    TServiceLine l;
+    l.ServUniqueNum = key;
+    l.ServName = name;
+    l.BillingMethod = method;
+    l.Qty = qty;
+    l.Price = l.PricePrevious = price;
+    l.Total = qty * price;
+    l.SortOrder = sort;
+    return l;
+}
+
+double Money(FixedPoint4 v) { return double(v.Count()) / 10000.0; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Pricing, taxes and numbers
+
+TEST(TruckPricing, TaxesAreChargedOnTheSumOfEveryServiceAndNeverCompound)
+{
+    struct Case {
+        const char* what;
+        std::vector<TServiceLine> lines;
+        double sub, taxes, grand;
+        bool incomplete;
+        std::vector<QString> labels;
+    };
+    const std::vector<Case> cases = {
+        {"two services and GST 5",
+         {Line(701, "HOURLY TRUCKING", "HOURLY", 3, 125, 1), Line(702, "PICKER", "HOURLY", 2, 80, 2),
+          Line(790, "GST", "TAX", 1, 5, 1003)},
+         535, 26.75, 561.75, false, {"GST 5%"}},
+        {"a second tax at 7 on the same 535.00",
+         {Line(701, "HOURLY TRUCKING", "HOURLY", 3, 125, 1), Line(702, "PICKER", "HOURLY", 2, 80, 2),
+          Line(790, "GST", "TAX", 1, 5, 1003), Line(791, "PST", "TAX", 1, 7, 1004)},
+         535, 64.2, 599.2, false, {"GST 5%", "PST 7%"}},
+        {"a zero line zeroes the taxes",
+         {Line(701, "HOURLY TRUCKING", "HOURLY", 3, 125, 1), Line(702, "PICKER", "HOURLY", 0, 80, 2),
+          Line(790, "GST", "TAX", 1, 5, 1003)},
+         375, 0, 375, true, {"GST 5%"}},
+        {"taxes only",
+         {Line(790, "GST", "TAX", 1, 5, 1001)}, 0, 0, 0, true, {"GST 5%"}},
+        {"a service sorted after a tax still counts in its base",
+         {Line(790, "GST", "TAX", 1, 5, 1001), Line(701, "HOURLY TRUCKING", "HOURLY", 2, 100, 1500)},
+         200, 10, 210, false, {"GST 5%"}},
+        {"negative quantities are kept and priced",
+         {Line(701, "HOURLY TRUCKING", "HOURLY", -2, 125, 1), Line(790, "GST", "TAX", 1, 5, 1002)},
+         -250, -12.5, -262.5, false, {"GST 5%"}},
+        {"a line without a service key goes",
+         {Line(0, "GONE", "HOURLY", 1, 10, 1), Line(701, "HOURLY TRUCKING", "HOURLY", 1, 125, 2)}, 125, 0, 125, false,
+         {}},
+        {"no lines", {}, 0, 0, 0, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<TServiceLine> lines = c.lines;
+        const TServiceTotals t = ServiceTicket::Price(lines, true);
+        EXPECT_DOUBLE_EQ(Money(t.ServicesSubTotal), c.sub);
+        EXPECT_DOUBLE_EQ(Money(t.TaxesTotal), c.taxes);
+        EXPECT_DOUBLE_EQ(Money(t.GrandTotal), c.grand);
+        EXPECT_EQ(t.IncompletePricing, c.incomplete);
+        ASSERT_EQ(t.TaxCount, int(c.labels.size()));
+        for (size_t i = 0; i < c.labels.size(); ++i) EXPECT_EQ(t.TaxLabel[i], c.labels[i]);
+    }
+}
+
+TEST(TruckPricing, TypedPricesStayOnlyOnExtraAndFlatRateLines)
+{
+    std::vector<TServiceLine> lines = {Line(701, "HOURLY TRUCKING", "HOURLY", 2, 125, 1),
+                                       Line(702, "HAUL", "EXTRA", 1, 50, 2), Line(703, "MOVE", "FLAT RATE", 1, 70, 3)};
+    for (TServiceLine& l : lines) l.Price = 99;  // typed in the grid
+    const TServiceTotals t = ServiceTicket::Price(lines, true);
+    EXPECT_EQ(lines[0].Price, 125) << "back at its starting price";
+    EXPECT_EQ(lines[1].Price, 99);
+    EXPECT_EQ(lines[2].Price, 99);
+    EXPECT_DOUBLE_EQ(Money(t.GrandTotal), 250 + 99 + 99);
+}
+
+TEST(TruckPricing, ATotalBeyondTheFixedPointIsRefused)
+{
+    std::vector<TServiceLine> lines = {Line(701, "HOURLY TRUCKING", "HOURLY", 1e12, 1e4, 1)};
+    EXPECT_THROW(ServiceTicket::Price(lines, true), std::exception);
+}
+
+TEST(TruckNumbers, TheNumberAPrintShowsAndTheIdItBecomes)
+{
+    struct Case {
+        const char* what;
+        int ticketNo;
+        QString id;
+        int cur, start;
+        bool final;
+        int number;
+    };
+    const std::vector<Case> cases = {
+        {"unnumbered TP: the counter + 1", 0, "ORDER 12", 1049, 1000, false, 1050},
+        {"counter below the start", 0, "ORDER 12", 10, 1000, false, 1000},
+        {"a TT prints its own number", 1050, "TTAB001050", 1070, 1000, true, 1050},
+        {"a TP keeps the number it showed", 1051, "ORDER 12", 1070, 1000, false, 1051},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ServiceTicket::TicketNumber(c.ticketNo, c.id, c.cur, c.start, c.final), c.number) << c.what;
+    EXPECT_EQ(ServiceTicket::FinalTicketId("TT", "AB", 1050), "TTAB001050");
+    EXPECT_EQ(FormatTicketIdLabel("TTAB001050"), "AB  001050");
+}
+
+TEST(TruckReference, StatementsOfAChangeAndTheTicketMadeForAStockTicket)
+{
+    const QStringList none = ServiceTicket::ReferenceChange("T", 1, 10, 0, 1002, 9000);
+    EXPECT_EQ(none.size(), 4) << "no statement for a missing old reference";
+    EXPECT_EQ(none.first(), "UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = 'F'");
+    EXPECT_EQ(none.last(), "UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = NULL");
+    const QStringList old = ServiceTicket::ReferenceChange("T", 1, 10, 1001, 1002, 9000);
+    ASSERT_EQ(old.size(), 5);
+    EXPECT_TRUE(old[1].endsWith("REF_TICKET_UNIQUENUM  = 1001 AND TICKET_TYPE IN ('TP', 'TT')")) << old[1].toStdString();
+    for (const char* type : {"DT", "CT", "ST", "FT", "MR"})
+        EXPECT_FALSE(ServiceTicket::MakeStatementFor("T", type).isEmpty()) << type;
+    EXPECT_EQ(ServiceTicket::MakeStatementFor("T", "DT"), "SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',0)");
+    EXPECT_TRUE(ServiceTicket::MakeStatementFor("T", "AT").isEmpty()) << "no truck ticket for an adjustment";
+}
+
+// ---------------------------------------------------------------------------------------
+// The desk on the demo database
+
+class TruckDeskTest : public DeskTest {
+protected:
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        RegisterMasterDataLayer();
+        Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
+             "BILLING_METHOD) VALUES (790, 1, 'GST', 'T', 'T', 5, 'TAX')");
+        Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
+             "BILLING_METHOD) VALUES (791, 1, 'PST', 'T', 'T', 7, 'TAX')");
+        Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
+             "BILLING_METHOD) VALUES (792, 1, 'HST', 'T', 'T', 13, 'TAX')");
+        // The demo's second delivery is free for a truck ticket.
+        Exec("DELETE FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 1002 AND TICKET_TYPE IN ('TP', 'TT')");
+        Exec("UPDATE TICKETS SET TT = 'F' WHERE TICKET_UNIQUENUM = 1002");
+        Session->CurrentMudUniqueNum = 10;
+        Session->CurrentMudName = "NORTHERN MUD LTD";
+    }
+    void LogOff() override
+    {
+        SalesTypeTimer.reset();
+        Truck.reset();
+        DeskTest::LogOff();
+    }
+    void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
+
+    TFTruckTicket* OpenTruck(const QString& code, bool forExisting = false)
+    {
+        Truck.reset();
+        Session->DeskModeCode = code;
+        Session->TtForExistingTicket = forExisting;
+        TFBase* made = CreateDesk(code, nullptr);
+        Truck.reset(dynamic_cast<TFTruckTicket*>(made));
+        if (!Truck) {
+            delete made;
+            return nullptr;
+        }
+        Truck->show();
+        QCoreApplication::processEvents();
+        return Truck.get();
+    }
+    /// The sales type dialog, whenever it shows, answered with the item.
+    void AnswerSalesType(int index)
+    {
+        SalesTypeTimer = std::make_unique<QTimer>();
+        QTimer* t = SalesTypeTimer.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [index] {
+            auto* d = qobject_cast<TFSalesType*>(QApplication::activeModalWidget());
+            if (!d) return;
+            d->CheckListBoxClickCheck(index);
+            d->BtAcceptClick();
+        });
+        t->start();
+    }
+    /// Presses Print in the next preview of the report once its pages show.
+    void PressPrint(int presses = 1)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [this, t, presses] {
+            TppPreview* p = TppPreview::ForReport(&Truck->ppPLReport);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            t->stop();
+            Shot(p->Form(), "truck-preview");
+            QPointer<TppPreview> alive(p);
+            QPointer<QWidget> form(p->Form());
+            for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
+            if (form && form->isVisible()) form->close();
+        });
+        t->start();
+    }
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (dir.isEmpty() || !w) return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/" + name + ".png");
+    }
+    static QString PdfText(const QString& path)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/" + QFileInfo(path).fileName());
+            QFile::copy(path, dir + "/" + QFileInfo(path).fileName());
+        }
+        return qvn::pdf::PdfPageTexts(path).join("\n");
+    }
+    void Lookup(TLookupEdit* edit, const QString& text)
+    {
+        Session->LookupRequested = true;
+        edit->SetLookupText(text);
+    }
+    /// Adds a service line as the user does: lookup, double click, quantity, Enter.
+    void AddService(const QString& name, double qty)
+    {
+        TFTruckTicket* d = Truck.get();
+        Lookup(d->ELookUpServices, name);
+        ASSERT_TRUE(d->ThinServices.Locate("SERV_NAME", name, {})) << name.toStdString();
+        d->DBServicesDblClick();
+        if (!ServiceTicket::IsTax(FieldText(d->ThinServices, "BILLING_METHOD"))) {
+            d->Eqty->SetFloatValue(qty);
+            d->EqtyKeyPress();
+        }
+    }
+    void AddTax(const QString& name)
+    {
+        TFTruckTicket* d = Truck.get();
+        if (d->TaxFilter != "T") d->BtTaxesClick();
+        AddService(name, 1);
+        d->BtTaxesClick();
+    }
+    /// Makes the truck ticket of a stock ticket through the desk and opens it; its key.
+    int MakeFor(int stockTicket)
+    {
+        TFTruckTicket* d = OpenTruck("TP", true);
+        EXPECT_TRUE(d);
+        if (!d) return 0;
+        EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Orders);
+        EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", stockTicket, {})) << "offered";
+        AnswerSalesType(1);
+        d->DBGridOrdersRODblClick();
+        SalesTypeTimer.reset();
+        EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        return FieldInt(d->RxTickets, "TICKET_UNIQUENUM");
+    }
+    QString Stock() { return Rows("SELECT PROD_UNIQUENUM, QTY_ONHAND, QTY_ALLOCATED FROM INVENTORY ORDER BY 1").join(";"); }
+
+    std::unique_ptr<TFTruckTicket> Truck;
+    std::unique_ptr<QTimer> SalesTypeTimer;
+    std::unique_ptr<QTimer> Previews;
+};
+
+TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndReprinted)
+{
+    const QString stock = Stock();
+    Exec("UPDATE WAREHOUSES SET TTPREFIX = 'AB', TTSTARTNO = 1000, TTCURNO = 1049 WHERE HOUSE_UNIQUENUM = 1");
+    const int key = MakeFor(1002);
+    ASSERT_GT(key, 0);
+    TFTruckTicket* d = Truck.get();
+    EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1002"), "T");
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || REF_TICKET_UNIQUENUM || ' ' || COALESCE(TICKET_NO, -1) FROM "
+                             "TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "TP 1002 0");
+    EXPECT_EQ(d->DBRefTicket->text(), Scalar("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = 1002"));
+    EXPECT_EQ(FieldText(d->RxTickets, "Sales_Type"), "M");
+    Shot(d, "truck-edit-ticket");
+
+    // Truck, trailer and driver.
+    d->DBLookupTruck->setCurrentIndex(d->DBLookupTruck->findData(601));
+    d->DBLookupTruckCloseUp();
+    d->DBLookupVan->setCurrentIndex(d->DBLookupVan->findData(611));
+    emit d->DBLookupVan->activated(d->DBLookupVan->currentIndex());
+    EXPECT_EQ(FieldInt(d->RxTickets, "Driver_UniqueNum"), 501);
+
+    d->GoToTab(d->Tab_Products);
+    AddService("HOURLY TRUCKING", 3);
+    AddService("PICKER TRUCK HOURLY", 1);
+    AddService("FUEL SURCHARGE", 1);
+    AddTax("GST");
+    EXPECT_EQ(d->RxTicketItems.RecordCount(), 4);
+    EXPECT_DOUBLE_EQ(Money(d->Totals.GrandTotal), 603.75) << "575.00 and GST 5 %";
+    // A third tax and the same tax twice are refused.
+    AddTax("GST");
+    AddTax("PST");
+    AddTax("HST");
+    EXPECT_EQ(d->RxTicketItems.RecordCount(), 5);
+    EXPECT_TRUE(BoxTexts().contains("GST already present.")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("No more than 2 Taxes allowed."));
+    Shot(d, "truck-edit-services");
+
+    d->BtPostClick();
+    EXPECT_FALSE(d->Ticket.ServicesChanged);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_TOTAL) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "5|644");
+    EXPECT_EQ(Scalar(QString("SELECT TOTALPRICE, TRUCK_UNIQUENUM, VAN_UNIQUENUM, DRIVER_UNIQUENUM FROM TICKETS WHERE "
+                             "TICKET_UNIQUENUM = %1").arg(key)),
+              "644|601|611|501");
+
+    // Print to a file, Yes: the TT with the warehouse's next number.
+    const QString pdf = Dir.filePath("truck.pdf");
+    Dialog(pdf);
+    Boxes->SetAnswer("Yes");
+    PressPrint();
+    d->PrintTicketFrom(true);
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || TICKET_ID || ' ' || JOBNO || ' ' || PRINTED || ' ' || "
+                             "TICKET_NO FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "TT TTAB001050 1050 T 1050")
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT TTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "1050");
+    EXPECT_TRUE(BoxTexts().contains("Posted and Saved TRK: TTAB001050 as TRUCK TICKET:1050"))
+        << BoxTexts().join(" / ").toStdString();
+    const QString written = Session->LastReportFileName;
+    EXPECT_TRUE(QFileInfo(written).fileName().contains("TTAB001050")) << written.toStdString();
+    ASSERT_TRUE(QFile::exists(written));
+    const QString text = PdfText(written);
+    for (const char* part : {"TRUCK TICKET", "001050", "SUB", "GST 5%", "PST 7%", "TOTAL", "$644.00", "HOURLY TRUCKING"})
+        EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("(COPY)"));
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint);
+    EXPECT_EQ(Stock(), stock) << "a truck ticket moves no stock";
+
+    // Reopen from the reprint tab, change a price that stays (none here: the list price
+    // comes back), save and reprint as a copy.
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    d->DBGridReprintDblClickTruck();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(d->RxTicketItems.RecordCount(), 5);
+    d->GoToTab(d->Tab_Products);
+    ASSERT_TRUE(d->RxTicketItems.Locate("Serv_Name", "FUEL SURCHARGE", {}));
+    d->RxTicketItems.Edit();
+    d->RxTicketItems.FieldByName("Serv_Qty")->SetAsFloat(2);
+    d->RxTicketItems.Post();
+    EXPECT_TRUE(d->Ticket.ServicesChanged);
+    d->BtPostClick();
+    EXPECT_EQ(Scalar(QString("SELECT TOTALPRICE FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "683.2");
+    d->BtCloseClick();
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint) << "back where it was opened from";
+    EXPECT_EQ(Scalar(QString("SELECT TT_COMPLETED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "T");
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    const QString copyPdf = Dir.filePath("copy.pdf");
+    Dialog(copyPdf);
+    PressPrint();
+    PrintMode = 1;
+    d->DBGridReprint->SelectRecord();
+    d->DBGridReprintDblClick();
+    ClearReprintMode();
+    const QString copyText = PdfText(Session->LastReportFileName);
+    EXPECT_TRUE(copyText.contains("TRUCK TICKET (COPY)")) << copyText.toStdString();
+    EXPECT_TRUE(copyText.contains(QRegularExpression("AB\\s+001050")));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TT' AND JOBNO = 1050"), "1") << "one number";
+}
+
+TEST_F(TruckDeskTest, NoAfterPrintingLeavesATPWithTheNumberItShowedAndNoFile)
+{
+    Exec("UPDATE WAREHOUSES SET TTPREFIX = 'AB', TTSTARTNO = 1000, TTCURNO = 1049 WHERE HOUSE_UNIQUENUM = 1");
+    const int key = MakeFor(1002);
+    ASSERT_GT(key, 0);
+    TFTruckTicket* d = Truck.get();
+    d->GoToTab(d->Tab_Products);
+    AddService("HOURLY TRUCKING", 1);
+    d->BtPostClick();
+    Dialog(Dir.filePath("no.pdf"));
+    Boxes->SetAnswer("No");
+    PressPrint();
+    d->PrintTicketFrom(true);
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || TICKET_NO FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "TP 1050");
+    EXPECT_FALSE(QFile::exists(Dir.filePath("no.pdf")));
+    EXPECT_EQ(Scalar("SELECT TTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "1049");
+}
+
+TEST_F(TruckDeskTest, ANumberAnotherTTTookIsRefusedAndTheTicketStaysPrepared)
+{
+    Exec("UPDATE WAREHOUSES SET TTPREFIX = 'AB', TTSTARTNO = 1000, TTCURNO = 1049 WHERE HOUSE_UNIQUENUM = 1");
+    const int key = MakeFor(1002);
+    ASSERT_GT(key, 0);
+    TFTruckTicket* d = Truck.get();
+    d->GoToTab(d->Tab_Products);
+    AddService("HOURLY TRUCKING", 1);
+    d->BtPostClick();
+    // Another client confirms its own truck ticket as 1050 while this one's print is on screen.
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, TICKET_NO) "
+         "VALUES (7027001, 'TP', 1, 10, 'ORDER 7027', 0)");
+    Other = SecondClient("CLERK");
+    d->OnStep = [this](const QString& step) {
+        if (step != "number") return;
+        EXPECT_EQ(ExecOn(Other.get(), "UPDATE TICKETS SET TICKET_TYPE = 'TT', JOBNO = 1050, TICKET_ID = 'TTAB001050' "
+                                      "WHERE TICKET_UNIQUENUM = 7027001"),
+                  QString());
+    };
+    const QString pdf = Dir.filePath("refused.pdf");
+    Dialog(pdf);
+    Boxes->SetAnswer("Yes");
+    PressPrint();
+    d->PrintTicketFrom(true);
+    Boxes->SetAnswer(QString());
+    d->OnStep = nullptr;
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || COALESCE(TICKET_NO, 0) FROM TICKETS WHERE "
+                             "TICKET_UNIQUENUM = %1").arg(key)),
+              "TP 0");
+    bool shown = false;
+    for (const QString& t : BoxTexts()) shown = shown || t.contains("is already used by another TT ticket");
+    EXPECT_TRUE(shown) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(QDir(Dir.path()).entryList({"*AB001050*"}).isEmpty()) << "the refused number's file is gone";
+    EXPECT_EQ(Scalar("SELECT TTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "1050");
+    // Printed again, it shows and takes the next number.
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    d->DBGridOrdersRODblClick();
+    Dialog(Dir.filePath("again.pdf"));
+    Boxes->SetAnswer("Yes");
+    PressPrint();
+    d->PrintTicketFrom(true);
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || TICKET_ID || ' ' || JOBNO FROM TICKETS WHERE "
+                             "TICKET_UNIQUENUM = %1").arg(key)),
+              "TT TTAB001051 1051");
+}
+
+TEST_F(TruckDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
+{
+    const int key = MakeFor(1002);
+    ASSERT_GT(key, 0);
+    TFTruckTicket* d = Truck.get();
+    d->GoToTab(d->Tab_Products);
+    AddService("HOURLY TRUCKING", 2);
+    d->BtPostClick();
+    ASSERT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)), "1");
+    // The server refuses the next lines.
+    Exec("CREATE TRIGGER TEST_REFUSE_LINES FOR TICKETSERVICES ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+         "IF (NEW.SERV_QTY = 13) THEN EXCEPTION QVN_ERROR 'refused for the test'; END");
+    AddService("FUEL SURCHARGE", 13);
+    d->BtPostClick();
+    EXPECT_TRUE(d->Ticket.ServicesChanged) << "the edits stay to be saved";
+    EXPECT_EQ(d->RxTicketItems.RecordCount(), 2);
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Products) << "the editor stays open";
+    EXPECT_TRUE(BoxTexts().contains("Server Busy, Posting Failed. Retry"));
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_QTY) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "1|2")
+        << "the stored lines as they were";
+    Exec("DROP TRIGGER TEST_REFUSE_LINES");
+    d->BtPostClick();
+    EXPECT_FALSE(d->Ticket.ServicesChanged);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_QTY) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "2|15")
+        << "stored once";
+}
+
+TEST_F(TruckDeskTest, AnotherUsersTicketOpensNothingAndIsNotDeleted)
+{
+    Other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(Other.get(), "Insert into Session_Vars (HOUSE_UNIQUENUM,MUD_UNIQUENUM,USER_UNIQUENUM,"
+                                  "TICKET_UNIQUENUM) Values (1,10,1001,1015)"),
+              QString());
+    ASSERT_EQ(ExecOn(Other.get(), "Execute Procedure Lock_Ticket( 1015)"), QString());
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    EXPECT_EQ(FieldText(d->ThinOrders, "LOCK_USER_NAME"), "CLERK");
+    d->DBGridReprintDblClickTruck();
+    EXPECT_NE(d->PageControl->ActivePage(), d->Tab_Ticket) << "nothing opened";
+    EXPECT_TRUE(d->RxTickets.IsEmpty());
+    // The prepared list's delete leaves a held ticket alone.
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'TP' WHERE TICKET_UNIQUENUM = 1015");
+    d->GoToTab(d->Tab_Orders);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    Boxes->SetAnswer("Yes");
+    d->BtDeleteClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "1");
+}
+
+TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
+{
+    AnswerSalesType(1);
+    TFTruckTicket* d = OpenTruck("TL");
+    ASSERT_TRUE(d);
+    SalesTypeTimer.reset();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    const int key = FieldInt(d->RxTickets, "TICKET_UNIQUENUM");
+    ASSERT_GT(key, 0);
+    EXPECT_EQ(Scalar(QString("SELECT TICKET_TYPE || ' ' || SALES_TYPE || ' ' || COALESCE(REF_TICKET_UNIQUENUM, 0) "
+                             "FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "TP M 0");
+    // Set a reference: the list offers the stock tickets; a double click completes it.
+    d->DBRefTicketDblClick();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Orders);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1002, {}));
+    Boxes->SetAnswer("Yes");
+    d->DBGridOrdersRODblClick();
+    EXPECT_EQ(Scalar(QString("SELECT REF_TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "1002");
+    EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1002"), "T");
+    EXPECT_EQ(Scalar("SELECT COALESCE(APPLY_LOCKUNLOCK, 'null') FROM SESSION_VARS"), "null");
+    // Re-point it to another stock ticket: only this family's tickets lose the old one.
+    Exec("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = 1002 WHERE TICKET_UNIQUENUM = 1016");
+    d->DBRefTicketDblClick();
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1011, {}));
+    d->DBGridOrdersRODblClick();
+    EXPECT_EQ(Scalar(QString("SELECT REF_TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "1011");
+    EXPECT_EQ(Scalar("SELECT REF_TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = 1016"), "1002")
+        << "the van ticket keeps its reference";
+    // Clear it.
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    d->BtClearRefClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar(QString("SELECT COALESCE(REF_TICKET_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "0");
+    EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1011"), "T") << "the stock ticket's mark stays";
+}

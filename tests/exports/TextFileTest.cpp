@@ -1,0 +1,653 @@
+// The text-file exports: the writer's bytes and failures, the layouts against golden files
+// written by hand from the layout rules, and the menu's exports on the demo database.
+
+#include "ExportsFixture.h"
+
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "exports/OutputFileWriter.h"
+#include "exports/SiteProductSummaryFile.h"
+#include "exports/TextFileExport.h"
+#include "platform/data/Field.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+QByteArray Golden(const char* name) { return ReadAll(QStringLiteral(QVN_EXPORTS_GOLDEN "/") + QLatin1String(name)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// The writer
+
+TEST(OutputFileWriter, TextLeavesInWindows1252)
+{
+    const struct {
+        QString text;
+        QByteArray bytes;
+    } cases[] = {
+        {QStringLiteral("ABC 123"), "ABC 123"},
+        {QStringLiteral("caf\u00e9"), "caf\xe9"},
+        {QStringLiteral("\u20ac5"), "\x80" "5"},
+        {QStringLiteral("\u201cq\u201d \u2013 \u0160"), "\x93q\x94 \x96 \x8a"},
+        {QStringLiteral("\u03a9"), "?"},
+        {QString::fromUtf8("\xf0\x9f\x98\x80!"), "?!"},
+        {QStringLiteral("\u0081"), "?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.bytes, ToWindows1252(c.text)) << c.text.toStdString();
+}
+
+TEST(OutputFileWriter, FileHoldsExactlyItsTextAndReplacesTheOldOneOnlyWhenClosed)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.txt"));
+    TOutputFileWriter w;
+    w.OutputFileName = path;
+    w.MyOpenFile(path);
+    w.MyCloseFile();
+    EXPECT_EQ(QByteArray(), ReadAll(path));
+
+    w.MyOpenFile(path);
+    w.MyWrite(QStringLiteral("A"));
+    w.MyWrite(QString());
+    w.MyWriteLn();
+    w.MyCloseFile();
+    EXPECT_EQ(QByteArray("A\r\n"), ReadAll(path));
+
+    // A discarded file leaves the earlier one as it was, and no part file.
+    w.MyOpenFile(path);
+    w.MyWriteLn(QStringLiteral("NEW"));
+    w.DiscardFile();
+    EXPECT_EQ(QByteArray("A\r\n"), ReadAll(path));
+    EXPECT_EQ(QStringList{QStringLiteral("out.txt")}, QDir(dir.path()).entryList(QDir::Files));
+
+    // Larger than any buffer: 12 MB written in pieces arrive whole.
+    w.MyOpenFile(path);
+    const QString line(999, QLatin1Char('x'));
+    for (int i = 0; i < 12000; ++i) w.MyWriteLn(line);
+    w.MyCloseFile();
+    EXPECT_EQ(12000LL * 1001, QFileInfo(path).size());
+}
+
+TEST(OutputFileWriter, AFileThatCannotBeCreatedIsReportedWithItsReason)
+{
+    QTemporaryDir dir;
+    QFile plain(dir.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    for (const QString& path : {dir.filePath(QStringLiteral("gone/out.txt")), dir.filePath(QStringLiteral("plain/out.txt"))}) {
+        TOutputFileWriter w;
+        w.OutputFileName = path;
+        try {
+            w.MyOpenFile(path);
+            ADD_FAILURE() << "opened " << path.toStdString();
+        } catch (const EOutputFileError& e) {
+            const QString message = QString::fromStdString(e.what());
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot create file ") + path)) << message.toStdString();
+            EXPECT_GT(message.section(QLatin1Char('\r'), 1).size(), 3) << "no reason: " << message.toStdString();
+        }
+        EXPECT_FALSE(w.IsOpen());
+    }
+}
+
+TEST(OutputFileWriter, AWriteFailingMidFileLeavesNothingBehind)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("OLD");
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The file size limit makes the write fail with EFBIG instead of a signal.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1 << 20, 1 << 20};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        TOutputFileWriter w;
+        w.OutputFileName = path;
+        int code = 3;
+        try {
+            w.MyOpenFile(path);
+            const QString line(99, QLatin1Char('y'));
+            for (int i = 0; i < 100000; ++i) w.MyWriteLn(line);
+            w.MyCloseFile();
+        } catch (const EOutputFileError& e) {
+            code = QString::fromStdString(e.what()).startsWith(QStringLiteral("Cannot write file ")) ? 0 : 4;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ(QByteArray("OLD"), ReadAll(path));
+    EXPECT_EQ(QStringList{QStringLiteral("big.txt")}, QDir(dir.path()).entryList(QDir::Files));
+}
+
+// ---------------------------------------------------------------------------------------
+// The engine on the menu
+
+class TextFileTest : public ExportsFixture {
+protected:
+    void SetUp() override
+    {
+        ExportsFixture::SetUp();
+        TextExportClock() = [] { return QDateTime(QDate(2011, 3, 31), QTime(14, 5, 9)); };
+        TextSaveDialog() = [this](const TTextSaveRequest& r) {
+            TextAsked << r;
+            return TextAnswers.isEmpty() ? QString() : TextAnswers.takeFirst();
+        };
+        OpenListedFile() = [this](const QString& f) { Opened << f; };
+    }
+    void TearDown() override
+    {
+        ColumnsChooserHook() = nullptr;
+        TextSaveDialog() = nullptr;
+        ExportsFixture::TearDown();
+    }
+
+    /// The layout fixture: a null of each type, a negative float, a date-time at midnight
+    /// and one with a time, "!" at both ends, a text longer than its export width, an integer.
+    void MakeFixture(const QString& name)
+    {
+        Data.Name = name;
+        Data.FastFields = {QStringLiteral("NAME,1,8"),  QStringLiteral("COUNT,3,0"),  QStringLiteral("AMOUNT,6,0"),
+                           QStringLiteral("DAY,9,0"),   QStringLiteral("STAMP,11,0"), QStringLiteral("NOTE,1,12")};
+        Data.Open();
+        Data.AppendRecord({QStringLiteral("!BAR!ITE!"), 42, -1.5, QDate(2011, 3, 31), QDateTime(QDate(2011, 3, 31), QTime(0, 0)),
+                           QStringLiteral("ABCDEFGHIJ")});
+        Data.AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+        Data.AppendRecord({QStringLiteral("A|B\tC\r\nD"), -7, 1234567.891, QDate(2011, 3, 1),
+                           QDateTime(QDate(2011, 3, 31), QTime(14, 5)), QStringLiteral("\u00e9\u20ac\u03a9")});
+    }
+
+    /// Writes the fixture through the engine as a run of the kind would, into file.
+    QByteArray Export(const QString& file, bool fixed, bool navision, bool ax, bool delimitedOnly = false)
+    {
+        WriteRegistryString(QStringLiteral("FixedLengthExport"), fixed ? QStringLiteral("T") : QStringLiteral("F"));
+        TTextFileExport& e = TTextFileExport::Of(&Menu());
+        e.BeginRun(false);
+        e.NavisionExportRun = navision;
+        e.AxExportRun = ax;
+        e.DelimitedOnly = delimitedOnly;
+        e.NavisionTicketKind = e.AxTicketKind = QStringLiteral("DT");
+        e.ExportTimeStamp = TextExportClock()();
+        e.ReportStartDate = QDate(2011, 3, 1);
+        e.ReportEndDate = QDate(2011, 3, 31);
+        ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+        const QString path = Dir.filePath(file);
+        EXPECT_TRUE(e.OpenOutput(path));
+        e.ExportDataSet = &Data;
+        e.ExportDataSetName = Data.Name;
+        e.DoExportColumns();
+        e.NavisionExportRun = e.AxExportRun = e.DelimitedOnly = false;
+        return ReadAll(path);
+    }
+
+    TThinDataSet Data;
+    QList<TTextSaveRequest> TextAsked;
+    QStringList TextAnswers;
+};
+
+TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    MakeFixture(QStringLiteral("ThinFixture"));
+    // NOTE exported shorter than its column; the accounting files always write it whole.
+    WriteRegistryString(QStringLiteral("Reports_ThinFixture_NOTE_W"), QStringLiteral("5"));
+    const struct {
+        const char* golden;
+        bool fixed, navision, ax, delimitedOnly;
+    } cases[] = {
+        {"monthly_fixed.txt", true, false, false, false},  {"monthly_tab.txt", false, false, false, false},
+        {"navision_fixed.txt", true, true, false, false},  {"navision_bar.txt", false, true, false, false},
+        {"navision_bar.txt", true, true, false, true},     {"ax_bar.txt", true, false, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QByteArray got = Export(QStringLiteral("f%1.txt").arg(++n), c.fixed, c.navision, c.ax, c.delimitedOnly);
+        EXPECT_EQ(Golden(c.golden).toStdString(), got.toStdString()) << c.golden << " case " << n;
+    }
+    // Each file is listed by its quoted path, and a click on that line opens the whole path.
+    const QStringList lines = LogLines();
+    EXPECT_EQ(QStringLiteral("Created Report File \"") + Dir.filePath(QStringLiteral("f6.txt")) + QLatin1Char('"'),
+              lines.value(lines.size() - 3));
+    EXPECT_EQ(QStringLiteral("Containing 3 Records"), lines.value(lines.size() - 2));
+    Menu().ExportListBox->setCurrentRow(lines.size() - 3);
+    TTextFileExport::Of(&Menu()).ExportListBoxClick();
+    Menu().ExportListBox->setCurrentRow(lines.size() - 2);
+    TTextFileExport::Of(&Menu()).ExportListBoxClick();
+    EXPECT_EQ(QStringList{Dir.filePath(QStringLiteral("f6.txt"))}, Opened);
+}
+
+TEST_F(TextFileTest, OneColumnFileHasNoHeaderAndShowsNoChooser)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinRigExport");
+    Data.FastFields = {QStringLiteral("DATA,1,255")};
+    Data.Open();
+    Data.AppendRecord({QStringLiteral("RIG 7 LSD 01-02-003-04W5 NORTH")});
+    Data.AppendRecord({QStringLiteral("!X!Y!")});
+    bool asked = false;
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(false);
+    ColumnsChooserHook() = [&] { asked = true; e.BtDoExportFileClick(); };
+    const QString path = Dir.filePath(QStringLiteral("rig.txt"));
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(Golden("rig.txt"), ReadAll(path));
+}
+
+TEST_F(TextFileTest, ChosenColumnsAndWidthsAreKeptAndBadWidthsWriteTheFullColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    MakeFixture(QStringLiteral("ThinWidths"));
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    // The last column unticked: a data line then ends with the delimiter, the header without it.
+    e.BeginRun(false);
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    ColumnsChooserHook() = [&e] {
+        EXPECT_TRUE(e.Menu()->Tab_Columns->TabVisible());
+        TThinDataSet& c = e.ThinDBExportColumns;
+        ASSERT_TRUE(c.Locate(QStringLiteral("COLUMN_NAME"), QStringLiteral("NOTE"), {}));
+        c.Edit();
+        c.FieldByName(QStringLiteral("EXPORT"))->SetAsString(QStringLiteral("F"));
+        c.Post();
+        ASSERT_TRUE(c.Locate(QStringLiteral("COLUMN_NAME"), QStringLiteral("NAME"), {}));
+        c.Edit();
+        c.FieldByName(QStringLiteral("EXPORT_WIDTH"))->SetAsInteger(3);
+        c.Post();
+        e.BtDoExportFileClick();
+    };
+    const QString path = Dir.filePath(QStringLiteral("cols.txt"));
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_EQ(QByteArray("NAME\tCOUNT\tAMOUNT\tDAY\tSTAMP\t\r\n"
+                         "BAR\t42\t   -1.500\t03/31/11\t03/31/11\t\r\n"
+                         " \t \t \t \t \t\r\n"
+                         "A|B\t-7\t1234567.891\t03/01/11\t03/31/11 14:05\t\r\n"),
+              ReadAll(path));
+    EXPECT_EQ(QStringLiteral("F"), ReadRegistryString(QStringLiteral("Reports_ThinWidths_NOTE")));
+    EXPECT_EQ(QStringLiteral("3"), ReadRegistryString(QStringLiteral("Reports_ThinWidths_NAME_W")));
+
+    // A stored width out of range or not a number writes the full column width.
+    for (const char* stored : {"0", "-5", "9999", "abc"}) {
+        WriteRegistryString(QStringLiteral("Reports_ThinWidths_NAME_W"), QLatin1String(stored));
+        e.BeginRun(false);
+        ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+        ASSERT_TRUE(e.OpenOutput(path));
+        e.DoExportColumns();
+        EXPECT_TRUE(ReadAll(path).contains("\r\nBAR!ITE\t42\t")) << stored;
+        EXPECT_EQ(QStringLiteral("8"), ReadRegistryString(QStringLiteral("Reports_ThinWidths_NAME_W"))) << stored;
+    }
+}
+
+TEST_F(TextFileTest, UnsupportedTypeAndAbortLeaveNoFileAndNoLockedTickets)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    const QString path = Dir.filePath(QStringLiteral("memo.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("EARLIER");
+    }
+    Data.Name = QStringLiteral("ThinMemo");
+    Data.FastFields = {QStringLiteral("TICKET_ID,1,12"), QStringLiteral("NOTES,16,0")};
+    Data.Open();
+    Data.AppendRecord({QStringLiteral("DT-1"), QStringLiteral("long")});
+    TMessageBoxRecorder boxes;
+    e.BeginRun(false);
+    ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    ASSERT_FALSE(boxes.Calls().empty());
+    EXPECT_EQ(QStringLiteral("NOTES Type 16 not supported"), boxes.Calls().front().Text);
+    EXPECT_EQ(QByteArray("EARLIER"), ReadAll(path));
+    EXPECT_FALSE(e.LastFileWritten);
+    EXPECT_FALSE(LogLines().join(QLatin1Char('\n')).contains(QStringLiteral("Created Report File")));
+    EXPECT_TRUE(e.DBExportColumns->isEnabled());
+
+    // "Abort Report Creation" on the chooser: nothing is written, the earlier file stays.
+    MakeFixture(QStringLiteral("ThinAbort"));
+    e.BeginRun(false);
+    ColumnsChooserHook() = [&e] { e.BtColumnsAbortClick(); };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_EQ(QByteArray("EARLIER"), ReadAll(path));
+    EXPECT_FALSE(OutputFileWriter().IsOpen());
+    EXPECT_EQ(QStringList{QStringLiteral("memo.txt")}, QDir(Dir.path()).entryList(QDir::Files));
+}
+
+TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinMany");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
+    Data.Open();
+    for (int i = 0; i < 3000; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(true);
+    ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (1)"));
+    TMessageBoxRecorder boxes;
+    const QString path = Dir.filePath(QStringLiteral("many.txt"));
+    // The close click lands while the records are written; a second "Export File" click then does nothing.
+    int clicks = 0;
+    ColumnsChooserHook() = [&] {
+        QTimer::singleShot(0, &Menu(), [&] {
+            ++clicks;
+            e.BtDoExportFileClick();
+            Menu().BtCloseClick();
+        });
+        e.BtDoExportFileClick();
+    };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_EQ(1, clicks);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(QStringList(), QDir(Dir.path()).entryList(QDir::Files));
+    bool told = false;
+    for (const auto& c : boxes.Calls()) told |= c.Text == QStringLiteral("Aborted Export to File ") + path;
+    EXPECT_TRUE(told);
+    TThinClientDataSet count;
+    count.SetThinClientSocket(Socket.get());
+    count.SetSQLText(QStringLiteral("SELECT CAST(COUNT(*) AS INTEGER)  NOTICKETS FROM PROCESS_LOCKED_TICKETS"));
+    ASSERT_TRUE(ThinOpen(&count, {}));
+    EXPECT_EQ(0, count.FieldByName(QStringLiteral("NOTICKETS"))->AsInteger());
+}
+
+// ---------------------------------------------------------------------------------------
+// The menu's exports on the demo database
+
+namespace {
+
+int Count(TThinClientSocket* socket, const QString& sql)
+{
+    TThinClientDataSet q;
+    q.SetThinClientSocket(socket);
+    q.SetSQLText(sql);
+    return ThinOpen(&q, {}) ? q.Fields()[0]->AsInteger() : -1;
+}
+
+QList<QByteArray> Lines(const QByteArray& file)
+{
+    QList<QByteArray> lines = file.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    return lines;
+}
+
+}  // namespace
+
+TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets = true;
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    bool chooserShown = false;
+    ColumnsChooserHook() = [&] {
+        chooserShown = Menu().PageControl->ActivePage() == Menu().Tab_Columns;
+        e.BtDoExportFileClick();
+    };
+    for (const char* answer : {"No", "Yes"}) {
+        const QString path = Dir.filePath(QStringLiteral("Monthly-%1.txt").arg(QLatin1String(answer)));
+        TextAnswers = {path};
+        TMessageBoxRecorder boxes{QString::fromLatin1(answer)};
+        const int before = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
+        ASSERT_TRUE(HasMenuExport(QStringLiteral("BtMonthlyProductReportOfAllProductsToFileClick")));
+        Menu().RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"),
+                               Menu().findChild<QObject*>(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile")));
+        EXPECT_TRUE(chooserShown);
+        ASSERT_EQ(1, TextAsked.size());
+        EXPECT_EQ(QStringLiteral("Monthly2026-12-31"), TextAsked.first().FileName);
+        EXPECT_EQ(QStringLiteral("NORTHERN MUD LTD Report from 01/01/24 to 12/31/26"), TextAsked.first().Title);
+        TextAsked.clear();
+        const QList<QByteArray> lines = Lines(ReadAll(path));
+        ASSERT_GT(lines.size(), 1) << answer;
+        // The first 56 of the 62 columns, by name; a data line ends with a TAB (its last field unwritten).
+        const QList<QByteArray> header = lines.first().chopped(1).split('\t');
+        ASSERT_EQ(57, header.size());
+        EXPECT_EQ(QByteArray("ACCOUNTID"), header[0]);
+        EXPECT_EQ(QByteArray("ADJUSTMENT"), header[55]);
+        QSet<int> tickets;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> cells = lines[i].chopped(1).split('\t');
+            ASSERT_EQ(57, cells.size()) << lines[i].toStdString();
+            tickets.insert(cells[1].toInt());
+        }
+        const QStringList log = LogLines();
+        EXPECT_TRUE(log.contains(QStringLiteral("Containing %1 Records").arg(lines.size() - 1))) << log.join('|').toStdString();
+        EXPECT_TRUE(log.contains(QStringLiteral("Export complete.")));
+        QString question;
+        for (const auto& c : boxes.Calls())
+            if (c.Text.startsWith(QStringLiteral("Do you want to Mark"))) question = c.Text;
+        EXPECT_EQ(QStringLiteral("Do you want to Mark the Exported %1 Tickets as processed and prevent any further changes "
+                                 "to these tickets, like Voiding, Date Changes and more")
+                      .arg(tickets.size()),
+                  question);
+        QStringList keys;
+        for (int t : tickets) keys << QString::number(t);
+        const int locked = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
+        const int lockedOfFile = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T' "
+                                                                    "AND TICKET_UNIQUENUM IN (") + keys.join(',') + ')');
+        if (QLatin1String(answer) == QLatin1String("No")) {
+            EXPECT_EQ(0, lockedOfFile);
+        } else {
+            EXPECT_EQ(tickets.size(), lockedOfFile);
+            EXPECT_EQ(before + tickets.size(), locked);
+        }
+    }
+}
+
+TEST_F(TextFileTest, CancelledOrUnwritableFilesEndWithoutCompletionOrLock)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets = true;
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    const QString unwritable = Dir.filePath(QStringLiteral("gone/Monthly.txt"));
+    for (const QString& answer : {QString(), unwritable}) {
+        TextAnswers = {answer};
+        TMessageBoxRecorder boxes(QStringLiteral("Yes"));
+        Menu().RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+        for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.startsWith(QStringLiteral("Do you want"))) << c.Text.toStdString();
+        EXPECT_FALSE(LogLines().contains(QStringLiteral("Export complete.")));
+        if (!answer.isEmpty()) {
+            ASSERT_FALSE(boxes.Calls().empty());
+            EXPECT_TRUE(boxes.Calls().front().Text.startsWith(QStringLiteral("Cannot create file ") + unwritable));
+        }
+        EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
+        EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
+    }
+}
+
+TEST_F(TextFileTest, AccountingRunsWriteOneFilePerKindIntoOneFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // The demo keeps one ledger of each kind.
+    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE NAVISION_TYPE = 'T'")));
+    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE AX_TYPE = 'T'")));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    TQVN_Session& s = QVN_Login();
+    const struct {
+        bool navision;
+        const char* button;
+        const char* done;
+        QByteArray firstTitle, header;
+    } runs[] = {
+        {true, "BTNavisionExport", "Navision Export complete.", "Delivery Ticket 03/31/2011 02:05:09 PM",
+         "ticket_uniquenum|warehouse_uniquenum|warehouse_name|"},
+        {false, "BTAxExport", "Ax Export complete.",
+         "Delivery Tickets exported on 03/31/2011 02:05:09 PM for Period from 01/01/2024 to 12/31/2026",
+         "export_ticket_id|ticket_uniquenum|warehouse_uniquenum|"},
+    };
+    for (const auto& run : runs) {
+        s.NavisionExport = run.navision;
+        s.AxExport = !run.navision;
+        const QString folder = Dir.filePath(QLatin1String(run.button));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        TextAnswers = {folder + QStringLiteral("/first.txt")};
+        TMessageBoxRecorder boxes;
+        Menu().RunReportButton(QLatin1String(run.button), Menu().findChild<QObject*>(QLatin1String(run.button)));
+        ASSERT_EQ(1, TextAsked.size()) << run.button;
+        TextAsked.clear();
+        const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+        ASSERT_FALSE(files.isEmpty());
+        for (const QString& f : files) {
+            if (run.navision && f != QLatin1String("first.txt"))
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^Nav20261231140509(CT|MR|SR)\\.txt$")).match(f).hasMatch()) << f.toStdString();
+            if (!run.navision && f != QLatin1String("first.txt"))
+                EXPECT_TRUE(QRegularExpression(QStringLiteral("^(CT|MR|SR|ST)S\\.2024-01-01\\.2026-12-31\\.txt$")).match(f).hasMatch())
+                    << f.toStdString();
+            const QList<QByteArray> lines = Lines(ReadAll(QDir(folder).filePath(f)));
+            ASSERT_GE(lines.size(), 3) << f.toStdString();
+            EXPECT_TRUE(lines[1].startsWith(run.header))
+                << lines[1].toStdString();
+            // Every column is written, "|" after each name, none after a line's last value.
+            const int columns = int(lines[1].count('|'));
+            for (qsizetype i = 2; i < lines.size(); ++i) EXPECT_EQ(columns - 1, lines[i].count('|')) << f.toStdString();
+        }
+        EXPECT_EQ(run.firstTitle, Lines(ReadAll(folder + QStringLiteral("/first.txt"))).value(0).chopped(1));
+        EXPECT_TRUE(LogLines().contains(QLatin1String(run.done)));
+    }
+    s.NavisionExport = s.AxExport = false;
+}
+
+TEST_F(TextFileTest, ReportFilesCarryTheirNamesAndColumns)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    // One voided ticket for the void file.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = (SELECT FIRST 1 TICKET_UNIQUENUM FROM "
+                                    "TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 AND POSTED = 'T' ORDER BY "
+                                    "TICKET_UNIQUENUM DESC)"));
+    const struct {
+        const char* button;
+        QString name;
+        QByteArray header;
+    } cases[] = {
+        {"BtInventoryReconciliationToFile", QStringLiteral("MudInventory.NM.NOR 2011-03-31"),
+         "PROD_CODE\tPROD_NAME\tUNITWEIGHT\tQTY_ALLOCATED\tQTY_ONRETURN\tQTY_ONHAND\tPROD_GROUP\tPROD_STATUS\tQTYPALLET\t"
+         "DANGEROUSGOODS\tHOUSE_NAME\tMUD_NAME\t"},
+        {"BtInventoryReconciliationByProdNoToFile", QStringLiteral("MudInventoryByProdNo.NM.NOR 2011-03-31"),
+         "PROD_UNIQUENUM\tPROD_CODE\t"},
+        {"BTVoidReportToFile", QStringLiteral("Void2026-12-31"), "TICKET_UNIQUENUM\tTICKET_TYPE\tTICKET_ID\tISSUEDATE\t"},
+        {"BtInventoryReconciliationAllWarehousestoFileDetail", QStringLiteral("AllWarehouses2011-03-31"), "PROD_GROUP\tPROD_NAME\t"},
+    };
+    for (const auto& c : cases) {
+        const QString path = Dir.filePath(QLatin1String(c.button) + QStringLiteral(".txt"));
+        TextAnswers = {path};
+        TMessageBoxRecorder boxes;
+        Menu().RunReportButton(QLatin1String(c.button), Menu().findChild<QObject*>(QLatin1String(c.button)));
+        if (TextAsked.isEmpty()) {
+            ADD_FAILURE() << c.button << ": " << (boxes.Calls().empty() ? std::string("no dialog") : boxes.Calls().front().Text.toStdString());
+            continue;
+        }
+        EXPECT_EQ(c.name, TextAsked.first().FileName) << c.button;
+        TextAsked.clear();
+        const QList<QByteArray> lines = Lines(ReadAll(path));
+        ASSERT_GE(lines.size(), 2) << c.button << ReadAll(path).toStdString() << LogLines().join("|").toStdString() << (boxes.Calls().empty() ? std::string() : boxes.Calls().front().Text.toStdString());
+        EXPECT_TRUE(lines[0].startsWith(c.header)) << c.button << " " << lines[0].toStdString();
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("Containing %1 Records").arg(lines.size() - 1))) << c.button;
+    }
+}
+
+TEST_F(TextFileTest, WellSiteCsvQuotesTextsAndDatesInTheMachinesFormats)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinWellsiteProductsToFile");
+    Data.FastFields = {QStringLiteral("NAME,1,40"), QStringLiteral("COUNT,3,0"), QStringLiteral("AMOUNT,6,0"),
+                       QStringLiteral("DAY,9,0"),   QStringLiteral("AT,10,0"),   QStringLiteral("STAMP,11,0")};
+    Data.Open();
+    Data.AppendRecord({QStringLiteral("  BARITE 40, SACK "), 42, -1.5, QDate(2011, 3, 31), QTime(14, 5),
+                       QDateTime(QDate(2011, 3, 31), QTime(0, 0))});
+    Data.AppendRecord({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
+    Data.AppendRecord({QStringLiteral("SAY \"HI\""), -7, 1234567.891, QDate(2011, 3, 1), QTime(0, 0),
+                       QDateTime(QDate(2011, 3, 31), QTime(14, 5))});
+    CsvExportLocale() = QLocale(QLocale::German, QLocale::Germany);
+    TMessageBoxRecorder boxes;
+    TFExcel_Site_Product_Summary_File_Export form(&Menu(), &Data);
+    const QString path = Dir.filePath(QStringLiteral("site.csv"));
+    ASSERT_TRUE(form.WriteCsvFile(path));
+    EXPECT_EQ(Golden("wellsite.csv").toStdString(), ReadAll(path).toStdString());
+    ASSERT_EQ(1u, boxes.Calls().size());
+    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith(QStringLiteral("Excel Sites Product Summary Exported file saved in folder ")));
+
+    // A file that cannot be written says so and no "saved" message follows.
+    TMessageBoxRecorder failed;
+    EXPECT_FALSE(form.WriteCsvFile(Dir.filePath(QStringLiteral("gone/site.csv"))));
+    ASSERT_EQ(1u, failed.Calls().size());
+    EXPECT_TRUE(failed.Calls()[0].Text.startsWith(QStringLiteral("Cannot create file ")));
+    CsvExportLocale() = QLocale::system();
+}
+
+TEST_F(TextFileTest, WellSiteCsvFromTheMenuExportsTheCurrentSite)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    QObject* button = Menu().findChild<QObject*>(QStringLiteral("BTWellsitesProductSummaryToCSVFileExport"));
+    Menu().RunReportButton(QStringLiteral("BTWellsitesProductSummaryToCSVFileExport"), button);
+    ASSERT_TRUE(Menu().ThinWellsites.Active());
+    // The first site that has movements in the range.
+    bool written = false;
+    for (Menu().ThinWellsites.First(); !Menu().ThinWellsites.Eof() && !written; Menu().ThinWellsites.Next()) {
+        const QString lsd = Menu().ThinWellsites.FieldByName(QStringLiteral("LSD"))->AsString();
+        Answer = Dir.filePath(QStringLiteral("site.csv"));
+        Asked.clear();
+        TMessageBoxRecorder boxes;
+        const TBookmark here = Menu().ThinWellsites.GetBookmark();
+        Menu().RunReportButton(QStringLiteral("BTWellsitesProductSummaryToCSVFileExport"), button);
+        Menu().ThinWellsites.GotoBookmark(here);
+        if (Asked.isEmpty()) continue;
+        written = true;
+        EXPECT_TRUE(Asked.first().FileName.startsWith(QStringLiteral("NORTHERN."))) << Asked.first().FileName.toStdString();
+        EXPECT_TRUE(Asked.first().FileName.endsWith(CleanFileNamePart(lsd) + QStringLiteral(".2026-12-31.csv")))
+            << Asked.first().FileName.toStdString();
+        const QList<QByteArray> lines = Lines(ReadAll(Answer));
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(QByteArray("\"PRODUCT_NAME\",\"PRODUCT_CODE\",\"UNIT_WEIGHT\",\"DANGEROUSGOODS\",\"LSD\",\"WELLNAME\",\"SPUD_DATE\","
+                             "\"COMPLETED\",\"COMP_DATE\",\"CUST_NAME\",\"DEBIT\",\"CREDIT\",\"BALANCE\"\r"),
+                  lines[0]);
+        EXPECT_TRUE(LogLines().contains(QStringLiteral("Created Excel file: ") + Answer));
+    }
+    EXPECT_TRUE(written);
+}
