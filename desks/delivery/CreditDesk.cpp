@@ -69,11 +69,7 @@ TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFCreditDes
     FormCreate();
 }
 
-TFCreditDesk::~TFCreditDesk()
-{
-    // Hiding the desk hides the combo's list too; that is no choice of the user.
-    DBComboSalesType->OnCloseUp = nullptr;
-}
+TFCreditDesk::~TFCreditDesk() = default;
 
 void TFCreditDesk::BuildLists()
 {
@@ -136,9 +132,7 @@ void TFCreditDesk::BuildEditor()
     DBComboSalesType->SetItems(SalesTypeItems);
     DBComboSalesType->SetDataSource(&DSThinTickets);
     DBComboSalesType->SetDataField("SALES_TYPE");
-    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) {
-        if (isVisible()) DBComboSalesTypeCloseUp();
-    };
+    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
     DBIssueDate = new TwwDBDateTimePicker(host);
     DBIssueDate->setObjectName("DBIssueDate");
     DBIssueDate->SetDataSource(&DSThinTickets);

@@ -107,6 +107,35 @@ TEST_P(DeskEditor, ACommentTypedInTheEditorIsStoredAndShownOnReopen)
     EXPECT_TRUE(Boxes->Calls().empty()) << BoxTexts().join(" / ").toStdString();
 }
 
+// A customer ticket with both sites, open in the editor, the desk closed with its window's
+// close box and freed: the sales-type combo hides with the desk, which is no change of the
+// user's, so the ticket keeps its type and sites and nothing waits to be applied.
+TEST_P(DeskEditor, ClosingTheDeskWithTheEditorOpenChangesNothingStored)
+{
+    const DeskCase c = GetParam();
+    const QString site = Scalar("SELECT FIRST 1 SITE_UNIQUENUM FROM SITES ORDER BY SITE_UNIQUENUM");
+    ASSERT_FALSE(site.isEmpty());
+    ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET SALES_TYPE = 'C', SOLDTOSITE_UNIQUENUM = %1, "
+                                           "SHIPTOSITE_UNIQUENUM = %1 WHERE TICKET_UNIQUENUM = %2")
+                                       .arg(site)
+                                       .arg(c.Ticket)),
+              "");
+    ASSERT_EQ(ExecOn(Socket.get(), "COMMIT"), "");
+    const QString stored = StoredTicket(c.Ticket);
+    for (const bool freeOnly : {false, true}) {
+        SCOPED_TRACE(freeOnly ? "freed while shown" : "closed, then freed");
+        TDeskFrame* desk = Open(c.Code);
+        ASSERT_TRUE(desk);
+        ASSERT_TRUE(OpenTicket(desk, c.Ticket)) << BoxTexts().join(" / ").toStdString();
+        if (!freeOnly) desk->close();
+        Frame.reset();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(Dm->ThinTickets.Active() && Dm->ThinTickets.HasPendingChanges()) << "nothing to apply";
+        if (Dm->ThinTickets.Active()) Dm->ThinTickets.ApplyCachedUpdates(2);
+        EXPECT_EQ(StoredTicket(c.Ticket), stored);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Desks, DeskEditor, ::testing::Values(DeskCase{"DP", 1004}, DeskCase{"CP", 1007}),
                          [](const auto& info) { return std::string(info.param.Code); });
 
