@@ -252,6 +252,8 @@ TDM::TDM()
     Setup(ThinAltWholeSalers, "ThinAltWholeSalers",
           "SELECT * FROM GETALTWHOLESALERS ( :MUDUNIQUENUM,:HOUSE_UNIQUENUM)", manual, QString(), {}, QString(), 1);
     ThinWholeSalers.SQLOptions |= SelectOptionBit(soFetchMemos);
+    // A ticket's DESCRIPTION (its comments) is a memo the editors change: it goes with the update.
+    ThinTickets.SQLOptions |= SelectOptionBit(soFetchMemos);
     ThinAltWholeSalers.SQLOptions |= SelectOptionBit(soFetchMemos);
     Setup(ThinMudCompany_Wholesalers, "ThinMudCompany_Wholesalers",
           "SELECT * FROM MUDCOMPANY_WHOLESALERS WHERE MUD_UNIQUENUM = :MUDUNIQUENUM", manual, QString(), {},

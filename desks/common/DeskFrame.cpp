@@ -146,6 +146,25 @@ private:
 
 QString Fixed6(int n) { return QString::asprintf("%6.6d", n); }
 
+
+// A combo hidden with its window (the desk closing or being freed) runs its close-up too;
+// that is no choice of the user, and the desk's handler may change the ticket.
+template <class Combo>
+void GuardCloseUps(QWidget* desk, bool drop)
+{
+    for (Combo* c : desk->findChildren<Combo*>()) {
+        if (drop) {
+            c->OnCloseUp = nullptr;
+            continue;
+        }
+        if (!c->OnCloseUp || c->property("qvnCloseUpGuarded").toBool()) continue;
+        c->setProperty("qvnCloseUpGuarded", true);
+        c->OnCloseUp = [desk, inner = std::move(c->OnCloseUp)](Combo* sender) {
+            if (desk->isVisible()) inner(sender);
+        };
+    }
+}
+
 }  // namespace
 
 const TDeskVariant& DeskVariant(const QString& className)
@@ -325,6 +344,8 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
 
 TDeskFrame::~TDeskFrame()
 {
+    GuardCloseUps<TwwDBComboBox>(this, true);
+    GuardCloseUps<TwwDBLookupCombo>(this, true);
     ClientDataSets.Remove(&ThinOrders);
     WatchedTicketList = nullptr;
 }
@@ -422,6 +443,8 @@ void TDeskFrame::BuildReprintMenu()
 void TDeskFrame::FormShow()
 {
     TFBase::FormShow();
+    GuardCloseUps<TwwDBComboBox>(this, false);
+    GuardCloseUps<TwwDBLookupCombo>(this, false);
     TQVN_Session& s = QVN_Login();
     s.CurrentProductType = QStringLiteral("I");
     LComment1->setText(s.CurrentHouseName);

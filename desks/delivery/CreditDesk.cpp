@@ -69,11 +69,7 @@ TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFCreditDes
     FormCreate();
 }
 
-TFCreditDesk::~TFCreditDesk()
-{
-    // Hiding the desk hides the combo's list too; that is no choice of the user.
-    DBComboSalesType->OnCloseUp = nullptr;
-}
+TFCreditDesk::~TFCreditDesk() = default;
 
 void TFCreditDesk::BuildLists()
 {
@@ -97,6 +93,13 @@ void TFCreditDesk::BuildLists()
     BtRefreshCreditList = BtRefreshDeliveryList;
     BtRefreshCreditList->setObjectName("BtRefreshCreditList");
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+    // The reprint tab offers the LSD window for a credit that came from a site.
+    auto frameChange = DSThinOrders.OnDataChange;
+    DSThinOrders.OnDataChange = [this, frameChange](TDataSource* source, TField* field) {
+        if (frameChange) frameChange(source, field);
+        if (PageControl->ActivePage() == Tab_Reprint)
+            BtShowLSDInfo->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
+    };
 }
 
 void TFCreditDesk::BuildEditor()
@@ -129,9 +132,7 @@ void TFCreditDesk::BuildEditor()
     DBComboSalesType->SetItems(SalesTypeItems);
     DBComboSalesType->SetDataSource(&DSThinTickets);
     DBComboSalesType->SetDataField("SALES_TYPE");
-    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) {
-        if (isVisible()) DBComboSalesTypeCloseUp();
-    };
+    DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
     DBIssueDate = new TwwDBDateTimePicker(host);
     DBIssueDate->setObjectName("DBIssueDate");
     DBIssueDate->SetDataSource(&DSThinTickets);
@@ -299,7 +300,10 @@ void TFCreditDesk::BuildEditor()
 void TFCreditDesk::PageControlChange()
 {
     TDeskFrame::PageControlChange();
-    if (PageControl->ActivePage() == Tab_Reprint) BtPrint->SetCaption(QStringLiteral("Re-Print C/T"));
+    if (PageControl->ActivePage() == Tab_Reprint) {
+        BtPrint->SetCaption(QStringLiteral("Re-Print C/T"));
+        BtShowLSDInfo->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
+    }
 }
 
 void TFCreditDesk::BtRefreshCreditPrepClick() { BtRefreshDeliveryPrepClick(); }

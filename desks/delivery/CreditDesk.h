@@ -64,6 +64,7 @@ public:
     TColorSpeedButton *BtSite, *BtOthers, *BTZero, *BTClearZeroProds, *BTImportSiteProds;
     TAdvEdit* Eqty;
     TwwDBGrid* DBGridInventory;
+    TwwDBGrid* DBGridInventoryCheck;
     TwwDBGrid* DBGridTicket;
     QLabel* TPTotalWeight;
     TwwDBGrid* DBGridDTCheckRO;

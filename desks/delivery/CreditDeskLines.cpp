@@ -66,6 +66,7 @@ void TFCreditDesk::BuildLines()
     Eqty->SetSigned(false);
     Eqty->SetPrecision(3);
     BtSite = button(PLookUp, "BtSite", UseSiteCaption);
+    BtSite->setMinimumWidth(190);
     BtOthers = button(PLookUp, "BtOthers", "Others");
     BTZero = button(PLookUp, "BTZero", "Zero Inv");
     BTClearZeroProds = button(PLookUp, "BTClearZeroProds", "Clear Zero Products");
@@ -130,6 +131,13 @@ void TFCreditDesk::BuildLines()
     products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
 
     auto* check = new QVBoxLayout(Tab_DTCheck);
+    DBGridInventoryCheck = new TwwDBGrid(Tab_DTCheck);
+    DBGridInventoryCheck->setObjectName("DBGridInventoryCheck");
+    DBGridInventoryCheck->SetDataSource(&DSThinInventory);
+    DBGridInventoryCheck->SetSelected(DBGridInventory->Selected());
+    DBGridInventoryCheck->SetReadOnly(true);
+    DBGridInventoryCheck->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
+    check->addWidget(DBGridInventoryCheck, 1);
     auto* lines = new QHBoxLayout;
     DBGridDTCheck = new TwwDBGrid(Tab_DTCheck);
     DBGridDTCheck->setObjectName("DBGridDTCheck");
@@ -145,7 +153,7 @@ void TFCreditDesk::BuildLines()
     DBGridDTCheckRO->SetReadOnly(true);
     lines->addWidget(DBGridDTCheck, 1);
     lines->addWidget(DBGridDTCheckRO, 4);
-    check->addLayout(lines, 1);
+    check->addLayout(lines, 2);
     TDTotalWeight = new QLabel(Tab_DTCheck);
     TDTotalWeight->setObjectName("TDTotalWeight");
     check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
@@ -213,11 +221,13 @@ void TFCreditDesk::ApplyLines()
 void TFCreditDesk::SetGridTitles()
 {
     const QString products = ProductsBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
-    QStringList cols = DBGridInventory->Selected();
-    if (cols.size() > 2) {
-        cols[0] = products;
-        cols[2] = SiteMode() ? "QTY_ALLOCATED\t7\tQty~At Site" : "QTY_ALLOCATED\t7\tQty~Alloc";
-        DBGridInventory->SetSelected(cols);
+    for (TwwDBGrid* g : {DBGridInventory, DBGridInventoryCheck}) {
+        QStringList cols = g->Selected();
+        if (cols.size() > 2) {
+            cols[0] = products;
+            cols[2] = SiteMode() ? "QTY_ALLOCATED\t7\tQty~At Site" : "QTY_ALLOCATED\t7\tQty~Alloc";
+            g->SetSelected(cols);
+        }
     }
     const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
     for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {

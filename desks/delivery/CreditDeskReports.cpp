@@ -280,7 +280,7 @@ void TFCreditDesk::BuildReports()
         }
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.5, 0.02, 1.8, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.7, 0.02, 1.55, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(lines, dangerous).split('\n');
@@ -298,13 +298,13 @@ void TFCreditDesk::BuildReports()
                 w->show();
             }
         };
-        auto* code = band->Add<TppDBText>("ppProdCode", 3.3, 0.02, 1.0, 0.2);
+        auto* code = band->Add<TppDBText>("ppProdCode", 3.25, 0.02, 1.0, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.3, 0.02, 1.1, 0.2);
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.35, 0.02, 1.1, 0.2);
         unit->DataPipeline = lines;
         unit->DataField = "UNITWEIGHT";
-        auto* whole = band->Add<TppDBText>("ppDBTextWhole_Name", 1.5, 0.22, 1.8, 0.2);
+        auto* whole = band->Add<TppDBText>("ppDBTextWhole_Name", 1.7, 0.22, 1.55, 0.2);
         whole->DataPipeline = lines;
         whole->DataField = "WHOLE_NAME";
         whole->OnPrint = [lines](TppComponent* c) {
@@ -347,10 +347,10 @@ void TFCreditDesk::BuildReports()
 
     auto columnTitles = [](TppBand* band, bool list) {
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
-        band->Add<TppLabel>("ppLQty", 0.0, 3.0, 1.45, 0.2)->Caption = list ? "QUANTITY" : "QUANTITY RETURNED";
-        band->Add<TppLabel>("ppLDescription", 1.5, 3.0, 1.8, 0.2)->Caption = "DESCRIPTION";
-        band->Add<TppLabel>("ppLCode", 3.3, 3.0, 1.0, 0.2)->Caption = "PRODUCT CODE";
-        band->Add<TppLabel>("ppLUnitWeight", 4.3, 3.0, 1.2, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
+        band->Add<TppLabel>("ppLQty", 0.0, 3.0, 1.65, 0.2)->Caption = list ? "QUANTITY" : "QUANTITY RETURNED";
+        band->Add<TppLabel>("ppLDescription", 1.7, 3.0, 1.55, 0.2)->Caption = "DESCRIPTION";
+        band->Add<TppLabel>("ppLCode", 3.25, 3.0, 1.1, 0.2)->Caption = "PRODUCT CODE";
+        band->Add<TppLabel>("ppLUnitWeight", 4.35, 3.0, 1.15, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
         band->Add<TppLabel>("ppLTotalWeight", 5.5, 3.0, 1.25, 0.2)->Caption = imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)";
         if (list) band->Add<TppLabel>("ppLQtyReturned", 6.75, 3.0, 1.5, 0.2)->Caption = "QUANTITY RETURNED";
     };

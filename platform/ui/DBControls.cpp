@@ -392,8 +392,11 @@ void TDBMemo::showField() {
     TField* f = link_.Field();
     if (f && textLimit(f) > 0) maxLength_ = textLimit(f);
     setReadOnly(link_.Active() && !link_.CanModify());
+    // Entering edit mode redisplays the record: the same text keeps the caret where the user is.
+    const QString text = f ? f->AsString() : QString();
+    if (text == toPlainText()) return;
     ++settingByCode_;
-    setPlainText(f ? f->AsString() : QString());
+    setPlainText(text);
     --settingByCode_;
 }
 

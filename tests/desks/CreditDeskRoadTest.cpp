@@ -6,11 +6,16 @@
 
 #include "DeskFixture.h"
 
+#include "../mailpdf/SmtpSink.h"
+
 #include "app/PostingRoutine.h"
 #include "desks/delivery/CreditDesk.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/Rentals.h"
 #include "masterdata/Registration.h"
+#include "masterdata/ShowTrans.h"
 #include "masterdata/Sites.h"
+#include "app/SideWindows.h"
 #include "masterdata/TicketDialogs.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -23,6 +28,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTreeWidget>
 #include <array>
 #include <map>
 #include <gtest/gtest.h>
@@ -331,6 +339,7 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
         EXPECT_TRUE(list.contains("CREDIT LIST")) << list.toStdString();
         EXPECT_TRUE(list.contains(QString::asprintf("%6.6d", job + 1))) << list.toStdString();
         EXPECT_TRUE(list.contains("Wellsite Credit")) << list.toStdString();
+        EXPECT_TRUE(list.contains("CALGARY, AB")) << "the heading company's province: " << list.toStdString();
         EXPECT_TRUE(list.contains("QUANTITY RETURNED")) << list.toStdString();
         desk.close();
     });
@@ -398,6 +407,7 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
         Shot(&desk, "reprint");
         EXPECT_EQ(desk.BtPrint->Caption(), "Re-Print C/T");
         ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+        EXPECT_TRUE(desk.BtShowLSDInfo->isVisible()) << "the credit came from a site";
         const QString reprintPdf = Dir.filePath("credit-reprint.pdf");
         Dialog(reprintPdf);
         PressPrint(desk.ppCTReport);
@@ -563,21 +573,26 @@ TEST_F(CreditRoad, LineWeightsRoundHalfToEvenAndADuplicateRemovesOnlyTheNewLine)
         const char* Weight;
     };
     const Case cases[] = {{22.68, 3, "68.0400"}, {0.03125, 1, "0.0312"}, {0.09375, 1, "0.0938"}, {0.00005, 1, "0.0001"}};
-    int entry = 1;
+    int entry = 101;  // beside the credit's own lines
     for (const Case& c : cases) {
+        const int n = entry++;
         ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
                                  "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, UNITWEIGHT, DEBITALLOCATED, "
-                                 "DEBITQUANTITY) VALUES (1007, %1, 1, 10, 100, 'W%1', 'W%1', %2, %3, 0)")
-                             .arg(entry++).arg(c.Unit, 0, 'g', 17).arg(c.Qty));
+                                 "DEBITQUANTITY) VALUES (1007, %1, 1, 10, 100, 'W%2', 'W%2', %3, %4, 0)")
+                             .arg(n).arg(n - 100).arg(c.Unit, 0, 'g', 17).arg(c.Qty));
     }
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME_PURCHASED LIKE 'W_'"), "4")
+        << Rows("SELECT PROD_NAME_PURCHASED, UNITWEIGHT FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007").join(" / ").toStdString();
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
     desk->DBGridOrdersDblClick();
     desk->GoToTab(desk->Tab_Products);
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(18,4)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND "
-                                 "PROD_NAME_PURCHASED = 'W%1'").arg(i + 1)),
+        EXPECT_EQ(QString::number(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(18,4)) FROM TICKETITEMS WHERE "
+                                                 "TICKET_UNIQUENUM = 1007 AND PROD_NAME_PURCHASED = 'W%1'").arg(i + 1))
+                                      .toDouble(),
+                                  'f', 4),
                   cases[i].Weight)
             << cases[i].Unit;
 
@@ -620,6 +635,12 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     std::unique_ptr<TFBase> made(CreateDesk("CT", nullptr));
     auto* desk = dynamic_cast<TFCreditDesk*>(made.get());
     ASSERT_TRUE(desk);
+    // A credit with a reference prints no declaration; the next credit the same desk
+    // prints shows it again.
+    ASSERT_TRUE(ThinOpen(&desk->ThinTicketHeader, {1006}));
+    ASSERT_FALSE(FieldText(desk->ThinTicketHeader, "REF_TICKET_ID").trimmed().isEmpty());
+    desk->ppReportStartFirstPass(desk->ppCTReport, false);
+    EXPECT_TRUE(desk->TdgDeclaration.isEmpty());
     const QString pdf = Dir.filePath("blank-dg.pdf");
     Dialog(pdf);
     PressPrint(desk->ppCTReport);
@@ -632,5 +653,268 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     EXPECT_TRUE(text.contains("CAUSTIC SODA")) << text.toStdString();
     EXPECT_FALSE(text.contains("BARITE")) << text.toStdString();
     EXPECT_FALSE(text.contains("REF: CREDIT")) << text.toStdString();
+    EXPECT_TRUE(text.contains("I hereby declare")) << text.toStdString();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), tickets) << "nothing stored";
+}
+
+// A credit another user holds shows the holder and opens no editor.
+TEST_F(CreditRoad, ACreditAnotherUserHoldsShowsTheHolderAndNoEditor)
+{
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), "EXECUTE PROCEDURE TICKET_LOCK(1007)"), "");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    EXPECT_EQ(FieldText(desk->ThinOrders, "LOCK_USER_NAME").trimmed(), "CLERK") << "the list names the holder";
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->text().contains("CLERK")) << desk->StaticInUseByUser->text().toStdString();
+}
+
+// Both duplicates of a posted credit ticket make a new ticket each, the second a delivery,
+// and move no stock.
+TEST_F(CreditRoad, BothDuplicatesOfACreditTicketMakeNewTicketsAndMoveNoStock)
+{
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {})) << "the demo's posted credit";
+    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
+    const QString stockSql = "SELECT CAST(SUM(QTY_ONHAND) AS NUMERIC(18,4)), CAST(SUM(QTY_ALLOCATED) AS NUMERIC(18,4)), "
+                             "CAST(SUM(QTY_RETURNED) AS NUMERIC(18,4)), CAST(SUM(QTY_ONRETURN) AS NUMERIC(18,4)) FROM "
+                             "INVENTORY";
+    const QString stock = Scalar(stockSql);
+    const int tickets = Count("1 = 1");
+    ASSERT_EQ(desk->Variant().Duplicates.size(), 2u);
+    Boxes->SetAnswer("Yes");
+    for (const TDupEntry& entry : desk->Variant().Duplicates) {
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+        desk->DuplicateTicketClick(entry);
+    }
+    Boxes->SetAnswer(QString());
+    const QString asked = BoxTexts().join("\n");
+    EXPECT_TRUE(asked.contains("Duplicate Ticket " + id + "\ras a New Credit Ticket?")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Duplicate Ticket " + id + "\ras a New Delivery Ticket?")) << asked.toStdString();
+    EXPECT_EQ(Count("1 = 1"), tickets + 2);
+    EXPECT_EQ(Scalar(stockSql), stock) << "a duplicate moves no stock";
+}
+
+// Rental returns offer only the units out on a posted delivery to the credited customer;
+// a returned unit is listed on the credit, and deleting it sets it back to delivered.
+TEST_F(CreditRoad, RentalReturnsOfferTheCustomersDeliveredUnitsAndADeleteSetsThemBack)
+{
+    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', CUST_UNIQUENUM = 20 WHERE TICKET_UNIQUENUM = 1007");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    QStringList offered;
+    {
+        auto pick = WhenModal<TFRentals>([&offered](TFRentals& d) {
+            for (int i = 0; i < d.ListView->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* item = d.ListView->topLevelItem(i);
+                offered << item->text(0);
+                item->setCheckState(0, Qt::Checked);
+            }
+            d.BtAcceptClick();
+        });
+        desk->BTRentalsClick();
+    }
+    EXPECT_EQ(offered, QStringList{"HOPPER 2"}) << "the unit delivered to the customer on a posted ticket";
+    EXPECT_EQ(Scalar("SELECT RENTAL_STATUS || ' ' || COALESCE(RET_TICKET_UNIQUENUM, 0) FROM RENTALUNITS WHERE "
+                     "UNIT_UNIQUENUM = 2432"),
+              "R 1007");
+    EXPECT_TRUE(desk->DBGridRentals->isVisible());
+    ASSERT_TRUE(Dm->ThinRentalUnits.Locate("UNIT_UNIQUENUM", 2432, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtDeleteClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().join("\n").contains("Delete Rental Return HOPPER 2\r Serial 10422 ?"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT RENTAL_STATUS FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2432"), "D");
+}
+
+// The server refuses a returned line (a trigger raising while a marker row exists): the
+// error shows, the lines shown are the server's, and once the cause is gone the same line
+// is stored once.  A quote typed into a text is stored as typed.
+TEST_F(CreditRoad, ARefusedLineReopensTheServersLinesAndTheRetryStoresOnce)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                     "(990098, 'XX', 9, 'REFUSE MARK')");
+    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_RETURN FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+                     "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
+                     "TICKET_UNIQUENUM = 990098)) THEN X = 1 / 0; END");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    Dm->ThinTickets.Edit();
+    Dm->ThinTickets.FieldByName("ORDERBY")->SetAsString("O'NEIL | SONS");
+    Dm->ThinTickets.Post();
+    desk->BtPostClick();
+    // The bar is the wire's separator: the program stores it as a dash; quotes stay.
+    EXPECT_EQ(Scalar("SELECT ORDERBY FROM TICKETS WHERE TICKET_UNIQUENUM = 1007"), "O'NEIL - SONS");
+
+
+    desk->GoToTab(desk->Tab_Products);
+    const QString lines = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    const size_t boxes = Boxes->Calls().size();
+    AddLine(desk, "LIME", "7");
+    EXPECT_GT(Boxes->Calls().size(), boxes) << "the error shows";
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), lines);
+    EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
+
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
+    AddLine(desk, "LIME", "7");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME = 'LIME'"), "1")
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT CAST(DEBITALLOCATED AS INTEGER) || ' ' || CAST(DEBITQUANTITY AS INTEGER) FROM TICKETITEMS "
+                     "WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME = 'LIME'"),
+              "7 7");
+}
+
+// A listed well-site credit printed while the reprint list is open asks no well question;
+// the print dialog cancelled after the preview posted leaves one posted, numbered credit,
+// and printing it again from the reprint tab posts nothing more.
+TEST_F(CreditRoad, ACancelledDialogAfterPostingLeavesOneCreditTicketAndTheReprintListAsksNothing)
+{
+    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SHIPTOSITE_UNIQUENUM = 202, "
+                     "CUST_UNIQUENUM = 21, TICKET_TYPE = 'CL', POSTED = 'P', TICKET_ID = 'C/L000777', JOBNO = 777 WHERE "
+                     "TICKET_UNIQUENUM = 1007");
+    ExecSQLAndCommit("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                     "PROD_UNIQUENUM, PRODBUY_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) VALUES "
+                     "(1007, 201, 1, 10, 100, 100, 'BARITE', 40, 2, 2)");
+    TFCreditDesk* desk = OpenCredit("CL");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    const std::map<int, TStock> listed = StockOfLines(1007);
+    const int numbered = Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0");
+    Session->ReprintListOpen = true;
+    Dialog(QString());
+    PressPrint(desk->ppCTReport, 2);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    Session->ReprintListOpen = false;
+    EXPECT_EQ(desk->WellQuestionsAsked, 0);
+    EXPECT_EQ(Scalar("SELECT WELLCOMPLETED FROM SITES WHERE SITE_UNIQUENUM = 202"), "F");
+    const QString posted = TicketRow(1007);
+    EXPECT_TRUE(posted.startsWith("CT T ")) << posted.toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0"), numbered + 1);
+    ExpectStock(StockOfLines(1007), Moved(listed, 1007, true), "posted");
+    EXPECT_EQ(Scalar("SELECT CAST(TOTALWEIGHT AS NUMERIC(18,4)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1007").toDouble(),
+              Scalar("SELECT CAST(SUM(CAST(DEBITQUANTITY * UNITWEIGHT AS NUMERIC(18,4))) AS NUMERIC(18,4)) FROM "
+                     "TICKETITEMS WHERE TICKET_UNIQUENUM = 1007").toDouble())
+        << "the posted weight is the credit's own";
+
+    const std::map<int, TStock> after = StockOfLines(1007);
+    desk->GoToTab(desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    const QString pdf = Dir.filePath("credit-again.pdf");
+    Dialog(pdf);
+    PressPrint(desk->ppCTReport);
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(1007), posted);
+    EXPECT_EQ(Count("TICKET_TYPE = 'CT' AND TICKET_NO > 0"), numbered + 1);
+    ExpectStock(StockOfLines(1007), after, "reprinted");
+    EXPECT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+}
+
+// The demo's posted credit voided through Show Trans takes its returned stock back and
+// reprints stamped "VOID"; unvoided, the stock comes in again, once.
+TEST_F(CreditRoad, AVoidedCreditTakesItsReturnBackAndTheUnvoidReturnsItOnce)
+{
+    RegisterMasterDataLayer();
+    ASSERT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    const std::map<int, TStock> posted = StockOfLines(1006);
+    std::map<int, TStock> voided = posted;
+    for (const QString& r : Rows("SELECT PROD_UNIQUENUM, CAST(SUM(DEBITQUANTITY) AS NUMERIC(18,4)) FROM TICKETITEMS "
+                                 "WHERE TICKET_UNIQUENUM = 1006 GROUP BY 1")) {
+        // The return is taken back; on hand also counts the chain's other tickets (the
+        // delivery this credit refers to is voided with it), so it is checked once
+        // everything is back.
+        TStock& st = voided[r.section('|', 0, 0).toInt()];
+        st[2] -= r.section('|', 1, 1).toDouble();
+    }
+    const auto returnedOnly = [this](std::map<int, TStock> want, const char* stage) {
+        std::map<int, TStock> now = StockOfLines(1006);
+        for (auto& [prod, st] : want) st[0] = now[prod][0];
+        ExpectStock(now, want, stage);
+    };
+    Boxes->SetAnswer("OK");
+    desk->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans) << BoxTexts().join(" / ").toStdString();
+    trans->BtVoidClick();
+    EXPECT_EQ(Scalar("SELECT VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "T") << BoxTexts().join(" / ").toStdString();
+    returnedOnly(voided, "voided");
+
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    const QString pdf = Dir.filePath("credit-void.pdf");
+    Dialog(pdf);
+    PressPrint(desk->ppCTReport);
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(PdfText(pdf).contains("VOID")) << PdfText(pdf).toStdString();
+    returnedOnly(voided, "a reprint of a void credit");
+
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    desk->BtShowTransClick();
+    trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans);
+    trans->BtUnVoidClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar("SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "F");
+    ExpectStock(StockOfLines(1006), posted, "unvoided");
+    CloseSideWindows();
+}
+
+// E-mailing the demo's posted credit from the reprint tab: the SMTP sink gets one message
+// with the credit ticket's PDF (read back), and nothing is posted again.
+TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    const QString posted = TicketRow(1006);
+    const std::map<int, TStock> stock = StockOfLines(1006);
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint(desk->ppCTReport);
+    PrintMode = 2;  // as the e-mail address dialog's OK leaves it
+    desk->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(".pdf"));
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(TicketRow(1006), posted);
+    EXPECT_EQ(desk->WellQuestionsAsked, 0);
+    ExpectStock(StockOfLines(1006), stock, "e-mailed");
 }
