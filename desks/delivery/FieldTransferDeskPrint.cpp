@@ -86,16 +86,19 @@ void TFFieldTransferDesk::BtPrintClick()
 {
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    // A batch takes its own rows off the selection; only a user's click clears it.
+    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
     struct TOnExit {
         TFFieldTransferDesk* D;
+        bool ByUser;
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
-            D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
-    } onExit{this};
+    } onExit{this, byUser};
     BtPrint->setEnabled(false);
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
     if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint->SelectedList().isEmpty() &&

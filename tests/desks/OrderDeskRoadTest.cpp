@@ -875,6 +875,39 @@ TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
     ExpectStock(StockOfLines(key), stock, "e-mailed");
 }
 
+// A batch of two selected tickets sends both: printing the first must not clear the
+// selection the batch is still working through.
+TEST_F(OrderRoad, EmailingTwoSelectedTicketsSendsBoth)
+{
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(HasRow(&desk->ThinOrders));
+    desk->ThinOrders.First();
+    desk->DBGridReprint->SelectRecord();
+    desk->ThinOrders.Next();
+    ASSERT_FALSE(desk->ThinOrders.Eof());
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    PressPrint({&desk->ppDTReport, &desk->ppDTVReport});
+    PrintMode = 2;
+    desk->RMB_Execute();
+    PrintMode = 0;
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Attempting to Email 2 selected tickets")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(sink.Count(), 2) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(desk->DBGridReprint->SelectedList().isEmpty());
+}
+
 // The Mud Products tab shows the products register; the product picked there is found
 // again on the lines tab, and a register closed without a pick only goes back.
 TEST_F(OrderRoad, TheProductsRegisterRoundTripFindsThePickedProduct)
