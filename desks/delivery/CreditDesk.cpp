@@ -766,55 +766,15 @@ void TFCreditDesk::BTClearLSDLinkClick()
 
 void TFCreditDesk::BtCarrierClick()
 {
-    if (!BeforePicker()) return;
-    TQVN_Session& s = QVN_Login();
-    s.PickedCarrierName = BtCarrier->Caption();
-    {
-        TFCarriers picker(this);
-        s.PickedCarrierName.clear();
-        picker.Execute(this);
-    }
-    if (s.PickedCarrierName.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    t.Edit();
-    SetField(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    SetField(t, "CARRIER_NAME", s.PickedCarrierName);
-    t.Post();
-    BtCarrier->SetCaption(s.PickedCarrierName);
+    if (BeforePicker()) PickTicketCarrier(this, BtCarrier);
 }
 
 void TFCreditDesk::BTCountyClick()
 {
-    if (!BeforePicker()) return;
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& t = DM->ThinTickets;
-    s.SessionCountyName = BTCounty->Caption();
-    s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
-    {
-        TFCounties picker(this);
-        picker.Execute(this);
-    }
-    if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
-    t.Edit();
-    SetField(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
-    SetField(t, "COUNTY_NAME", s.SessionCountyName);
-    t.Post();
-    BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : s.SessionCountyName);
+    if (BeforePicker()) PickTicketCounty(this, BTCounty);
 }
 
-void TFCreditDesk::BtCountyClearClick()
-{
-    TQVN_Session& s = QVN_Login();
-    s.SessionCountyUniqueNum = 0;
-    s.SessionCountyName.clear();
-    if (!DM || !HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    if (t.State() != dsEdit) t.Edit();
-    SetField(t, "COUNTY_UNIQUENUM", 0);
-    SetField(t, "COUNTY_NAME", QString());
-    t.Post();
-    BTCounty->SetCaption("County");
-}
+void TFCreditDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFCreditDesk::GetVehicles()
 {

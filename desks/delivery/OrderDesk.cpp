@@ -901,55 +901,15 @@ void TFOrderDesk::BtBackCustomerClick()
 
 void TFOrderDesk::BtCarrierClick()
 {
-    if (!BeforePicker()) return;
-    TQVN_Session& s = QVN_Login();
-    s.PickedCarrierName = BtCarrier->Caption();
-    {
-        TFCarriers picker(this);
-        s.PickedCarrierName.clear();
-        picker.Execute(this);
-    }
-    if (s.PickedCarrierName.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    t.Edit();
-    SetField(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    SetField(t, "CARRIER_NAME", s.PickedCarrierName);
-    t.Post();
-    BtCarrier->SetCaption(s.PickedCarrierName);
+    if (BeforePicker()) PickTicketCarrier(this, BtCarrier);
 }
 
 void TFOrderDesk::BTCountyClick()
 {
-    if (!BeforePicker()) return;
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& t = DM->ThinTickets;
-    s.SessionCountyName = BTCounty->Caption();
-    s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
-    {
-        TFCounties picker(this);
-        picker.Execute(this);
-    }
-    if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
-    t.Edit();
-    SetField(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
-    SetField(t, "COUNTY_NAME", s.SessionCountyName);
-    t.Post();
-    BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : s.SessionCountyName);
+    if (BeforePicker()) PickTicketCounty(this, BTCounty);
 }
 
-void TFOrderDesk::BtCountyClearClick()
-{
-    TQVN_Session& s = QVN_Login();
-    s.SessionCountyUniqueNum = 0;
-    s.SessionCountyName.clear();
-    if (!DM || !HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    if (t.State() != dsEdit) t.Edit();
-    SetField(t, "COUNTY_UNIQUENUM", 0);
-    SetField(t, "COUNTY_NAME", QString());
-    t.Post();
-    BTCounty->SetCaption("County");
-}
+void TFOrderDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFOrderDesk::GetVehicles()
 {

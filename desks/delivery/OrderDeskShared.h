@@ -14,6 +14,9 @@
 #include <initializer_list>
 #include <vector>
 
+class TColorSpeedButton;
+class QWidget;
+
 namespace OrderDeskShared {
 
 /// Sets a field of the current row when the dataset has it; a null value clears it.  A
@@ -78,5 +81,11 @@ inline void OpenTicketLines()
     ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
     items.SetOrderBy(designed);
 }
+
+/// The carrier and county pickers of a delivery-family editor: the pick goes on the ticket in
+/// DM->ThinTickets and on the button's caption; a closed picker changes nothing.
+void PickTicketCarrier(QWidget* owner, TColorSpeedButton* button);
+void PickTicketCounty(QWidget* owner, TColorSpeedButton* button);
+void ClearTicketCounty(TColorSpeedButton* button);
 
 }  // namespace OrderDeskShared
