@@ -127,9 +127,12 @@ AS
 BEGIN
   VALUE_TEXT = NULL;
   -- Any user may call it: the names are checked against the table's columns before they
-  -- are put in the text, and passwords are never read this way.
+  -- are put in the text, and passwords and the system tables are never read this way.
   IF (UPPER(P_COLUMN) = 'USER_PASSWORD') THEN
     EXCEPTION QVN_ERROR 'USER_PASSWORD is readable by the superuser only';
+  IF (NOT EXISTS (SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :P_TABLE
+                  AND COALESCE(RDB$SYSTEM_FLAG, 0) = 0)) THEN
+    EXCEPTION QVN_ERROR 'the system tables are for the superuser only';
   IF (P_KEY IS NOT NULL AND EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :P_TABLE
                                     AND RDB$FIELD_NAME = :P_COLUMN)
       AND EXISTS (SELECT 1 FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :P_TABLE

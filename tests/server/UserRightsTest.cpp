@@ -121,6 +121,11 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
         {"SELECT X.P FROM (SELECT USER_PASSWORD AS P FROM USERS) X", "USER_PASSWORD is readable by the superuser only"},
         {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('USERS', 'USER_PASSWORD', 'USER_UNIQUENUM', 1)",
          "USER_PASSWORD is readable by the superuser only"},
+        // names inside quotes reach the column reader unchecked by the server
+        {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('RDB$PROCEDURES', 'RDB$PROCEDURE_SOURCE', 'RDB$PROCEDURE_ID', 1)",
+         "the system tables are for the superuser only"},
+        {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('MON$ATTACHMENTS', 'MON$REMOTE_ADDRESS', 'MON$ATTACHMENT_ID', 1)",
+         "the system tables are for the superuser only"},
         {"UPDATE USERS SET USER_FULLNAME = USER_PASSWORD", "USER_PASSWORD is readable by the superuser only"},
         {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1003", "no permission"},
         {"DELETE FROM USERS WHERE USER_UNIQUENUM = 1001", "no permission"},
