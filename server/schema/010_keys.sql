@@ -15,9 +15,10 @@ CREATE PROCEDURE QVN_GEN_ID (GEN_NAME VARCHAR(31), STEP INTEGER)
 RETURNS (GEN_VALUE INTEGER)
 AS
 BEGIN
-  -- A step below one would hand out keys already given.
-  IF (STEP < 1) THEN
-    EXCEPTION QVN_ERROR 'A key generator step must be 1 or more, not ' || STEP;
+  -- A step below one would hand out keys already given; a huge one would use up the
+  -- integer keys of every table at once.  The client takes one key at a time.
+  IF (STEP < 1 OR STEP > 100) THEN
+    EXCEPTION QVN_ERROR 'A key generator step must be from 1 to 100, not ' || STEP;
   IF (UPPER(GEN_NAME) = 'TICKET_UNIQUENUM') THEN
     GEN_VALUE = GEN_ID(TICKET_UNIQUENUM_GEN, COALESCE(STEP, 1));
   ELSE IF (UPPER(GEN_NAME) = 'AUDIT_UNIQUENUM') THEN

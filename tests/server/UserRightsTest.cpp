@@ -142,8 +142,10 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
         {"SELECT * FROM QVN_LOGIN('ADMIN', 'ADMIN')", "QVN_LOGIN is the server's own"},
         {"SAVEPOINT S1", "only SELECT, INSERT, UPDATE, DELETE and EXECUTE PROCEDURE"},
         // keys handed out again
-        {"SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM', -100000)", "step must be 1 or more, not -100000"},
-        {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 0)", "step must be 1 or more, not 0"},
+        {"SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM', -100000)", "step must be from 1 to 100, not -100000"},
+        {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 0)", "step must be from 1 to 100, not 0"},
+        // keys used up at once
+        {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 2000000000)", "step must be from 1 to 100, not 2000000000"},
     };
     auto admin = LoggedIn("ADMIN");
     const QByteArray before = Scalar(*admin, "SELECT LIST(USER_NAME || IS_ADMIN || USER_STATUS, ',') FROM USERS");
