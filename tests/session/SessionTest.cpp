@@ -322,7 +322,8 @@ TEST(SessionUpdate, WholeRoadWithARealProgram)
     ASSERT_TRUE(p.waitForFinished(60000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    ASSERT_TRUE(ProcessEventsUntil([&] { return QFile::exists(marker); }, 20000));
+    // The shell makes the file before it writes the line: wait for the whole line.
+    ASSERT_TRUE(ProcessEventsUntil([&] { return ReadAll(marker).endsWith('\n'); }, 20000));
     EXPECT_EQ(ReadAll(marker), "ran " + QByteArray::number(server.Port()) + " " + marker.toUtf8() + "\n");
     EXPECT_EQ(ReadAll(program), ReadAll(script));
     EXPECT_EQ(ReadAll(program + QStringLiteral(".OLD")), original);
