@@ -144,6 +144,7 @@ std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, 
         CheckRestrictedText(QByteArray::fromStdString(sql), FPasswordLookups);
         std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);
         CheckRestrictedType(stmt->StatementType());
+        CheckRestrictedOrder(QByteArray::fromStdString(sql), *stmt);
         return stmt;
     }
     return PreparedFor(sql, shape, tr, values);

@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cctype>
 #include <cstdlib>
@@ -246,3 +247,47 @@ void CheckRestrictedType(FbStatement::Type type)
 }
 
 bool IsHiddenColumn(const FbColumn& column) { return column.name == "USER_PASSWORD"; }
+
+void CheckRestrictedOrder(const QByteArray& sql, const FbStatement& stmt)
+{
+    // A hidden column's values are blanked on the way out, but sorting, grouping or
+    // collapsing rows by them would still tell how they compare.
+    std::vector<QByteArray> hidden;  // 1-based positions and the names the list gives them
+    for (int c = 0; c < stmt.ColumnCount(); ++c) {
+        if (!IsHiddenColumn(stmt.Column(c)))
+            continue;
+        hidden.push_back(QByteArray::number(c + 1));
+        hidden.push_back(QByteArray::fromStdString(stmt.Column(c).alias).toUpper());
+    }
+    if (hidden.empty())
+        return;
+    const auto isHidden = [&](const QByteArray& text) {
+        return std::find(hidden.begin(), hidden.end(), text) != hidden.end();
+    };
+    const std::vector<TToken> t = Tokens(sql);
+    const auto refuse = [] { Refuse("USER_PASSWORD is readable by the superuser only"); };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].depth != 0)
+            continue;
+        if (t[i].text == "UNION" || t[i].text == "DISTINCT")
+            refuse();
+        if (!((t[i].text == "ORDER" || t[i].text == "GROUP") && Is(t, i + 1, "BY")))
+            continue;
+        // Each item: a position or a name of the select list refers to a hidden column.
+        bool itemStart = true;
+        for (size_t k = i + 2; k < t.size(); ++k) {
+            if (t[k].depth != 0)
+                continue;
+            const QByteArray& w = t[k].text;
+            if (w == ",") {
+                itemStart = true;
+                continue;
+            }
+            if (w == "ROWS" || w == "FOR" || w == "HAVING" || w == "ORDER" || w == "PLAN" || w == "WITH")
+                break;
+            if ((itemStart && t[k].literal && isHidden(w)) || (t[k].word && isHidden(w)))
+                refuse();
+            itemStart = false;
+        }
+    }
+}

@@ -47,3 +47,6 @@ void CheckRestrictedText(const QByteArray& sql, bool passwordLookups = false);
 void CheckRestrictedType(FbStatement::Type type);
 /// True for a result column a restricted user is never sent (USER_PASSWORD).
 bool IsHiddenColumn(const FbColumn& column);
+/// Refuses a prepared select that sorts, groups or collapses its rows by a hidden column
+/// (by position or by the name the list gives it), DISTINCT or UNION over one included.
+void CheckRestrictedOrder(const QByteArray& sql, const FbStatement& stmt);

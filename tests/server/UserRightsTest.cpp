@@ -141,6 +141,12 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
          "EXECUTE BLOCK is for the superuser only"},
         {"SELECT * FROM QVN_LOGIN('ADMIN', 'ADMIN')", "QVN_LOGIN is the server's own"},
         {"SAVEPOINT S1", "only SELECT, INSERT, UPDATE, DELETE and EXECUTE PROCEDURE"},
+        // blanked passwords still sorted, grouped or collapsed
+        {"SELECT USER_NAME, USER_PASSWORD FROM USERS ORDER BY 2", "USER_PASSWORD is readable by the superuser only"},
+        {"SELECT USER_PASSWORD AS P, USER_NAME FROM USERS ORDER BY USER_NAME, P DESC", "USER_PASSWORD is readable by the superuser only"},
+        {"SELECT USER_PASSWORD P, COUNT(*) FROM USERS GROUP BY 1", "USER_PASSWORD is readable by the superuser only"},
+        {"SELECT FIRST 5 DISTINCT USER_PASSWORD FROM USERS", "USER_PASSWORD is readable by the superuser only"},
+        {"SELECT USER_PASSWORD FROM USERS UNION SELECT USER_NAME FROM USERS", "USER_PASSWORD is readable by the superuser only"},
         // keys handed out again
         {"SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM', -100000)", "step must be from 1 to 100, not -100000"},
         {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 0)", "step must be from 1 to 100, not 0"},
@@ -164,7 +170,8 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
         EXPECT_TRUE(c->Apply({{"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1003", {}}}).contains("no permission"))
             << user;
         // Passwords never travel to them, whichever way they are selected.
-        for (const char* sql : {"SELECT U.* FROM USERS U", "SELECT USER_PASSWORD AS P FROM USERS",
+        for (const char* sql : {"SELECT U.* FROM USERS U", "SELECT U.* FROM USERS U ORDER BY U.USER_NAME",
+                                "SELECT USER_PASSWORD AS P FROM USERS",
                                 "SELECT * FROM ADMIN_USERS"})
             ExpectNoPasswords(*c, sql, user);
     }
