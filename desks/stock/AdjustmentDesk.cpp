@@ -131,8 +131,6 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
 {
     setWindowTitle(QStringLiteral("Adjustment Desk"));
     BtName->SetCaption(QStringLiteral("Adjustment Ticket"));
-    ThinOrders.SetSQLText(QStringLiteral("SELECT * FROM DAT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :UNIQUENUM, :MUD_NAME, "
-                                         ":PRINTED, :TICKET_ID, :STARTDATE, :ENDDATE)"));
     ThinOrders.BeforeInsert = [this](TDataSet*) { ThinOrdersBeforeInsert(); };
     BtRefreshAdjustmentPrep = BtRefreshDeliveryPrep;
     BtRefreshAdjustmentPrep->setObjectName(QStringLiteral("BtRefreshAdjustmentPrep"));
