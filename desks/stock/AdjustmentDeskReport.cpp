@@ -164,7 +164,7 @@ void TFAdjustmentDesk::BuildReport()
     auto* fromBox = head->Add<TppShape>("ppShapeAdjustFrom", 2.9, 1.6, 1.2, 0.2);
     fromBox->BrushColor = QColor(255, 255, 160);
     fromBox->OnPrint = [siteShown](TppComponent* c) { c->Visible = siteShown(); };
-    auto* fromLabel = label(head, "ppLAdjustFrom", 2.92, 1.6, 1.2, "ADJUST FROM:");
+    auto* fromLabel = label(head, "ppLAdjustFrom", 2.74, 1.6, 1.2, "ADJUST FROM:");
     fromLabel->OnPrint = [siteShown](TppComponent* c) { c->Visible = siteShown(); };
     double y = 1.82;
     for (const char* field : {"CUST_NAME", "LSDSHIPTO", "WELLNAME", "RIG"}) {
@@ -200,21 +200,21 @@ void TFAdjustmentDesk::BuildReport()
         c->Visible = Head(this, "VOID") == QLatin1String("T") && !v->Value.toString().isEmpty();
     };
     // The title bar and the adjustment's own line.
-    auto* bar = head->Add<TppShape>("ppShapeTitleBar", 0.1, 2.7, 7.8, 0.2);
+    auto* bar = head->Add<TppShape>("ppShapeTitleBar", 0.1, 2.52, 7.8, 0.2);
     bar->BrushColor = QColor(255, 255, 160);
     const double cols[] = {0.15, 1.6, 3.0, 4.6, 6.2};
     const char* titles[] = {"DATE ADJUSTED", "WELL NO", "PURCHASE ORDER", "ADJUSTED BY", "WAREHOUSE"};
-    for (int i = 0; i < 5; ++i) label(head, QStringLiteral("ppLTitle%1").arg(i), cols[i], 2.7, 1.4, QLatin1String(titles[i]));
-    var(head, "ppIssueDate", cols[0], 2.92, 1.4, [this] {
+    for (int i = 0; i < 5; ++i) label(head, QStringLiteral("ppLTitle%1").arg(i), cols[i], 2.52, 1.4, QLatin1String(titles[i]));
+    var(head, "ppIssueDate", cols[0], 2.74, 1.4, [this] {
         const TField* f = ThinTicketHeader.FindField(QStringLiteral("ISSUEDATE"));
         return f && !f->IsNull() ? QLocale(QLocale::English).toString(f->AsDateTime().date(), "MMM dd, yyyy").toUpper()
                                  : QString();
     });
-    var(head, "ppWellNo", cols[1], 2.92, 1.4, [this] { return Head(this, "WELLNO"); });
-    auto* po = var(head, "ppPurchaseOrder", cols[2], 2.92, 1.5, [this] { return Head(this, "PURCHASEORDER"); });
+    var(head, "ppWellNo", cols[1], 2.74, 1.4, [this] { return Head(this, "WELLNO"); });
+    auto* po = var(head, "ppPurchaseOrder", cols[2], 2.74, 1.5, [this] { return Head(this, "PURCHASEORDER"); });
     po->TextAlignment = TppAlignment::Right;
-    var(head, "ppOrderBy", cols[3], 2.92, 1.5, [this] { return Head(this, "ORDERBY"); });
-    var(head, "ppHouseLocation", cols[4], 2.92, 1.7, [this] { return Head(this, "HOUSELOCATION"); });
+    var(head, "ppOrderBy", cols[3], 2.74, 1.5, [this] { return Head(this, "ORDERBY"); });
+    var(head, "ppHouseLocation", cols[4], 2.74, 1.7, [this] { return Head(this, "HOUSELOCATION"); });
     CalcOnPrint(head);
 
     // Lines: one row per product, unit weight and tank, with the group's sums.
@@ -251,8 +251,8 @@ void TFAdjustmentDesk::BuildReport()
         if (dangerous) {
             cap("ppLPrim", 6.55, 0.45, "PRIM CLASS");
             cap("ppLSub", 7.0, 0.4, "SUB CLASS");
-            cap("ppLUN", 7.4, 0.3, "UN");
-            cap("ppLPG", 7.7, 0.25, "P.G.");
+            cap("ppLUN", 7.35, 0.35, "UN");
+            cap("ppLPG", 7.72, 0.25, "P.G.");
         }
         if (dangerous)
             shade->OnPrint = [red, caps](TppComponent* s) {
@@ -326,12 +326,12 @@ void TFAdjustmentDesk::BuildReport()
                     }
                 v = parts.join(QString());
             };
-            auto* un = foot->Add<TppVariable>("ppUN", 7.4, 0.02, 0.3, 0.2);
+            auto* un = foot->Add<TppVariable>("ppUN", 7.35, 0.02, 0.35, 0.2);
             un->OnCalc = [pipe](TppComponent*, QVariant& v) {
                 const int n = int(PipeFloat(pipe, "UN"));
                 v = n == 0 ? QString() : QString::number(n);
             };
-            auto* pg = foot->Add<TppDBText>("ppPG", 7.7, 0.02, 0.25, 0.2);
+            auto* pg = foot->Add<TppDBText>("ppPG", 7.72, 0.02, 0.25, 0.2);
             pg->DataPipeline = pipe;
             pg->DataField = "PACKAGEGROUP";
         }

@@ -570,3 +570,58 @@ TEST_F(AdjustmentDeskTest, TheMenuOpensTheDeskAndAsksOnlyUsersWithoutTheRight)
         SetWarehousesMenuDeskCreator(nullptr);
     }
 }
+
+// The server killed at each step of the posting routine, started again and the adjustment
+// printed again: posted once, with one number, the stock moved once.
+TEST_F(AdjustmentDeskTest, AServerKilledAtAnyPostingStepLeavesOnePostingAfterThePrintAgain)
+{
+    int n = 0;
+    for (const char* step : {"numbered", "number stored", "final post"}) {
+        SCOPED_TRACE(step);
+        TFAdjustmentDesk* desk = Open("AP");
+        ASSERT_TRUE(desk);
+        const int key = MakeAdjustment(desk, QString("ADJ KILL %1").arg(++n));
+        ASSERT_GT(key, 0);
+        Describe(desk, "CYCLE COUNT");
+        TwoOwnerLines(desk);
+        desk->GoToTab(desk->Tab_Ticket);
+        const auto before = Stock();
+        const int numbered = Numbered();
+        bool killed = false;
+        desk->OnStep = [&killed, at = QString::fromLatin1(step)](const QString& s) {
+            if (s == at && !killed) {
+                killed = true;
+                Server().Kill();
+            }
+        };
+        const QString pdf = Dir.filePath(QString("kill-%1.pdf").arg(n));
+        Boxes->SetAnswer("Yes");
+        Print(desk, pdf);
+        desk->OnStep = nullptr;
+        ASSERT_TRUE(killed) << BoxTexts().join(" / ").toStdString();
+        EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
+        EXPECT_FALSE(WaitStateOn());
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        EXPECT_EQ(TicketRow(key).left(4), "AP F") << "not posted";
+        EXPECT_EQ(Stock(), before);
+
+        desk = Open("AP");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DBGridOrdersDblClick();
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        Print(desk, pdf);
+        Boxes->SetAnswer(QString());
+        EXPECT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(TicketRow(key).left(4), "AT T");
+        EXPECT_EQ(Numbered(), numbered + 1) << "one number";
+        const auto after = Stock();
+        EXPECT_DOUBLE_EQ(after.at(OwnCaustic), before.at(OwnCaustic) + 12.5);
+        EXPECT_DOUBLE_EQ(after.at(WholesalerBarite), before.at(WholesalerBarite) - 3);
+    }
+}
