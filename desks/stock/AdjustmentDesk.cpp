@@ -192,6 +192,8 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
     BuildIssued();
     BuildReport();
     FormCreate();
+    // The county of an adjustment is kept as it stands: its buttons do nothing here.
+    for (TColorSpeedButton* b : {BTCounty, BtCountyClear}) disconnect(b, nullptr, this, nullptr);
     // The desk has no listed stage: the frame's controls of that list stay out of sight.
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridJobs, BtRefreshDeliveryList, BtRevert}) w->hide();
     if (QLayout* ol = Tab_Orders->layout()) ol->setAlignment(BtRefreshAdjustmentPrep, Qt::AlignRight);
@@ -395,6 +397,8 @@ void TFAdjustmentDesk::EditTabShown(TTabSheet* tab)
         ShowReferenceControls();
         LAdjustment->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
         LAdjustmentKey->setText(FieldText(DM->ThinTickets, "TICKET_UNIQUENUM"));
+        const QString county = FieldText(DM->ThinTickets, "COUNTY_NAME").trimmed();
+        BTCounty->SetCaption(county.isEmpty() ? QStringLiteral("County") : "County: " + county);
         GetTotalWeight();
         return;
     }

@@ -146,42 +146,42 @@ void TFAdjustmentDesk::BuildReport()
         v->OnCalc(v, v->Value);
         c->Visible = !Head(this, "REF_TICKET_ID").isEmpty();
     };
-    var(head, "ppLabelCO", 0.1, 1.35, 5.5, [this] {
+    var(head, "ppLabelCO", 0.1, 1.28, 5.5, [this] {
         const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
         if (o.UseWarehouseLogoForAllTickets || o.NoCompanyOnTickets || Head(this, "HOUSENAME").isEmpty()) return QString();
         return "C/O : " + Head(this, "HOUSENAME").simplified();
     });
     // Adjusted to (the wholesaler) and adjusted from (the referenced ticket's site).
-    auto* toBox = head->Add<TppShape>("ppShapeAdjustedTo", 0.1, 1.6, 1.2, 0.2);
+    auto* toBox = head->Add<TppShape>("ppShapeAdjustedTo", 0.1, 1.5, 1.2, 0.2);
     toBox->BrushColor = QColor(255, 255, 160);
-    label(head, "ppLAdjustedTo", 0.12, 1.6, 1.2, "ADJUSTED TO:");
-    var(head, "ppWholeName", 0.1, 1.82, 2.6, [] { return Wholesaler("MUD_NAME"); });
-    var(head, "ppWholeAddress", 0.1, 2.02, 2.6, [] { return Wholesaler("ADDRESS"); });
-    var(head, "ppWholeCity", 0.1, 2.22, 2.6,
+    label(head, "ppLAdjustedTo", 0.12, 1.5, 1.2, "ADJUSTED TO:");
+    var(head, "ppWholeName", 0.1, 1.7, 2.6, [] { return Wholesaler("MUD_NAME"); });
+    var(head, "ppWholeAddress", 0.1, 1.88, 2.6, [] { return Wholesaler("ADDRESS"); });
+    var(head, "ppWholeCity", 0.1, 2.06, 2.6,
         [] { return (Wholesaler("CITY") + "  " + Wholesaler("PROVINCE")).trimmed(); });
-    var(head, "ppWholePostal", 0.1, 2.42, 2.6, [] { return Wholesaler("POSTALCODE"); });
+    var(head, "ppWholePostal", 0.1, 2.24, 2.6, [] { return Wholesaler("POSTALCODE"); });
     auto siteShown = [this] { return !Head(this, "REF_TICKET_ID").isEmpty() && !Head(this, "LSDSHIPTO").isEmpty(); };
-    auto* fromBox = head->Add<TppShape>("ppShapeAdjustFrom", 2.9, 1.6, 1.2, 0.2);
+    auto* fromBox = head->Add<TppShape>("ppShapeAdjustFrom", 2.9, 1.5, 1.2, 0.2);
     fromBox->BrushColor = QColor(255, 255, 160);
     fromBox->OnPrint = [siteShown](TppComponent* c) { c->Visible = siteShown(); };
-    auto* fromLabel = label(head, "ppLAdjustFrom", 2.74, 1.6, 1.2, "ADJUST FROM:");
+    auto* fromLabel = label(head, "ppLAdjustFrom", 2.92, 1.5, 1.2, "ADJUST FROM:");
     fromLabel->OnPrint = [siteShown](TppComponent* c) { c->Visible = siteShown(); };
-    double y = 1.82;
+    double y = 1.7;
     for (const char* field : {"CUST_NAME", "LSDSHIPTO", "WELLNAME", "RIG"}) {
         auto* site = var(head, QStringLiteral("ppShowSite") + QLatin1String(field), 2.9, y, 2.9, [this, field, siteShown] {
             return siteShown() ? Head(this, field) : QString();
         });
         (void)site;
-        y += 0.2;
+        y += 0.18;
     }
-    auto* bol = var(head, "ppBOL", 6.0, 1.62, 1.9, [this] { return "BOL :  " + Head(this, "BOL"); });
+    auto* bol = var(head, "ppBOL", 6.0, 1.5, 1.9, [this] { return "BOL :  " + Head(this, "BOL"); });
     bol->OnPrint = [this](TppComponent* c) {
         auto* v = static_cast<TppVariable*>(c);
         v->OnCalc(v, v->Value);
         c->Visible = !Head(this, "BOL").isEmpty();
     };
-    var(head, "ppAFE", 6.0, 1.82, 1.9, [this] { return "AFE :  " + Head(this, "AFENUMBER"); });
-    var(head, "ppWO", 6.0, 2.02, 1.9, [this] { return "W/O :  " + Head(this, "WORKORDERNUMBER"); });
+    var(head, "ppAFE", 6.0, 1.7, 1.9, [this] { return "AFE :  " + Head(this, "AFENUMBER"); });
+    var(head, "ppWO", 6.0, 1.88, 1.9, [this] { return "W/O :  " + Head(this, "WORKORDERNUMBER"); });
     auto* voided = label(head, "ppVOID", 1.0, 1.2, 6.0, "VOID      VOID");
     voided->Font.Size = 72;
     voided->Font.Bold = true;

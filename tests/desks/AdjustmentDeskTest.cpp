@@ -263,6 +263,21 @@ TEST_F(AdjustmentDeskTest, AReferencedAdjustmentPostsOnceAndMovesStockBySignedQu
     Shot(desk, "adjustment-edit-products");
     EXPECT_EQ(Stock(), before) << "a prepared adjustment moves nothing";
 
+    // The site's product counts before the adjustment posts.
+    const int site = Scalar(QString("SELECT COALESCE(SHIPTOSITE_UNIQUENUM, SOLDTOSITE_UNIQUENUM) FROM TICKETS WHERE "
+                                    "TICKET_UNIQUENUM = %1").arg(delivery)).toInt();
+    const auto siteCounts = [&] {
+        std::map<QString, std::pair<double, double>> out;  // product: adjusted, site total
+        for (const QString& r : Rows(QString("SELECT PROD_NAME, CAST(SUM(AT_TOTAL) AS NUMERIC(18,4)), CAST(SUM(SITE_TOTAL) AS "
+                                             "NUMERIC(18,4)) FROM WELLSITEPRODUCTSREPORT(%1, 10) GROUP BY PROD_NAME")
+                                         .arg(site))) {
+            const QStringList c = r.split('|');
+            out[c[0]] = {c[1].toDouble(), c[2].toDouble()};
+        }
+        return out;
+    };
+    const auto siteBefore = siteCounts();
+
     const QString pdf = Dir.filePath("road.pdf");
     Print(desk, pdf, 2);
     ASSERT_EQ(TicketRow(key).left(6), "AT T 1") << TicketRow(key).toStdString() << BoxTexts().join(" / ").toStdString();
@@ -271,6 +286,14 @@ TEST_F(AdjustmentDeskTest, AReferencedAdjustmentPostsOnceAndMovesStockBySignedQu
     const auto after = Stock();
     EXPECT_DOUBLE_EQ(after.at(OwnCaustic), before.at(OwnCaustic) + 12.5);
     EXPECT_DOUBLE_EQ(after.at(WholesalerBarite), before.at(WholesalerBarite) - 3);
+    // At the site taken from the delivery: the 3 barite the warehouse lost went there, the
+    // 12.5 caustic soda it found came back from there.
+    auto siteAfter = siteCounts();
+    auto siteWas = siteBefore;
+    EXPECT_DOUBLE_EQ(siteAfter["BARITE"].first, siteWas["BARITE"].first + 3);
+    EXPECT_DOUBLE_EQ(siteAfter["BARITE"].second, siteWas["BARITE"].second + 3);
+    EXPECT_DOUBLE_EQ(siteAfter["CAUSTIC SODA"].first, siteWas["CAUSTIC SODA"].first - 12.5);
+    EXPECT_DOUBLE_EQ(siteAfter["CAUSTIC SODA"].second, siteWas["CAUSTIC SODA"].second - 12.5);
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "the header read AP when it was loaded";
     EXPECT_FALSE(BoxTexts().contains("Are You Sure that you want to Post\ran Adjustment Ticket without a Reference?"));
 
