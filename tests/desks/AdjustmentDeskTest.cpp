@@ -199,6 +199,25 @@ protected:
             .toInt();
     }
 
+    /// Logs user in as the fixture logs ADMIN in, at Nisku.
+    void AsUser(const QString& user)
+    {
+        ASSERT_NO_FATAL_FAILURE(Login(user));
+        Boxes = std::make_unique<TMessageBoxRecorder>();
+        ClearFormRegistries();
+        RegisterMasterDataLayer();
+        RegisterMenuLayer();
+        RegisterDeskLayer();
+        InstallReportWindows();
+        InstallPrintingHooks();
+        PrintMode = 0;
+        Session->CurrentHouseUniqueNum = 1;
+        Session->CurrentHouseName = "NISKU WAREHOUSE";
+        Session->ReprintMudFilter = "%%";
+        Session->ReprintPostedFilter = "%%";
+        UpdateSessionVars();
+    }
+
     std::unique_ptr<TFAdjustmentDesk> Adjust;
     std::unique_ptr<QTimer> Previews;
 };
@@ -488,7 +507,14 @@ TEST_F(AdjustmentDeskTest, LookupsRowsAndPickerOddities)
 {
     TFAdjustmentDesk* desk = Open("AP");
     ASSERT_TRUE(desk);
-    MakeAdjustment(desk, "ADJ ODD 1");
+    const int odd = MakeAdjustment(desk, "ADJ ODD 1");
+    // Without lines there is nothing to print or post.
+    qsizetype before = BoxTexts().size();
+    desk->BtPrintClick();
+    EXPECT_EQ(BoxTexts().mid(before), QStringList{"Nothing to Print/Post"});
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    EXPECT_EQ(TicketRow(odd), "AP F 0 ADJ ODD 1");
+    desk->GoToTab(desk->Tab_Ticket);
     desk->BtAdjustClick();
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Issued);
     const int all = desk->ThinIssued.RecordCount();
@@ -554,14 +580,7 @@ TEST_F(AdjustmentDeskTest, TheMenuOpensTheDeskAndAsksOnlyUsersWithoutTheRight)
         if (statement.contains("UPDATE OR INSERT")) ExecSQLAndCommit(statement.mid(statement.indexOf("UPDATE OR INSERT")));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
-        ASSERT_NO_FATAL_FAILURE(Login(c.user));
-        Boxes = std::make_unique<TMessageBoxRecorder>();
-        ClearFormRegistries();
-        RegisterMasterDataLayer();
-        RegisterMenuLayer();
-        RegisterDeskLayer();
-        InstallReportWindows();
-        InstallPrintingHooks();
+        ASSERT_NO_FATAL_FAILURE(AsUser(c.user));
         auto menu = std::make_unique<TFWarehousesMenu>();
         menu->show();
         QCoreApplication::processEvents();
@@ -647,4 +666,52 @@ TEST_F(AdjustmentDeskTest, AServerKilledAtAnyPostingStepLeavesOnePostingAfterThe
         EXPECT_DOUBLE_EQ(after.at(OwnCaustic), before.at(OwnCaustic) + 12.5);
         EXPECT_DOUBLE_EQ(after.at(WholesalerBarite), before.at(WholesalerBarite) - 3);
     }
+}
+
+// The reprint tab's menu has the adjustment's entries; a posted adjustment queued while
+// still unprinted is refused to a user who is no warehouse staff.
+TEST_F(AdjustmentDeskTest, ReprintMenuAndAQueuedUnprintedAdjustment)
+{
+    TFAdjustmentDesk* desk = Open("AP");
+    ASSERT_TRUE(desk);
+    const int key = MakeAdjustment(desk, "ADJ QUEUE 1");
+    Describe(desk, "QUEUED");
+    TwoOwnerLines(desk);
+    Boxes->SetAnswer("Yes");
+    Print(desk, Dir.filePath("queue-first.pdf"));
+    Boxes->SetAnswer(QString());
+    ASSERT_EQ(TicketRow(key).left(4), "AT T") << BoxTexts().join(" / ").toStdString();
+    const QString id = TicketRow(key).section(' ', 3);
+    const int numbered = Numbered();
+
+    desk = Open("AT");
+    QStringList entries;
+    for (QAction* a : desk->ReprintPopupMenu->actions()) entries << a->text();
+    for (const char* want : {"Re-Print Selected Tickets", "Email Selected Tickets", "Dup Ticket as a New Ticket",
+                             "Update Posted Purchase Order", "Update Posted Date", "Update Adjust Date"})
+        EXPECT_TRUE(entries.contains(want)) << want << ": " << entries.join(" / ").toStdString();
+    EXPECT_FALSE(entries.contains("Update Posted Carrier"));
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Boxes->SetAnswer("No");
+    desk->DuplicateTicketClick(desk->Variant().Duplicates.front());
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Duplicate Ticket " + id + "\ras a New Adjustment Ticket?")) << BoxTexts().join(" / ").toStdString();
+
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(key));
+    Adjust.reset();
+    // A field user who may make adjustments but is no staff here (staff print it: the road).
+    ASSERT_NO_FATAL_FAILURE(AsUser("ADJUSTER"));
+    desk = Open("AT");
+    ASSERT_TRUE(desk);
+    Session->PrintQueueTicketUniqueNum = key;
+    const QString pdf = Dir.filePath("queued.pdf");
+    Dialog(pdf);
+    PressPrint(desk->ppDTReport);
+    desk->PrintQueue(nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(BoxTexts().contains("Request Warehouse NISKU WAREHOUSE to Print and Finalize this ticket first"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(TicketRow(key).left(4), "AT T");
+    EXPECT_EQ(Numbered(), numbered);
 }
