@@ -534,8 +534,41 @@ TEST_F(AdjustmentDeskTest, LookupsRowsAndPickerOddities)
         EXPECT_FALSE(SQLErrorRaised) << c.text;
         EXPECT_EQ(desk->ThinIssued.RecordCount(), c.rows < 0 ? all : c.rows) << c.text;
     }
+    // A valid date range lists every issued ticket in it, without the first-open limit.
+    desk->IssuedStartDate->setDate(QDate(2026, 11, 1));
+    desk->IssuedEndDate->setDate(QDate(2026, 11, 5));
+    Session->LookupRequested = true;
+    desk->ELookUpIssued->SetLookupText("%");
+    EXPECT_EQ(desk->ThinIssued.RecordCount(),
+              Scalar("SELECT COUNT(*) FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 AND POSTED = 'T' AND "
+                     "COALESCE(VOID, 'F') <> 'T' AND PRINTED = 'T' AND TICKET_TYPE IN ('DT', 'CT', 'FT') AND ISSUEDATE "
+                     "BETWEEN '2026-11-01' AND '2026-11-05'")
+                  .toInt());
     desk->BtCloseClick();
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << "closing the issued list returns to the header";
+
+    // A reference taken without its site (No to the question), then cleared.
+    const auto header = [&] {
+        return Scalar(QString("SELECT COALESCE(REF_TICKET_UNIQUENUM, 0) || ' ' || COALESCE(SOLDTOSITE_UNIQUENUM, 0) || ' ' || "
+                              "COALESCE(SALES_TYPE, '-') || ' ' || COALESCE(PURCHASEORDER, '') FROM TICKETS WHERE "
+                              "TICKET_UNIQUENUM = %1")
+                          .arg(odd));
+    };
+    const int delivery = SiteDelivery();
+    desk->BtAdjustClick();
+    ASSERT_TRUE(desk->ThinIssued.Locate("TICKET_UNIQUENUM", delivery, {}));
+    Boxes->SetAnswer("No");
+    desk->DBGridIssuedDblClick();
+    Boxes->SetAnswer(QString());
+    const QString po = Scalar(QString("SELECT PURCHASEORDER FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(delivery));
+    EXPECT_TRUE(header().startsWith(QString("%1 0 ").arg(delivery))) << header().toStdString();
+    EXPECT_TRUE(header().endsWith(" " + po)) << header().toStdString();
+    EXPECT_FALSE(desk->GLSDSoldTo->isVisibleTo(desk->Tab_Ticket)) << "no site taken";
+    EXPECT_EQ(desk->BtAdjustTag, 1);
+    desk->BtAdjustClick();
+    EXPECT_EQ(header().trimmed(), "0 0 W");
+    EXPECT_EQ(desk->BtAdjust->Caption(), "Select ticket to adjust");
+    EXPECT_FALSE(desk->DBRefTicket->isVisibleTo(desk->Tab_Ticket));
 
     desk->GoToTab(desk->Tab_Orders);
     const int tickets = Scalar("SELECT COUNT(*) FROM TICKETS").toInt();
