@@ -234,7 +234,15 @@ bool TFAdjustmentDesk::PostTicketOnPrint()
         Put(tickets, "TICKET_ID", FieldText(next, "TICKET_ID"));
         tickets.Post();
         SQLErrorRaised = false;
-        tickets.ApplyCachedUpdates(2);
+        try {
+            tickets.ApplyCachedUpdates(2);
+        } catch (const std::exception& e) {
+            // The server's words once, then the preview's own refusal; nothing is left
+            // cached for a later apply to store by the way.
+            tickets.CancelPendingChanges();
+            Say(QString::fromUtf8(e.what()), mtError);
+            throw;
+        }
         if (SQLErrorRaised) {
             tickets.CancelPendingChanges();
             throw std::runtime_error("Transaction Failed! ");

@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <algorithm>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -361,8 +362,9 @@ TEST_F(AdjustmentDeskTest, TheGroupQuantityPrintsSigned)
     Session->TicketDecimals = 0;
 }
 
-// Refusals leave the adjustment as it was: a zero line, an empty description and No to
-// the no-reference question print nothing, post nothing and take no number.  A final
+// Refusals leave the adjustment as it was: a zero line, an empty description, No to the
+// no-reference question and a number the server refuses to store print nothing, post
+// nothing and leave no number (the server's words shown once).  A final
 // post that fails keeps the number taken, and the next print posts without another.
 TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
 {
@@ -392,6 +394,15 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
         {"no reference, No",
          [&] { ExecSQLAndCommit(QString("UPDATE TICKETS SET DESCRIPTION = 'SHRINKAGE' WHERE TICKET_UNIQUENUM = %1").arg(key)); },
          "No", "Are You Sure that you want to Post\ran Adjustment Ticket without a Reference?"},
+        {"number refused",
+         [] {
+             ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_AT_NUMBER FOR TICKETS ACTIVE BEFORE UPDATE POSITION 91 AS "
+                              "DECLARE X INTEGER; BEGIN IF (COALESCE(OLD.TICKET_NO, 0) = 0 AND NEW.TICKET_NO > 0 AND EXISTS "
+                              "(SELECT 1 FROM TICKETS WHERE TICKET_UNIQUENUM = 990096)) THEN X = 1 / 0; END");
+             ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+                              "(990096, 'XX', 9, 'REFUSE MARK')");
+         },
+         "Yes", "Transaction Failed! \r\r"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -405,7 +416,9 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
         Boxes->SetAnswer(c.answer);
         Print(desk, pdf);
         Boxes->SetAnswer(QString());
-        EXPECT_TRUE(BoxTexts().mid(at).contains(c.message)) << BoxTexts().mid(at).join(" / ").toStdString();
+        const QStringList said = BoxTexts().mid(at);
+        EXPECT_EQ(std::count_if(said.begin(), said.end(), [&c](const QString& t) { return t.startsWith(c.message); }), 1)
+            << said.join(" / ").toStdString();
         EXPECT_TRUE(BoxTexts().mid(at).contains("Failed to Post and Print\r\rCorrect and try again"));
         EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
         EXPECT_EQ(TicketRow(key).left(6), "AP F 0");
@@ -414,6 +427,8 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
         EXPECT_FALSE(WaitStateOn()) << "the routine's wait ended";
     }
 
+    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990096");
+    ExecSQLAndCommit("DROP TRIGGER TEST_REFUSE_AT_NUMBER");
     // The final post fails on the server after the number was stored: the number stays,
     // and the next print posts with it.
     ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_AT_POST FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
