@@ -654,11 +654,12 @@ void TFStockDeskFrame::PLotsExit()
 bool TFStockDeskFrame::EditMemo(TDataSource* source, const QString& field, const QString& caption)
 {
     DoApplyUpdates();
-    TFDBMemo memo(this);
-    memo.setWindowTitle(caption);
-    memo.DBMemo->SetDataSource(source);
-    memo.DBMemo->SetDataField(field);
-    return memo.exec() == QDialog::Accepted;
+    // The memo frees itself when it closes: it lives on the heap, never on this stack.
+    auto* memo = new TFDBMemo(this);
+    memo->setWindowTitle(caption);
+    memo->DBMemo->SetDataSource(source);
+    memo->DBMemo->SetDataField(field);
+    return memo->exec() == QDialog::Accepted;
 }
 
 void TFStockDeskFrame::DBItemLotsClick()

@@ -5,6 +5,7 @@
 
 #include "DeskFixture.h"
 
+#include "app/FDBMemo.h"
 #include "desks/stock/AdjustmentDesk.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Registration.h"
@@ -505,6 +506,19 @@ TEST_F(AdjustmentDeskTest, BadQuantitiesAndDuplicateLines)
         EXPECT_EQ(BoxTexts().mid(at).join(" / "), c.message);
     }
     Shot(desk, "adjustment-bad-lines");
+    // The lot and note editors of a line, each on its own field under its own caption.
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "BARITE", {}));
+    for (const auto& [open, caption] : {std::pair<void (TFAdjustmentDesk::*)(), QString>{&TFAdjustmentDesk::DBItemLotsClick,
+                                                                                      "Product Batches / Lots for BARITE"},
+                                        {&TFAdjustmentDesk::DBItemNoteClick, "Product Note"}}) {
+        QString shown;
+        auto memo = WhenModal<TFDBMemo>([&shown](TFDBMemo& d) {
+            shown = d.windowTitle();
+            d.reject();
+        });
+        (desk->*open)();
+        EXPECT_EQ(shown, caption);
+    }
     // A line without a product key goes silently at the next weight pass.
     ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BENTONITE "
                              "GEL'")
