@@ -625,6 +625,16 @@ TEST_F(AdjustmentDeskTest, LookupsRowsAndPickerOddities)
     EXPECT_EQ(BoxTexts().size(), at) << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = %1 AND MUD_UNIQUENUM > 0").arg(second)), "0");
+
+    // An adjustment another client holds shows the holder and opens no editor.
+    desk->BtRefreshAdjustmentPrepClick();
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(odd)), "");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", odd, {}));
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "no editor";
+    EXPECT_TRUE(desk->StaticInUseByUser->text().contains("CLERK")) << desk->StaticInUseByUser->text().toStdString();
 }
 
 // The menu's adjustment buttons open the desk; a clerk (staff without the adjustment
