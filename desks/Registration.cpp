@@ -6,6 +6,7 @@
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 #include "desks/delivery/TruckTicket.h"
+#include "desks/stock/AdjustmentDesk.h"
 #include "desks/stock/ReceiveDesk.h"
 
 void RegisterDeskLayer()
@@ -20,4 +21,6 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
     for (const char* code : {"MP", "ML", "MR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateReceiveDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("M")}, QStringLiteral("MR"));
+    for (const char* code : {"AP", "AT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateAdjustmentDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("A")}, QStringLiteral("AT"));
 }

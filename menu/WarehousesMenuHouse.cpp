@@ -233,7 +233,7 @@ void TFWarehousesMenu::LayOutDeskGroups()
     }
 
     place(GAdjustmentTickets, true, DeskHeight);
-    SetButtonAvail(BtATPL, HasRight(urWarehouseStaff) && (HasRight(urCanMakeAdjustmentTickets) || HasRight(urSuperUser)),
+    SetButtonAvail(BtATPL, HasRight(urWarehouseStaff) || HasRight(urCanMakeAdjustmentTickets) || HasRight(urSuperUser),
                    HasRight(urCanMakeAT));
     SetButtonColor(BtATPL, empty("ATPREP"), false);
     SetButtonColor(BtATREP, empty("ATTICK"), true);

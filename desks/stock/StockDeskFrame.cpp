@@ -479,7 +479,7 @@ void TFStockDeskFrame::EqtyKeyPress()
     FLookupAttached = true;
     if (ELookUpInventory->text().trimmed().isEmpty()) return;
     double qty = Eqty->FloatValue();
-    if (qty < 0) {
+    if (qty < 0 && !SignedQuantities()) {
         Eqty->SetFloatValue(0);
         return;
     }
@@ -563,6 +563,7 @@ void TFStockDeskFrame::GetTotalWeight()
     if (!guard.Entered() || !DM) return;
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (!items.Active() || items.IsEmpty()) return;  // the total shown stays
+    if (WeightPassRefused()) return;
     const TBookmark here = items.Bookmark();
     const QString qtyField = QuantityField();
     FixedPoint4 total;
@@ -576,7 +577,7 @@ void TFStockDeskFrame::GetTotalWeight()
             }
             items.Edit();
             double qty = items.FieldByName(qtyField)->AsFloat();
-            if (!(qty >= 0)) {
+            if (!SignedQuantities() && !(qty >= 0)) {
                 qty = 0;
                 items.FieldByName(qtyField)->SetAsFloat(0);
             }
@@ -599,9 +600,7 @@ void TFStockDeskFrame::GetTotalWeight()
         return;
     }
     DeskTotalWeight = total;
-    const QString shown = QString::number(total.Value(), 'f', 1);
-    if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
-    else TPTotalWeight->setText("Total Weight  " + shown);
+    ShowTotalWeight(total);
     ApplyLines();
     if (items.Active() && !here.isEmpty()) {
         try {
@@ -610,6 +609,13 @@ void TFStockDeskFrame::GetTotalWeight()
         }
     }
     setUpdatesEnabled(true);
+}
+
+void TFStockDeskFrame::ShowTotalWeight(const FixedPoint4& total)
+{
+    const QString shown = QString::number(total.Value(), 'f', 1);
+    if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
+    else TPTotalWeight->setText("Total Weight  " + shown);
 }
 
 void TFStockDeskFrame::DBGridTicketDblClick(TwwDBGrid* grid)
@@ -648,11 +654,12 @@ void TFStockDeskFrame::PLotsExit()
 bool TFStockDeskFrame::EditMemo(TDataSource* source, const QString& field, const QString& caption)
 {
     DoApplyUpdates();
-    TFDBMemo memo(this);
-    memo.setWindowTitle(caption);
-    memo.DBMemo->SetDataSource(source);
-    memo.DBMemo->SetDataField(field);
-    return memo.exec() == QDialog::Accepted;
+    // The memo frees itself when it closes: it lives on the heap, never on this stack.
+    auto* memo = new TFDBMemo(this);
+    memo->setWindowTitle(caption);
+    memo->DBMemo->SetDataSource(source);
+    memo->DBMemo->SetDataField(field);
+    return memo->exec() == QDialog::Accepted;
 }
 
 void TFStockDeskFrame::DBItemLotsClick()

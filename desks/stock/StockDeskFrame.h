@@ -86,7 +86,7 @@ public:
     void DBGridTicketDblClick(TwwDBGrid* grid);
     void PLotsExit();
     void DBItemLotsClick();
-    void DBItemNoteClick();
+    virtual void DBItemNoteClick();
     void BTCountyClick();
     void BtCountyClearClick();
     /// The Mud Products tab: the register over the desk, then back to the last line tab
@@ -114,6 +114,14 @@ protected:
     virtual void RecomputeLineColumns(TDataSet& items) { (void)items; }
     /// The lookup's owner text of each line tab.
     virtual QString OwnerTextFor(bool editor) const;
+    /// Whether a line's quantity keeps its sign (a correction up or down) instead of
+    /// being refused at entry and raised to 0 at a weight pass.
+    virtual bool SignedQuantities() const { return false; }
+    /// Runs before each weight pass over a non-empty ticket; true when the desk has
+    /// changed the lines itself and the pass must not run.
+    virtual bool WeightPassRefused() { return false; }
+    /// Shows the ticket's total weight on the line tab that is active.
+    virtual void ShowTotalWeight(const FixedPoint4& total);
 
     /// The shared first part of a print: button handling is the caller's; applies pending
     /// changes, checks a reprint row, reads the mud company, the header, the printed

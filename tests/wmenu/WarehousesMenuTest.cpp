@@ -137,8 +137,8 @@ TEST_F(WarehousesMenuTest, VisibilityByDemoUser)
     const Case cases[] = {
         // ADMIN: superuser and warehouse staff; adjustments through the superuser.
         {"ADMIN", true, true, true, true, true, true, true, true, true},
-        // CLERK: staff, no sub-admin; adjustments need the mud company's read-only grant.
-        {"CLERK", true, true, true, false, true, true, false, false, true},
+        // CLERK: staff, no sub-admin; staff may open the adjustments (the desk asks first).
+        {"CLERK", true, true, true, true, true, true, false, false, true},
         // MUDCO: a mud-company user, no warehouse user: no order or list buttons.
         {"MUDCO", false, false, false, false, false, false, false, false, false},
     };

@@ -1,0 +1,242 @@
+// bench_adjustment_desk: the adjustment desk on a volume database (thinserver --volume
+// 20000:100000, made once and kept in the temporary folder), ADMIN at NISKU WAREHOUSE.
+//
+//   desk open to first list:   the menu's A/T's button pressed up to the desk shown with
+//       its Adjustment List open, vs the same list procedure opened over the same
+//       connection without windows
+//   post and print 50-line AT: the preview's Print pressed on a prepared adjustment of 50
+//       signed lines up to its PDF written (numbered, posted, printed), vs the posting
+//       calls the desk makes for such an adjustment sent over the same connection without
+//       windows
+//
+// Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/Preview.h"
+#include "app/PrintDialog.h"
+#include "app/PrintPreview.h"
+#include "app/PrintingWiring.h"
+#include "app/Utils.h"
+#include "bench/BenchCommon.h"
+#include "desks/Registration.h"
+#include "desks/stock/AdjustmentDesk.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using bench::Line;
+using bench::Median;
+
+void Settle(int loops = 5)
+{
+    for (int i = 0; i < loops; ++i) QApplication::processEvents();
+}
+
+double MedianOf(std::vector<double> ms)
+{
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+/// A prepared adjustment of `lines` signed lines (+1, -1, ...) of the demo's Northern Mud
+/// products, described, without a reference.
+void MakePreparedAdjustment(bench::TAdminSession& admin, int key, int lines)
+{
+    const std::string k = std::to_string(key);
+    std::vector<std::string> sql;
+    sql.push_back("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                  "MUD_UNIQUENUM, MUD_NAME, TICKET_ID, TICKET_NO, DESCRIPTION) VALUES (" + k +
+                  ", 'AP', 'F', 'F', 'F', 1, 10, 'NORTHERN MUD LTD', 'BENCH " + k + "', 0, 'CYCLE COUNT')");
+    for (int i = 0; i < lines; ++i) {
+        const int prod = 100 + i % 17;
+        const std::string qty = i % 2 ? "-1" : "1";
+        sql.push_back("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                      "MUD_UNIQUENUM, MUD_NAME, PROD_NAME, PROD_NAME_PURCHASED, PROD_CODE, UNITWEIGHT, WEIGHT, "
+                      "DEBITQUANTITY, DEBITQUANTITYFLAG, DEBITALLOCATED, DEBITALLOCATEDFLAG) SELECT " + k + ", " +
+                      std::to_string(i + 1) + ", 1, PROD_UNIQUENUM, 10, 'NORTHERN MUD LTD', PROD_NAME, PROD_NAME || ' " +
+                      std::to_string(i) + "', PROD_CODE, UNITWEIGHT, UNITWEIGHT * " + qty + ", " + qty + ", 0, " + qty +
+                      ", 1 FROM INVENTORY WHERE PROD_UNIQUENUM = " + std::to_string(prod));
+    }
+    std::vector<const char*> texts;
+    for (const std::string& s : sql) texts.push_back(s.c_str());
+    admin.Execute(texts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::OffscreenByDefault();
+    QApplication app(argc, argv);
+    const int rounds = 7;
+
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
+    if (volumeFile.isEmpty()) return 1;
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("volume.fdb"));
+    QFile::copy(volumeFile, copy);
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TestServer server(TestServer::Options{{}, false, copy});
+    if (!server.IsRunning()) {
+        std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server.Error()));
+        return 1;
+    }
+    SetSettingsFile(work.filePath(QStringLiteral("qvn.ini")));
+    WriteRegistryString(QStringLiteral("ZandorTicketsPath"), work.path());
+    bench::TAdminSession admin(server);
+    if (!admin.Ok) return 1;
+    // The question for an adjustment without a reference is answered Yes.
+    TMessageBoxRecorder boxes(QStringLiteral("Yes"));
+    ClearFormRegistries();
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    InstallReportWindows();
+    InstallPrintingHooks();
+    TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
+
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    TFWarehousesMenu& m = *menu;
+    m.resize(1100, 700);
+    m.show();
+    Settle();
+    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    Settle();
+    admin.AtFirstWarehouse();
+    UpdateSessionVars();
+    TQVN_Session& s = QVN_Login();
+    s.ReprintMudFilter = s.ReprintPostedFilter = QStringLiteral("%%");
+
+    // ---- desk open to first list ----
+    std::vector<double> openMs;
+    int listed = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<TFAdjustmentDesk*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+            poll.stop();
+            openMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            listed = desk->ThinOrders.RecordCount();
+            desk->close();
+        });
+        poll.start();
+        admin.AtFirstWarehouse();
+        t.start();
+        m.BtATPLClick();
+        Settle();
+    }
+    const double openBase = Median(rounds, [&] {
+        TThinClientDataSet list;
+        list.Name = QStringLiteral("ThinOrders");
+        list.SetThinClientSocket(admin.Socket.get());
+        list.SetSQLText("SELECT * FROM DAT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                        ":TICKET_ID, :STARTDATE, :ENDDATE)");
+        list.RowsToReturn = -1;
+        ThinOpen(&list, {1, "AP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
+    });
+    std::printf("adjustments listed: %d\n", listed);
+    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+    menu.reset();
+
+    // ---- post and print 50-line AT ----
+    constexpr int kLines = 50, kFirst = 980001;
+    std::vector<double> printMs;
+    int written = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFirst + r;
+        MakePreparedAdjustment(admin, key, kLines);
+        admin.AtFirstWarehouse();
+        s.DeskModeCode = QStringLiteral("AP");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("AP"), nullptr));
+        auto* desk = dynamic_cast<TFAdjustmentDesk*>(made.get());
+        if (!desk) return 1;
+        desk->show();
+        Settle();
+        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+            std::fprintf(stderr, "prepared adjustment %d not on the list\n", key);
+            return 1;
+        }
+        s.CurrentMudUniqueNum = 10;
+        desk->DBGridOrdersDblClick();
+        const QString pdf = work.filePath(QStringLiteral("at-%1.pdf").arg(key));
+        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
+            d.cbxPrintToFile->setChecked(true);
+            d.cbxPrintToFileClick();
+            d.edtPrintToFileName->setText(pdf);
+            d.btnOKClick();
+        });
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            poll.stop();
+            QElapsedTimer t;
+            t.start();
+            QPointer<QWidget> form(p->Form());
+            p->FBtnPrint->Click();
+            if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
+                printMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                ++written;
+            }
+            if (form && form->isVisible()) form->close();
+        });
+        poll.start();
+        desk->BtPrintClick();
+        Settle();
+        TppPrintDialog::SetExecuteHook(nullptr);
+    }
+    std::printf("adjustments printed to PDF: %d of %d\n", written, rounds);
+
+    // Without windows: the same posting calls for adjustments of the same size.
+    std::vector<double> baseMs;
+    TDM& dm = *admin.Dm;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFirst + 100 + r;
+        MakePreparedAdjustment(admin, key, kLines);
+        QElapsedTimer t;
+        t.start();
+        ThinOpen(&dm.ThinTickets, {key});
+        TThinClientDataSet items;
+        items.Name = QStringLiteral("ThinTicketItems");
+        items.SetThinClientSocket(admin.Socket.get());
+        items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+        ThinOpen(&items, {key});
+        ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "AT", "T"});
+        dm.ThinTickets.Edit();
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_NO"))->SetAsInteger(FieldInt(dm.ThinGetNextTicketNo, "TICKET_NO"));
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(FieldText(dm.ThinGetNextTicketNo, "TICKET_ID"));
+        dm.ThinTickets.Post();
+        dm.ThinTickets.ApplyCachedUpdates(2);
+        dm.ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"));
+        dm.ThinQuery.ExecuteSQLText("UPDATE TICKETS SET LASTUSER_UNIQUENUM = 1 WHERE TICKET_UNIQUENUM = " + QString::number(key));
+        TThinClientDataSet post;
+        post.Name = QStringLiteral("ThinAT_Final_Post");
+        post.SetThinClientSocket(admin.Socket.get());
+        post.SetSQLText(QStringLiteral("SELECT * FROM W_AT_FINAL_POST (:TICKET_UNIQUENUM)"));
+        ThinOpen(&post, {key});
+        dm.ThinQuery.ExecuteSQLText(QStringLiteral("COMMIT"));
+        ThinOpen(&dm.ThinTickets, {key});
+        baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    Line("post and print 50-line AT", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    admin.End();
+    return 0;
+}
