@@ -7,6 +7,7 @@
 #include "desks/delivery/OrderDesk.h"
 #include "desks/delivery/TruckTicket.h"
 #include "desks/stock/ReceiveDesk.h"
+#include "desks/stock/TransferDesk.h"
 
 void RegisterDeskLayer()
 {
@@ -20,4 +21,6 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
     for (const char* code : {"MP", "ML", "MR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateReceiveDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("M")}, QStringLiteral("MR"));
+    for (const char* code : {"SP", "SL", "ST"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTransferDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("S")}, QStringLiteral("ST"));
 }
