@@ -183,9 +183,6 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     BuildEditor();
     BuildReports();
     FormCreate();
-    const TQVN_Session& s = QVN_Login();
-    BTAddPallets->setVisible(false);
-    (void)s;
 }
 
 TFTransferDesk::~TFTransferDesk() = default;
@@ -347,6 +344,16 @@ bool TFTransferDesk::eventFilter(QObject* watched, QEvent* event)
 }
 
 bool TFTransferDesk::SortsProducts() const { return QVN_Login().WarehouseOptionFlags.SortTicketProducts; }
+
+void TFTransferDesk::FormShow()
+{
+    TFStockDeskFrame::FormShow();
+    // This desk moves stock to a warehouse or a customer only.
+    if (DBComboTransType->Items().size() == 3) DBComboTransType->SetItems(DBComboTransType->Items().mid(0, 2));
+    BtTransToCustomer->SetCaption("Customer");
+    BtTransToWarehouse->SetCaption("Warehouse");
+    BTAddPallets->setVisible(false);
+}
 
 void TFTransferDesk::FormClose()
 {

@@ -128,11 +128,22 @@ QString TFTransferDesk::DestinationLine(int line) const
     return tel.isEmpty() ? postal : postal + "  TEL: " + tel;
 }
 
+// The job number of the transfer's own pick list (the header's is the warehouse's counter).
+static int PickJobNo(const TFTransferDesk* d)
+{
+    auto& header = const_cast<TThinClientDataSet&>(d->ThinTicketHeader);
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (t.Active() && !t.IsEmpty() && FieldInt(t, "TICKET_UNIQUENUM") == FieldInt(header, "TICKET_UNIQUENUM") &&
+        FieldInt(t, "JOBNO") > 0)
+        return FieldInt(t, "JOBNO");
+    return FieldInt(header, "PICK_JOBNO");
+}
+
 QString TFTransferDesk::ReferenceText() const
 {
     const QString ref = Head(this, "REF_TICKET_ID");
     if (!ref.isEmpty()) return ref;
-    return "TRANS " + Head(this, "PICK_JOBNO").rightJustified(6, u'0');
+    return "TRANS " + QString::number(PickJobNo(this)).rightJustified(6, u'0');
 }
 
 QString TFTransferDesk::DeclarationText(bool pickList) const
@@ -264,7 +275,7 @@ void TFTransferDesk::BuildReports()
         } else {
             var(head, "ppPickId", 4.3, 0.4, 3.5, [this] { return Head(this, "TICKET_ID"); });
             var(head, "ppLabelJob", 4.3, 0.65, 3.5, [this] {
-                return "TRANS " + QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "JOBNO"));
+                return "TRANS " + QString::asprintf("%6.6d", PickJobNo(this));
             });
         }
         (void)title;
@@ -416,8 +427,7 @@ void TFTransferDesk::BuildReports()
             };
             if (dangerous) {
                 TppBand* sum = c->SummaryBand();
-                sum->Height = 0.3;
-                sum->Dynamic = true;
+                sum->Height = 1.3;
                 auto* l = sum->Add<TppLabel>("ppLDGWeight", 3.9, 0.02, 2.0, 0.2);
                 l->Caption = imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
                 auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.9, 0.02, 0.9, 0.2);
@@ -426,10 +436,11 @@ void TFTransferDesk::BuildReports()
                 dg->DisplayFormat = "#,0.00";
                 auto* decl = sum->Add<TppMemo>(pick ? "ppMemoTDG_DL" : "ppMemoTDG_DT", 0.1, 0.3, 7.8, 0.2);
                 decl->Stretch = true;
-                decl->OnGetMemo = [this, pick](TppComponent* comp, QStringList& out) {
+                decl->WordWrap = true;
+                decl->OnPrint = [this, pick](TppComponent* comp) { comp->Visible = !DeclarationText(pick).isEmpty(); };
+                decl->OnGetMemo = [this, pick](TppComponent*, QStringList& out) {
                     const QString text = DeclarationText(pick);
-                    comp->Visible = !text.isEmpty();
-                    if (comp->Visible) out = text.split(u'\n');
+                    if (!text.isEmpty()) out = text.split(u'\n');
                 };
             }
         };
