@@ -203,7 +203,7 @@ void TFTransferDesk::BuildReports()
             copies->NewPage = true;
             head = copies->HeaderBand;
         }
-        head->Height = 3.4;
+        head->Height = 3.35;
         head->Dynamic = true;
         auto var = [](TppBand* band, const QString& name, double l, double t, double w, std::function<QString()> text) {
             auto* v = band->Add<TppVariable>(name, l, t, w, 0.2);
@@ -234,8 +234,6 @@ void TFTransferDesk::BuildReports()
         auto fax = [this] {
             return Head(this, "USEFAXFORTICKET") == QLatin1String("T") ? Head(this, "FAX") : Wholesaler("FAX");
         };
-        const bool canutec = [] { return false; }();
-        (void)canutec;
         auto* telLabel = var(head, "LWholeSalerTel", 0.3, 0.7, 1.3, [this] {
             if (MudOption("CANUTEC") == QLatin1String("T")) return QStringLiteral("Fax:");
             return WarehouseOption("CANUTEC") == QLatin1String("T") && WarehouseOption("USETELFOREMERG") != QLatin1String("T")
@@ -265,7 +263,7 @@ void TFTransferDesk::BuildReports()
             };
         }
         CalcOnPrint(head);
-        auto* title = var(head, pick ? "ppListTitle" : "ppDBTextTitle", 4.3, 0.1, 3.5, [pick] {
+        var(head, pick ? "ppListTitle" : "ppDBTextTitle", 4.3, 0.1, 3.5, [pick] {
             return pick ? QStringLiteral("STOCK LIST") : QStringLiteral("STOCK TRANSFER");
         });
         if (!pick) {
@@ -278,7 +276,6 @@ void TFTransferDesk::BuildReports()
                 return "TRANS " + QString::asprintf("%6.6d", PickJobNo(this));
             });
         }
-        (void)title;
         auto* page = head->Add<TppSystemVariable>("ppPageNo", 6.8, 0.9, 1, 0.2);
         page->VarType = TppVarType::PageNoDesc;
         var(head, "ppDateShipped", 4.3, 0.9, 2.5, [this] {
@@ -292,37 +289,37 @@ void TFTransferDesk::BuildReports()
             if (!o.UseWarehouseLogoForAllTickets && !o.NoCompanyOnTickets) text += "  C/O : " + Head(this, "FROM_HOUSE_NAME");
             return text;
         });
-        var(head, "ppLabelShipFrom", 0.3, 1.15, 3.6, [this] {
+        var(head, "ppLabelShipFrom", 0.3, 1.55, 3.6, [this] {
             const bool mudco = Head(this, "SALES_TYPE") == QLatin1String("M") &&
                                FieldInt(ThinTicketHeader, "FROM_HOUSE_UNIQUENUM") == FieldInt(ThinTicketHeader, "DEST_HOUSE_UNIQUENUM");
             return (mudco ? "TRANS FROM " : "SHIP FROM: ") + Head(this, "MUD_NAME");
         });
-        var(head, "ppFromHouse", 0.3, 1.35, 3.6, [this] {
+        var(head, "ppFromHouse", 0.3, 1.75, 3.6, [this] {
             return (QVN_Login().WarehouseOptionFlags.NoCompanyOnTickets ? QString() : QStringLiteral("C/O: ")) +
                    Head(this, "FROM_HOUSE_NAME");
         });
-        var(head, "ppFromAddress", 0.3, 1.55, 3.6, [this] {
+        var(head, "ppFromAddress", 0.3, 1.95, 3.6, [this] {
             return Head(this, "FROM_HOUSE_ADDRESS") + "  " + Head(this, "FROM_HOUSE_CITY");
         });
-        var(head, "ppLabelShipTo", 0.3, 1.8, 3.6, [this] {
+        var(head, "ppLabelShipTo", 0.3, 2.2, 3.6, [this] {
             const bool mudco = Head(this, "SALES_TYPE") == QLatin1String("M") &&
                                FieldInt(ThinTicketHeader, "FROM_HOUSE_UNIQUENUM") == FieldInt(ThinTicketHeader, "DEST_HOUSE_UNIQUENUM");
             return (mudco ? "TRANS TO " : "SHIP TO: ") + Head(this, "DEST_MUD_NAME");
         });
-        var(head, "ppLabel33", 0.3, 2.0, 0.5, [this] {
+        var(head, "ppLabel33", 0.3, 2.4, 0.5, [this] {
             if (QVN_Login().WarehouseOptionFlags.NoCompanyOnTickets) return QString();
             const bool co = Head(this, "FROM_HOUSE_NAME") != Head(this, "DEST_HOUSE_NAME") ||
                             FieldInt(ThinTicketHeader, "REF_TICKET_UNIQUENUM") != 0;
             return co ? QStringLiteral("C/O:") : QString();
         });
-        var(head, "ppDBText29", 0.8, 2.0, 3.1, [this] { return DestinationLine(0); });
-        var(head, "ppDBText30", 0.8, 2.2, 3.1, [this] { return DestinationLine(1); });
-        var(head, "ppDBText44", 0.8, 2.4, 3.1, [this] { return DestinationLine(2); });
-        if (!pick) var(head, "ppDBRef_Ticket_Id", 0.3, 2.65, 3.6, [this] { return "REF: " + ReferenceText(); });
+        var(head, "ppDBText29", 0.8, 2.4, 3.1, [this] { return DestinationLine(0); });
+        var(head, "ppDBText30", 0.8, 2.6, 3.1, [this] { return DestinationLine(1); });
+        var(head, "ppDBText44", 0.8, 2.8, 3.1, [this] { return DestinationLine(2); });
+        if (!pick) var(head, "ppDBRef_Ticket_Id", 0.3, 3.05, 3.6, [this] { return "REF: " + ReferenceText(); });
         var(head, "ppPurchaseOrder", 4.3, 1.55, 3.5, [this] { return "PURCHASE ORDER  " + Head(this, "PURCHASEORDER"); });
         var(head, "ppBOL", 4.3, 1.75, 3.5, [this] { return Head(this, "BOL").isEmpty() ? QString() : "BOL :  " + Head(this, "BOL"); });
         var(head, "ppMudWareId", 4.3, 1.95, 3.5, [this] { return Head(this, "MUD_WARE_ID"); });
-        auto* voided = label(head, "ppVOID", 4.3, 2.2, 2.5, "VOID      VOID");
+        auto* voided = label(head, "ppVOID", 4.3, 2.4, 2.5, "VOID      VOID");
         voided->OnPrint = [this](TppComponent* c) { c->Visible = Head(this, "VOID") == QLatin1String("T"); };
         auto* preview = label(head, "ppPreview", 0, 0, 2, "PREVIEW");
         preview->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().PreviewOnly; };

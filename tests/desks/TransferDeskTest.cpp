@@ -194,6 +194,39 @@ protected:
                           .arg(st));
     }
 
+    /// A transfer to the other warehouse with one line of 3 BARITE of the mud company's own.
+    int MakeReady(TFTransferDesk* desk, const QString& id)
+    {
+        const int key = MakeTransfer(desk, id, 0);
+        PickWarehouse(desk, 2);
+        desk->GoToTab(desk->Tab_Products);
+        desk->InventoryOwnerText = "%%";
+        AddLine(desk, "BARITE", "NORTHERN MUD LTD", "3");
+        desk->BtPostClick();
+        desk->GoToTab(desk->Tab_Ticket);
+        return key;
+    }
+    void PrintPickList(TFTransferDesk* desk, const QString& pdf)
+    {
+        Dialog(pdf);
+        PressPrint(desk->ppPLReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+    }
+    void PrintTicket(int key, const QString& pdf)
+    {
+        TFTransferDesk* desk = Open("SL");
+        ASSERT_TRUE(desk);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        desk->DBGridOrdersDblClick();
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+        Dialog(pdf);
+        PressPrint(desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+    }
+    int Numbered() { return Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'ST' AND TICKET_NO > 0").toInt(); }
+
     std::unique_ptr<TFTransferDesk> Transfer;
     std::unique_ptr<TFReceiveDesk> Receive;
     std::unique_ptr<QTimer> Previews;
@@ -543,4 +576,139 @@ TEST_F(TransferDeskTest, TheOwnerMenuOffersEveryOwner)
     desk->PopUpOthersFill();
     EXPECT_GE(desk->PopupOthers->Count(), 105);
     EXPECT_FALSE(desk->BtOthers->isHidden());
+}
+
+// Post once: a cancelled print dialog after the pick list posted, a revert and a second
+// pick list keep one job number and one truck ticket; a preview-only user sees the
+// ticket marked "PREVIEW" and nothing is numbered or posted.
+TEST_F(TransferDeskTest, APickListKeepsItsJobNumberAndTruckTicketThroughRevertsAndReprints)
+{
+    TFTransferDesk* desk = Open("SP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReady(desk, "TRANSFER 5");
+    ASSERT_GT(key, 0);
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = %1").arg(key));
+    const int job = JobNo();
+    const QString own = Inv(100);
+    PrintPickList(desk, QString());  // the dialog cancelled after the preview posted
+    const QString id = "S/L" + QString::asprintf("%6.6d", job + 1);
+    EXPECT_EQ(TicketRow(key), "SL P " + id + " 0") << BoxTexts().join(" / ").toStdString();
+    const auto trucks = [&] {
+        return Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE STARTING WITH 'T'")
+                          .arg(key));
+    };
+
+    desk = Open("SL");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtRevertClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(TicketRow(key), "SP P " + id + " 0") << "only the type goes back";
+    EXPECT_EQ(Inv(100), own) << "the allocation goes with the list";
+    desk = Open("SP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    PrintPickList(desk, Dir.filePath("second-list.pdf"));
+    EXPECT_EQ(TicketRow(key), "SL P " + id + " 0") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(JobNo(), job + 1) << "one job number";
+    EXPECT_EQ(Inv(100), Moved(own, 0, 3, 0));
+    EXPECT_EQ(trucks(), "1") << "one truck ticket";
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName));
+    EXPECT_TRUE(PdfText(Session->LastReportFileName).contains(id));
+
+    // A preview-only user: the pick list's ticket with "PREVIEW", nothing posted.
+    const int numbered = Numbered();
+    desk = Open("SL");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Session->RightsBlock.SetCanPreviewTickets(true);
+    QString previewText;
+    Previews = std::make_unique<QTimer>();
+    QTimer* t = Previews.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, d = desk, &previewText] {
+        TppPreview* p = TppPreview::ForReport(&d->ppDTReport);
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        t->stop();
+        Shot(p->Form(), "transfer-preview-only");
+        previewText = d->ppDTReport.FindComponent("ppPreview") && d->ppDTReport.FindComponent("ppPreview")->Visible
+                          ? QStringLiteral("PREVIEW")
+                          : QString();
+        p->Form()->close();
+    });
+    t->start();
+    desk->DBGridOrdersDblClick();
+    QCoreApplication::processEvents();
+    Session->RightsBlock.SetCanPreviewTickets(false);
+    EXPECT_EQ(previewText, "PREVIEW");
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_DT) << "no editing tab";
+    EXPECT_EQ(TicketRow(key), "SL P " + id + " 0");
+    EXPECT_EQ(Numbered(), numbered);
+    EXPECT_EQ(Received(key), "0");
+}
+
+// The server killed at each step of both routines, restarted, and the transfer printed
+// again: one job number, posted once with one number, one ML at the destination.
+TEST_F(TransferDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePrintAgain)
+{
+    const char* const steps[] = {"job number", "listed", "numbered", "number stored", "weight stored", "final post",
+                                 "transfer post"};
+    int n = 0;
+    for (const char* step : steps) {
+        SCOPED_TRACE(step);
+        const bool onList = QString(step) == "job number" || QString(step) == "listed";
+        TFTransferDesk* desk = Open("SP");
+        ASSERT_TRUE(desk);
+        const QString own = Inv(100);
+        const int job = JobNo(), destJob = JobNo(2), numbered = Numbered();
+        const int key = MakeReady(desk, QString("TRANSFER K%1").arg(++n));
+        ASSERT_GT(key, 0);
+        if (!onList) {
+            PrintPickList(desk, Dir.filePath(QString("k%1-list.pdf").arg(n)));
+            ASSERT_EQ(TicketRow(key).left(4), "SL P") << BoxTexts().join(" / ").toStdString();
+            ASSERT_TRUE(desk->ThinOrders.Active());
+            desk = Open("SL");
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+            desk->DBGridOrdersDblClick();
+        }
+        bool killed = false;
+        desk->OnStep = [&killed, at = QString::fromLatin1(step)](const QString& s) {
+            if (s == at && !killed) {
+                killed = true;
+                Server().Kill();
+            }
+        };
+        const QString pdf = Dir.filePath(QString("kill-%1.pdf").arg(n));
+        Dialog(pdf);
+        PressPrint(onList ? desk->ppPLReport : desk->ppDTReport);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        desk->OnStep = nullptr;
+        ASSERT_TRUE(killed) << BoxTexts().join(" / ").toStdString();
+        EXPECT_FALSE(QFile::exists(pdf)) << "nothing printed";
+        Transfer.reset();
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        EXPECT_EQ(TicketRow(key).left(4), onList ? "SP F" : "SL P") << "the routine left nothing half";
+        EXPECT_EQ(Received(key), "0");
+        EXPECT_EQ(Numbered(), numbered);
+
+        if (onList) {
+            desk = Open("SP");
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+            desk->DBGridOrdersDblClick();
+            PrintPickList(desk, Dir.filePath(QString("k%1-list.pdf").arg(n)));
+        }
+        PrintTicket(key, pdf);
+        EXPECT_EQ(TicketRow(key).left(4), "ST T") << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(JobNo(), job + 1) << "one job number";
+        EXPECT_EQ(Numbered(), numbered + 1) << "one number";
+        EXPECT_EQ(Received(key), "1");
+        EXPECT_EQ(JobNo(2), destJob + 1);
+        EXPECT_EQ(Inv(100), Moved(own, -3, 0, 3));
+    }
 }
