@@ -266,6 +266,28 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     AddLine(desk, "CAUSTIC SODA", "NORTHERN MUD LTD", "45");
     AddLine(desk, "PALLET", "NORTHERN MUD LTD", "");  // the proposal: 45 sacks at 40 a pallet
     desk->BtPostClick();
+    // The owner menu at the desk's right edge: the other owner of this warehouse, picked.
+    WriteRegistryString("Other Suppliers PopUp", "T");
+    ExecSQLAndCommit("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
+                     "VALUES (10, 11, 'PRAIRIE FLUIDS INC', 2, '2024-01-01')");
+    desk->PopUpOthersFill();
+    desk->InventoryOwnerText = QString::number(Session->MudBuySellUniqueNum);
+    QStringList owners;
+    auto popup = std::make_unique<QTimer>();
+    popup->setInterval(10);
+    QObject::connect(popup.get(), &QTimer::timeout, [&popup, &owners, desk] {
+        if (!desk->PopupOthers->isVisible()) return;
+        popup->stop();
+        Shot(desk, "transfer-owner-menu-desk");
+        Shot(desk->PopupOthers, "transfer-owner-menu");
+        for (int i = 0; i < desk->PopupOthers->Count(); ++i) owners << desk->PopupOthers->Items(i)->Caption();
+        desk->PopupOthers->close();
+    });
+    popup->start();
+    desk->BtOthersClick();
+    popup.reset();
+    EXPECT_EQ(owners, QStringList({"WESTERN BARITE SUPPLY", "PRAIRIE FLUIDS INC"}));
+    WriteRegistryString("Other Suppliers PopUp", "F");
     EXPECT_EQ(Rows(QString("SELECT PROD_UNIQUENUM || ' ' || MUD_UNIQUENUM || ' ' || CAST(CREDITALLOCATED AS INTEGER) || ' ' "
                            "|| CAST(CREDITQUANTITY AS INTEGER) || ' ' || CREDITALLOCATEDFLAG || CREDITQUANTITYFLAG FROM "
                            "TICKETITEMS WHERE TICKET_UNIQUENUM = %1 ORDER BY TICKET_ENTRYNO").arg(key)),
@@ -711,4 +733,37 @@ TEST_F(TransferDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePr
         EXPECT_EQ(JobNo(2), destJob + 1);
         EXPECT_EQ(Inv(100), Moved(own, -3, 0, 3));
     }
+}
+
+// The menu's three transfer buttons open the transfer desk on their stage's tab.
+TEST_F(TransferDeskTest, TheMenusTransferButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    struct StageButton {
+        TColorSpeedButton* Button;
+        const char* Tab;
+    };
+    for (const StageButton b : {StageButton{menu->BtSTPL, "Tab_Orders"}, StageButton{menu->BtSTDT, "Tab_DT"},
+                                StageButton{menu->BtSTREP, "Tab_Reprint"}}) {
+        QString tab;
+        auto close = WhenModal<TFTransferDesk>([&tab](TFTransferDesk& desk) {
+            tab = desk.PageControl->ActivePage()->objectName();
+            Shot(&desk, "transfer-from-menu-" + tab);
+            desk.close();
+        });
+        b.Button->Click();
+        EXPECT_EQ(tab, b.Tab) << b.Button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
 }
