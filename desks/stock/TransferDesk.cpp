@@ -181,7 +181,6 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
     connect(BTAddPallets, &TColorSpeedButton::clicked, this, [this] { BTAddPalletsClick(); });
     BuildEditor();
-    BuildReports();
     FormCreate();
 }
 
@@ -344,6 +343,13 @@ bool TFTransferDesk::eventFilter(QObject* watched, QEvent* event)
 }
 
 bool TFTransferDesk::SortsProducts() const { return QVN_Login().WarehouseOptionFlags.SortTicketProducts; }
+
+void TFTransferDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
+    BuildReports();
+}
 
 void TFTransferDesk::FormShow()
 {

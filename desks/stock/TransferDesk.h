@@ -60,8 +60,8 @@ public:
     TThinClientDataSet ThinOtherWholeSalers;
     /// Top and left of the wholesaler telephone and fax items before a print.
     QStringList SavedReportPositions;
-    /// Whether the telephone row stands in the fax row's place (a Canutec mud company).
-    bool CanutecLayout = false;
+    /// Lays the two reports out the first time the desk prints.
+    void EnsureReports();
 
     // ---- Handlers ----
     void DBGridOrdersDblClick();
@@ -122,6 +122,7 @@ public:
 private:
     void BuildEditor();
     void BuildReports();
+    bool FReportsBuilt = false;
     void SetLineColumns();
     bool LoadTicket();
     void ShowDestination();

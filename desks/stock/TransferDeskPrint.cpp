@@ -88,6 +88,7 @@ void TFTransferDesk::BtPrintClick()
         }
     } onExit{this, byUser};
     BtPrint->setEnabled(false);
+    EnsureReports();
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
     if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && !HasRow(&ThinOrders)) {
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
