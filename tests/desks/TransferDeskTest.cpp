@@ -390,6 +390,28 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     EXPECT_EQ(Inv(100), after);
     EXPECT_EQ(Received(key), "1");
 
+    // Printed twice more from the reprint tab: the mud company's Canutec layout (its
+    // telephone row in the fax row's place) comes out alike on every copy.
+    desk = Open("ST");
+    ASSERT_TRUE(desk);
+    QStringList copies;
+    for (int i = 0; i < 2; ++i) {
+        desk->ELookUpReprint->SetLookupText(row[2]);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        const QString pdf = Dir.filePath(QString("again-%1.pdf").arg(i));
+        Dialog(pdf);
+        PressPrint(desk->ppDTReport);
+        desk->DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+        copies << qvn::pdf::PdfPageTexts(Session->LastReportFileName).join("\n");
+    }
+    EXPECT_EQ(copies[0], copies[1]);
+    EXPECT_TRUE(copies[0].contains("Fax:")) << copies[0].toStdString();
+    EXPECT_FALSE(copies[0].contains("24 Hour Number:")) << copies[0].toStdString();
+    EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "ST T");
+    EXPECT_EQ(Received(key), "1");
+
     // The destination: the ML on "Transfer Recvd", checked, received as MR.
     Transfer.reset();
     Session->CurrentHouseUniqueNum = 2;
@@ -766,4 +788,38 @@ TEST_F(TransferDeskTest, TheMenusTransferButtonsOpenTheDeskOnTheirTabs)
     EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
     menu.reset();
     SetWarehousesMenuDeskCreator(nullptr);
+
+    // The reprint tab's right-click entries of the transfer desk.
+    TFTransferDesk* desk = Open("ST");
+    ASSERT_TRUE(desk);
+    QStringList entries;
+    for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) entries << desk->ReprintPopupMenu->Items(i)->Caption();
+    for (const char* e : {"Email Selected Tickets", "Email or Print MSDS Sheets", "Dup Ticket as a New Ticket",
+                          "Update Posted Purchase Order", "Update Posted Carrier", "Update Posted Date",
+                          "Update Posted Delivery Date"})
+        EXPECT_TRUE(entries.contains(e)) << e << " in " << entries.join(" / ").toStdString();
+}
+
+// A new row of the list takes a fresh key even after a transfer was opened; a mud company
+// picker closed without a choice makes nothing and says nothing.
+TEST_F(TransferDeskTest, NewRowsTakeFreshKeysAndAClosedPickerMakesNothing)
+{
+    TFTransferDesk* desk = Open("SP");
+    ASSERT_TRUE(desk);
+    const int first = MakeTransfer(desk, "TRANSFER 6", 0);
+    ASSERT_GT(first, 0);
+    desk->GoToTab(desk->Tab_Orders);
+    desk->BtInsertClick();
+    desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString("TRANSFER 7");
+    desk->BtPostClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_ID", "TRANSFER 7", {}));
+    const int second = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+    const size_t boxes = Boxes->Calls().size();
+    auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) { p.close(); });
+    desk->DBGridOrdersDblClick();
+    EXPECT_EQ(Boxes->Calls().size(), boxes) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = %1 AND MUD_UNIQUENUM > 0").arg(second)), "0");
 }
