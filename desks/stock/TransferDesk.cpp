@@ -179,6 +179,18 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
         lay->addWidget(BtOthers);
     }
     connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
+    // The owner column's title pops the owner menu up; the other titles do as the frame's.
+    auto inventoryTitles = DBGridInventory->OnTitleButtonClick;
+    DBGridInventory->OnTitleButtonClick = [this, inventoryTitles](TwwDBGrid* g, const QString& field) {
+        if (field.toUpper() == QLatin1String("WHOLE_NAME")) PopUpOwnersAtEdge();
+        else if (inventoryTitles) inventoryTitles(g, field);
+    };
+    auto lineTitles = DBGridTicket->OnTitleButtonClick;
+    DBGridTicket->OnTitleButtonClick = [this, lineTitles](TwwDBGrid* g, const QString& field) {
+        if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() <= 1) return;
+        if (field.toUpper() == QLatin1String("MUD_NAME")) PopUpOwnersAtEdge();
+        else if (lineTitles) lineTitles(g, field);
+    };
     connect(BTAddPallets, &TColorSpeedButton::clicked, this, [this] { BTAddPalletsClick(); });
     BuildEditor();
     FormCreate();
@@ -343,6 +355,16 @@ bool TFTransferDesk::eventFilter(QObject* watched, QEvent* event)
 }
 
 bool TFTransferDesk::SortsProducts() const { return QVN_Login().WarehouseOptionFlags.SortTicketProducts; }
+
+void TFTransferDesk::PageControlChange()
+{
+    TFStockDeskFrame::PageControlChange();
+    if (PageControl->ActivePage() == Tab_DT && QVN_Login().RightsBlock.CanPreviewTickets()) {
+        // A preview-only user looks at pick lists and changes none.
+        for (TColorSpeedButton* b : {BtCancel, BtDelete, BtPost}) b->hide();
+        Tab_Reprint->SetTabVisible(false);
+    }
+}
 
 void TFTransferDesk::EnsureReports()
 {

@@ -116,6 +116,7 @@ protected:
 
 public:
     void BtInsertClick() override;
+    void PageControlChange() override;
     void FormShow() override;
     void FormClose() override;
 

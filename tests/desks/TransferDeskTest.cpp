@@ -665,6 +665,8 @@ TEST_F(TransferDeskTest, APickListKeepsItsJobNumberAndTruckTicketThroughRevertsA
     desk = Open("SL");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     Session->RightsBlock.SetCanPreviewTickets(true);
+    desk->PageControlChange();
+    EXPECT_TRUE(desk->BtPost->isHidden() && desk->BtDelete->isHidden() && desk->BtCancel->isHidden());
     QString previewText;
     Previews = std::make_unique<QTimer>();
     QTimer* t = Previews.get();
