@@ -137,11 +137,12 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
                                 "DATETIMECOMPLETED\t8\tDate~Posted", "LASTUSER_NAME\t20\tCreated~by"});
     // The destination column names the customer of a customer transfer.
     auto previous = ThinOrders.AfterOpen;
-    ThinOrders.AfterOpen = [this, previous](TDataSet* ds) {
+    ThinOrders.AfterOpen = [previous](TDataSet* ds) {
         if (previous) previous(ds);
         if (TField* f = ds->FindField(QStringLiteral("DEST_HOUSE_NAME")))
-            f->OnGetText = [this](TField*, QString& text, bool) {
-                if (FieldText(ThinOrders, "SALES_TYPE") == QLatin1String("C")) text = FieldText(ThinOrders, "DEST_MUD_NAME");
+            f->OnGetText = [](TField* sender, QString& text, bool) {
+                TDataSet* rows = sender->DataSet();
+                if (rows && FieldText(rows, "SALES_TYPE") == QLatin1String("C")) text = FieldText(rows, "DEST_MUD_NAME");
             };
     };
     BtRevert->show();
@@ -174,6 +175,8 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     BTAddPallets->setObjectName("BTAddPallets");
     BTAddPallets->SetCaption("Add Pallets");
     BTAddPallets->hide();
+    BtOthers->setMinimumWidth(90);
+    BTAddPallets->setMinimumWidth(90);
     if (auto* lay = qobject_cast<QBoxLayout*>(PLookup->layout())) {
         lay->addWidget(BTAddPallets);
         lay->addWidget(BtOthers);

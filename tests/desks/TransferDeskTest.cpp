@@ -489,6 +489,9 @@ TEST_F(TransferDeskTest, ATransferToACustomerTakesStockOffHandWithNothingInTrans
     const QString text = PdfText(Session->LastReportFileName);
     const QString custName = Scalar("SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = " + cust);
     EXPECT_TRUE(text.contains(custName)) << text.toStdString();
+    // The lists name the customer as the destination.
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    EXPECT_EQ(desk->ThinOrders.FieldByName("DEST_HOUSE_NAME")->DisplayText(), custName);
 }
 
 // What a clerk may meet that must store nothing wrong, each case against the server.
