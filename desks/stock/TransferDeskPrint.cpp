@@ -97,6 +97,18 @@ void TFTransferDesk::BtPrintClick()
     if (onReprint) ppDTReport_SaveObjects();
     if (!PrintPrologue(onReprint, QString())) return;
     const int ticket = s.CurrentTicketUniqueNum;
+    if (!s.WarehouseOptionFlags.SortTicketProducts &&
+        FieldText(DM->ThinMudCompanies, "SORTTICKETPRODUCTS") != QLatin1String("T")) {
+        // Neither the warehouse nor the mud company sorts: the lines print as entered.
+        const QString dangerOrder = ThinTicketItemsDanger.OrderBy(), otherOrder = ThinTicketItemsNoDanger.OrderBy();
+        const QString wholeName = FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.Prepared ? "F" : "T";
+        ThinTicketItemsDanger.SetOrderBy(QString());
+        ThinTicketItemsNoDanger.SetOrderBy(QString());
+        ThinOpen(&ThinTicketItemsDanger, {ticket, wholeName});
+        ThinOpen(&ThinTicketItemsNoDanger, {ticket, wholeName});
+        ThinTicketItemsDanger.SetOrderBy(dangerOrder);
+        ThinTicketItemsNoDanger.SetOrderBy(otherOrder);
+    }
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
     ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
@@ -238,8 +250,6 @@ bool TFTransferDesk::PostPickListOnPrint()
         if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
         // The list prints what the server now holds: its id and job number.
         ThinOpen(&ThinTicketHeader, {ticket});
-        ThinOpen(&ThinTicketItemsDanger, {ticket, QStringLiteral("T")});
-        ThinOpen(&ThinTicketItemsNoDanger, {ticket, QStringLiteral("T")});
         return FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == QLatin1String("P");
     } catch (const std::exception&) {
         try {
