@@ -14,6 +14,7 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <memory>
 
 using namespace qvn::report;
 
@@ -338,9 +339,10 @@ void TFTransferDesk::BuildReports()
                 lb->WordWrap = true;
                 return lb;
             };
-            cap("ppLQty", 0.1, 1.0, pick ? "QUANTITY" : "QUANTITY TRANSFER");
+            auto* qtyCaption = cap("ppLQty", 0.1, 1.0, pick ? "QUANTITY" : "QUANTITY TRANSFER");
             cap("ppLDesc", 1.2, 2.6, dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
-            cap("ppLCode", 3.9, 0.9, pick ? "OTHER WHOLESALER" : "PRODUCT CODE");
+            if (pick) cap("ppLCode", 3.45, 1.4, "OTHER WHOLESALER");
+            else cap("ppLCode", 3.9, 0.9, "PRODUCT CODE");
             cap("ppLUnit", 4.9, 0.9, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
             cap("ppLWeight", 5.9, 0.9, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
             if (pallets) cap("ppLQtyPal", 6.9, 0.5, "QTY PAL");
@@ -354,18 +356,36 @@ void TFTransferDesk::BuildReports()
             TppBand* band = c->DetailBand();
             band->Dynamic = true;
             band->Height = 0.25;
+            if (pick) {
+                // The loading crew's separators: above the first line, and above each line
+                // that follows a pallet line, when the warehouse keeps lines as entered.
+                auto previous = std::make_shared<QString>();
+                auto first = std::make_shared<bool>(true);
+                qtyCaption->OnPrint = [first](TppComponent*) { *first = true; };
+                auto* sep = band->Add<TppLine>(dangerous ? "ppLineDanger" : "ppLineNoDanger", 0.1, 0, 7.8, 0.01);
+                sep->OnPrint = [pipe, previous, first](TppComponent* c) {
+                    const bool wasFirst = *first;
+                    *first = false;
+                    const bool pallet = previous->toUpper().startsWith(QLatin1String("PALLET"));
+                    *previous = PipeText(pipe, "PROD_NAME");
+                    c->Visible = !QVN_Login().WarehouseOptionFlags.SortTicketProducts && (wasFirst || pallet);
+                };
+            }
             auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 1.0, 0.2);
             qty->DataPipeline = pipe;
             qty->DataField = pick ? "CREDITALLOCATED" : "CREDITQUANTITY";
             qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDanger" : "ppDBNoDangerProd_Name", 1.2, 0.02, 2.6, 0.2);
+            auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDanger" : "ppDBNoDangerProd_Name", 1.2, 0.02,
+                                             pick ? 2.2 : 2.6, 0.2);
             name->Stretch = true;
             name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
                 out = ProductMemo(pipe, dangerous).split(u'\n');
             };
             if (pick) {
                 // The owner column names only another owner's stock.
-                auto* owner = band->Add<TppVariable>("ppDBTextWhole_Name", 3.9, 0.02, 0.95, 0.2);
+                auto* owner = band->Add<TppVariable>("ppDBTextWhole_Name", 3.45, 0.02, 1.4, 0.2);
+                owner->WordWrap = true;
+                owner->Stretch = true;
                 owner->OnCalc = [pipe](TppComponent*, QVariant& v) { v = PipeText(pipe, "WHOLE_NAME"); };
                 owner->OnPrint = [pipe](TppComponent* comp) {
                     auto* v = static_cast<TppVariable*>(comp);
