@@ -8,6 +8,7 @@
 #include "desks/delivery/TruckTicket.h"
 #include "desks/stock/AdjustmentDesk.h"
 #include "desks/stock/ReceiveDesk.h"
+#include "desks/stock/TransferDesk.h"
 
 void RegisterDeskLayer()
 {
@@ -23,4 +24,6 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("M")}, QStringLiteral("MR"));
     for (const char* code : {"AP", "AT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateAdjustmentDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("A")}, QStringLiteral("AT"));
+    for (const char* code : {"SP", "SL", "ST"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTransferDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("S")}, QStringLiteral("ST"));
 }

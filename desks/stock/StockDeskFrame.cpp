@@ -462,6 +462,7 @@ void TFStockDeskFrame::DBGridInventoryDblClick()
         if (!HasRow(&inv)) return;
         FLookupAttached = false;
         ELookUpInventory->SetLookupText(FieldText(inv, "PROD_NAME"));
+        ProductPicked();
         SafeSetFocus(Eqty);
     } catch (const std::exception&) {
     }
@@ -486,6 +487,7 @@ void TFStockDeskFrame::EqtyKeyPress()
     TThinClientDataSet& inv = DM->ThinInventory;
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (!HasRow(&inv) || !items.Active()) return;
+    if (!BeforeAddLine()) return;
     // A quantity whose weight leaves the fixed-point range makes no line.
     try {
         (void)FixedPoint4::FromProduct(inv.FieldByName("UNITWEIGHT")->AsFloat(), qty);
@@ -562,7 +564,11 @@ void TFStockDeskFrame::GetTotalWeight()
     TReentryGuard guard(FInTotal);
     if (!guard.Entered() || !DM) return;
     TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!items.Active() || items.IsEmpty()) return;  // the total shown stays
+    if (!items.Active() || !BeforeWeightPass()) return;
+    if (items.IsEmpty()) {
+        AfterWeightPass();
+        return;  // the total shown stays
+    }
     if (WeightPassRefused()) return;
     const TBookmark here = items.Bookmark();
     const QString qtyField = QuantityField();
@@ -609,6 +615,7 @@ void TFStockDeskFrame::GetTotalWeight()
         }
     }
     setUpdatesEnabled(true);
+    AfterWeightPass();
 }
 
 void TFStockDeskFrame::ShowTotalWeight(const FixedPoint4& total)

@@ -122,6 +122,14 @@ protected:
     virtual bool WeightPassRefused() { return false; }
     /// Shows the ticket's total weight on the line tab that is active.
     virtual void ShowTotalWeight(const FixedPoint4& total);
+    /// After a product was picked from the lookup.
+    virtual void ProductPicked() {}
+    /// Before Enter in the quantity adds a line; false: no line.
+    virtual bool BeforeAddLine() { return true; }
+    /// Before a weight pass; false: the pass does not run.
+    virtual bool BeforeWeightPass() { return true; }
+    /// After a weight pass over the lines.
+    virtual void AfterWeightPass() {}
 
     /// The shared first part of a print: button handling is the caller's; applies pending
     /// changes, checks a reprint row, reads the mud company, the header, the printed

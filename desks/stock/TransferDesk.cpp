@@ -1,0 +1,1176 @@
+#include "desks/stock/TransferDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Customers.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/TicketDialogs.h"
+#include "masterdata/Warehouses.h"
+#include "platform/data/Field.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const TDeskVariant& TransferVariant()
+{
+    static const TDeskVariant v = [] {
+        TDeskVariant r;
+        r.ClassName = "TFTransferDesk";
+        r.FormName = "FTransferDesk";
+        r.Caption = "Transfer Desk";
+        r.Prepared = "SP";
+        r.List = "SL";
+        r.Final = "ST";
+        r.ListProcedure = "DST_ORDERS";
+        r.TabCaptions = {"Transfers", "Edit Ticket", "Edit Products", "S/T Check", "TransferTickets", "Reprint S/T's",
+                         "Mud Products"};
+        r.Msds = true;
+        r.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Product Transfer Ticket?", "F"}};
+        r.PurchaseOrder = r.Carrier = r.County = r.PostedDate = r.DeliveryDate = true;
+        r.ReprintCaption = "Re-Print S/T";
+        r.CounterpartField = "DEST_HOUSE_NAME";
+        return r;
+    }();
+    return v;
+}
+
+void Put(TDataSet& ds, const char* name, const QVariant& value)
+{
+    TField* f = ds.FindField(QLatin1String(name));
+    if (!f) return;
+    const bool was = f->ReadOnly;
+    f->ReadOnly = false;
+    if (value.isNull()) f->Clear();
+    else f->SetAsVariant(value);
+    f->ReadOnly = was;
+}
+
+void EditRow(TDataSet& ds)
+{
+    if (ds.State() != dsEdit && ds.State() != dsInsert) ds.Edit();
+}
+
+void PostIfEditing(TDataSet& ds)
+{
+    if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
+}
+
+bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(QLatin1String("PALLET")); }
+
+class TWait {
+public:
+    TWait() { BeginWait(); }
+    ~TWait() { End(); }
+    void End()
+    {
+        if (FOn && WaitStateOn()) EndWait();
+        FOn = false;
+    }
+
+private:
+    bool FOn = true;
+};
+
+class TGridsOff {
+public:
+    explicit TGridsOff(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
+    {
+        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
+    }
+    ~TGridsOff()
+    {
+        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
+    }
+
+private:
+    std::vector<TwwDBGrid*> FGrids;
+};
+
+void SwitchColours(TColorSpeedButton* b, bool on, TColor colour, TColor end)
+{
+    b->SetColor(on ? colour : clBtnFace);
+    b->SetColorEnd(on ? end : clBtnFace);
+}
+
+}  // namespace
+
+TFBase* CreateTransferDesk(QWidget* owner) { return new TFTransferDesk(owner); }
+
+TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVariant(), owner)
+{
+    BtName->SetCaption(QStringLiteral(" Product Transfer"));
+    DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tTransfer~Date"});
+    DBGridOrdersRO->SetSelected({"DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t10\tPO:",
+                                 "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
+                                 "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridRets->SetSelected({"TICKET_ID\t14\tJob", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tTransfer~Date",
+                             "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t20\tPO:",
+                             "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
+                             "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridReprint->SetSelected({"TICKET_ID\t14\tS/T Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                                "ISSUEDATE\t8\tTransfer~Date", "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer",
+                                "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
+                                "DATETIMECOMPLETED\t8\tDate~Posted", "LASTUSER_NAME\t20\tCreated~by"});
+    // The destination column names the customer of a customer transfer.
+    auto previous = ThinOrders.AfterOpen;
+    ThinOrders.AfterOpen = [previous](TDataSet* ds) {
+        if (previous) previous(ds);
+        if (TField* f = ds->FindField(QStringLiteral("DEST_HOUSE_NAME")))
+            f->OnGetText = [](TField* sender, QString& text, bool) {
+                TDataSet* rows = sender->DataSet();
+                if (rows && FieldText(rows, "SALES_TYPE") == QLatin1String("C")) text = FieldText(rows, "DEST_MUD_NAME");
+            };
+    };
+    BtRevert->show();
+    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+    BtRefreshDeliveryPrep->setObjectName("BtRefreshTransferPrep");
+    BtRefreshDeliveryList->setObjectName("BtRefreshTransferList");
+    SetLineColumns();
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
+        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
+    ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)"));
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    ThinTicketItemsDanger.SetSQLText(
+        QStringLiteral("SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('T', :TICKET_UNIQUENUM, :WHOLENAME)"));
+    ThinTicketItemsNoDanger.SetSQLText(
+        QStringLiteral("SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('F', :TICKET_UNIQUENUM, :WHOLENAME)"));
+    ThinOtherWholeSalers.Name = QStringLiteral("ThinOtherWholeSalers");
+    ThinOtherWholeSalers.SetSQLText(QStringLiteral("SELECT *  FROM GETWHOLESALERS (:HOUSE_UNIQUENUM,:MUD_UNIQUENUM)"));
+    if (DM) {
+        ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+        ThinOtherWholeSalers.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    }
+    PopupOthers = new TPopupMenu(this);
+    PopupOthers->setObjectName("PopupOthers");
+    BtOthers = new TColorSpeedButton(PLookup);
+    BtOthers->setObjectName("BtOthers");
+    BtOthers->SetCaption("Others");
+    BTAddPallets = new TColorSpeedButton(PLookup);
+    BTAddPallets->setObjectName("BTAddPallets");
+    BTAddPallets->SetCaption("Add Pallets");
+    BTAddPallets->hide();
+    BtOthers->setMinimumWidth(90);
+    BTAddPallets->setMinimumWidth(90);
+    if (auto* lay = qobject_cast<QBoxLayout*>(PLookup->layout())) {
+        lay->addWidget(BTAddPallets);
+        lay->addWidget(BtOthers);
+    }
+    connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
+    // The owner column's title pops the owner menu up; the other titles do as the frame's.
+    auto inventoryTitles = DBGridInventory->OnTitleButtonClick;
+    DBGridInventory->OnTitleButtonClick = [this, inventoryTitles](TwwDBGrid* g, const QString& field) {
+        if (field.toUpper() == QLatin1String("WHOLE_NAME")) PopUpOwnersAtEdge();
+        else if (inventoryTitles) inventoryTitles(g, field);
+    };
+    auto lineTitles = DBGridTicket->OnTitleButtonClick;
+    DBGridTicket->OnTitleButtonClick = [this, lineTitles](TwwDBGrid* g, const QString& field) {
+        if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() <= 1) return;
+        if (field.toUpper() == QLatin1String("MUD_NAME")) PopUpOwnersAtEdge();
+        else if (lineTitles) lineTitles(g, field);
+    };
+    connect(BTAddPallets, &TColorSpeedButton::clicked, this, [this] { BTAddPalletsClick(); });
+    BuildEditor();
+    FormCreate();
+}
+
+TFTransferDesk::~TFTransferDesk() = default;
+
+void TFTransferDesk::SetLineColumns()
+{
+    DBGridTicket->SetSelected({"CREDITALLOCATED\t10\tQty", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
+                               "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
+    DBGridDTCheck->SetSelected({"CREDITQUANTITY\t10\tQty~Sent"});
+    DBGridDTCheckRO->SetSelected({"CREDITALLOCATED\t10\tQty~Alloc", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
+                                  "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
+                                  "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t18\tWholesaler"});
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tProduced Products", "QTY_ONHAND\t7\tOn~Hand",
+                                  "QTY_ALLOCATED\t7\tQty~ToRec", "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal",
+                                  "BULKPRODUCT\t1\tFluid", "WHOLE_NAME\t40\tWholesaler"});
+}
+
+void TFTransferDesk::BuildEditor()
+{
+    QWidget* host = Tab_Ticket;
+    auto* grid = new QGridLayout(host);
+    auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
+        auto* e = new TDBEdit(parent ? parent : host);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataSource(&DSThinTickets);
+        e->SetDataField(QLatin1String(field));
+        return e;
+    };
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(110);
+        return b;
+    };
+    auto label = [host](const QString& text) { return new QLabel(text, host); };
+
+    wwdbdatetimepicker1 = new TwwDBDateTimePicker(host);
+    wwdbdatetimepicker1->setObjectName("wwdbdatetimepicker1");
+    wwdbdatetimepicker1->SetDataSource(&DSThinTickets);
+    wwdbdatetimepicker1->SetDataField("ISSUEDATE");
+    DBComboTransType = new TwwDBComboBox(host);
+    DBComboTransType->setObjectName("DBComboTransType");
+    DBComboTransType->SetItems({"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC", "Transfer to a MudCo\tM"});
+    DBComboTransType->SetDataSource(&DSThinTickets);
+    DBComboTransType->SetDataField("SALES_TYPE");
+    DBComboTransType->OnCloseUp = [this](TwwDBComboBox*) { DBComboTransTypeCloseUp(); };
+    EditPurchOrder = edit("EditPurchOrder", "PURCHASEORDER");
+    EditOrderBy = edit("EditOrderBy", "ORDERBY");
+    wwDBEdit2 = edit("wwDBEdit2", "BOL");
+    int r = 0;
+    for (auto [caption, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"Date", wwdbdatetimepicker1}, {"TransferType", DBComboTransType}, {"Purchase Order", EditPurchOrder},
+             {"Ordered By", EditOrderBy}, {"BOL", wwDBEdit2}}) {
+        grid->addWidget(label(QLatin1String(caption)), r, 0);
+        grid->addWidget(w, r++, 1);
+    }
+    DBCPrepaid = new TwwCheckBox(host);
+    DBCPrepaid->setObjectName("DBCPrepaid");
+    DBCPrepaid->setText("Prepaid");
+    DBCPrepaid->SetDataSource(&DSThinTickets);
+    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
+    LBRelease_No = label(" Release No");
+    LBRelease_No->setObjectName("LBRelease_No");
+    EditRelease_No = edit("EditRelease_No", "MANUFACTURE_RELEASENO");
+    grid->addWidget(DBCPrepaid, r, 0);
+    grid->addWidget(LBRelease_No, r + 1, 0);
+    grid->addWidget(EditRelease_No, r + 1, 1);
+    r += 2;
+    grid->addWidget(label("Comments"), r++, 0);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    DBComments->setReadOnly(true);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+
+    auto box = [host](const char* name, const QString& title) {
+        auto* b = new QGroupBox(title, host);
+        b->setObjectName(QLatin1String(name));
+        new QGridLayout(b);
+        return b;
+    };
+    auto line = [](QGroupBox* b, const char* name, int row) {
+        auto* l = new QLabel(b);
+        l->setObjectName(QLatin1String(name));
+        static_cast<QGridLayout*>(b->layout())->addWidget(l, row, 0, 1, 2);
+        return l;
+    };
+    GroupBox2 = box("GroupBox2", "Ship From ");
+    LFromName = line(GroupBox2, "LFromName", 0);
+    LFromAddress = line(GroupBox2, "LFromAddress", 1);
+    LFromCity = line(GroupBox2, "LFromCity", 2);
+    GWarehouseTransTo = box("GWarehouseTransTo", "Transfer To Warehouse ");
+    BtTransToWarehouse = button(GWarehouseTransTo, "BtTransToWarehouse", "Warehouse");
+    BtTransToMudCos = button(GWarehouseTransTo, "BtTransToMudCos", "Mud Company");
+    static_cast<QGridLayout*>(GWarehouseTransTo->layout())->addWidget(BtTransToWarehouse, 0, 0);
+    static_cast<QGridLayout*>(GWarehouseTransTo->layout())->addWidget(BtTransToMudCos, 0, 1);
+    LDestAddress = line(GWarehouseTransTo, "LDestAddress", 1);
+    LDestCity = line(GWarehouseTransTo, "LDestCity", 2);
+    GCustTransTo = box("GCustTransTo", "Transfer To Customer ");
+    BtTransToCustomer = button(GCustTransTo, "BtTransToCustomer", "Customer");
+    static_cast<QGridLayout*>(GCustTransTo->layout())->addWidget(BtTransToCustomer, 0, 0);
+    LCustAddress = line(GCustTransTo, "LCustAddress", 1);
+    LCustCity = line(GCustTransTo, "LCustCity", 2);
+    grid->addWidget(GroupBox2, 0, 2, 3, 2);
+    grid->addWidget(GWarehouseTransTo, 3, 2, 3, 2);
+    grid->addWidget(GCustTransTo, 3, 2, 3, 2);
+    GCustTransTo->hide();
+    BtComments = button(host, "BtComments", "Comments");
+    BtCarrier = button(host, "BtCarrier", "Carrier");
+    BTTTYes = button(host, "BTTTYes", "TT No");
+    grid->addWidget(BtCarrier, 6, 2);
+    grid->addWidget(PCounty, 6, 3);
+    PCounty->setParent(host);
+    grid->addWidget(BtComments, 7, 2);
+    grid->addWidget(BTTTYes, 7, 3);
+    PTruck = new QWidget(host);
+    PTruck->setObjectName("PTruck");
+    auto* tl = new QGridLayout(PTruck);
+    tl->setContentsMargins(0, 0, 0, 0);
+    DBLookupTruck = new QComboBox(PTruck);
+    DBLookupTruck->setObjectName("DBLookupTruck");
+    DBLookupDriver = new QComboBox(PTruck);
+    DBLookupDriver->setObjectName("DBLookupDriver");
+    LDriver = new QLabel("Driver", PTruck);
+    LDriver->setObjectName("LDriver");
+    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
+    tl->addWidget(DBLookupTruck, 0, 1);
+    tl->addWidget(LDriver, 1, 0);
+    tl->addWidget(DBLookupDriver, 1, 1);
+    grid->addWidget(PTruck, 8, 2, 1, 2);
+    grid->setRowStretch(r, 1);
+
+    connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
+    connect(BTTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
+    connect(BtTransToWarehouse, &TColorSpeedButton::clicked, this, [this] { BtTransToWarehouseClick(); });
+    connect(BtTransToCustomer, &TColorSpeedButton::clicked, this, [this] { BtTransToCustomerClick(); });
+    connect(BtTransToMudCos, &TColorSpeedButton::clicked, this, [this] { BtTransToMudCosClick(); });
+    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
+    connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (!HasRow(&DM->ThinTickets)) return;
+        EditRow(DM->ThinTickets);
+        Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
+        DM->ThinTickets.Post();
+    });
+    DBComments->viewport()->installEventFilter(this);
+}
+
+bool TFTransferDesk::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
+        DBCommentsClick();
+        return true;
+    }
+    return TFStockDeskFrame::eventFilter(watched, event);
+}
+
+bool TFTransferDesk::SortsProducts() const { return QVN_Login().WarehouseOptionFlags.SortTicketProducts; }
+
+void TFTransferDesk::PageControlChange()
+{
+    TFStockDeskFrame::PageControlChange();
+    if (PageControl->ActivePage() == Tab_DT && QVN_Login().RightsBlock.CanPreviewTickets()) {
+        // A preview-only user looks at pick lists and changes none.
+        for (TColorSpeedButton* b : {BtCancel, BtDelete, BtPost}) b->hide();
+        Tab_Reprint->SetTabVisible(false);
+    }
+}
+
+void TFTransferDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
+    BuildReports();
+}
+
+void TFTransferDesk::FormShow()
+{
+    TFStockDeskFrame::FormShow();
+    // This desk moves stock to a warehouse or a customer only.
+    if (DBComboTransType->Items().size() == 3) DBComboTransType->SetItems(DBComboTransType->Items().mid(0, 2));
+    BtTransToCustomer->SetCaption("Customer");
+    BtTransToWarehouse->SetCaption("Warehouse");
+    BTAddPallets->setVisible(false);
+}
+
+void TFTransferDesk::FormClose()
+{
+    ppDTReport_FreeObjects();
+    TFStockDeskFrame::FormClose();
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+void TFTransferDesk::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    if (tab == Tab_Suppliers) {
+        GoToTab(Tab_Ticket);
+        return;
+    }
+    if (tab != Tab_Ticket) {
+        TFStockDeskFrame::EditTabShown(tab);
+        if (tab == Tab_Products || tab == Tab_DTCheck) {
+            if (tab == Tab_DTCheck) PopUpOthersFill();
+            BtOthers->SetCaption(InventoryOwnerText != QString::number(s.MudBuySellUniqueNum) ? "Home" : "Others");
+            if (SortsProducts()) BTAddPallets->hide();
+        }
+        return;
+    }
+    SetToolbar(true, true, false, false, true);
+    const bool listed = s.DeskModeCode == FVariant.List;
+    ShowOnlyTabs(listed ? std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck}
+                        : std::vector<TTabSheet*>{Tab_Ticket, Tab_Products});
+    const bool plant = s.WarehouseOptionFlags.ManufacturePlant;
+    DBCPrepaid->setVisible(plant);
+    EditRelease_No->setVisible(plant);
+    LBRelease_No->setVisible(plant);
+    PCounty->setVisible(s.UseUSACounties);
+    BTTTYes->setVisible(s.DeskModeCode == FVariant.Prepared && s.WarehouseOptionFlags.TtRequired);
+    const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
+    BTTTYes->SetCaption(tt ? "TT Yes" : "TT No");
+    SwitchColours(BTTTYes, tt, 0x00C000, 0x80FF80);
+    DBComboTransTypeCloseUp();
+    GetTotalWeight();
+    PopUpOthersFill();
+}
+
+void TFTransferDesk::BtRefreshTransferPrepClick() { BtRefreshDeliveryPrepClick(); }
+
+void TFTransferDesk::BtRefreshTransferListClick() { BtRefreshDeliveryListClick(); }
+
+QString TFTransferDesk::ThinOrdersDEST_HOUSE_NAMEGetText() const
+{
+    auto& orders = const_cast<TThinClientDataSet&>(ThinOrders);
+    if (!HasRow(&orders)) return QString();
+    return FieldText(orders, FieldText(orders, "SALES_TYPE") == QLatin1String("C") ? "DEST_MUD_NAME" : "DEST_HOUSE_NAME");
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a row
+
+void TFTransferDesk::OpenLinesInOrder()
+{
+    // Lines come in the order they were entered unless the warehouse sorts them.
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const QString order = items.OrderBy();
+    if (!SortsProducts()) items.SetOrderBy(QString());
+    try {
+        OpenTicketLines();
+    } catch (...) {
+        items.SetOrderBy(order);
+        throw;
+    }
+    items.SetOrderBy(order);
+}
+
+void TFTransferDesk::DBGridOrdersDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    TGridsOff off({DBGridOrders, DBGridOrdersRO, DBGridRets});
+    if (DeleteMode && MsgNeedToPost()) return;
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    const QString expected = fromList ? FVariant.List : FVariant.Prepared;
+    if (key && FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
+        fromList ? BtRefreshTransferListClick() : BtRefreshTransferPrepClick();
+        return;
+    }
+    if (fromList && s.RightsBlock.CanPreviewTickets()) {
+        // A preview-only user sees the pick list's ticket, nothing more.
+        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+        s.CurrentTicketUniqueNum = key;
+        s.PreviewOnly = true;
+        struct TClear {
+            ~TClear() { QVN_Login().PreviewOnly = false; }
+        } clear;
+        BtPrintClick();
+        return;
+    }
+    OrdersDataChange(&DSThinOrders, nullptr);
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    InventoryNameView = LineNameView = false;
+    SetGridTitles();
+    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    if (orderId.trimmed().isEmpty() || key == 0) return;
+    TWait wait;
+    NewTicketPending = false;
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        std::unique_ptr<TFMudCompanies> own;
+        TFMudCompanies* picker = FMudCompanies;
+        if (!picker) {
+            own = std::make_unique<TFMudCompanies>(this);
+            picker = own.get();
+        }
+        s.PickedMudName.clear();
+        picker->Execute(this);
+        if (s.PickedMudName.isEmpty()) return;  // no choice, no ticket, no message
+        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+            wait.End();
+            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                           mtError, mbRetry);
+            return;
+        }
+        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
+        SetMudName();
+        SetLookupTextQuiet(QString());
+        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").isEmpty()) {
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
+            wait.End();
+            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbRetry);
+            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
+            return;
+        }
+        s.SalesTypeChoice = -1;
+        const QStringList items{"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC"};
+        {
+            std::unique_ptr<TFSalesType> own2;
+            TFSalesType* dialog = FSalesType;
+            if (!dialog) {
+                own2 = std::make_unique<TFSalesType>(this);
+                dialog = own2.get();
+            }
+            dialog->MudCompany->setText(mudName);
+            dialog->CheckListBox->Clear();
+            for (const QString& item : items) dialog->CheckListBox->AddItem(item);
+            wait.End();
+            dialog->exec();
+        }
+        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+            BtCloseClick();
+            return;
+        }
+        DBComboTransType->setCurrentIndex(s.SalesTypeChoice);
+        SalesTypeLetter = items[s.SalesTypeChoice].section(u'\t', 1, 1);
+        try {
+            TThinClientDataSet& t = DM->ThinTickets;
+            ThinOpen(&t, {key});
+            OpenLinesInOrder();
+            if (t.IsEmpty()) {
+                t.Insert();
+                NewTicketPending = true;
+            } else {
+                t.Edit();
+            }
+            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
+            Put(t, "TICKET_TYPE", FVariant.Prepared);
+            Put(t, "TICKET_UNIQUENUM", key);
+            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            Put(t, "SALES_TYPE", SalesTypeLetter);
+            if (s.WarehouseOptionFlags.TtRequired) Put(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+            Put(t, "DEST_HOUSE_UNIQUENUM", 0);
+            t.Post();
+            SQLErrorRaised = false;
+            t.ApplyCachedUpdates(2);
+            if (SQLErrorRaised) {
+                t.CancelPendingChanges();
+                return;
+            }
+            ThinOrders.CancelPendingChanges();
+        } catch (const std::exception&) {
+            try {
+                DM->ThinTickets.CancelPendingChanges();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+        BtTransToWarehouse->SetCaption("Warehouse");
+        BtTransToCustomer->SetCaption("Customer");
+        Tab_Ticket->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_Ticket);
+    }
+    wait.End();
+    LoadTicket();
+}
+
+bool TFTransferDesk::LoadTicket()
+{
+    TQVN_Session& s = QVN_Login();
+    TWait wait;
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    TThinClientDataSet& t = DM->ThinTickets;
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    BTCounty->SetCaption(FieldInt(t, "COUNTY_UNIQUENUM") > 0 ? "County: " + FieldText(t, "COUNTY_NAME")
+                                                            : QStringLiteral("County"));
+    if (FieldInt(t, "DEST_HOUSE_UNIQUENUM") == s.CurrentHouseUniqueNum) {
+        BtTransToWarehouse->SetCaption("Warehouse");
+        EditRow(t);
+        for (const char* f : {"HOUSE_DEST_NAME", "HOUSE_DEST_ADDRESS", "HOUSE_DEST_CITY", "HOUSE_DEST_PROVINCE"})
+            Put(t, f, QString());
+        PostIfEditing(t);
+    } else {
+        const QString name = FieldText(t, "HOUSE_DEST_NAME");
+        BtTransToWarehouse->SetCaption(name.trimmed().isEmpty() ? QStringLiteral("Warehouse") : name);
+    }
+    BtTransToCustomer->SetCaption(FieldInt(t, "CUST_UNIQUENUM") > 0 && !FieldText(t, "DEST_MUD_NAME").isEmpty()
+                                      ? FieldText(t, "DEST_MUD_NAME")
+                                      : QStringLiteral("Customer"));
+    BtCarrier->SetCaption(FieldText(t, "CARRIER_NAME").trimmed().isEmpty() ? QStringLiteral("Carrier")
+                                                                          : FieldText(t, "CARRIER_NAME"));
+    GetVehicles();
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    DBLookupDriver->clear();
+    if (driver && ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+        for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+            DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+    DBComboTransType->setCurrentIndex(FieldText(t, "SALES_TYPE") == QLatin1String("C") ? 1 : 0);
+    ShowDestination();
+    {
+        TGridsOff off({DBGridTicket, DBGridDTCheck, DBGridDTCheckRO});
+        OpenLinesInOrder();
+    }
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    if (fromList && DM->ThinTicketItems.Active()) {
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        for (items.First(); !items.Eof(); items.Next())
+            if (items.FieldByName("CREDITQUANTITY")->AsFloat() == 0) break;
+    }
+    wait.End();
+    if (s.DeskModeCode != FVariant.Prepared) {
+        Tab_DTCheck->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_DTCheck);
+        PageControlChange();
+    } else {
+        GoToTab(Tab_Ticket);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header
+
+void TFTransferDesk::ShowDestination()
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    LFromName->setText(FieldText(t, "MUD_NAME") + "  " + FieldText(t, "HOUSE_FROM_NAME"));
+    LFromAddress->setText(FieldText(t, "HOUSE_FROM_ADDRESS"));
+    LFromCity->setText(FieldText(t, "HOUSE_FROM_CITY"));
+    LDestAddress->setText(FieldText(t, "HOUSE_DEST_ADDRESS"));
+    LDestCity->setText(FieldText(t, "HOUSE_DEST_CITY"));
+    LCustAddress->setText(FieldText(t, "DEST_MUD_ADDRESS"));
+    LCustCity->setText(FieldText(t, "DEST_MUD_CITY"));
+    const QString mud = FieldText(t, "DEST_MUD_NAME");
+    BtTransToMudCos->SetCaption(mud.trimmed().isEmpty() || FieldText(t, "SALES_TYPE") == QLatin1String("C")
+                                    ? QStringLiteral("Mud Company")
+                                    : mud);
+}
+
+void TFTransferDesk::DBComboTransTypeCloseUp()
+{
+    const bool customer = DBComboTransType->currentIndex() == 1;
+    GWarehouseTransTo->setVisible(!customer);
+    GCustTransTo->setVisible(customer);
+    if (DM && HasRow(&DM->ThinTickets)) {
+        TThinClientDataSet& t = DM->ThinTickets;
+        if (!customer && FieldInt(t, "DEST_HOUSE_UNIQUENUM") == 0) BtTransToWarehouse->SetCaption("Warehouse");
+        if (customer && FieldInt(t, "CUST_UNIQUENUM") == 0) BtTransToCustomer->SetCaption("Customer");
+    }
+    ShowDestination();
+}
+
+void TFTransferDesk::BtTransToWarehouseClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    if (BtTransToWarehouse->Caption().isEmpty()) BtTransToWarehouse->SetCaption("Warehouse");
+    s.ShipToMudFilter = QString::number(s.CurrentMudUniqueNum);
+    s.PickedHouseName = BtTransToWarehouse->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFWarehouses picker(this);
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (s.PickedHouseName.isEmpty() || s.PickedHouseUniqueNum == FieldInt(t, "DEST_HOUSE_UNIQUENUM")) return;
+    DM->ThinQuery.Close();
+    DM->ThinQuery.SetSQLText(QStringLiteral("SELECT MUD_UNIQUENUM FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = "
+                                            ":MUD_UNIQUENUM AND HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"));
+    if (!ThinOpen(&DM->ThinQuery, {s.CurrentMudUniqueNum, s.PickedHouseUniqueNum})) {
+        ShowMessageBox("Destination Warehouse not assigned to " + s.CurrentMudName, mtError, mbRetry);
+        return;
+    }
+    EditRow(t);
+    Put(t, "DEST_MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+    if (s.PickedHouseUniqueNum == s.CurrentHouseUniqueNum) {
+        // The shipping warehouse is no destination: the key goes with the names, and the
+        // print asks for a destination again.
+        BtTransToWarehouse->SetCaption("Warehouse");
+        Put(t, "DEST_HOUSE_UNIQUENUM", 0);
+        for (const char* f : {"HOUSE_DEST_NAME", "HOUSE_DEST_ADDRESS", "HOUSE_DEST_CITY", "HOUSE_DEST_PROVINCE"})
+            Put(t, f, QString());
+    } else {
+        BtTransToWarehouse->SetCaption(s.PickedHouseName);
+        Put(t, "DEST_HOUSE_UNIQUENUM", s.PickedHouseUniqueNum);
+        Put(t, "HOUSE_DEST_NAME", s.PickedHouseName);
+        Put(t, "HOUSE_DEST_ADDRESS", s.PickedHouseAddress);
+        Put(t, "HOUSE_DEST_CITY", s.PickedHouseCity);
+        Put(t, "HOUSE_DEST_PROVINCE", s.PickedHouseProvince);
+    }
+    t.Post();
+    GoToTab(Tab_Ticket);
+}
+
+void TFTransferDesk::BtTransToCustomerClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    s.PickedCustomerName = BtTransToCustomer->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFCustomers picker(this);
+        s.PickedCustomerName.clear();
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    TThinClientDataSet& t = DM->ThinTickets;
+    EditRow(t);
+    if (!s.PickedCustomerName.isEmpty()) {
+        BtTransToCustomer->SetCaption(s.PickedCustomerName);
+        Put(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
+        Put(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        Put(t, "DEST_MUD_UNIQUENUM", s.PickedCustomerUniqueNum);
+        Put(t, "DEST_MUD_NAME", s.PickedCustomerName);
+        Put(t, "DEST_MUD_ADDRESS", s.PickedCustomerAddress);
+        Put(t, "DEST_MUD_CITY", s.PickedCustomerCityProvince);
+    } else {
+        BtTransToCustomer->SetCaption("Customer");
+        Put(t, "CUST_UNIQUENUM", 0);
+        for (const char* f : {"DEST_MUD_NAME", "DEST_MUD_ADDRESS", "DEST_MUD_CITY"}) Put(t, f, QString());
+    }
+    t.Post();
+    ShowDestination();
+}
+
+void TFTransferDesk::DBCommentsClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
+    PostIfEditing(DM->ThinTickets);
+}
+
+void TFTransferDesk::BtCommentsClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = FComments;
+    if (!dialog) {
+        own = std::make_unique<TFComments>(this);
+        dialog = own.get();
+    }
+    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "ST"})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments;
+    if (chosen.trimmed().isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString old = FieldText(t, "DESCRIPTION");
+    EditRow(t);
+    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
+    t.Post();
+}
+
+void TFTransferDesk::BtCarrierClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    s.PickedCarrierName = BtCarrier->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    EditRow(t);
+    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    Put(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    BtCarrier->SetCaption(s.PickedCarrierName);
+}
+
+void TFTransferDesk::BtTTYesClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = BTTTYes->Caption() == QLatin1String("TT No");
+    BTTTYes->SetCaption(yes ? "TT Yes" : "TT No");
+    SwitchColours(BTTTYes, yes, 0x00C000, 0x80FF80);
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") == flag) return;
+    EditRow(DM->ThinTickets);
+    Put(DM->ThinTickets, "TT", flag);
+    DM->ThinTickets.Post();
+}
+
+void TFTransferDesk::GetVehicles()
+{
+    TQVN_Session& s = QVN_Login();
+    DBLookupTruck->clear();
+    DBLookupTruck->addItem(QString(), 0);
+    if (ThinOpen(&DM->ThinTrucks, {s.CurrentHouseUniqueNum}))
+        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
+            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    if (PageControl->ActivePage() == Tab_Ticket) PTruck->show();
+    DBLookupTruck->setCurrentIndex(0);
+}
+
+void TFTransferDesk::DBLookupTruckCloseUp()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = DBLookupTruck->currentData().toInt();
+    EditRow(t);
+    Put(t, "TRUCK_UNIQUENUM", truck);
+    t.Post();
+    DBLookupDriver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
+    LDriver->setVisible(drivers);
+    DBLookupDriver->setVisible(drivers);
+    if (!drivers) return;
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    EditRow(t);
+    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    DBLookupDriver->setCurrentIndex(0);
+}
+
+void TFTransferDesk::BtRevertClick()
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to an Transfer Order?", mtConfirmation,
+                       mbYes | mbNo) != mrYes)
+        return;
+    TWait wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    try {
+        ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
+                         " and Ticket_UniqueNum = " + QString::number(key));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Lines and owners
+
+QString TFTransferDesk::QuantityField() const
+{
+    const bool prepared = DM && DM->ThinTickets.Active() && FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
+    return prepared ? QStringLiteral("CREDITALLOCATED") : QStringLiteral("CREDITQUANTITY");
+}
+
+void TFTransferDesk::WriteLineQuantity(TDataSet& items, double qty)
+{
+    Put(items, "CREDITALLOCATED", qty);
+    Put(items, "CREDITALLOCATEDFLAG", 1);
+    Put(items, "CREDITQUANTITY", qty);
+    Put(items, "CREDITQUANTITYFLAG", 0);
+    if (items.State() != dsInsert) return;
+    // A new line: the stock row it comes from and the owner of that stock.
+    TThinClientDataSet& inv = DM->ThinInventory;
+    if (!HasRow(&inv)) return;
+    Put(items, "PRODBUY_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
+    if (inv.FindField("MUDSTOCK_UNIQUENUM")) Put(items, "MUDSTOCK_UNIQUENUM", inv.FieldByName("MUDSTOCK_UNIQUENUM")->Value());
+    if (!SortsProducts() && !LastLineDangerousGoods.isEmpty()) Put(items, "DANGEROUSGOODS", LastLineDangerousGoods);
+}
+
+void TFTransferDesk::RecomputeLineColumns(TDataSet& items)
+{
+    if (QuantityField() == QLatin1String("CREDITALLOCATED"))
+        Put(items, "CREDITQUANTITY", items.FieldByName("CREDITALLOCATED")->AsFloat());
+}
+
+void TFTransferDesk::BtInsertClick()
+{
+    if (PageControl->ActivePage() == Tab_Products) {
+        DBGridInventoryDblClick();
+        return;
+    }
+    TFStockDeskFrame::BtInsertClick();
+}
+
+void TFTransferDesk::ProductPicked()
+{
+    TThinClientDataSet& inv = DM->ThinInventory;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (SortsProducts()) return;
+    LastLineDangerousGoods.clear();
+    LastLineQtyPallet = LastLineQuantity = 0;
+    if (HasRow(&items)) {
+        items.Last();
+        LastLineDangerousGoods = FieldText(items, "DANGEROUSGOODS");
+        LastLineQtyPallet = FieldInt(items, "QTYPALLET");
+        LastLineQuantity = int(std::nearbyint(items.FieldByName("CREDITQUANTITY")->AsFloat()));
+    }
+    if (HasRow(&inv) && IsPallet(FieldText(inv, "PROD_NAME")) && LastLineQtyPallet > 0 && Eqty->FloatValue() == 0)
+        Eqty->SetFloatValue(double((LastLineQuantity + LastLineQtyPallet - 1) / LastLineQtyPallet));
+}
+
+bool TFTransferDesk::BeforeAddLine()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& inv = DM->ThinInventory;
+    if (FieldText(inv, "WHOLE_NAME") == s.CurrentMudName) return true;
+    // Another owner's stock while the mud company's own would do: ask first.
+    const TBookmark here = inv.Bookmark();
+    const QString name = FieldText(inv, "PROD_NAME");
+    const QString owner = FieldText(inv, "WHOLE_NAME");
+    const double qty = Eqty->FloatValue();
+    for (;;) {
+        if (FieldText(inv, "PROD_NAME") != name) break;
+        if (FieldText(inv, "WHOLE_NAME") == s.CurrentMudName && inv.FieldByName("QTY_ONHAND")->AsFloat() >= qty) {
+            const TBookmark own = inv.Bookmark();
+            if (ShowMessageBox("Do you want to use product from\r" + owner + "\r" + "while " + s.CurrentMudName + "\r" +
+                                   "appears to have sufficient in product?",
+                               mtConfirmation, mbYes | mbNo) == mrYes) {
+                inv.GotoBookmark(here);
+                return true;
+            }
+            inv.GotoBookmark(own);
+            return false;
+        }
+        if (inv.Bof()) break;
+        inv.Prior();
+        if (inv.Bof() && inv.Bookmark() == here) break;
+    }
+    inv.GotoBookmark(here);
+    return true;
+}
+
+bool TFTransferDesk::BeforeWeightPass()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (items.IsEmpty()) return true;
+    if (!SortsProducts()) return true;
+    items.Last();
+    const int mud = FieldInt(items, "MUD_UNIQUENUM");
+    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
+    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+    const qint64 unit100 = qint64(std::trunc(unit * 100));
+    const int tank = FieldInt(items, "TANK_UNIQUENUM");
+    const QString tankName = FieldText(items, "TANK_NAME");
+    const TBookmark last = items.Bookmark();
+    TBookmark present;
+    for (items.First(); !items.Eof(); items.Next()) {
+        if (items.Bookmark() == last) continue;
+        if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
+            qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100 &&
+            FieldInt(items, "TANK_UNIQUENUM") == tank) {
+            present = items.Bookmark();
+            break;
+        }
+    }
+    if (present.isEmpty()) return true;
+    const QString text =
+        !tankName.trimmed().isEmpty()
+            ? QString::asprintf("Product: %s Weight: %f Tank: %s already present,\rModify the selected QTY.",
+                                name.toUtf8().constData(), unit, tankName.toUtf8().constData())
+            : QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.", name.toUtf8().constData(),
+                                unit);
+    ShowMessageBox(text, mtError, mbOK);
+    items.GotoBookmark(last);
+    items.Delete();
+    ApplyLines();
+    SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket);
+    try {
+        items.GotoBookmark(present);
+    } catch (const std::exception&) {
+    }
+    return false;
+}
+
+void TFTransferDesk::AfterWeightPass()
+{
+    if (SortsProducts()) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active() || items.IsEmpty()) {
+        BTAddPallets->hide();
+        return;
+    }
+    const TBookmark here = items.Bookmark();
+    PalletProductKey = 0;
+    for (items.First(); !items.Eof(); items.Next())
+        if (IsPallet(FieldText(items, "PROD_NAME"))) PalletProductKey = FieldInt(items, "PROD_UNIQUENUM");
+    items.Last();
+    BTAddPallets->setVisible(PalletProductKey != 0 && !IsPallet(FieldText(items, "PROD_NAME")) &&
+                             FieldInt(items, "QTYPALLET") != 0);
+    try {
+        if (!here.isEmpty()) items.GotoBookmark(here);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFTransferDesk::BTAddPalletsClick()
+{
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const QString current = FieldText(inv, "PROD_NAME");
+    ELookUpInventory->SetLookupText(QStringLiteral("*"));
+    if (PalletProductKey && inv.Locate(QStringLiteral("PROD_UNIQUENUM"), PalletProductKey, {})) {
+        DBGridInventoryDblClick();
+        EqtyKeyPress();
+    }
+    if (!current.isEmpty() && inv.Active()) inv.Locate(QStringLiteral("PROD_NAME"), current, {});
+}
+
+void TFTransferDesk::PopUpOthersFill()
+{
+    TQVN_Session& s = QVN_Login();
+    BtOthers->SetCaption("Others");
+    PopupOthers->Clear();
+    // As many owners as the warehouse keeps stock for: the menu has no fixed size.
+    if (ThinOpen(&ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
+        const QString chosen = ReadRegistryString("ST " + s.CurrentMudName);
+        for (ThinOtherWholeSalers.First(); !ThinOtherWholeSalers.Eof(); ThinOtherWholeSalers.Next()) {
+            const QString name = FieldText(ThinOtherWholeSalers, "WHOLE_NAME");
+            TMenuItem* item = PopupOthers->AddItem(name, FieldInt(ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
+            item->OnClick = [this](TMenuItem* it) { PopUpWholeSalersClick(it); };
+        }
+    }
+    BtOthers->setVisible(PopupOthers->Count() > 0);
+}
+
+void TFTransferDesk::PopUpWholeSalersClick(TMenuItem* it)
+{
+    TQVN_Session& s = QVN_Login();
+    InventoryOwnerText = QString::number(it->Tag);
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    BtOthers->SetCaption("Home");
+    if (!it->Checked()) {
+        WriteRegistryString("ST " + s.CurrentMudName, it->Caption());
+        for (int i = 0; i < PopupOthers->Count(); ++i) PopupOthers->Items(i)->SetChecked(PopupOthers->Items(i) == it);
+    }
+}
+
+void TFTransferDesk::PopUpOwnersAtEdge() { PopupOthers->Popup(x() + width() - 8, y() + 24); }
+
+void TFTransferDesk::BtOthersClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const QString home = QString::number(s.MudBuySellUniqueNum);
+    if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
+        if (InventoryOwnerText != home) {
+            InventoryOwnerText = home;
+            BtOthers->SetCaption("Others");
+            ELookUpInventory->SetLookupText(QStringLiteral("#"));
+        } else {
+            PopUpOwnersAtEdge();
+        }
+        return;
+    }
+    InventoryOwnerText = InventoryOwnerText == QLatin1String("%%") ? home : QStringLiteral("%%");
+    const bool all = InventoryOwnerText == QLatin1String("%%");
+    BtOthers->SetColor(all ? TColor(0xFF0000) : clBtnFace);
+    BtOthers->SetColorEnd(all ? TColor(0xFF0000) : clBtnFace);
+    BtOthers->SetCaption(all ? "Home" : "Others");
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TFTransferDesk::DBGridDTCheckDblClick()
+{
+    try {
+        ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        if (!HasRow(&items) || items.FieldByName("CREDITQUANTITY")->AsFloat() != 0) return;
+        items.Edit();
+        items.FieldByName("CREDITQUANTITY")->SetAsFloat(items.FieldByName("CREDITALLOCATED")->AsFloat());
+        items.Post();
+        ApplyLines();
+    } catch (const std::exception&) {
+    }
+}
+
+void TFTransferDesk::DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    TQVN_Session& s = QVN_Login();
+    if (cell.Highlight) {
+        GridCellHighlight(colors);
+        AutoFitGridWidth(cell.Grid, cell.Field);
+        return;
+    }
+    const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
+    if (cell.Field && cell.Field->DataType() != ftString && cell.Field->DataType() != ftWideString) colors.Font.setBold(true);
+    const bool danger = cell.AsString("DANGEROUSGOODS") == QLatin1String("T");
+    if (field == QLatin1String("PRIMARYCLASS") && !danger) colors.FontColor = Qt::white;
+    if (s.WarehouseOptionFlags.TankFarm && cell.AsString("BULKPRODUCT") == QLatin1String("T") &&
+        (field.startsWith(QLatin1String("TANK_")) || field.startsWith(QLatin1String("INVER")))) {
+        colors.Brush = ToQColor(clScrollBar);
+        const bool noOil = cell.AsString("INVERT_O").toDouble() == 0;
+        if ((field.startsWith(QLatin1String("INVER")) && noOil) ||
+            (field == QLatin1String("INVERT_W") && cell.AsString("INVERT_W").toDouble() == 0))
+            colors.FontColor = ToQColor(clScrollBar);
+    }
+    if ((field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) &&
+        (!cell.AsString("NOTE").trimmed().isEmpty() || !cell.AsString("LOTS").trimmed().isEmpty()))
+        colors.Brush = ToQColor(0xFFFFD2);
+    const double qty = cell.AsString("CREDITQUANTITY").toDouble();
+    if (field == QLatin1String("CREDITQUANTITY") || (field == QLatin1String("CREDITALLOCATED") && cell.Grid == DBGridTicket))
+        colors.Brush = qty >= 0 ? ToQColor(clAqua) : ToQColor(0x0000DD);
+    if (field == QLatin1String("WEIGHT")) {
+        colors.Brush = ToQColor(clInfoBk);
+        if (danger) colors.FontColor = ToQColor(0x0000DD);
+    }
+    if (field == QLatin1String("MUD_NAME")) {
+        if (cell.AsString("MUD_UNIQUENUM").toInt() != s.CurrentMudUniqueNum) colors.FontColor = Qt::blue;
+        else colors.Font.setBold(true);
+    }
+    if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
+    AutoFitGridWidth(cell.Grid, cell.Field);
+}

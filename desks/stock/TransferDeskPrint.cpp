@@ -1,0 +1,347 @@
+// The transfer desk's print path: the checks before a transfer prints, the pick list of a
+// prepared transfer and the transfer ticket of a pick list, and the two posting routines
+// the preview runs before it prints.  Each routine commits once: a failure anywhere
+// leaves the transfer as it was, its job number and ticket number included.
+
+#include "desks/stock/TransferDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/LogoCache.h"
+#include "app/MyMessages.h"
+#include "app/PostingRoutine.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QGroupBox>
+#include <exception>
+#include <stdexcept>
+
+namespace {
+
+bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+
+QString PickListId(int jobNo) { return "S/L" + QString::asprintf("%6.6d", jobNo); }
+
+// One explicit server transaction for the length of a scope: Commit() makes it stand,
+// any other way out rolls it back.
+class TServerTransaction {
+public:
+    TServerTransaction() { Run(QStringLiteral("BEGIN TRANSACTION")); }
+    ~TServerTransaction()
+    {
+        if (FDone) return;
+        try {
+            QString error;
+            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
+        } catch (const std::exception&) {
+        }
+    }
+    void Commit()
+    {
+        Run(QStringLiteral("COMMIT"));
+        FDone = true;
+    }
+    static void Run(const QString& sql)
+    {
+        QString error;
+        DM->ThinQuery.ExecuteSQLText(sql, &error);
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    }
+
+private:
+    bool FDone = false;
+};
+
+void SetHeaderText(TThinClientDataSet& ds, const char* name, const QString& value)
+{
+    ds.Edit();
+    TField* f = ds.FieldByName(QLatin1String(name));
+    const bool ro = f->ReadOnly;
+    f->ReadOnly = false;
+    f->SetAsString(value);
+    f->ReadOnly = ro;
+    ds.Post();
+}
+
+}  // namespace
+
+void TFTransferDesk::BtPrintClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
+    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
+    struct TOnExit {
+        TFTransferDesk* D;
+        bool ByUser;
+        ~TOnExit()
+        {
+            D->BtPrint->setEnabled(true);
+            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (D->ThinOrders.Active())
+                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+        }
+    } onExit{this, byUser};
+    BtPrint->setEnabled(false);
+    EnsureReports();
+    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && !HasRow(&ThinOrders)) {
+        ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
+        return;
+    }
+    if (onReprint) ppDTReport_SaveObjects();
+    if (!PrintPrologue(onReprint, QString())) return;
+    const int ticket = s.CurrentTicketUniqueNum;
+    if (!s.WarehouseOptionFlags.SortTicketProducts &&
+        FieldText(DM->ThinMudCompanies, "SORTTICKETPRODUCTS") != QLatin1String("T")) {
+        // Neither the warehouse nor the mud company sorts: the lines print as entered.
+        const QString dangerOrder = ThinTicketItemsDanger.OrderBy(), otherOrder = ThinTicketItemsNoDanger.OrderBy();
+        const QString wholeName = FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.Prepared ? "F" : "T";
+        ThinTicketItemsDanger.SetOrderBy(QString());
+        ThinTicketItemsNoDanger.SetOrderBy(QString());
+        ThinOpen(&ThinTicketItemsDanger, {ticket, wholeName});
+        ThinOpen(&ThinTicketItemsNoDanger, {ticket, wholeName});
+        ThinTicketItemsDanger.SetOrderBy(dangerOrder);
+        ThinTicketItemsNoDanger.SetOrderBy(otherOrder);
+    }
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
+    QString headerPrinted = FieldText(ThinTicketHeader, "PRINTED");
+    if (type != FVariant.Final && headerPrinted == QLatin1String("T")) headerPrinted = QStringLiteral("F");
+    if (headerPrinted != QLatin1String("T") && ThinTicketItemsDanger.IsEmpty() && ThinTicketItemsNoDanger.IsEmpty()) {
+        ShowMessageBox(QStringLiteral("Nothing to Print/Post"), mtInformation, mbOK);
+        if (PageControl->ActivePage() != Tab_DTCheck) GoToTab(Tab_Products);
+        return;
+    }
+    const bool posted = FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T");
+    if (!posted) {
+        auto stop = [this](const QString& text) {
+            ShowMessageBox(text, mtError, mbRetry);
+            GoToTab(Tab_Ticket);
+        };
+        if (FieldInt(ThinTicketHeader, "FROM_HOUSE_UNIQUENUM") == 0) return stop("Ship from Warehouse Missing");
+        const bool toCustomer = FieldText(ThinTicketHeader, "SALES_TYPE") == QLatin1String("C");
+        const int dest = FieldInt(ThinTicketHeader, "DEST_HOUSE_UNIQUENUM");
+        // A warehouse transfer goes to another warehouse: never to none, never back home.
+        if (dest == 0 || (!toCustomer && dest == FieldInt(ThinTicketHeader, "FROM_HOUSE_UNIQUENUM")))
+            return stop(toCustomer ? "Destination Customer Missing" : "Destination Warehouse Missing");
+        if (FieldInt(ThinTicketHeader, "MUD_UNIQUENUM") == 0) return stop("Mud Company Missing");
+        if (s.UseUSACounties && ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull() &&
+            FieldInt(ThinTicketHeader, "COUNTY_UNIQUENUM") == 0 &&
+            ShowMessageBox(QStringLiteral("Ticket County is missing\r\rDo you want to Post this ticket without County "
+                                          "information"),
+                           mtWarning, mbYes | mbNo) != mrYes) {
+            GoToTab(Tab_Ticket);
+            return;
+        }
+    }
+    if (!s.PreviewOnly && !ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
+        return;
+    }
+    ComingTicketId.clear();
+    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "ST", "F"}))
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    try {
+        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, true);
+        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), true);
+    } catch (const std::exception&) {
+        // A ticket prints without its logo rather than not at all.
+    }
+
+    if (type == FVariant.Prepared) {
+        ThinOpen(&DM->ThinTickets, {ticket});
+        if (s.PreviewOnly || FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
+        else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); });
+        OutputFolderKind = 2;
+        const QString listId = PickListId(FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
+        PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkSTList], true);
+        ClearPostingRoutine(ppPLReport);
+        if (s.ReportPrinted && !s.PreviewOnly) {
+            ThinOpen(&DM->ThinTickets, {ticket});
+            const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
+            if (!s.LastReportFileName.isEmpty() && !newId.isEmpty())
+                s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+            try {
+                ThinOpen(&DM->ThinPost_STT, {ticket, s.CurrentMudName, 0});
+                CommitRetain();
+            } catch (const std::exception&) {
+            }
+        }
+        if (s.PrintQueueRunning) return;
+        UnLockTickets();
+        GoToTab(Tab_Orders);
+        PrintCreatedSecondaryTickets();
+        return;
+    }
+    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty())
+        SetHeaderText(ThinTicketHeader, "TICKET_ID", ComingTicketId);  // in memory: the number about to be taken
+    if (s.ProductValuesChanged) {
+        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
+                         QString::number(ticket));
+        ThinTicketItemsDanger.ReopenKeepPosition();
+        ThinTicketItemsNoDanger.ReopenKeepPosition();
+        s.ProductValuesChanged = false;
+    }
+    ThinOpen(&DM->ThinTickets, {ticket});
+    // Only a posted and numbered transfer prints without its routine.
+    if (s.PreviewOnly ||
+        (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0))
+        ClearPostingRoutine(ppDTReport);
+    else
+        SetPostingRoutine(ppDTReport, [this] { return PostTicketOnPrint(); });
+    DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+    PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), QStringLiteral("STOCK TRANSFER"), headerPrinted, QStringLiteral("F"),
+                ppDTReport, PrinterValues[pkST]);
+    ClearPostingRoutine(ppDTReport);
+    ppDTReport_LoadObjects();
+    if (s.PrintQueueRunning || s.PreviewOnly) return;
+    ThinOpen(&ThinTicketHeader, {ticket});
+    if (type != FVariant.Final) UnLockTickets();
+    if (FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.Final) {
+        if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
+        if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
+        if (PrintMode == 0 && s.ReportPrinted && !s.LastReportFileName.isEmpty())
+            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+    } else if (!onReprint) {
+        GoToTab(Tab_DT);
+        PrintCreatedSecondaryTickets();
+    }
+}
+
+bool TFTransferDesk::PostPickListOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    const int ticket = s.CurrentTicketUniqueNum;
+    try {
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
+        const bool listed = FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == "P";
+        if (!listed) {
+            if (FieldText(tickets, "TICKET_TYPE") != FVariant.Prepared || FieldText(tickets, "VOID") == QLatin1String("T"))
+                return false;
+            // A list reverted to a transfer order keeps its job number and id.
+            const bool hasId = FieldText(tickets, "TICKET_ID").startsWith(QLatin1String("S/L")) && FieldInt(tickets, "JOBNO") > 0;
+            TServerTransaction transaction;
+            QString set = "TICKET_TYPE = '" + FVariant.List + "', POSTED = 'P'";
+            if (!hasId) {
+                // The job number from the server, in this transaction: two desks never share one.
+                TThinClientDataSet next;
+                next.Name = QStringLiteral("ThinNextJobNo");
+                next.SetThinClientSocket(tickets.ThinClientSocket());
+                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
+                if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) throw std::runtime_error("no job number");
+                const int job = FieldInt(next, "JOBNO");
+                Step("job number");
+                set += ", TICKET_ID = '" + PickListId(job) + "', JOBNO = " + QString::number(job);
+            }
+            TServerTransaction::Run("UPDATE TICKETS SET " + set + " WHERE TICKET_UNIQUENUM = " + QString::number(ticket) +
+                                    " AND TICKET_TYPE = '" + FVariant.Prepared + "'");
+            Step("listed");
+            transaction.Commit();
+        }
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
+        // The list prints what the server now holds: its id and job number.
+        ThinOpen(&ThinTicketHeader, {ticket});
+        return FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == QLatin1String("P");
+    } catch (const std::exception&) {
+        try {
+            if (tickets.Active()) tickets.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
+
+bool TFTransferDesk::PostTicketOnPrint()
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& tickets = DM->ThinTickets;
+    const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
+    s.CurrentTicketUniqueNum = ticket;
+    try {
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
+        const bool done = FieldText(tickets, "TICKET_TYPE") == FVariant.Final &&
+                          FieldText(tickets, "POSTED") == QLatin1String("T") && FieldInt(tickets, "TICKET_NO") > 0;
+        if (!done) {
+            if (FieldText(tickets, "VOID") == QLatin1String("T")) return false;
+            BeginWait();
+            struct TEnd {
+                ~TEnd()
+                {
+                    if (WaitStateOn()) EndWait();
+                }
+            } end;
+            // The weight posted is the transfer's own: its lines as the server holds them.
+            FixedPoint4 total;
+            {
+                TThinClientDataSet own;
+                own.Name = QStringLiteral("ThinTicketItems");
+                own.SetThinClientSocket(tickets.ThinClientSocket());
+                own.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+                ThinOpen(&own, {ticket});
+                if (own.Active())
+                    for (own.First(); !own.Eof(); own.Next())
+                        total += FixedPoint4::FromProduct(own.FieldByName("UNITWEIGHT")->AsFloat(),
+                                                          own.FieldByName("CREDITQUANTITY")->AsFloat());
+            }
+            DeskTotalWeight = total;
+            TServerTransaction transaction;
+            // The number first, in the transaction that posts: a posted transfer always has one.
+            if (FieldInt(tickets, "TICKET_NO") == 0) {
+                TThinClientDataSet& next = DM->ThinGetNextTicketNo;
+                if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "ST", "T"}), next))
+                    throw std::runtime_error("no number");
+                Step("numbered");
+                TServerTransaction::Run("UPDATE TICKETS SET TICKET_NO = " + QString::number(FieldInt(next, "TICKET_NO")) +
+                                        ", TICKET_ID = '" + FieldText(next, "TICKET_ID") +
+                                        "' WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
+                Step("number stored");
+            }
+            TServerTransaction::Run("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
+                                    " WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
+            if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0)
+                TServerTransaction::Run("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
+                                        " WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
+            Step("weight stored");
+            // The mud company is its own supplier: the receipt at the destination needs one.
+            const QString mud = QString::number(s.CurrentMudUniqueNum);
+            TServerTransaction::Run("UPDATE OR INSERT INTO MUDCOMPANY_SUPPLIERS (MUD_UNIQUENUM, SUP_UNIQUENUM) VALUES (" + mud +
+                                    ", " + mud + ") MATCHING (MUD_UNIQUENUM, SUP_UNIQUENUM)");
+            TThinClientDataSet& finalPost = DM->ThinFinalPost;
+            if (Failed(ThinOpen(&finalPost, {ticket, FVariant.Final}), finalPost)) throw std::runtime_error("final post");
+            Step("final post");
+            TThinClientDataSet& post = DM->ThinPost_ST;
+            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName, 0}), post)) throw std::runtime_error("transfer post");
+            Step("transfer post");
+            transaction.Commit();
+            if (DM->ThinInventory.Active()) {
+                try {
+                    DM->ThinInventory.ReopenKeepPosition();
+                } catch (const std::exception&) {
+                }
+            }
+        }
+        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T") ||
+            FieldText(tickets, "TICKET_TYPE") != FVariant.Final)
+            return false;
+        ThinOpen(&ThinTicketHeader, {ticket});
+        s.CompletedDateTime = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull()
+                                  ? QDateTime::currentDateTime()
+                                  : ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
+        return true;
+    } catch (const std::exception&) {
+        try {
+            if (tickets.Active()) tickets.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+}
