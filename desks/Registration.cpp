@@ -6,7 +6,9 @@
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 #include "desks/delivery/TruckTicket.h"
+#include "desks/stock/ProductionDesk.h"
 #include "desks/stock/ReceiveDesk.h"
+#include "desks/stock/RecipeEditor.h"
 
 void RegisterDeskLayer()
 {
@@ -20,4 +22,7 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
     for (const char* code : {"MP", "ML", "MR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateReceiveDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("M")}, QStringLiteral("MR"));
+    for (const char* code : {"PP", "PR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateProductionDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("P")}, QStringLiteral("PR"));
+    RegisterStartupForm(QStringLiteral("TFProdMakeARecipe"), [](QObject*) -> QObject* { return new TFProdMakeARecipe(nullptr); });
 }

@@ -189,6 +189,10 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     ThinOrders.SetSQLText(variant.ServiceList
                               ? "SELECT * FROM " + variant.ListProcedure +
                                     " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :TICKET_ID, :STARTDATE, :ENDDATE)"
+                          : variant.MudKeyList
+                              ? "SELECT * FROM " + variant.ListProcedure +
+                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                                    ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)"
                               : "SELECT * FROM " + variant.ListProcedure +
                                     " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
                                     ":TICKET_ID, :STARTDATE, :ENDDATE)");
@@ -366,6 +370,7 @@ QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString&
                                   const QString& end) const
 {
     if (FVariant.ServiceList) return {house, type, key, id, start, end};
+    if (FVariant.MudKeyList) return {house, type, key, mud, printed, id, QVN_Login().ReprintMudUniqueNum, "F", start, end};
     return {house, type, key, mud, printed, id, start, end};
 }
 

@@ -479,7 +479,7 @@ void TFStockDeskFrame::EqtyKeyPress()
     FLookupAttached = true;
     if (ELookUpInventory->text().trimmed().isEmpty()) return;
     double qty = Eqty->FloatValue();
-    if (qty < 0) {
+    if (qty < 0 && !SignedQuantities()) {
         Eqty->SetFloatValue(0);
         return;
     }
@@ -576,13 +576,13 @@ void TFStockDeskFrame::GetTotalWeight()
             }
             items.Edit();
             double qty = items.FieldByName(qtyField)->AsFloat();
-            if (!(qty >= 0)) {
+            if (!(qty >= 0) && !(SignedQuantities() && qty < 0)) {
                 qty = 0;
                 items.FieldByName(qtyField)->SetAsFloat(0);
             }
             RecomputeLineColumns(items);
             const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), qty);
-            items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+            if (!KeepsLineWeight(items)) items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
             items.Post();
             total += w;
             items.Next();
@@ -601,7 +601,7 @@ void TFStockDeskFrame::GetTotalWeight()
     DeskTotalWeight = total;
     const QString shown = QString::number(total.Value(), 'f', 1);
     if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
-    else TPTotalWeight->setText("Total Weight  " + shown);
+    else TPTotalWeight->setText(TotalWeightText(shown));
     ApplyLines();
     if (items.Active() && !here.isEmpty()) {
         try {

@@ -114,6 +114,12 @@ protected:
     virtual void RecomputeLineColumns(TDataSet& items) { (void)items; }
     /// The lookup's owner text of each line tab.
     virtual QString OwnerTextFor(bool editor) const;
+    /// Whether a line quantity may be negative (consumed); else it is clamped to 0.
+    virtual bool SignedQuantities() const { return false; }
+    /// Whether the weight pass leaves this line's WEIGHT as it stands.
+    virtual bool KeepsLineWeight(TDataSet& items) const { (void)items; return false; }
+    /// The weight box's text for the ticket's total.
+    virtual QString TotalWeightText(const QString& shown) const { return "Total Weight  " + shown; }
 
     /// The shared first part of a print: button handling is the caller's; applies pending
     /// changes, checks a reprint row, reads the mud company, the header, the printed

@@ -1,0 +1,125 @@
+#pragma once
+// TFProductionRepDesk: production reports.  A prepared production order (PP) gets its
+// customer and lines, picked from stock or scaled from a recipe, and prints either as a
+// mixing order (nothing posted) or as the production report, whose Print numbers and
+// posts it (PR): the produced product comes into stock, the ingredients go out.
+
+#include "desks/stock/StockDeskFrame.h"
+
+class QGroupBox;
+class QLabel;
+class QScrollArea;
+class TDBEdit;
+class TwwCheckBox;
+class TwwDBDateTimePicker;
+class TFProdMakeARecipe;
+class QCheckBox;
+
+class TFProductionRepDesk : public TFStockDeskFrame {
+    Q_OBJECT
+public:
+    explicit TFProductionRepDesk(QWidget* owner = nullptr);
+    ~TFProductionRepDesk() override;
+
+    // ---- Tabs beyond the frame's ----
+    TTabSheet* Tab_ProdRecipes = nullptr;
+
+    // ---- Edit P/R ----
+    TwwDBDateTimePicker* DBIssueDate = nullptr;
+    TDBEdit *DBPurchaseOrder = nullptr, *DBBatchNo = nullptr, *DBAfe = nullptr, *DBWorkOrder = nullptr,
+            *DBOrderBy = nullptr, *DBBol = nullptr, *EditRelease_No = nullptr, *DBRefTicket = nullptr;
+    QLabel *LPurchaseOrder = nullptr, *LProdOrder = nullptr, *LRelease_No = nullptr;
+    TwwCheckBox* DBCPrepaid = nullptr;
+    QGroupBox* GroupFor = nullptr;
+    TColorSpeedButton *BtSoldToCustomer = nullptr, *BtAdjust = nullptr, *BtComments = nullptr;
+    TDBEdit *DBCustAddress = nullptr, *DBCustCity = nullptr;
+    TDBMemo *DBComments = nullptr, *DBBatches = nullptr;
+
+    // ---- Edit Products: recipes ----
+    QWidget* PRecipes = nullptr;
+    TwwDBGrid* DBGridRecipes = nullptr;
+    QScrollArea* ScrollBoxRecipeImage = nullptr;
+    QLabel* TicketRecipeImage = nullptr;
+    TColorSpeedButton *BtProductRecipes = nullptr, *BTShowDeactivatedRecipes = nullptr, *BtOthers = nullptr;
+    QCheckBox* CheckNoPallets = nullptr;
+    TDataSource DSThinRecipes;
+
+    // ---- Line-entry state ----
+    bool RecipeMode = false;
+    QString RecipePattern;
+    QString RecipeStatusFilter = QStringLiteral("T");
+    double PalletUnits = 0;
+    int UnitsPerPallet = 0;
+    /// The page to restore after the recipe editor closes (-1: none) and the last page left.
+    int PageToRestore = -1, SavedPageIndex = -1;
+
+    // ---- Printing ----
+    qvn::report::TppReport ppDTReport{"ppDTReport"};
+    TThinClientDataSet ThinPR_Final_Post, ThinGetRecipeName;
+    QString PrintTitle;
+    QString PrintTicketId;
+    /// The PR id the report is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
+    /// Set while the report prints: a recipe group header has printed.
+    bool RecipeGroupSeen = false;
+    /// Answers the pallet question in place of the user (tests); unset: the message box.
+    std::function<bool(const QString& question)> PalletAnswer;
+
+    // ---- Handlers ----
+    void DBGridOrdersDblClick();
+    void BtSoldToCustomerClick();
+    void BtAdjustClick();
+    void BtCommentsClick();
+    void DBCommentsClick();
+    void DBBatchesClick();
+    void BtProductRecipesClick();
+    void BTShowDeactivatedRecipesClick();
+    void RecipeLookup();
+    void DisplayRecipe();
+    void BtOthersClick();
+    /// Enter or Tab in the quantity edit: applies the current recipe (recipe mode) or adds
+    /// the chosen product (product mode).
+    void ProductionEqtyKeyPress();
+    /// Scales the current recipe to the typed quantity into one group of lines: all of
+    /// them or, when an item has no stock, none.
+    bool ApplyRecipe(double typed);
+    /// Deletes the current line, or every line of its recipe application.
+    void DeleteLineOrGroup();
+    void ProductRecipesTabShown();
+
+    void BtPrintClick() override;
+    /// The posting routine of the production report: true once it reads back posted.
+    bool PostTicketOnPrint();
+
+    // ---- Report events ----
+    QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous) const;
+    /// A line group's quantity: "+" or "-" and the magnitude, empty at 0.
+    static QString SignedQuantityText(double debit, double credit);
+    QString TicketIdText() const;
+
+protected:
+    QString QuantityField() const override { return QStringLiteral("DEBITALLOCATED"); }
+    void WriteLineQuantity(TDataSet& items, double qty) override;
+    void RecomputeLineColumns(TDataSet& items) override;
+    bool SignedQuantities() const override { return true; }
+    QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
+    QString OwnerTextFor(bool editor) const override;
+    void EditTabShown(TTabSheet* tab) override;
+    void EditTabDelete(TTabSheet* tab) override;
+    void OpenTicketFromList() override { DBGridOrdersDblClick(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildEditor();
+    void BuildRecipes();
+    void BuildReport();
+    bool LoadTicket();
+    /// Whether the pallet question was answered Yes.
+    bool AskPallet(const QString& question);
+    /// A pallet line's quantity by the pallet memory; the memory is cleared.
+    double PalletQuantity(double fallback, bool fromRecipe);
+    void ShowBatchNumbers();
+};
+
+/// The desk of the production mode codes; the registry's factory.
+TFBase* CreateProductionDesk(QWidget* owner);
