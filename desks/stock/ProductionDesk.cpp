@@ -150,11 +150,11 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT *FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM) "));
+    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
     setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     setup(ThinGetRecipeName, "ThinGetRecipeName",
-          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
+          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
     // The report reads its lines in recipe groups, in the order the server gives.
     ThinTicketItemsDanger.SetOrderBy(QString());
     ThinTicketItemsNoDanger.SetOrderBy(QString());
@@ -832,9 +832,11 @@ bool TFProductionRepDesk::ApplyRecipe(double typed)
     inv.RowsToReturn = rows;
 
     if (FieldText(DM->ThinTickets, "PICKCOMMENT").isEmpty() && !FieldText(recipe, "PICKCOMMENT").isEmpty()) {
-        DM->ThinTickets.Edit();
-        Put(DM->ThinTickets, "PICKCOMMENT", FieldText(recipe, "PICKCOMMENT"));
-        DM->ThinTickets.Post();
+        TThinClientDataSet& t = DM->ThinTickets;
+        t.Edit();
+        Put(t, "PICKCOMMENT", FieldText(recipe, "PICKCOMMENT"));
+        t.Post();
+        t.ApplyCachedUpdates(2);
     }
     PalletUnits = 0;
     UnitsPerPallet = 0;

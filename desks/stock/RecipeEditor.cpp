@@ -82,7 +82,7 @@ TFProdMakeARecipe::TFProdMakeARecipe(QWidget* owner) : TFBase(QStringLiteral("FP
     ThinMakeRecipeItems.RowsToReturn = -1;
     ThinCopyAsNewRecipes.Name = QStringLiteral("ThinCopyAsNewRecipes");
     ThinCopyAsNewRecipes.SetSQLText(QStringLiteral(
-        "SELECT *FROM COPY_AS_NEW_RECIPE (:OLD_HOUSE_UNIQUENUM, :OLD_MUD_UNIQUENUM, :OLD_RECIPE_UNIQUENUM, :NEW_RECIPE_NAME)"));
+        "SELECT * FROM COPY_AS_NEW_RECIPE (:OLD_HOUSE_UNIQUENUM, :OLD_MUD_UNIQUENUM, :OLD_RECIPE_UNIQUENUM, :NEW_RECIPE_NAME)"));
     for (TThinClientDataSet* ds : {&ThinMakeRecipes, &ThinMakeRecipeItems, &ThinCopyAsNewRecipes})
         if (socket) ds->SetThinClientSocket(socket);
     DSThinMakeRecipes.SetDataSet(&ThinMakeRecipes);

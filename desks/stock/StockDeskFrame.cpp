@@ -195,19 +195,25 @@ void TFStockDeskFrame::BuildLines()
     TPTotalWeight->setObjectName(QStringLiteral("TPTotalWeight"));
     products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
 
-    auto* check = new QVBoxLayout(Tab_DTCheck);
+    // A desk without a check tab keeps its check controls in a hidden holder it owns.
+    QWidget* checkHost = Tab_DTCheck;
+    if (!checkHost) {
+        checkHost = new QWidget(this);
+        checkHost->hide();
+    }
+    auto* check = new QVBoxLayout(checkHost);
     auto* lines = new QHBoxLayout;
-    DBGridDTCheck = grid(Tab_DTCheck, "DBGridDTCheck", &DSRxTicketItems, {});
-    DBGridDTCheckRO = grid(Tab_DTCheck, "DBGridDTCheckRO", &DSRxTicketItems, {});
+    DBGridDTCheck = grid(checkHost, "DBGridDTCheck", &DSRxTicketItems, {});
+    DBGridDTCheckRO = grid(checkHost, "DBGridDTCheckRO", &DSRxTicketItems, {});
     DBGridDTCheckRO->SetReadOnly(true);
     DBGridDTCheckRO->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
     DBGridDTCheckRO->OnTitleButtonClick = DBGridTicket->OnTitleButtonClick;
     lines->addWidget(DBGridDTCheck, 1);
     lines->addWidget(DBGridDTCheckRO, 5);
     check->addLayout(lines, 1);
-    PLots2 = memoPanel(Tab_DTCheck, "PLots2", DBItemLots2, DBItemNote2);
+    PLots2 = memoPanel(checkHost, "PLots2", DBItemLots2, DBItemNote2);
     check->addWidget(PLots2);
-    TDTotalWeight = new QLabel(Tab_DTCheck);
+    TDTotalWeight = new QLabel(checkHost);
     TDTotalWeight->setObjectName(QStringLiteral("TDTotalWeight"));
     check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
     DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
