@@ -266,7 +266,12 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     DBGridOrdersRO->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
 
     // Delivery Tickets: the listed tickets.
-    QWidget* dtHost = Tab_DT ? static_cast<QWidget*>(Tab_DT) : this;
+    // A desk without the tab keeps these controls in a hidden holder, off its own face.
+    QWidget* dtHost = Tab_DT;
+    if (!dtHost) {
+        dtHost = new QWidget(this);
+        dtHost->hide();
+    }
     auto* dl = new QVBoxLayout(dtHost);
     DBGridJobs = MakeGrid(dtHost, "DBGridJobs",
                           {"TICKET_ID\t12\tJob", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tFor~Customer",

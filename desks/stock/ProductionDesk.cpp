@@ -162,6 +162,7 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     BuildEditor();
     BuildRecipes();
     BuildReport();
+    BuildBlendSheet();
     FormCreate();
     PageToRestore = SavedPageIndex = -1;
     const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;

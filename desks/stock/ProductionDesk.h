@@ -6,6 +6,8 @@
 
 #include "desks/stock/StockDeskFrame.h"
 
+#include <QPoint>
+
 class QGroupBox;
 class QLabel;
 class QScrollArea;
@@ -65,6 +67,26 @@ public:
     /// Answers the pallet question in place of the user (tests); unset: the message box.
     std::function<bool(const QString& question)> PalletAnswer;
 
+    // ---- Blend sheet ----
+    TThinClientDataSet ThinBlendSheets, ThinBlendSheetItems;
+    qvn::report::TppDBPipeline ppDBThinBlendSheets{"ppDBThinBlendSheets", &ThinBlendSheets};
+    qvn::report::TppDBPipeline ppDBThinBlendSheetItems{"ppDBThinBlendSheetItems", &ThinBlendSheetItems};
+    qvn::report::TppReport ppBlendSheetReport{"ppBlendSheetReport"};
+    bool BlendSheetMode = false;
+    bool BlendSheetChanged = false;
+    /// Answers the value box in place of the user (tests): accepted, and the text.
+    std::function<bool(const QString& title, QString& text)> BlendValueAnswer;
+    void BtPrintBlendSheetClick();
+    void BtCreateRecipesClick() override { BtPrintBlendSheetClick(); }
+    /// The value box at the last click: true when accepted, with the text.
+    bool AskBlendValue(const QString& title, QString& text);
+    /// A clicked cell of the sheet: asks for its value and stores a changed one.
+    void BlendCellClick(TDataSet& data, const QString& field, int recNo, const QString& componentName);
+    /// Stores a typed value into the current row's field; a value that cannot be converted
+    /// is refused with a message naming the field and the expected form.  True: stored.
+    bool StoreBlendValue(TDataSet& data, const QString& field, const QString& text);
+    static QString TitleCase(const QString& text);
+
     // ---- Handlers ----
     void DBGridOrdersDblClick();
     void BtSoldToCustomerClick();
@@ -105,6 +127,10 @@ protected:
     QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
     QString OwnerTextFor(bool editor) const override;
     void EditTabShown(TTabSheet* tab) override;
+public:
+    void PageControlChange() override;
+    void BtCloseClick() override;
+protected:
     void EditTabDelete(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,12 +139,15 @@ private:
     void BuildEditor();
     void BuildRecipes();
     void BuildReport();
+    void BuildBlendSheet();
+    void PrintBlendSheet();
     bool LoadTicket();
     /// Whether the pallet question was answered Yes.
     bool AskPallet(const QString& question);
     /// A pallet line's quantity by the pallet memory; the memory is cleared.
     double PalletQuantity(double fallback, bool fromRecipe);
     void ShowBatchNumbers();
+    QPoint FLastClick;
 };
 
 /// The desk of the production mode codes; the registry's factory.

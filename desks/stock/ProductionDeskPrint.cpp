@@ -54,7 +54,7 @@ void TFProductionRepDesk::BtPrintClick()
         {
             D->BtPrint->setEnabled(true);
             QVN_Login().ProductionPrintFlag = false;
-            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (ByUser && !D->BlendSheetMode) D->DBGridReprint->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
@@ -63,7 +63,9 @@ void TFProductionRepDesk::BtPrintClick()
     s.ProductionPrintFlag = false;
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
     if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && !HasRow(&ThinOrders)) {
-        ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
+        ShowMessageBox(BlendSheetMode ? QStringLiteral("First select a Ticket to Create or Edit a Blend Sheet")
+                                      : QStringLiteral("First select a Ticket to Re-Print"),
+                       mtWarning, mbOK);
         return;
     }
     if (!PrintPrologue(onReprint, QStringLiteral("F"))) return;
@@ -86,6 +88,10 @@ void TFProductionRepDesk::BtPrintClick()
     if (headerPrinted != QLatin1String("T") && ThinTicketItemsDanger.IsEmpty() && ThinTicketItemsNoDanger.IsEmpty()) {
         ShowMessageBox(QStringLiteral("Nothing to Print/Post"), mtInformation, mbOK);
         GoToTab(Tab_Products);
+        return;
+    }
+    if (BlendSheetMode) {
+        PrintBlendSheet();
         return;
     }
     if (FieldInt(ThinTicketHeader, "CUST_UNIQUENUM") == 0) {
@@ -460,7 +466,7 @@ void TFProductionRepDesk::BuildReport()
         if (who.isEmpty() && head_("PRINTED") != QLatin1String("T")) who = QVN_Login().UserFullName;
         return "Created by " + who;
     });
-    var(foot, "ppLB2Completed", 3.6, 0.35, 2.9, [this] {
+    var(foot, "ppLB2Completed", 4.1, 0.35, 2.5, [this] {
         QDateTime at = QVN_Login().CompletedDateTime;
         if (!at.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
             at = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();

@@ -498,3 +498,63 @@ TEST_F(ProductionDeskTest, TheRecipeEditorKeepsEveryUsersLines)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RECIPES WHERE RECIPE_NAME = 'ROAD MUD'"), "2");
     editor.close();
 }
+
+// The blend sheet of a posted report: clicked cells store their values at once; a litre
+// count gives the kilograms at the product's density; values a cell cannot hold are
+// refused in words and change nothing; a long text is cut to the column.
+TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
+{
+    ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
+    ExecSQLAndCommit("UPDATE BLENDSHEETITEMS SET PRODUCT_DENSITY = 1.2 WHERE TICKET_UNIQUENUM = 1014");
+    Session->CurrentMudUniqueNum = 12;
+    TFProductionRepDesk* desk = Open("PR");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    EXPECT_TRUE(desk->BtCreateRecipes->isVisibleTo(desk));
+    EXPECT_EQ(desk->BtCreateRecipes->Caption(), "Blend Sheet");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1014, {}));
+    const QString longText = QString(255, u'Ä');
+    const std::map<QString, QString> answers{{"Liters Used", "100"},
+                                             {"Blend Date", "13/45/24"},
+                                             {"Actual Ph", "abc"},
+                                             {"Customer", longText},
+                                             {"Blend Vessel", "3"}};
+    QStringList asked;
+    desk->BlendValueAnswer = [&](const QString& title, QString& text) {
+        asked << title;
+        auto it = answers.find(title);
+        if (it == answers.end()) return false;
+        text = it->second;
+        return true;
+    };
+    int clicks = 0;
+    WhenPreviewShows(desk->ppBlendSheetReport, [&](TppPreview* p) {
+        Shot(p->Form(), "blend-sheet-preview");
+        for (const char* name : {"ppDBLITERS_USED", "ppDBBLEND_DATE", "ppDBACTUAL_PH", "ppDBCUSTOMER", "ppDBBLEND_VESSEL"}) {
+            const auto& cmds = p->Viewer()->Pages()->Pages[0].Commands;
+            for (const auto& cmd : cmds)
+                if (cmd.Component && cmd.Component->Name == QLatin1String(name) && cmd.Tag.toInt() <= 1) {
+                    const QPointF at = cmd.Rect.center();
+                    clicks += p->Viewer()->ClickAt(at) ? 1 : 0;
+                    break;
+                }
+        }
+        p->Form()->close();
+    });
+    desk->BtPrintBlendSheetClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 5) << asked.join(" / ").toStdString();
+    EXPECT_FALSE(desk->BlendSheetMode);
+    EXPECT_EQ(Scalar("SELECT CAST(LITERS_USED AS NUMERIC(9,2)) || '|' || CAST(KGS_USED AS NUMERIC(9,2)) FROM BLENDSHEETITEMS "
+                     "WHERE TICKET_UNIQUENUM = 1014 AND LITERS_USED IS NOT NULL"),
+              "100.00|120.00");
+    EXPECT_EQ(Scalar("SELECT COALESCE(CAST(BLEND_DATE AS VARCHAR(30)), 'none') || '|' || COALESCE(CAST(ACTUAL_PH AS "
+                     "VARCHAR(30)), 'none') || '|' || CHAR_LENGTH(CUSTOMER) || '|' || OCTET_LENGTH(CUSTOMER) || '|' || BLEND_VESSEL FROM BLENDSHEETS WHERE "
+                     "TICKET_UNIQUENUM = 1014"),
+              "none|none|20|40|3")
+        << "255 two-byte characters cut whole to the column's 40 bytes";
+    const QString boxes = BoxTexts().join("\n");
+    EXPECT_TRUE(boxes.contains("\"13/45/24\" is not a value for Blend Date")) << boxes.toStdString();
+    EXPECT_TRUE(boxes.contains("\"abc\" is not a value for Actual Ph")) << boxes.toStdString();
+    EXPECT_EQ(TFProductionRepDesk::TitleCase("LABLE DRUMS"), "Lable Drums");
+}
