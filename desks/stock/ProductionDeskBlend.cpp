@@ -194,12 +194,13 @@ void TFProductionRepDesk::BuildBlendSheet()
         };
     };
     auto cell = [&](TppBand* band, const THeaderCell& h, TppDataPipeline* pipe, TDataSet* data) {
+        const double offset = *h.Caption ? std::min(1.6, h.Width * 0.6) : 0;
         if (*h.Caption) {
-            auto* l = band->Add<TppLabel>(QString("ppL") + h.Field, h.Left, h.Top, 1.5, 0.18);
+            auto* l = band->Add<TppLabel>(QString("ppL") + h.Field, h.Left, h.Top, offset, 0.18);
             l->Caption = QString::fromUtf8(h.Caption);
             l->Font.Bold = true;
+            l->Font.Size = 8;
         }
-        const double offset = *h.Caption ? std::min(1.5, h.Width / 2) : 0;
         auto* t = band->Add<TppDBText>(QString("ppDB") + h.Field, h.Left + offset, h.Top, h.Width - offset, 0.18);
         t->DataPipeline = pipe;
         t->DataField = QLatin1String(h.Field);

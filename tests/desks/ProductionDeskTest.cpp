@@ -558,3 +558,67 @@ TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
     EXPECT_TRUE(boxes.contains("\"abc\" is not a value for Actual Ph")) << boxes.toStdString();
     EXPECT_EQ(TFProductionRepDesk::TitleCase("LABLE DRUMS"), "Lable Drums");
 }
+
+// The server killed at each step of the posting routine, then the report printed again:
+// the stock moves once and the ticket has one number.
+TEST_F(ProductionDeskTest, AServerKilledWhilePostingMovesStockOnceAfterThePrintAgain)
+{
+    int n = 0;
+    for (const char* step : {"numbered", "number stored", "final post", "dt post"}) {
+        SCOPED_TRACE(step);
+        TFProductionRepDesk* desk = Open("PP");
+        ASSERT_TRUE(desk);
+        const auto before = Stock();
+        const int key = MakeOrder(desk, QString("BLEND KILL %1").arg(++n));
+        ASSERT_GT(key, 0);
+        Apply(desk, "ROAD MUD", "10");
+        ASSERT_EQ(Lines(key).size(), 3);
+        desk->GoToTab(desk->Tab_Ticket);
+        bool killed = false;
+        desk->OnStep = [&killed, at = QString::fromLatin1(step)](const QString& s) {
+            if (s == at && !killed) {
+                killed = true;
+                Server().Kill();
+            }
+        };
+        Dialog(Dir.filePath(QString("kill-%1.pdf").arg(n)));
+        ChooseType(0);
+        PressPrint(desk->ppDTReport, "production-kill");
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        desk->OnStep = nullptr;
+        ASSERT_TRUE(killed) << BoxTexts().join(" / ").toStdString();
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        const QString row = TicketRow(key);
+        EXPECT_TRUE(row.startsWith("PP F") || row.startsWith("PR T")) << row.toStdString();
+        if (row.startsWith("PP")) EXPECT_EQ(Stock(), before) << "an unposted order moved nothing";
+
+        if (row.startsWith("PP")) {
+            desk = Open("PP");
+            ASSERT_TRUE(desk);
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+            desk->DBGridOrdersDblClick();
+            ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+            Dialog(Dir.filePath(QString("again-%1.pdf").arg(n)));
+            ChooseType(0);
+            PressPrint(desk->ppDTReport, "production-kill-again");
+            desk->BtPrintClick();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(TicketRow(key).left(4), "PR T") << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'PR' AND TICKET_ID = (SELECT TICKET_ID "
+                                 "FROM TICKETS WHERE TICKET_UNIQUENUM = %1)").arg(key)),
+                  "1")
+            << "one number";
+        const auto after = Stock();
+        EXPECT_NEAR(after.at(134), before.at(134) + 10, 1e-9);
+        EXPECT_NEAR(after.at(133), before.at(133) - 4, 1e-9);
+        EXPECT_NEAR(after.at(131), before.at(131) - 6.5, 1e-9);
+    }
+}
