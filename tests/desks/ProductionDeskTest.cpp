@@ -10,6 +10,9 @@
 #include "desks/stock/RecipeEditor.h"
 #include "desks/stock/RecipeScaling.h"
 #include "masterdata/Customers.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
@@ -621,4 +624,34 @@ TEST_F(ProductionDeskTest, AServerKilledWhilePostingMovesStockOnceAfterThePrintA
         EXPECT_NEAR(after.at(133), before.at(133) - 4, 1e-9);
         EXPECT_NEAR(after.at(131), before.at(131) - 6.5, 1e-9);
     }
+}
+
+// At the tank farm, a manufacturing plant, the menu's production buttons open the desk on
+// its orders list and on its reprint list.
+TEST_F(ProductionDeskTest, TheMenusProductionButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 2, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Session->WarehouseOptionFlags.ManufacturePlant);
+    for (auto [button, tab] : {std::pair{menu->BtPRPL, "Tab_Orders"}, std::pair{menu->BtPRREP, "Tab_Reprint"}}) {
+        QString shown;
+        auto close = WhenModal<TFProductionRepDesk>([&shown](TFProductionRepDesk& desk) {
+            shown = desk.PageControl->ActivePage()->objectName();
+            Shot(&desk, "production-from-menu-" + shown);
+            desk.close();
+        });
+        button->Click();
+        EXPECT_EQ(shown, tab) << button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
 }
