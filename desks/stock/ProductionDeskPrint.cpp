@@ -6,6 +6,7 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
 #include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/CheckListBox.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/report/Page.h"
 #include "platform/ui/PageControl.h"
 
 #include <QDateTime>
@@ -406,6 +408,25 @@ void TFProductionRepDesk::BuildReport()
         name->Stretch = true;
         name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
             out = ProductMemo(pipe, dangerous).split(u'\n');
+        };
+        // A product name prints the customer's history of that product, once at a time.
+        name->OnDrawCommandCreate = [pipe](TppComponent*, TppDrawCommand& cmd) {
+            if (!QVN_Login().ShowingCustomerProducts) cmd.Tag = pipe->GetFieldValue(QStringLiteral("PROD_UNIQUENUM"));
+        };
+        name->OnDrawCommandClick = [this](TppComponent*, TppDrawCommand& cmd) {
+            TQVN_Session& s = QVN_Login();
+            if (s.ShowingCustomerProducts || s.ProductReportFromDesk || s.ReprintFromTransactions) return;
+            if (!HasNamedWindow(QStringLiteral("TFCustomer_Products"))) return;
+            QWidget* w = CreateNamedWindow(QStringLiteral("TFCustomer_Products"), this);
+            if (!w) return;
+            s.ProductReportFromDesk = true;
+            w->setProperty("LinkedTicketId", FieldText(ThinTicketHeader, "TICKET_ID"));
+            w->setProperty("ReportCustomerKey", FieldInt(ThinTicketHeader, "CUST_UNIQUENUM"));
+            w->setProperty("ReportShipToSiteKey", 0);
+            w->setProperty("ReportProductKey", cmd.Tag.toInt());
+            if (cmd.Tag.toInt() > 0) QMetaObject::invokeMethod(w, "CustomerProductsPrint");
+            s.ProductReportFromDesk = false;
+            w->deleteLater();
         };
         auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.9, 0.02, 0.9, 0.2);
         unit->DataPipeline = pipe;
