@@ -655,3 +655,22 @@ TEST_F(ProductionDeskTest, TheMenusProductionButtonsOpenTheDeskOnTheirTabs)
     menu.reset();
     SetWarehousesMenuDeskCreator(nullptr);
 }
+
+// A warehouse that works with batch numbers shows them where purchase orders stand: the
+// lists' column, the header's edit and its label switch together.
+TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        Session->WarehouseOptionFlags.UsePrBatchNo = batch;
+        TFProductionRepDesk* desk = Open("PP");
+        ASSERT_TRUE(desk);
+        const QString column = batch ? "BATCH_NO\t10\tBatch\tF" : "PURCHASEORDER\t10\tPO:\tF";
+        EXPECT_EQ(desk->DBGridOrdersRO->Selected().value(1), column);
+        EXPECT_EQ(desk->DBGridReprint->Selected().value(5), column);
+        EXPECT_EQ(desk->LPurchaseOrder->text(), batch ? "Batch No" : "Purchase Order No");
+        EXPECT_EQ(desk->DBBatchNo->isVisibleTo(desk->Tab_Ticket), batch);
+        EXPECT_EQ(desk->DBPurchaseOrder->isVisibleTo(desk->Tab_Ticket), !batch);
+    }
+    Session->WarehouseOptionFlags.UsePrBatchNo = false;
+}
