@@ -61,7 +61,7 @@ void MakePreparedReceipt(bench::TAdminSession& admin, int key, int lines)
     sql.push_back("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
                   "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID) SELECT FIRST 1 " + k +
                   ", 'PP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', CUST_UNIQUENUM, CUST_NAME, 'C', 'BENCH " + k +
-                  "' FROM CUSTOMERS ORDER BY CUST_UNIQUENUM");
+                  "' FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = 2 ORDER BY CUST_UNIQUENUM");
     for (int i = 0; i < lines; ++i) {
         const int prod = i == 0 ? 134 : 130 + i % 4;
         const std::string qty = i == 0 ? "5" : "-0.1";

@@ -161,8 +161,7 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     DSThinRecipes.SetDataSet(DM ? &DM->ThinRecipes : nullptr);
     BuildEditor();
     BuildRecipes();
-    BuildReport();
-    BuildBlendSheet();
+    BuildBlendSheetData();
     FormCreate();
     PageToRestore = SavedPageIndex = -1;
     const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;

@@ -140,6 +140,10 @@ private:
     void BuildRecipes();
     void BuildReport();
     void BuildBlendSheet();
+    void BuildBlendSheetData();
+    /// The two reports are laid out at the first print, not with the desk.
+    void EnsureReports();
+    bool FReportsBuilt = false;
     void PrintBlendSheet();
     bool LoadTicket();
     /// Whether the pallet question was answered Yes.

@@ -147,7 +147,15 @@ QString CutToBytes(const QString& text, int bytes)
 
 }  // namespace
 
-void TFProductionRepDesk::BuildBlendSheet()
+void TFProductionRepDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
+    BuildReport();
+    BuildBlendSheet();
+}
+
+void TFProductionRepDesk::BuildBlendSheetData()
 {
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql, const QStringList& keys,
@@ -173,7 +181,10 @@ void TFProductionRepDesk::BuildBlendSheet()
         } catch (const std::exception&) {
         }
     };
+}
 
+void TFProductionRepDesk::BuildBlendSheet()
+{
     TppReport& r = ppBlendSheetReport;
     r.Orientation = TppOrientation::Landscape;
     r.MarginLeft = r.MarginTop = r.MarginRight = r.MarginBottom = 0.25;
@@ -518,6 +529,7 @@ void TFProductionRepDesk::PageControlChange()
     const bool reprint = PageControl->ActivePage() == Tab_Reprint;
     BtCreateRecipes->setVisible(reprint);
     if (reprint) BtCreateRecipes->SetCaption(QStringLiteral("Blend Sheet"));
+    AdJustToolBar();
 }
 
 void TFProductionRepDesk::BtCloseClick()

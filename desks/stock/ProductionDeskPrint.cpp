@@ -47,6 +47,7 @@ double PipeFloat(TppDataPipeline* p, const char* field) { return p ? p->GetField
 void TFProductionRepDesk::BtPrintClick()
 {
     TQVN_Session& s = QVN_Login();
+    EnsureReports();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
     const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
     struct TOnExit {
