@@ -621,6 +621,9 @@ void TFProdMakeARecipe::DBGridOrdersDblClick()
             ThinMakeRecipes.ApplyCachedUpdates(2);
             if (SQLErrorRaised) throw std::runtime_error("refused");
             ThinMakeRecipeItems.CancelPendingChanges();
+            // The row as the server stamped it: who made it and when.
+            ThinMakeRecipes.ReopenKeepPosition();
+            ThinMakeRecipes.Locate(QStringLiteral("RECIPE_UNIQUENUM"), EditedRecipeKey, {});
         }
     } catch (const std::exception&) {
         return;

@@ -674,3 +674,33 @@ TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
     }
     Session->WarehouseOptionFlags.UsePrBatchNo = false;
 }
+
+// A recipe last changed long ago asks before it opens, naming who changed it; opening it
+// clears its stored picture on the server.  No is no.
+TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
+{
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    UpdateSessionVars();
+    ExecSQLAndCommit("UPDATE RECIPES SET DATE_MODIFIED = '2026-01-05 10:00:00', RECIPE_BITMAP = 'X' "
+                     "WHERE RECIPE_UNIQUENUM = 2411");
+    TFProdMakeARecipe editor;
+    editor.show();
+    editor.FormShow();
+    for (const char* answer : {"No", "Yes"}) {
+        Boxes->SetAnswer(answer);
+        const size_t before = Boxes->Calls().size();
+        ASSERT_TRUE(editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", 2411, {}));
+        editor.DBGridOrdersDblClick();
+        ASSERT_EQ(Boxes->Calls().size(), before + 1) << answer;
+        EXPECT_TRUE(Boxes->Calls().back().Text.startsWith("Do you want to Edit the Recipe: \r\rINVERT 80/20\r\rModified by "))
+            << Boxes->Calls().back().Text.toStdString();
+        const bool opened = QString(answer) == "Yes";
+        EXPECT_EQ(editor.PageControl->ActivePage() == editor.Tab_EditRecipes, opened) << answer;
+        EXPECT_EQ(Scalar("SELECT IIF(RECIPE_BITMAP IS NULL, 'cleared', 'kept') FROM RECIPES WHERE RECIPE_UNIQUENUM = 2411"),
+                  opened ? "cleared" : "kept")
+            << answer;
+    }
+    editor.close();
+}
