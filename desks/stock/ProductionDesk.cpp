@@ -144,6 +144,10 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
         if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
     };
 
+    // The footer names the recipe the current line was scaled from, and its typed quantity.
+    DBGridTicket->SetShowFooter(true);
+    DBGridTicket->OnRowChanged = [this](TwwDBGrid*) { ShowRecipeFooter(); };
+
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
         ds.Name = QLatin1String(name);
@@ -923,4 +927,32 @@ void TFProductionRepDesk::RecomputeLineColumns(TDataSet& items)
             Put(items, "QTYPALLET", 0);
         }
     }
+}
+
+void TFProductionRepDesk::ShowRecipeFooter()
+{
+    QString name, qty;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const int recipe = HasRow(&items) ? FieldInt(items, "RECIPE_UNIQUENUM") : 0;
+    if (recipe != 0) {
+        TQVN_Session& s = QVN_Login();
+        TThinClientDataSet& recipes = DM->ThinRecipes;
+        if (!recipes.Active())
+            ThinOpen(&recipes, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, RecipePattern + "%", RecipeStatusFilter});
+        if (recipes.Active() && !recipes.IsEmpty()) {
+            const TBookmark here = recipes.Bookmark();
+            DBGridRecipes->setEnabled(false);
+            if (recipes.Locate(QStringLiteral("RECIPE_UNIQUENUM"), recipe, {})) {
+                name = FieldText(recipes, "RECIPE_NAME");
+                qty = QString::asprintf("%.2f", items.FieldByName("RECIPE_QTY")->AsFloat());
+            }
+            try {
+                recipes.GotoBookmark(here);
+            } catch (const std::exception&) {
+            }
+            DBGridRecipes->setEnabled(true);
+        }
+    }
+    DBGridTicket->SetColumnFooter(QStringLiteral("PROD_NAME"), name);
+    DBGridTicket->SetColumnFooter(QStringLiteral("DEBITALLOCATED"), qty);
 }

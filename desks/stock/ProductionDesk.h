@@ -108,6 +108,8 @@ public:
     /// Deletes the current line, or every line of its recipe application.
     void DeleteLineOrGroup();
     void ProductRecipesTabShown();
+    /// The line grid's footer: the current line's recipe and the quantity it was applied at.
+    void ShowRecipeFooter();
 
     void BtPrintClick() override;
     /// The posting routine of the production report: true once it reads back posted.

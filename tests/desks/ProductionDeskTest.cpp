@@ -300,6 +300,11 @@ TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsRepor
     EXPECT_EQ(Scalar(QString("SELECT CAST(PICKCOMMENT AS VARCHAR(255)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "MIX 20 MIN")
         << "the recipe's directions go to an empty ticket note";
     EXPECT_TRUE(desk->TPTotalWeight->text().startsWith("Weight Difference")) << desk->TPTotalWeight->text().toStdString();
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_UNIQUENUM", 131, {}));
+    desk->ShowRecipeFooter();
+    EXPECT_EQ(desk->DBGridTicket->ColumnFooter("PROD_NAME"), "ROAD MUD");
+    EXPECT_EQ(desk->DBGridTicket->ColumnFooter("DEBITALLOCATED"), "25.00");
+    Shot(desk, "production-recipe-footer");
     EXPECT_EQ(Stock(), before);
 
     // The mixing order: printed, nothing posted, the order as it was.
