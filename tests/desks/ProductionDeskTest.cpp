@@ -184,18 +184,19 @@ protected:
         }
         return qvn::pdf::PdfPageTexts(path).join("\n");
     }
-    void PressPrint(qvn::report::TppReport& report, const QString& shot)
+    void PressPrint(qvn::report::TppReport& report, const QString& shot, int presses = 1)
     {
         Previews = std::make_unique<QTimer>();
         QTimer* t = Previews.get();
         t->setInterval(10);
-        QObject::connect(t, &QTimer::timeout, [t, &report, shot] {
+        QObject::connect(t, &QTimer::timeout, [t, &report, shot, presses] {
             TppPreview* p = TppPreview::ForReport(&report);
             if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
             t->stop();
             Shot(p->Form(), shot);
+            QPointer<TppPreview> alive(p);
             QPointer<QWidget> form(p->Form());
-            p->FBtnPrint->Click();
+            for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
             if (form && form->isVisible()) form->close();
         });
         t->start();
@@ -327,12 +328,12 @@ TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsRepor
     EXPECT_TRUE(mixing.contains("-16.25")) << mixing.toStdString();
     EXPECT_TRUE(mixing.contains("Recipe :")) << mixing.toStdString();
 
-    // The production report: posted once through the preview's Print.
+    // The production report: posted once through the preview's Print, pressed twice.
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     desk->DBGridOrdersDblClick();
     Dialog(Dir.filePath("report.pdf"));
     ChooseType(0);
-    PressPrint(desk->ppDTReport, "production-report-preview");
+    PressPrint(desk->ppDTReport, "production-report-preview", 2);
     desk->BtPrintClick();
     QCoreApplication::processEvents();
     const QStringList row = TicketRow(key).split(' ');
