@@ -9,6 +9,9 @@
 #include "desks/stock/AdjustmentDesk.h"
 #include "desks/stock/ReceiveDesk.h"
 #include "desks/stock/TransferDesk.h"
+#include "desks/stock/ProductionDesk.h"
+#include "desks/stock/ReceiveDesk.h"
+#include "desks/stock/RecipeEditor.h"
 
 void RegisterDeskLayer()
 {
@@ -26,4 +29,7 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("A")}, QStringLiteral("AT"));
     for (const char* code : {"SP", "SL", "ST"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTransferDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("S")}, QStringLiteral("ST"));
+    for (const char* code : {"PP", "PR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateProductionDesk(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("P")}, QStringLiteral("PR"));
+    RegisterStartupForm(QStringLiteral("TFProdMakeARecipe"), [](QObject*) -> QObject* { return new TFProdMakeARecipe(nullptr); });
 }

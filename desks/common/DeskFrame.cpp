@@ -189,6 +189,10 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     ThinOrders.SetSQLText(variant.ServiceList
                               ? "SELECT * FROM " + variant.ListProcedure +
                                     " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :TICKET_ID, :STARTDATE, :ENDDATE)"
+                          : variant.MudKeyList
+                              ? "SELECT * FROM " + variant.ListProcedure +
+                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                                    ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)"
                               : "SELECT * FROM " + variant.ListProcedure +
                                     " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
                                     ":TICKET_ID, :STARTDATE, :ENDDATE)");
@@ -262,7 +266,12 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     DBGridOrdersRO->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
 
     // Delivery Tickets: the listed tickets.
-    QWidget* dtHost = Tab_DT ? static_cast<QWidget*>(Tab_DT) : this;
+    // A desk without the tab keeps these controls in a hidden holder, off its own face.
+    QWidget* dtHost = Tab_DT;
+    if (!dtHost) {
+        dtHost = new QWidget(this);
+        dtHost->hide();
+    }
     auto* dl = new QVBoxLayout(dtHost);
     DBGridJobs = MakeGrid(dtHost, "DBGridJobs",
                           {"TICKET_ID\t12\tJob", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tFor~Customer",
@@ -366,6 +375,7 @@ QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString&
                                   const QString& end) const
 {
     if (FVariant.ServiceList) return {house, type, key, id, start, end};
+    if (FVariant.MudKeyList) return {house, type, key, mud, printed, id, QVN_Login().ReprintMudUniqueNum, "F", start, end};
     return {house, type, key, mud, printed, id, start, end};
 }
 

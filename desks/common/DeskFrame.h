@@ -59,6 +59,9 @@ struct TDeskVariant {
     bool DeliveryDate = false;
     /// The list procedure takes no mud-name and printed patterns (the truck and van lists).
     bool ServiceList = false;
+    /// The list procedure also takes the mud company key filter and IS_CUST "F" after the
+    /// id pattern (the production list).
+    bool MudKeyList = false;
     /// The Print button's caption on the reprint tab.
     QString ReprintCaption = QStringLiteral("Re-Print D/T");
     /// The list column the delete question names the ticket's counterpart by.

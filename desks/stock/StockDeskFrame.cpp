@@ -195,19 +195,25 @@ void TFStockDeskFrame::BuildLines()
     TPTotalWeight->setObjectName(QStringLiteral("TPTotalWeight"));
     products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
 
-    auto* check = new QVBoxLayout(Tab_DTCheck);
+    // A desk without a check tab keeps its check controls in a hidden holder it owns.
+    QWidget* checkHost = Tab_DTCheck;
+    if (!checkHost) {
+        checkHost = new QWidget(this);
+        checkHost->hide();
+    }
+    auto* check = new QVBoxLayout(checkHost);
     auto* lines = new QHBoxLayout;
-    DBGridDTCheck = grid(Tab_DTCheck, "DBGridDTCheck", &DSRxTicketItems, {});
-    DBGridDTCheckRO = grid(Tab_DTCheck, "DBGridDTCheckRO", &DSRxTicketItems, {});
+    DBGridDTCheck = grid(checkHost, "DBGridDTCheck", &DSRxTicketItems, {});
+    DBGridDTCheckRO = grid(checkHost, "DBGridDTCheckRO", &DSRxTicketItems, {});
     DBGridDTCheckRO->SetReadOnly(true);
     DBGridDTCheckRO->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
     DBGridDTCheckRO->OnTitleButtonClick = DBGridTicket->OnTitleButtonClick;
     lines->addWidget(DBGridDTCheck, 1);
     lines->addWidget(DBGridDTCheckRO, 5);
     check->addLayout(lines, 1);
-    PLots2 = memoPanel(Tab_DTCheck, "PLots2", DBItemLots2, DBItemNote2);
+    PLots2 = memoPanel(checkHost, "PLots2", DBItemLots2, DBItemNote2);
     check->addWidget(PLots2);
-    TDTotalWeight = new QLabel(Tab_DTCheck);
+    TDTotalWeight = new QLabel(checkHost);
     TDTotalWeight->setObjectName(QStringLiteral("TDTotalWeight"));
     check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
     DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
@@ -583,13 +589,13 @@ void TFStockDeskFrame::GetTotalWeight()
             }
             items.Edit();
             double qty = items.FieldByName(qtyField)->AsFloat();
-            if (!SignedQuantities() && !(qty >= 0)) {
+            if (!(qty >= 0) && !(SignedQuantities() && qty < 0)) {
                 qty = 0;
                 items.FieldByName(qtyField)->SetAsFloat(0);
             }
             RecomputeLineColumns(items);
             const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), qty);
-            items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+            if (!KeepsLineWeight(items)) items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
             items.Post();
             total += w;
             items.Next();
@@ -622,7 +628,7 @@ void TFStockDeskFrame::ShowTotalWeight(const FixedPoint4& total)
 {
     const QString shown = QString::number(total.Value(), 'f', 1);
     if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
-    else TPTotalWeight->setText("Total Weight  " + shown);
+    else TPTotalWeight->setText(TotalWeightText(shown));
 }
 
 void TFStockDeskFrame::DBGridTicketDblClick(TwwDBGrid* grid)

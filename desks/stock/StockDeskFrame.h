@@ -130,6 +130,10 @@ protected:
     virtual bool BeforeWeightPass() { return true; }
     /// After a weight pass over the lines.
     virtual void AfterWeightPass() {}
+    /// Whether the weight pass leaves this line's WEIGHT as it stands.
+    virtual bool KeepsLineWeight(TDataSet& items) const { (void)items; return false; }
+    /// The weight box's text for the ticket's total.
+    virtual QString TotalWeightText(const QString& shown) const { return "Total Weight  " + shown; }
 
     /// The shared first part of a print: button handling is the caller's; applies pending
     /// changes, checks a reprint row, reads the mud company, the header, the printed

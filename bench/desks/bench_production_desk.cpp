@@ -1,0 +1,252 @@
+// bench_production_desk: the production desk on a volume database (thinserver --volume
+// 20000:100000, made once and kept in the temporary folder), ADMIN at the tank farm.
+//
+//   desk open to first list:   the menu's P/R's button pressed up to the desk shown with
+//       its Orders list open, vs the same list procedure opened over the same connection
+//       without windows
+//   post and print 50-line PR: the preview's Print pressed on a production order of 50
+//       lines up to its PDF written (numbered, posted, printed), vs the posting calls the
+//       desk makes for such an order sent over the same connection without windows
+//
+// Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+
+#include "app/DataRoutines.h"
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/Preview.h"
+#include "app/PrintDialog.h"
+#include "app/PrintPreview.h"
+#include "app/PrintingWiring.h"
+#include "app/Utils.h"
+#include "bench/BenchCommon.h"
+#include "desks/Registration.h"
+#include "desks/stock/ProductionDesk.h"
+#include "masterdata/Registration.h"
+#include "masterdata/TicketDialogs.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+using bench::Line;
+using bench::Median;
+
+void Settle(int loops = 5)
+{
+    for (int i = 0; i < loops; ++i) QApplication::processEvents();
+}
+
+double MedianOf(std::vector<double> ms)
+{
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+/// A production order of `lines` lines of the demo's tank farm products for its first
+/// customer: one produced line, the others consumed.
+void MakePreparedReceipt(bench::TAdminSession& admin, int key, int lines)
+{
+    const std::string k = std::to_string(key);
+    std::vector<std::string> sql;
+    sql.push_back("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                  "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID) SELECT FIRST 1 " + k +
+                  ", 'PP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', CUST_UNIQUENUM, CUST_NAME, 'C', 'BENCH " + k +
+                  "' FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = 2 ORDER BY CUST_UNIQUENUM");
+    for (int i = 0; i < lines; ++i) {
+        const int prod = i == 0 ? 134 : 130 + i % 4;
+        const std::string qty = i == 0 ? "5" : "-0.1";
+        sql.push_back("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                      "MUD_UNIQUENUM, MUD_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, "
+                      "DEBITQUANTITYFLAG, DEBITALLOCATED, DEBITALLOCATEDFLAG, RECIPE_UNIQUENUM, RECIPE_QTY, TOTAL_VALUE) "
+                      "SELECT " + k + ", " + std::to_string(i + 1) +
+                      ", 2, PROD_UNIQUENUM, 12, 'ROCKY DRILLING FLUIDS', PROD_NAME, PROD_CODE, UNITWEIGHT, UNITWEIGHT * " +
+                      qty + ", " + qty + ", 0, " + qty + ", 1, 2412, 5, 1 FROM INVENTORY WHERE PROD_UNIQUENUM = " +
+                      std::to_string(prod));
+    }
+    std::vector<const char*> texts;
+    for (const std::string& s : sql) texts.push_back(s.c_str());
+    admin.Execute(texts);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    bench::OffscreenByDefault();
+    QApplication app(argc, argv);
+    const int rounds = 7;
+
+    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
+    if (volumeFile.isEmpty()) return 1;
+    QTemporaryDir work;
+    const QString copy = work.filePath(QStringLiteral("volume.fdb"));
+    QFile::copy(volumeFile, copy);
+    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TestServer server(TestServer::Options{{}, false, copy});
+    if (!server.IsRunning()) {
+        std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server.Error()));
+        return 1;
+    }
+    SetSettingsFile(work.filePath(QStringLiteral("qvn.ini")));
+    WriteRegistryString(QStringLiteral("ZandorTicketsPath"), work.path());
+    bench::TAdminSession admin(server);
+    if (!admin.Ok) return 1;
+    TMessageBoxRecorder boxes;
+    ClearFormRegistries();
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    InstallReportWindows();
+    InstallPrintingHooks();
+    TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
+
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    TFWarehousesMenu& m = *menu;
+    m.resize(1100, 700);
+    m.show();
+    Settle();
+    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {})) m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    Settle();
+    TQVN_Session& s = QVN_Login();
+    auto atTankFarm = [&s] {
+        s.CurrentHouseUniqueNum = 2;
+        s.CurrentMudUniqueNum = 12;
+        UpdateSessionVars();
+    };
+    atTankFarm();
+    s.ReprintMudFilter = s.ReprintPostedFilter = QStringLiteral("%%");
+
+    // ---- desk open to first list ----
+    std::vector<double> openMs;
+    int listed = 0;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<TFProductionRepDesk*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+            poll.stop();
+            openMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            listed = desk->ThinOrders.RecordCount();
+            desk->close();
+        });
+        poll.start();
+        atTankFarm();
+        t.start();
+        m.BtPRPL->Click();
+        Settle();
+    }
+    const double openBase = Median(rounds, [&] {
+        TThinClientDataSet list;
+        list.Name = QStringLiteral("ThinOrders");
+        list.SetThinClientSocket(admin.Socket.get());
+        list.SetSQLText("SELECT * FROM DPR_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+                        ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)");
+        list.RowsToReturn = -1;
+        ThinOpen(&list, {2, "PP", "%%", "%%", "%%", "%%", 0, "F", "11/30/99", "11/30/99"});
+    });
+    std::printf("production orders listed: %d\n", listed);
+    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+    menu.reset();
+
+    // ---- post and print 50-line PR ----
+    constexpr int kLines = 50, kFirst = 980001;
+    std::vector<double> printMs;
+    int written = 0;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFirst + r;
+        MakePreparedReceipt(admin, key, kLines);
+        atTankFarm();
+        s.DeskModeCode = QStringLiteral("PP");
+        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("PP"), nullptr));
+        auto* desk = dynamic_cast<TFProductionRepDesk*>(made.get());
+        if (!desk) return 1;
+        desk->show();
+        Settle();
+        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+            std::fprintf(stderr, "production order %d not on the list\n", key);
+            return 1;
+        }
+        s.CurrentMudUniqueNum = 12;
+        desk->DBGridOrdersDblClick();
+        const QString pdf = work.filePath(QStringLiteral("pr-%1.pdf").arg(key));
+        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
+            d.cbxPrintToFile->setChecked(true);
+            d.cbxPrintToFileClick();
+            d.edtPrintToFileName->setText(pdf);
+            d.btnOKClick();
+        });
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* type = qobject_cast<TFProductionPrintType*>(QApplication::activeModalWidget()); type && type->isVisible()) {
+                type->CheckListBoxClickCheck(0);
+                type->BtAcceptClick();
+                return;
+            }
+            TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            poll.stop();
+            QElapsedTimer t;
+            t.start();
+            QPointer<QWidget> form(p->Form());
+            p->FBtnPrint->Click();
+            if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
+                printMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                ++written;
+            }
+            if (form && form->isVisible()) form->close();
+        });
+        poll.start();
+        desk->BtPrintClick();
+        Settle();
+        TppPrintDialog::SetExecuteHook(nullptr);
+    }
+    std::printf("production reports printed to PDF: %d of %d\n", written, rounds);
+
+    // Without windows: the same posting calls for orders of the same size.
+    std::vector<double> baseMs;
+    TDM& dm = *admin.Dm;
+    for (int r = 0; r < rounds; ++r) {
+        const int key = kFirst + 100 + r;
+        MakePreparedReceipt(admin, key, kLines);
+        QElapsedTimer t;
+        t.start();
+        ThinOpen(&dm.ThinTickets, {key});
+        TThinClientDataSet items;
+        items.Name = QStringLiteral("ThinTicketItems");
+        items.SetThinClientSocket(admin.Socket.get());
+        items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+        ThinOpen(&items, {key});
+        ThinOpen(&dm.ThinGetNextTicketNo, {2, 12, "PR", "T"});
+        dm.ThinTickets.Edit();
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_NO"))->SetAsInteger(FieldInt(dm.ThinGetNextTicketNo, "TICKET_NO"));
+        dm.ThinTickets.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(FieldText(dm.ThinGetNextTicketNo, "TICKET_ID"));
+        dm.ThinTickets.Post();
+        dm.ThinTickets.ApplyCachedUpdates(2);
+        TThinClientDataSet post;
+        post.Name = QStringLiteral("ThinPR_Final_Post");
+        post.SetThinClientSocket(admin.Socket.get());
+        post.SetSQLText(QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
+        ThinOpen(&post, {key});
+        ThinOpen(&dm.ThinPost_DT, {key, "ROCKY DRILLING FLUIDS", 0});
+        CommitRetain();
+        ThinOpen(&dm.ThinTickets, {key});
+        baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    Line("post and print 50-line PR", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    admin.End();
+    return 0;
+}

@@ -1,0 +1,958 @@
+#include "desks/stock/ProductionDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/FormStyling.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/TicketTools.h"
+#include "app/Utils.h"
+#include "desks/stock/RecipeEditor.h"
+#include "desks/stock/RecipeScaling.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Customers.h"
+#include "masterdata/MudCompanies.h"
+#include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/Colors.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <exception>
+#include <memory>
+
+namespace {
+
+const TDeskVariant& ProductionVariant()
+{
+    static const TDeskVariant v = [] {
+        TDeskVariant r;
+        r.ClassName = "TFProductionRepDesk";
+        r.FormName = "FProductionRepDesk";
+        r.Caption = "Product Report Desk";
+        r.Prepared = "PP";
+        r.Final = "PR";
+        r.ListProcedure = "DPR_ORDERS";
+        r.MudKeyList = true;
+        r.TabCaptions = {"Orders", "Edit P/R", "Edit Products", "", "", "Reprint P/R's", "Mud Products"};
+        r.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Production Ticket?", "F"}};
+        r.PurchaseOrder = r.County = r.PostedDate = r.DeliveryDate = true;
+        r.ReprintCaption = "Re-Print P/R";
+        r.CounterpartField = "CUST_NAME";
+        r.IssueDateCaption = "Update Production Date";
+        return r;
+    }();
+    return v;
+}
+
+void Put(TDataSet& ds, const char* name, const QVariant& value)
+{
+    TField* f = ds.FindField(QLatin1String(name));
+    if (!f) return;
+    const bool was = f->ReadOnly;
+    f->ReadOnly = false;
+    if (value.isNull()) f->Clear();
+    else f->SetAsVariant(value);
+    f->ReadOnly = was;
+}
+
+void PostIfEditing(TDataSet& ds)
+{
+    if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
+}
+
+class TWait {
+public:
+    TWait() { BeginWait(); }
+    ~TWait() { End(); }
+    void End()
+    {
+        if (FOn && WaitStateOn()) EndWait();
+        FOn = false;
+    }
+
+private:
+    bool FOn = true;
+};
+
+bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(QLatin1String("PALLET")); }
+
+}  // namespace
+
+TFBase* CreateProductionDesk(QWidget* owner) { return new TFProductionRepDesk(owner); }
+
+TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(ProductionVariant(), owner)
+{
+    BtName->SetCaption(QStringLiteral(" Production Report"));
+    Tab_Suppliers->SetTabVisible(false);
+    Tab_ProdRecipes = PageControl->AddPage(QStringLiteral("Product Recipes"));
+    Tab_ProdRecipes->setObjectName(QStringLiteral("Tab_ProdRecipes"));
+    const bool batch = QVN_Login().WarehouseOptionFlags.UsePrBatchNo;
+    const QString poColumn = batch ? QStringLiteral("BATCH_NO\t10\tBatch\tF") : QStringLiteral("PURCHASEORDER\t10\tPO:\tF");
+    DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tDelivery~Date"});
+    DBGridOrdersRO->SetSelected({"CUST_NAME\t30\tFor~Mud Company / Customer", poColumn, "TDATE\t8\tEntered",
+                                 "TTIME\t8\tEntered", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridReprint->SetSelected({"TICKET_ID\t14\tP/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                                "ISSUEDATE\t8\tProduction~Date", "CUST_NAME\t24\tFor~Mud Company / Customer", poColumn,
+                                "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
+                                "LASTUSER_NAME\t20\tCreated~by"});
+    DBGridTicket->SetSelected({"DEBITALLOCATED\t10\tQty", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
+                               "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tProduced Products", "QTY_ONHAND\t7\tOn~Hand",
+                                  "QTY_ALLOCATED\t7\tQty~To Use", "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal",
+                                  "BULKPRODUCT\t1\tFluid", "WHOLE_NAME\t40\tWholesaler"});
+    // A consumed product is typed negative on this desk.
+    Eqty->SetSigned(true);
+    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            ProductionEqtyKeyPress();
+            key = QChar();
+        }
+    };
+    ELookUpInventory->OnChange = [this](TLookupEdit*) {
+        if (!FLookupAttached) return;
+        if (RecipeMode) RecipeLookup();
+        else ELookUpInventoryChange();
+    };
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& cell, TCellColors& colors) {
+        if (cell.Highlight) {
+            GridCellHighlight(colors);
+            return;
+        }
+        const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
+        if (cell.Field && cell.Field->DataType() != ftString && cell.Field->DataType() != ftWideString)
+            colors.Font.setBold(true);
+        if (field == QLatin1String("DEBITALLOCATED"))
+            colors.Brush = cell.AsString("DEBITALLOCATED").toDouble() >= 0 ? ToQColor(clAqua) : ToQColor(0x0000DD);
+        if (field == QLatin1String("WEIGHT")) colors.Brush = ToQColor(clInfoBk);
+        if (field == QLatin1String("MUD_NAME")) {
+            if (cell.AsString("MUD_UNIQUENUM").toInt() != QVN_Login().CurrentMudUniqueNum) colors.FontColor = Qt::blue;
+            else colors.Font.setBold(true);
+        }
+        if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
+    };
+
+    // The footer names the recipe the current line was scaled from, and its typed quantity.
+    DBGridTicket->SetShowFooter(true);
+    DBGridTicket->OnRowChanged = [this](TwwDBGrid*) { ShowRecipeFooter(); };
+
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
+    setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    setup(ThinGetRecipeName, "ThinGetRecipeName",
+          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
+    // The report reads its lines in recipe groups, in the order the server gives.
+    ThinTicketItemsDanger.SetOrderBy(QString());
+    ThinTicketItemsNoDanger.SetOrderBy(QString());
+    DSThinRecipes.SetDataSet(DM ? &DM->ThinRecipes : nullptr);
+    BuildEditor();
+    BuildRecipes();
+    BuildBlendSheetData();
+    FormCreate();
+    PageToRestore = SavedPageIndex = -1;
+    const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
+    for (QWidget* w : std::initializer_list<QWidget*>{LRelease_No, EditRelease_No, DBCPrepaid}) w->setVisible(plant);
+}
+
+TFProductionRepDesk::~TFProductionRepDesk()
+{
+    if (DM) {
+        // The recipe lists are the editor's too: closed with the desk, errors swallowed.
+        try {
+            DM->ThinRecipes.Close();
+            DM->ThinRecipeItems.Close();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TFProductionRepDesk::BuildEditor()
+{
+    QWidget* host = Tab_Ticket;
+    auto* grid = new QGridLayout(host);
+    auto edit = [this](QWidget* parent, const char* name, const char* field) {
+        auto* e = new TDBEdit(parent);
+        e->setObjectName(QLatin1String(name));
+        e->SetDataSource(&DSThinTickets);
+        e->SetDataField(QLatin1String(field));
+        e->SetCharCase(ecUpperCase);
+        return e;
+    };
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(parent);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(110);
+        return b;
+    };
+    DBIssueDate = new TwwDBDateTimePicker(host);
+    DBIssueDate->setObjectName("DBIssueDate");
+    DBIssueDate->SetDataSource(&DSThinTickets);
+    DBIssueDate->SetDataField("ISSUEDATE");
+    DBPurchaseOrder = edit(host, "DBPurchaseOrder", "PURCHASEORDER");
+    DBBatchNo = edit(host, "DBBatchNo", "BATCH_NO");
+    DBAfe = edit(host, "DBAfe", "T_AFENUMBER");
+    DBWorkOrder = edit(host, "DBWorkOrder", "T_WORKORDERNUMBER");
+    DBOrderBy = edit(host, "DBOrderBy", "ORDERBY");
+    DBBol = edit(host, "DBBol", "BOL");
+    EditRelease_No = edit(host, "EditRelease_No", "MANUFACTURE_RELEASENO");
+    DBRefTicket = edit(host, "DBRefTicket", "REF_TICKET_ID");
+    DBRefTicket->SetReadOnlyData(true);
+    LProdOrder = new QLabel(host);
+    LProdOrder->setObjectName("LProdOrder");
+    LPurchaseOrder = new QLabel(QStringLiteral("Purchase Order No"), host);
+    LPurchaseOrder->setObjectName("LPurchaseOrder");
+    LRelease_No = new QLabel(QStringLiteral(" Release No"), host);
+    LRelease_No->setObjectName("LRelease_No");
+    DBCPrepaid = new TwwCheckBox(host);
+    DBCPrepaid->setObjectName("DBCPrepaid");
+    DBCPrepaid->setText("Prepaid");
+    DBCPrepaid->SetDataSource(&DSThinTickets);
+    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
+    auto* po = new QWidget(host);
+    auto* pol = new QHBoxLayout(po);
+    pol->setContentsMargins(0, 0, 0, 0);
+    pol->addWidget(DBPurchaseOrder);
+    pol->addWidget(DBBatchNo);
+    int r = 0;
+    for (auto [caption, w] : std::initializer_list<std::pair<QWidget*, QWidget*>>{
+             {new QLabel("Prod Order", host), LProdOrder}, {new QLabel("Date", host), DBIssueDate}, {LPurchaseOrder, po},
+             {new QLabel("AFE #", host), DBAfe}, {new QLabel("Work Order No", host), DBWorkOrder},
+             {new QLabel("Ordered By", host), DBOrderBy}, {new QLabel("BOL", host), DBBol}, {LRelease_No, EditRelease_No},
+             {new QLabel("Amended Ticket", host), DBRefTicket}}) {
+        grid->addWidget(caption, r, 0);
+        grid->addWidget(w, r++, 1);
+    }
+    grid->addWidget(DBCPrepaid, r++, 1);
+    GroupFor = new QGroupBox(QStringLiteral("For"), host);
+    GroupFor->setObjectName("GroupFor");
+    auto* gl = new QVBoxLayout(GroupFor);
+    BtSoldToCustomer = button(GroupFor, "BtSoldToCustomer", "Customer");
+    DBCustAddress = edit(GroupFor, "DBCustAddress", "CUST_ADDRESS");
+    DBCustCity = edit(GroupFor, "DBCustCity", "CUST_CITY");
+    DBCustAddress->SetReadOnlyData(true);
+    DBCustCity->SetReadOnlyData(true);
+    gl->addWidget(BtSoldToCustomer);
+    gl->addWidget(DBCustAddress);
+    gl->addWidget(DBCustCity);
+    grid->addWidget(GroupFor, 0, 2, 4, 2);
+    PCounty->setParent(host);
+    grid->addWidget(PCounty, 4, 2);
+    BtComments = button(host, "BtComments", "Comments");
+    BtAdjust = button(host, "BtAdjust", "Select PR ticket to Amend");
+    grid->addWidget(BtComments, 5, 2);
+    grid->addWidget(BtAdjust, 6, 2, 1, 2);
+    grid->addWidget(new QLabel("Comments", host), r++, 0);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    DBComments->setReadOnly(true);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+    grid->addWidget(new QLabel("Batches / Lots", host), r++, 0);
+    DBBatches = new TDBMemo(host);
+    DBBatches->setObjectName("DBBatches");
+    DBBatches->SetDataSource(&DSThinTickets);
+    DBBatches->SetDataField("WORKPERFORMED");
+    DBBatches->setReadOnly(true);
+    grid->addWidget(DBBatches, r++, 0, 1, 2);
+    grid->setRowStretch(r, 1);
+    connect(BtSoldToCustomer, &TColorSpeedButton::clicked, this, [this] { BtSoldToCustomerClick(); });
+    connect(BtAdjust, &TColorSpeedButton::clicked, this, [this] { BtAdjustClick(); });
+    connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    DBComments->viewport()->installEventFilter(this);
+    DBBatches->viewport()->installEventFilter(this);
+    ShowBatchNumbers();
+}
+
+void TFProductionRepDesk::ShowBatchNumbers()
+{
+    const bool batch = QVN_Login().WarehouseOptionFlags.UsePrBatchNo;
+    DBPurchaseOrder->setVisible(!batch);
+    DBBatchNo->setVisible(batch);
+    LPurchaseOrder->setText(batch ? QStringLiteral("Batch No") : QStringLiteral("Purchase Order No"));
+}
+
+void TFProductionRepDesk::BuildRecipes()
+{
+    auto* lay = qobject_cast<QVBoxLayout*>(Tab_Products->layout());
+    auto* bar = new QWidget(Tab_Products);
+    auto* bl = new QHBoxLayout(bar);
+    bl->setContentsMargins(0, 0, 0, 0);
+    auto button = [bar](const char* name, const QString& caption) {
+        auto* b = new TColorSpeedButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->SetCaption(caption);
+        b->setMinimumWidth(150);
+        return b;
+    };
+    BtProductRecipes = button("BtProductRecipes", "Select from Product Recipes");
+    BTShowDeactivatedRecipes = button("BTShowDeactivatedRecipes", "Show Deactivated Recipes");
+    BTShowDeactivatedRecipes->hide();
+    BtOthers = button("BtOthers", "Others");
+    CheckNoPallets = new QCheckBox(QStringLiteral("# Pallets"), bar);
+    CheckNoPallets->setObjectName("CheckNoPallets");
+    CheckNoPallets->hide();
+    bl->addWidget(BtProductRecipes);
+    bl->addWidget(BTShowDeactivatedRecipes);
+    bl->addWidget(CheckNoPallets);
+    bl->addStretch(1);
+    bl->addWidget(BtOthers);
+    lay->insertWidget(0, bar);
+
+    PRecipes = new QWidget(Tab_Products);
+    PRecipes->setObjectName("PRecipes");
+    auto* pl = new QHBoxLayout(PRecipes);
+    pl->setContentsMargins(0, 0, 0, 0);
+    DBGridRecipes = new TwwDBGrid(PRecipes);
+    DBGridRecipes->setObjectName("DBGridRecipes");
+    DBGridRecipes->SetDataSource(&DSThinRecipes);
+    DBGridRecipes->SetSelected({"RECIPE_NAME\t40\tRecipe Name"});
+    DBGridRecipes->SetReadOnly(true);
+    ScrollBoxRecipeImage = new QScrollArea(PRecipes);
+    ScrollBoxRecipeImage->setObjectName("ScrollBoxRecipeImage");
+    ScrollBoxRecipeImage->setStyleSheet(QStringLiteral("background: white"));
+    TicketRecipeImage = new QLabel;
+    TicketRecipeImage->setObjectName("TicketRecipeImage");
+    ScrollBoxRecipeImage->setWidget(TicketRecipeImage);
+    pl->addWidget(DBGridRecipes, 1);
+    pl->addWidget(ScrollBoxRecipeImage, 2);
+    PRecipes->hide();
+    lay->insertWidget(3, PRecipes, 1);
+
+    DBGridRecipes->OnRowChanged = [this](TwwDBGrid*) { DisplayRecipe(); };
+    DBGridRecipes->OnDblClick = [this](TwwDBGrid*) {
+        if (!HasRow(&DM->ThinRecipes)) return;
+        FLookupAttached = false;
+        ELookUpInventory->SetLookupText(FieldText(DM->ThinRecipes, "RECIPE_NAME"));
+        SafeSetFocus(Eqty);
+    };
+    DBGridRecipes->OnCalcCellColors = [this](TGridCell& cell, TCellColors& colors) {
+        if (cell.Highlight) GridCellHighlight(colors);
+        else if (cell.AsString("RECIPE_STATUS") != QLatin1String("T")) colors.FontColor = ToQColor(clGrayText);
+        CheckNoPallets->setVisible(RecipeMode && HasRow(&DM->ThinRecipes) && FieldInt(DM->ThinRecipes, "NOPALLETS") < 0);
+    };
+    connect(BtProductRecipes, &TColorSpeedButton::clicked, this, [this] { BtProductRecipesClick(); });
+    connect(BTShowDeactivatedRecipes, &TColorSpeedButton::clicked, this, [this] { BTShowDeactivatedRecipesClick(); });
+    connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
+}
+
+bool TFProductionRepDesk::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (watched == DBComments->viewport()) {
+            DBCommentsClick();
+            return true;
+        }
+        if (watched == DBBatches->viewport()) {
+            DBBatchesClick();
+            return true;
+        }
+    }
+    return TFStockDeskFrame::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------
+// Tabs
+
+QString TFProductionRepDesk::OwnerTextFor(bool editor) const
+{
+    (void)editor;
+    return QString::number(QVN_Login().MudBuySellUniqueNum);
+}
+
+void TFProductionRepDesk::EditTabShown(TTabSheet* tab)
+{
+    TQVN_Session& s = QVN_Login();
+    if (tab == Tab_ProdRecipes) {
+        ProductRecipesTabShown();
+        return;
+    }
+    const bool recipesTab = s.CurrentMudUniqueNum > 0 && RecipeMode;
+    if (tab == Tab_Products) {
+        TFStockDeskFrame::EditTabShown(tab);
+        SetToolbar(false, true, true, true, true);
+        ShowOnlyTabs({Tab_Ticket, Tab_Products, recipesTab ? Tab_ProdRecipes : Tab_MudProducts});
+        if (!DM->ThinTicketItems.Active() || DM->ThinTicketItems.IsEmpty()) TPTotalWeight->setText(TotalWeightText("0.0"));
+        return;
+    }
+    if (tab != Tab_Ticket) return;
+    SetToolbar(true, true, false, false, true);
+    ShowOnlyTabs({Tab_Ticket, Tab_Products, recipesTab ? Tab_ProdRecipes : Tab_MudProducts});
+    LProdOrder->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
+    PCounty->setVisible(s.UseUSACounties);
+    const bool amended = FieldInt(DM->ThinTickets, "REF_TICKET_UNIQUENUM") > 0;
+    BtAdjust->SetCaption(amended ? "Clear " + FieldText(DM->ThinTickets, "REF_TICKET_ID") + " Amendment"
+                                 : QStringLiteral("Select PR ticket to Amend"));
+    BtAdjust->setProperty("Tag", amended ? 1 : 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{DBWorkOrder, DBAfe, DBRefTicket}) w->setVisible(amended);
+    ShowBatchNumbers();
+    GetTotalWeight();
+}
+
+void TFProductionRepDesk::EditTabDelete(TTabSheet* tab)
+{
+    if (tab == Tab_Products) DeleteLineOrGroup();
+}
+
+void TFProductionRepDesk::ProductRecipesTabShown()
+{
+    TQVN_Session& s = QVN_Login();
+    s.RecipeCaller = this;
+    PageToRestore = SavedPageIndex;
+    std::unique_ptr<TFProdMakeARecipe> own;
+    TFProdMakeARecipe* editor = FProdMakeARecipe;
+    if (!editor) {
+        own = std::make_unique<TFProdMakeARecipe>(this);
+        editor = own.get();
+    }
+    editor->Execute(this);
+    CheckNoPallets->setChecked(false);
+    if (WaitStateOn()) EndWait();
+    GoToTab(Tab_Products);
+    if (DM->ThinRecipes.Active()) {
+        try {
+            DM->ThinRecipes.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a row
+
+void TFProductionRepDesk::DBGridOrdersDblClick()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    if (DeleteMode && MsgNeedToPost()) return;
+    if (key && FieldText(ThinOrders, "TICKET_TYPE") == FVariant.Prepared && !TicketStillOfType(key, FVariant.Prepared)) {
+        BtRefreshDeliveryPrepClick();
+        return;
+    }
+    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    if (orderId.trimmed().isEmpty() || key == 0) return;
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    TWait wait;
+    const QString customer = FieldText(ThinOrders, "CUST_NAME");
+    BtSoldToCustomer->SetCaption(customer.isEmpty() ? QStringLiteral("Customer") : customer);
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        std::unique_ptr<TFMudCompanies> own;
+        TFMudCompanies* picker = FMudCompanies;
+        if (!picker) {
+            own = std::make_unique<TFMudCompanies>(this);
+            picker = own.get();
+        }
+        s.PickedMudName.clear();
+        picker->Execute(this);
+        if (s.PickedMudName.isEmpty()) return;
+        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+            wait.End();
+            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                           mtError, mbRetry);
+            return;
+        }
+        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        SetMudName();
+        SetLookupTextQuiet(QString());
+        try {
+            TThinClientDataSet& t = DM->ThinTickets;
+            ThinOpen(&t, {key});
+            OpenTicketLines();
+            if (t.IsEmpty()) t.Insert();
+            else t.Edit();
+            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
+            Put(t, "TICKET_TYPE", FVariant.Prepared);
+            Put(t, "TICKET_UNIQUENUM", key);
+            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            Put(t, "MUD_NAME", FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+            Put(t, "MUD_ADDRESS", FieldText(DM->ThinMudCompanies, "ADDRESS"));
+            Put(t, "MUD_CITY", FieldText(DM->ThinMudCompanies, "CITY"));
+            Put(t, "MUD_POSTAL", FieldText(DM->ThinMudCompanies, "POSTALCODE"));
+            t.Post();
+            SQLErrorRaised = false;
+            t.ApplyCachedUpdates(2);
+            if (SQLErrorRaised) {
+                t.CancelPendingChanges();
+                return;
+            }
+            ThinOrders.CancelPendingChanges();
+        } catch (const std::exception&) {
+            try {
+                DM->ThinTickets.CancelPendingChanges();
+            } catch (const std::exception&) {
+            }
+            return;
+        }
+    }
+    wait.End();
+    LoadTicket();
+}
+
+bool TFProductionRepDesk::LoadTicket()
+{
+    TQVN_Session& s = QVN_Login();
+    TWait wait;
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    TThinClientDataSet& t = DM->ThinTickets;
+    BTCounty->SetCaption(FieldInt(t, "COUNTY_UNIQUENUM") > 0 ? "County: " + FieldText(t, "COUNTY_NAME")
+                                                            : QStringLiteral("County"));
+    const QString customer = FieldText(t, "CUST_NAME");
+    BtSoldToCustomer->SetCaption(customer.isEmpty() ? QStringLiteral("Customer") : customer);
+    {
+        DBGridTicket->setEnabled(false);
+        OpenTicketLines();
+        DBGridTicket->setEnabled(true);
+    }
+    wait.End();
+    GoToTab(Tab_Ticket);
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Header
+
+void TFProductionRepDesk::BtSoldToCustomerClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    s.PickedCustomerName = BtSoldToCustomer->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    bool picked = false;
+    {
+        TFCustomers picker(this);
+        s.PickedCustomerName.clear();
+        picker.Execute(this);
+        picked = !s.PickedCustomerName.isEmpty();
+    }
+    if (WaitStateOn()) EndWait();
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (picked) {
+        BtSoldToCustomer->SetCaption(s.PickedCustomerName);
+        t.Edit();
+        Put(t, "SALES_TYPE", "C");
+        Put(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
+        Put(t, "CUST_NAME", s.PickedCustomerName);
+        Put(t, "CUST_ADDRESS", s.PickedCustomerAddress);
+        Put(t, "CUST_CITY", s.PickedCustomerCityProvince);
+        Put(t, "SHIPTOSITE_UNIQUENUM", 0);
+        Put(t, "SOLDTOSITE_UNIQUENUM", 0);
+        Put(t, "ORIGSITE_UNIQUENUM", QVariant());
+        t.Post();
+    }
+    ApplySessionCounty(&t);
+}
+
+void TFProductionRepDesk::BtAdjustClick()
+{
+    if (BtAdjust->property("Tag").toInt() == 1 && HasRow(&DM->ThinTickets)) {
+        TThinClientDataSet& t = DM->ThinTickets;
+        t.Edit();
+        Put(t, "REF_TICKET_UNIQUENUM", QVariant());
+        Put(t, "SALES_TYPE", "C");
+        for (const char* f : {"CUST_UNIQUENUM", "SOLDTOSITE_UNIQUENUM", "SHIPTOSITE_UNIQUENUM"}) Put(t, f, QVariant());
+        for (const char* f : {"PURCHASEORDER", "T_WORKORDERNUMBER", "T_AFENUMBER", "WELLNO"}) Put(t, f, QString());
+        t.Post();
+        t.ApplyCachedUpdates(2);
+        PageControl->SetActivePage(Tab_Ticket);
+    }
+    EditTabShown(Tab_Ticket);
+}
+
+void TFProductionRepDesk::BtCommentsClick()
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = FComments;
+    if (!dialog) {
+        own = std::make_unique<TFComments>(this);
+        dialog = own.get();
+    }
+    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "PR"})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments;
+    if (chosen.trimmed().isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString old = FieldText(t, "DESCRIPTION");
+    t.Edit();
+    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
+    t.Post();
+}
+
+void TFProductionRepDesk::DBCommentsClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
+    PostIfEditing(DM->ThinTickets);
+}
+
+void TFProductionRepDesk::DBBatchesClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    EditMemo(&DSThinTickets, QStringLiteral("WORKPERFORMED"), QStringLiteral("Batches / Lots"));
+    PostIfEditing(DM->ThinTickets);
+}
+
+// ---------------------------------------------------------------------------------------
+// Recipes
+
+void TFProductionRepDesk::BtProductRecipesClick()
+{
+    CheckNoPallets->hide();
+    RecipeMode = !RecipeMode;
+    BTShowDeactivatedRecipes->setVisible(RecipeMode);
+    BtProductRecipes->SetCaption(RecipeMode ? QStringLiteral("Select from Mud Products")
+                                            : QStringLiteral("Select from Product Recipes"));
+    DBGridInventory->setVisible(!RecipeMode);
+    PRecipes->setVisible(RecipeMode);
+    BtOthers->setVisible(!RecipeMode);
+    const bool recipesTab = QVN_Login().CurrentMudUniqueNum > 0 && RecipeMode;
+    Tab_MudProducts->SetTabVisible(!recipesTab);
+    Tab_ProdRecipes->SetTabVisible(recipesTab);
+    FLastInventoryText.clear();
+    ELookUpInventory->SetLookupText(QStringLiteral("*"));
+    if (RecipeMode) DisplayRecipe();
+}
+
+void TFProductionRepDesk::RecipeLookup()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ELookUpInventory->isEnabled() || !DM) return;
+    BtOthers->SetCaption(InventoryOwnerText != QString::number(s.MudBuySellUniqueNum) ? QStringLiteral("Home")
+                                                                                     : QStringLiteral("Others"));
+    ApplyLines();
+    TWait wait;
+    QString text = FLastInventoryText;
+    if (!PrepareLookupText(ELookUpInventory, text)) return;
+    FLastInventoryText = text;
+    RecipePattern = text == QLatin1String("*") ? QString() : text;
+    ELookUpInventory->SetBusy(true);
+    TThinClientDataSet& r = DM->ThinRecipes;
+    const int rows = r.RowsToReturn;
+    if (rows < 1) r.RowsToReturn = 100;
+    ThinOpen(&r, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, RecipePattern + "%", RecipeStatusFilter});
+    r.RowsToReturn = rows;
+    ELookUpInventory->SetBusy(false);
+    wait.End();
+    DisplayRecipe();
+}
+
+void TFProductionRepDesk::BTShowDeactivatedRecipesClick()
+{
+    TQVN_Session& s = QVN_Login();
+    const bool all = RecipeStatusFilter == QLatin1String("T");
+    RecipeStatusFilter = all ? QStringLiteral("%%") : QStringLiteral("T");
+    BTShowDeactivatedRecipes->SetCaption(all ? QStringLiteral("Show Activate Recipes")
+                                             : QStringLiteral("Show Deactivated Recipes"));
+    ThinOpen(&DM->ThinRecipes, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "%", RecipeStatusFilter});
+    DisplayRecipe();
+}
+
+void TFProductionRepDesk::DisplayRecipe()
+{
+    QCoreApplication::processEvents();
+    if (!PRecipes->isVisible() || !HasRow(&DM->ThinRecipes)) return;
+    std::unique_ptr<TFProdMakeARecipe> own;
+    TFProdMakeARecipe* editor = FProdMakeARecipe;
+    if (!editor) {
+        own = std::make_unique<TFProdMakeARecipe>(this);
+        editor = own.get();
+    }
+    editor->DrawRecipeImage(FieldInt(DM->ThinRecipes, "RECIPE_UNIQUENUM"), ScrollBoxRecipeImage, TicketRecipeImage);
+}
+
+void TFProductionRepDesk::BtOthersClick()
+{
+    const QString home = QString::number(QVN_Login().MudBuySellUniqueNum);
+    const bool all = InventoryOwnerText != QLatin1String("%%");
+    InventoryOwnerText = all ? QStringLiteral("%%") : home;
+    if (all) {
+        BtOthers->SetColor(0xFF0000);
+        BtOthers->SetColorEnd(0xFF0000);
+    } else {
+        BtOthers->SetColor(clBtnFace);
+        BtOthers->SetColorEnd(clBtnFace);
+    }
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+bool TFProductionRepDesk::AskPallet(const QString& question)
+{
+    if (PalletAnswer) return PalletAnswer(question);
+    return ShowMessageBox(question, mtInformation, mbYes | mbNo) == mrYes;
+}
+
+double TFProductionRepDesk::PalletQuantity(double fallback, bool fromRecipe)
+{
+    double qty = fallback;
+    if (!CheckNoPallets->isChecked()) {
+        const recipes::TPalletRule rule = recipes::PalletRule(PalletUnits, UnitsPerPallet);
+        qty = rule.Quantity(rule.Ask && AskPallet(rule.Question));
+    } else if (fromRecipe) {
+        qty = 0;  // by pallets the recipe's pallet line is the typed count's business
+    }
+    PalletUnits = 0;
+    UnitsPerPallet = 0;
+    return qty;
+}
+
+void TFProductionRepDesk::ProductionEqtyKeyPress()
+{
+    if (!RecipeMode) {
+        // A typed line: the frame's entry, then the pallet memory of a produced line and the
+        // pallet rule of a pallet line.
+        TThinClientDataSet& inv = DM->ThinInventory;
+        const double typed = Eqty->FloatValue();
+        const bool pallet = HasRow(&inv) && IsPallet(FieldText(inv, "PROD_NAME")) && UnitsPerPallet > 0;
+        if (typed > 0 && PalletUnits == 0 && HasRow(&inv)) {
+            UnitsPerPallet = FieldInt(inv, "QTYPALLET");
+            PalletUnits = recipes::RoundHundredths(typed);
+        }
+        if (pallet && !ELookUpInventory->text().trimmed().isEmpty()) {
+            const double qty = PalletQuantity(typed, false);
+            Eqty->SetFloatValue(qty);
+        }
+        EqtyKeyPress();
+        return;
+    }
+    FLookupAttached = true;
+    if (ELookUpInventory->text().trimmed().isEmpty()) return;
+    if (ApplyRecipe(Eqty->FloatValue())) {
+        Eqty->SetFloatValue(0);
+        SetLookupTextQuiet(QString());
+        SafeSetFocus(ELookUpInventory);
+    }
+}
+
+bool TFProductionRepDesk::ApplyRecipe(double typed)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& recipe = DM->ThinRecipes;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&recipe) || !items.Active()) return false;
+    ApplyLines();
+    const int recipeKey = FieldInt(recipe, "RECIPE_UNIQUENUM");
+    TThinClientDataSet& parts = DM->ThinRecipeItems;
+    if (!ThinOpen(&parts, {recipeKey}) || parts.IsEmpty()) return false;
+    parts.First();
+    if (parts.FieldByName("QTY")->AsFloat() <= 0) {
+        ShowMessageBox("First RecipeItem " + FieldText(parts, "PROD_NAME") + " must have a positive Qty value", mtError,
+                       mbAbort);
+        return false;
+    }
+    const bool byPallets = CheckNoPallets->isVisible() && CheckNoPallets->isChecked();
+    const double factor =
+        recipes::Factor(typed, parts.FieldByName("QTY")->AsFloat(), byPallets, FieldInt(recipe, "NOPALLETS"));
+    // The stock row of every item first: an item without stock leaves the ticket as it was.
+    struct TLine {
+        QVariantMap Stock;
+        double ItemQty;
+    };
+    std::vector<TLine> lines;
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    for (parts.First(); !parts.Eof(); parts.Next()) {
+        ThinOpen(&inv, {s.CurrentHouseUniqueNum, FieldInt(parts, "MUD_UNIQUENUM"),
+                        s.CurrentProductType.isEmpty() ? QStringLiteral("I") : s.CurrentProductType, 0,
+                        FieldText(parts, "PROD_NAME"), ZeroStockThreshold,
+                        InventoryOwnerText.isEmpty() ? QStringLiteral("%%") : InventoryOwnerText});
+        bool found = false;
+        for (inv.First(); inv.Active() && !inv.Eof(); inv.Next())
+            if (FieldInt(inv, "PROD_UNIQUENUM") == FieldInt(parts, "PROD_UNIQUENUM") ||
+                FieldText(inv, "PROD_NAME") == FieldText(parts, "PROD_NAME")) {
+                found = true;
+                break;
+            }
+        if (!found) {
+            inv.RowsToReturn = rows;
+            ShowMessageBox("RecipeItem " + FieldText(parts, "PROD_NAME") + " (" + FieldText(parts, "PROD_UNIQUENUM") + ")" +
+                               " NotFound",
+                           mtError, mbAbort);
+            return false;
+        }
+        TLine l;
+        for (TField* f : inv.Fields()) l.Stock.insert(f->FieldName.toUpper(), f->Value());
+        l.ItemQty = parts.FieldByName("QTY")->AsFloat();
+        lines.push_back(std::move(l));
+    }
+    inv.RowsToReturn = rows;
+
+    if (FieldText(DM->ThinTickets, "PICKCOMMENT").isEmpty() && !FieldText(recipe, "PICKCOMMENT").isEmpty()) {
+        TThinClientDataSet& t = DM->ThinTickets;
+        t.Edit();
+        Put(t, "PICKCOMMENT", FieldText(recipe, "PICKCOMMENT"));
+        t.Post();
+        t.ApplyCachedUpdates(2);
+    }
+    PalletUnits = 0;
+    UnitsPerPallet = 0;
+    const double mark = double(QDateTime::currentMSecsSinceEpoch());
+    try {
+        for (const TLine& l : lines) {
+            const QString name = l.Stock.value("PROD_NAME").toString();
+            if (l.ItemQty > 0 && PalletUnits == 0) {
+                UnitsPerPallet = l.Stock.value("QTYPALLET").toInt();
+                PalletUnits = recipes::RoundHundredths(typed);
+            }
+            double qty = 0;
+            if (!IsPallet(name) || UnitsPerPallet < 1) qty = recipes::ScaledQuantity(l.ItemQty, factor);
+            else qty = PalletQuantity(0, true);
+            if (qty == 0) continue;
+            items.Append();
+            for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
+                                  "PROD_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET", "MUDSTOCK_UNIQUENUM"})
+                if (l.Stock.contains(QLatin1String(f))) Put(items, f, l.Stock.value(QLatin1String(f)));
+            Put(items, "MUD_NAME", l.Stock.value("WHOLE_NAME"));
+            Put(items, "MUD_UNIQUENUM", l.Stock.value("WHOLE_UNIQUENUM"));
+            Put(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            Put(items, "TOTAL_VALUE", mark);
+            Put(items, "RECIPE_UNIQUENUM", recipeKey);
+            Put(items, "RECIPE_QTY", typed);
+            WriteLineQuantity(items, qty);
+            Put(items, "WEIGHT", l.Stock.value("UNITWEIGHT").toDouble() * qty);
+            items.Post();
+        }
+    } catch (const std::exception& e) {
+        // Half a recipe is no recipe: the application's lines go.
+        if (items.State() == dsInsert || items.State() == dsEdit) items.Cancel();
+        items.CancelPendingChanges();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        return false;
+    }
+    ApplyLines();
+    GetTotalWeight();
+    return true;
+}
+
+void TFProductionRepDesk::DeleteLineOrGroup()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&items)) return;
+    const int recipe = FieldInt(items, "RECIPE_UNIQUENUM");
+    if (recipe == 0) {
+        items.Delete();
+    } else {
+        // Every line of the application, wherever the grid's order puts it.
+        const double mark = items.FieldByName("TOTAL_VALUE")->AsFloat();
+        items.First();
+        while (!items.Eof()) {
+            if (FieldInt(items, "RECIPE_UNIQUENUM") == recipe && items.FieldByName("TOTAL_VALUE")->AsFloat() == mark)
+                items.Delete();
+            else
+                items.Next();
+        }
+    }
+    ApplyLines();
+    GetTotalWeight();
+    if (items.Active() && items.IsEmpty()) TPTotalWeight->setText(TotalWeightText("0.0"));
+}
+
+void TFProductionRepDesk::WriteLineQuantity(TDataSet& items, double qty)
+{
+    Put(items, "DEBITALLOCATED", qty);
+    Put(items, "DEBITALLOCATEDFLAG", 1);
+    Put(items, "DEBITQUANTITY", qty);
+    Put(items, "DEBITQUANTITYFLAG", 0);
+}
+
+void TFProductionRepDesk::RecomputeLineColumns(TDataSet& items)
+{
+    const double qty = items.FieldByName("DEBITALLOCATED")->AsFloat();
+    Put(items, "DEBITQUANTITY", qty);
+    Put(items, "DEBITALLOCATEDFLAG", 1);
+    Put(items, "DEBITQUANTITYFLAG", 0);
+    if (items.FieldByName("QTYPALLET")->AsFloat() != 0) {
+        if (qty > 0) {
+            PalletUnits = recipes::RoundHundredths(qty);
+            UnitsPerPallet = int(items.FieldByName("QTYPALLET")->AsFloat());
+        } else {
+            Put(items, "QTYPALLET", 0);
+        }
+    }
+}
+
+void TFProductionRepDesk::ShowRecipeFooter()
+{
+    QString name, qty;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const int recipe = HasRow(&items) ? FieldInt(items, "RECIPE_UNIQUENUM") : 0;
+    if (recipe != 0) {
+        TQVN_Session& s = QVN_Login();
+        TThinClientDataSet& recipes = DM->ThinRecipes;
+        if (!recipes.Active())
+            ThinOpen(&recipes, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, RecipePattern + "%", RecipeStatusFilter});
+        if (recipes.Active() && !recipes.IsEmpty()) {
+            const TBookmark here = recipes.Bookmark();
+            DBGridRecipes->setEnabled(false);
+            if (recipes.Locate(QStringLiteral("RECIPE_UNIQUENUM"), recipe, {})) {
+                name = FieldText(recipes, "RECIPE_NAME");
+                qty = QString::asprintf("%.2f", items.FieldByName("RECIPE_QTY")->AsFloat());
+            }
+            try {
+                recipes.GotoBookmark(here);
+            } catch (const std::exception&) {
+            }
+            DBGridRecipes->setEnabled(true);
+        }
+    }
+    DBGridTicket->SetColumnFooter(QStringLiteral("PROD_NAME"), name);
+    DBGridTicket->SetColumnFooter(QStringLiteral("DEBITALLOCATED"), qty);
+}

@@ -1,0 +1,160 @@
+#pragma once
+// TFProductionRepDesk: production reports.  A prepared production order (PP) gets its
+// customer and lines, picked from stock or scaled from a recipe, and prints either as a
+// mixing order (nothing posted) or as the production report, whose Print numbers and
+// posts it (PR): the produced product comes into stock, the ingredients go out.
+
+#include "desks/stock/StockDeskFrame.h"
+
+#include <QPoint>
+
+class QGroupBox;
+class QLabel;
+class QScrollArea;
+class TDBEdit;
+class TwwCheckBox;
+class TwwDBDateTimePicker;
+class TFProdMakeARecipe;
+class QCheckBox;
+
+class TFProductionRepDesk : public TFStockDeskFrame {
+    Q_OBJECT
+public:
+    explicit TFProductionRepDesk(QWidget* owner = nullptr);
+    ~TFProductionRepDesk() override;
+
+    // ---- Tabs beyond the frame's ----
+    TTabSheet* Tab_ProdRecipes = nullptr;
+
+    // ---- Edit P/R ----
+    TwwDBDateTimePicker* DBIssueDate = nullptr;
+    TDBEdit *DBPurchaseOrder = nullptr, *DBBatchNo = nullptr, *DBAfe = nullptr, *DBWorkOrder = nullptr,
+            *DBOrderBy = nullptr, *DBBol = nullptr, *EditRelease_No = nullptr, *DBRefTicket = nullptr;
+    QLabel *LPurchaseOrder = nullptr, *LProdOrder = nullptr, *LRelease_No = nullptr;
+    TwwCheckBox* DBCPrepaid = nullptr;
+    QGroupBox* GroupFor = nullptr;
+    TColorSpeedButton *BtSoldToCustomer = nullptr, *BtAdjust = nullptr, *BtComments = nullptr;
+    TDBEdit *DBCustAddress = nullptr, *DBCustCity = nullptr;
+    TDBMemo *DBComments = nullptr, *DBBatches = nullptr;
+
+    // ---- Edit Products: recipes ----
+    QWidget* PRecipes = nullptr;
+    TwwDBGrid* DBGridRecipes = nullptr;
+    QScrollArea* ScrollBoxRecipeImage = nullptr;
+    QLabel* TicketRecipeImage = nullptr;
+    TColorSpeedButton *BtProductRecipes = nullptr, *BTShowDeactivatedRecipes = nullptr, *BtOthers = nullptr;
+    QCheckBox* CheckNoPallets = nullptr;
+    TDataSource DSThinRecipes;
+
+    // ---- Line-entry state ----
+    bool RecipeMode = false;
+    QString RecipePattern;
+    QString RecipeStatusFilter = QStringLiteral("T");
+    double PalletUnits = 0;
+    int UnitsPerPallet = 0;
+    /// The page to restore after the recipe editor closes (-1: none) and the last page left.
+    int PageToRestore = -1, SavedPageIndex = -1;
+
+    // ---- Printing ----
+    qvn::report::TppReport ppDTReport{"ppDTReport"};
+    TThinClientDataSet ThinPR_Final_Post, ThinGetRecipeName;
+    QString PrintTitle;
+    QString PrintTicketId;
+    /// The PR id the report is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
+    /// Set while the report prints: a recipe group header has printed.
+    bool RecipeGroupSeen = false;
+    /// Answers the pallet question in place of the user (tests); unset: the message box.
+    std::function<bool(const QString& question)> PalletAnswer;
+
+    // ---- Blend sheet ----
+    TThinClientDataSet ThinBlendSheets, ThinBlendSheetItems;
+    qvn::report::TppDBPipeline ppDBThinBlendSheets{"ppDBThinBlendSheets", &ThinBlendSheets};
+    qvn::report::TppDBPipeline ppDBThinBlendSheetItems{"ppDBThinBlendSheetItems", &ThinBlendSheetItems};
+    qvn::report::TppReport ppBlendSheetReport{"ppBlendSheetReport"};
+    bool BlendSheetMode = false;
+    bool BlendSheetChanged = false;
+    /// Answers the value box in place of the user (tests): accepted, and the text.
+    std::function<bool(const QString& title, QString& text)> BlendValueAnswer;
+    void BtPrintBlendSheetClick();
+    void BtCreateRecipesClick() override { BtPrintBlendSheetClick(); }
+    /// The value box at the last click: true when accepted, with the text.
+    bool AskBlendValue(const QString& title, QString& text);
+    /// A clicked cell of the sheet: asks for its value and stores a changed one.
+    void BlendCellClick(TDataSet& data, const QString& field, int recNo, const QString& componentName);
+    /// Stores a typed value into the current row's field; a value that cannot be converted
+    /// is refused with a message naming the field and the expected form.  True: stored.
+    bool StoreBlendValue(TDataSet& data, const QString& field, const QString& text);
+    static QString TitleCase(const QString& text);
+
+    // ---- Handlers ----
+    void DBGridOrdersDblClick();
+    void BtSoldToCustomerClick();
+    void BtAdjustClick();
+    void BtCommentsClick();
+    void DBCommentsClick();
+    void DBBatchesClick();
+    void BtProductRecipesClick();
+    void BTShowDeactivatedRecipesClick();
+    void RecipeLookup();
+    void DisplayRecipe();
+    void BtOthersClick();
+    /// Enter or Tab in the quantity edit: applies the current recipe (recipe mode) or adds
+    /// the chosen product (product mode).
+    void ProductionEqtyKeyPress();
+    /// Scales the current recipe to the typed quantity into one group of lines: all of
+    /// them or, when an item has no stock, none.
+    bool ApplyRecipe(double typed);
+    /// Deletes the current line, or every line of its recipe application.
+    void DeleteLineOrGroup();
+    void ProductRecipesTabShown();
+    /// The line grid's footer: the current line's recipe and the quantity it was applied at.
+    void ShowRecipeFooter();
+
+    void BtPrintClick() override;
+    /// The posting routine of the production report: true once it reads back posted.
+    bool PostTicketOnPrint();
+
+    // ---- Report events ----
+    QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous) const;
+    /// A line group's quantity: "+" or "-" and the magnitude, empty at 0.
+    static QString SignedQuantityText(double debit, double credit);
+    QString TicketIdText() const;
+
+protected:
+    QString QuantityField() const override { return QStringLiteral("DEBITALLOCATED"); }
+    void WriteLineQuantity(TDataSet& items, double qty) override;
+    void RecomputeLineColumns(TDataSet& items) override;
+    bool SignedQuantities() const override { return true; }
+    QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
+    QString OwnerTextFor(bool editor) const override;
+    void EditTabShown(TTabSheet* tab) override;
+public:
+    void PageControlChange() override;
+    void BtCloseClick() override;
+protected:
+    void EditTabDelete(TTabSheet* tab) override;
+    void OpenTicketFromList() override { DBGridOrdersDblClick(); }
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildEditor();
+    void BuildRecipes();
+    void BuildReport();
+    void BuildBlendSheet();
+    void BuildBlendSheetData();
+    /// The two reports are laid out at the first print, not with the desk.
+    void EnsureReports();
+    bool FReportsBuilt = false;
+    void PrintBlendSheet();
+    bool LoadTicket();
+    /// Whether the pallet question was answered Yes.
+    bool AskPallet(const QString& question);
+    /// A pallet line's quantity by the pallet memory; the memory is cleared.
+    double PalletQuantity(double fallback, bool fromRecipe);
+    void ShowBatchNumbers();
+    QPoint FLastClick;
+};
+
+/// The desk of the production mode codes; the registry's factory.
+TFBase* CreateProductionDesk(QWidget* owner);

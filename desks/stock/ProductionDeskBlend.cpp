@@ -1,0 +1,551 @@
+// The blend sheet of a posted production report: its row made or reused on the server,
+// shown in the preview, and filled in by clicking its cells.  Each accepted value is
+// stored at once; one that cannot be stored is refused with a message.
+
+#include "desks/stock/ProductionDesk.h"
+
+#include "app/DM.h"
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/QVNLogin.h"
+#include "app/ReportPrinting.h"
+#include "app/Session.h"
+#include "app/Utils.h"
+#include "platform/data/Field.h"
+#include "platform/report/Page.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QCursor>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <exception>
+
+using namespace qvn::report;
+
+namespace {
+
+// The sheet's header cells: field, caption, left, top, width (inches, title band).
+struct THeaderCell {
+    const char* Field;
+    const char* Caption;
+    double Left, Top, Width;
+};
+
+const THeaderCell HeaderCells[] = {
+    {"BLEND_VESSEL", " BLEND VESSEL:", 0.65, 0.55, 2.3},     {"BLEND_DATE", " BLEND DATE:", 3.0, 0.55, 2.3},
+    {"PRODUCT_NAME", " PRODUCT NAME:", 0.65, 0.75, 2.3},     {"PRODUCT_DESCRIPTION", "", 3.0, 0.75, 4.4},
+    {"PRODUCT_FORMULA", " PRODUCT FORMULA:", 0.65, 0.95, 2.3}, {"REACTION_IN_BLEND", " REACTION IN BLEND:", 3.0, 0.95, 2.3},
+    {"TOTAL_YIELD", " TOTAL YIELD (L):", 5.35, 0.95, 2.1},   {"DATE_ORDERED", " DATE ORDERED:", 0.65, 1.15, 2.3},
+    {"ORDERED_BY", " ORDERED BY:", 3.0, 1.15, 2.3},          {"LOT_NO", " LOT NO:", 5.35, 1.15, 2.1},
+    {"BLENDER", " BLENDER:", 0.65, 1.35, 2.3},               {"CUSTOMER", " CUSTOMER:", 3.0, 1.35, 2.3},
+    {"CONTAINERS", " CONTAINERS;", 5.35, 1.35, 1.0},         {"CONTAINERS_TYPE", "", 6.4, 1.35, 1.0},
+    {"CONTAINERS_REQUIRED", " CONTAINERS REQUIRED:", 0.65, 1.55, 2.3},
+    {"START_TIME", "START TIME:", 3.0, 1.55, 2.3},           {"END_TIME", "END TIME:", 5.35, 1.55, 2.1},
+    {"MIX_TIME", "MIX TIME: (hr:min)", 0.65, 1.75, 2.3},     {"PACK_TIME", "PACK TIME: (hr:min", 3.0, 1.75, 2.3},
+    {"SAMPLE_TAKEN", "SAMPLE TAKEN:", 5.35, 1.75, 2.1},      {"DELIVERY_DATE", "DELIVERY DATE:", 0.65, 1.95, 2.3},
+    {"LABEL_DRUMS", "Drums:", 3.0, 1.95, 1.4},               {"LABEL_TOTES", "Totes:", 4.45, 1.95, 1.4},
+    {"LABEL_PAILS", "Pails:", 5.9, 1.95, 1.5},               {"TICKET_ID", " REFERENCE TICKET:", 7.63, 0.55, 2.1},
+    {"VERSION_RELEASE", "Version Release", 7.63, 0.75, 2.1},
+};
+
+const THeaderCell FooterCells[] = {
+    {"BLENDING_PROCEDURE", " BLENDING PROCEDURE", 0.65, 0.1, 4.1},
+    {"CALCULATED_FLASH_POINT", " Calculated Flash Point °C", 0.65, 0.3, 4.1},
+    {"CALCULATED_SPECIFIC_GRAVITY", "Specific Gravity  CALCULATED", 5.44, 0.1, 2.4},
+    {"ACTUAL_SPECIFIC_GRAVITY", "ACTUAL", 7.9, 0.1, 1.8},
+    {"CALCULATED_APPEARANCE", "Appearance  CALCULATED", 5.44, 0.3, 2.4},
+    {"ACTUAL_APPEARANCE", "ACTUAL", 7.9, 0.3, 1.8},
+    {"CALCULATED_PH", "pH(1% inwater:IPA-1:1  CALCULATED", 5.44, 0.5, 2.4},
+    {"ACTUAL_PH", "ACTUAL", 7.9, 0.5, 1.8},
+    {"CALCULATED_POUR_POINT", "Pour point / Freezing, °C  CALCULATED", 5.44, 0.7, 2.4},
+    {"ACTUAL_POUR_POINT", "ACTUAL", 7.9, 0.7, 1.8},
+    {"PREV_BLEND_IN_VESSEL", "PREVIOUS BLEND IN VESSEL", 0.65, 0.55, 4.1},
+    {"WASHING_PROCEDURE", "WASHING PROCEDURE", 0.65, 0.75, 4.1},
+    {"COMMENTS", "COMMENTS", 0.65, 0.95, 4.1},
+    {"ACTUAL_YIELD", "ACTUAL YIELD (L or KG)", 5.44, 0.95, 2.4},
+    {"SHIPPING_INSTRUCTIONS", " SHIPPING INSTRUCTIONS:", 0.65, 1.2, 9.1},
+};
+
+const QStringList Editable = {
+    "BLEND_VESSEL", "BLEND_DATE", "DATE_ORDERED", "LABEL_PAILS", "ORDERED_BY", "LABEL_TOTES", "LABEL_DRUMS",
+    "DELIVERY_DATE", "SAMPLE_TAKEN", "PACK_TIME", "END_TIME", "START_TIME", "PRODUCT_DESCRIPTION", "REACTION_IN_BLEND",
+    "CONTAINERS_REQUIRED", "CONTAINERS", "CUSTOMER", "BLENDER", "CONTAINERS_TYPE", "MIX_TIME", "PRODUCT_FORMULA",
+    "BLENDING_PROCEDURE", "CALCULATED_FLASH_POINT", "SHIPPING_INSTRUCTIONS", "ACTUAL_YIELD", "PREV_BLEND_IN_VESSEL",
+    "WASHING_PROCEDURE", "ACTUAL_PH", "CALCULATED_APPEARANCE", "ACTUAL_SPECIFIC_GRAVITY", "CALCULATED_POUR_POINT",
+    "ACTUAL_POUR_POINT", "CALCULATED_SPECIFIC_GRAVITY", "ACTUAL_APPEARANCE", "CALCULATED_PH"};
+
+bool IsTimeField(const QString& f) { return f.endsWith(QLatin1String("_TIME")); }
+
+// The text a cell shows for its field's value.
+QString CellText(const QString& field, const QVariant& v, bool floatField)
+{
+    if (v.isNull()) return QString();
+    if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate) {
+        const QDateTime d = v.toDateTime();
+        if (field == QLatin1String("START_TIME") || field == QLatin1String("END_TIME"))
+            return QLocale(QLocale::English).toString(d.time(), "hh:mm ap");
+        if (IsTimeField(field)) return d.time().toString("hh:mm");
+        return QLocale(QLocale::English).toString(d.date(), "MMM dd, yyyy");
+    }
+    if (floatField) {
+        const double x = v.toDouble();
+        return x == 0 ? QString() : QLocale(QLocale::English).toString(x, 'f', 2);
+    }
+    return v.toString().trimmed();
+}
+
+// A date as the user types it: 'mm/dd/yy' or 'mmm dd, yy' (four-digit years too).
+QDateTime ParseDate(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* f : {"MM/dd/yy", "M/d/yy", "MM/dd/yyyy", "M/d/yyyy", "MMM dd, yy", "MMM d, yy", "MMM dd, yyyy",
+                          "MMM d, yyyy"}) {
+        QDate d = QLocale(QLocale::English).toDate(t, QLatin1String(f));
+        if (!d.isValid()) continue;
+        if (QLatin1String(f).endsWith(QLatin1String("yy")) && !QLatin1String(f).endsWith(QLatin1String("yyyy")))
+            d = d.addYears(d.year() < 1950 ? 100 : 0);
+        return QDateTime(d, QTime(0, 0));
+    }
+    return {};
+}
+
+// A time of day: 'hh:mm' or 'hh:mm AM/PM'.
+QDateTime ParseTime(const QString& text)
+{
+    const QString t = text.trimmed();
+    for (const char* f : {"h:mm", "hh:mm", "h:mm AP", "hh:mm AP", "h:mmAP", "hh:mmAP", "h:mm ap", "hh:mm ap"}) {
+        const QTime tm = QLocale(QLocale::English).toTime(t, QLatin1String(f));
+        if (tm.isValid()) return QDateTime(QDate(1899, 12, 30), tm);
+    }
+    return {};
+}
+
+// A text cut to a byte size without splitting a character, as the data layer cuts.
+QString CutToBytes(const QString& text, int bytes)
+{
+    QString out;
+    int used = 0;
+    for (int i = 0; i < text.size();) {
+        const int n = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString ch = text.mid(i, n);
+        const int size = int(ch.toUtf8().size());
+        if (used + size > bytes) break;
+        out += ch;
+        used += size;
+        i += n;
+    }
+    return out;
+}
+
+}  // namespace
+
+void TFProductionRepDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
+    BuildReport();
+    BuildBlendSheet();
+}
+
+void TFProductionRepDesk::BuildBlendSheetData()
+{
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql, const QStringList& keys,
+                          const char* table) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        ds.SetUpdateMethod(umAfterPost);
+        ds.UpdateTableName = QLatin1String(table);
+        ds.PrimeFields = keys;
+        ds.RowsToReturn = -1;
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinBlendSheets, "ThinBlendSheets", QStringLiteral("SELECT * FROM BLENDSHEETS WHERE  Ticket_Uniquenum = :Ticket_Uniquenum"),
+          {QStringLiteral("TICKET_UNIQUENUM")}, "BLENDSHEETS");
+    setup(ThinBlendSheetItems, "ThinBlendSheetItems",
+          QStringLiteral("SELECT * FROM BLENDSHEETITEMS WHERE  Ticket_Uniquenum = :Ticket_Uniquenum"),
+          {QStringLiteral("TICKET_UNIQUENUM"), QStringLiteral("TICKET_ENTRYNO")}, "BLENDSHEETITEMS");
+    ThinBlendSheetItems.BeforePost = [](TDataSet* ds) {
+        try {
+            const double liters = ds->FieldByName("LITERS_USED")->AsFloat();
+            if (liters != 0)
+                ds->FieldByName("KGS_USED")->SetAsFloat(liters * ds->FieldByName("PRODUCT_DENSITY")->AsFloat());
+        } catch (const std::exception&) {
+        }
+    };
+}
+
+void TFProductionRepDesk::BuildBlendSheet()
+{
+    TppReport& r = ppBlendSheetReport;
+    r.Orientation = TppOrientation::Landscape;
+    r.MarginLeft = r.MarginTop = r.MarginRight = r.MarginBottom = 0.25;
+    r.PrinterSetup.PrinterName = "Default";
+    r.DataPipeline = &ppDBThinBlendSheets;
+    // A cell the user fills: drawn with its row number, clicked to ask for its value.
+    auto clickable = [this](TppDBText* t, TDataSet* data, bool item) {
+        const QString field = t->DataField;
+        t->OnDrawCommandCreate = [this, item](TppComponent*, TppDrawCommand& cmd) {
+            try {
+                cmd.Tag = item ? ThinBlendSheetItems.RecNo() : 0;
+            } catch (const std::exception&) {
+            }
+        };
+        t->OnDrawCommandClick = [this, data, field](TppComponent* c, TppDrawCommand& cmd) {
+            FLastClick = QCursor::pos();
+            BlendCellClick(*data, field, cmd.Tag.toInt(), c->Name);
+        };
+    };
+    auto cell = [&](TppBand* band, const THeaderCell& h, TppDataPipeline* pipe, TDataSet* data) {
+        const double offset = *h.Caption ? std::min(1.6, h.Width * 0.6) : 0;
+        if (*h.Caption) {
+            auto* l = band->Add<TppLabel>(QString("ppL") + h.Field, h.Left, h.Top, offset, 0.18);
+            l->Caption = QString::fromUtf8(h.Caption);
+            l->Font.Bold = true;
+            l->Font.Size = 8;
+        }
+        auto* t = band->Add<TppDBText>(QString("ppDB") + h.Field, h.Left + offset, h.Top, h.Width - offset, 0.18);
+        t->DataPipeline = pipe;
+        t->DataField = QLatin1String(h.Field);
+        const QString f = QLatin1String(h.Field);
+        const bool floats = f.startsWith(QLatin1String("CALCULATED_")) || f.startsWith(QLatin1String("ACTUAL_")) ||
+                            f.startsWith(QLatin1String("TOTAL_"));
+        t->OnGetText = [this, f, floats, data](TppComponent*, QString& text) {
+            TField* fld = data->FindField(f);
+            if (!fld) return;
+            const bool isFloat = floats && fld->DataType() != ftString && fld->DataType() != ftWideString;
+            text = CellText(f, fld->Value(), isFloat);
+            if (f == QLatin1String("LOT_NO")) (void)text;
+        };
+        if (Editable.contains(f)) clickable(t, data, false);
+        return t;
+    };
+    TppBand* title = r.TitleBand();
+    title->Height = 2.3;
+    auto* heading = title->Add<TppLabel>("ppLBlendSheet", 0.65, 0.1, 9.125, 0.3);
+    heading->Caption = "Blend Sheet";
+    heading->Font.Size = 14;
+    heading->Font.Bold = true;
+    auto* lot = title->Add<TppLabel>("ppLLot_No", 0, 0, 0, 0);
+    lot->Visible = false;
+    for (const THeaderCell& h : HeaderCells) cell(title, h, &ppDBThinBlendSheets, &ThinBlendSheets);
+    auto* safety = title->Add<TppLabel>("ppLSafety", 7.63, 1.15, 2.1, 0.6);
+    safety->Caption = "Safety notes\nIf acid raw, handle with precaution\nIf caustic raw, add slowly. It will produce heat";
+    safety->WordWrap = true;
+    auto* fill = title->Add<TppLabel>("ppLFill", 7.63, 1.8, 2.1, 0.18);
+    fill->Caption = "Fill cels with green color";
+
+    TppBand* d = r.DetailBand();
+    d->Height = 0.6;
+    d->Dynamic = true;
+    auto* items = d->Add<TppSubReport>("ppSubReportItems", 0, 0, 10, 0.3);
+    items->Stretch = true;
+    TppChildReport* c = items->Report();
+    c->DataPipeline = &ppDBThinBlendSheetItems;
+    TppBand* head = c->TitleBand();
+    head->Height = 0.4;
+    struct TCol {
+        const char* Field;
+        const char* Head;
+        double Left, Width;
+    };
+    const TCol cols[] = {{"PRODUCT_USED", "PRODUCT\nUSED", 0.6575, 1.5267},
+                         {"SUPPLIER_LOT", "SUPPLIER\nLOT #", 2.1992, 1.6204},
+                         {"VOLUME_PERCENT", "VOLUME\nPERCENT", 3.8346, 0.9537},
+                         {"LITERS_REQUIRED", "LITER's\nREQUIRED", 4.8033, 0.6308},
+                         {"LITERS_USED", "LITER's\nUSED", 5.4491, 1.2142},
+                         {"WEIGHT_PERCENT", "WEIGHT\nPERCENT", 6.6783, 0.7871},
+                         {"KGS_REQUIRED", "KG's\nREQUIRED", 7.4804, 0.7871},
+                         {"KGS_ACCUMULATED", "KG's\nACCUMULATED", 8.2825, 0.76},
+                         {"KGS_USED", "KG's\nUSED", 9.0575, 0.7025}};
+    TppBand* line = c->DetailBand();
+    line->Height = 0.215;
+    for (const TCol& col : cols) {
+        auto* h = head->Add<TppLabel>(QString("ppLH") + col.Field, col.Left, 0.02, col.Width, 0.36);
+        h->Caption = QString::fromUtf8(col.Head);
+        h->WordWrap = true;
+        h->Font.Bold = true;
+        auto* t = line->Add<TppDBText>(QString("ppDB") + col.Field, col.Left, 0.02, col.Width, 0.18);
+        t->DataPipeline = &ppDBThinBlendSheetItems;
+        t->DataField = QLatin1String(col.Field);
+        const QString f = QLatin1String(col.Field);
+        t->OnGetText = [this, f](TppComponent* comp, QString& text) {
+            TField* fld = ThinBlendSheetItems.FindField(f);
+            if (!fld) return;
+            if (f == QLatin1String("PRODUCT_USED")) {
+                const int open = text.indexOf(u'(');
+                if (open > 3 && text.indexOf(u')') > open) text = text.left(open).trimmed();
+                static_cast<TppCustomText*>(comp)->Font.Color =
+                    FieldText(ThinBlendSheetItems, "DANGEROUSGOODS") == QLatin1String("T") ? QColor(0xFF, 0, 0) : QColor(Qt::black);
+                return;
+            }
+            if (f == QLatin1String("SUPPLIER_LOT")) return;
+            const double x = fld->AsFloat();
+            text = x == 0 ? QString()
+                          : QLocale(QLocale::English).toString(x, 'f', f.endsWith(QLatin1String("PERCENT")) ? 3 : 2) +
+                                (f.endsWith(QLatin1String("PERCENT")) ? "%" : "");
+        };
+        if (f == QLatin1String("SUPPLIER_LOT") || f == QLatin1String("LITERS_USED")) clickable(t, &ThinBlendSheetItems, true);
+    }
+    TppBand* totals = c->SummaryBand();
+    totals->Height = 0.23;
+    auto* tl = totals->Add<TppLabel>("ppLTotals", 0.6575, 0.02, 1.5, 0.18);
+    tl->Caption = "TOTALS";
+    tl->Font.Bold = true;
+    for (const TCol& col : cols) {
+        const QString f = QLatin1String(col.Field);
+        if (f == QLatin1String("PRODUCT_USED") || f == QLatin1String("SUPPLIER_LOT") || f == QLatin1String("KGS_ACCUMULATED"))
+            continue;
+        auto* sum = totals->Add<TppDBCalc>(QString("ppDBCalc") + col.Field, col.Left, 0.02, col.Width, 0.18);
+        sum->DataPipeline = &ppDBThinBlendSheetItems;
+        sum->DataField = f;
+        sum->DisplayFormat = f.endsWith(QLatin1String("PERCENT")) ? ",0.00%" : ",0.00";
+    }
+    TppBand* foot = r.SummaryBand();
+    foot->Height = 1.7;
+    for (const THeaderCell& h : FooterCells) cell(foot, h, &ppDBThinBlendSheets, &ThinBlendSheets);
+    auto* qc = foot->Add<TppLabel>("ppLQualityControl", 5.44, -0.1, 4.3, 0.18);
+    qc->Caption = "QUALITY CONTROL TEST";
+    qc->Font.Bold = true;
+    auto* gen = foot->Add<TppVariable>("ppGeneratedByBlend", 0.65, 1.45, 9.1, 0.18);
+    gen->OnCalc = [](TppComponent*, QVariant& v) { v = QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); };
+    gen->OnPrint = [gen](TppComponent*) { gen->OnCalc(gen, gen->Value); };
+}
+
+void TFProductionRepDesk::BtPrintBlendSheetClick()
+{
+    BlendSheetMode = true;
+    BtPrintClick();
+}
+
+void TFProductionRepDesk::PrintBlendSheet()
+{
+    TQVN_Session& s = QVN_Login();
+    struct TModeOff {
+        TFProductionRepDesk* D;
+        ~TModeOff()
+        {
+            D->BlendSheetMode = false;
+            if (D->PageControl->ActivePage() != D->Tab_Reprint) D->GoToTab(D->Tab_Reprint);
+        }
+    } off{this};
+    try {
+        const int ticket = FieldInt(ThinOrders, "TICKET_UNIQUENUM") > 0 ? FieldInt(ThinOrders, "TICKET_UNIQUENUM")
+                                                                         : s.CurrentTicketUniqueNum;
+        ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+        ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+        ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('" + QString::number(ticket) + "')");
+        CommitRetain();
+        ThinOpen(&ThinBlendSheets, {ticket});
+        ThinOpen(&ThinBlendSheetItems, {ticket});
+        if (ThinBlendSheets.IsEmpty() || ThinBlendSheetItems.IsEmpty()) {
+            ShowMessageBox(QStringLiteral("Blend Sheet skipped.\rFound no information to create one"), mtError, mbOK);
+            return;
+        }
+        BlendSheetChanged = false;
+        PrintReport(FieldText(ThinBlendSheets, "TICKET_ID") + "-BlendSheet", ppBlendSheetReport,
+                    QStringLiteral("Tk_UserPrinter"), QStringLiteral("Tk_UserTray"), QStringLiteral("Tk_UserCopies"));
+        if (BlendSheetChanged) CommitRetain();
+    } catch (const std::exception&) {
+    }
+}
+
+QString TFProductionRepDesk::TitleCase(const QString& text)
+{
+    QString out = text.toLower();
+    for (int i = 0; i < out.size(); ++i)
+        if (i == 0 || out.at(i - 1) == u' ') out[i] = out.at(i).toUpper();
+    return out;
+}
+
+bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
+{
+    if (BlendValueAnswer) return BlendValueAnswer(title, text);
+    QDialog box(this, Qt::FramelessWindowHint | Qt::Dialog);
+    box.setObjectName("IQ_Form");
+    box.setWindowTitle(title);
+    auto* lay = new QVBoxLayout(&box);
+    auto* caption = new QLabel(title, &box);
+    caption->setObjectName("IQ_Title");
+    caption->setAlignment(Qt::AlignCenter);
+    caption->setStyleSheet("color: #000080; font: bold 9pt Arial; background: #FFFFE1");
+    lay->addWidget(caption);
+    const QString upper = title.toUpper();
+    QString hint;
+    if (upper.contains(QLatin1String("DATE"))) hint = QStringLiteral("'mm/dd/yy' or 'mmm dd, yy'");
+    else if (upper.contains(QLatin1String("TIME")))
+        hint = upper.contains(QLatin1String("START ")) || upper.contains(QLatin1String("END "))
+                   ? QStringLiteral("'hh:mm' or 'hh:mm AM/PM'")
+                   : QStringLiteral("'hh:min'");
+    if (!hint.isEmpty()) {
+        auto* l = new QLabel(hint, &box);
+        l->setObjectName("IQ_Label");
+        l->setStyleSheet("color: #000080; font: 9pt Arial; background: white");
+        lay->addWidget(l);
+    }
+    auto* edit = new QLineEdit(text, &box);
+    edit->setObjectName("IQ_Edit");
+    edit->setMaxLength(255);
+    lay->addWidget(edit);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton("OK", &box);
+    auto* cancel = new QPushButton("Cancel", &box);
+    ok->setDefault(true);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    lay->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
+    connect(edit, &QLineEdit::returnPressed, &box, &QDialog::accept);
+    box.move(FLastClick);
+    edit->setFocus();
+    edit->setCursorPosition(int(text.size()));
+    if (box.exec() != QDialog::Accepted) return false;
+    text = edit->text();
+    return true;
+}
+
+void TFProductionRepDesk::BlendCellClick(TDataSet& data, const QString& field, int recNo, const QString& componentName)
+{
+    if (!data.Active() || data.IsEmpty()) return;
+    data.First();
+    for (int i = 1; i < recNo && !data.Eof(); ++i) data.Next();
+    QString title = componentName;
+    const int at = title.indexOf(QLatin1String("ppDB"), 0, Qt::CaseInsensitive);
+    if (at >= 0) title.remove(at, 4);
+    title = TitleCase(title.replace(u'_', u' '));
+    TField* f = data.FindField(field);
+    if (!f) return;
+    QString text;
+    switch (f->DataType()) {
+    case ftString:
+    case ftWideString:
+        text = f->AsString();
+        break;
+    case ftInteger:
+    case ftSmallint:
+    case ftLargeint:
+    case ftDateTime:
+    case ftDate:
+    case ftTime:
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency:
+        text = f->IsNull() ? QString() : f->AsString();
+        break;
+    default:
+        ShowMessageBox("Not supported: \rDataSet: " + data.Name + "\r Field: " + field + "\r Type: " +
+                           QString::number(int(f->DataType())) + "\r Size: " + QString::number(f->Size),
+                       mtError, mbOK);
+        return;
+    }
+    const QString old = text;
+    if (!AskBlendValue(title, text) || text == old) return;
+    StoreBlendValue(data, field, text);
+}
+
+bool TFProductionRepDesk::StoreBlendValue(TDataSet& data, const QString& field, const QString& text)
+{
+    TField* f = data.FindField(field);
+    if (!f || !data.Active() || data.IsEmpty()) return false;
+    const QString t = text.trimmed();
+    QVariant value;
+    QString expected;
+    switch (f->DataType()) {
+    case ftString:
+    case ftWideString:
+        value = f->Size > 0 ? CutToBytes(text, f->Size) : text;
+        break;
+    case ftInteger:
+    case ftSmallint:
+    case ftLargeint: {
+        bool ok = t.isEmpty();
+        const qlonglong n = t.isEmpty() ? 0 : t.toLongLong(&ok);
+        if (!ok) expected = QStringLiteral("a whole number");
+        value = t.isEmpty() ? QVariant() : QVariant(n);
+        break;
+    }
+    case ftFloat:
+    case ftBCD:
+    case ftCurrency: {
+        bool ok = t.isEmpty();
+        const double x = t.isEmpty() ? 0 : QLocale(QLocale::English).toDouble(QString(t).remove(u','), &ok);
+        if (!ok) expected = QStringLiteral("a number like 12.5");
+        value = t.isEmpty() ? QVariant() : QVariant(x);
+        break;
+    }
+    case ftDate:
+    case ftTime:
+    case ftDateTime: {
+        const QDateTime d = t.isEmpty() ? QDateTime() : IsTimeField(field) ? ParseTime(t) : ParseDate(t);
+        if (!t.isEmpty() && !d.isValid())
+            expected = IsTimeField(field) ? QStringLiteral("a time like 'hh:mm' or 'hh:mm AM/PM'")
+                                          : QStringLiteral("a date like 'mm/dd/yy' or 'mmm dd, yy'");
+        value = d.isValid() ? QVariant(d) : QVariant();
+        break;
+    }
+    default:
+        value = text;
+        break;
+    }
+    // A value the field cannot hold is refused in words, never dropped in silence.
+    if (!expected.isEmpty()) {
+        ShowMessageBox("\"" + text + "\" is not a value for " + TitleCase(QString(field).replace(u'_', u' ')) + ".\rEnter " +
+                           expected + ".",
+                       mtError, mbOK);
+        return false;
+    }
+    try {
+        data.Edit();
+        const bool ro = f->ReadOnly;
+        f->ReadOnly = false;
+        if (value.isNull()) f->Clear();
+        else f->SetAsVariant(value);
+        f->ReadOnly = ro;
+        data.Post();
+    } catch (const std::exception& e) {
+        try {
+            if (data.State() == dsEdit) data.Cancel();
+        } catch (const std::exception&) {
+        }
+        ShowMessageBox(TitleCase(QString(field).replace(u'_', u' ')) + ": " + QString::fromUtf8(e.what()), mtError, mbOK);
+        return false;
+    }
+    BlendSheetChanged = true;
+    return true;
+}
+
+void TFProductionRepDesk::PageControlChange()
+{
+    TFStockDeskFrame::PageControlChange();
+    const bool reprint = PageControl->ActivePage() == Tab_Reprint;
+    BtCreateRecipes->setVisible(reprint);
+    if (reprint) BtCreateRecipes->SetCaption(QStringLiteral("Blend Sheet"));
+    AdJustToolBar();
+}
+
+void TFProductionRepDesk::BtCloseClick()
+{
+    if (BlendSheetMode) {
+        // The blend sheet's choice stays: back to the list it is made from.
+        if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
+        if (ThinOrders.Active())
+            ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+        return;
+    }
+    TTabSheet* tab = PageControl->ActivePage();
+    if (tab == Tab_Ticket || tab == Tab_Products) {
+        if (MsgNeedToPost()) return;
+        GoToTab(Tab_Orders);
+        return;
+    }
+    TFStockDeskFrame::BtCloseClick();
+}

@@ -1,0 +1,712 @@
+// The production desk against a real thinserver on the demo database: an order typed on
+// the list at the tank farm, its mud company and customer chosen, a recipe applied at a
+// typed quantity, printed as a mixing order (nothing moves) and as the production report
+// (posted once: the blend in, the ingredients out); the recipe arithmetic as one table;
+// and the faults applying and deleting recipes must survive.
+
+#include "DeskFixture.h"
+
+#include "desks/stock/ProductionDesk.h"
+#include "desks/stock/RecipeEditor.h"
+#include "desks/stock/RecipeScaling.h"
+#include "masterdata/Customers.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/ui/CheckListBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QScrollArea>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+template <class T>
+std::unique_ptr<QTimer> WhenModal(std::function<void(T&)> act)
+{
+    auto timer = std::make_unique<QTimer>();
+    QTimer* t = timer.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, act] {
+        auto* w = qobject_cast<T*>(QApplication::activeModalWidget());
+        if (!w || !w->isVisible()) return;
+        t->stop();
+        act(*w);
+    });
+    t->start();
+    return timer;
+}
+
+// ---- The arithmetic of a recipe application ----
+
+struct ScaleCase {
+    const char* name;
+    double typed, firstQty;
+    bool byPallets;
+    int noPallets;
+    std::vector<double> items, lines;
+};
+
+TEST(RecipeScaling, ItemsScaleByTheFirstItemOrByPallets)
+{
+    const ScaleCase cases[] = {
+        {"FactorTwoAndAHalf", 25, 10, false, 0, {10, -4, -6.5}, {25, -10, -16.25}},
+        {"ConsumedThatRoundsToZeroIsMinusOne", 3, 1, false, 0, {1, -0.001}, {3, -1}},
+        {"ProducedThatRoundsToZeroIsDropped", 0.001, 1, false, 0, {1, -5}, {0, -1}},
+        {"HalfAHundredthGoesToTheEvenNeighbour", 1, 1, false, 0, {0.125, -0.135}, {0.12, -0.14}},
+        {"FourPalletsOfARecipeOfTwo", 4, 10, true, -2, {10, -3}, {20, -6}},
+    };
+    for (const ScaleCase& c : cases) {
+        const double f = recipes::Factor(c.typed, c.firstQty, c.byPallets, c.noPallets);
+        std::vector<double> got;
+        for (double q : c.items) got.push_back(recipes::ScaledQuantity(q, f));
+        EXPECT_EQ(got, c.lines) << c.name;
+    }
+}
+
+struct PalletCase {
+    const char* name;
+    double units;
+    int perPallet;
+    const char* question;  // empty: nothing asked
+    double yes, no;
+};
+
+TEST(RecipeScaling, PalletLinesAskForTheRemainder)
+{
+    const PalletCase cases[] = {
+        {"TwentyFivePerTen", 25, 10,
+         "2 Pallets filled up with 20 Units\r\rDo you want to use an extra Pallet\rfor the remaining 5.00 Units", -3, -2},
+        {"EightPerTen", 8, 10, "Do you want to use a Pallet\rfor the 8.00 Units", -1, 0},
+        {"OneUnitLeftIsAUnit", 11, 10,
+         "1 Pallets filled up with 10 Units\r\rDo you want to use an extra Pallet\rfor the remaining 1.00 Unit", -2, -1},
+        {"FullPalletsAskNothing", 30, 10, "", -3, -3},
+    };
+    for (const PalletCase& c : cases) {
+        const recipes::TPalletRule r = recipes::PalletRule(c.units, c.perPallet);
+        EXPECT_EQ(r.Question, QString::fromUtf8(c.question)) << c.name;
+        EXPECT_EQ(r.Quantity(true), c.yes) << c.name;
+        EXPECT_EQ(r.Quantity(false), c.no) << c.name;
+    }
+}
+
+TEST(RecipeScaling, GroupQuantitiesPrintWithTheirSign)
+{
+    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(25, 0), "+25");
+    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(-16.25, 0), "-16.25");
+    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(4, 4), "");
+}
+
+// ---- The desk ----
+
+// The recipe of the road: water based mud from KCL brine and base oil, at the tank farm.
+constexpr int RoadRecipe = 9401;
+
+class ProductionDeskTest : public DeskTest {
+protected:
+    void SetUp() override
+    {
+        DeskTest::SetUp();
+        Session->CurrentHouseUniqueNum = 2;
+        Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+        UpdateSessionVars();
+        for (const char* sql :
+             {"INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
+              "PICKCOMMENT) VALUES (9401, 2, 12, 'ROAD MUD', 'T', 'MIX 20 MIN')",
+              "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
+              "WEIGHT) VALUES (9401, 1, 134, 12, 'WATER BASED MUD', 10, 12)",
+              "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
+              "WEIGHT) VALUES (9401, 2, 133, 12, 'KCL BRINE', -4, -4.64)",
+              "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
+              "WEIGHT) VALUES (9401, 3, 131, 12, 'BASE OIL', -6.5, -5.525)",
+              "INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS) "
+              "VALUES (9402, 2, 12, 'ROAD MISSING', 'T')",
+              "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
+              "WEIGHT) VALUES (9402, 1, 134, 12, 'WATER BASED MUD', 10, 12)",
+              "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
+              "WEIGHT) VALUES (9402, 2, 9999, 12, 'NO SUCH THING', -1, -1)",
+              "INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS) "
+              "VALUES (9403, 2, 12, 'ROAD BACKWARDS', 'T')",
+              "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
+              "WEIGHT) VALUES (9403, 1, 133, 12, 'KCL BRINE', -4, -4.64)"})
+            ExecSQLAndCommit(sql);
+    }
+    void LogOff() override
+    {
+        Production.reset();
+        DeskTest::LogOff();
+    }
+
+    TFProductionRepDesk* Open(const QString& code)
+    {
+        Production.reset();
+        Session->DeskModeCode = code;
+        TFBase* made = CreateDesk(code, nullptr);
+        Production.reset(dynamic_cast<TFProductionRepDesk*>(made));
+        if (!Production) {
+            delete made;
+            return nullptr;
+        }
+        Production->show();
+        QCoreApplication::processEvents();
+        return Production.get();
+    }
+
+    static void Shot(QWidget* w, const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (dir.isEmpty() || !w) return;
+        QDir().mkpath(dir);
+        QCoreApplication::processEvents();
+        w->grab().save(dir + "/" + name + ".png");
+    }
+    static QString PdfText(const QString& path, const QString& keep)
+    {
+        const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            QFile::remove(dir + "/" + keep);
+            QFile::copy(path, dir + "/" + keep);
+        }
+        return qvn::pdf::PdfPageTexts(path).join("\n");
+    }
+    void PressPrint(qvn::report::TppReport& report, const QString& shot, int presses = 1)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, &report, shot, presses] {
+            TppPreview* p = TppPreview::ForReport(&report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            t->stop();
+            Shot(p->Form(), shot);
+            QPointer<TppPreview> alive(p);
+            QPointer<QWidget> form(p->Form());
+            for (int i = 0; i < presses && alive; ++i) alive->FBtnPrint->Click();
+            if (form && form->isVisible()) form->close();
+        });
+        t->start();
+    }
+    void ChooseType(int choice)
+    {
+        TypeChooser = WhenModal<TFProductionPrintType>([this, choice](TFProductionPrintType& d) {
+            OfferedItems.clear();
+            for (int i = 0; i < d.CheckListBox->count(); ++i) OfferedItems << d.CheckListBox->item(i)->text();
+            d.CheckListBoxClickCheck(choice);
+            d.BtAcceptClick();
+        });
+    }
+
+    /// A new order typed on the list and opened for ROCKY DRILLING FLUIDS, with the first
+    /// customer; the desk left on "Edit Products".  Its key.
+    int MakeOrder(TFProductionRepDesk* desk, const QString& id)
+    {
+        desk->GoToTab(desk->Tab_Orders);
+        desk->BtInsertClick();
+        desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString(id);
+        desk->BtPostClick();
+        EXPECT_TRUE(desk->ThinOrders.Locate("TICKET_ID", id, {}));
+        const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+        auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
+            if (DM->ThinMudCompanies.Locate("MUD_NAME", "ROCKY DRILLING FLUIDS", {})) p.DBGridDblClick();
+            else p.close();
+        });
+        desk->DBGridOrdersDblClick();
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        auto customer = WhenModal<TFCustomers>([](TFCustomers& p) {
+            DM->ThinCustomers.First();
+            p.DBGridDblClick();
+        });
+        desk->BtSoldToCustomerClick();
+        desk->BtPostClick();
+        desk->GoToTab(desk->Tab_Products);
+        return key;
+    }
+    /// Recipe mode, the recipe chosen, the quantity typed and Enter pressed.
+    void Apply(TFProductionRepDesk* desk, const QString& recipe, const QString& qty)
+    {
+        if (!desk->RecipeMode) desk->BtProductRecipesClick();
+        ASSERT_TRUE(Dm->ThinRecipes.Active());
+        ASSERT_TRUE(Dm->ThinRecipes.Locate("RECIPE_NAME", recipe, {})) << recipe.toStdString();
+        desk->DBGridRecipes->OnDblClick(desk->DBGridRecipes);
+        desk->Eqty->setText(qty);
+        desk->ProductionEqtyKeyPress();
+    }
+    QStringList Lines(int ticket)
+    {
+        return Rows(QString("SELECT PROD_UNIQUENUM, CAST(DEBITALLOCATED AS NUMERIC(18,2)), CAST(DEBITQUANTITY AS "
+                            "NUMERIC(18,2)), CAST(WEIGHT AS NUMERIC(18,3)), COALESCE(RECIPE_UNIQUENUM, 0), "
+                            "CAST(COALESCE(RECIPE_QTY, 0) AS NUMERIC(18,2)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 "
+                            "ORDER BY TICKET_ENTRYNO")
+                        .arg(ticket));
+    }
+    std::map<int, double> Stock()
+    {
+        std::map<int, double> out;
+        for (const QString& r : Rows("SELECT PROD_UNIQUENUM, CAST(QTY_ONHAND AS NUMERIC(18,4)) FROM INVENTORY WHERE "
+                                     "PROD_UNIQUENUM IN (131, 133, 134)")) {
+            const QStringList c = r.split('|');
+            out[c[0].toInt()] = c[1].toDouble();
+        }
+        return out;
+    }
+    QString TicketRow(int ticket)
+    {
+        return Scalar(QString("SELECT TICKET_TYPE || ' ' || COALESCE(POSTED, 'F') || ' ' || COALESCE(PRINTED, 'F') || ' ' "
+                              "|| COALESCE(TICKET_NO, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1")
+                          .arg(ticket));
+    }
+
+    std::unique_ptr<TFProductionRepDesk> Production;
+    std::unique_ptr<QTimer> Previews, TypeChooser;
+    QStringList OfferedItems;
+};
+
+}  // namespace
+
+// The road of a production order: the recipe applied at 25 gives 25, -10 and -16.25 in
+// one group; the mixing order moves nothing and leaves the order unposted; the report's
+// Print posts it once, the blend in and the ingredients out, with one number.
+TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsReport)
+{
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    const auto before = Stock();
+    const int key = MakeOrder(desk, "BLEND ROAD 1");
+    ASSERT_GT(key, 0);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    Apply(desk, "ROAD MUD", "25");
+    Shot(desk, "production-edit-products");
+    const QStringList lines = Lines(key);
+    ASSERT_EQ(lines.size(), 3) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(lines[0], "134|25|25|30|9401|25");
+    EXPECT_EQ(lines[1], "133|-10|-10|-11.6|9401|25");
+    EXPECT_EQ(lines[2], "131|-16.25|-16.25|-13.813|9401|25");
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(DISTINCT TOTAL_VALUE) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)), "1");
+    EXPECT_EQ(Scalar(QString("SELECT CAST(PICKCOMMENT AS VARCHAR(255)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "MIX 20 MIN")
+        << "the recipe's directions go to an empty ticket note";
+    EXPECT_TRUE(desk->TPTotalWeight->text().startsWith("Weight Difference")) << desk->TPTotalWeight->text().toStdString();
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_UNIQUENUM", 131, {}));
+    desk->ShowRecipeFooter();
+    EXPECT_EQ(desk->DBGridTicket->ColumnFooter("PROD_NAME"), "ROAD MUD");
+    EXPECT_EQ(desk->DBGridTicket->ColumnFooter("DEBITALLOCATED"), "25.00");
+    Shot(desk, "production-recipe-footer");
+    EXPECT_EQ(Stock(), before);
+
+    // The mixing order: printed, nothing posted, the order as it was.
+    Dialog(Dir.filePath("mixing.pdf"));
+    ChooseType(1);
+    PressPrint(desk->ppDTReport, "production-mixing-preview");
+    desk->GoToTab(desk->Tab_Ticket);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(OfferedItems.size(), 2);
+    EXPECT_TRUE(OfferedItems[0].startsWith("Production ReportTicket: \t")) << OfferedItems[0].toStdString();
+    EXPECT_TRUE(OfferedItems[1].startsWith("Production Mixing Order: \tPMT")) << OfferedItems[1].toStdString();
+    EXPECT_EQ(TicketRow(key), "PP F F 0") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Stock(), before);
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << Session->LastReportFileName.toStdString();
+    const QString mixing = PdfText(Session->LastReportFileName, "production-mixing.pdf");
+    EXPECT_TRUE(mixing.contains("MIXING ORDER")) << mixing.toStdString();
+    EXPECT_TRUE(mixing.contains("PMT")) << mixing.toStdString();
+    EXPECT_TRUE(mixing.contains("+25")) << mixing.toStdString();
+    EXPECT_TRUE(mixing.contains("-16.25")) << mixing.toStdString();
+    EXPECT_TRUE(mixing.contains("Recipe :")) << mixing.toStdString();
+
+    // The production report: posted once through the preview's Print, pressed twice.
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    Dialog(Dir.filePath("report.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport, "production-report-preview", 2);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QStringList row = TicketRow(key).split(' ');
+    ASSERT_EQ(row.size(), 4) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(row[0] + row[1], "PRT") << BoxTexts().join(" / ").toStdString();
+    EXPECT_GT(row[3].toInt(), 0);
+    auto after = Stock();
+    EXPECT_NEAR(after[134], before.at(134) + 25, 1e-9);
+    EXPECT_NEAR(after[133], before.at(133) - 10, 1e-9);
+    EXPECT_NEAR(after[131], before.at(131) - 16.25, 1e-9);
+    const QString report = PdfText(Session->LastReportFileName, "production-report.pdf");
+    EXPECT_TRUE(report.contains("PRODUCTION REPORT") || report.contains("ORIGINAL")) << report.toStdString();
+    EXPECT_TRUE(report.contains("-16.25")) << report.toStdString();
+    EXPECT_TRUE(report.contains("Recipe :")) << report.toStdString();
+    EXPECT_FALSE(report.contains("MIXING ORDER")) << report.toStdString();
+
+    // Reprinted: nothing more moves or is numbered.
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    Dialog(Dir.filePath("again.pdf"));
+    PressPrint(desk->ppDTReport, "production-reprint-preview");
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TicketRow(key), row.join(' '));
+    EXPECT_EQ(Stock(), after);
+}
+
+// Applying a recipe is all or nothing; a group goes whole wherever its lines stand; a
+// quantity changed in the grid rewrites the line's stored weight.
+TEST_F(ProductionDeskTest, RecipeGroupsApplyWholeAndDeleteWhole)
+{
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "BLEND ROAD 2");
+    ASSERT_GT(key, 0);
+
+    Apply(desk, "ROAD MISSING", "5");
+    EXPECT_TRUE(Lines(key).isEmpty()) << Lines(key).join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("RecipeItem NO SUCH THING (9999) NotFound")) << BoxTexts().join(" / ").toStdString();
+    Apply(desk, "ROAD BACKWARDS", "5");
+    EXPECT_TRUE(Lines(key).isEmpty());
+    EXPECT_TRUE(BoxTexts().contains("First RecipeItem KCL BRINE must have a positive Qty value"))
+        << BoxTexts().join(" / ").toStdString();
+
+    // Two applications with a picked line between them.
+    Apply(desk, "ROAD MUD", "10");
+    desk->BtProductRecipesClick();
+    Session->LookupRequested = true;
+    desk->ELookUpInventory->SetLookupText("EMULSIFIER");
+    ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", "EMULSIFIER", {}));
+    desk->DBGridInventoryDblClick();
+    desk->Eqty->setText("-2");
+    desk->ProductionEqtyKeyPress();
+    Apply(desk, "ROAD MUD", "20");
+    ASSERT_EQ(Lines(key).size(), 7) << Lines(key).join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT CAST(DEBITALLOCATED AS NUMERIC(9,2)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 "
+                             "AND PROD_UNIQUENUM = 135").arg(key)),
+              "-2")
+        << "a consumed product is typed negative";
+
+    // The grid's order puts the lines of both applications side by side by product.
+    TThinClientDataSet& items = Dm->ThinTicketItems;
+    items.SetOrderBy("PROD_NAME");
+    ASSERT_TRUE(items.Locate("PROD_NAME", "BASE OIL", {}));
+    const double mark = items.FieldByName("TOTAL_VALUE")->AsFloat();
+    desk->DeleteLineOrGroup();
+    const QStringList left = Lines(key);
+    EXPECT_EQ(left.size(), 4) << left.join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND TOTAL_VALUE = %2")
+                         .arg(key)
+                         .arg(mark, 0, 'f', 0)),
+              "0");
+
+    // A picked line goes alone.
+    ASSERT_TRUE(items.Locate("PROD_UNIQUENUM", 135, {}));
+    desk->DeleteLineOrGroup();
+    EXPECT_EQ(Lines(key).size(), 3);
+
+    // A quantity typed in the grid: the stored weight follows it.
+    ASSERT_TRUE(items.Locate("PROD_UNIQUENUM", 134, {}));
+    items.Edit();
+    items.FieldByName("DEBITALLOCATED")->SetAsFloat(12);
+    items.Post();
+    desk->GetTotalWeight();
+    EXPECT_EQ(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(9,3)) || '|' || CAST(DEBITQUANTITY AS NUMERIC(9,2)) FROM "
+                             "TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 134").arg(key)),
+              "14.400|12.00");
+}
+
+// The recipe editor: a new recipe from a typed name, lines from the stock, a quantity
+// edited in the grid rewrites the weight, a duplicate line is refused, a blank copy name
+// does nothing, and a second user's line on the same recipe is kept.
+TEST_F(ProductionDeskTest, TheRecipeEditorKeepsEveryUsersLines)
+{
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    UpdateSessionVars();
+    TFProdMakeARecipe editor;
+    editor.show();
+    editor.FormShow();
+    editor.ThinMakeRecipes.First();
+    editor.BtInsertClick();
+    editor.ThinMakeRecipes.FieldByName("RECIPE_NAME")->SetAsString("EDITOR MUD");
+    editor.DBGridOrdersDblClick();
+    ASSERT_EQ(editor.PageControl->ActivePage(), editor.Tab_EditRecipes) << BoxTexts().join(" / ").toStdString();
+    const int recipe = editor.EditedRecipeKey;
+    ASSERT_GT(recipe, 0);
+    EXPECT_EQ(Scalar(QString("SELECT RECIPE_NAME || '|' || HOUSE_UNIQUENUM || '|' || MUD_UNIQUENUM FROM RECIPES WHERE "
+                             "RECIPE_UNIQUENUM = %1").arg(recipe)),
+              "EDITOR MUD|2|12");
+    auto add = [&](const QString& product, const QString& qty) {
+        Session->LookupRequested = true;
+        editor.ELookUpInventory->SetLookupText(product);
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", product, {})) << product.toStdString();
+        editor.DBGridInventoryDblClick();
+        editor.Eqty->setText(qty);
+        editor.EqtyKeyPress();
+    };
+    add("WATER BASED MUD", "10");
+    add("KCL BRINE", "-4");
+    // A second user adds a line to the same recipe meanwhile.
+    Other = SecondClient("CLERK");
+    EXPECT_EQ(ExecOn(Other.get(), QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
+                                          "MUD_UNIQUENUM, PROD_NAME, QTY, WEIGHT) VALUES (%1, 9999, 131, 12, 'BASE OIL', "
+                                          "-6.5, -5.525)").arg(recipe)),
+              "");
+    ExecOn(Other.get(), "COMMIT");
+    add("EMULSIFIER", "-1");
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM RECIPEITEMS WHERE RECIPE_UNIQUENUM = %1").arg(recipe)), "4");
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(DISTINCT RECIPE_ENTRYNO) FROM RECIPEITEMS WHERE RECIPE_UNIQUENUM = %1").arg(recipe)),
+              "4");
+
+    // The same product and weight again is refused and removed.
+    add("KCL BRINE", "-4");
+    EXPECT_TRUE(BoxTexts().join("\n").contains("Product: KCL BRINE Weight: 1.160000 already present,"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM RECIPEITEMS WHERE RECIPE_UNIQUENUM = %1").arg(recipe)), "4");
+
+    // A quantity edited in the grid: its weight follows.
+    ASSERT_TRUE(editor.ThinMakeRecipeItems.Locate("PROD_NAME", "KCL BRINE", {}));
+    editor.ThinMakeRecipeItems.Edit();
+    editor.ThinMakeRecipeItems.FieldByName("QTY")->SetAsFloat(-5);
+    editor.ThinMakeRecipeItems.Post();
+    EXPECT_EQ(Scalar(QString("SELECT CAST(WEIGHT AS NUMERIC(9,2)) FROM RECIPEITEMS WHERE RECIPE_UNIQUENUM = %1 AND "
+                             "PROD_UNIQUENUM = 133").arg(recipe)),
+              "-5.8");
+
+    // The picture of the recipe.
+    editor.DrawRecipeImage(recipe, editor.ScrollBoxRecipeImage, editor.MakeARecipeImage);
+    EXPECT_FALSE(editor.MakeARecipeImage->isHidden());
+    EXPECT_EQ(editor.MakeARecipeImage->width(), int(std::lround(450 * ReadScreenZoomSetting() / 100.0)));
+    Shot(editor.MakeARecipeImage, "recipe-picture");
+    editor.DrawRecipeImage(9999999, editor.ScrollBoxRecipeImage, editor.MakeARecipeImage);
+    EXPECT_TRUE(editor.MakeARecipeImage->isHidden()) << "a recipe without lines leaves the picture hidden";
+
+    // Back on the list: a copy under blanks makes nothing, under a name in use it is made.
+    editor.BtCloseClick();
+    ASSERT_EQ(editor.PageControl->ActivePage(), editor.Tab_Recipes);
+    ASSERT_TRUE(editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", recipe, {}));
+    const QString count = Scalar("SELECT COUNT(*) FROM RECIPES");
+    editor.AskCopyName = [](const QString&, const QString&) { return QStringLiteral("   "); };
+    editor.CopySelectedRecipeClick();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RECIPES"), count);
+    editor.AskCopyName = [](const QString& caption, const QString& prompt) {
+        EXPECT_EQ(caption, "Copy EDITOR MUD to");
+        EXPECT_EQ(prompt, "Enter a New Recipe Name to Copy EDITOR MUD to");
+        return QStringLiteral("ROAD MUD");
+    };
+    editor.CopySelectedRecipeClick();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RECIPES WHERE RECIPE_NAME = 'ROAD MUD'"), "2");
+    editor.close();
+}
+
+// The blend sheet of a posted report: clicked cells store their values at once; a litre
+// count gives the kilograms at the product's density; values a cell cannot hold are
+// refused in words and change nothing; a long text is cut to the column.
+TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
+{
+    ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
+    ExecSQLAndCommit("UPDATE BLENDSHEETITEMS SET PRODUCT_DENSITY = 1.2 WHERE TICKET_UNIQUENUM = 1014");
+    Session->CurrentMudUniqueNum = 12;
+    TFProductionRepDesk* desk = Open("PR");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    EXPECT_TRUE(desk->BtCreateRecipes->isVisibleTo(desk));
+    EXPECT_EQ(desk->BtCreateRecipes->Caption(), "Blend Sheet");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1014, {}));
+    const QString longText = QString(255, u'Ä');
+    const std::map<QString, QString> answers{{"Liters Used", "100"},
+                                             {"Blend Date", "13/45/24"},
+                                             {"Actual Ph", "abc"},
+                                             {"Customer", longText},
+                                             {"Blend Vessel", "3"}};
+    QStringList asked;
+    desk->BlendValueAnswer = [&](const QString& title, QString& text) {
+        asked << title;
+        auto it = answers.find(title);
+        if (it == answers.end()) return false;
+        text = it->second;
+        return true;
+    };
+    int clicks = 0;
+    WhenPreviewShows(desk->ppBlendSheetReport, [&](TppPreview* p) {
+        Shot(p->Form(), "blend-sheet-preview");
+        for (const char* name : {"ppDBLITERS_USED", "ppDBBLEND_DATE", "ppDBACTUAL_PH", "ppDBCUSTOMER", "ppDBBLEND_VESSEL"}) {
+            const auto& cmds = p->Viewer()->Pages()->Pages[0].Commands;
+            for (const auto& cmd : cmds)
+                if (cmd.Component && cmd.Component->Name == QLatin1String(name) && cmd.Tag.toInt() <= 1) {
+                    const QPointF at = cmd.Rect.center();
+                    clicks += p->Viewer()->ClickAt(at) ? 1 : 0;
+                    break;
+                }
+        }
+        p->Form()->close();
+    });
+    desk->BtPrintBlendSheetClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks, 5) << asked.join(" / ").toStdString();
+    EXPECT_FALSE(desk->BlendSheetMode);
+    EXPECT_EQ(Scalar("SELECT CAST(LITERS_USED AS NUMERIC(9,2)) || '|' || CAST(KGS_USED AS NUMERIC(9,2)) FROM BLENDSHEETITEMS "
+                     "WHERE TICKET_UNIQUENUM = 1014 AND LITERS_USED IS NOT NULL"),
+              "100.00|120.00");
+    EXPECT_EQ(Scalar("SELECT COALESCE(CAST(BLEND_DATE AS VARCHAR(30)), 'none') || '|' || COALESCE(CAST(ACTUAL_PH AS "
+                     "VARCHAR(30)), 'none') || '|' || CHAR_LENGTH(CUSTOMER) || '|' || OCTET_LENGTH(CUSTOMER) || '|' || BLEND_VESSEL FROM BLENDSHEETS WHERE "
+                     "TICKET_UNIQUENUM = 1014"),
+              "none|none|20|40|3")
+        << "255 two-byte characters cut whole to the column's 40 bytes";
+    const QString boxes = BoxTexts().join("\n");
+    EXPECT_TRUE(boxes.contains("\"13/45/24\" is not a value for Blend Date")) << boxes.toStdString();
+    EXPECT_TRUE(boxes.contains("\"abc\" is not a value for Actual Ph")) << boxes.toStdString();
+    EXPECT_EQ(TFProductionRepDesk::TitleCase("LABLE DRUMS"), "Lable Drums");
+}
+
+// The server killed at each step of the posting routine, then the report printed again:
+// the stock moves once and the ticket has one number.
+TEST_F(ProductionDeskTest, AServerKilledWhilePostingMovesStockOnceAfterThePrintAgain)
+{
+    int n = 0;
+    for (const char* step : {"numbered", "number stored", "final post", "dt post"}) {
+        SCOPED_TRACE(step);
+        TFProductionRepDesk* desk = Open("PP");
+        ASSERT_TRUE(desk);
+        const auto before = Stock();
+        const int key = MakeOrder(desk, QString("BLEND KILL %1").arg(++n));
+        ASSERT_GT(key, 0);
+        Apply(desk, "ROAD MUD", "10");
+        ASSERT_EQ(Lines(key).size(), 3);
+        desk->GoToTab(desk->Tab_Ticket);
+        bool killed = false;
+        desk->OnStep = [&killed, at = QString::fromLatin1(step)](const QString& s) {
+            if (s == at && !killed) {
+                killed = true;
+                Server().Kill();
+            }
+        };
+        Dialog(Dir.filePath(QString("kill-%1.pdf").arg(n)));
+        ChooseType(0);
+        PressPrint(desk->ppDTReport, "production-kill");
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        desk->OnStep = nullptr;
+        ASSERT_TRUE(killed) << BoxTexts().join(" / ").toStdString();
+        ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+        Socket->Close();
+        bool verified = false;
+        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        ASSERT_TRUE(verified);
+        UpdateSessionVars();
+        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        const QString row = TicketRow(key);
+        EXPECT_TRUE(row.startsWith("PP F") || row.startsWith("PR T")) << row.toStdString();
+        if (row.startsWith("PP")) EXPECT_EQ(Stock(), before) << "an unposted order moved nothing";
+
+        if (row.startsWith("PP")) {
+            desk = Open("PP");
+            ASSERT_TRUE(desk);
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+            desk->DBGridOrdersDblClick();
+            ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+            Dialog(Dir.filePath(QString("again-%1.pdf").arg(n)));
+            ChooseType(0);
+            PressPrint(desk->ppDTReport, "production-kill-again");
+            desk->BtPrintClick();
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(TicketRow(key).left(4), "PR T") << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'PR' AND TICKET_ID = (SELECT TICKET_ID "
+                                 "FROM TICKETS WHERE TICKET_UNIQUENUM = %1)").arg(key)),
+                  "1")
+            << "one number";
+        const auto after = Stock();
+        EXPECT_NEAR(after.at(134), before.at(134) + 10, 1e-9);
+        EXPECT_NEAR(after.at(133), before.at(133) - 4, 1e-9);
+        EXPECT_NEAR(after.at(131), before.at(131) - 6.5, 1e-9);
+    }
+}
+
+// At the tank farm, a manufacturing plant, the menu's production buttons open the desk on
+// its orders list and on its reprint list.
+TEST_F(ProductionDeskTest, TheMenusProductionButtonsOpenTheDeskOnTheirTabs)
+{
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 2, {}));
+    menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Session->WarehouseOptionFlags.ManufacturePlant);
+    for (auto [button, tab] : {std::pair{menu->BtPRPL, "Tab_Orders"}, std::pair{menu->BtPRREP, "Tab_Reprint"}}) {
+        QString shown;
+        auto close = WhenModal<TFProductionRepDesk>([&shown](TFProductionRepDesk& desk) {
+            shown = desk.PageControl->ActivePage()->objectName();
+            Shot(&desk, "production-from-menu-" + shown);
+            desk.close();
+        });
+        button->Click();
+        EXPECT_EQ(shown, tab) << button->objectName().toStdString();
+    }
+    EXPECT_FALSE(BoxTexts().join("\n").contains("not yet available")) << BoxTexts().join(" / ").toStdString();
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// A warehouse that works with batch numbers shows them where purchase orders stand: the
+// lists' column, the header's edit and its label switch together.
+TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
+{
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch);
+        Session->WarehouseOptionFlags.UsePrBatchNo = batch;
+        TFProductionRepDesk* desk = Open("PP");
+        ASSERT_TRUE(desk);
+        const QString column = batch ? "BATCH_NO\t10\tBatch\tF" : "PURCHASEORDER\t10\tPO:\tF";
+        EXPECT_EQ(desk->DBGridOrdersRO->Selected().value(1), column);
+        EXPECT_EQ(desk->DBGridReprint->Selected().value(5), column);
+        EXPECT_EQ(desk->LPurchaseOrder->text(), batch ? "Batch No" : "Purchase Order No");
+        EXPECT_EQ(desk->DBBatchNo->isVisibleTo(desk->Tab_Ticket), batch);
+        EXPECT_EQ(desk->DBPurchaseOrder->isVisibleTo(desk->Tab_Ticket), !batch);
+    }
+    Session->WarehouseOptionFlags.UsePrBatchNo = false;
+}
+
+// A recipe last changed long ago asks before it opens, naming who changed it; opening it
+// clears its stored picture on the server.  No is no.
+TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
+{
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    UpdateSessionVars();
+    ExecSQLAndCommit("UPDATE RECIPES SET DATE_MODIFIED = '2026-01-05 10:00:00', RECIPE_BITMAP = 'X' "
+                     "WHERE RECIPE_UNIQUENUM = 2411");
+    TFProdMakeARecipe editor;
+    editor.show();
+    editor.FormShow();
+    for (const char* answer : {"No", "Yes"}) {
+        Boxes->SetAnswer(answer);
+        const size_t before = Boxes->Calls().size();
+        ASSERT_TRUE(editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", 2411, {}));
+        editor.DBGridOrdersDblClick();
+        ASSERT_EQ(Boxes->Calls().size(), before + 1) << answer;
+        EXPECT_TRUE(Boxes->Calls().back().Text.startsWith("Do you want to Edit the Recipe: \r\rINVERT 80/20\r\rModified by "))
+            << Boxes->Calls().back().Text.toStdString();
+        const bool opened = QString(answer) == "Yes";
+        EXPECT_EQ(editor.PageControl->ActivePage() == editor.Tab_EditRecipes, opened) << answer;
+        EXPECT_EQ(Scalar("SELECT IIF(RECIPE_BITMAP IS NULL, 'cleared', 'kept') FROM RECIPES WHERE RECIPE_UNIQUENUM = 2411"),
+                  opened ? "cleared" : "kept")
+            << answer;
+    }
+    editor.close();
+}
