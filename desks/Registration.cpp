@@ -6,6 +6,7 @@
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
 #include "desks/delivery/TruckTicket.h"
+#include "desks/delivery/VanTicket.h"
 #include "desks/stock/ReceiveDesk.h"
 
 void RegisterDeskLayer()
@@ -18,6 +19,8 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("FT")}, QStringLiteral("FT"));
     for (const char* code : {"TP", "TT", "TL"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTruckTicket(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
+    for (const char* code : {"VP", "VT", "VL"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateVanTicket(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("VT")}, QStringLiteral("VT"));
     for (const char* code : {"MP", "ML", "MR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateReceiveDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("M")}, QStringLiteral("MR"));
 }
