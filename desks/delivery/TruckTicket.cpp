@@ -265,6 +265,10 @@ void TFTruckTicket::PageControlChange()
     BtPrint->SetCaption("Print " + s.DeskModeCode + " " + FieldText(RxTickets, "TICKET_ID"));
     LComment1->setText(s.CurrentHouseName);
     TTabSheet* tab = PageControl->ActivePage();
+    if (FListFiltered && tab != Tab_Reprint) {
+        ThinOrders.SetSQLText(FDesignedListSQL);
+        FListFiltered = false;
+    }
     if (tab == Tab_Products) {
         SetToolbar(true, true, true, true, true);
         ShowOnlyTabs({Tab_Ticket, Tab_Products});
@@ -361,7 +365,12 @@ void TFTruckTicket::ELookUpReprintChangeTruck()
     if (!search) return;
     // A mud company's user sees only the tickets invoiced to his company.
     const bool mudUser = !HasRight(urSuperUser) && !HasRight(urWarehouseStaff) && !HasRight(urWarehouseUser);
-    if (mudUser) ThinOrders.SetSQLText(FDesignedListSQL + " where Invoice_to = " + QString::number(s.CurrentMudUniqueNum));
+    // The filtered text stays while the list shows: putting the designed text back closes
+    // the list.  Leaving the tab (or the next lookup of another user) puts it back.
+    const QString filtered = FDesignedListSQL + " where Invoice_to = " + QString::number(s.CurrentMudUniqueNum);
+    const QString wanted = mudUser ? filtered : FDesignedListSQL;
+    if (ThinOrders.SQL().join(QLatin1Char('\n')) != wanted) ThinOrders.SetSQLText(wanted);
+    FListFiltered = mudUser;
     ReprintLookupPattern = text == QLatin1String("*") ? QString() : text;
     ELookUpReprint->SetBusy(true);
     if (text != QLatin1String("%") && text != QLatin1String("*")) {
@@ -383,7 +392,6 @@ void TFTruckTicket::ELookUpReprintChangeTruck()
         }
     } catch (const std::exception&) {
     }
-    if (mudUser) ThinOrders.SetSQLText(FDesignedListSQL);
     ELookUpReprint->SetBusy(false);
     DBGridReprint->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
 }

@@ -215,6 +215,8 @@ private:
     bool FInPricing = false;
     bool FLookupAttached = true;
     bool FInStandAlone = false;
+    /// The list's text carries a mud company user's invoice filter.
+    bool FListFiltered = false;
     QString FLastOrdersText, FLastReprintText, FLastServicesText;
     QString FDesignedListSQL;
     QString FPrintedTicketId;

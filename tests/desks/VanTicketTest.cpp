@@ -89,6 +89,18 @@ TEST(VanPricing, TheSecondTaxIsChargedOnTheServicesAndTheFirstTax)
         EXPECT_DOUBLE_EQ(Money(t.GrandTotal), c.grand);
         EXPECT_EQ(t.IncompletePricing, c.incomplete);
     }
+    // A total beyond the fixed point is refused, compounding or not.
+    std::vector<TServiceLine> huge = {Line(704, "VAN RENTAL DAILY", "DAILY", 1e12, 1e4, 1)};
+    EXPECT_THROW(ServiceTicket::Price(huge, true, true), std::exception);
+    // Pricing on "Edit Ticket" only sums: a typed price stays on every line.
+    std::vector<TServiceLine> typed = {Line(704, "VAN RENTAL DAILY", "DAILY", 2, 95, 1),
+                                       Line(706, "CLEANING", "EXTRA", 1, 40, 2)};
+    for (TServiceLine& l : typed) {
+        l.Price = 50;
+        l.Total = l.Qty * l.Price;
+    }
+    EXPECT_DOUBLE_EQ(Money(ServiceTicket::Price(typed, false, true).GrandTotal), 150);
+    EXPECT_DOUBLE_EQ(Money(ServiceTicket::Price(typed, true, true).GrandTotal), 2 * 95 + 50) << "EXTRA kept, the rate back";
     // The truck desk's taxes stay side by side on the same lines.
     std::vector<TServiceLine> truck = cases[0].lines;
     EXPECT_DOUBLE_EQ(Money(ServiceTicket::Price(truck, true).GrandTotal), 112.00);
@@ -662,4 +674,80 @@ TEST_F(VanDeskTest, AnEmptyVTIsKilledOnSaveAfterTwoQuestions)
     EXPECT_TRUE(BoxTexts().contains("Are you really sure about killing\rthis Van Rental VTVB000120 ?"));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1016"), "0");
     EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint);
+}
+
+// The services side: Insert adds a service to the warehouse's list (refused without the
+// right; one without a billing method stays in edit).  A warehouse that needs a van stops
+// the print of a ticket without one; a PDF of the final name already in the folder stays.
+TEST_F(VanDeskTest, ServicesSideInsertVanMissingAndAnExistingFileKept)
+{
+    const int key = MakeFor(1002);
+    ASSERT_GT(key, 0);
+    TFVanTicket* d = Van.get();
+    d->GoToTab(d->Tab_Products);
+    Lookup(d->ELookUpServices, "VAN");
+    d->DBServices->setFocus();
+    d->LineGridActive = false;
+    Session->RightsBlock.Set(urCanAddTruckingServices, false);
+    d->BtInsertClick();
+    EXPECT_TRUE(BoxTexts().contains("Sorry, you have no access rights to add new Services."));
+    Session->RightsBlock.Set(urCanAddTruckingServices, true);
+    d->BtInsertClick();
+    ASSERT_EQ(d->ThinServices.State(), dsInsert);
+    d->ThinServices.FieldByName("SERV_NAME")->SetAsString("hi-boy cleaning");
+    d->ThinServices.FieldByName("SERV_PRICE")->SetAsFloat(60);
+    EXPECT_THROW(d->ThinServices.Post(), std::exception);
+    EXPECT_TRUE(BoxTexts().contains("Billing Method Missing"));
+    EXPECT_EQ(d->ThinServices.State(), dsInsert) << "the new service stays in edit";
+    d->ThinServices.FieldByName("BILLING_METHOD")->SetAsString("EACH");
+    d->ThinServices.Post();
+    d->DBServicesExit();
+    EXPECT_EQ(Scalar("SELECT CAST(SERV_PRICE AS INTEGER) || ' ' || BILLING_METHOD FROM SERVICES WHERE SERV_NAME = 'HI-BOY CLEANING'"),
+              "60 EACH");
+    d->BtCancelClick();
+
+    AddService("VAN RENTAL DAILY", 1);
+    d->BtPostClick();
+    Exec("UPDATE WAREHOUSES SET VAN_REQUIRED = 'T' WHERE HOUSE_UNIQUENUM = 1");
+    d->PrintTicketFrom(true);
+    EXPECT_TRUE(BoxTexts().contains("Van Missing")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket);
+    EXPECT_EQ(Row(key, "TICKET_TYPE"), "VP");
+
+    d->DBLookupVan->setCurrentIndex(d->DBLookupVan->findData(611));
+    emit d->DBLookupVan->activated(d->DBLookupVan->currentIndex());
+    QFile existing(Dir.filePath("VTVB000142.pdf"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("kept");
+    existing.close();
+    Dialog(Dir.filePath("first.pdf"));
+    Boxes->SetAnswer("Yes");
+    PressPrint();
+    d->PrintTicketFrom(true);
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Row(key, "TICKET_ID"), "VTVB000142") << BoxTexts().join(" / ").toStdString();
+    QFile kept(Dir.filePath("VTVB000142.pdf"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("kept")) << "never written over";
+}
+
+// A mud company's user sees only the VTs invoiced to his company.
+TEST_F(VanDeskTest, AMudCompanyUserSeesOnlyHisInvoicedVTs)
+{
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
+         "MUDSTOCK_UNIQUENUM = 10, SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = 1016");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUDSTOCK_UNIQUENUM, "
+         "TICKET_ID, TICKET_NO, JOBNO, ISSUEDATE) VALUES (7028101, 'VT', 1, 11, 11, 'VTVB000121', 121, 121, CURRENT_DATE)");
+    TFVanTicket* d = OpenVan("VT");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7028101, {})) << "staff see every VT";
+    for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)}) Session->RightsBlock.Set(right, false);
+    Lookup(d->ELookUpReprint, "VTVB");
+    ASSERT_TRUE(d->ThinOrders.Active()) << "the filtered list stays open";
+    EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+    EXPECT_FALSE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7028101, {}));
+    // Its own ticket opens from the filtered list.
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+    d->DBGridReprintDblClickTruck();
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
 }
