@@ -751,3 +751,22 @@ TEST_F(VanDeskTest, AMudCompanyUserSeesOnlyHisInvoicedVTs)
     d->DBGridReprintDblClickTruck();
     EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
 }
+
+// "Dup Ticket as a New Ticket" on the reprint tab asks with the van's words and makes a
+// new prepared van ticket with the same services.
+TEST_F(VanDeskTest, DuplicatingAVTMakesANewVanTicket)
+{
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
+         "SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = 1016");
+    TFVanTicket* d = OpenVan("VT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+    const QString before = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE STARTING WITH 'V'");
+    Boxes->SetAnswer("Yes");
+    d->DuplicateTicketClick({"Dup Ticket as a New Ticket", "as a New Van Rental Ticket?", "F"});
+    Boxes->SetAnswer(QString());
+    EXPECT_TRUE(BoxTexts().contains("Duplicate Ticket VTVB000120\ras a New Van Rental Ticket?"))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE STARTING WITH 'V'").toInt(), before.toInt() + 1)
+        << BoxTexts().join(" / ").toStdString();
+}
