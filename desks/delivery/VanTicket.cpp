@@ -66,6 +66,16 @@ TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), 
     disconnect(BtShipToCustomer, nullptr, this, nullptr);
     disconnect(BTNote, nullptr, this, nullptr);
     connect(BTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
+    // The van lists' own columns, titles as the van desk shows them.
+    DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", "VT_COMPLETED\t2\tC",
+                                 "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
+                                 "MUD_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:", "TDATE\t10\tDate",
+                                 "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridReprint->SetSelected({"TICKET_ID\t12\tV/T Tickets", "PRINTED\t2\tP", "VT_COMPLETED\t2\tC",
+                                "REF_TICKET_ID\t12\tRefernce~Tickets", "ISSUEDATE\t10\tDelivery~Date",
+                                "CUST_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:",
+                                "DATETIMECOMPLETED\t10\tDate|~Posted", "LASTUSER_NAME\t12\tCreated~by",
+                                "LOCK_USER_NAME\t12\tIn Use~by"});
     BuildVanReport();
 }
 
