@@ -7,6 +7,7 @@
 #include "desks/delivery/OrderDesk.h"
 #include "desks/delivery/TruckTicket.h"
 #include "desks/stock/AdjustmentDesk.h"
+#include "desks/delivery/VanTicket.h"
 #include "desks/stock/ReceiveDesk.h"
 #include "desks/stock/TransferDesk.h"
 #include "desks/stock/ProductionDesk.h"
@@ -23,6 +24,8 @@ void RegisterDeskLayer()
     RegisterDeskPrintHandlers({QStringLiteral("FT")}, QStringLiteral("FT"));
     for (const char* code : {"TP", "TT", "TL"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateTruckTicket(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("TT")}, QStringLiteral("TT"));
+    for (const char* code : {"VP", "VT", "VL"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateVanTicket(owner); });
+    RegisterDeskPrintHandlers({QStringLiteral("VT")}, QStringLiteral("VT"));
     for (const char* code : {"MP", "ML", "MR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateReceiveDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("M")}, QStringLiteral("MR"));
     for (const char* code : {"AP", "AT"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateAdjustmentDesk(owner); });

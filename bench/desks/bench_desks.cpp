@@ -12,6 +12,11 @@
 //   reprint list 20 tickets to PDF: twenty posted transfers reprinted to PDF files by one
 //       run of the reprint list (a hidden desk made and freed for each), vs the same twenty
 //       tickets rendered to PDF by one desk whose data is already open
+//   truck / van desk open to first list, save, print and confirm a 50-service TT / VT: the
+//       menu's Orders button of the truck or van group up to the desk's prepared list, vs
+//       the list procedure alone; a prepared ticket of 50 services saved, printed to PDF
+//       and confirmed on Yes, vs the save unit, the print rows and the numbering update
+//       sent without windows
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -463,16 +468,18 @@ int main(int argc, char** argv)
         e.ExecuteSQLText(sql);
     };
 
-    // ---- truck desk open to first list ----
+    // ---- a service desk (truck or van) open to first list; save, print and confirm ----
+    auto serviceDesk = [&](const TServiceFamily& fam, const char* word, int firstKey, int service,
+                           TColorSpeedButton* TFWarehousesMenu::*listButton) -> int {
     {
-        auto truckMenu = std::make_unique<TFWarehousesMenu>();
-        truckMenu->resize(1100, 700);
-        truckMenu->show();
+        auto deskMenu = std::make_unique<TFWarehousesMenu>();
+        deskMenu->resize(1100, 700);
+        deskMenu->show();
         Settle();
-        if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) truckMenu->GridWarehousesRowChanged();
-        truckMenu->GridWarehousesDblClick();
+        if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) deskMenu->GridWarehousesRowChanged();
+        deskMenu->GridWarehousesDblClick();
         Settle();
-        std::vector<double> truckMs;
+        std::vector<double> deskMs;
         for (int r = 0; r < rounds; ++r) {
             QElapsedTimer t;
             QTimer poll;
@@ -481,54 +488,54 @@ int main(int argc, char** argv)
                 auto* desk = qobject_cast<TFTruckTicket*>(QApplication::activeModalWidget());
                 if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
                 poll.stop();
-                truckMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                deskMs.push_back(double(t.nsecsElapsed()) / 1e6);
                 desk->close();
             });
             poll.start();
             admin.AtFirstWarehouse();
             t.start();
-            truckMenu->BtTTPL->Click();
+            (deskMenu.get()->*listButton)->Click();
             Settle();
         }
-        const double truckBase = Median(rounds, [&] {
+        const double deskBase = Median(rounds, [&] {
             TThinClientDataSet list;
             list.Name = QStringLiteral("ThinOrders");
             list.SetThinClientSocket(admin.Socket.get());
-            list.SetSQLText("SELECT * FROM DTT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :TICKET_ID, "
-                            ":STARTDATE, :ENDDATE)");
+            list.SetSQLText("SELECT * FROM D" + fam.Letter + "T_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, "
+                            ":TICKET_ID, :STARTDATE, :ENDDATE)");
             list.RowsToReturn = 100;
-            ThinOpen(&list, {1, "TP", "%%", "%%%", "01/01/00", "01/01/00"});
+            ThinOpen(&list, {1, fam.Prepared, "%%", "%%%", "01/01/00", "01/01/00"});
         });
-        Line("truck desk open to first list", MedianOf(truckMs), truckBase, 1.5);
+        Line((QString(word) + " desk open to first list").toUtf8().constData(), MedianOf(deskMs), deskBase, 1.5);
     }
 
-    // ---- save, print and confirm a 50-service TT ----
     {
         std::vector<double> ttMs, ttBase;
         for (int r = 0; r < rounds; ++r) {
-            const int key = kFirst + 200 + r;
+            const int key = firstKey + r;
             exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
-                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, 'TP', 1, "
-                                      "10, 20, 'TRK %1', 0, 'M', CURRENT_DATE)")
-                           .arg(key));
+                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, '%2', 1, "
+                                      "10, 20, 'SRV %1', 0, 'M', CURRENT_DATE)")
+                           .arg(key)
+                           .arg(fam.Prepared));
             admin.AtFirstWarehouse();
-            s.DeskModeCode = QStringLiteral("TP");
-            s.TtForExistingTicket = false;
-            std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("TP"), nullptr));
+            s.DeskModeCode = fam.Prepared;
+            s.TtForExistingTicket = s.VtForExistingTicket = false;
+            std::unique_ptr<TFBase> made(CreateDesk(fam.Prepared, nullptr));
             auto* desk = dynamic_cast<TFTruckTicket*>(made.get());
             if (!desk) return 1;
             desk->show();
             Settle();
             if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-                std::fprintf(stderr, "truck ticket %d not on the list\n", key);
+                std::fprintf(stderr, "%s ticket %d not on the list\n", word, key);
                 return 1;
             }
             desk->DBGridOrdersRODblClick();
             for (int i = 0; i < kLines; ++i)
-                desk->Ticket.AddLine(1, 701, QStringLiteral("HOURLY TRUCKING"), QStringLiteral("T"),
-                                     QStringLiteral("HOURLY"), 1 + i % 3, 125);
+                desk->Ticket.AddLine(1, service, QStringLiteral("SERVICE"), fam.Letter, QStringLiteral("HOURLY"),
+                                     1 + i % 3, 125);
             desk->Ticket.ServicesChanged = true;
-            const QString pdf = work.filePath(QStringLiteral("tt-%1.pdf").arg(key));
+            const QString pdf = work.filePath(QStringLiteral("srv-%1.pdf").arg(key));
             TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
                 d.cbxPrintToFile->setChecked(true);
                 d.cbxPrintToFileClick();
@@ -557,11 +564,12 @@ int main(int argc, char** argv)
         }
         // Without windows: the save unit, the print data and the warehouse, the numbering.
         for (int r = 0; r < rounds; ++r) {
-            const int key = kFirst + 300 + r;
+            const int key = firstKey + 100 + r;
             exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
-                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, 'TP', 1, "
-                                      "10, 20, 'TRK %1', 0, 'M', CURRENT_DATE)")
-                           .arg(key));
+                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, '%2', 1, "
+                                      "10, 20, 'SRV %1', 0, 'M', CURRENT_DATE)")
+                           .arg(key)
+                           .arg(fam.Prepared));
             QElapsedTimer t;
             t.start();
             QStringList save{QStringLiteral("UPDATE TICKETS SET TOTALPRICE = 12500 WHERE TICKET_UNIQUENUM = %1").arg(key),
@@ -569,27 +577,35 @@ int main(int argc, char** argv)
             for (int i = 0; i < kLines; ++i)
                 save << QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
                                        "SERV_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, "
-                                       "SERV_TOTAL) VALUES (%1, %2, 1, 701, 'HOURLY TRUCKING', 'T', 1, 125, 'HOURLY', 125)")
+                                       "SERV_TOTAL) VALUES (%1, %2, 1, %3, 'SERVICE', '%4', 1, 125, 'HOURLY', 125)")
                             .arg(key)
-                            .arg(i + 1);
+                            .arg(i + 1)
+                            .arg(service)
+                            .arg(fam.Letter);
             exec(save.join(QStringLiteral(";\n")));
             TThinClientDataSet items;
             items.Name = QStringLiteral("ThinTicketPrintItems");
             items.SetThinClientSocket(admin.Socket.get());
-            items.SetSQLText(QStringLiteral("SELECT * FROM TTTICKETPRINTITEMS (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO"));
+            items.SetSQLText("SELECT * FROM " + fam.PrintItems + " (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO");
             ThinOpen(&items, {key});
             ThinOpen(&admin.Dm->ThinWarehousesPost, {1});
-            const int no = FieldInt(admin.Dm->ThinWarehousesPost, "TTCURNO") + 1;
-            exec(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'TT', TICKET_ID = 'TTNT%1', JOBNO = %2, PRINTED = "
+            const int no = FieldInt(admin.Dm->ThinWarehousesPost, fam.Final + "CURNO") + 1;
+            exec(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = '%4', TICKET_ID = '%4NT%1', JOBNO = %2, PRINTED = "
                                       "'T', TICKET_NO = %2 WHERE TICKET_UNIQUENUM = %3")
                            .arg(no, 6, 10, QLatin1Char('0'))
                            .arg(no)
-                           .arg(key));
+                           .arg(key)
+                           .arg(fam.Final));
             CommitRetain();
             ttBase.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        Line("save, print and confirm a 50-service TT", MedianOf(ttMs), MedianOf(ttBase), 1.5);
+        Line(("save, print and confirm a 50-service " + fam.Final).toUtf8().constData(), MedianOf(ttMs), MedianOf(ttBase), 1.5);
     }
+    return 0;
+    };
+    if (int rc = serviceDesk(TServiceFamily::Truck(), "truck", kFirst + 200, 701, &TFWarehousesMenu::BtTTPL)) return rc;
+    if (int rc = serviceDesk(TServiceFamily::Van(), "van", kFirst + 400, 704, &TFWarehousesMenu::BtVTPL)) return rc;
+
     admin.End();
     return 0;
 }

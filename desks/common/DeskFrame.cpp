@@ -108,7 +108,9 @@ const std::map<QString, TDeskVariant>& Variants()
         TDeskVariant van = truck;
         van.ClassName = "TFVanTicket";
         van.FormName = "FVanTicket";
-        van.Caption = "Van Ticket";
+        van.Caption = "Van Rental Ticket";
+        van.TabCaptions[5] = "Reprint V/T's";
+        van.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Van Rental Ticket?", "F"}};
         van.Prepared = "VP";
         van.Final = "VT";
         van.ListProcedure = "DVT_ORDERS";

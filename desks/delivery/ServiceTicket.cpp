@@ -36,7 +36,7 @@ QString TaxLabel(const QString& name, double rate)
     return name.trimmed() + percent;
 }
 
-TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice)
+TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice, bool compound)
 {
     TServiceTotals t;
     lines.erase(std::remove_if(lines.begin(), lines.end(), [](const TServiceLine& l) { return l.ServUniqueNum <= 0; }),
@@ -58,14 +58,16 @@ TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice)
         if (l.Total == 0) t.IncompletePricing = true;
         t.ServicesSubTotal += FixedPoint4::FromValue(l.Total);
     }
+    FixedPoint4 taxBase = t.ServicesSubTotal;
     for (TServiceLine& l : lines) {
         if (!IsTax(l.BillingMethod)) continue;
         if (reprice) {
             l.Qty = 1;
             l.Total = t.IncompletePricing
                           ? 0.0
-                          : double(static_cast<long double>(l.Price) * t.ServicesSubTotal.Count() / 100.0L / 10000.0L);
+                          : double(static_cast<long double>(l.Price) * taxBase.Count() / 100.0L / 10000.0L);
         }
+        if (compound) taxBase += FixedPoint4::FromValue(l.Total);
         if (t.TaxCount < int(t.TaxLabel.size())) {
             t.TaxLabel[t.TaxCount] = TaxLabel(l.ServName, l.Price);
             t.TaxAmount[t.TaxCount] = l.Total;
@@ -98,10 +100,11 @@ QString MakeStatementFor(const QString& family, const QString& stockType)
 {
     const QString f = family.left(1).toUpper();
     const QString t = stockType.trimmed().toUpper();
-    if (t == QLatin1String("DT")) return "SELECT * FROM W_D" + f + "T_POST (:TICKET_UNIQUENUM ,'',0)";
-    if (t == QLatin1String("CT")) return "SELECT * FROM W_C" + f + "T_POST (:TICKET_UNIQUENUM ,'')";
-    if (t == QLatin1String("ST")) return "SELECT * FROM W_S" + f + "T_POST (:TICKET_UNIQUENUM ,'',0)";
-    if (t == QLatin1String("FT")) return "SELECT * FROM W_F" + f + "T_POST (:TICKET_UNIQUENUM ,'')";
+    // The same procedures make the truck and the van ticket; each desk reads its key.
+    if (t == QLatin1String("DT")) return QStringLiteral("SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',0)");
+    if (t == QLatin1String("CT")) return QStringLiteral("SELECT * FROM W_CTT_POST (:TICKET_UNIQUENUM ,'')");
+    if (t == QLatin1String("ST")) return QStringLiteral("SELECT * FROM W_STT_POST (:TICKET_UNIQUENUM ,'',0)");
+    if (t == QLatin1String("FT")) return QStringLiteral("SELECT * FROM W_FTT_POST (:TICKET_UNIQUENUM ,'')");
     if (t == QLatin1String("MR") && f == QLatin1String("T")) return "SELECT * FROM W_MTT_POST (:TICKET_UNIQUENUM ,'')";
     return QString();
 }
@@ -139,6 +142,64 @@ QString SqlNumber(double value)
 }
 
 }  // namespace ServiceTicket
+
+const TServiceFamily& TServiceFamily::Truck()
+{
+    static const TServiceFamily f = [] {
+        TServiceFamily t;
+        t.Letter = "T";
+        t.Prepared = "TP";
+        t.Final = "TT";
+        t.StandAlone = "TL";
+        t.Caption = "Truck Ticket";
+        t.CompletedField = "TT_COMPLETED";
+        t.PrintItems = "TTTICKETPRINTITEMS";
+        t.ReprintTab = "T/T";
+        t.DeletedKind = "Truck";
+        t.KindWord = "TRK";
+        t.TicketWord = "TRUCK TICKET";
+        t.KillWord = "Truck Ticket";
+        t.KillVerb = "delete";
+        t.KillVerbIng = "deleting";
+        t.NewKeyField = "TT_UNIQUENUM";
+        t.PriceTitle = "Price";
+        t.ShowTaxes = "Select Taxes";
+        t.ShowServices = "Select Services";
+        return t;
+    }();
+    return f;
+}
+
+const TServiceFamily& TServiceFamily::Van()
+{
+    static const TServiceFamily f = [] {
+        TServiceFamily v = Truck();
+        v.Letter = "V";
+        v.Prepared = "VP";
+        v.Final = "VT";
+        v.StandAlone = "VL";
+        v.Caption = "Van Rental Ticket";
+        v.CompletedField = "VT_COMPLETED";
+        v.PrintItems = "VTTICKETPRINTITEMS";
+        v.ReprintTab = "V/T";
+        v.DeletedKind = "Van";
+        v.KindWord = "VAN";
+        v.TicketWord = "RENTAL TICKET";
+        v.QuestionLead = " ";
+        v.KillWord = "Van Rental";
+        v.KillVerb = "kill";
+        v.KillVerbIng = "killing";
+        v.NewKeyField = "VT_UNIQUENUM";
+        v.PriceTitle = "Rate";
+        v.ShowTaxes = "Show Taxes";
+        v.ShowServices = "Show Services";
+        v.CompoundTaxes = v.QuietTaxToggle = v.ShowZeroQty = v.InsertAddsService = v.PrintTaxLines = true;
+        v.UnknownTypeRunsDesigned = true;
+        v.KillNeedsBlankTexts = false;
+        return v;
+    }();
+    return f;
+}
 
 // ---------------------------------------------------------------------------------------
 

@@ -41,6 +41,46 @@ struct TServiceLine {
     int SortOrder = 0;
 };
 
+/// What makes a service desk a truck or a van desk: its ticket family, its words and
+/// the few rules that differ.  The desk code reads these instead of spelling them.
+struct TServiceFamily {
+    QString Letter;        // "T", "V"
+    QString Prepared;      // "TP", "VP"
+    QString Final;         // "TT", "VT"
+    QString StandAlone;    // "TL", "VL"
+    QString Caption;       // window title
+    QString CompletedField;  // "TT_COMPLETED"
+    QString PrintItems;    // the print procedure
+    QString ReprintTab;    // "T/T", "V/T"
+    QString DeletedKind;   // "Truck", "Van"
+    QString KindWord;      // "TRK", "VAN": the question after printing
+    QString TicketWord;    // "TRUCK TICKET", "RENTAL TICKET"
+    QString QuestionLead;  // what stands before "Are You sure"
+    QString KillWord;      // "Truck Ticket", "Van Rental"
+    QString KillVerb;      // "delete", "kill"
+    QString KillVerbIng;   // "deleting", "killing"
+    QString NewKeyField;   // "TT_UNIQUENUM", "VT_UNIQUENUM"
+    QString PriceTitle;    // the services grid's price column
+    QString ShowTaxes, ShowServices;  // the tax toggle's two captions
+    /// A second tax is charged on the services plus the first tax.
+    bool CompoundTaxes = false;
+    /// The tax toggle keeps the grid's titles and says nothing about an empty tax list.
+    bool QuietTaxToggle = false;
+    /// A service line shows a quantity of 0; the override marker is on the service list.
+    bool ShowZeroQty = false;
+    /// Insert on the services side adds a service to the list.
+    bool InsertAddsService = false;
+    /// The report lists the tax lines among the services.
+    bool PrintTaxLines = false;
+    /// A stock ticket of an unknown type gets the designed statement (else refused).
+    bool UnknownTypeRunsDesigned = false;
+    /// A final ticket is removed by Save only when its header texts are empty too.
+    bool KillNeedsBlankTexts = true;
+
+    static const TServiceFamily& Truck();
+    static const TServiceFamily& Van();
+};
+
 /// The totals of one pricing pass.
 struct TServiceTotals {
     FixedPoint4 GrandTotal, ServicesSubTotal, TaxesTotal;
@@ -60,11 +100,12 @@ bool IsPriceOverride(const QString& billingMethod);
 
 /// Prices the lines in place: services first (in their sort order), each back at its
 /// starting price unless it overrides it, then every tax on the sum of all service
-/// totals (taxes never compound, whatever the sort numbers say); a service totalling 0
+/// totals, or with compound on the services plus the taxes before it (whatever the
+/// sort numbers say, a tax never comes before a service); a service totalling 0
 /// (or no service at all) makes the ticket incomplete and its taxes 0.  Lines without a service key are
 /// removed.  With reprice false the totals are only summed as they stand.  A total
 /// that does not fit the fixed point raises EQvnError.
-TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice);
+TServiceTotals Price(std::vector<TServiceLine>& lines, bool reprice, bool compound = false);
 
 /// The label of a tax: its name and rate ("GST 5%").
 QString TaxLabel(const QString& name, double rate);
@@ -73,7 +114,7 @@ QString TaxLabel(const QString& name, double rate);
 /// ticket's id, else its TICKET_NO; an unnumbered ticket takes the counter + 1 (the
 /// counter itself for a final ticket), at least the start number.
 int TicketNumber(int ticketNo, const QString& ticketId, int curNo, int startNo, bool isFinal);
-/// "TT" + prefix + the number in six digits.
+/// The family's letters + "T" + prefix + the number in six digits ("TT", "VT").
 QString FinalTicketId(const QString& family, const QString& prefix, int number);
 
 /// The statement that makes the prepared service ticket of a stock ticket's type

@@ -60,9 +60,24 @@ QString Upper(const TDataSet& ds, const char* field) { return FieldText(const_ca
 
 TFBase* CreateTruckTicket(QWidget* owner) { return new TFTruckTicket(owner); }
 
-TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTicket"), owner)
+bool& TFTruckTicket::ForExistingTicket()
 {
-    setWindowTitle("Truck Ticket");
+    TQVN_Session& s = QVN_Login();
+    return Fam.Letter == QLatin1String("V") ? s.VtForExistingTicket : s.TtForExistingTicket;
+}
+
+QString TFTruckTicket::DesignedNewPost() const
+{
+    return &Fam == &TServiceFamily::Truck() ? QStringLiteral("SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',-1)")
+                                             : ServiceTicket::MakeStatementFor(Fam.Letter, QStringLiteral("DT"));
+}
+
+TFTruckTicket::TFTruckTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Truck(), "TFTruckTicket", owner) {}
+
+TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, QWidget* owner)
+    : TDeskFrame(DeskVariant(QLatin1String(variant)), owner), Fam(family)
+{
+    setWindowTitle(Fam.Caption);
     setProperty("HelpContext", 60);
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
@@ -90,7 +105,7 @@ TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTi
     setup(ThinTruckToWarehouses, "ThinTruckToWarehouses",
           "SELECT *  FROM WAREHOUSES WHERE HOUSE_UNIQUENUM LIKE :HOUSE_NUM ORDER BY HOUSE_NAME");
     setup(ThinTicketPrintItems, "ThinTicketPrintItems",
-          "SELECT * FROM TTTICKETPRINTITEMS (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO");
+          "SELECT * FROM " + Fam.PrintItems + " (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO");
     ThinTicketPrintItems.SQLOptions |= SelectOptionBit(soFetchMemos);
     setup(ThinRestoreTicket, "ThinRestoreTicket",
           "SELECT TT.TICKET_NO, TT.TICKET_ID, TT.TICKET_TYPE, TT.TICKET_STATUS, TT.SALES_TYPE, TT.HOUSE_UNIQUENUM, "
@@ -118,7 +133,7 @@ TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTi
           "ON S.SERV_UNIQUENUM = T.SERV_UNIQUENUM AND S.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM WHERE T.TICKET_UNIQUENUM "
           "= :TICKET_UNIQUENUM");
     ThinRestoreTicketItems.SetOrderBy(QStringLiteral("TICKET_ENTRYNO"));
-    setup(ThinNewTTPost, "ThinNewTTPost", "SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',-1)");
+    setup(ThinNewTTPost, Fam.Letter == QLatin1String("T") ? "ThinNewTTPost" : "ThinNewVTPost", DesignedNewPost());
     ThinOrders.BeforePost = [this](TDataSet*) { ThinOrdersBeforePost(); };
     PrintLines.FreeRecordsOnClose = true;
     FDesignedListSQL = ThinOrders.SQL().join(QLatin1Char('\n'));
@@ -126,7 +141,7 @@ TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTi
     BuildLists();
     BuildEditor();
     BuildServices();
-    BuildReport();
+    if (&Fam == &TServiceFamily::Truck()) BuildReport();
     // The Print button is a button as sender; the lists and the menu call BtPrintClick.
     disconnect(BtPrint, nullptr, this, nullptr);
     connect(BtPrint, &TColorSpeedButton::clicked, this, [this] { PrintTicketFrom(true); });
@@ -135,6 +150,12 @@ TFTruckTicket::TFTruckTicket(QWidget* owner) : TDeskFrame(DeskVariant("TFTruckTi
     TruckTicketNo = 0;
     Ticket.SortCounter = 0;
     BTUndeleteTTs->setVisible(HasRight(urSubAdmin));
+    if (&Fam != &TServiceFamily::Truck()) {
+        BtRefreshTruckPrep->setObjectName("BtRefresh" + QString(Fam.DeletedKind) + "Prep");
+        BtRefreshTruckReprint->setObjectName("BtRefresh" + QString(Fam.DeletedKind) + "Reprint");
+        BTUndeleteTTs->setObjectName("BTUndelete" + Fam.Final + "s");
+        BTUndeleteTTs->SetCaption("Undelete " + Fam.Final + "'s");
+    }
     // The frame's listed-tickets controls: this desk has no such stage.
     for (QWidget* w : {static_cast<QWidget*>(DBGridJobs), static_cast<QWidget*>(BtRevert),
                        static_cast<QWidget*>(BtRefreshDeliveryList)})
@@ -158,7 +179,7 @@ void TFTruckTicket::BuildLists()
     };
     DBGridOrders->hide();
     BtRefreshDeliveryPrep->hide();
-    DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", "TT_COMPLETED\t2\tC",
+    DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", Fam.CompletedField + "\t2\tC",
                                  "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
                                  "MUD_NAME\t20\tMudCo", "CUST_NAME\t20\tCustomer", "LSD\t16\tLSD",
                                  "PURCHASEORDER\t12\tPO:", "TDATE\t10\tDate\tF\tEntered", "TTIME\t8\tTime\tF\tEntered",
@@ -175,7 +196,7 @@ void TFTruckTicket::BuildLists()
     ELookUpOrders->OnChange = [this](TLookupEdit*) { ELookUpOrdersChange(); };
     connect(BtRefreshTruckPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshTruckPrepClick(); });
 
-    DBGridReprint->SetSelected({"TICKET_ID\t12\tT/T Tickets", "PRINTED\t2\tP", "TT_COMPLETED\t2\tC",
+    DBGridReprint->SetSelected({"TICKET_ID\t12\t" + Fam.ReprintTab + " Tickets", "PRINTED\t2\tP", Fam.CompletedField + "\t2\tC",
                                 "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
                                 "MUD_NAME\t20\tMudCo", "CUST_NAME\t20\tCustomer", "LSD\t16\tLSD",
                                 "PURCHASEORDER\t12\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
@@ -213,7 +234,7 @@ void TFTruckTicket::FormShow()
         {
             const int rows = ThinOrders.RowsToReturn;
             ThinOrders.RowsToReturn = -1;
-            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TP", ListTicketIdFilter, "%%", "%%", "%%",
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Prepared, ListTicketIdFilter, "%%", "%%", "%%",
                                            NoListDate(), NoListDate()));
             ThinOrders.RowsToReturn = rows;
         }
@@ -227,8 +248,8 @@ void TFTruckTicket::FormShow()
         SetServiceLookupQuiet("*");
         LComment1->setText(s.CurrentHouseName);
         LComment2->setText(QString());
-        if (s.TtForExistingTicket || s.DeskModeCode == QLatin1String("TP")) start = Tab_Orders;
-        else if (s.DeskModeCode == QLatin1String("TT")) start = Tab_Reprint;
+        if (ForExistingTicket() || s.DeskModeCode == Fam.Prepared) start = Tab_Orders;
+        else if (s.DeskModeCode == Fam.Final) start = Tab_Reprint;
         else start = Tab_Ticket;
         if (DM) ThinOpen(&DM->ThinBillingMethod, {});
     }
@@ -244,6 +265,10 @@ void TFTruckTicket::PageControlChange()
     BtPrint->SetCaption("Print " + s.DeskModeCode + " " + FieldText(RxTickets, "TICKET_ID"));
     LComment1->setText(s.CurrentHouseName);
     TTabSheet* tab = PageControl->ActivePage();
+    if (FListFiltered && tab != Tab_Reprint) {
+        ThinOrders.SetSQLText(FDesignedListSQL);
+        FListFiltered = false;
+    }
     if (tab == Tab_Products) {
         SetToolbar(true, true, true, true, true);
         ShowOnlyTabs({Tab_Ticket, Tab_Products});
@@ -253,7 +278,7 @@ void TFTruckTicket::PageControlChange()
         GetTotalPrice();
         SafeSetFocus(ELookUpServices);
     } else if (tab == Tab_Orders) {
-        const bool choosing = RefChangeActive || s.TtForExistingTicket;
+        const bool choosing = RefChangeActive || ForExistingTicket();
         SetToolbar(!choosing, false, false, !choosing, !choosing);
         ShowOnlyTabs({Tab_Orders});
         UnLockTickets();
@@ -267,11 +292,11 @@ void TFTruckTicket::PageControlChange()
         SetToolbar(true, true, false, false, true);
         ShowOnlyTabs({Tab_Ticket, Tab_Products});
         QCoreApplication::processEvents();
-        if (s.DeskModeCode == QLatin1String("TL") && !FInStandAlone) StandAloneTicket();
+        if (s.DeskModeCode == Fam.StandAlone && !FInStandAlone) StandAloneTicket();
         GetTotalPrice();
     } else if (tab == Tab_Reprint) {
         SetToolbar(false, true, false, false, false);
-        BtPrint->SetCaption(QStringLiteral("Re-Print T/T"));
+        BtPrint->SetCaption("Re-Print " + Fam.ReprintTab);
         ShowOnlyTabs({Tab_Reprint});
         UnLockTickets();
         OpenedFromReprint = false;
@@ -303,7 +328,7 @@ void TFTruckTicket::ThinOrdersBeforePost()
         SetField(d, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
     }
     SetField(d, "USER_UNIQUENUM", s.UserUniqueNum);
-    if (FieldText(d, "TICKET_TYPE") != QLatin1String("TT")) SetField(d, "TICKET_TYPE", "TP");
+    if (FieldText(d, "TICKET_TYPE") != Fam.Final) SetField(d, "TICKET_TYPE", Fam.Prepared);
 }
 
 void TFTruckTicket::ELookUpOrdersChange()
@@ -318,9 +343,9 @@ void TFTruckTicket::ELookUpOrdersChange()
     OrdersLookupPattern = text == QLatin1String("*") ? QString() : text;
     ELookUpOrders->SetBusy(true);
     ThinOrders.RowsToReturn = 100;
-    const bool existing = s.TtForExistingTicket || RefChangeActive;
+    const bool existing = ForExistingTicket() || RefChangeActive;
     try {
-        ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, existing ? "EXISTS" : "TP", "%%", "%%", "%%",
+        ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, existing ? QStringLiteral("EXISTS") : Fam.Prepared, "%%", "%%", "%%",
                                        "%" + OrdersLookupPattern + "%", "01/01/00", "01/01/00"));
     } catch (const std::exception&) {
     }
@@ -338,9 +363,14 @@ void TFTruckTicket::ELookUpReprintChangeTruck()
     const bool search = PrepareLookupText(ELookUpReprint, text);
     FLastReprintText = text;
     if (!search) return;
-    // A mud company's user sees only the truck tickets invoiced to his company.
+    // A mud company's user sees only the tickets invoiced to his company.
     const bool mudUser = !HasRight(urSuperUser) && !HasRight(urWarehouseStaff) && !HasRight(urWarehouseUser);
-    if (mudUser) ThinOrders.SetSQLText(FDesignedListSQL + " where Invoice_to = " + QString::number(s.CurrentMudUniqueNum));
+    // The filtered text stays while the list shows: putting the designed text back closes
+    // the list.  Leaving the tab (or the next lookup of another user) puts it back.
+    const QString filtered = FDesignedListSQL + " where Invoice_to = " + QString::number(s.CurrentMudUniqueNum);
+    const QString wanted = mudUser ? filtered : FDesignedListSQL;
+    if (ThinOrders.SQL().join(QLatin1Char('\n')) != wanted) ThinOrders.SetSQLText(wanted);
+    FListFiltered = mudUser;
     ReprintLookupPattern = text == QLatin1String("*") ? QString() : text;
     ELookUpReprint->SetBusy(true);
     if (text != QLatin1String("%") && text != QLatin1String("*")) {
@@ -353,16 +383,15 @@ void TFTruckTicket::ELookUpReprintChangeTruck()
     try {
         if (start.isValid() && end.isValid() && start <= end) {
             ThinOrders.RowsToReturn = -1;
-            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TT", "%%", "%%", "%%", pattern,
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Final, "%%", "%%", "%%", pattern,
                                            start.toString("MM/dd/yy"), end.toString("MM/dd/yy")));
         } else {
-            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TT", "%%", "%%", "%%", pattern, "01/01/00",
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Final, "%%", "%%", "%%", pattern, "01/01/00",
                                            "01/01/00"));
             ThinOrders.RowsToReturn = -1;
         }
     } catch (const std::exception&) {
     }
-    if (mudUser) ThinOrders.SetSQLText(FDesignedListSQL);
     ELookUpReprint->SetBusy(false);
     DBGridReprint->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
 }
@@ -401,11 +430,11 @@ void TFTruckTicket::DBGridReprintDblClickTruck()
 
 void TFTruckTicket::BTUndeleteTTsClick()
 {
-    ShowDeletedTicketsWindow(BTUndeleteTTs, &ThinOrders, "Truck");
+    ShowDeletedTicketsWindow(BTUndeleteTTs, &ThinOrders, Fam.DeletedKind);
     auto* window = qobject_cast<TFShowDeleted*>(FShowDeleted.data());
     TThinClientDataSet* list = window ? &window->ThinDeleted : nullptr;
-    if (!list || !ThinOpen(list, {QVN_Login().CurrentHouseUniqueNum, "TT", "TP"})) {
-        ShowMessageBox(QStringLiteral("No deleted TT's found"), mtInformation, mbOK);
+    if (!list || !ThinOpen(list, {QVN_Login().CurrentHouseUniqueNum, Fam.Final, Fam.Prepared})) {
+        ShowMessageBox("No deleted " + Fam.Final + "'s found", mtInformation, mbOK);
         if (FShowDeleted) FShowDeleted->close();
     }
 }
@@ -418,7 +447,7 @@ void TFTruckTicket::StandAloneTicket()
     TReentryGuard guard(FInStandAlone);
     if (!guard.Entered()) return;
     TQVN_Session& s = QVN_Login();
-    s.DeskModeCode = QStringLiteral("TP");
+    s.DeskModeCode = Fam.Prepared;
     const QStringList items{"Customer\tC", "Mud Company\tM"};
     s.SalesTypeChoice = -1;
     {
@@ -438,14 +467,14 @@ void TFTruckTicket::StandAloneTicket()
     try {
         TWaitScope wait;
         if (!ThinOrders.Active())
-            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TP", "%%", "%%", "%%", "%%", NoListDate(), NoListDate()));
-        if (!ThinOpen(&DM->W_GetTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "TP"})) return;
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Prepared, "%%", "%%", "%%", "%%", NoListDate(), NoListDate()));
+        if (!ThinOpen(&DM->W_GetTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, Fam.Prepared})) return;
         ThinOrders.Append();
         SetField(ThinOrders, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
         SetField(ThinOrders, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
         SetField(ThinOrders, "CUST_UNIQUENUM", s.CurrentMudUniqueNum);
         LComment2->setText(s.CurrentMudName);
-        SetField(ThinOrders, "TICKET_TYPE", "TP");
+        SetField(ThinOrders, "TICKET_TYPE", Fam.Prepared);
         SetField(ThinOrders, "SALES_TYPE", SalesTypeLetter);
         SetField(ThinOrders, "TICKET_NO", FieldInt(DM->W_GetTicketNo, "TICKET_NO"));
         SetField(ThinOrders, "TICKET_ID", FieldText(DM->W_GetTicketNo, "TICKET_ID"));
@@ -463,7 +492,7 @@ void TFTruckTicket::StandAloneTicket()
         }
         return;
     }
-    ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TP", "%%", "%%", "%%", newId, NoListDate(), NoListDate()));
+    ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Prepared, "%%", "%%", "%%", newId, NoListDate(), NoListDate()));
     DBGridOrdersRODblClick();
 }
 
@@ -512,8 +541,8 @@ void TFTruckTicket::WriteCompleted()
 {
     if (!HasRow(&ThinOrders) || FieldInt(ThinOrders, "TICKET_UNIQUENUM") != QVN_Login().CurrentTicketUniqueNum) return;
     const QString completed = Totals.IncompletePricing ? "F" : "T";
-    if (FieldText(ThinOrders, "TT_COMPLETED") == completed) return;
-    ExecSQLAndCommit("UPDATE TICKETS SET TT_COMPLETED = '" + completed + "' WHERE TICKET_UNIQUENUM = " +
+    if (FieldText(ThinOrders, Fam.CompletedField) == completed) return;
+    ExecSQLAndCommit("UPDATE TICKETS SET " + Fam.CompletedField + " = '" + completed + "' WHERE TICKET_UNIQUENUM = " +
                      QString::number(FieldInt(ThinOrders, "TICKET_UNIQUENUM")));
 }
 
@@ -542,7 +571,9 @@ void TFTruckTicket::BtCloseClick()
 
 void TFTruckTicket::BtInsertClick()
 {
-    if (PageControl->ActivePage() == Tab_Products && LineGridActive) DBServicesDblClick();
+    if (PageControl->ActivePage() != Tab_Products) return;
+    if (LineGridActive) DBServicesDblClick();
+    else if (Fam.InsertAddsService) BtAddServiceClick();
 }
 
 void TFTruckTicket::BtCancelClick()
@@ -579,14 +610,15 @@ void TFTruckTicket::DBGridOrdersRODblClick()
     ListTicketKey = key;
     if (DeleteMode && MsgNeedToPost()) return;
     try {
-        if (PageControl->ActivePage() == Tab_Orders && FieldText(ThinOrders, "TICKET_TYPE") == QLatin1String("TP") &&
-            !s.TtForExistingTicket && !RefChangeActive && !TicketStillOfType(key, "TP")) {
+        if (PageControl->ActivePage() == Tab_Orders && FieldText(ThinOrders, "TICKET_TYPE") == Fam.Prepared &&
+            !ForExistingTicket() && !RefChangeActive && !TicketStillOfType(key, Fam.Prepared)) {
             BtRefreshTruckPrepClick();
             return;
         }
         OrdersDataChange(&DSThinOrders, nullptr);
-        if (s.TtForExistingTicket) {
-            const QString statement = ServiceTicket::MakeStatementFor("T", FieldText(ThinOrders, "TICKET_TYPE"));
+        if (ForExistingTicket()) {
+            QString statement = ServiceTicket::MakeStatementFor(Fam.Letter, FieldText(ThinOrders, "TICKET_TYPE"));
+            if (statement.isEmpty() && Fam.UnknownTypeRunsDesigned) statement = DesignedNewPost();
             if (statement.isEmpty()) {
                 ShowMessageBox("No truck ticket can be made for a ticket of type " + FieldText(ThinOrders, "TICKET_TYPE"),
                                mtError, mbOK);
@@ -599,10 +631,10 @@ void TFTruckTicket::DBGridOrdersRODblClick()
             int made = 0;
             try {
                 DM->ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"), &error);
-                DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(key),
+                DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET " + Fam.Letter + "T = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(key),
                                              &error);
                 SQLErrorRaised = false;
-                if (ThinOpen(&ThinNewTTPost, {key}) && !SQLErrorRaised) made = FieldInt(ThinNewTTPost, "TT_UNIQUENUM");
+                if (ThinOpen(&ThinNewTTPost, {key}) && !SQLErrorRaised) made = FieldInt(ThinNewTTPost, Fam.NewKeyField);
                 DM->ThinQuery.ExecuteSQLText(made > 0 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error);
             } catch (const std::exception&) {
                 try {
@@ -611,10 +643,10 @@ void TFTruckTicket::DBGridOrdersRODblClick()
                 }
                 made = 0;
             }
-            ThinNewTTPost.SetSQLText(QStringLiteral("SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',-1)"));
+            ThinNewTTPost.SetSQLText(DesignedNewPost());
             ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = NULL"));
             CommitRetain();
-            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TP", ListTicketIdFilter.isEmpty() ? "%%" : ListTicketIdFilter,
+            ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Prepared, ListTicketIdFilter.isEmpty() ? "%%" : ListTicketIdFilter,
                                            "%%", "%%", "%%", NoListDate(), NoListDate()));
             if (made <= 0 || !ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), made, {})) {
                 BtCloseClick();
@@ -629,7 +661,7 @@ void TFTruckTicket::DBGridOrdersRODblClick()
                                            " to " + newId + " ?"
                                      : "Set Ticket Reference of " + RefChange.Id + "\r" + "to " + newId + " ?";
             if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) == mrYes) {
-                const QStringList statements = ServiceTicket::ReferenceChange("T", s.CurrentHouseUniqueNum, RefChange.Mud,
+                const QStringList statements = ServiceTicket::ReferenceChange(Fam.Letter, s.CurrentHouseUniqueNum, RefChange.Mud,
                                                                               RefChange.OldRef, newRef, RefChange.Key);
                 QString error;
                 try {
@@ -676,7 +708,7 @@ bool TFTruckTicket::OpenRow()
         else ShowMessageBox(QStringLiteral("ThinRestore RC <=0 Error"), mtError, mbOK);
         return false;
     }
-    if (type != QLatin1String("TT")) LockTicket(key);
+    if (type != Fam.Final) LockTicket(key);
     s.CurrentTicketUniqueNum = key;
     s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
     LComment2->setText(FieldText(ThinOrders, "MUD_NAME"));
@@ -735,7 +767,7 @@ bool TFTruckTicket::OpenRow()
     wait.End();
     SetFormOptions();
     Ticket.ServicesChanged = false;
-    s.TtForExistingTicket = false;
+    ForExistingTicket() = false;
     GoToTab(Tab_Ticket);
     return true;
 }
@@ -777,7 +809,7 @@ void TFTruckTicket::RestoreLines(int key)
 void TFTruckTicket::DBRefTicketDblClick()
 {
     if (!HasRow(&ThinOrders)) return;
-    if (FieldText(ThinOrders, "TICKET_TYPE") == QLatin1String("TT") && !HasRight(urSubAdmin)) return;
+    if (FieldText(ThinOrders, "TICKET_TYPE") == Fam.Final && !HasRight(urSubAdmin)) return;
     RefChangeActive = true;
     RefChange.Key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     RefChange.Type = FieldText(ThinOrders, "TICKET_TYPE");
@@ -795,7 +827,7 @@ void TFTruckTicket::DBRefTicketDblClick()
 void TFTruckTicket::BtClearRefClick()
 {
     if (!HasRow(&ThinOrders) || FieldInt(ThinOrders, "REF_TICKET_UNIQUENUM") == 0) return;
-    if (FieldText(ThinOrders, "TICKET_TYPE") == QLatin1String("TT") && !HasRight(urSubAdmin)) return;
+    if (FieldText(ThinOrders, "TICKET_TYPE") == Fam.Final && !HasRight(urSubAdmin)) return;
     if (ShowMessageBox("Clear Ticket Reference of " + FieldText(ThinOrders, "TICKET_ID") + " ?", mtConfirmation,
                        mbYes | mbNo) != mrYes)
         return;
@@ -817,7 +849,7 @@ bool TFTruckTicket::PrintQueue(QWidget* menu)
     bool printed = false;
     PageControl->SetActivePage(Tab_Reprint);
     try {
-        if (ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, "TT", QString::number(s.PrintQueueTicketUniqueNum),
+        if (ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Final, QString::number(s.PrintQueueTicketUniqueNum),
                                            "%%", "%%", "%%", NoListDate(), NoListDate()))) {
             PrintTicketFrom(false);
             printed = true;

@@ -27,6 +27,9 @@ public:
     explicit TFTruckTicket(QWidget* owner = nullptr);
     ~TFTruckTicket() override;
 
+    /// The ticket family this desk serves (truck, or van for the van desk).
+    const TServiceFamily& Fam;
+
     /// The in-memory ticket and its lines.
     TServiceTicketTables Ticket;
     TThinDataSet& RxTickets = Ticket.RxTickets;
@@ -138,15 +141,15 @@ public:
 
     // Header
     void SetFormOptions();
-    int DestinationRule(int soldTo, int shipTo, int destHouse, int house) const;
-    void ShowDestinationGroup(int index);
-    void ComboDestinationChange();
-    void DBComboSalesTypeCloseUp();
+    virtual int DestinationRule(int soldTo, int shipTo, int destHouse, int house) const;
+    virtual void ShowDestinationGroup(int index);
+    virtual void ComboDestinationChange();
+    virtual void DBComboSalesTypeCloseUp();
     void BtShipToLsdClick();
     void BtShipToCustomerClick();
     void BtShipToWareHouseClick();
     void BtCarrierClick();
-    void GetVehicles();
+    virtual void GetVehicles();
     void DBLookupTruckCloseUp();
     void BtCommentsClick();
     void EditPurchOrderChange();
@@ -174,20 +177,36 @@ public:
     std::function<void(const QString& step)> OnStep;
 
 protected:
+    /// A desk of another service family (the van desk).
+    TFTruckTicket(const TServiceFamily& family, const char* variant, QWidget* owner);
+    /// The print checks of the family's vehicles; false stops the print.
+    virtual bool VehicleChecks(TThinClientDataSet& warehouse, TThinClientDataSet& items);
+    /// The destination combo's entry of a destination index (-1: none).
+    int DestinationEntry() const;
+    void SetDestinationEntry(int index);
+    /// The session's "made for an existing ticket" flag of this family.
+    bool& ForExistingTicket();
+    /// The creating statement as designed (the delivery ticket's).
+    QString DesignedNewPost() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersRODblClick(); }
 
+    void SetHeader(const char* field, const QVariant& value);
+    void PostHeader();
+    void ShowHeaderTexts();
+    TThinClientDataSet& PrintItems() { return ThinTicketPrintItems; }
+    int FPrintedKey = 0;
+    QString FPrintedType;
+
 private:
+    void Construct();
     void BuildLists();
     void BuildEditor();
     void BuildServices();
     void BuildReport();
     bool OpenRow();
     void RestoreLines(int key);
-    void ShowHeaderTexts();
-    void SetHeader(const char* field, const QVariant& value);
-    void PostHeader();
     void WriteCompleted();
     void Step(const QString& name);
     bool LockTicket(int key);
@@ -196,11 +215,11 @@ private:
     bool FInPricing = false;
     bool FLookupAttached = true;
     bool FInStandAlone = false;
+    /// The list's text carries a mud company user's invoice filter.
+    bool FListFiltered = false;
     QString FLastOrdersText, FLastReprintText, FLastServicesText;
     QString FDesignedListSQL;
-    QString FPrintedType;
     QString FPrintedTicketId;
-    int FPrintedKey = 0;
 };
 
 /// The truck desk of the mode codes TP, TT and TL; the registry's factory.

@@ -69,7 +69,10 @@ void TFTruckTicket::BuildEditor()
     DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
     ComboDestination = new QComboBox(host);
     ComboDestination->setObjectName("ComboDestination");
-    ComboDestination->addItems({"Wellsite", "Warehouse", "Customer", "MudCompany"});
+    ComboDestination->addItem("Wellsite", dWellsite);
+    ComboDestination->addItem("Warehouse", dWarehouse);
+    ComboDestination->addItem("Customer", dCustomer);
+    ComboDestination->addItem("MudCompany", dMudCompany);
     connect(ComboDestination, QOverload<int>::of(&QComboBox::activated), this, [this](int) { ComboDestinationChange(); });
     EditPurchOrder = edit(host, "EditPurchOrder", "PURCHASEORDER", true);
     EditAFE = edit(host, "EditAFE", "AFENUMBER", true);
@@ -203,7 +206,9 @@ void TFTruckTicket::BuildEditor()
     DBLookupVan->setObjectName("DBLookupVan");
     auto* vl = new QHBoxLayout(PVan);
     vl->setContentsMargins(0, 0, 0, 0);
-    vl->addWidget(new QLabel("Trailer/Van/Hi-Boy", PVan));
+    auto* vanLabel = new QLabel("Trailer/Van/Hi-Boy", PVan);
+    vanLabel->setObjectName("LVan");
+    vl->addWidget(vanLabel);
     vl->addWidget(DBLookupVan, 1);
     grid->addWidget(BtCarrier, 8, 2);
     grid->addWidget(BtComments, 8, 3);
@@ -220,9 +225,14 @@ void TFTruckTicket::BuildEditor()
     DBComments->SetDataSource(&Ticket.DSRxTickets);
     DBComments->SetDataField("Description");
     DBComments->SetMaxLength(4000);
-    grid->addWidget(label(host, "Work Performed"), r++, 0);
+    auto named = [&](const char* name, const QString& text) {
+        QLabel* l = label(host, text);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    grid->addWidget(named("LWorkPerformed", "Work Performed"), r++, 0);
     grid->addWidget(DBWorkPerformed, r++, 0, 1, 2);
-    grid->addWidget(label(host, "Comments"), r++, 0);
+    grid->addWidget(named("LComments", "Comments"), r++, 0);
     grid->addWidget(DBComments, r++, 0, 1, 4);
 
     connect(BtClearRef, &TColorSpeedButton::clicked, this, [this] { BtClearRefClick(); });
@@ -292,6 +302,13 @@ void TFTruckTicket::ShowDestinationGroup(int index)
     }
 }
 
+int TFTruckTicket::DestinationEntry() const
+{
+    return ComboDestination->currentIndex() < 0 ? -1 : ComboDestination->currentData().toInt();
+}
+
+void TFTruckTicket::SetDestinationEntry(int index) { ComboDestination->setCurrentIndex(ComboDestination->findData(index)); }
+
 void TFTruckTicket::SetFormOptions()
 {
     TQVN_Session& s = QVN_Login();
@@ -302,7 +319,7 @@ void TFTruckTicket::SetFormOptions()
     DBComboSalesType->setEnabled(true);
     const int index = DestinationRule(FieldInt(RxTickets, "SoldToSite_UniqueNum"), FieldInt(RxTickets, "ShipToSite_UniqueNum"),
                                       FieldInt(RxTickets, "DEST_HOUSE_UNIQUENUM"), FieldInt(RxTickets, "HOUSE_UNIQUENUM"));
-    ComboDestination->setCurrentIndex(index);
+    SetDestinationEntry(index);
     ShowDestinationGroup(index);
     if (!FieldText(RxTickets, "Sales_Type").trimmed().isEmpty()) return;
     const QStringList items{"Customer\tC", "Mud Company\tM"};
@@ -314,7 +331,7 @@ void TFTruckTicket::SetFormOptions()
         for (const QString& item : items) dialog.CheckListBox->AddItem(item);
         dialog.exec();
     }
-    s.TtForExistingTicket = false;
+    ForExistingTicket() = false;
     if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
         TFBase::BtCloseClick();
         return;
@@ -329,7 +346,7 @@ void TFTruckTicket::ComboDestinationChange()
 {
     TQVN_Session& s = QVN_Login();
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
-    const int index = ComboDestination->currentIndex();
+    const int index = DestinationEntry();
     DBComboSalesType->setEnabled(true);
     if (index == dCustomer) {
         SetHeader("DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
@@ -365,7 +382,7 @@ void TFTruckTicket::DBComboSalesTypeCloseUp()
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
     const int index = DBComboSalesType->currentIndex();
     if (index == 0) {
-        if (s.TtForExistingTicket) {
+        if (ForExistingTicket()) {
             if (FieldInt(RxTickets, "MudStock_UniqueNum") == FieldInt(RxTickets, "CUST_UNIQUENUM")) return;
             ThinOpen(&ThinShipToCustomers, {FieldInt(RxTickets, "CUST_UNIQUENUM")});
             SetHeader("MudStock_UniqueNum", FieldInt(ThinShipToCustomers, "MUD_UNIQUENUM"));

@@ -57,14 +57,17 @@ void TFTruckTicket::BtPostClick()
         const int key = FieldInt(RxTickets, "TICKET_UNIQUENUM");
         const QString id = FieldText(RxTickets, "TICKET_ID");
         ThinOpen(&ThinTicketPrintItems, {key});
-        const bool blank = FieldText(RxTickets, "WorkPerformed").trimmed().isEmpty() &&
-                           FieldText(ThinTicketPrintItems, "DIRECTIONS").trimmed().isEmpty() &&
-                           FieldText(RxTickets, "Description").trimmed().isEmpty();
-        if (blank && FieldText(RxTickets, "TICKET_TYPE") == QLatin1String("TT") && RxTicketItems.IsEmpty() &&
-            ShowMessageBox("Do you want to delete\rthis Truck Ticket " + id + " ?", mtConfirmation, mbYes | mbNo) ==
-                mrYes &&
-            ShowMessageBox("Are you really sure about deleting\rthis Truck Ticket " + id + " ?", mtConfirmation,
-                           mbYes | mbNo) == mrYes) {
+        const bool blank = !Fam.KillNeedsBlankTexts || (FieldText(RxTickets, "WorkPerformed").trimmed().isEmpty() &&
+                                                         FieldText(ThinTicketPrintItems, "DIRECTIONS").trimmed().isEmpty() &&
+                                                         FieldText(RxTickets, "Description").trimmed().isEmpty());
+        // The van desk asks with No and OK, the truck desk with Yes and No.
+        const int yes = Fam.KillNeedsBlankTexts ? mrYes : mrOk;
+        const int buttons = Fam.KillNeedsBlankTexts ? (mbYes | mbNo) : (mbNo | mbOK);
+        if (blank && FieldText(RxTickets, "TICKET_TYPE") == Fam.Final && RxTicketItems.IsEmpty() &&
+            ShowMessageBox("Do you want to " + Fam.KillVerb + "\rthis " + Fam.KillWord + " " + id + " ?", mtConfirmation,
+                           buttons) == yes &&
+            ShowMessageBox("Are you really sure about " + Fam.KillVerbIng + "\rthis " + Fam.KillWord + " " + id + " ?",
+                           mtConfirmation, buttons) == yes) {
             ExecSQLAndCommit("DELETE from TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key));
             CommitRetain();
             Ticket.Reset();
@@ -78,6 +81,20 @@ void TFTruckTicket::BtPostClick()
     }
     ThinServices.ReadOnly = true;
     (void)s;
+}
+
+bool TFTruckTicket::VehicleChecks(TThinClientDataSet& w, TThinClientDataSet& p)
+{
+    auto stop = [this](const QString& text) {
+        ShowMessageBox(text, mtError, mbOK);
+        if (!QVN_Login().PrintQueueRunning) GoToTab(Tab_Ticket);
+        return false;
+    };
+    if (FieldText(w, "TRUCK_REQUIRED") == QLatin1String("T") && FieldInt(p, "TRUCK_UNIQUENUM") == 0)
+        return stop("Truck Missing!");
+    if (FieldText(w, "VAN_REQUIRED") == QLatin1String("T") && FieldInt(p, "VAN_UNIQUENUM") == 0)
+        return stop("Trailer selection missing!");
+    return true;
 }
 
 bool TFTruckTicket::PostTicket()
@@ -145,7 +162,7 @@ bool TFTruckTicket::PostTicket()
         return false;
     }
     if (s.ReportPrinted) {
-        LComment2->setText("Saved TRUCK TICKET " + FieldText(ThinOrders, "TICKET_ID"));
+        LComment2->setText("Saved " + Fam.TicketWord + " " + FieldText(ThinOrders, "TICKET_ID"));
         QPalette pal = LComment2->palette();
         pal.setColor(QPalette::WindowText, QColor(0, 0x80, 0));
         LComment2->setPalette(pal);
@@ -223,10 +240,7 @@ void TFTruckTicket::PrintTicketFrom(bool button)
         ShowMessageBox(text, mtError, buttons);
         if (!s.PrintQueueRunning) GoToTab(Tab_Ticket);
     };
-    if (FieldText(w, "TRUCK_REQUIRED") == QLatin1String("T") && FieldInt(p, "TRUCK_UNIQUENUM") == 0)
-        return stop("Truck Missing!", mbOK);
-    if (FieldText(w, "VAN_REQUIRED") == QLatin1String("T") && FieldInt(p, "VAN_UNIQUENUM") == 0)
-        return stop("Trailer selection missing!", mbOK);
+    if (!VehicleChecks(w, p)) return;
     if (!RefIsMR && !FieldText(p, "REF_TICKET_ID").startsWith(QLatin1String("MR")) && !HasRight(urCannotEditCustomers) &&
         FieldInt(p, "CUST_UNIQUENUM") == 0)
         return stop("LSD Customer Missing", mbRetry);
@@ -261,7 +275,7 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     PrintLines.CopyStructureFrom(&p, true);
     PrintLines.Open();
     for (p.First(); !p.Eof(); p.Next()) {
-        if (ServiceTicket::IsTax(FieldText(p, "BILLING_METHOD"))) continue;
+        if (!Fam.PrintTaxLines && ServiceTicket::IsTax(FieldText(p, "BILLING_METHOD"))) continue;
         PrintLines.Append();
         for (TField* f : p.Fields())
             if (TField* to = PrintLines.FindField(f->FieldName)) to->SetAsVariant(f->Value());
@@ -269,22 +283,23 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     }
     p.First();
     PrintLines.First();
-    TruckTicketNo = ServiceTicket::TicketNumber(FieldInt(p, "TICKET_NO"), FieldText(p, "TICKET_ID"), FieldInt(w, "TTCURNO"),
-                                                FieldInt(w, "TTSTARTNO"), FPrintedType == QLatin1String("TT"));
+    TruckTicketNo = ServiceTicket::TicketNumber(FieldInt(p, "TICKET_NO"), FieldText(p, "TICKET_ID"),
+                                                FieldInt(w, Fam.Final + "CURNO"), FieldInt(w, Fam.Final + "STARTNO"),
+                                                FPrintedType == Fam.Final);
     LastNumberRefusal.clear();
     s.ReportPrinted = false;
     s.LastReportFileName.clear();
     OutputFolderKind = 2;
     CallerReportPrintingComplete = [this](TppReport*) { ppPLReportPrintingComplete(); };
-    PrintOrEmailReport(FieldText(p, "TICKET_ID"), ppPLReport, PrinterValues[pkTT], true);
+    PrintOrEmailReport(FieldText(p, "TICKET_ID"), ppPLReport, PrinterValues[Fam.Letter == QLatin1String("V") ? pkVT : pkTT], true);
     CallerReportPrintingComplete = nullptr;
     if (s.PrintQueueRunning) return;
 
     // The number the print showed stays with a prepared ticket.
-    if (FPrintedType != QLatin1String("TT") && LastNumberRefusal.isEmpty()) {
+    if (FPrintedType != Fam.Final && LastNumberRefusal.isEmpty()) {
         const QString type = FieldText(p, "TICKET_TYPE");
         ThinOpen(&ThinTicketPrintItems, {key});
-        if (FieldText(ThinTicketPrintItems, "TICKET_TYPE") != QLatin1String("TT") &&
+        if (FieldText(ThinTicketPrintItems, "TICKET_TYPE") != Fam.Final &&
             FieldInt(ThinTicketPrintItems, "TICKET_NO") != TruckTicketNo)
             ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = " + QString::number(TruckTicketNo) +
                              " WHERE TICKET_UNIQUENUM = " + QString::number(key));
@@ -294,7 +309,7 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     const QString nowType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
     const QString nowId = FieldText(ThinTicketPrintItems, "TICKET_ID");
     ListTicketIdFilter.clear();
-    if (nowType == QLatin1String("TT") || FPrintedType == QLatin1String("TT")) {
+    if (nowType == Fam.Final || FPrintedType == Fam.Final) {
         OpenedFromReprint = true;
         if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {});
@@ -304,7 +319,7 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     if (PrintMode != 2 && !s.LastReportFileName.isEmpty() && QFile::exists(s.LastReportFileName)) {
         if (!QFileInfo(s.LastReportFileName).fileName().toUpper().contains(nowId.toUpper()))
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, nowId.toUpper());
-        else if (PrintMode == 0 && FPrintedType == QLatin1String("TT"))
+        else if (PrintMode == 0 && FPrintedType == Fam.Final)
             ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
     }
 }
@@ -319,10 +334,10 @@ void TFTruckTicket::ppPLReportPrintingComplete()
         FPrintedType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
         FPrintedTicketId = FieldText(ThinTicketPrintItems, "TICKET_ID");
     }
-    if (FPrintedType != QLatin1String("TT")) {
+    if (FPrintedType != Fam.Final) {
         if (s.PrintQueueRunning) return;
-        const QString question = "Printed TRK: " + FPrintedTicketId + " for " + "\r" +
-                                 "Are You sure You want to save it as a TRUCK TICKET ?";
+        const QString question = "Printed " + Fam.KindWord + ": " + FPrintedTicketId + " for " + "\r" + Fam.QuestionLead +
+                                 "Are You sure You want to save it as a " + Fam.TicketWord + " ?";
         if (ShowMessageBox(question, mtInformation, mbYes | mbNo) != mrYes) {
             if (!s.LastReportFileName.isEmpty()) QFile::remove(s.LastReportFileName);
             s.LastReportFileName.clear();
@@ -332,12 +347,13 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             ShowMessageBox(QStringLiteral("No Warehouse attached"), mtError, mbRetry);
             return;
         }
-        const QString newId = ServiceTicket::FinalTicketId("TT", FieldText(DM->ThinWarehousesPost, "TTPREFIX"), TruckTicketNo);
+        const QString newId =
+            ServiceTicket::FinalTicketId(Fam.Final, FieldText(DM->ThinWarehousesPost, Fam.Final + "PREFIX"), TruckTicketNo);
         Step("number");
         QString error;
         try {
             SQLErrorRaised = false;
-            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TICKET_TYPE = 'TT', TICKET_ID = " + SqlText(newId) +
+            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TICKET_TYPE = '" + Fam.Final + "', TICKET_ID = " + SqlText(newId) +
                                              ", JOBNO = " + QString::number(TruckTicketNo) +
                                              ", PRINTED = 'T', TICKET_NO = " + QString::number(TruckTicketNo) +
                                              " WHERE TICKET_UNIQUENUM = " + QString::number(key),
@@ -360,14 +376,14 @@ void TFTruckTicket::ppPLReportPrintingComplete()
         }
         CommitRetain();
         ThinOpen(&ThinTicketPrintItems, {key});
-        FPrintedType = QStringLiteral("TT");
+        FPrintedType = Fam.Final;
         if (s.ReportPrinted && !s.LastReportFileName.isEmpty())
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
         if (RxTickets.Active() && !RxTickets.IsEmpty() && FieldInt(RxTickets, "TICKET_UNIQUENUM") == key) {
             const bool changed = Ticket.ServicesChanged;
             Ticket.Loading = true;
             SetHeader("TICKET_ID", newId);
-            SetHeader("TICKET_TYPE", "TT");
+            SetHeader("TICKET_TYPE", Fam.Final);
             RxTickets.Post();
             Ticket.Loading = false;
             Ticket.ServicesChanged = changed;
@@ -379,7 +395,8 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             } catch (const std::exception&) {
             }
         }
-        ShowMessageBox("Posted and Saved TRK: " + newId + " as TRUCK TICKET:" + QString::number(TruckTicketNo),
+        ShowMessageBox("Posted and Saved " + Fam.KindWord + ": " + newId + " as " + Fam.TicketWord + ":" +
+                           QString::number(TruckTicketNo),
                        mtInformation, mbOK);
         return;
     }
@@ -395,9 +412,10 @@ QString TFTruckTicket::TicketNumberText()
 {
     TThinClientDataSet& w = DM->ThinWarehousesPost;
     TThinClientDataSet& p = ThinTicketPrintItems;
-    TruckTicketNo = ServiceTicket::TicketNumber(FieldInt(p, "TICKET_NO"), FieldText(p, "TICKET_ID"), FieldInt(w, "TTCURNO"),
-                                                FieldInt(w, "TTSTARTNO"), FPrintedType == QLatin1String("TT"));
-    return FormatTicketIdLabel(ServiceTicket::FinalTicketId("TT", FieldText(w, "TTPREFIX"), TruckTicketNo));
+    TruckTicketNo = ServiceTicket::TicketNumber(FieldInt(p, "TICKET_NO"), FieldText(p, "TICKET_ID"),
+                                                FieldInt(w, Fam.Final + "CURNO"), FieldInt(w, Fam.Final + "STARTNO"),
+                                                FPrintedType == Fam.Final);
+    return FormatTicketIdLabel(ServiceTicket::FinalTicketId(Fam.Final, FieldText(w, Fam.Final + "PREFIX"), TruckTicketNo));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -50,7 +50,7 @@ void TFTruckTicket::BuildServices()
     Eqty->setObjectName("Eqty");
     Eqty->SetSigned(true);
     BtAddService = button("BtAddService", "Add Service");
-    BtTaxes = button("BtTaxes", "Select Taxes");
+    BtTaxes = button("BtTaxes", Fam.ShowTaxes);
     BtShowAll = button("BtShowAll", "Show All");
     top->addWidget(new QLabel("LookUp", host));
     top->addWidget(ELookUpServices, 1);
@@ -63,7 +63,8 @@ void TFTruckTicket::BuildServices()
     DBServices = new TwwDBGrid(host);
     DBServices->setObjectName("DBServices");
     DBServices->SetDataSource(&DSThinServices);
-    DBServices->SetSelected({"SERV_NAME\t40\tWarehouse Services\tF", "SERV_PRICE\t10\tPrice", "BILLING_METHOD\t20\tBilling Method"});
+    DBServices->SetSelected({"SERV_NAME\t40\tWarehouse Services\tF", "SERV_PRICE\t10\t" + Fam.PriceTitle,
+                             "BILLING_METHOD\t20\tBilling Method"});
     DBServices->setToolTip("Sort");
     l->addWidget(DBServices, 1);
     LTicketRef = new QLabel("Ticket Refernce", host);
@@ -103,13 +104,15 @@ void TFTruckTicket::BuildServices()
         w->installEventFilter(this);
 
     // Lines are named, billed and totalled from the list; quantity and price are typed.
-    RxTicketItems.AfterOpen = [](TDataSet* d) {
+    const bool zeroQty = Fam.ShowZeroQty;
+    RxTicketItems.AfterOpen = [zeroQty](TDataSet* d) {
         for (const char* f : {"Serv_Name", "Billing_Method", "Serv_Total", "Serv_Type"})
             if (TField* x = d->FindField(QLatin1String(f))) x->ReadOnly = true;
         auto tax = [d] { return ServiceTicket::IsTax(FieldText(*d, "Billing_Method")); };
         if (TField* q = d->FindField("Serv_Qty"))
-            q->OnGetText = [tax](TField* f, QString& text, bool) {
-                text = (f->DataSet()->IsEmpty() || tax() || f->AsFloat() == 0) ? QString() : QString::number(f->AsFloat());
+            q->OnGetText = [tax, zeroQty](TField* f, QString& text, bool) {
+                text = (f->DataSet()->IsEmpty() || tax() || (!zeroQty && f->AsFloat() == 0)) ? QString()
+                                                                                              : QString::number(f->AsFloat());
             };
         if (TField* n = d->FindField("Serv_Name"))
             n->OnGetText = [tax, d](TField* f, QString& text, bool) {
@@ -132,15 +135,19 @@ void TFTruckTicket::BuildServices()
             colors.FontColor = negative ? Qt::white : Qt::black;
         } else if (f == QLatin1String("SERV_PRICE") || f == QLatin1String("SERV_TOTAL")) {
             colors.FontColor = c.AsString(f.toLatin1().constData()).toDouble() < 0 ? QColor(0xDD, 0, 0) : Qt::black;
-            if (f == QLatin1String("SERV_PRICE") && ServiceTicket::IsPriceOverride(c.AsString("Billing_Method")))
+            if (!Fam.ShowZeroQty && f == QLatin1String("SERV_PRICE") &&
+                ServiceTicket::IsPriceOverride(c.AsString("Billing_Method")))
                 colors.Brush = QColor(0, 0xFF, 0xFF);
         }
         AutoFitGridWidth(c.Grid, c.Field);
     };
-    DBServices->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) {
+    DBServices->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
         if (c.Highlight) GridCellHighlight(colors);
-        else if (c.Field && c.Field->FieldName.toUpper() == QLatin1String("SERV_PRICE"))
+        else if (c.Field && c.Field->FieldName.toUpper() == QLatin1String("SERV_PRICE")) {
             colors.FontColor = c.AsString("SERV_PRICE").toDouble() < 0 ? QColor(0xDD, 0, 0) : Qt::black;
+            // The van desk marks the current line's price override on the service list.
+            if (Fam.ShowZeroQty && Is_Price_Override()) colors.Brush = QColor(0, 0xFF, 0xFF);
+        }
         AutoFitGridWidth(c.Grid, c.Field);
     };
 }
@@ -192,12 +199,13 @@ void TFTruckTicket::BtShowAllClick()
 void TFTruckTicket::BtTaxesClick()
 {
     const bool toTaxes = BtTaxes->Caption().contains("Tax");
-    BtTaxes->SetCaption(toTaxes ? "Select Services" : "Select Taxes");
+    BtTaxes->SetCaption(toTaxes ? Fam.ShowServices : Fam.ShowTaxes);
     TaxFilter = toTaxes ? "T" : "F";
-    DBServices->SetSelected({toTaxes ? "SERV_NAME\t40\tWarehouse Taxes\tF" : "SERV_NAME\t40\tWarehouse Services\tF",
-                             "SERV_PRICE\t10\tPrice", "BILLING_METHOD\t20\tBilling Method"});
+    if (!Fam.QuietTaxToggle)
+        DBServices->SetSelected({toTaxes ? "SERV_NAME\t40\tWarehouse Taxes\tF" : "SERV_NAME\t40\tWarehouse Services\tF",
+                                 "SERV_PRICE\t10\t" + Fam.PriceTitle, "BILLING_METHOD\t20\tBilling Method"});
     const bool found = ThinOpen(&ThinServices, {QVN_Login().CurrentHouseUniqueNum, ServiceLookupPattern + "%", TaxFilter});
-    if (!found && toTaxes) {
+    if (!found && toTaxes && !Fam.QuietTaxToggle) {
         ShowMessageBox(QStringLiteral("No Taxes are set up in your warehouse administration"), mtInformation, mbOK);
         BtTaxesClick();
     }
@@ -264,7 +272,7 @@ void TFTruckTicket::GetTotalPrice()
     const bool reprice = tab == Tab_Products || tab == Tab_Reprint;
     std::vector<TServiceLine> lines = Ticket.Lines();
     try {
-        Totals = ServiceTicket::Price(lines, reprice);
+        Totals = ServiceTicket::Price(lines, reprice, Fam.CompoundTaxes);
     } catch (const std::exception& e) {
         // A total beyond what the sums hold: the ticket keeps its lines, the user fixes them.
         Totals = TServiceTotals{};
