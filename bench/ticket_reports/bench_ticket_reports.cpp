@@ -114,10 +114,14 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     admin.AtFirstWarehouse();
     // What the volume data lacks for the finders and the system users: lot numbers on every
-    // third line, the audit rows' user (the data was made without a logged-on user), and
-    // a last logon of each user.
+    // third line, a 'POSTED' audit row of each posted ticket (the data was made without a
+    // logged-on user, so it has none), and a last logon of each user.
     admin.Execute({"UPDATE TICKETITEMS SET LOTS = 'LOT-' || MOD(TICKET_UNIQUENUM, 997) WHERE MOD(TICKET_ENTRYNO, 3) = 0",
-                   "UPDATE TICKETSAUDIT SET AUDIT_USER_UNIQUENUM = 1 WHERE COALESCE(AUDIT_USER_UNIQUENUM, 0) = 0",
+                   "INSERT INTO TICKETSAUDIT (AUDIT_UNIQUENUM, TICKET_UNIQUENUM, TICKET_ID, ISSUEDATE, MUD_UNIQUENUM, POSTED, "
+                   "HOUSE_UNIQUENUM, MUD_NAME, AUDIT_DATETIME, AUDIT_ACTION, AUDIT_USER_UNIQUENUM, DATETIMECOMPLETED) SELECT "
+                   "GEN_ID(AUDIT_UNIQUENUM_GEN, 1), T.TICKET_UNIQUENUM, T.TICKET_ID, T.ISSUEDATE, T.MUD_UNIQUENUM, 'A', "
+                   "T.HOUSE_UNIQUENUM, T.MUD_NAME, T.DATETIMECOMPLETED, 'POSTED', 1, T.DATETIMECOMPLETED FROM TICKETS T "
+                   "WHERE T.POSTED = 'T'",
                    "UPDATE USERS SET LASTDATETIMEON = CURRENT_TIMESTAMP - USER_UNIQUENUM"});
     const QDate end = QDate::currentDate(), start = end.addMonths(-24);
     auto page = [&m, start, end](TTabSheet* tab) {
