@@ -14,7 +14,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include "exports/OutputFileWriter.h"
+#include "exports/SiteProductSummaryFile.h"
 #include "exports/TextFileExport.h"
 #include "platform/data/Field.h"
 
@@ -62,8 +64,9 @@ const char* const Kinds = "tititdittffffffffddfftttttttttttttttttttttttttttttttt
 
 }  // namespace
 
-/// The monthly file from its button on the volume database (20 000 tickets) against the
-/// server's own fetch of MONTHLYREPORT_A on a copy, in-process.
+/// The text files from their buttons on the volume database (20 000 tickets) against the
+/// server's own fetch of their statements on a copy, in-process; and the well-site CSV of
+/// 100 000 rows already fetched against snprintf and fwrite.
 int VolumeRun(const QString& given)
 {
     // A volume database made earlier may be given instead of the kept one.
@@ -92,32 +95,140 @@ int VolumeRun(const QString& given)
     m.GridMudCompaniesDblClick();
     QApplication::processEvents();
     admin.AtFirstWarehouse();
-    const QDate end = QDate::currentDate(), start = end.addMonths(-24);
+    // One month: the period these files are made for.
+    const QDate end = QDate::currentDate(), start = end.addMonths(-1);
     m.ReportStartDate = start;
     m.ReportEndDate = end;
     m.CheckMudAllWarehouses->setChecked(true);
-    const QString file = work.filePath(QStringLiteral("Monthly.txt"));
+    m.ReportWHStartDate = start;
+    m.ReportWHEndDate = end;
+    m.CheckMudAllWarehouses->setChecked(true);
+    QString file;
     TextSaveDialog() = [&file](const TTextSaveRequest&) { return file; };
     ColumnsChooserHook() = [&m] { TTextFileExport::Of(&m).BtDoExportFileClick(); };
     TMessageBoxRecorder boxes;
-    const double client = Median(3, [&] {
-        m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
-    });
-    const qint64 size = QFileInfo(file).size();
+    const std::string from = start.toString(Qt::ISODate).toStdString(), to = end.toString(Qt::ISODate).toStdString();
+    const std::string range = "'" + from + "', '" + to + "'";
+    // Each export from its button to the written file, and the statement it fetches.
+    struct TExport {
+        const char* measure;
+        const char* button;
+        std::string sql;
+        double client = 0;
+        qint64 size = 0;
+    };
+    std::vector<TExport> exports = {
+        {"monthly file", "BtMonthlyProductReportOfAllProductsToFile",
+         "SELECT * FROM MONTHLYREPORT_A('%%', 1, -1, 10, " + range + ", 'P')"},
+        {"all-tickets file", "BtAllTicketsExport", "SELECT * FROM MONTHLYREPORT_WITH_FTS('%%', 1, -1, 10, " + range + ", 'P')"},
+        {"void file", "BTVoidReportToFile", "SELECT * FROM VOIDREPORT_CES(1, -1, 10, " + range + ")"},
+        {"rig file", "BTRigExport", "SELECT DATA FROM RIG_EXPORT(10, " + range + ")"},
+        {"all warehouses short file", "BtInventoryReconciliationAllWarehousestoFileShort",
+         "SELECT * FROM WAREMUDSTOCK_IFGROUPS_NEW(10, 0, 0, 0, " + range + ", '%')"},
+        {"TT tickets file", "BtMonthlyReportOfTTsToFile", "SELECT * FROM TTTICKETPRINTITEMSTOFILE(1, " + range + ")"},
+        {"VT tickets file", "BtMonthlyReportOfVTsToFile", "SELECT * FROM VTTICKETPRINTITEMSTOFILE(1, " + range + ")"},
+    };
+    int n = 0;
+    for (TExport& x : exports) {
+        file = work.filePath(QStringLiteral("export%1.txt").arg(++n));
+        x.client = Median(3, [&] {
+            m.RunReportButton(QLatin1String(x.button), nullptr);
+            // The truck and van files leave the menu without a mud company.
+            admin.AtFirstWarehouse();
+        });
+        x.size = QFileInfo(file).size();
+    }
+    // The well-site CSV: 100 000 made-up rows of its kinds (texts, a count, quantities, a
+    // date, a time and a date-time), already fetched, written by the CSV export vs the same
+    // lines made with snprintf and written with fwrite.
+    {
+        TThinDataSet rows;
+        rows.Name = QStringLiteral("ThinWellsiteProductsToFile");
+        rows.FastFields = {QStringLiteral("LSD,1,35"),        QStringLiteral("CUST_NAME,1,100"), QStringLiteral("PROD_NAME,1,60"),
+                           QStringLiteral("PROD_CODE,1,20"),  QStringLiteral("TICKET_ID,1,12"),  QStringLiteral("ENTRYNO,3,0"),
+                           QStringLiteral("QTY,6,0"),         QStringLiteral("WEIGHT,6,0"),      QStringLiteral("ISSUEDATE,9,0"),
+                           QStringLiteral("POSTED_AT,10,0"),  QStringLiteral("COMPLETED,11,0")};
+        rows.Open();
+        const QDateTime at(QDate(2026, 3, 31), QTime(14, 5));
+        for (int r = 0; r < 100000; ++r)
+            rows.AppendRecord({QStringLiteral("%1-12-051-25W4").arg(r % 16, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("CUSTOMER %1 \"OIL\" CORP").arg(r % 97), QStringLiteral("PRODUCT %1").arg(r % 300),
+                               QStringLiteral("P%1").arg(r % 300), QStringLiteral("ND%1").arg(100000 + r), r % 40,
+                               (r % 1000) * 1.25 - 300, (r % 700) * 22.68, at.date(), at.time(), at});
+        const QString ours = work.filePath(QStringLiteral("ours.csv"));
+        const QByteArray base = QFile::encodeName(work.filePath(QStringLiteral("base.csv")));
+        SetMessageBoxHook([](TMessageDialog& d) { return d.DefaultResult(); });
+        TFExcel_Site_Product_Summary_File_Export exporter(&m, &rows);
+        const QLocale locale = exporter.Formats;
+        const QString dateFormat = locale.dateFormat(QLocale::ShortFormat), timeFormat = locale.timeFormat(QLocale::ShortFormat),
+                      dateTimeFormat = locale.dateTimeFormat(QLocale::ShortFormat);
+        const double csvOurs = Median(3, [&] { exporter.WriteCsvFile(ours); });
+        const double csvBase = Median(3, [&] {
+            FILE* f = std::fopen(base.constData(), "wb");
+            std::string line;
+            char buf[96];
+            line = "\"LSD\",\"CUST_NAME\",\"PROD_NAME\",\"PROD_CODE\",\"TICKET_ID\",\"ENTRYNO\",\"QTY\",\"WEIGHT\","
+                   "\"ISSUEDATE\",\"POSTED_AT\",\"COMPLETED\"\r\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            const auto quoted = [&line](const QByteArray& t) {
+                line += '"';
+                for (char c : t) {
+                    if (c == '"') line += '"';
+                    line += c;
+                }
+                line += '"';
+            };
+            for (rows.First(); !rows.Eof(); rows.Next()) {
+                line.clear();
+                const auto& fl = rows.Fields();
+                for (int c = 0; c < 5; ++c) {
+                    quoted(fl[size_t(c)]->AsString().trimmed().toLatin1());
+                    line += ',';
+                }
+                line += std::to_string(fl[5]->AsLargeInt());
+                for (int c : {6, 7}) {
+                    std::snprintf(buf, sizeof buf, ",%9.3f", fl[size_t(c)]->AsFloat());
+                    line += buf;
+                }
+                const QDateTime d = fl[10]->AsDateTime();
+                line += ',';
+                quoted(locale.toString(fl[8]->AsDateTime().date(), dateFormat).toLatin1());
+                line += ',';
+                quoted(locale.toString(fl[9]->AsDateTime().time(), timeFormat).toLatin1());
+                line += ',';
+                quoted(locale.toString(d, dateTimeFormat).toLatin1());
+                line += "\r\n";
+                std::fwrite(line.data(), 1, line.size(), f);
+            }
+            std::fclose(f);
+        });
+        SetMessageBoxHook(nullptr);
+        std::printf("CSV: 100000 rows, %lld bytes (ours) vs %lld bytes (baseline)\n",
+                    static_cast<long long>(QFileInfo(ours).size()), static_cast<long long>(QFileInfo(QFile::decodeName(base)).size()));
+        Line("well-site CSV file (rows already fetched) vs snprintf + fwrite", csvOurs, csvBase, 1.5);
+    }
     menu.reset();
     LogoCache().UseServer(nullptr);
     admin.End();
     volume.reset();
-    // The server's side: the same statement fetched in-process on the stopped server's file.
+    // The server's side: the same statements fetched in-process on the stopped server's file.
     FbPrepareEnvironment();
     auto att = FbAttachment::Open({copy.toStdString(), {}, {}, {}});
-    const std::string sql = "SELECT * FROM MONTHLYREPORT_A('%%', 1, -1, 10, '" + start.toString(Qt::ISODate).toStdString() +
-                            "', '" + end.toString(Qt::ISODate).toStdString() + "', 'P')";
-    int fetched = 0;
-    const double server = Median(3, [&] { fetched = bench::Fetch(*att, sql); });
-    std::printf("monthly file on the volume data: %d rows, %lld bytes\n", fetched, static_cast<long long>(size));
-    Line("monthly file (button to written file) vs server fetch", client, server, 1.5);
-    return size > 0 ? 0 : 1;
+    bool written = true;
+    for (TExport& x : exports) {
+        int fetched = 0;
+        const double server = Median(3, [&] { fetched = bench::Fetch(*att, x.sql); });
+        char measure[160];
+        std::snprintf(measure, sizeof measure, "%s (button to written file, %d rows, %lld bytes) vs server fetch", x.measure,
+                      fetched, static_cast<long long>(x.size));
+        Line(measure, x.client, server, 1.5);
+        if (server >= 1000) std::printf("  server time %.0f ms is over 1 s\n", server);
+        if (fetched > 0 && x.size <= 0) {
+            std::printf("  no file written\n");
+            written = false;
+        }
+    }
+    return written ? 0 : 1;
 }
 
 int main(int argc, char** argv)

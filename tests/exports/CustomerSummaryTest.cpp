@@ -133,41 +133,52 @@ TEST_F(CustomerSummaryTest, ServiceTableForAllWarehouses)
 TEST_F(CustomerSummaryTest, PickerListsFirstExportsOnTheSecondClickAndRefusesADoubleClickDuringAnExport)
 {
     ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    // The demo's van ticket posted, so the van customer list has a customer too.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', PRINTED = 'T', TICKET_ID = 'NV1000', "
+                                    "DATETIMECOMPLETED = '2026-11-12 10:00:00', SHIPTOSITE_UNIQUENUM = 202 WHERE "
+                                    "TICKET_UNIQUENUM = 1016"));
     Menu().ReportWHStartDate = QDate(2020, 1, 1);
     Menu().ReportWHEndDate = QDate(2026, 12, 31);
     Menu().CheckHouseAll->setChecked(false);
-    TMessageBoxRecorder boxes;
-    Menu().RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
-    EXPECT_TRUE(Asked.isEmpty());
-    EXPECT_TRUE(boxes.Calls().empty());
-    auto* grid = Menu().findChild<TwwDBGrid*>(QStringLiteral("DBGridCustomersTT"));
-    ASSERT_TRUE(grid);
-    ASSERT_TRUE(grid->isVisibleTo(&Menu()));
-    TThinClientDataSet* customers = dynamic_cast<TThinClientDataSet*>(grid->DataSet());
-    ASSERT_TRUE(customers && customers->Active() && !customers->IsEmpty());
-    customers->Last();
-    const QString last = customers->FieldByName("CUST_NAME")->AsString();
+    for (const QString side : {QStringLiteral("TT"), QStringLiteral("VT")}) {
+        SCOPED_TRACE(side.toStdString());
+        const QString ticketButton = QStringLiteral("BT%1TicketSummaryPerCust").arg(side);
+        const QString serviceButton = QStringLiteral("BT%1ServiceSummaryPerCust").arg(side);
+        Asked.clear();
+        TMessageBoxRecorder boxes;
+        Menu().RunReportButton(ticketButton, nullptr);
+        EXPECT_TRUE(Asked.isEmpty());
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        auto* grid = Menu().findChild<TwwDBGrid*>(QStringLiteral("DBGridCustomers") + side);
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(grid->isVisibleTo(&Menu()));
+        TThinClientDataSet* customers = dynamic_cast<TThinClientDataSet*>(grid->DataSet());
+        ASSERT_TRUE(customers && customers->Active() && !customers->IsEmpty());
+        customers->Last();
+        const QString last = customers->FieldByName("CUST_NAME")->AsString();
 
-    // A double click while another export runs is refused.
-    ReportInProgress = true;
-    grid->OnDblClick(grid);
-    ReportInProgress = false;
-    EXPECT_TRUE(Asked.isEmpty());
+        // A double click while another export runs is refused.
+        ReportInProgress = true;
+        grid->OnDblClick(grid);
+        ReportInProgress = false;
+        EXPECT_TRUE(Asked.isEmpty());
 
-    Answer = Dir.filePath(QStringLiteral("picked.xlsx"));
-    Menu().RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
-    ASSERT_EQ(Asked.size(), 1);
-    EXPECT_TRUE(Asked[0].FileName.startsWith(CleanFileNamePart(FirstWord(last)) + "."));
-    EXPECT_FALSE(ReportInProgress);
-    const TXlsxReader r(Answer);
-    ASSERT_TRUE(r.Ok());
-    EXPECT_EQ(r.Sheet(QStringLiteral("QVN Data"))->Text(QStringLiteral("D2")), "For Customer: " + last);
+        Answer = Dir.filePath(QStringLiteral("picked%1.xlsx").arg(side));
+        Menu().RunReportButton(ticketButton, nullptr);
+        ASSERT_EQ(Asked.size(), 1);
+        EXPECT_TRUE(Asked[0].FileName.startsWith(CleanFileNamePart(FirstWord(last)) + "."));
+        EXPECT_FALSE(ReportInProgress);
+        const TXlsxReader r(Answer);
+        ASSERT_TRUE(r.Ok());
+        EXPECT_EQ(r.Sheet(QStringLiteral("QVN Data"))->Text(QStringLiteral("D2")), "For Customer: " + last);
 
-    // The service button refills the list instead of exporting; the ticket button then
-    // lists again with the cursor on the last exported customer.
-    Menu().RunReportButton(QStringLiteral("BTTTServiceSummaryPerCust"), nullptr);
-    EXPECT_EQ(Asked.size(), 1);
-    Menu().RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
-    EXPECT_EQ(Asked.size(), 1);
-    EXPECT_EQ(customers->FieldByName("CUST_NAME")->AsString(), last);
+        // The service button refills the list instead of exporting; the ticket button then
+        // lists again with the cursor on the last exported customer.
+        Menu().RunReportButton(serviceButton, nullptr);
+        EXPECT_EQ(Asked.size(), 1);
+        Menu().RunReportButton(ticketButton, nullptr);
+        EXPECT_EQ(Asked.size(), 1);
+        EXPECT_EQ(customers->FieldByName("CUST_NAME")->AsString(), last);
+        Menu().HideGrids();
+    }
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
@@ -202,7 +203,8 @@ protected:
     }
 
     /// Writes the fixture through the engine as a run of the kind would, into file.
-    QByteArray Export(const QString& file, bool fixed, bool navision, bool ax, bool delimitedOnly = false)
+    QByteArray Export(const QString& file, bool fixed, bool navision, bool ax, bool delimitedOnly = false,
+                      bool allTickets = false)
     {
         WriteRegistryString(QStringLiteral("FixedLengthExport"), fixed ? QStringLiteral("T") : QStringLiteral("F"));
         TTextFileExport& e = TTextFileExport::Of(&Menu());
@@ -210,6 +212,7 @@ protected:
         e.NavisionExportRun = navision;
         e.AxExportRun = ax;
         e.DelimitedOnly = delimitedOnly;
+        e.AllTicketsRun = allTickets;
         e.NavisionTicketKind = e.AxTicketKind = QStringLiteral("DT");
         e.ExportTimeStamp = TextExportClock()();
         e.ReportStartDate = QDate(2011, 3, 1);
@@ -220,7 +223,7 @@ protected:
         e.ExportDataSet = &Data;
         e.ExportDataSetName = Data.Name;
         e.DoExportColumns();
-        e.NavisionExportRun = e.AxExportRun = e.DelimitedOnly = false;
+        e.NavisionExportRun = e.AxExportRun = e.DelimitedOnly = e.AllTicketsRun = false;
         return ReadAll(path);
     }
 
@@ -237,27 +240,29 @@ TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
     WriteRegistryString(QStringLiteral("Reports_ThinFixture_NOTE_W"), QStringLiteral("5"));
     const struct {
         const char* golden;
-        bool fixed, navision, ax, delimitedOnly;
+        bool fixed, navision, ax, delimitedOnly, allTickets;
     } cases[] = {
         {"monthly_fixed.txt", true, false, false, false},  {"monthly_tab.txt", false, false, false, false},
         {"navision_fixed.txt", true, true, false, false},  {"navision_bar.txt", false, true, false, false},
         {"navision_bar.txt", true, true, false, true},     {"ax_bar.txt", true, false, true, true},
+        // All tickets: the TAB-delimited monthly layout whatever "FixedLengthExport" says.
+        {"monthly_tab.txt", true, false, false, true, true},
     };
     int n = 0;
     for (const auto& c : cases) {
-        const QByteArray got = Export(QStringLiteral("f%1.txt").arg(++n), c.fixed, c.navision, c.ax, c.delimitedOnly);
+        const QByteArray got = Export(QStringLiteral("f%1.txt").arg(++n), c.fixed, c.navision, c.ax, c.delimitedOnly, c.allTickets);
         EXPECT_EQ(Golden(c.golden).toStdString(), got.toStdString()) << c.golden << " case " << n;
     }
     // Each file is listed by its quoted path, and a click on that line opens the whole path.
     const QStringList lines = LogLines();
-    EXPECT_EQ(QStringLiteral("Created Report File \"") + Dir.filePath(QStringLiteral("f6.txt")) + QLatin1Char('"'),
+    EXPECT_EQ(QStringLiteral("Created Report File \"") + Dir.filePath(QStringLiteral("f7.txt")) + QLatin1Char('"'),
               lines.value(lines.size() - 3));
     EXPECT_EQ(QStringLiteral("Containing 3 Records"), lines.value(lines.size() - 2));
     Menu().ExportListBox->setCurrentRow(lines.size() - 3);
     TTextFileExport::Of(&Menu()).ExportListBoxClick();
     Menu().ExportListBox->setCurrentRow(lines.size() - 2);
     TTextFileExport::Of(&Menu()).ExportListBoxClick();
-    EXPECT_EQ(QStringList{Dir.filePath(QStringLiteral("f6.txt"))}, Opened);
+    EXPECT_EQ(QStringList{Dir.filePath(QStringLiteral("f7.txt"))}, Opened);
     // A workbook line opens its whole path, ".xlsx" included.
     Menu().ExportListBox->addItem(QStringLiteral("Created Excel file: /tmp/a.b/Stock.xlsx"));
     Menu().ExportListBox->setCurrentRow(Menu().ExportListBox->count() - 1);
@@ -731,4 +736,96 @@ TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)
     e.AxExportRun = e.DelimitedOnly = false;
     EXPECT_TRUE(closed);
     EXPECT_EQ(502, Lines(ReadAll(path)).size());
+}
+
+TEST_F(TextFileTest, AllTicketsFileIsDelimitedAndLocksNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("T"));
+    QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets = true;
+    Menu().ReportStartDate = QDate(2024, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    const QString path = Dir.filePath(QStringLiteral("AllTickets.txt"));
+    TextAnswers = {path};
+    TMessageBoxRecorder boxes(QStringLiteral("Yes"));
+    Menu().RunReportButton(QStringLiteral("BtAllTicketsExport"), Menu().findChild<QObject*>(QStringLiteral("BtAllTicketsExport")));
+    ASSERT_EQ(1, TextAsked.size());
+    EXPECT_EQ(QStringLiteral("AllTickets2026-12-31"), TextAsked.first().FileName);
+    EXPECT_EQ(QStringLiteral("NORTHERN MUD LTD All Tickets Report from 01/01/24 to 12/31/26"), TextAsked.first().Title);
+    const QList<QByteArray> lines = Lines(ReadAll(path));
+    ASSERT_GT(lines.size(), 1);
+    // TAB-delimited although fixed width is set; the header ends with the delimiter, a data
+    // line does not; every one of the 62 columns is written, not only the first 56.
+    ASSERT_TRUE(lines.first().endsWith("\t\r"));
+    const QList<QByteArray> header = lines.first().chopped(2).split('\t');
+    EXPECT_EQ(62, header.size());
+    EXPECT_EQ(QByteArray("BATCH_NO"), header.last());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        ASSERT_TRUE(lines[i].endsWith('\r'));
+        EXPECT_EQ(header.size(), lines[i].chopped(1).split('\t').size()) << lines[i].toStdString();
+    }
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Containing %1 Records").arg(lines.size() - 1))) << log.join('|').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Export complete.")));
+    // Never the lock question for all tickets, and nothing locked.
+    for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.startsWith(QStringLiteral("Do you want"))) << c.Text.toStdString();
+    EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
+    // The run keeps no column choice of its own.
+    EXPECT_TRUE(ReadRegistryString(QStringLiteral("Reports_ThinMonthlyAllTickets_TICKET_UNIQUENUM")).isEmpty());
+}
+
+TEST_F(TextFileTest, AWriteFailingMidFileAbortsTheRunAndKeepsTheEarlierFile)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinMonthlyAllTickets");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,100")};
+    Data.Open();
+    // Some 6 MB: more than the writer holds before its first write to the file.
+    const QString name(96, QLatin1Char('N'));
+    for (int i = 0; i < 60000; ++i) Data.AppendRecord({i, name});
+    const QString path = Dir.filePath(QStringLiteral("AllTickets.txt"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("OLD");
+    }
+    ExecSQLAndCommit(QStringLiteral("INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (1001)"));
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(false);
+    e.AllTicketsRun = e.DelimitedOnly = true;
+    ColumnsChooserHook() = [&e] { e.BtDoExportFileClick(); };
+    TMessageBoxRecorder boxes;
+    {
+        // Files of this process may not grow past 1 MB while the file is written: the
+        // write fails with EFBIG.
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit limit{1 << 20, saved.rlim_max};
+        ASSERT_EQ(0, setrlimit(RLIMIT_FSIZE, &limit));
+        const auto restore = qScopeGuard([&] {
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        });
+        ASSERT_TRUE(e.OpenOutput(path));
+        e.ExportDataSet = &Data;
+        e.ExportDataSetName = Data.Name;
+        e.DoExportColumns();
+    }
+    e.AllTicketsRun = e.DelimitedOnly = false;
+    EXPECT_FALSE(e.LastFileWritten);
+    EXPECT_FALSE(OutputFileWriter().ExportInProgress);
+    EXPECT_EQ(QByteArray("OLD"), ReadAll(path));
+    EXPECT_EQ(QStringList{QStringLiteral("AllTickets.txt")}, QDir(Dir.path()).entryList(QDir::Files));
+    ASSERT_EQ(1u, boxes.Calls().size());
+    EXPECT_TRUE(boxes.Calls().front().Text.startsWith(QStringLiteral("Aborted Export to File ") + path))
+        << boxes.Calls().front().Text.toStdString();
+    EXPECT_TRUE(boxes.Calls().front().Text.contains(QStringLiteral("Cannot write file"))) << boxes.Calls().front().Text.toStdString();
+    const QStringList log = LogLines();
+    EXPECT_TRUE(log.contains(QStringLiteral("Aborted Export to File ") + path)) << log.join('|').toStdString();
+    for (const QString& line : log) EXPECT_FALSE(line.startsWith(QStringLiteral("Created Report File"))) << line.toStdString();
+    EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
+    // The chooser is free again: another file can be written.
+    EXPECT_TRUE(!e.DBExportColumns || e.DBExportColumns->isEnabled());
 }

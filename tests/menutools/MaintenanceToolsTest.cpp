@@ -15,6 +15,7 @@
 #include "platform/ui/ControlErrors.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "support/LogInSocket.h"
 #include "support/LoggedIn.h"
 
 #include <QApplication>
@@ -217,6 +218,50 @@ TEST_F(MaintenanceToolsTest, CloseDuringARebalanceStopsAfterTheCurrentProductKee
     // The first product's rows are right and stay so; the others still carry the error.
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE UPDATED = 'T'")).toInt() > 0, true);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE UPDATED = 'F'")).toInt() > 0, true);
+}
+
+TEST_F(MaintenanceToolsTest, ARebalanceOfAProductAnotherUserIsRebalancingStopsWithTheLockMessage)
+{
+    TFWarehousesMenu& m = Menu();
+    PostTwo();
+    {
+        TAnswers yes({QStringLiteral("&Yes")});
+        m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
+    }
+    const auto good = Stock();
+    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T', QTY_ONHAND = QTY_ONHAND + 7 WHERE PROD_NAME = 'BARITE'"));
+    ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+
+    // Another user's rebalance of BARITE has written its rows and not committed yet.
+    TThinClientSocket otherSocket;
+    bool verified = false;
+    LogInSocket(otherSocket, Server(), QStringLiteral("ADMIN"), &verified);
+    ASSERT_TRUE(verified);
+    TThinClientDataSet other;
+    other.SetThinClientSocket(&otherSocket);
+    other.SetSQL(m.ThinCleanUp.SQL());
+    ASSERT_TRUE(ThinOpen(&other, {QStringLiteral("BARITE")}));
+
+    // This user's rebalance waits for the rows, then stops with the server's lock message;
+    // what it could not write stays as the other user leaves it.
+    TAnswers yes({QStringLiteral("&Yes")});
+    m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
+    ASSERT_FALSE(sqlErrors.isEmpty());
+    EXPECT_TRUE(sqlErrors.join(u'\n').contains(QStringLiteral("in use by another user"))) << sqlErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(ChangeLines(m.ListCleanUp).isEmpty());
+    EXPECT_FALSE(ReportInProgress);
+
+    // The other user commits: the stock is right, and a rebalance now finds nothing to change.
+    other.Close();
+    TThinClientDataSet commit;
+    commit.SetThinClientSocket(&otherSocket);
+    commit.ExecuteSQLText(QStringLiteral("COMMIT"));
+    EXPECT_EQ(Stock(), good);
+    sqlErrors.clear();
+    m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+    EXPECT_TRUE(ChangeLines(m.ListCleanUp).isEmpty());
+    EXPECT_EQ(Stock(), good);
 }
 
 // ---- Orphan lines ----

@@ -8,6 +8,7 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
 #include "menu/TicketSummaryOptions.h"
 #include "menu/WarehousesMenu.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -51,9 +53,11 @@ protected:
         menu.reset();
         LoggedInTest::LogOff();
     }
-    TFWarehousesMenu& Menu(const char* user = "ADMIN")
+    TFWarehousesMenu& Menu(const char* user = "ADMIN", const std::function<void()>& before = {})
     {
         Login(QString::fromLatin1(user));
+        // Data the menu reads once when it opens a warehouse (its linked warehouses).
+        if (before) before();
         menu = std::make_unique<TFWarehousesMenu>();
         menu->resize(1100, 700);
         menu->show();
@@ -101,6 +105,14 @@ protected:
                                                        QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
                                                        QStringLiteral("1"), pdf, dir + QLatin1Char('/') + name});
     }
+    /// The page shown as a user opens it; the report period stays November 2026.
+    static void Page(TFWarehousesMenu& m, TTabSheet* page)
+    {
+        m.PageControl->SetActivePage(page);
+        m.PageControlChange();
+        m.ReportStartDate = m.ReportWHStartDate = QDate(2026, 11, 1);
+        m.ReportEndDate = m.ReportWHEndDate = QDate(2026, 11, 30);
+    }
     QString Scalar(const QString& sql)
     {
         TThinClientDataSet q;
@@ -138,6 +150,7 @@ TEST_F(TicketReportsTest, EveryReportPrintsItsTextsUnderItsName)
         {"BtVoidReport", "VoidTicketReport", {"Void Report of Tickets Posted", "ND1001", "Voided on"}},
         {"BtAdjustReport", "AjustmentTicketsReport", {"Adjustment Tickets Report Posted", "NA1000"}},
         {"BtMRSummary", "MrTicketSummary", {"MR Tickets", "NM1000"}},
+        {"BtTicketsUsedInMonthlyReport", "TicketsUsedInMonthlyReport20261101-20261130", {"Ticket ID", "ND1000"}},
         {"BtMovedWeightsReport", "MovedWeightsReport", {"Moved Total Product Weights Report", "From Nov 01, 2026 to Nov 30, 2026", "DT's"}},
         {"BtTicketCheck", "TicketCheckReport", {"Ticket Check", "In total 6 Tickets were made in QVN since 11/30/26"}},
         {"BTOpenJobs", "OpenJobsReport", {"Open Jobs", "NISKU WAREHOUSE", "04-12-051-25W4", "Safety / Hazard", "H2S AREA"}},
@@ -284,6 +297,168 @@ TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
             << f.value << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains(QStringLiteral("Safety / Hazard")));
     }
+}
+
+/// A posted truck ticket of November 2026 from a warehouse to a site, its services given as
+/// totals (quantity 1 at that price), and the driver when above 0.
+void AddTruckTicket(int key, int house, int site, const QString& id, const QList<double>& totals, int driver = 0)
+{
+    ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                                    "MUD_UNIQUENUM, CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED, TICKET_ID, "
+                                    "DRIVER_UNIQUENUM) VALUES (%1, 'TT', 'T', 'T', 'F', %2, 10, 20, %3, '2026-11-09', "
+                                    "'2026-11-10 09:00:00', '%4', %5)")
+                         .arg(key)
+                         .arg(house)
+                         .arg(site)
+                         .arg(id, driver > 0 ? QString::number(driver) : QStringLiteral("NULL")));
+    for (int i = 0; i < totals.size(); ++i)
+        ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_NAME, "
+                                        "SERV_QTY, SERV_PRICE, SERV_TOTAL) VALUES (%1, %2, %3, 'SERVICE %2', 1, %4, %4)")
+                             .arg(key)
+                             .arg(i + 1)
+                             .arg(house)
+                             .arg(totals[i]));
+}
+
+TEST_F(TicketReportsTest, SiteServiceReportsGatherTheLinkedSitesOfOneLsd)
+{
+    struct Case {
+        const char* name;
+        const char* lsd;
+        int first;          // the first site and ticket key of the case
+        QList<int> houses;  // the warehouse of each site with the LSD, one truck ticket each
+        QList<double> totals;
+        QString grandTotal;
+        bool firstSix;
+    };
+    const Case cases[] = {
+        // One well site under three linked warehouses: one report over the three; a free
+        // service line shows stars instead of $0.00.
+        {"three warehouses", "09-09-099-09W9", 9100, {1, 2, 3}, {125, 250, 0}, QStringLiteral("$375.00"), false},
+        // Seven sites with the one LSD: six are reported, and the report says so.
+        {"seven sites", "07-07-077-07W7", 9200, {1, 1, 1, 2, 2, 3, 3}, {100, 100, 100, 100, 100, 100, 100}, QStringLiteral("$600.00"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFWarehousesMenu& m = Menu("ADMIN", [&c] {
+            ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS, "
+                                            "TTPREFIX) VALUES (3, 'EDSON YARD', 'T', 'ET') MATCHING (HOUSE_UNIQUENUM)"));
+            ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSE_LINKS (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM, "
+                                            "HOUSE_NAME, HOUSE_LINK_NAME) VALUES (1, 3, 'NISKU WAREHOUSE', 'EDSON YARD') "
+                                            "MATCHING (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM)"));
+            for (int i = 0; i < c.houses.size(); ++i) {
+                ExecSQLAndCommit(QStringLiteral("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, RIG, CUST_UNIQUENUM, "
+                                                "WELLCOMPLETED, SITE_STATUS) VALUES (%1, %2, '%3', 'RIG %4', 20, 'F', 'T')")
+                                     .arg(c.first + i)
+                                     .arg(c.houses[i])
+                                     .arg(QLatin1String(c.lsd))
+                                     .arg(i));
+                AddTruckTicket(c.first + i, c.houses[i], c.first + i, QStringLiteral("ZT%1").arg(c.first + i), {c.totals[i]});
+            }
+        });
+        ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+        Page(m, m.Tab_WarehouseReports);
+        ASSERT_EQ(m.ThinWarehouseLinks.RecordCount(), 3);
+        m.CheckHouseAll->setChecked(true);
+        TCapture capture;
+        QList<int> reprinted;
+        RegisterTicketPrintHandler(QStringLiteral("TT"), [&](const TReprintRow& row) { reprinted << row.TicketUniqueNum; });
+        const auto unregister = qScopeGuard([] { RegisterTicketPrintHandler(QStringLiteral("TT"), nullptr); });
+        QList<int> clicked;
+        TppReport::PreviewFactory() = [&](TppReport* r) {
+            const QString path = pdfs.path() + QStringLiteral("/%1.pdf").arg(capture.Names.size());
+            capture.Names << r->PrinterSetup.DocumentName;
+            capture.Files << path;
+            r->PrintToPdf(path);
+            capture.Texts.push_back(qvn::pdf::PdfPageTexts(path));
+            // A click on the first ticket id of the preview's pages.
+            auto pages = r->Generate();
+            for (TppPage& p : pages->Pages)
+                for (TppDrawCommand& cmd : p.Commands)
+                    if (clicked.isEmpty() && cmd.Component && cmd.Component->Name.endsWith(QLatin1String("TicketId")) &&
+                        cmd.Component->OnDrawCommandClick) {
+                        clicked << cmd.Tag.toInt();
+                        cmd.Component->OnDrawCommandClick(cmd.Component, cmd);
+                    }
+        };
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BTTTTicketServices"), nullptr);
+        ASSERT_TRUE(m.ThinSitesTT.Locate(QStringLiteral("LSD"), QLatin1String(c.lsd), {}));
+        m.RunReportButton(QStringLiteral("BTTTTicketServices"), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        ASSERT_EQ(capture.Names.size(), 1);
+        const QString text = Joined(capture.Texts.back());
+        for (const char* house : {"NISKU WAREHOUSE", "GRANDE PRAIRIE TANK FARM", "EDSON YARD"})
+            EXPECT_TRUE(text.contains(QLatin1String(house))) << house << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(c.grandTotal)) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Only the first six sites are included")), c.firstSix);
+        EXPECT_EQ(text.contains(QStringLiteral("**********")), c.totals.contains(0.0));
+        EXPECT_EQ(text.count(QStringLiteral("ZT9")), c.firstSix ? 6 : 3);
+        // The clicked ticket id reprints that truck ticket.
+        ASSERT_EQ(clicked.size(), 1);
+        EXPECT_GE(clicked[0], c.first);
+        EXPECT_EQ(reprinted, clicked);
+        LogOff();
+    }
+}
+
+TEST_F(TicketReportsTest, TruckTicketsWithoutADriverAreReportedUnderTheUnknownDriver)
+{
+    TFWarehousesMenu& m = Menu("ADMIN", [] {
+        AddTruckTicket(9111, 1, 201, QStringLiteral("ZT9111"), {80});
+        AddTruckTicket(9112, 1, 201, QStringLiteral("ZT9112"), {90}, 501);
+    });
+    Page(m, m.Tab_WarehouseReports);
+    TCapture capture;
+    CaptureToPdf(capture);
+    for (const char* button : {"BTTTDrivertServices", "BTTTDriverServiceSummary"}) {
+        SCOPED_TRACE(button);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(button), nullptr);
+        ASSERT_TRUE(m.ThinDriversTT.Locate(QStringLiteral("DRIVER_UNIQUENUM"), 0, {}));
+        EXPECT_TRUE(m.ThinDriversTT.FieldByName(QStringLiteral("DRIVER_NAME"))->IsNull());
+        m.RunReportButton(QLatin1String(button), nullptr);
+        for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
+        ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+        ASSERT_FALSE(capture.Texts.empty());
+        const QString text = Joined(capture.Texts.back());
+        EXPECT_TRUE(text.contains(QStringLiteral("Unkown or Unassigned Driver"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("$80.00")));
+        EXPECT_FALSE(text.contains(QStringLiteral("$90.00"))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QStringLiteral("DAVE MORIN")));
+        m.HideGrids();
+    }
+    EXPECT_EQ(capture.Names.size(), 2);
+    EXPECT_TRUE(Joined(capture.Texts.front()).contains(QStringLiteral("ZT9111")));
+}
+
+TEST_F(TicketReportsTest, SystemUsersAskForTheDateFirstAndPrintOnTheSecondPress)
+{
+    TFWarehousesMenu& m = Menu("ADMIN", [] {
+        ExecSQLAndCommit(QStringLiteral("UPDATE USERS SET LASTDATETIMEON = '2026-11-20 08:00:00' WHERE USER_NAME = 'CLERK'"));
+    });
+    Page(m, m.Tab_Admin);
+    TCapture capture;
+    CaptureToPdf(capture);
+    auto* picker = m.findChild<QDateEdit*>(QStringLiteral("SystemUsersDateCheck"));
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(picker->isVisibleTo(&m));
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
+    EXPECT_TRUE(capture.Names.isEmpty());
+    EXPECT_TRUE(picker->isVisibleTo(&m));
+    picker->setDate(QDate(2026, 11, 1));
+    m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(capture.Names.front().startsWith(QLatin1String("QVNUsersHistoryReport")));
+    const QString text = Joined(capture.Texts.front());
+    EXPECT_TRUE(text.contains(QStringLiteral("System Users as of "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("CLERK"))) << text.toStdString();
+    // Printed: the picker is cleared and hidden again, so the next press asks anew.
+    EXPECT_FALSE(picker->isVisibleTo(&m));
+    m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
+    EXPECT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 }  // namespace
