@@ -19,6 +19,7 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "app/PrintPreview.h"
 #include "app/RePrint.h"
@@ -237,6 +238,8 @@ int main(int argc, char** argv)
         desk.PrintDeliveryTicket();
         files << s.LastReportFileName;
     });
+    // The list asks before each of several tickets; a user answers OK at once.
+    SetMessageBoxHook([](TMessageDialog& d) { return d.DefaultResult(); });
     TFRePrint reprint;
     reprint.EmptyList();
     for (int i = 0; i < kBatchTickets; ++i)
