@@ -27,6 +27,7 @@
 #include "app/Session.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
+#include "platform/os/HeapTuning.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEdit.h"
 #include "support/TestServer.h"
@@ -141,6 +142,7 @@ struct BatchReport {
 
 int main(int argc, char** argv)
 {
+    TuneProcessHeap();  // as the client program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/os/HeapTuning.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 
@@ -97,6 +98,7 @@ void Line(const char* measure, double ours, double base, double goal, const char
 }  // namespace
 
 int main(int argc, char** argv) {
+    TuneProcessHeap();  // as the client program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
