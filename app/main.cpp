@@ -12,6 +12,7 @@
 #include "app/QVNLogin.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "platform/os/HeapTuning.h"
 
 #include <QApplication>
 
@@ -25,6 +26,7 @@
 
 int main(int argc, char** argv)
 {
+    TuneProcessHeap();
     SetUsFormats();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QVN"));

@@ -5,6 +5,9 @@
 //
 // bench_load [--clients N] [--loops K]        (defaults 20 and 40)
 // Child mode: bench_load --client PORT FIRST_TICKET LOOPS
+//
+// Against a Firebird server database instead of the embedded engine: start one with
+// tests/support/firebird_server.sh start DIR and run with QVN_TEST_FIREBIRD=DIR.
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "support/TestServer.h"

@@ -19,6 +19,7 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "app/PrintPreview.h"
 #include "app/RePrint.h"
@@ -26,6 +27,7 @@
 #include "app/Session.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
+#include "platform/os/HeapTuning.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEdit.h"
 #include "support/TestServer.h"
@@ -140,6 +142,7 @@ struct BatchReport {
 
 int main(int argc, char** argv)
 {
+    TuneProcessHeap();  // as the client program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
@@ -237,6 +240,8 @@ int main(int argc, char** argv)
         desk.PrintDeliveryTicket();
         files << s.LastReportFileName;
     });
+    // The list asks before each of several tickets; a user answers OK at once.
+    SetMessageBoxHook([](TMessageDialog& d) { return d.DefaultResult(); });
     TFRePrint reprint;
     reprint.EmptyList();
     for (int i = 0; i < kBatchTickets; ++i)

@@ -8,9 +8,10 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <fstream>
+#include <malloc.h>
 #include <string>
 
+#include "platform/os/HeapTuning.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 
@@ -18,13 +19,9 @@ using namespace qvn::report;
 
 namespace {
 
-long RssKb() {
-    std::ifstream f("/proc/self/status");
-    std::string line;
-    while (std::getline(f, line))
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    return 0;
-}
+// Heap in use (malloc's own count: what the program holds, not what the process keeps
+// mapped for the next report).
+long HeapKb() { return long((mallinfo2().uordblks + mallinfo2().hblkhd) / 1024); }
 
 QImage Logo() {
     QImage img(200, 100, QImage::Format_RGB32);
@@ -97,6 +94,7 @@ void Line(const char* measure, double ours, double base, double goal, const char
 }  // namespace
 
 int main(int argc, char** argv) {
+    TuneProcessHeap();  // as the client program does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -106,25 +104,30 @@ int main(int argc, char** argv) {
     // warm the font caches so neither side pays for them
     { ListReport warm(100, false); warm.R.PrintToPdf(dir.filePath("warm.pdf")); }
 
-    const long rssBefore = RssKb();
+    // Each side runs once untimed at full size first, so each timed run finds the heap
+    // and the caches as warm as the other's did.
+    plain.R.PrintToPdf(dir.filePath("warm-ours.pdf"));
+    auto pages = plain.R.Generate();
+    Baseline(*pages, dir.filePath("warm-baseline.pdf"));
     QElapsedTimer t;
     t.start();
     plain.R.PrintToPdf(out);
     const double ours = t.nsecsElapsed() / 1e9;
-    auto pages = plain.R.Generate();
-    const long rssAfter = RssKb();
     t.restart();
     Baseline(*pages, dir.filePath("baseline.pdf"));
     const double base = t.nsecsElapsed() / 1e9;
     Line("500-page list to PDF (s)", ours, base, 2.0);
 
     // memory flat in pages: 100 pages vs 500 pages of display lists
+    const long h500 = HeapKb();
+    auto bigPages = plain.R.Generate();
+    const long bigGrowth = std::max(1L, HeapKb() - h500);
     ListReport small(4000, false);
-    const long r0 = RssKb();
+    const long h100 = HeapKb();
     auto smallPages = small.R.Generate();
-    const long smallGrowth = std::max(1L, RssKb() - r0);
+    const long smallGrowth = std::max(1L, HeapKb() - h100);
     // flat: a page costs the same whether there are 100 or 500 (display lists, not images)
-    Line("memory per page, 500 vs 100 pages (KB)", double(rssAfter - rssBefore) / pages->Pages.size(),
+    Line("memory per page, 500 vs 100 pages (KB)", double(bigGrowth) / bigPages->Pages.size(),
          double(smallGrowth) / smallPages->Pages.size(), 1.5);
 
     const double perPage = QFile(out).size() / 1024.0 / pages->Pages.size();

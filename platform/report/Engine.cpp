@@ -106,6 +106,9 @@ private:
     void StartPage(bool reprintHeaders) {
         TppPage p;
         p.PageNo = static_cast<int>(Pages->Pages.size()) + 1;
+        // Pages of one report hold about as many commands each: growing a page's list
+        // from nothing moved every command several times.
+        if (!Pages->Pages.empty()) p.Commands.reserve(Pages->Pages.back().Commands.size());
         Pages->Pages.push_back(std::move(p));
         Y = R.MarginTop;
         Bottom = R.PageHeight() - R.MarginBottom - FooterHeight();
@@ -433,7 +436,10 @@ private:
             TppComponent* c = l.item;
             if (dynamic_cast<TppSubReport*>(c)) continue;
             if (c->Top < from - 1e-9 || c->Top >= to - 1e-9) continue;
-            TppDrawCommand cmd;
+            // Built in place at the end of the page's list (a command is large), taken
+            // off again when the component draws nothing.
+            std::vector<TppDrawCommand>& list = Cur().Commands;
+            TppDrawCommand& cmd = list.emplace_back();
             cmd.Component = c;
             double h = l.height;
             if (auto* sh = dynamic_cast<TppShape*>(c); sh && sh->ParentHeight) h = pieceHeight - (c->Top - shift);
@@ -476,7 +482,10 @@ private:
                 case TppLinePosition::Right: cmd.Rect = QRectF(r.right(), r.top(), 0, r.height()); break;
                 }
             } else if (auto* sh = dynamic_cast<TppShape*>(c)) {
-                if (sh->BrushClear && sh->PenClear) continue;  // a plain region frame
+                if (sh->BrushClear && sh->PenClear) {
+                    list.pop_back();  // a plain region frame
+                    continue;
+                }
                 cmd.Kind = TppDrawKind::Shape;
                 cmd.ShapeType = sh->ShapeType;
                 cmd.BrushColor = sh->BrushColor;
@@ -492,7 +501,10 @@ private:
                 } else {
                     cmd.Image = img->Picture;
                 }
-                if (cmd.Image.isNull()) continue;
+                if (cmd.Image.isNull()) {
+                    list.pop_back();
+                    continue;
+                }
                 if (img->MaintainAspectRatio) {
                     const double ar = double(cmd.Image.width()) / std::max(1, cmd.Image.height());
                     double w = cmd.Rect.width(), hh = cmd.Rect.height();
@@ -508,10 +520,10 @@ private:
                 }
                 cmd.PenColor = Qt::black;
             } else {
+                list.pop_back();
                 continue;
             }
             if (c->OnDrawCommandCreate) c->OnDrawCommandCreate(c, cmd);
-            Cur().Commands.push_back(std::move(cmd));
         }
     }
 };

@@ -27,17 +27,23 @@ QFont DeviceFont(const TppFont& f, double dpi, const QPaintDevice* dev) {
     return q;
 }
 
+// `fontSet` is the report font this page's drawing last gave the painter: rows of one
+// column repeat their font, and building the cache key and setting the font again for
+// each of them cost as much as the drawing.
 void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const QString* pageCount, double dpi,
-              QPointF o) {
+              QPointF o, const TppFont*& fontSet) {
     auto X = [&](double in) { return o.x() + in * dpi; };
     auto Y = [&](double in) { return o.y() + in * dpi; };
     if (!c.Transparent) p.fillRect(QRectF(X(c.Rect.left()), Y(c.Rect.top()), c.Rect.width() * dpi, c.Rect.height() * dpi), c.BackColor);
-    static thread_local QHash<QString, QFont> fonts;
-    const QString key = QString("%1|%2|%3%4%5|%6").arg(c.Font.Name).arg(c.Font.Size).arg(c.Font.Bold).arg(c.Font.Italic)
-                            .arg(c.Font.Underline).arg(dpi / (p.device() ? p.device()->logicalDpiY() : 72));
-    auto it = fonts.find(key);
-    if (it == fonts.end()) it = fonts.insert(key, DeviceFont(c.Font, dpi, p.device()));
-    p.setFont(*it);
+    if (!fontSet || !(*fontSet == c.Font)) {
+        static thread_local QHash<QString, QFont> fonts;
+        const QString key = QString("%1|%2|%3%4%5|%6").arg(c.Font.Name).arg(c.Font.Size).arg(c.Font.Bold).arg(c.Font.Italic)
+                                .arg(c.Font.Underline).arg(dpi / (p.device() ? p.device()->logicalDpiY() : 72));
+        auto it = fonts.find(key);
+        if (it == fonts.end()) it = fonts.insert(key, DeviceFont(c.Font, dpi, p.device()));
+        p.setFont(*it);
+        fontSet = &c.Font;
+    }
     p.setPen(c.Font.Color);
     const double lh = LineHeight(c.Font), asc = Ascent(c.Font);
     for (int i = 0; i < c.Lines.size(); ++i) {
@@ -60,10 +66,11 @@ void RenderPage(QPainter& p, const TppPageList& pages, int index, double dpi, QP
     const QString pageNo = QString::number(page.PageNo);
     const QString pageCount = QString::number(pages.Pages.size());
     auto R = [&](const QRectF& r) { return QRectF(o.x() + r.left() * dpi, o.y() + r.top() * dpi, r.width() * dpi, r.height() * dpi); };
+    const TppFont* fontSet = nullptr;
     for (const TppDrawCommand& c : page.Commands) {
         switch (c.Kind) {
         case TppDrawKind::Text:
-            DrawText(p, c, &pageNo, &pageCount, dpi, o);
+            DrawText(p, c, &pageNo, &pageCount, dpi, o, fontSet);
             break;
         case TppDrawKind::Shape: {
             QPen pen(c.PenColor);

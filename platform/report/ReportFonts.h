@@ -11,7 +11,7 @@ namespace qvn::report {
 
 /// A report item's font as a layout names it.
 struct TppFont {
-    QString Name = "Arial";
+    QString Name = QStringLiteral("Arial");  // no allocation for each command made
     double Size = 10;  // points
     bool Bold = false;
     bool Italic = false;
