@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QDialog>
+#include <QPointer>
 #include <QDateTime>
 #include <QScopeGuard>
 
@@ -477,10 +478,11 @@ namespace {
 /// The e-mail address dialog, shown modally; true on OK.
 bool AskEmailAddress(QWidget* owner)
 {
-    QWidget* w = CreateNamedWindow(QStringLiteral("TFEmailAddr"), owner);
-    auto* dialog = qobject_cast<QDialog*>(w);
+    // The dialog deletes itself when it closes: the guard sees it gone.
+    const QPointer<QWidget> w = CreateNamedWindow(QStringLiteral("TFEmailAddr"), owner);
+    auto* dialog = qobject_cast<QDialog*>(w.data());
     const bool ok = dialog && dialog->exec() == QDialog::Accepted;
-    delete w;
+    delete w.data();
     return ok;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
+#include <QPointer>
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -877,10 +878,11 @@ void TDeskFrame::ReprintSelectedTicketsClick()
 
 void TDeskFrame::EmailSelectedTicketsClick()
 {
-    QWidget* w = CreateNamedWindow(QStringLiteral("TFEmailAddr"), this);
-    auto* dialog = qobject_cast<QDialog*>(w);
+    // The dialog deletes itself when it closes: the guard sees it gone.
+    const QPointer<QWidget> w = CreateNamedWindow(QStringLiteral("TFEmailAddr"), this);
+    auto* dialog = qobject_cast<QDialog*>(w.data());
     const bool ok = dialog && dialog->exec() == QDialog::Accepted;
-    delete w;
+    delete w.data();
     if (ok) {
         PrintMode = 2;
         RMB_Execute();

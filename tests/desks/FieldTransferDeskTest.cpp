@@ -23,11 +23,13 @@
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QTimer>
 #include <QTreeWidget>
 #include <map>
 #include <gtest/gtest.h>
@@ -716,6 +718,47 @@ TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
     EXPECT_EQ(sink.Count(), 1);
     EXPECT_EQ(TicketRow(1008), posted);
     EXPECT_FALSE(BoxTexts().join("\n").contains("Printed to File")) << "an e-mail run tells no file";
+}
+
+// The reprint tab's "Email" entry through the real address dialog, which deletes itself
+// when it closes: the desk goes on to send and survives the dialog.
+TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
+    desk->DBGridReprint->SelectRecord();
+    Boxes->SetAnswer("Yes");
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        if (auto* d = QApplication::activeModalWidget(); d && d->inherits("TFEmailAddr")) {
+            ++asked;
+            QMetaObject::invokeMethod(d, [d] { static_cast<QDialog*>(d)->accept(); });
+        }
+    });
+    answer.start();
+    desk->EmailSelectedTicketsClick();
+    answer.stop();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(asked, 1);
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+    EXPECT_EQ(sink.Count(), 1);
+    EXPECT_EQ(PrintMode, 0);
 }
 
 }  // namespace

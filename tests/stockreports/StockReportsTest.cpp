@@ -28,6 +28,12 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+#include "../mailpdf/SmtpSink.h"
+#include "masterdata/EmailAddr.h"
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -1000,6 +1006,113 @@ TEST_F(StockReportsTest, SitePopupReprintsEveryIssuedTicketOfTheSite)
         EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Print"));
     }
     EXPECT_TRUE(printed.empty());
+    EXPECT_EQ(PrintMode, 0);
+}
+
+// The popup's e-mail entries reach the SMTP sink through the real address dialog: one
+// mail per summary, one per issued ticket with the site's LSD before the subject.
+TEST_F(StockReportsTest, SitePopupMailsReachTheSmtpServer)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    RegisterMasterDataLayer();  // the address dialog
+    TFWarehousesMenu& m = *menu;
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    // Sends from the address dialog whenever it comes up, and counts how often it did.
+    int asked = 0;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&asked] {
+        if (auto* d = qobject_cast<TFEmailAddr*>(QApplication::activeModalWidget())) {
+            ++asked;
+            d->BTOkClick();
+        }
+    });
+    answer.start();
+
+    // Each issued ticket is printed by a tiny layout of the test's own, named by its id.
+    TppReport ticket(QStringLiteral("ppTestTicket"));
+    TppLabel* id = ticket.HeaderBand()->Add<TppLabel>(QStringLiteral("ppTestTicketId"), 0.5, 0.2, 4, 0.3);
+    const auto handler = [&](const TReprintRow& row) {
+        id->Caption = row.TicketId;
+        PrintReport(row.TicketId, ticket, QStringLiteral("Tk_UserPrinter"), QStringLiteral("Tk_UserTray"),
+                    QStringLiteral("Tk_UserCopies"));
+    };
+    for (const char* family : {"D", "C", "F"}) RegisterTicketPrintHandler(QLatin1String(family), handler);
+    const auto unregister = qScopeGuard([] {
+        for (const char* family : {"D", "C", "F"}) RegisterTicketPrintHandler(QLatin1String(family), {});
+    });
+
+    m.First_Show_DBGridWellsites();
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {}));
+    m.PopupSitesPopup();
+    auto subject = [](const QJsonObject& msg) {
+        for (const auto& h : msg["headers"].toArray())
+            if (h.toArray()[0].toString().compare(QLatin1String("Subject"), Qt::CaseInsensitive) == 0)
+                return h.toArray()[1].toString();
+        return QString();
+    };
+    struct Case {
+        TMenuItem* item;
+        QStringList subjects;  // the start of each mail's subject, in order
+    };
+    const Case cases[] = {
+        {m.EmailWellsiteTicketSummary, {"04-12-051-25W4-WellsiteTicketSummaryReport"}},
+        {m.EmailWellsitesProductSummary, {"04-12-051-25W4-WellsitesProductSummaryReport"}},
+        {m.EmailallissuedWellsiteTickets, {"04-12-051-25W4 CT-1006", "04-12-051-25W4 DT-1001", "04-12-051-25W4 NF1000"}},
+    };
+    int mails = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item->objectName().toStdString());
+        ASSERT_TRUE(c.item->isEnabled());
+        asked = 0;
+        TMessageBoxRecorder boxes;
+        boxes.SetAnswer(QStringLiteral("Yes"));  // the list's "Emailing n of m ... Continue ?"
+        c.item->OnClick(c.item);
+        for (const auto& b : boxes.Calls())
+            if (!b.Text.startsWith(QStringLiteral("Emailing ")) || !b.Text.endsWith(QStringLiteral("Continue ?")))
+                ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_EQ(asked, 1);
+        QStringList got;
+        for (int n = 0; n < c.subjects.size(); ++n) {
+            const QJsonObject msg = sink.Message(mails + n + 1);
+            ASSERT_FALSE(msg.isEmpty()) << "mail " << n + 1 << " of " << c.subjects.size();
+            EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"office@site.test"});
+            const QJsonArray atts = msg["attachments"].toArray();
+            ASSERT_EQ(atts.size(), 1);
+            EXPECT_TRUE(atts[0].toObject()["name"].toString().endsWith(QLatin1String(".pdf")));
+            got << subject(msg);
+        }
+        got.sort();
+        ASSERT_EQ(got.size(), c.subjects.size());
+        for (int n = 0; n < got.size(); ++n)
+            EXPECT_TRUE(got[n].startsWith(c.subjects[n])) << got[n].toStdString();
+        mails += c.subjects.size();
+        EXPECT_EQ(sink.Count(), mails);
+        EXPECT_EQ(PrintMode, 0);
+        EXPECT_TRUE(EmailSubjectPrefix.isEmpty());
+        EXPECT_FALSE(ReportInProgress);
+    }
+
+    // A site without issued tickets: nothing asked, nothing sent.
+    ASSERT_TRUE(m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("11-02-052-24W4"), {}));
+    asked = 0;
+    {
+        TMessageBoxRecorder boxes;
+        m.EmailallissuedWellsiteTicketsClick();
+        ASSERT_EQ(boxes.Calls().size(), 1u);
+        EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Print"));
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(sink.Count(), mails);
     EXPECT_EQ(PrintMode, 0);
 }
 
