@@ -23,6 +23,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/StatusBar.h"
 #include "app/InputDate.h"
 
 #include <QApplication>
@@ -836,6 +837,56 @@ TEST_F(OrderRoad, TheMenusQueuePrintsAQueuedDeliveryTicketThroughTheOrderDesk)
     EXPECT_FALSE(Session->PrintQueueRunning);
 }
 
+// A selection from "Tickets to Print" whose desk refuses one ticket (a posted ticket with
+// no sold-to company): the other prints, the refused one stays queued and unprinted, the
+// clerk is told which one, and the status line counts only what printed.
+TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
+{
+    constexpr int Queued = 1002, Refused = 1001;
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F', CUST_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = %1").arg(Refused));
+    const QString refusedId = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Refused));
+    const QString pdf = Dir.filePath("selected.pdf");
+    Dialog(pdf);
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    TFWarehousesMenu menu;
+    menu.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu.GridWarehousesRowChanged();
+    menu.BtPrintQueueClick();
+    ASSERT_EQ(menu.PageControl->ActivePage(), menu.Tab_ToPrint);
+    for (int key : {Queued, Refused}) {
+        ASSERT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", key, {})) << key;
+        menu.DBGridToPrintRO->SelectRecord();
+    }
+    menu.MenuPrintSelectedTicketsClick();
+    press.stop();
+
+    EXPECT_EQ(previews, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Queued)), "T");
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Refused)), "F");
+    EXPECT_FALSE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {}));
+    EXPECT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", Refused, {})) << "the refused ticket is still queued";
+    EXPECT_TRUE(BoxTexts().contains("Sold to Mud Company Missing")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("1 of 2 selected Tickets were not printed and stay in the queue:\r" + refusedId))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(menu.StatusBar->PanelText(1).startsWith("Printing of 1 Tickets completed in "))
+        << menu.StatusBar->PanelText(1).toStdString();
+    EXPECT_FALSE(Session->PrintQueueRunning);
+}
+
 // E-mailing a selected posted ticket from the reprint tab: the SMTP sink gets one message
 // with the ticket's PDF, and nothing is posted again.
 TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
@@ -1168,6 +1219,69 @@ TEST_F(OrderRoad, TheDeclarationShowsAgainAfterATicketThatHidIt)
         EXPECT_EQ(memo->Visible, c.Shown) << c.Ticket;
         EXPECT_EQ(desk->TdgDeclaration.contains("I hereby declare"), c.Shown) << c.Ticket;
     }
+}
+
+
+// "Print Rig Info and Directions" on a posted ticket prints the open job of the ticket's
+// ship-to site through the menu's open-jobs report: its LSD and directions on the page.
+// A ticket whose site is completed has no open job and says so.
+TEST_F(OrderRoad, RigInfoAndDirectionsPrintTheTicketsOpenJob)
+{
+    const QString site = Scalar("SELECT SHIPTOSITE_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = 1001");
+    ASSERT_GT(site.toInt(), 0);
+    const QString lsd = Scalar("SELECT TRIM(LSD) FROM SITES WHERE SITE_UNIQUENUM = " + site);
+    ASSERT_FALSE(lsd.isEmpty());
+    ExecSQLAndCommit("UPDATE SITES SET DIRECTIONS = 'NORTH 12 KM THEN WEST AT THE O''BRIEN GATE' WHERE SITE_UNIQUENUM = " +
+                     site);
+    TFWarehousesMenu menu;  // its open-jobs list and layout print the job
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+        if (p->Form()->isVisible()) p->Form()->close();
+    });
+    press.start();
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    const auto click = [desk](const QString& caption) {
+        for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
+            TMenuItem* item = desk->ReprintPopupMenu->Items(i);
+            if (item->Caption() == caption && item->OnClick) {
+                item->OnClick(item);
+                return true;
+            }
+        }
+        return false;
+    };
+    struct Case {
+        const char* Completed;
+        bool Printed;
+    };
+    for (const Case c : {Case{"F", true}, Case{"T", false}}) {
+        SCOPED_TRACE(std::string("well completed ") + c.Completed);
+        ExecSQLAndCommit(QString("UPDATE SITES SET WELLCOMPLETED = '%1' WHERE SITE_UNIQUENUM = %2").arg(c.Completed, site));
+        const QString pdf = Dir.filePath(QString("rig-%1.pdf").arg(c.Completed));
+        Dialog(pdf);
+        previews = 0;
+        const int boxes = BoxTexts().size();
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        ASSERT_TRUE(click("Print Rig Info and Directions"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(previews, c.Printed ? 1 : 0);
+        EXPECT_EQ(BoxTexts().mid(boxes), c.Printed ? QStringList{} : QStringList{"Nothing to Print"});
+        if (!c.Printed) continue;
+        ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(pdf).simplified();
+        EXPECT_TRUE(text.contains(lsd)) << text.toStdString();
+        EXPECT_TRUE(text.contains("NORTH 12 KM THEN WEST AT THE O'BRIEN GATE")) << text.toStdString();
+    }
+    press.stop();
 }
 
 }  // namespace
