@@ -10,6 +10,7 @@
 
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
+#include "masterdata/PickerBase.h"
 #include "masterdata/Registration.h"
 #include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
@@ -1282,6 +1283,72 @@ TEST_F(OrderRoad, RigInfoAndDirectionsPrintTheTicketsOpenJob)
         EXPECT_TRUE(text.contains("NORTH 12 KM THEN WEST AT THE O'BRIEN GATE")) << text.toStdString();
     }
     press.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// "Update Posted Carrier" and "Update County Info" on a posted ticket of the reprint tab,
+// through the real carrier and county pickers: a pick is stored on the ticket after the
+// question; a picker closed without a pick stores nothing.
+TEST_F(OrderRoad, PostedCarrierAndCountyAreUpdatedThroughTheirPickers)
+{
+    RegisterMasterDataLayer();
+    Session->CurrentHouseCountry = "USA";
+    struct Case {
+        const char* Entry;
+        const char* PickerClass;
+        const char* Column;   // of the picker's list
+        const char* Pick;     // empty: closed without a pick
+        const char* Stored;   // the ticket's columns afterwards
+    };
+    const Case cases[] = {
+        {"Update Posted Carrier", "TFCarriers", "CARRIER_NAME", "", "CARRIER_NAME"},
+        {"Update Posted Carrier", "TFCarriers", "CARRIER_NAME", "PEACE COUNTRY TRUCKING", "CARRIER_NAME"},
+        {"Update County Info", "TFCounties", "COUNTY_NAME", "", "COUNTY_NAME"},
+        {"Update County Info", "TFCounties", "COUNTY_NAME", "MCKENZIE", "COUNTY_NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Entry) + " pick '" + c.Pick + "'");
+        TFOrderDesk* desk = OpenDesk("DT");
+        ASSERT_TRUE(desk);
+        Lookup(desk->ELookUpReprint, "#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const QString before = Scalar(QString("SELECT COALESCE(%1, '-') FROM TICKETS WHERE TICKET_UNIQUENUM = 1001").arg(c.Stored));
+        bool shown = false;
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* p = qobject_cast<TFPickerBase*>(QApplication::activeModalWidget());
+            if (!p || !p->isVisible() || p->metaObject()->className() != QByteArray(c.PickerClass)) return;
+            pick.stop();
+            shown = true;
+            TDataSet* list = p->DSPick.DataSet();
+            if (*c.Pick && list && list->Locate(c.Column, c.Pick, {})) p->DBGridDblClick();
+            else p->close();
+        });
+        pick.start();
+        Boxes->SetAnswer("Yes");
+        bool found = false;
+        for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
+            TMenuItem* item = desk->ReprintPopupMenu->Items(i);
+            if (item->Caption() == c.Entry && item->OnClick) {
+                found = true;
+                item->OnClick(item);
+                break;
+            }
+        }
+        pick.stop();
+        Boxes->SetAnswer(QString());
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(shown) << BoxTexts().join(" / ").toStdString();
+        const QString after = Scalar(QString("SELECT COALESCE(%1, '-') FROM TICKETS WHERE TICKET_UNIQUENUM = 1001").arg(c.Stored));
+        // A county is stored with its state ("MCKENZIE, ND").
+        if (*c.Pick) EXPECT_TRUE(after.startsWith(c.Pick) && after != before) << after.toStdString();
+        else EXPECT_EQ(after, before);
+    }
+    Session->CurrentHouseCountry = "CANADA";
 }
 
 }  // namespace
