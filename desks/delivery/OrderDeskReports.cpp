@@ -193,7 +193,7 @@ void TFOrderDesk::BuildReports()
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
 
     auto heading = [this](TppBand* band, const QString& title, bool pickList) {
-        band->Height = 3.15;
+        band->Height = 3.3;
         band->Dynamic = true;
         auto* whole = band->Add<TppDBText>("ppDBTextMudName", 0.3, 0.1, 3.5, 0.25);
         whole->DataPipeline = &DM->ppDBThinWholeSalers;
@@ -277,6 +277,15 @@ void TFOrderDesk::BuildReports()
             const QString t = Header(this, "SALES_TYPE");
             v = t == "W" ? "Wellsite Sale" : t == "C" ? "Customer Sale" : "Mud Company Sale";
         };
+        // A site sale says whether the well is completed; a customer sale does not.
+        auto* well = band->Add<TppLabel>(pickList ? "ppRLWellCompleted" : "ppDTWellCompleted", 0.3, 3.0, 1.4, 0.2);
+        well->Caption = "WELL COMPLETED";
+        well->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "SALES_TYPE") != "C"; };
+        auto* wellBox = band->Add<TppCheckBox>(pickList ? "PLWellCompleted" : "DTWellCompleted", 1.75, 3.0, 0.2, 0.2);
+        wellBox->OnPrint = [this](TppComponent* c) {
+            c->Visible = Header(this, "SALES_TYPE") != "C";
+            static_cast<TppCheckBox*>(c)->Checked = Header(this, "WELLCOMPLETED") == "T";
+        };
         auto* voided = band->Add<TppLabel>("ppVOID", 3, 2.55, 2, 0.3);
         voided->Caption = "VOID      VOID";
         voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
@@ -347,6 +356,34 @@ void TFOrderDesk::BuildReports()
                 w->show();
             }
         };
+        // A line from a tank names it (and its oil/water ratio), and with the warehouse's
+        // option its pallet count, beside the product, which wraps in the room left.
+        const bool tanks = !valued;
+        auto* tank = band->Add<TppVariable>(dangerous ? "ppDangerTank" : "ppNoDangerTank", 0, 0.02, 0.7, 0.2);
+        auto* ow = band->Add<TppVariable>(dangerous ? "ppDangerOW" : "ppNoDangerOW", 0, 0.02, 0.6, 0.2);
+        auto* pallets = band->Add<TppVariable>(dangerous ? "ppDangerQtyPal" : "ppNoDangerQtyPal", 0, 0.02, 0.8, 0.2);
+        auto layout = [tanks, lines, name, tank, ow, pallets](TppComponent*) {
+            const bool inTank = tanks && PipeFloat(lines, "TANK_UNIQUENUM") > 0;
+            const double o = PipeText(lines, "INVERT_O").toDouble(), w = PipeText(lines, "INVERT_W").toDouble();
+            tank->Visible = inTank;
+            tank->Value = inTank ? "TANK " + PipeText(lines, "TANK_NAME") : QString();
+            ow->Visible = inTank && o > 0;
+            ow->Value = ow->Visible ? "O/W " + PipeText(lines, "INVERT_O") + (w > 0 ? "/" + PipeText(lines, "INVERT_W") : QString())
+                                    : QString();
+            pallets->Visible = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
+            pallets->Value = pallets->Visible
+                                 ? "QTY PAL " + TrimTicketDecimals(QString::number(PipeFloat(lines, "QTYPALLET"), 'f', 3))
+                                 : QString();
+            double right = 4.75;
+            for (TppVariable* item : {ow, tank, pallets})
+                if (item->Visible) {
+                    right -= item->Width;
+                    item->Left = right;
+                }
+            name->Width = right - 1.15;
+        };
+        name->OnPrint = layout;
+        for (TppVariable* item : {tank, ow, pallets}) item->OnPrint = layout;
         auto* code = band->Add<TppDBText>("ppProdCode", 4.8, 0.02, 0.8, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
@@ -475,6 +512,16 @@ void TFOrderDesk::BuildReports()
             if (who.isEmpty() && Header(this, "PRINTED") != "T") who = s.UserFullName;
             v = "Created by " + who;
         };
+        auto* completed = foot->Add<TppVariable>("ppCompleted", 0.3, 0.7, 3.8, 0.2);
+        completed->OnCalc = [this](TppComponent* c, QVariant& v) {
+            // The posting time of this print, else the ticket's own completion.
+            QDateTime when = QVN_Login().CompletedDateTime;
+            const TField* f = ThinTicketHeader.FindField(QStringLiteral("DATETIMECOMPLETED"));
+            if (!when.isValid() && f && !f->IsNull()) when = f->AsDateTime();
+            c->Visible = when.isValid();
+            v = c->Visible ? "Completed MST " + QLocale::c().toString(when, QStringLiteral("MMM dd, yyyy hh:mm AP"))
+                           : QString();
+        };
         auto* county = foot->Add<TppVariable>("ppCounty", 4.2, 0.45, 3.5, 0.2);
         county->OnCalc = [this](TppComponent* c, QVariant& v) {
             TQVN_Session& s = QVN_Login();
@@ -482,7 +529,7 @@ void TFOrderDesk::BuildReports()
             c->Visible = s.UseUSACounties && !name.isEmpty();
             v = "COUNTY : " + (s.WarehouseInUSA ? name : QString());
         };
-        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 0.3, 0.7, 7.5, 0.2);
+        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 4.2, 0.7, 3.6, 0.2);
         tarp->Caption = "ALL FLATBEDS MUST BE TARPED  TO THE DECK";
         tarp->OnPrint = [pickList](TppComponent* c) {
             const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;

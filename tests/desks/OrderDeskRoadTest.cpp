@@ -1103,9 +1103,10 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
     }
 }
 
-// The delivery ticket's heading and footer texts by the mud company's and warehouse's
-// settings: the Canutec telephone and fax lines, the shipping row, and the tarp notice
-// that a wholesaler's ERAP number replaces.
+// The delivery ticket's heading, line and footer texts by the mud company's, warehouse's
+// and ticket's settings: the Canutec telephone and fax lines, the shipping row, the tarp
+// notice that a wholesaler's ERAP number replaces, the well-completed mark of a site sale,
+// the completion time, a line's tank and oil/water ratio, and pallet counts.
 TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
 {
     struct Case {
@@ -1113,8 +1114,10 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
         QStringList Sql;
         bool Plant;
         QStringList Shown, Hidden;
+        bool Pallets = false;
     };
     const QString northern = " WHERE MUD_UNIQUENUM = 10";
+    const QString ticket = " WHERE TICKET_UNIQUENUM = 1001";
     const Case cases[] = {
         {"canutec", {"UPDATE MUDCOMPANIES SET FAX = '403-555-0199'" + northern}, false,
          {"Fax: 403-555-0199", "DATE SHIPPED Nov 03, 2026"},
@@ -1129,12 +1132,26 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
         {"manufacture plant, ERAP number", {"UPDATE MUDCOMPANIES SET ERAP_NUMBER = 'ERAP 2-0051-117'" + northern}, true,
          {"ERAP 2-0051-117"},
          {"TARPED"}},
+        {"site sale of a completed well, posted",
+         {"UPDATE TICKETS SET SALES_TYPE = 'W', WELLCOMPLETED = 'T', DATETIMECOMPLETED = '2026-11-04 14:30:00'" + ticket},
+         false,
+         {"WELL COMPLETED", "Completed MST Nov 04, 2026 02:30 PM"},
+         {"TANK ", "O/W", "QTY PAL"}},
+        {"customer sale, a line from a tank",
+         {"UPDATE TICKETS SET SALES_TYPE = 'C'" + ticket,
+          "UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2401, TANK_NAME = 'T1', INVERT_O = '3', INVERT_W = '2'" + ticket +
+              " AND PROD_UNIQUENUM = 100"},
+         false,
+         {"TANK T1", "O/W 3/2"},
+         {"WELL COMPLETED", "QTY PAL"}},
+        {"pallet counts", {"UPDATE TICKETITEMS SET QTYPALLET = 2" + ticket}, false, {"QTY PAL 2"}, {}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         for (const QString& sql : c.Sql) ExecSQLAndCommit(sql);
         Session->WarehouseOptionFlags.ManufacturePlant = c.Plant;
         Session->WarehouseOptionFlags.ShowFlatbedStrapped = c.Plant;
+        Session->WarehouseOptionFlags.PrintQtyPallet = c.Pallets;
         TFOrderDesk* desk = OpenDesk("DT");
         ASSERT_TRUE(desk);
         Lookup(desk->ELookUpReprint, "#");
