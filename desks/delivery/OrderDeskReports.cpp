@@ -459,6 +459,33 @@ void TFOrderDesk::BuildReports()
         auto* other = d->Add<TppSubReport>("ppSubReport2", 0, 0.35, 8, 0.3);
         other->Stretch = true;
         lineBand(other, &ppDBTicketItemsNoDanger, false, !pickList, valued);
+        // The rental units that go out with the ticket, after its lines; none, no band.
+        auto* rentals = d->Add<TppSubReport>(pickList ? "ppSubReportPLRentals" : "ppSubReportRentals", 0, 0.67, 8, 0.02);
+        rentals->Stretch = true;
+        TppChildReport* units = rentals->Report();
+        units->DataPipeline = &DM->ppDBThinRentalUnits;
+        TppBand* unitsHead = units->TitleBand();
+        unitsHead->Height = 0.25;
+        unitsHead->Add<TppLabel>("ppLRentalsIncluded", 0.3, 0.05, 1.6, 0.2)->Caption = "Rentals Included";
+        unitsHead->Add<TppLabel>("ppLRentalSerial", 2.0, 0.05, 1.0, 0.2)->Caption = "Serial No";
+        unitsHead->Add<TppLabel>("ppLRentalDescription", 3.1, 0.05, 2.0, 0.2)->Caption = "Description";
+        TppBand* unitRow = units->DetailBand();
+        unitRow->Height = 0.2;
+        const struct {
+            const char* Name;
+            const char* Field;
+            double Left, Width;
+        } unitColumns[] = {{"ppRentalUnitName", "UNIT_NAME", 0.3, 1.6},
+                           {"ppRentalSerialNo", "SERIAL_NO", 2.0, 1.0},
+                           {"ppRentalDescription", "DESCRIPTION", 3.1, 4.5}};
+        // Read from the row the band prints (the description is a memo column).
+        for (const auto& col : unitColumns) {
+            auto* t = unitRow->Add<TppVariable>(col.Name, col.Left, 0, col.Width, 0.2);
+            const QString field = QLatin1String(col.Field);
+            t->OnPrint = [field](TppComponent* c) {
+                static_cast<TppVariable*>(c)->Value = FieldText(DM->ThinRentalUnits, field).trimmed();
+            };
+        }
         auto* tdg = d->Add<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT", 0.3, 0.7, 7.5, 0.2);
         tdg->Stretch = true;
         tdg->OnGetMemo = [this, pickList](TppComponent* c, QStringList& lines) {
@@ -489,11 +516,19 @@ void TFOrderDesk::BuildReports()
             };
         }
         TppBand* foot = r.FooterBand();
-        foot->Height = 1.2;
+        foot->Height = 1.4;
         auto* carrier = foot->Add<TppVariable>("ppCarrier", 0.3, 0.05, 3.5, 0.2);
         carrier->OnCalc = [this](TppComponent*, QVariant& v) { v = "CARRIER : " + Header(this, "CARRIER_NAME"); };
         auto* unit = foot->Add<TppVariable>("ppUnit", 0.3, 0.25, 3.5, 0.2);
-        unit->OnCalc = [this](TppComponent*, QVariant& v) { v = "UNIT : " + Header(this, "TRUCK_ID"); };
+        unit->OnCalc = [this](TppComponent*, QVariant& v) {
+            const QString van = Header(this, "VAN_ID"), type = Header(this, "VAN_TYPE");
+            const QString vanText = van.isEmpty() ? QString() : type == "V" ? "VAN " + van : type == "H" ? "HI-BOY " + van : van;
+            v = "UNIT : " + Header(this, "TRUCK_ID") + (vanText.isEmpty() ? QString() : "  " + vanText);
+        };
+        auto* truckTicket = foot->Add<TppVariable>("ppTruckTicket", 0.3, 0.65, 3.5, 0.2);
+        truckTicket->OnCalc = [this](TppComponent*, QVariant& v) {
+            v = "TRUCK TICKET " + Header(this, "TRUCK_TICKET_ID").mid(2, 12);
+        };
         auto* driver = foot->Add<TppVariable>("ppDriver", 0.3, 0.45, 3.5, 0.2);
         driver->OnCalc = [this](TppComponent*, QVariant& v) { v = "DRIVER : " + Header(this, "DRIVER_NAME"); };
         auto* weight = foot->Add<TppVariable>("ppTotalWeight", 4.2, 0.05, 3.5, 0.2);
@@ -512,7 +547,7 @@ void TFOrderDesk::BuildReports()
             if (who.isEmpty() && Header(this, "PRINTED") != "T") who = s.UserFullName;
             v = "Created by " + who;
         };
-        auto* completed = foot->Add<TppVariable>("ppCompleted", 0.3, 0.7, 3.8, 0.2);
+        auto* completed = foot->Add<TppVariable>("ppCompleted", 0.3, 0.85, 3.8, 0.2);
         completed->OnCalc = [this](TppComponent* c, QVariant& v) {
             // The posting time of this print, else the ticket's own completion.
             QDateTime when = QVN_Login().CompletedDateTime;
@@ -529,7 +564,7 @@ void TFOrderDesk::BuildReports()
             c->Visible = s.UseUSACounties && !name.isEmpty();
             v = "COUNTY : " + (s.WarehouseInUSA ? name : QString());
         };
-        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 4.2, 0.7, 3.6, 0.2);
+        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 4.2, 0.85, 3.6, 0.2);
         tarp->Caption = "ALL FLATBEDS MUST BE TARPED  TO THE DECK";
         tarp->OnPrint = [pickList](TppComponent* c) {
             const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
@@ -541,8 +576,8 @@ void TFOrderDesk::BuildReports()
             label->Font.Color = erap.isEmpty() ? QColor(Qt::black) : QColor(0xDD, 0, 0);
             label->TextAlignment = erap.isEmpty() ? TppAlignment::Left : TppAlignment::Center;
         };
-        if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 0.95, 4, 0.2)->Caption = "LOADED BY ____________________";
-        else foot->Add<TppLabel>("ppSignatures", 0.3, 0.95, 7.5, 0.2)->Caption =
+        if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 1.15, 4, 0.2)->Caption = "LOADED BY ____________________";
+        else foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
                  "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
     };
     body(ppPLReport, "PICK LIST", true, false);

@@ -1145,6 +1145,13 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
          {"TANK T1", "O/W 3/2"},
          {"WELL COMPLETED", "QTY PAL"}},
         {"pallet counts", {"UPDATE TICKETITEMS SET QTYPALLET = 2" + ticket}, false, {"QTY PAL 2"}, {}, true},
+        {"a rental unit and a truck ticket",
+         {"INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+          "MUD_NAME, REF_TICKET_UNIQUENUM, TICKET_ID, ISSUEDATE) VALUES (88101, 'TT', 'T', 'T', 'F', 1, 10, 'NORTHERN MUD LTD', "
+          "1001, 'TT004321', '2026-11-03')"},
+         false,
+         {"Rentals Included Serial No Description HOPPER 2 10422 MUD MIXING HOPPER", "TRUCK TICKET 004321"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
