@@ -173,6 +173,8 @@ void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
     if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT"))
         memo->Visible = pickList || !TdgDeclaration.isEmpty();
     if (auto* un = report.Find<TppLabel>("ppLabelUN")) un->Visible = s.CurrentHouseCountry.toUpper() == "CANADA";
+    LayoutFooterCheckRow(report.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
+    LayoutFooterStatements(report.FooterBand());
 }
 
 void TFOrderDesk::BuildReports()
@@ -516,7 +518,7 @@ void TFOrderDesk::BuildReports()
             };
         }
         TppBand* foot = r.FooterBand();
-        foot->Height = 1.4;
+        foot->Height = 1.65;
         auto* carrier = foot->Add<TppVariable>("ppCarrier", 0.3, 0.05, 3.5, 0.2);
         carrier->OnCalc = [this](TppComponent*, QVariant& v) { v = "CARRIER : " + Header(this, "CARRIER_NAME"); };
         auto* unit = foot->Add<TppVariable>("ppUnit", 0.3, 0.25, 3.5, 0.2);
@@ -576,6 +578,25 @@ void TFOrderDesk::BuildReports()
             label->Font.Color = erap.isEmpty() ? QColor(Qt::black) : QColor(0xDD, 0, 0);
             label->TextAlignment = erap.isEmpty() ? TppAlignment::Left : TppAlignment::Center;
         };
+        tarp->Tag = 4;
+        // The check row of a manufacture plant (laid out at each report start): the release
+        // number, and the prepaid box with its caption flush right.
+        auto* release = foot->Add<TppVariable>(pickList ? "ppReleaseNo2" : "ppReleaseNo1", 0.3, 0, 2.6, 0.2);
+        release->Tag = 1;
+        release->Visible = false;
+        release->OnCalc = [this](TppComponent*, QVariant& v) { v = " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); };
+        auto* prepaid = foot->Add<TppCheckBox>(pickList ? "ppPrepaidBox2" : "ppPrepaidBox1", 7.8, 0, 0.2, 0.2);
+        prepaid->Tag = 2;
+        prepaid->Visible = false;
+        auto* prepaidCaption = foot->Add<TppLabel>(pickList ? "ppLPrepaid2" : "ppLPrepaid1", 7.0, 0, 0.6, 0.2);
+        prepaidCaption->Caption = "Prepaid";
+        prepaidCaption->Tag = 3;
+        prepaidCaption->Visible = false;
+        // The emergency text under the signatures, on yellow.
+        auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 7.5, 0.2);
+        yellow->Transparent = false;
+        yellow->Color = QColor(0xFF, 0xFF, 0x80);
+        yellow->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
         if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 1.15, 4, 0.2)->Caption = "LOADED BY ____________________";
         else foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
                  "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
