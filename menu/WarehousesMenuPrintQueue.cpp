@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,8 +271,10 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
     s.BatchPrintCancelled = false;
     StatusBar->SetPanelText(1, QString());
     if (!ThinPrintQueue.Active()) return;
-    // Kept as ticket keys: every print reopens the queue, which ends the rows' bookmarks.
+    // Kept as ticket keys: a reopen of the queue ends the rows' bookmarks.  The bookmarks
+    // serve while the queue stays open (a long queue is not searched for every ticket).
     QList<int> keys;
+    QHash<int, TBookmark> marks;
     {
         const TBookmark here = ThinPrintQueue.GetBookmark();
         ThinPrintQueue.DisableControls();
@@ -279,6 +282,7 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
             ThinPrintQueue.GotoBookmark(mark);
             const int key = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
             if (!keys.contains(key)) keys << key;
+            marks.insert(key, mark);
         }
         ThinPrintQueue.GotoBookmark(here);
         ThinPrintQueue.EnableControls();
@@ -298,7 +302,12 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         QCoreApplication::processEvents();
         if (rememberedKey == 0) rememberedKey = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
         // A ticket that left the queue meanwhile (printed elsewhere) is not printed again.
-        if (!LocateQueueTicket(key)) continue;
+        bool atRow = false;
+        if (const auto mark = marks.constFind(key); mark != marks.constEnd() && ThinPrintQueue.BookmarkValid(*mark)) {
+            ThinPrintQueue.GotoBookmark(*mark);
+            atRow = Num(&ThinPrintQueue, "TICKET_UNIQUENUM") == key;
+        }
+        if (!atRow && !LocateQueueTicket(key)) continue;
         const QString id = Txt(&ThinPrintQueue, "TICKET_ID").trimmed();
         s.LastReportFileName.clear();
         BtPrintClick();
