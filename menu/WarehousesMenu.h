@@ -260,8 +260,11 @@ public:
     /// The toolbar's Print: on Tickets to Print the queue's current row, else the base's.
     void BtPrintClick() override;
     /// Prints one ticket through a hidden desk of its family; nothing for a ticket that is
-    /// gone or a type no desk serves.
-    void PrintATicket(int ticketUniqueNum);
+    /// gone or a type no desk serves.  True when the ticket's pages were printed.
+    bool PrintATicket(int ticketUniqueNum);
+    /// Whether the last queue print (BtPrintClick on Tickets to Print) printed its ticket:
+    /// a desk may refuse one (a check failed), and a selection must not count it printed.
+    bool LastQueuePrintDone = false;
     void MenuPrintSelectedTicketsClick();
     void PrintSelectedQueueTickets();
     void DSThinPrintQueueDataChange();

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -169,6 +170,7 @@ void TFWarehousesMenu::BtPrintClick()
         return;
     }
     TQVN_Session& s = QVN_Login();
+    LastQueuePrintDone = false;
     TFBase::BtPrintClick();
     if (!ThinPrintQueue.Active() || ThinPrintQueue.IsEmpty()) return;
     if (Txt(&ThinPrintQueue, "PURCHASEORDER").trimmed().isEmpty() &&
@@ -196,7 +198,7 @@ void TFWarehousesMenu::BtPrintClick()
             ThinPrintQueue.Prior();
         }
     }
-    PrintATicket(key);
+    LastQueuePrintDone = PrintATicket(key);
     // A selection reopens the queue once, when it is done: a reopen per ticket would make
     // the batch grow with the queue.
     if (ReprintBatchActive) return;
@@ -204,17 +206,19 @@ void TFWarehousesMenu::BtPrintClick()
     if (!LocateQueueTicket(key) && s.PrintQueuePosition > 0) LocateQueueTicket(s.PrintQueuePosition);
 }
 
-void TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
+bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
 {
     TQVN_Session& s = QVN_Login();
-    if (!DM) return;
+    if (!DM) return false;
     TThinClientDataSet& present = DM->ThinTicketPresent;
-    if (!ThinOpen(&present, {ticketUniqueNum})) return;
+    if (!ThinOpen(&present, {ticketUniqueNum})) return false;
     const bool printedBefore = Txt(&present, "PRINTED") == QLatin1String("T");
     // A selected ticket printed elsewhere since the queue was read has left the queue.
-    if (ReprintBatchActive && printedBefore) return;
+    if (ReprintBatchActive && printedBefore) return false;
     const QString type = Txt(&present, "TICKET_TYPE").trimmed().toUpper();
-    if (!QueueTicketType(type)) return;
+    if (!QueueTicketType(type)) return false;
+    // The flag of the previous ticket's print must not speak for one its desk refuses.
+    s.ReportPrinted = false;
     if (type == QLatin1String("CT")) s.EmptyDangerousGoodsCTRequest = false;
     WriteRegistryString(PositionLeftName, QString::number(x()));
     WriteRegistryString(PositionTopName, QString::number(y()));
@@ -224,7 +228,7 @@ void TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     auto* base = qobject_cast<TFBase*>(desk.data());
     if (!base) {
         delete desk.data();
-        return;
+        return false;
     }
     EndWait();
     try {
@@ -242,6 +246,7 @@ void TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
                          QString::number(s.CurrentTicketUniqueNum));
         CommitRetain();
     }
+    return s.ReportPrinted;
 }
 
 void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
@@ -266,8 +271,10 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
     s.BatchPrintCancelled = false;
     StatusBar->SetPanelText(1, QString());
     if (!ThinPrintQueue.Active()) return;
-    // Kept as ticket keys: every print reopens the queue, which ends the rows' bookmarks.
+    // Kept as ticket keys: a reopen of the queue ends the rows' bookmarks.  The bookmarks
+    // serve while the queue stays open (a long queue is not searched for every ticket).
     QList<int> keys;
+    QHash<int, TBookmark> marks;
     {
         const TBookmark here = ThinPrintQueue.GetBookmark();
         ThinPrintQueue.DisableControls();
@@ -275,6 +282,7 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
             ThinPrintQueue.GotoBookmark(mark);
             const int key = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
             if (!keys.contains(key)) keys << key;
+            marks.insert(key, mark);
         }
         ThinPrintQueue.GotoBookmark(here);
         ThinPrintQueue.EnableControls();
@@ -282,6 +290,10 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
     const int count = int(keys.size());
     QElapsedTimer clock;
     int rememberedKey = 0;
+    int printed = 0;
+    // A ticket its desk refused (a check failed, its question answered No) stays in the
+    // queue; the clerk is told which, rather than a count that says all were printed.
+    QStringList notPrinted;
     for (const int key : keys) {
         if (s.BatchPrintCancelled) break;
         if (s.BatchPrintIndex == 1) clock.start();
@@ -290,9 +302,17 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         QCoreApplication::processEvents();
         if (rememberedKey == 0) rememberedKey = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
         // A ticket that left the queue meanwhile (printed elsewhere) is not printed again.
-        if (!LocateQueueTicket(key)) continue;
+        bool atRow = false;
+        if (const auto mark = marks.constFind(key); mark != marks.constEnd() && ThinPrintQueue.BookmarkValid(*mark)) {
+            ThinPrintQueue.GotoBookmark(*mark);
+            atRow = Num(&ThinPrintQueue, "TICKET_UNIQUENUM") == key;
+        }
+        if (!atRow && !LocateQueueTicket(key)) continue;
+        const QString id = Txt(&ThinPrintQueue, "TICKET_ID").trimmed();
         s.LastReportFileName.clear();
         BtPrintClick();
+        if (LastQueuePrintDone) ++printed;
+        else if (!s.BatchPrintCancelled) notPrinted << id;
         if (!s.LastReportFileName.isEmpty())
             ShowMessageBox(QStringLiteral("Printed to File: ") + s.LastReportFileName, mtInformation, mbOK);
     }
@@ -308,8 +328,13 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         StatusBar->SetPanelText(1, QStringLiteral("Printing Cancelled"));
     } else if (count > 1) {
         const double secs = (clock.isValid() ? clock.elapsed() / 1000.0 : 0.0) * count / (count - 1);
-        StatusBar->SetPanelText(1, QString::asprintf("Printing of %d Tickets completed in %f secs", count, secs));
+        StatusBar->SetPanelText(1, QString::asprintf("Printing of %d Tickets completed in %f secs", printed, secs));
     }
+    if (!notPrinted.isEmpty())
+        ShowMessageBox(QString::asprintf("%d of %d selected Tickets were not printed and stay in the queue:\r",
+                                         int(notPrinted.size()), count) +
+                           notPrinted.join(QStringLiteral("\r")),
+                       mtWarning, mbOK);
 }
 
 void TFWarehousesMenu::DSThinPrintQueueDataChange()

@@ -8,7 +8,7 @@
 //                   whole in-process
 //   print 100:      100 selected delivery tickets of the queue printed to PDF through the
 //                   menu's "Print Selected Tickets" (questions answered, a hidden order desk
-//                   per ticket, the queue reopened after each), vs the same 100 printed by
+//                   per ticket, the queue reopened once at the end), vs the same 100 printed by
 //                   one hidden order desk through its print path, without the queue
 //   queue 2000/100: the same selected print from a queue of 2 000 rows vs of 100 rows
 //
@@ -32,6 +32,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
+#include <map>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -160,12 +161,16 @@ int main(int argc, char** argv)
         QVN_Login().ReportPrinted = true;
     };
     // The queue's first delivery tickets; the rest of the queue printed or not as asked.
+    // The volume data holds posted deliveries of mud companies without customers, which
+    // the desk refuses ("Sold to Mud Company Missing"): only ones it prints are chosen.
     QList<int> chosen;
     {
         TThinClientDataSet q;
         q.Name = QStringLiteral("ThinScratch");
         q.SetThinClientSocket(admin.Socket.get());
-        q.SetSQLText(QStringLiteral("SELECT FIRST %1 TICKET_UNIQUENUM FROM GETPRINTQUEUE (1) WHERE TICKET_TYPE = 'DT'")
+        q.SetSQLText(QStringLiteral("SELECT FIRST %1 Q.TICKET_UNIQUENUM FROM GETPRINTQUEUE (1) Q JOIN TICKETS T ON "
+                                    "T.TICKET_UNIQUENUM = Q.TICKET_UNIQUENUM WHERE Q.TICKET_TYPE = 'DT' AND "
+                                    "T.CUST_UNIQUENUM > 0")
                          .arg(kPrint));
         q.RowsToReturn = -1;
         if (ThinOpen(&q, {}))
@@ -226,6 +231,14 @@ int main(int argc, char** argv)
         }
         ClearReprintMode();
     });
+    // What the desks said instead of printing: every box of the runs, by its text.
+    {
+        std::map<QString, int> said;
+        for (const auto& call : boxes.Calls())
+            if (!call.Text.startsWith(QStringLiteral("Print Ticket "))) ++said[call.Text.left(80)];
+        for (const auto& [text, n] : said)
+            std::fprintf(stderr, "box x%d: %s\n", n, qPrintable(QString(text).replace(u'\r', u'|')));
+    }
     std::printf("selected tickets printed: %d through the queue, %d directly (of %d); queue left %d rows\n",
                 printedThrough, pdfs / printRounds, kPrint, shownBefore);
     const std::string n = std::to_string(kPrint);

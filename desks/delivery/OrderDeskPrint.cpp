@@ -89,6 +89,8 @@ void TFOrderDesk::BtPrintClick()
     SetLookupTextQuiet(QString());
     const int ticket = s.CurrentTicketUniqueNum;
     try {
+        // The ticket prints each unit's description, a memo column.
+        DM->ThinRentalUnits.SQLOptions |= SelectOptionBit(soFetchMemos);
         ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "D", ticket});
     } catch (const std::exception&) {
     }

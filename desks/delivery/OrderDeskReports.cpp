@@ -173,6 +173,8 @@ void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
     if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT"))
         memo->Visible = pickList || !TdgDeclaration.isEmpty();
     if (auto* un = report.Find<TppLabel>("ppLabelUN")) un->Visible = s.CurrentHouseCountry.toUpper() == "CANADA";
+    LayoutFooterCheckRow(report.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
+    LayoutFooterStatements(report.FooterBand());
 }
 
 void TFOrderDesk::BuildReports()
@@ -193,7 +195,7 @@ void TFOrderDesk::BuildReports()
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
 
     auto heading = [this](TppBand* band, const QString& title, bool pickList) {
-        band->Height = 3.15;
+        band->Height = 3.3;
         band->Dynamic = true;
         auto* whole = band->Add<TppDBText>("ppDBTextMudName", 0.3, 0.1, 3.5, 0.25);
         whole->DataPipeline = &DM->ppDBThinWholeSalers;
@@ -277,6 +279,15 @@ void TFOrderDesk::BuildReports()
             const QString t = Header(this, "SALES_TYPE");
             v = t == "W" ? "Wellsite Sale" : t == "C" ? "Customer Sale" : "Mud Company Sale";
         };
+        // A site sale says whether the well is completed; a customer sale does not.
+        auto* well = band->Add<TppLabel>(pickList ? "ppRLWellCompleted" : "ppDTWellCompleted", 0.3, 3.0, 1.4, 0.2);
+        well->Caption = "WELL COMPLETED";
+        well->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "SALES_TYPE") != "C"; };
+        auto* wellBox = band->Add<TppCheckBox>(pickList ? "PLWellCompleted" : "DTWellCompleted", 1.75, 3.0, 0.2, 0.2);
+        wellBox->OnPrint = [this](TppComponent* c) {
+            c->Visible = Header(this, "SALES_TYPE") != "C";
+            static_cast<TppCheckBox*>(c)->Checked = Header(this, "WELLCOMPLETED") == "T";
+        };
         auto* voided = band->Add<TppLabel>("ppVOID", 3, 2.55, 2, 0.3);
         voided->Caption = "VOID      VOID";
         voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
@@ -347,6 +358,34 @@ void TFOrderDesk::BuildReports()
                 w->show();
             }
         };
+        // A line from a tank names it (and its oil/water ratio), and with the warehouse's
+        // option its pallet count, beside the product, which wraps in the room left.
+        const bool tanks = !valued;
+        auto* tank = band->Add<TppVariable>(dangerous ? "ppDangerTank" : "ppNoDangerTank", 0, 0.02, 0.7, 0.2);
+        auto* ow = band->Add<TppVariable>(dangerous ? "ppDangerOW" : "ppNoDangerOW", 0, 0.02, 0.6, 0.2);
+        auto* pallets = band->Add<TppVariable>(dangerous ? "ppDangerQtyPal" : "ppNoDangerQtyPal", 0, 0.02, 0.8, 0.2);
+        auto layout = [tanks, lines, name, tank, ow, pallets](TppComponent*) {
+            const bool inTank = tanks && PipeFloat(lines, "TANK_UNIQUENUM") > 0;
+            const double o = PipeText(lines, "INVERT_O").toDouble(), w = PipeText(lines, "INVERT_W").toDouble();
+            tank->Visible = inTank;
+            tank->Value = inTank ? "TANK " + PipeText(lines, "TANK_NAME") : QString();
+            ow->Visible = inTank && o > 0;
+            ow->Value = ow->Visible ? "O/W " + PipeText(lines, "INVERT_O") + (w > 0 ? "/" + PipeText(lines, "INVERT_W") : QString())
+                                    : QString();
+            pallets->Visible = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
+            pallets->Value = pallets->Visible
+                                 ? "QTY PAL " + TrimTicketDecimals(QString::number(PipeFloat(lines, "QTYPALLET"), 'f', 3))
+                                 : QString();
+            double right = 4.75;
+            for (TppVariable* item : {ow, tank, pallets})
+                if (item->Visible) {
+                    right -= item->Width;
+                    item->Left = right;
+                }
+            name->Width = right - 1.15;
+        };
+        name->OnPrint = layout;
+        for (TppVariable* item : {tank, ow, pallets}) item->OnPrint = layout;
         auto* code = band->Add<TppDBText>("ppProdCode", 4.8, 0.02, 0.8, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
@@ -422,6 +461,33 @@ void TFOrderDesk::BuildReports()
         auto* other = d->Add<TppSubReport>("ppSubReport2", 0, 0.35, 8, 0.3);
         other->Stretch = true;
         lineBand(other, &ppDBTicketItemsNoDanger, false, !pickList, valued);
+        // The rental units that go out with the ticket, after its lines; none, no band.
+        auto* rentals = d->Add<TppSubReport>(pickList ? "ppSubReportPLRentals" : "ppSubReportRentals", 0, 0.67, 8, 0.02);
+        rentals->Stretch = true;
+        TppChildReport* units = rentals->Report();
+        units->DataPipeline = &DM->ppDBThinRentalUnits;
+        TppBand* unitsHead = units->TitleBand();
+        unitsHead->Height = 0.25;
+        unitsHead->Add<TppLabel>("ppLRentalsIncluded", 0.3, 0.05, 1.6, 0.2)->Caption = "Rentals Included";
+        unitsHead->Add<TppLabel>("ppLRentalSerial", 2.0, 0.05, 1.0, 0.2)->Caption = "Serial No";
+        unitsHead->Add<TppLabel>("ppLRentalDescription", 3.1, 0.05, 2.0, 0.2)->Caption = "Description";
+        TppBand* unitRow = units->DetailBand();
+        unitRow->Height = 0.2;
+        const struct {
+            const char* Name;
+            const char* Field;
+            double Left, Width;
+        } unitColumns[] = {{"ppRentalUnitName", "UNIT_NAME", 0.3, 1.6},
+                           {"ppRentalSerialNo", "SERIAL_NO", 2.0, 1.0},
+                           {"ppRentalDescription", "DESCRIPTION", 3.1, 4.5}};
+        // Read from the row the band prints (the description is a memo column).
+        for (const auto& col : unitColumns) {
+            auto* t = unitRow->Add<TppVariable>(col.Name, col.Left, 0, col.Width, 0.2);
+            const QString field = QLatin1String(col.Field);
+            t->OnPrint = [field](TppComponent* c) {
+                static_cast<TppVariable*>(c)->Value = FieldText(DM->ThinRentalUnits, field).trimmed();
+            };
+        }
         auto* tdg = d->Add<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT", 0.3, 0.7, 7.5, 0.2);
         tdg->Stretch = true;
         tdg->OnGetMemo = [this, pickList](TppComponent* c, QStringList& lines) {
@@ -452,11 +518,19 @@ void TFOrderDesk::BuildReports()
             };
         }
         TppBand* foot = r.FooterBand();
-        foot->Height = 1.2;
+        foot->Height = 1.65;
         auto* carrier = foot->Add<TppVariable>("ppCarrier", 0.3, 0.05, 3.5, 0.2);
         carrier->OnCalc = [this](TppComponent*, QVariant& v) { v = "CARRIER : " + Header(this, "CARRIER_NAME"); };
         auto* unit = foot->Add<TppVariable>("ppUnit", 0.3, 0.25, 3.5, 0.2);
-        unit->OnCalc = [this](TppComponent*, QVariant& v) { v = "UNIT : " + Header(this, "TRUCK_ID"); };
+        unit->OnCalc = [this](TppComponent*, QVariant& v) {
+            const QString van = Header(this, "VAN_ID"), type = Header(this, "VAN_TYPE");
+            const QString vanText = van.isEmpty() ? QString() : type == "V" ? "VAN " + van : type == "H" ? "HI-BOY " + van : van;
+            v = "UNIT : " + Header(this, "TRUCK_ID") + (vanText.isEmpty() ? QString() : "  " + vanText);
+        };
+        auto* truckTicket = foot->Add<TppVariable>("ppTruckTicket", 0.3, 0.65, 3.5, 0.2);
+        truckTicket->OnCalc = [this](TppComponent*, QVariant& v) {
+            v = "TRUCK TICKET " + Header(this, "TRUCK_TICKET_ID").mid(2, 12);
+        };
         auto* driver = foot->Add<TppVariable>("ppDriver", 0.3, 0.45, 3.5, 0.2);
         driver->OnCalc = [this](TppComponent*, QVariant& v) { v = "DRIVER : " + Header(this, "DRIVER_NAME"); };
         auto* weight = foot->Add<TppVariable>("ppTotalWeight", 4.2, 0.05, 3.5, 0.2);
@@ -475,6 +549,16 @@ void TFOrderDesk::BuildReports()
             if (who.isEmpty() && Header(this, "PRINTED") != "T") who = s.UserFullName;
             v = "Created by " + who;
         };
+        auto* completed = foot->Add<TppVariable>("ppCompleted", 0.3, 0.85, 3.8, 0.2);
+        completed->OnCalc = [this](TppComponent* c, QVariant& v) {
+            // The posting time of this print, else the ticket's own completion.
+            QDateTime when = QVN_Login().CompletedDateTime;
+            const TField* f = ThinTicketHeader.FindField(QStringLiteral("DATETIMECOMPLETED"));
+            if (!when.isValid() && f && !f->IsNull()) when = f->AsDateTime();
+            c->Visible = when.isValid();
+            v = c->Visible ? "Completed MST " + QLocale::c().toString(when, QStringLiteral("MMM dd, yyyy hh:mm AP"))
+                           : QString();
+        };
         auto* county = foot->Add<TppVariable>("ppCounty", 4.2, 0.45, 3.5, 0.2);
         county->OnCalc = [this](TppComponent* c, QVariant& v) {
             TQVN_Session& s = QVN_Login();
@@ -482,7 +566,7 @@ void TFOrderDesk::BuildReports()
             c->Visible = s.UseUSACounties && !name.isEmpty();
             v = "COUNTY : " + (s.WarehouseInUSA ? name : QString());
         };
-        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 0.3, 0.7, 7.5, 0.2);
+        auto* tarp = foot->Add<TppLabel>(pickList ? "ppLBTarped2" : "ppLBTarped1", 4.2, 0.85, 3.6, 0.2);
         tarp->Caption = "ALL FLATBEDS MUST BE TARPED  TO THE DECK";
         tarp->OnPrint = [pickList](TppComponent* c) {
             const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
@@ -494,8 +578,27 @@ void TFOrderDesk::BuildReports()
             label->Font.Color = erap.isEmpty() ? QColor(Qt::black) : QColor(0xDD, 0, 0);
             label->TextAlignment = erap.isEmpty() ? TppAlignment::Left : TppAlignment::Center;
         };
-        if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 0.95, 4, 0.2)->Caption = "LOADED BY ____________________";
-        else foot->Add<TppLabel>("ppSignatures", 0.3, 0.95, 7.5, 0.2)->Caption =
+        tarp->Tag = 4;
+        // The check row of a manufacture plant (laid out at each report start): the release
+        // number, and the prepaid box with its caption flush right.
+        auto* release = foot->Add<TppVariable>(pickList ? "ppReleaseNo2" : "ppReleaseNo1", 0.3, 0, 2.6, 0.2);
+        release->Tag = 1;
+        release->Visible = false;
+        release->OnCalc = [this](TppComponent*, QVariant& v) { v = " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); };
+        auto* prepaid = foot->Add<TppCheckBox>(pickList ? "ppPrepaidBox2" : "ppPrepaidBox1", 7.8, 0, 0.2, 0.2);
+        prepaid->Tag = 2;
+        prepaid->Visible = false;
+        auto* prepaidCaption = foot->Add<TppLabel>(pickList ? "ppLPrepaid2" : "ppLPrepaid1", 7.0, 0, 0.6, 0.2);
+        prepaidCaption->Caption = "Prepaid";
+        prepaidCaption->Tag = 3;
+        prepaidCaption->Visible = false;
+        // The emergency text under the signatures, on yellow.
+        auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 7.5, 0.2);
+        yellow->Transparent = false;
+        yellow->Color = QColor(0xFF, 0xFF, 0x80);
+        yellow->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
+        if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 1.15, 4, 0.2)->Caption = "LOADED BY ____________________";
+        else foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
                  "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
     };
     body(ppPLReport, "PICK LIST", true, false);

@@ -10,6 +10,7 @@
 
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
+#include "masterdata/PickerBase.h"
 #include "masterdata/Registration.h"
 #include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/StatusBar.h"
 #include "app/InputDate.h"
 
 #include <QApplication>
@@ -836,6 +838,56 @@ TEST_F(OrderRoad, TheMenusQueuePrintsAQueuedDeliveryTicketThroughTheOrderDesk)
     EXPECT_FALSE(Session->PrintQueueRunning);
 }
 
+// A selection from "Tickets to Print" whose desk refuses one ticket (a posted ticket with
+// no sold-to company): the other prints, the refused one stays queued and unprinted, the
+// clerk is told which one, and the status line counts only what printed.
+TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
+{
+    constexpr int Queued = 1002, Refused = 1001;
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F', CUST_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = %1").arg(Refused));
+    const QString refusedId = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Refused));
+    const QString pdf = Dir.filePath("selected.pdf");
+    Dialog(pdf);
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    TFWarehousesMenu menu;
+    menu.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu.GridWarehousesRowChanged();
+    menu.BtPrintQueueClick();
+    ASSERT_EQ(menu.PageControl->ActivePage(), menu.Tab_ToPrint);
+    for (int key : {Queued, Refused}) {
+        ASSERT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", key, {})) << key;
+        menu.DBGridToPrintRO->SelectRecord();
+    }
+    menu.MenuPrintSelectedTicketsClick();
+    press.stop();
+
+    EXPECT_EQ(previews, 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Queued)), "T");
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Refused)), "F");
+    EXPECT_FALSE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {}));
+    EXPECT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", Refused, {})) << "the refused ticket is still queued";
+    EXPECT_TRUE(BoxTexts().contains("Sold to Mud Company Missing")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("1 of 2 selected Tickets were not printed and stay in the queue:\r" + refusedId))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(menu.StatusBar->PanelText(1).startsWith("Printing of 1 Tickets completed in "))
+        << menu.StatusBar->PanelText(1).toStdString();
+    EXPECT_FALSE(Session->PrintQueueRunning);
+}
+
 // E-mailing a selected posted ticket from the reprint tab: the SMTP sink gets one message
 // with the ticket's PDF, and nothing is posted again.
 TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
@@ -1051,9 +1103,10 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
     }
 }
 
-// The delivery ticket's heading and footer texts by the mud company's and warehouse's
-// settings: the Canutec telephone and fax lines, the shipping row, and the tarp notice
-// that a wholesaler's ERAP number replaces.
+// The delivery ticket's heading, line and footer texts by the mud company's, warehouse's
+// and ticket's settings: the Canutec telephone and fax lines, the shipping row, the tarp
+// notice that a wholesaler's ERAP number replaces, the well-completed mark of a site sale,
+// the completion time, a line's tank and oil/water ratio, and pallet counts.
 TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
 {
     struct Case {
@@ -1061,28 +1114,52 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
         QStringList Sql;
         bool Plant;
         QStringList Shown, Hidden;
+        bool Pallets = false;
     };
     const QString northern = " WHERE MUD_UNIQUENUM = 10";
+    const QString ticket = " WHERE TICKET_UNIQUENUM = 1001";
     const Case cases[] = {
         {"canutec", {"UPDATE MUDCOMPANIES SET FAX = '403-555-0199'" + northern}, false,
          {"Fax: 403-555-0199", "DATE SHIPPED Nov 03, 2026"},
-         {"24 Hour Number", "Office Number", "TARPED"}},
+         {"24 Hour Number", "Office Number", "TARPED", "Prepaid", "Release No"}},
         {"no canutec, no fax", {"UPDATE MUDCOMPANIES SET CANUTEC = 'F', FAX = NULL" + northern}, false,
          {"24 Hour Number: 403-555-0110"},
          {"Fax:"}},
         {"no canutec", {"UPDATE MUDCOMPANIES SET CANUTEC = 'F', FAX = '403-555-0199'" + northern}, false,
          {"24 Hour Number: 403-555-0110", "Fax: 403-555-0199"},
          {}},
-        {"manufacture plant", {}, true, {"ALL FLATBEDS MUST BE TARPED"}, {}},
+        {"manufacture plant", {"UPDATE TICKETS SET MANUFACTURE_RELEASENO = 'R-77', MANUFACTURE_PREPAID = 'T'" + ticket}, true,
+         {"ALL FLATBEDS MUST BE TARPED", "Release No : R-77", "Prepaid"}, {}},
         {"manufacture plant, ERAP number", {"UPDATE MUDCOMPANIES SET ERAP_NUMBER = 'ERAP 2-0051-117'" + northern}, true,
          {"ERAP 2-0051-117"},
          {"TARPED"}},
+        {"site sale of a completed well, posted",
+         {"UPDATE TICKETS SET SALES_TYPE = 'W', WELLCOMPLETED = 'T', DATETIMECOMPLETED = '2026-11-04 14:30:00'" + ticket},
+         false,
+         {"WELL COMPLETED", "Completed MST Nov 04, 2026 02:30 PM"},
+         {"TANK ", "O/W", "QTY PAL"}},
+        {"customer sale, a line from a tank",
+         {"UPDATE TICKETS SET SALES_TYPE = 'C'" + ticket,
+          "UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2401, TANK_NAME = 'T1', INVERT_O = '3', INVERT_W = '2'" + ticket +
+              " AND PROD_UNIQUENUM = 100"},
+         false,
+         {"TANK T1", "O/W 3/2"},
+         {"WELL COMPLETED", "QTY PAL"}},
+        {"pallet counts", {"UPDATE TICKETITEMS SET QTYPALLET = 2" + ticket}, false, {"QTY PAL 2"}, {}, true},
+        {"a rental unit and a truck ticket",
+         {"INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+          "MUD_NAME, REF_TICKET_UNIQUENUM, TICKET_ID, ISSUEDATE) VALUES (88101, 'TT', 'T', 'T', 'F', 1, 10, 'NORTHERN MUD LTD', "
+          "1001, 'TT004321', '2026-11-03')"},
+         false,
+         {"Rentals Included Serial No Description HOPPER 2 10422 MUD MIXING HOPPER", "TRUCK TICKET 004321"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         for (const QString& sql : c.Sql) ExecSQLAndCommit(sql);
         Session->WarehouseOptionFlags.ManufacturePlant = c.Plant;
         Session->WarehouseOptionFlags.ShowFlatbedStrapped = c.Plant;
+        Session->WarehouseOptionFlags.PrintQtyPallet = c.Pallets;
         TFOrderDesk* desk = OpenDesk("DT");
         ASSERT_TRUE(desk);
         Lookup(desk->ELookUpReprint, "#");
@@ -1168,6 +1245,135 @@ TEST_F(OrderRoad, TheDeclarationShowsAgainAfterATicketThatHidIt)
         EXPECT_EQ(memo->Visible, c.Shown) << c.Ticket;
         EXPECT_EQ(desk->TdgDeclaration.contains("I hereby declare"), c.Shown) << c.Ticket;
     }
+}
+
+
+// "Print Rig Info and Directions" on a posted ticket prints the open job of the ticket's
+// ship-to site through the menu's open-jobs report: its LSD and directions on the page.
+// A ticket whose site is completed has no open job and says so.
+TEST_F(OrderRoad, RigInfoAndDirectionsPrintTheTicketsOpenJob)
+{
+    const QString site = Scalar("SELECT SHIPTOSITE_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = 1001");
+    ASSERT_GT(site.toInt(), 0);
+    const QString lsd = Scalar("SELECT TRIM(LSD) FROM SITES WHERE SITE_UNIQUENUM = " + site);
+    ASSERT_FALSE(lsd.isEmpty());
+    ExecSQLAndCommit("UPDATE SITES SET DIRECTIONS = 'NORTH 12 KM THEN WEST AT THE O''BRIEN GATE' WHERE SITE_UNIQUENUM = " +
+                     site);
+    TFWarehousesMenu menu;  // its open-jobs list and layout print the job
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+        if (p->Form()->isVisible()) p->Form()->close();
+    });
+    press.start();
+    TFOrderDesk* desk = OpenDesk("DT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    const auto click = [desk](const QString& caption) {
+        for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
+            TMenuItem* item = desk->ReprintPopupMenu->Items(i);
+            if (item->Caption() == caption && item->OnClick) {
+                item->OnClick(item);
+                return true;
+            }
+        }
+        return false;
+    };
+    struct Case {
+        const char* Completed;
+        bool Printed;
+    };
+    for (const Case c : {Case{"F", true}, Case{"T", false}}) {
+        SCOPED_TRACE(std::string("well completed ") + c.Completed);
+        ExecSQLAndCommit(QString("UPDATE SITES SET WELLCOMPLETED = '%1' WHERE SITE_UNIQUENUM = %2").arg(c.Completed, site));
+        const QString pdf = Dir.filePath(QString("rig-%1.pdf").arg(c.Completed));
+        Dialog(pdf);
+        previews = 0;
+        const int boxes = BoxTexts().size();
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        ASSERT_TRUE(click("Print Rig Info and Directions"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(previews, c.Printed ? 1 : 0);
+        EXPECT_EQ(BoxTexts().mid(boxes), c.Printed ? QStringList{} : QStringList{"Nothing to Print"});
+        if (!c.Printed) continue;
+        ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(pdf).simplified();
+        EXPECT_TRUE(text.contains(lsd)) << text.toStdString();
+        EXPECT_TRUE(text.contains("NORTH 12 KM THEN WEST AT THE O'BRIEN GATE")) << text.toStdString();
+    }
+    press.stop();
+}
+
+}  // namespace
+
+namespace {
+
+// "Update Posted Carrier" and "Update County Info" on a posted ticket of the reprint tab,
+// through the real carrier and county pickers: a pick is stored on the ticket after the
+// question; a picker closed without a pick stores nothing.
+TEST_F(OrderRoad, PostedCarrierAndCountyAreUpdatedThroughTheirPickers)
+{
+    RegisterMasterDataLayer();
+    Session->CurrentHouseCountry = "USA";
+    struct Case {
+        const char* Entry;
+        const char* PickerClass;
+        const char* Column;   // of the picker's list
+        const char* Pick;     // empty: closed without a pick
+        const char* Stored;   // the ticket's columns afterwards
+    };
+    const Case cases[] = {
+        {"Update Posted Carrier", "TFCarriers", "CARRIER_NAME", "", "CARRIER_NAME"},
+        {"Update Posted Carrier", "TFCarriers", "CARRIER_NAME", "PEACE COUNTRY TRUCKING", "CARRIER_NAME"},
+        {"Update County Info", "TFCounties", "COUNTY_NAME", "", "COUNTY_NAME"},
+        {"Update County Info", "TFCounties", "COUNTY_NAME", "MCKENZIE", "COUNTY_NAME"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Entry) + " pick '" + c.Pick + "'");
+        TFOrderDesk* desk = OpenDesk("DT");
+        ASSERT_TRUE(desk);
+        Lookup(desk->ELookUpReprint, "#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const QString before = Scalar(QString("SELECT COALESCE(%1, '-') FROM TICKETS WHERE TICKET_UNIQUENUM = 1001").arg(c.Stored));
+        bool shown = false;
+        QTimer pick;
+        pick.setInterval(5);
+        QObject::connect(&pick, &QTimer::timeout, [&] {
+            auto* p = qobject_cast<TFPickerBase*>(QApplication::activeModalWidget());
+            if (!p || !p->isVisible() || p->metaObject()->className() != QByteArray(c.PickerClass)) return;
+            pick.stop();
+            shown = true;
+            TDataSet* list = p->DSPick.DataSet();
+            if (*c.Pick && list && list->Locate(c.Column, c.Pick, {})) p->DBGridDblClick();
+            else p->close();
+        });
+        pick.start();
+        Boxes->SetAnswer("Yes");
+        bool found = false;
+        for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
+            TMenuItem* item = desk->ReprintPopupMenu->Items(i);
+            if (item->Caption() == c.Entry && item->OnClick) {
+                found = true;
+                item->OnClick(item);
+                break;
+            }
+        }
+        pick.stop();
+        Boxes->SetAnswer(QString());
+        ASSERT_TRUE(found);
+        EXPECT_TRUE(shown) << BoxTexts().join(" / ").toStdString();
+        const QString after = Scalar(QString("SELECT COALESCE(%1, '-') FROM TICKETS WHERE TICKET_UNIQUENUM = 1001").arg(c.Stored));
+        // A county is stored with its state ("MCKENZIE, ND").
+        if (*c.Pick) EXPECT_TRUE(after.startsWith(c.Pick) && after != before) << after.toStdString();
+        else EXPECT_EQ(after, before);
+    }
+    Session->CurrentHouseCountry = "CANADA";
 }
 
 }  // namespace
