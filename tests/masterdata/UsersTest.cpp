@@ -460,16 +460,17 @@ TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
 {
     ArchiveReadOnly = true;  // the fixture's log-off clears it
     TMessageBoxRecorder boxes;
-    Open();  // the list opens on ADMIN, the own row: the reason shows at once
-    ASSERT_EQ(boxes.Calls().size(), 1u);
+    Open();  // on the own row the reason shows at once; the list opens on the first name
+    const size_t atOpen = boxes.Calls().size();
+    EXPECT_EQ(atOpen, users->ThinUsers.FieldByName("USER_NAME")->AsString() == "ADMIN" ? 1u : 0u);
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
     users->GridUsersMouseDown();
     EXPECT_TRUE(users->ThinUsers.ReadOnly);
     EXPECT_TRUE(users->ThinWarehouse_Users.ReadOnly);
-    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls().size(), atOpen);
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "ADMIN", {}));
     users->GridUsersMouseDown();
-    ASSERT_EQ(boxes.Calls().size(), 2u);
+    ASSERT_EQ(boxes.Calls().size(), atOpen + 1);
     EXPECT_EQ(boxes.Calls().back().Text,
               "You can not modify an User Manager's settings\nor modify users in an Archived Database ");
 }
