@@ -1,4 +1,5 @@
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskWait.h"
 
 
 #include "app/DM.h"
@@ -1057,4 +1058,32 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
             s.DeskModeCode = mode;
         });
     }
+}
+
+bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        wait.End();
+        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    QString refusal;
+    try {
+        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+                                     &refusal);
+    } catch (const std::exception&) {
+    }
+    const bool held = !refusal.isEmpty();
+    if (held) {
+        LastServerError = refusal;
+        SQLErrorRaised = true;
+    }
+    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
+        wait.End();
+        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
+        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+        return false;
+    }
+    return true;
 }

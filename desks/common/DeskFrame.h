@@ -18,6 +18,7 @@
 
 class QDateEdit;
 class QLabel;
+class TWaitScope;
 class QWidget;
 class TColorSpeedButton;
 class TDBMemo;
@@ -209,6 +210,10 @@ protected:
     void BuildReprintMenu();
     void SetToolbar(bool cancel, bool print, bool insert, bool del, bool post);
     void ShowOnlyTabs(const std::vector<TTabSheet*>& tabs);
+    /// Opens the session's mud company and the session's ticket, holding the ticket
+    /// (LOCK_TICKET) so another user's desk is refused until this one lets go.  False after
+    /// saying why (held by another user, or a failed open); `wait` ends before any box.
+    bool OpenHeldTicket(TWaitScope& wait);
 
     const TDeskVariant& FVariant;
     bool FInPageChange = false;

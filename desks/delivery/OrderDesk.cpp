@@ -513,29 +513,7 @@ bool TFOrderDesk::LoadTicket()
 {
     TQVN_Session& s = QVN_Login();
     TWaitScope wait;
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        wait.End();
-        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
-    // Editing holds the ticket: another user's desk is refused until this one lets go.
-    QString refusal;
-    try {
-        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
-                                     &refusal);
-    } catch (const std::exception&) {
-    }
-    const bool held = !refusal.isEmpty();
-    if (held) {
-        LastServerError = refusal;
-        SQLErrorRaised = true;
-    }
-    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
-        wait.End();
-        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
-        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
+    if (!OpenHeldTicket(wait)) return false;
     SetMudName();
     SetLookupTextQuiet(QString());
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});

@@ -6,6 +6,7 @@
 #include "app/DataRoutines.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "desks/common/DeskWait.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -35,20 +36,6 @@ inline void SetField(TDataSet& ds, const char* name, const QVariant& value)
     else f->SetAsVariant(value);
 }
 
-/// The wait state from construction until End() or the end of the scope.
-class TWaitScope {
-public:
-    TWaitScope() { BeginWait(); }
-    ~TWaitScope() { End(); }
-    void End()
-    {
-        if (FOn) EndWait();
-        FOn = false;
-    }
-
-private:
-    bool FOn = true;
-};
 
 inline void EndWaitIfWaiting()
 {

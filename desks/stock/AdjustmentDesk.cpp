@@ -1,5 +1,6 @@
 #include "desks/stock/AdjustmentDesk.h"
 
+#include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -67,20 +68,6 @@ void PostIfEditing(TDataSet& ds)
     if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
 }
 
-// The wait state from construction to the end of the scope or End().
-class TWait {
-public:
-    TWait() { BeginWait(); }
-    ~TWait() { End(); }
-    void End()
-    {
-        if (FOn && WaitStateOn()) EndWait();
-        FOn = false;
-    }
-
-private:
-    bool FOn = true;
-};
 
 // The grids off for the length of a scope, on again on every way out.
 class TGridsOff {
@@ -508,7 +495,7 @@ void TFAdjustmentDesk::DBGridOrdersDblClick()
     const QString orderId = FieldText(ThinOrders, "TICKET_ID");
     // A row without an identification (or not saved yet) is no adjustment: nothing opens.
     if (orderId.trimmed().isEmpty() || key == 0) return;
-    TWait wait;
+    TWaitScope wait;
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
         std::unique_ptr<TFMudCompanies> own;
         TFMudCompanies* picker = FMudCompanies;
@@ -581,30 +568,8 @@ void TFAdjustmentDesk::DBGridOrdersDblClick()
 bool TFAdjustmentDesk::LoadTicket()
 {
     TQVN_Session& s = QVN_Login();
-    TWait wait;
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        wait.End();
-        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
-    // Editing holds the ticket: another client's desk is refused until this one lets go.
-    QString refusal;
-    try {
-        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
-                                     &refusal);
-    } catch (const std::exception&) {
-    }
-    const bool held = !refusal.isEmpty();
-    if (held) {
-        LastServerError = refusal;
-        SQLErrorRaised = true;
-    }
-    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
-        wait.End();
-        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
-        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
+    TWaitScope wait;
+    if (!OpenHeldTicket(wait)) return false;
     SetMudName();
     SetLookupTextQuiet(QString());
     {
@@ -652,7 +617,7 @@ void TFAdjustmentDesk::ELookUpIssuedChange()
     if (!ELookUpIssued->isEnabled() || (!ELookUpIssued->isVisible() && isVisible())) return;
     if (MsgNeedToPost()) return;
     TQVN_Session& s = QVN_Login();
-    TWait wait;
+    TWaitScope wait;
     QString text = IssuedPattern;
     const bool search = PrepareLookupText(ELookUpIssued, text);
     IssuedPattern = text;

@@ -1,5 +1,6 @@
 #include "desks/stock/ProductionDesk.h"
 
+#include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
@@ -72,19 +73,6 @@ void PostIfEditing(TDataSet& ds)
     if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
 }
 
-class TWait {
-public:
-    TWait() { BeginWait(); }
-    ~TWait() { End(); }
-    void End()
-    {
-        if (FOn && WaitStateOn()) EndWait();
-        FOn = false;
-    }
-
-private:
-    bool FOn = true;
-};
 
 bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(QLatin1String("PALLET")); }
 
@@ -454,7 +442,7 @@ void TFProductionRepDesk::DBGridOrdersDblClick()
     if (orderId.trimmed().isEmpty() || key == 0) return;
     s.CurrentTicketUniqueNum = key;
     s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    TWait wait;
+    TWaitScope wait;
     const QString customer = FieldText(ThinOrders, "CUST_NAME");
     BtSoldToCustomer->SetCaption(customer.isEmpty() ? QStringLiteral("Customer") : customer);
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
@@ -517,29 +505,8 @@ void TFProductionRepDesk::DBGridOrdersDblClick()
 bool TFProductionRepDesk::LoadTicket()
 {
     TQVN_Session& s = QVN_Login();
-    TWait wait;
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        wait.End();
-        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
-    QString refusal;
-    try {
-        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
-                                     &refusal);
-    } catch (const std::exception&) {
-    }
-    const bool held = !refusal.isEmpty();
-    if (held) {
-        LastServerError = refusal;
-        SQLErrorRaised = true;
-    }
-    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
-        wait.End();
-        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
-        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
+    TWaitScope wait;
+    if (!OpenHeldTicket(wait)) return false;
     SetMudName();
     SetLookupTextQuiet(QString());
     TThinClientDataSet& t = DM->ThinTickets;
@@ -679,7 +646,7 @@ void TFProductionRepDesk::RecipeLookup()
     BtOthers->SetCaption(InventoryOwnerText != QString::number(s.MudBuySellUniqueNum) ? QStringLiteral("Home")
                                                                                      : QStringLiteral("Others"));
     ApplyLines();
-    TWait wait;
+    TWaitScope wait;
     QString text = FLastInventoryText;
     if (!PrepareLookupText(ELookUpInventory, text)) return;
     FLastInventoryText = text;

@@ -1,5 +1,6 @@
 #include "desks/stock/ReceiveDesk.h"
 
+#include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -74,20 +75,6 @@ void PostIfEditing(TDataSet& ds)
     if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
 }
 
-// The wait state from construction to the end of the scope or End().
-class TWait {
-public:
-    TWait() { BeginWait(); }
-    ~TWait() { End(); }
-    void End()
-    {
-        if (FOn && WaitStateOn()) EndWait();
-        FOn = false;
-    }
-
-private:
-    bool FOn = true;
-};
 
 // The grids off for the length of a scope, on again on every way out.
 class TGridsOff {
@@ -421,7 +408,7 @@ void TFReceiveDesk::DBGridOrdersDblClick()
     const QString orderId = FieldText(ThinOrders, "TICKET_ID");
     // A row without an identification is no receipt yet: nothing opens, nothing is stored.
     if (orderId.trimmed().isEmpty() || key == 0) return;
-    TWait wait;
+    TWaitScope wait;
     TicketRowCreated = false;
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
         std::unique_ptr<TFMudCompanies> own;
@@ -510,30 +497,8 @@ void TFReceiveDesk::DBGridOrdersDblClick()
 bool TFReceiveDesk::LoadTicket()
 {
     TQVN_Session& s = QVN_Login();
-    TWait wait;
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        wait.End();
-        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
-    // Editing holds the ticket: another client's desk is refused until this one lets go.
-    QString refusal;
-    try {
-        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
-                                     &refusal);
-    } catch (const std::exception&) {
-    }
-    const bool held = !refusal.isEmpty();
-    if (held) {
-        LastServerError = refusal;
-        SQLErrorRaised = true;
-    }
-    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
-        wait.End();
-        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
-        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
+    TWaitScope wait;
+    if (!OpenHeldTicket(wait)) return false;
     TThinClientDataSet& t = DM->ThinTickets;
     SetMudName();
     BTCounty->SetCaption(FieldInt(t, "COUNTY_UNIQUENUM") > 0 ? "County: " + FieldText(t, "COUNTY_NAME")
@@ -740,7 +705,7 @@ void TFReceiveDesk::BtRevertClick()
     if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Material Received Order?", mtConfirmation,
                        mbYes | mbNo) != mrYes)
         return;
-    TWait wait;
+    TWaitScope wait;
     const QString type = FieldText(ThinOrders, "TICKET_TYPE");
     try {
         ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +

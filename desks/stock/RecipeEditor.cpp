@@ -1,5 +1,6 @@
 #include "desks/stock/RecipeEditor.h"
 
+#include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -49,14 +50,6 @@ void Put(TDataSet& ds, const char* name, const QVariant& value)
 // "%.2n": two decimals with thousands separators, the sign kept.
 QString N2(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }
 
-class TWait {
-public:
-    TWait() { BeginWait(); }
-    ~TWait()
-    {
-        if (WaitStateOn()) EndWait();
-    }
-};
 
 }  // namespace
 
@@ -361,7 +354,7 @@ void TFProdMakeARecipe::ELookUpRecipesChange()
 {
     TQVN_Session& s = QVN_Login();
     if (!ELookUpRecipes->isEnabled() || MsgNeedToPost()) return;
-    TWait wait;
+    TWaitScope wait;
     QString text = FRecipeLookupText;
     if (!PrepareLookupText(ELookUpRecipes, text)) return;
     FRecipeLookupText = text;
@@ -597,7 +590,7 @@ void TFProdMakeARecipe::DBGridOrdersDblClick()
         return;
     }
     try {
-        TWait wait;
+        TWaitScope wait;
         if (EditedRecipeKey > 0) {
             ThinOpen(&ThinMakeRecipeItems, {EditedRecipeKey});
             ExecSQLAndCommit("UPDATE RECIPES SET RECIPE_BITMAP = NULL  WHERE RECIPE_UNIQUENUM = " +
@@ -715,7 +708,7 @@ void TFProdMakeARecipe::ELookUpInventoryChange()
     if (!ELookUpInventory->isEnabled() || !DM) return;
     BtOthers->SetCaption(OwnerFilter == QString::number(s.MudBuySellUniqueNum) ? QStringLiteral("Others")
                                                                                : QStringLiteral("Home"));
-    TWait wait;
+    TWaitScope wait;
     QString text = FProductLookupText;
     if (!PrepareLookupText(ELookUpInventory, text)) return;
     FProductLookupText = text;

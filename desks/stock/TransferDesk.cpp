@@ -1,5 +1,6 @@
 #include "desks/stock/TransferDesk.h"
 
+#include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
@@ -81,19 +82,6 @@ void PostIfEditing(TDataSet& ds)
 
 bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(QLatin1String("PALLET")); }
 
-class TWait {
-public:
-    TWait() { BeginWait(); }
-    ~TWait() { End(); }
-    void End()
-    {
-        if (FOn && WaitStateOn()) EndWait();
-        FOn = false;
-    }
-
-private:
-    bool FOn = true;
-};
 
 class TGridsOff {
 public:
@@ -491,7 +479,7 @@ void TFTransferDesk::DBGridOrdersDblClick()
     SetGridTitles();
     const QString orderId = FieldText(ThinOrders, "TICKET_ID");
     if (orderId.trimmed().isEmpty() || key == 0) return;
-    TWait wait;
+    TWaitScope wait;
     NewTicketPending = false;
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
         std::unique_ptr<TFMudCompanies> own;
@@ -590,29 +578,8 @@ void TFTransferDesk::DBGridOrdersDblClick()
 bool TFTransferDesk::LoadTicket()
 {
     TQVN_Session& s = QVN_Login();
-    TWait wait;
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        wait.End();
-        ShowMessageBox(QStringLiteral("ThinMudCompanies RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
-    QString refusal;
-    try {
-        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
-                                     &refusal);
-    } catch (const std::exception&) {
-    }
-    const bool held = !refusal.isEmpty();
-    if (held) {
-        LastServerError = refusal;
-        SQLErrorRaised = true;
-    }
-    if (held || !ThinOpen(&DM->ThinTickets, {s.CurrentTicketUniqueNum})) {
-        wait.End();
-        if (held || SQLErrorRaised) ThinDBRaisedAnAnotherUserException();
-        else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
-        return false;
-    }
+    TWaitScope wait;
+    if (!OpenHeldTicket(wait)) return false;
     TThinClientDataSet& t = DM->ThinTickets;
     SetMudName();
     SetLookupTextQuiet(QString());
@@ -894,7 +861,7 @@ void TFTransferDesk::BtRevertClick()
     if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to an Transfer Order?", mtConfirmation,
                        mbYes | mbNo) != mrYes)
         return;
-    TWait wait;
+    TWaitScope wait;
     const QString type = FieldText(ThinOrders, "TICKET_TYPE");
     try {
         ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
