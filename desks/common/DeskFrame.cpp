@@ -1,7 +1,7 @@
 #include "desks/common/DeskFrame.h"
+
 #include "desks/common/DeskWait.h"
-
-
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -240,11 +240,7 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     Tab_MudProducts = page(6, "Tab_MudProducts");
 
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(90);
-        return b;
+        return MakeDeskButton(parent, name, caption, 90);
     };
 
     // Orders: the editable identification and date beside the read-only columns.

@@ -1,5 +1,6 @@
 #include "desks/delivery/CreditDesk.h"
 
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -107,11 +108,7 @@ void TFCreditDesk::BuildEditor()
     auto* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(110);
-        return b;
+        return MakeDeskButton(parent, name, caption, 110);
     };
     auto edit = [this, host](const char* name, const char* field, bool readOnly = false) {
         auto* e = new TDBEdit(host);

@@ -4,6 +4,7 @@
 
 #include "desks/delivery/FieldTransferDesk.h"
 
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -29,11 +30,7 @@ using namespace OrderDeskShared;
 void TFFieldTransferDesk::BuildLines()
 {
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(80);
-        return b;
+        return MakeDeskButton(parent, name, caption, 80);
     };
     PLookUp = new QWidget(Tab_Products);
     PLookUp->setObjectName("PLookUp");

@@ -3,6 +3,7 @@
 
 #include "desks/delivery/OrderDesk.h"
 
+#include "desks/common/DeskWidgets.h"
 #include "app/AppError.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -38,11 +39,7 @@ bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(
 void TFOrderDesk::BuildLines()
 {
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(80);
-        return b;
+        return MakeDeskButton(parent, name, caption, 80);
     };
     PLookup = new QWidget(Tab_Products);
     PLookup->setObjectName("PLookup");

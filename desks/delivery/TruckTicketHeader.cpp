@@ -3,6 +3,7 @@
 
 #include "desks/delivery/TruckTicket.h"
 
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -41,11 +42,7 @@ void TFTruckTicket::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(110);
-        return b;
+        return MakeDeskButton(parent, name, caption, 110);
     };
     auto edit = [this](QWidget* parent, const char* name, const char* field, bool readOnly) {
         auto* e = new TDBEdit(parent);

@@ -1,6 +1,7 @@
 #include "desks/stock/ProductionDesk.h"
 
 #include "desks/common/DeskWait.h"
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
@@ -185,11 +186,7 @@ void TFProductionRepDesk::BuildEditor()
         return e;
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(110);
-        return b;
+        return MakeDeskButton(parent, name, caption, 110);
     };
     DBIssueDate = new TwwDBDateTimePicker(host);
     DBIssueDate->setObjectName("DBIssueDate");

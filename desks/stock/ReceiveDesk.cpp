@@ -1,6 +1,7 @@
 #include "desks/stock/ReceiveDesk.h"
 
 #include "desks/common/DeskWait.h"
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -169,11 +170,7 @@ void TFReceiveDesk::BuildEditor()
         return e;
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(110);
-        return b;
+        return MakeDeskButton(parent, name, caption, 110);
     };
     auto label = [host](const QString& text) { return new QLabel(text, host); };
 

@@ -1,6 +1,7 @@
 #include "desks/stock/RecipeEditor.h"
 
 #include "desks/common/DeskWait.h"
+#include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -86,11 +87,7 @@ TFProdMakeARecipe::TFProdMakeARecipe(QWidget* owner) : TFBase(QStringLiteral("FP
     Tab_EditRecipes = PageControl->AddPage(QStringLiteral("Edit Recipes"));
     Tab_MudProducts = PageControl->AddPage(QStringLiteral("Mud Products"));
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(140);
-        return b;
+        return MakeDeskButton(parent, name, caption, 140);
     };
 
     // Recipes: the list on the left, the picture on the right.
