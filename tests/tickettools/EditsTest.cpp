@@ -145,6 +145,11 @@ TEST_F(Edits, DateQuestionsShowOldAndNewDates)
 TEST_F(Edits, PostingDateKeepsTheTimeOfDayOfTheChange)
 {
     const int id = MakeTicket(Posted);
+    // The old time of day far from now, so a run in the old time's minute still tells them apart.
+    const QTime old = QTime::currentTime().addSecs(12 * 3600);
+    Exec(QStringLiteral("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-03 %1' WHERE TICKET_UNIQUENUM = %2")
+             .arg(old.toString(QStringLiteral("hh:mm:00")))
+             .arg(id));
     OpenList(id);
     TBoxes boxes;
     TModalAnswers answers;
@@ -155,7 +160,7 @@ TEST_F(Edits, PostingDateKeepsTheTimeOfDayOfTheChange)
                                         .arg(id))
                                  .toDateTime();
     EXPECT_EQ(stored.date(), QDate(2026, 11, 21));
-    EXPECT_NE(stored.time(), QTime(10, 15)) << "the old time stayed";
+    EXPECT_NE(stored.time(), QTime(old.hour(), old.minute())) << "the old time stayed";
     EXPECT_LE(std::abs(stored.time().secsTo(before)), 120);
 }
 
