@@ -12,6 +12,7 @@
 #include "masterdata/MSDS.h"
 #include "masterdata/MSDS_Print.h"
 #include "masterdata/MudProducts.h"
+#include "masterdata/Tanks.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -29,6 +30,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QPushButton>
 
 // Readable failures: texts as text.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -282,6 +284,7 @@ TEST_F(ProductsRoad, WithoutTheRightToEditTheListIsReadOnly)
         EXPECT_TRUE(InRegister(m, [&](TFMudProducts& f) {
             EXPECT_TRUE(DM->ThinProducts.ReadOnly);
             EXPECT_FALSE(f.BtDelete->isVisible());
+            EXPECT_FALSE(f.BTAllocatedTanks->isVisible());  // no tank farm here
             // Moving along the list does not make it editable.
             DM->ThinProducts.Next();
             f.DBGridProductsRowChanged();
@@ -297,4 +300,46 @@ TEST_F(ProductsRoad, WithoutTheRightToEditTheListIsReadOnly)
         }));
     });
     EXPECT_TRUE(ran);
+}
+
+TEST_F(ProductsRoad, AtTheTankFarmAllocatedTanksShowsTheProductsTanksViewOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(Setup({
+        "INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE, "
+        "CAN_PREVIEW_TICKETS) VALUES (1001, 2, 'CLERK', 'GRANDE PRAIRIE TANK FARM', 'T', 'T')",
+        "INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) "
+        "VALUES (1001, 12, 'CLERK', 'ROCKY DRILLING FLUIDS')",
+        // The tanks shown are the vendor's: ROCKY DRILLING FLUIDS mixes its own invert mud.
+        "UPDATE INVENTORY SET VENDOR_UNIQUENUM = 12 WHERE PROD_UNIQUENUM = 130",
+    }));
+    QStringList boxes;
+    TQVN_Login login;
+    StartUp();
+    const bool ran = InMenu(login, "CLERK", [&](TFBase& form) {
+        auto& m = static_cast<TFWarehousesMenu&>(form);
+        SetMessageBoxHook([&](TMessageDialog& d) {
+            boxes << d.Text();
+            return d.DefaultResult();
+        });
+        // GRANDE PRAIRIE TANK FARM keeps ROCKY DRILLING FLUIDS' bulk fluids in tanks.
+        if (DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {})) m.GridWarehousesRowChanged();
+        m.GridWarehousesDblClick();
+        ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 12, {}));
+        m.GridMudCompaniesDblClick();
+        ASSERT_TRUE(QVN_Login().WarehouseOptionFlags.TankFarm);
+        EXPECT_TRUE(InRegister(m, [&](TFMudProducts& f) {
+            ASSERT_TRUE(f.BTAllocatedTanks->isVisible());
+            ASSERT_TRUE(DM->ThinProducts.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("INVERT MUD"), {}));
+            const bool shown = WhileModal<TFTanks>([&] { f.BTAllocatedTanksClick(); }, [&](TFTanks& t) {
+                EXPECT_FALSE(t.BTAccept->isVisible());
+                EXPECT_FALSE(t.Tab_StartATank->TabVisible());
+                EXPECT_EQ(t.ThinTanks.RecordCount(), 1);
+                EXPECT_EQ(t.LTanks->text(), "Contains: INVERT MUD");
+            });
+            EXPECT_TRUE(shown);
+            EXPECT_FALSE(FTanks->TankAccepted);
+        }));
+    });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(" | ").toStdString();
 }
