@@ -157,6 +157,7 @@ bool TFExcel_Customer_Summary::BuildWorkbook(const QString& file)
     }
     LastRow = r;
     sheet.AutoFit(ConvertToRange(1, 5, lastCol, std::max(LastRow, 5)));
+    KeepLogoLeftOf(sheet, 4);
     if (!book.SaveAs(file, &why)) {
         Log(QStringLiteral("Cannot write Excel file ") + file);
         ShowMessageBox(QStringLiteral("Cannot write Excel file ") + file + QStringLiteral("\r") + why, mtError, mbOK);

@@ -167,6 +167,19 @@ void TFExcelExport::PlaceLogo(TXlsxSheet& sheet, TLogoKind kind, int key)
     sheet.InsertPicture(1, 1, png, image.width(), image.height(), 2 * h, h);
 }
 
+void TFExcelExport::KeepLogoLeftOf(TXlsxSheet& sheet, int firstText)
+{
+    // A little air between the picture and the text.
+    const double logo = sheet.PictureWidthPoints() + 3;
+    if (!sheet.HasPicture() || firstText <= sheet.PictureColumn()) return;
+    double room = 0;
+    for (int c = sheet.PictureColumn(); c < firstText; ++c) room += TXlsxSheet::WidthPoints(sheet.ColumnWidth(c));
+    if (room >= logo) return;
+    const int last = firstText - 1;
+    const double width = TXlsxSheet::WidthPoints(sheet.ColumnWidth(last)) + logo - room;
+    sheet.SetColumnWidth(last, std::ceil(TXlsxSheet::WidthCharacters(width) * 100) / 100);
+}
+
 void TFExcelExport::WriteTitle(TXlsxSheet& sheet, int row, int col, const QString& title)
 {
     sheet.SetText(row, col, title);

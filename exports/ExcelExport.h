@@ -64,6 +64,9 @@ public:
     /// Row 1 made 30 high and the logo of the key placed at A1, twice as wide as the first
     /// three rows are high.  A missing or broken logo leaves no picture and a log line.
     void PlaceLogo(qvn::xlsx::TXlsxSheet& sheet, TLogoKind kind, int key);
+    /// Widens the column left of `firstText` (once the columns are fitted) so the logo ends
+    /// before it: the titles and labels written from there are never under the picture.
+    static void KeepLogoLeftOf(qvn::xlsx::TXlsxSheet& sheet, int firstText);
     /// The title in its cell: Calibri 18 bold navy, top-aligned.
     static void WriteTitle(qvn::xlsx::TXlsxSheet& sheet, int row, int col, const QString& title);
     /// Saves the workbook; a failure is shown ("Cannot write Excel file " ...) and logged.

@@ -358,6 +358,7 @@ bool TFExcel_InventoryReconciliation::BuildWorkbook(bool, bool first)
         results.NumberFormat = QStringLiteral("#,###.###");
         sheet.Format(qp ? ConvertToRange(11, 6, 13, last) : ConvertToRange(8, 6, 9, last), results);
         sheet.AutoFit(ConvertToRange(1, 4, lastCol, last));
+        KeepLogoLeftOf(sheet, 2);
         const double width = sheet.ColumnWidth(cOnHand) * 1.25;
         for (int c = 8; c <= 12; ++c) sheet.SetColumnWidth(c, width);
         TXlsxFormat comments = borders;

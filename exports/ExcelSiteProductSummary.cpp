@@ -182,6 +182,8 @@ bool TFExcel_Site_Product_Summary_Excel::BuildWorkbook(const QString& file)
         sheet.FormatCell(row + 2, 1, TXlsxFormat{.Bold = true, .FontColor = 255});
     }
     sheet.AutoFit(ConvertToRange(1, 5, 13, std::max(row, 5)));
+    // Column A fits the product names, often narrower than the logo over the labels in B.
+    KeepLogoLeftOf(sheet, 2);
     Menu->LbSelection_Status->setText(aborted ? QStringLiteral("Report Creation Aborted.")
                                               : QStringLiteral("Processing Completed."));
     QCoreApplication::processEvents();

@@ -99,4 +99,5 @@ void TFExcel_StockLevels::Body(TXlsxSheet& sheet)
         sheet.Format(ConvertToRange(1, 5, lastCol, lastRow), borders);
     }
     sheet.AutoFit(ConvertToRange(1, 2, lastCol, std::max(lastRow, 4)));
+    KeepLogoLeftOf(sheet, 2);
 }

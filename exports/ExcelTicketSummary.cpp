@@ -154,6 +154,7 @@ bool TFExcel_Ticket_Summary::BuildWorkbook(const QString& file)
     }
     LastRow = last;
     sheet.AutoFit(ConvertToRange(1, 5, 9, LastRow));
+    KeepLogoLeftOf(sheet, 4);
     if (!book.SaveAs(file, &why)) {
         Log(QStringLiteral("Cannot write Excel file ") + file);
         ShowMessageBox(QStringLiteral("Cannot write Excel file ") + file + QStringLiteral("\r") + why, mtError, mbOK);

@@ -17,6 +17,10 @@
 //       warehouse's products fetched in-process
 //   per-customer summaries (TT and VT tickets, TT and VT services): the busiest customer's
 //       rows fetched over the wire and saved, vs the same procedure fetched in-process
+//   product usage button:  every product the menu's grid lists (delivery usage, charts), the
+//       second press up to the saved file, vs each product's usage fetched in-process
+//   well-site summary button: every site the menu's grid lists, the second press up to the
+//       saved file, vs the work table emptied, filled site by site and read in-process
 //
 // Each time is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -35,6 +39,7 @@
 #include "exports/Registration.h"
 #include "menu/TicketSummaryOptions.h"
 #include "menu/WarehousesMenu.h"
+#include "platform/ui/DBGrid.h"
 #include "ThinNet/ThinCustomDataset.h"
 
 #include <QApplication>
@@ -334,6 +339,45 @@ int main(int argc, char** argv)
         pc.rows = rows.Active() ? rows.RecordCount() : 0;
     }
 
+    // Product usage: the first press lists the products, the second writes every listed one.
+    WriteRegistryString(QStringLiteral("ProductUsage_CreateCharts"), QStringLiteral("T"));
+    WriteRegistryString(QStringLiteral("ProductUsage_DT_CT"), QStringLiteral("T"));
+    m.ReportStartDate = start;
+    m.ReportEndDate = end;
+    QStringList usageEntries;
+    double usageButton = 0;
+    {
+        m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
+        TThinClientDataSet& products = m.ThinRepInventory;
+        usageButton = Median(3, [&] {
+            if (m.DBGridInventory->SelectedList().isEmpty())
+                for (products.First(); products.Active() && !products.Eof(); products.Next()) m.DBGridInventory->SelectRecord();
+            m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
+        });
+        const int n = ReadRegistryString(m.SelectionKey).toInt();
+        for (int i = 0; i < n; ++i) usageEntries << ReadRegistryString(m.SelectionKey + QStringLiteral("Value") + QString::number(i));
+    }
+    const qint64 usageSize = QFileInfo(file).size();
+
+    // Well-site summary: the first press lists the sites, the second collects every listed one.
+    QStringList siteKeys;
+    double siteButton = 0;
+    const QString sortCode = m.ReportSortCode;
+    {
+        m.RunReportButton(QStringLiteral("BTWellsitesProductSummaryExcel"), nullptr);
+        TThinClientDataSet& sites = m.ThinWellsites;
+        for (sites.First(); sites.Active() && !sites.Eof(); sites.Next())
+            siteKeys << sites.FieldByName(QStringLiteral("SITE_UNIQUENUM"))->AsString();
+        siteButton = Median(3, [&] {
+            for (sites.First(); sites.Active() && !sites.Eof(); sites.Next()) m.DBGridWellsites->SelectRecord();
+            m.RunReportButton(QStringLiteral("BTWellsitesProductSummaryExcel"), nullptr);
+        });
+    }
+    const qint64 siteSize = QFileInfo(file).size();
+    for (const auto& call : boxes.Calls())
+        if (call.Text.contains(QLatin1String("First select")) || call.Text.contains(QLatin1String("Found no")))
+            std::fprintf(stderr, "usage or sites: %s\n", qPrintable(call.Text));
+
     // The build's own peak memory, each size in a process of its own: the rows are made
     // first, then the peak is reset and the build's rise above what was resident is read.
     auto ownPeak = [&](int n) {
@@ -425,6 +469,44 @@ int main(int argc, char** argv)
         pc.server = Median(rounds, [&] { pc.fetched = Fetch(*att, sql); });
     }
 
+    // Product usage: each selected product's usage at the warehouse, as the export asks.
+    const std::string dates = "'" + start.toString(Qt::ISODate).toStdString() + "', '" +
+                              end.toString(Qt::ISODate).toStdString() + "'";
+    int usageFetched = 0;
+    const double usageServer = Median(3, [&] {
+        usageFetched = 0;
+        for (const QString& entry : usageEntries)
+            usageFetched += Fetch(*att, "SELECT * FROM MONTHLYREP_PRODUCT_USAGE_type (1, " + quoted(entry.left(40).trimmed()) +
+                                            ", " + entry.mid(40, 40).trimmed().toStdString() + ", " +
+                                            std::to_string(userNum) + ", " + std::to_string(range[0].toInt()) + ", " +
+                                            std::to_string(mudNum) + ", " + dates + ")");
+    });
+    // Well-site summary: the work table emptied, filled site by site and read, in one transaction.
+    int siteRows = 0;
+    const double siteServer = Median(3, [&] {
+        FbTransaction tr(*att);
+        tr.Start();
+        auto run = [&](const std::string& sql) {
+            FbStatement st(*att, tr);
+            st.Prepare(sql);
+            st.Execute();
+            int n = 0;
+            while (st.Fetch()) ++n;
+            return n;
+        };
+        {
+            FbStatement del(*att, tr);
+            del.Prepare("DELETE FROM WELLSITE_PRODUCTS_TO_FILE_TEMP");
+            del.Execute();
+        }
+        for (const QString& site : siteKeys)
+            run("SELECT * FROM WELLSITE_PRODUCTS_TO_FILE(" + site.toStdString() + ", " + std::to_string(range[0].toInt()) +
+                ", " + std::to_string(mudNum) + ", " + quoted(sortCode) + ", " + dates + ")");
+        siteRows = run("SELECT * FROM WELLSITE_PRODUCTS_TO_FILE_TEMP ORDER BY PRODUCT_NAME, PRODUCT_CODE, UNIT_WEIGHT, "
+                       "DANGEROUSGOODS, LSD, WELLNAME, CUST_NAME");
+        tr.Commit();
+    });
+
     std::printf("ticket summary: %d rows (%d in-process), %lld bytes\n", count, fetched, static_cast<long long>(size));
     Line("ticket summary build (rows to saved file)", build, serverMs, 1.5);
     Line("ticket summary button (click to saved file)", button, serverMs, 1.5);
@@ -446,6 +528,12 @@ int main(int argc, char** argv)
         std::printf("%s: %s, %d rows (%d in-process)\n", pc.label, qPrintable(pc.customer), pc.rows, pc.fetched);
         Line((std::string(pc.label) + " (query to saved file)").c_str(), pc.client, pc.server, 1.5);
     }
+    std::printf("product usage: %d products, %d usage rows in-process, %lld bytes\n", int(usageEntries.size()),
+                usageFetched, static_cast<long long>(usageSize));
+    Line("product usage button (click to saved file)", usageButton, usageServer, 1.5);
+    std::printf("well-site summary: %d sites, %d work table rows in-process, %lld bytes\n", int(siteKeys.size()), siteRows,
+                static_cast<long long>(siteSize));
+    Line("well-site summary button (click to saved file)", siteButton, siteServer, 1.5);
     std::printf("ticket summary memory: %ldkB with 100000 rows vs %ldkB with 1000 = %.2fx (goal <= 1.2x)\n", own[1],
                 own[0], double(own[1]) / double(own[0]));
     return 0;

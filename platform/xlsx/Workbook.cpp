@@ -401,6 +401,20 @@ double TXlsxSheet::ColumnWidth(int col) const
     return it == FColumnWidths.end() ? 8.43 : it->second;
 }
 
+double TXlsxSheet::WidthPoints(double characters)
+{
+    if (characters <= 0) return 0;
+    const double pixels = characters < 1 ? std::trunc(characters * 12 + 0.5) : std::trunc(characters * 7 + 0.5) + 5;
+    return pixels * 0.75;
+}
+
+double TXlsxSheet::WidthCharacters(double points)
+{
+    const double pixels = std::ceil(points / 0.75);
+    if (pixels <= 0) return 0;
+    return pixels < 12 ? pixels / 12 : (pixels - 5) / 7;
+}
+
 void TXlsxSheet::SetRowHeight(int row, double points) { FRowHeights[row] = points; }
 
 double TXlsxSheet::RowHeight(int row) const

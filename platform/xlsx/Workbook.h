@@ -165,6 +165,12 @@ public:
     void InsertPicture(int row, int col, const QByteArray& bytes, int pixelWidth, int pixelHeight,
                        double widthPoints, double heightPoints);
     bool HasPicture() const { return !FPicture.isEmpty(); }
+    int PictureColumn() const { return FPicCol; }
+    double PictureWidthPoints() const { return FPicture.isEmpty() ? 0 : FPicW; }
+    /// A column width in characters as the points it is shown in (Calibri 11: 7 pixels a
+    /// character and 5 of padding, 96 pixels an inch), and back.
+    static double WidthPoints(double characters);
+    static double WidthCharacters(double points);
     /// Protects the contents and drawing objects; cells formatted Locked = false stay editable.
     void Protect(const QString& password);
     bool Protected() const { return FProtected; }

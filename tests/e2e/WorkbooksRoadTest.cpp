@@ -27,7 +27,63 @@
 #include <QDir>
 #include <QPushButton>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+
 namespace {
+
+/// A step of the road that never ends (a dialog no one answers, a reply that never comes)
+/// stops the program with the step's name, rather than stalling silently to the runner's
+/// time-out.  The main thread may be blocked, so a thread of its own keeps the time.
+class TStepWatch {
+public:
+    explicit TStepWatch(std::chrono::seconds limit) : FLimit(limit), FThread([this] { Run(); }) {}
+    ~TStepWatch()
+    {
+        {
+            const std::lock_guard lock(FMutex);
+            FDone = true;
+        }
+        FWake.notify_all();
+        FThread.join();
+    }
+    void Step(const std::string& name)
+    {
+        const std::lock_guard lock(FMutex);
+        FStep = name;
+        FSince = std::chrono::steady_clock::now();
+        FWake.notify_all();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock lock(FMutex);
+        while (!FDone) {
+            const auto due = FSince + FLimit;
+            if (FWake.wait_until(lock, due) == std::cv_status::timeout && !FDone &&
+                std::chrono::steady_clock::now() >= FSince + FLimit) {
+                std::fprintf(stderr, "WorkbooksRoad: the step \"%s\" has not ended in %lld s: stopped\n", FStep.c_str(),
+                             static_cast<long long>(FLimit.count()));
+                std::fflush(stderr);
+                std::abort();
+            }
+        }
+    }
+
+    const std::chrono::seconds FLimit;
+    std::mutex FMutex;
+    std::condition_variable FWake;
+    std::string FStep = "log-in";
+    std::chrono::steady_clock::time_point FSince = std::chrono::steady_clock::now();
+    bool FDone = false;
+    std::thread FThread;
+};
 
 class WorkbooksRoad : public ClientRoad {
 protected:
@@ -71,6 +127,8 @@ TEST_F(WorkbooksRoad, ClerkWritesEachWorkbookFromTheMenu)
     QStringList boxes, saved;
     QString next;  // the file the save dialog answers with
     const QString keep = qEnvironmentVariable("QVN_SHOT_DIR");
+    // Each step takes seconds; minutes only on a machine loaded far beyond the suite.
+    TStepWatch watch(std::chrono::seconds(240));
     TQVN_Login login;
     const bool ran = InMenu(login, "CLERK", [&](TFBase& form) {
         auto& m = static_cast<TFWarehousesMenu&>(form);
@@ -114,6 +172,7 @@ TEST_F(WorkbooksRoad, ClerkWritesEachWorkbookFromTheMenu)
 
         // Each export: its file, the clicks that run it, the sheets it must hold.
         auto run = [&](const char* name, const std::function<void()>& clicks) {
+            watch.Step(name);
             next = out.filePath(QLatin1String(name) + QStringLiteral(".xlsx"));
             const qsizetype before = saved.size();
             boxes.clear();
@@ -125,6 +184,7 @@ TEST_F(WorkbooksRoad, ClerkWritesEachWorkbookFromTheMenu)
             const TXlsxReader r(next);
             EXPECT_TRUE(r.Ok()) << name << ": " << r.Error().toStdString();
             if (!r.Ok()) return QStringList();
+            watch.Step(std::string(name) + " read back by openpyxl");
             const TElsewhere py = CompareWithOpenpyxl(next);
             EXPECT_TRUE(py.Differences.isEmpty()) << name << ": " << py.Differences.mid(0, 5).join("\n").toStdString();
             if (!keep.isEmpty()) {
@@ -186,7 +246,9 @@ TEST_F(WorkbooksRoad, ClerkWritesEachWorkbookFromTheMenu)
                 ASSERT_TRUE(ClickReport(m, QLatin1String(picker)));
                 ASSERT_TRUE(ClickReport(m, QLatin1String(picker)));
             });
+        watch.Step("closing the menu");
     });
+    watch.Step("end");
     ASSERT_TRUE(ran);
     EXPECT_EQ(saved.size(), 9) << saved.join("\n").toStdString();
 }

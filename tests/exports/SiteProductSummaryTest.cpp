@@ -61,6 +61,10 @@ TEST_F(SiteProductSummaryTest, BlocksPerProductWithRunningTotals)
     EXPECT_EQ(s.Text(QStringLiteral("E2")), "NORTHERN MUD LTD");
     EXPECT_EQ(s.Text(QStringLiteral("B3")), "Warehouse: ");
     EXPECT_EQ(s.Cell(QStringLiteral("E3")).FontSize, 14);
+    // Column A fits the short product names, yet the logo (120 points) ends before the
+    // labels in B: the column is kept as wide as the picture.
+    EXPECT_TRUE(s.HasDrawing);
+    EXPECT_GE(qvn::xlsx::TXlsxSheet::WidthPoints(s.ColumnWidths.value(1, 8.43) - 0.71), 120);
     EXPECT_EQ(s.Text(QStringLiteral("M5")), "Total Qty");
     EXPECT_EQ(s.Cell(QStringLiteral("M5")).HAlign, "right");
     EXPECT_EQ(s.Cell(QStringLiteral("I5")).HAlign, "center");

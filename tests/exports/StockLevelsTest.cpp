@@ -187,8 +187,10 @@ TEST_F(StockLevelsTest, WorkbookReadsBackCellByCell)
     }
     EXPECT_EQ(s.Cell(QStringLiteral("F7")).NumberFormat, "#,###.00");
     EXPECT_FALSE(s.Cells.contains(QStringLiteral("A8")));
-    // Fitted from row 2: column A to the longest name, not the 50 it first had.
-    EXPECT_LT(s.ColumnWidths.value(1), 20);
+    // Fitted from row 2: column A to the longest name, not the 50 it first had, yet no
+    // narrower than the logo over the title in B1.
+    EXPECT_LT(s.ColumnWidths.value(1), 30);
+    EXPECT_GE(qvn::xlsx::TXlsxSheet::WidthPoints(s.ColumnWidths.value(1) - 0.71), 120);
     // The totals' "?,???.???" keeps a digit's room in every place: the column fits nine
     // characters, not the few digits a total has.
     EXPECT_GT(s.ColumnWidths.value(4), 8);

@@ -2,6 +2,7 @@
 #include "support/XlsxReader.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -12,11 +13,69 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <cmath>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
 // The system's python: the Debian package of openpyxl installs there.
 const QString Python = QStringLiteral("/usr/bin/python3");
+
+// Long enough for a loaded machine running the whole suite, short of the test's own time-out,
+// so that a reader that never ends fails the test with its name instead of stalling it.
+constexpr int ReaderWaitMs = 120000;
+
+/// Runs the program to its end, at most ReaderWaitMs, its output into `output`; empty when it
+/// ended well, else what went wrong.  The program and whatever it started run in a process
+/// group of their own that is killed whole on time-out: LibreOffice's launcher leaves its
+/// office process behind otherwise.
+QString RunBounded(const QString& program, const QStringList& args, QProcess::ProcessChannelMode channels,
+                   QByteArray* output)
+{
+    QProcess p;
+    p.setProcessChannelMode(channels);
+    p.setChildProcessModifier([] { ::setsid(); });
+    QElapsedTimer clock;
+    clock.start();
+    p.start(program, args);
+    if (!p.waitForStarted(30000)) return program + QStringLiteral(" did not start: ") + p.errorString();
+    const qint64 group = p.processId();
+    // The pipes are read as the program writes, so a full pipe never holds it up.
+    while (p.state() != QProcess::NotRunning && clock.elapsed() < ReaderWaitMs) {
+        p.waitForFinished(200);
+        *output += p.readAllStandardOutput();
+    }
+    if (p.state() != QProcess::NotRunning) {
+        ::kill(pid_t(-group), SIGKILL);
+        p.waitForFinished(10000);
+        return QStringLiteral("%1 did not finish in %2 s and was killed; it said: %3")
+            .arg(QFileInfo(program).fileName())
+            .arg(ReaderWaitMs / 1000)
+            .arg(QString::fromLocal8Bit((*output + p.readAllStandardError()).right(2000)));
+    }
+    // Whatever the program left running in its group goes with it.
+    ::kill(pid_t(-group), SIGKILL);
+    *output += p.readAllStandardOutput();
+    if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return QStringLiteral("%1 ended with %2: %3")
+            .arg(QFileInfo(program).fileName())
+            .arg(p.exitStatus() == QProcess::NormalExit ? QString::number(p.exitCode()) : QStringLiteral("a crash"))
+            .arg(QString::fromLocal8Bit((channels == QProcess::MergedChannels ? *output : p.readAllStandardError()).right(2000)));
+    return QString();
+}
+
+/// Asked once per test program: the answer does not change while it runs.
+bool OpenpyxlInstalled()
+{
+    static const bool installed = [] {
+        QByteArray ignored;
+        return RunBounded(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")}, QProcess::MergedChannels,
+                          &ignored)
+            .isEmpty();
+    }();
+    return installed;
+}
 
 bool SameNumber(double a, double b)
 {
@@ -103,19 +162,15 @@ QList<QStringList> ParseCsv(const QString& text)
 TElsewhere CompareWithOpenpyxl(const QString& path)
 {
     TElsewhere out;
-    QProcess probe;
-    probe.start(Python, {QStringLiteral("-c"), QStringLiteral("import openpyxl")});
-    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0) {
+    if (!OpenpyxlInstalled()) {
         out.Skipped = QStringLiteral("openpyxl read-back skipped: python3-openpyxl is not installed (scripts/setup.sh "
                                      "installs it)");
         return out;
     }
-    QProcess dump;
-    dump.start(Python, {QStringLiteral(QVN_XLSX_DUMP), path});
-    const bool done = dump.waitForFinished(300000);
-    const QByteArray json = dump.readAllStandardOutput();
-    if (!done || dump.exitCode() != 0) {
-        out.Differences << QStringLiteral("openpyxl could not read %1: %2").arg(path, QString::fromUtf8(dump.readAllStandardError()));
+    QByteArray json;
+    const QString failed = RunBounded(Python, {QStringLiteral(QVN_XLSX_DUMP), path}, QProcess::SeparateChannels, &json);
+    if (!failed.isEmpty()) {
+        out.Differences << QStringLiteral("openpyxl could not read %1: %2").arg(path, failed);
         return out;
     }
     const QJsonArray sheets = QJsonDocument::fromJson(json).object().value(QLatin1String("sheets")).toArray();
@@ -217,17 +272,17 @@ TElsewhere RecalculatedByLibreOffice(const QString& path, const QString& workDir
                   "oor:op=\"fuse\"><value>0</value></prop></item>\n"
                   "</oor:items>\n");
     xcu.close();
-    QProcess lo;
-    lo.setProcessChannelMode(QProcess::MergedChannels);
     // Comma separated, UTF-8, en-US numbers, the values rather than as shown, every sheet.
-    lo.start(office, {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(),
-                      QStringLiteral("--headless"), QStringLiteral("--norestore"), QStringLiteral("--convert-to"),
-                      QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false,-1"),
-                      QStringLiteral("--outdir"), csvDir, path});
-    const bool done = lo.waitForFinished(300000);
-    const QString said = QString::fromLocal8Bit(lo.readAll());
-    if (!done || lo.exitCode() != 0) {
-        out.Differences << QStringLiteral("LibreOffice did not convert %1: %2").arg(path, said);
+    QByteArray said;
+    const QString failed = RunBounded(
+        office,
+        {QStringLiteral("-env:UserInstallation=") + QUrl::fromLocalFile(profile).toString(), QStringLiteral("--headless"),
+         QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"), QStringLiteral("--convert-to"),
+         QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76,1,,1033,false,true,false,false,false,-1"),
+         QStringLiteral("--outdir"), csvDir, path},
+        QProcess::MergedChannels, &said);
+    if (!failed.isEmpty()) {
+        out.Differences << QStringLiteral("LibreOffice did not convert %1: %2").arg(path, failed);
         return out;
     }
     const TXlsxReader ours(path);
@@ -239,7 +294,7 @@ TElsewhere RecalculatedByLibreOffice(const QString& path, const QString& workDir
         if (s->Chart || !formulas) continue;
         QFile csv(csvDir + u'/' + base + u'-' + name + QStringLiteral(".csv"));
         if (!csv.open(QIODevice::ReadOnly)) {
-            out.Differences << QStringLiteral("LibreOffice wrote no CSV of sheet %1 (%2)").arg(name, said);
+            out.Differences << QStringLiteral("LibreOffice wrote no CSV of sheet %1 (%2)").arg(name, QString::fromLocal8Bit(said));
             continue;
         }
         const QList<QStringList> rows = ParseCsv(QString::fromUtf8(csv.readAll()));
