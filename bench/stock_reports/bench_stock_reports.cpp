@@ -4,11 +4,16 @@
 // report over twenty-four, for one product and for all), at warehouse 1 and mud company 10,
 // for the busiest well site, tank and product.  The slowest come first.
 //
+// Each line also carries a hash of the rows in their order (floats to six decimals), so
+// that a rewritten procedure can be shown to return the same rows on the same data.
+// With QVN_BENCH_ROWS set to a folder, each report's rows are written there as text.
+//
 // Usage: bench_stock_reports [volume.fdb] [report-name-filter]
 
 #include "bench/BenchCommon.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDate>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -82,6 +87,47 @@ QString First(FbAttachment& att, const std::string& sql)
     if (!st.Fetch()) return {};
     const auto row = st.Row();
     return row.empty() || row.front().IsNull() ? QString() : QString::fromUtf8(row.front().AsText()).trimmed();
+}
+
+/// One row as text, floats to six decimals (summing in another order moves the last bits).
+QByteArray RowText(const std::vector<FbValue>& row)
+{
+    QByteArray out;
+    for (const FbValue& v : row) {
+        if (v.kind() == FbValue::Kind::Float) {
+            QByteArray t = QByteArray::number(v.AsDouble(), 'f', 6);
+            if (t == "-0.000000") t = "0.000000";
+            out += t;
+        } else if (v.IsNull()) {
+            out += "<null>";
+        } else {
+            out += v.AsText().trimmed();
+        }
+        out += '|';
+    }
+    return out;
+}
+
+/// The rows' count and hash; the rows themselves into dumpFile when one is named.
+int FetchHashed(FbAttachment& att, const std::string& sql, QByteArray* hash, const QString& dumpFile)
+{
+    FbTransaction tr(att);
+    tr.Start();
+    FbStatement st(att, tr);
+    st.Prepare(sql);
+    st.Execute();
+    QCryptographicHash h(QCryptographicHash::Sha1);
+    QFile dump(dumpFile);
+    if (!dumpFile.isEmpty()) dump.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    int n = 0;
+    while (st.Fetch()) {
+        const QByteArray line = RowText(st.Row()) + '\n';
+        h.addData(line);
+        if (dump.isOpen()) dump.write(line);
+        ++n;
+    }
+    *hash = h.result().toHex().left(12);
+    return n;
 }
 
 }  // namespace
@@ -165,7 +211,9 @@ int main(int argc, char** argv)
         QString label;
         double ms;
         int rows;
+        QByteArray hash;
     };
+    const QString dumpDir = qEnvironmentVariable("QVN_BENCH_ROWS");
     std::vector<TResult> results;
     for (const TRun& r : runs) {
         if (!filter.isEmpty() && !QString::fromLatin1(r.label).contains(filter, Qt::CaseInsensitive)) continue;
@@ -188,11 +236,22 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "%s: %s\n%s\n", r.label, e.what(), sql.c_str());
             continue;
         }
-        results.push_back({QString::fromLatin1(r.label), ms, rows});
+        QByteArray hash;
+        const QString dumpFile = dumpDir.isEmpty() ? QString()
+                                                   : dumpDir + u'/' + QString::fromLatin1(r.label).replace(u' ', u'_')
+                                                         .remove(u',') + QStringLiteral(".txt");
+        try {
+            FetchHashed(*att, sql, &hash, dumpFile);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", r.label, e.what());
+        }
+        results.push_back({QString::fromLatin1(r.label), ms, rows, hash});
     }
     std::sort(results.begin(), results.end(), [](const TResult& a, const TResult& b) { return a.ms > b.ms; });
     for (const TResult& r : results) {
-        const QByteArray measure = (r.label + QStringLiteral(" (%1 rows): server vs 1 s").arg(r.rows)).toUtf8();
+        const QByteArray measure =
+            (r.label + QStringLiteral(" (%1 rows, hash %2): server vs 1 s").arg(r.rows).arg(QString::fromLatin1(r.hash)))
+                .toUtf8();
         bench::Line(measure.constData(), r.ms, 1000, 1.0);
     }
     return 0;

@@ -1,0 +1,248 @@
+// The well-site reports that read their lines in one pass give the rows the earlier
+// procedures gave (loaded from data/site_reports_reference.sql under R_ names), on the
+// demo database with lines that try their edges: a product at several sites and from two
+// warehouses, linked sites and a field transfer inside the group, a transfer between
+// groups, credits, a void and an unposted ticket, an adjustment that took a site, another
+// mud company, a delivery named by its sold-to site only, and a line whose stock row is gone.
+
+#include "DemoDatabase.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SiteReportPasses : public DemoCopyTest {
+protected:
+    size_t rows = 0;  // of the cases compared last
+
+    void SetUp() override
+    {
+        DemoCopyTest::SetUp();
+        if (HasFatalFailure()) return;
+        QFile f(QStringLiteral(QVN_TEST_DATA_DIR "/data/site_reports_reference.sql"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        for (const QByteArray& part : f.readAll().split('^')) {
+            const QByteArray sql = part.trimmed();
+            const qsizetype at = sql.indexOf("CREATE OR ALTER PROCEDURE");
+            if (at >= 0) Exec(sql.mid(at).toStdString());
+        }
+        // Site 209 is linked to 201 (same origin), 210 belongs to warehouse 2 and to no customer.
+        Exec("INSERT INTO SITES (SITE_UNIQUENUM, ORIGSITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, CUST_UNIQUENUM, "
+             "WELLCOMPLETED, SITE_STATUS) VALUES (209, 201, 1, '05-12-051-25W4', 'BOREAL NISKU 5-12', 20, 'F', 'T')");
+        Exec("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, WELLCOMPLETED, SITE_STATUS) "
+             "VALUES (210, 2, '01-01-070-06W6', 'NO CUSTOMER 1-1', 'T', 'T')");
+        struct Line {
+            int prod;
+            const char* name;
+            double weight, debit, credit;
+        };
+        struct Ticket {
+            int id;
+            const char* type;
+            const char* posted;
+            const char* isVoid;
+            int house, mud;
+            const char* shipTo;
+            const char* soldTo;
+            const char* day;
+            std::vector<Line> lines;
+        };
+        const Ticket tickets[] = {
+            {7100001, "DT", "T", "F", 1, 10, "201", "201", "2026-10-05", {{100, "BARITE", 40, 0, 30}, {104, "LIME", 25, 0, 5}}},
+            {7100002, "DT", "T", "F", 2, 10, "201", "201", "2026-11-03", {{136, "BARITE", 40, 0, 12}}},
+            {7100003, "DT", "T", "F", 1, 10, "209", "209", "2026-11-07", {{100, "BARITE", 40, 0, 8}, {105, "PAC LV", 25, 0, 3}}},
+            {7100004, "DT", "T", "F", 1, 10, "202", "202", "2026-11-08", {{100, "BARITE", 40, 0, 20}}},
+            {7100005, "DT", "T", "T", 1, 10, "201", "201", "2026-11-09", {{100, "BARITE", 40, 0, 99}}},
+            {7100006, "CT", "T", "F", 1, 10, "202", "202", "2026-11-12", {{100, "BARITE", 40, 5, 0}}},
+            {7100007, "FT", "T", "F", 1, 10, "209", "201", "2026-11-14", {{100, "BARITE", 40, 0, 4}}},
+            {7100008, "FT", "T", "F", 1, 10, "201", "202", "2026-11-15", {{100, "BARITE", 40, 6, 0}}},
+            {7100009, "AT", "T", "F", 1, 10, "201", "201", "2026-11-16", {{100, "BARITE", 40, -2, 0}, {104, "LIME", 25, 0, 0}}},
+            {7100010, "DT", "T", "F", 1, 10, "NULL", "201", "2026-11-18", {{102, "CAUSTIC SODA", 25, 0, 4}}},
+            {7100011, "DT", "T", "F", 1, 11, "201", "201", "2026-11-19", {{118, "BARITE", 40, 0, 7}}},
+            {7100012, "DT", "F", "F", 1, 10, "201", "201", "2026-11-20", {{100, "BARITE", 40, 0, 50}}},
+            {7100013, "DT", "T", "F", 1, 10, "210", "210", "2026-11-21", {{100, "BARITE", 40, 0, 9}, {999999, "BARITE", 40, 0, 1}}},
+            {7100014, "DT", "T", "F", 1, 10, "201", "201", "2026-12-05", {{100, "BARITE", 40, 0, 11}}},
+            // Transfers to warehouse 2: two lines of one product, one received on 11-20 (7100017),
+            // one still in the print queue, a void one.
+            {7100015, "ST", "T", "F", 1, 10, "NULL", "NULL", "2026-11-10",
+             {{100, "BARITE", 40, 0, 5}, {100, "BARITE", 40, 0, 3}, {104, "LIME", 25, 0, 2}}},
+            {7100016, "ST", "T", "F", 1, 10, "NULL", "NULL", "2026-11-11", {{100, "BARITE", 40, 0, 7}}},
+            {7100017, "MR", "T", "F", 2, 10, "NULL", "NULL", "2026-11-20", {{136, "BARITE", 40, 7, 0}}},
+            {7100018, "ST", "F", "F", 1, 10, "NULL", "NULL", "2026-11-12", {{100, "BARITE", 40, 0, 4}}},
+            {7100019, "ST", "T", "T", 1, 10, "NULL", "NULL", "2026-11-13", {{100, "BARITE", 40, 0, 9}}},
+        };
+        for (const Ticket& t : tickets) {
+            const std::string id = std::to_string(t.id);
+            Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, "
+                 "MUD_UNIQUENUM, CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, SOLDTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED, "
+                 "PURCHASEORDER) VALUES (" + id + ", '" + t.type + "', 'X" + id + "', '" + t.posted + "', '" + t.isVoid +
+                 "', " + std::to_string(t.house) + ", " + std::to_string(t.mud) + ", 20, " + t.shipTo + ", " + t.soldTo +
+                 ", '" + t.day + "', '" + t.day + " 10:00', 'PO" + id + "')");
+            int entry = 0;
+            for (const Line& l : t.lines)
+                Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, "
+                     "DEBITQUANTITY, CREDITQUANTITY) VALUES (" + id + ", " + std::to_string(++entry) + ", " +
+                     std::to_string(l.prod) + ", '" + l.name + "', " + std::to_string(l.weight) + ", " +
+                     std::to_string(l.debit) + ", " + std::to_string(l.credit) + ")");
+        }
+        Exec("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = 7100016, DEST_HOUSE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 7100017");
+    }
+
+    // The rows of the one-pass procedure and of the earlier one, for the same arguments.
+    // Rows with equal sort keys (the two rows a field transfer inside a site group gives,
+    // two lines of one product on a ticket) came in no defined order before: within such
+    // a run the rows may come in another order, and the running balance must agree after it.
+    size_t ExpectSame(const std::string& keys, const std::string& rest, const std::string& running,
+                    const std::string& procedure, const std::string& args, const std::string& reference = {})
+    {
+        const std::string select = "SELECT " + keys + ", '#', " + rest + ", '#', " + running + " FROM ";
+        const auto now = Split(Rows(select + procedure + "(" + args + ")"));
+        const auto before = Split(Rows(select + (reference.empty() ? "R_" + procedure : reference) + "(" + args + ")"));
+        const std::string where = procedure + "(" + args + ")";
+        EXPECT_EQ(now.size(), before.size()) << where;
+        if (now.size() != before.size()) return 0;
+        for (size_t i = 0; i < now.size();) {
+            size_t end = i + 1;
+            while (end < now.size() && now[end][0] == now[i][0]) ++end;
+            std::vector<std::string> a, b;
+            for (size_t k = i; k < end; ++k) {
+                EXPECT_EQ(before[k][0], now[i][0]) << where << " row " << k;
+                a.push_back(now[k][1]);
+                b.push_back(before[k][1]);
+            }
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            EXPECT_EQ(a, b) << where << " rows " << i << " to " << end - 1;
+            EXPECT_EQ(now[end - 1][2], before[end - 1][2]) << where << " running balance at row " << end - 1;
+            i = end;
+        }
+        return now.size();
+    }
+
+    static std::vector<std::vector<std::string>> Split(const std::vector<std::string>& rows)
+    {
+        std::vector<std::vector<std::string>> out;
+        for (const std::string& row : rows) {
+            const size_t one = row.find("|#|"), two = row.find("|#|", one + 3);
+            out.push_back({row.substr(0, one), row.substr(one + 3, two - one - 3), row.substr(two + 3)});
+        }
+        return out;
+    }
+};
+
+const char* const kNovember = "'2026-11-01', '2026-11-30'";
+
+TEST_F(SiteReportPasses, SiteShortReportGivesTheEarlierRows)
+{
+    const std::string keys = "PROD_NAME, PROD_CODE, UNITWEIGHT";
+    const std::string rest = "WAREID1, INVENTB1, INVENTC1, HOUSE_NAME1, WAREID2, INVENTB2, INVENTC2, HOUSE_NAME2, "
+                             "WAREID3, INVENTB3, INVENTC3";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("201, 10, 'P', ") + kNovember, std::string("201, 10, 'C', ") + kNovember,
+          std::string("202, 10, 'P', ") + kNovember, std::string("209, 10, 'P', ") + kNovember,
+          std::string("210, 10, 'P', ") + kNovember, std::string("201, 0, 'P', ") + kNovember,
+          std::string("201, 10, 'P', '2026-12-01', '2026-12-31'"), std::string("999, 10, 'P', ") + kNovember})
+        rows += ExpectSame(keys, rest, "TOTAL", "SITESHORTMUDSTOCK_PERIOD", args);
+    EXPECT_GT(rows, 10u);
+    // Worked by hand for site 201 and its linked site 209 in November.  Warehouse 2 (its
+    // name sorts first) sent 12 BARITE.  From warehouse 1: 30 before November, then D/T 1001
+    // +40, C/T 1006 -8, F/T 1008 -10, D/T 7100003 +8 at 209, F/T 7100007 -4 at 201 and +4 at
+    // 209, F/T 7100008 +6 from 202, the A/T's -2 line +2: 68 at the end, 38 of it in November;
+    // the void, unposted, other mud company's and December tickets count nowhere.  CAUSTIC
+    // SODA: D/T 1001 +4 and D/T 7100010 +4, named by its sold-to site only.
+    EXPECT_EQ(Rows("SELECT PROD_NAME, TOTAL, HOUSE_NAME1, INVENTB1, INVENTC1, HOUSE_NAME2, INVENTB2, INVENTC2, WAREID3 "
+                   "FROM SITESHORTMUDSTOCK_PERIOD(201, 10, 'P', " + std::string(kNovember) + ") WHERE PROD_NAME IN "
+                   "('BARITE', 'CAUSTIC SODA')"),
+              (std::vector<std::string>{"BARITE|80|GRANDE PRAIRIE TANK FARM|12|12|NISKU WAREHOUSE|38|68|",
+                                        "CAUSTIC SODA|8|GRANDE PRAIRIE TANK FARM|0|0|NISKU WAREHOUSE|8|8|"}));
+}
+
+TEST_F(SiteReportPasses, WellSiteProductSummaryGivesTheEarlierRows)
+{
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_ID, TICKET_TYPE, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DESCRIPTION1, "
+                             "DESCRIPTION2, DESCRIPTION3, DEBIT, CREDIT, DTCREDIT, CTDEBIT, OPENBALANCE, BALFROMDATE, "
+                             "BALTODATE, LSD, WELLNAME, SOLD_LSD, WELLCOMPLETED, DATE_STARTED, DATE_COMPLETED";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'201', '1', '10', 'P', ") + kNovember, std::string("'201', '%', '10', 'C', ") + kNovember,
+          std::string("'202', '%', '10', 'P', ") + kNovember, std::string("'209', '%', '%', 'P', ") + kNovember,
+          std::string("'210', '2', '10', 'P', ") + kNovember, std::string("'210', '%', '10', 'P', ") + kNovember,
+          std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'"), std::string("'x', '%', '10', 'P', ") + kNovember})
+        rows += ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 20u);
+}
+
+TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
+{
+    const std::string keys = "PROD_NAME, UNITWEIGHT, HOUSE, LSD, SITE_UNIQUENUM, ISSUEDATE, TICKET_UNIQUENUM";
+    const std::string rest = "MUD_NAME, BALFROMDATE, BALTODATE, LSD_START, LSD_END, CUST, HOUSE_UNIQUENUM, LSD_BAL, "
+                             "HOUSE_BAL, TICKET_ID, TICKET_TYPE, CTDEBIT, DTCREDIT, FTCREDIT, CUST_BAL";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'BARITE', 40, 1, 1, 10, ") + kNovember, std::string("'BARITE', -1, 1, -1, 10, ") + kNovember,
+          std::string("'BAR%', -1, 1, -1, 10, ") + kNovember, std::string("'%%', -1, 1, -1, 10, ") + kNovember,
+          std::string("'BARITE', 40, 1, 2, 10, ") + kNovember, std::string("'BARITE', 40, 1, -1, 0, ") + kNovember,
+          std::string("'LIME', 25, 1, -1, 10, '2026-11-01', '2026-12-31'"),
+          std::string("'NO SUCH PRODUCT', -1, 1, -1, 10, ") + kNovember})
+        rows += ExpectSame(keys, rest, "BAL", "TICKETHOUSESITEPROD_S_REPORT", args);
+    EXPECT_GT(rows, 20u);
+}
+
+TEST_F(SiteReportPasses, MonthlySummaryAndInTransitGiveTheEarlierRows)
+{
+    const std::string sumKeys = "WAREHOUSE_NAME, PROD_NAME, UNITWEIGHT";
+    const std::string sumRest = "PROD_CODE, PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, USER_UNIQUENUM, TICKET_ID, "
+                                "ISSUEDATE, MRDEBIT, CTDEBIT, DTCREDIT, ATDEBIT, STCREDIT, BALFROMDATE, BALTODATE, "
+                                "OPENBALANCE, DESCRIPTION1, WAREHOUSE_ADDRESS, WAREHOUSE_CITY, WAREHOUSE_PROVINCE, "
+                                "WAREHOUSE_COUNTRY, QTYNOTPRINTED";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'%%', 1, 1, 10, '2026-11-01', '2026-11-30', 'P'"),
+          std::string("'%%', 1, -1, 10, '2026-11-01', '2026-11-30', 'C'"),
+          std::string("'BAR%', 1, 1, 10, '2026-10-01', '2026-12-31', 'Q'"),
+          std::string("'%%', 1, 2, 10, '2026-12-06', '2026-12-31', 'P'"),
+          std::string("'NO SUCH PRODUCT', 1, -1, 10, '2026-11-01', '2026-11-30', 'P'")})
+        rows += ExpectSame(sumKeys, sumRest, "BALANCE", "MONTHLYREP_A_SUM", args);
+    EXPECT_GT(rows, 5u);
+
+    const std::string keys = "WAREHOUSE_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, ISSUEDATE, TICKET_ID";
+    const std::string rest = "TICKET_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, USER_UNIQUENUM, STCREDIT, MRDEBIT, "
+                             "OPENBALANCE, BALFROMDATE, BALTODATE, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, "
+                             "WAREHOUSE_ADDRESS, WAREHOUSE_CITY, WAREHOUSE_PROVINCE, WAREHOUSE_COUNTRY, QTYNOTPRINTED";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'%%', 1, -1, 10, '2026-11-01', '2026-11-30', 'D'"),
+          std::string("'%%', 1, 1, 10, '2026-11-01', '2026-11-15', 'P'"),
+          std::string("'BARITE', 1, -1, -1, '2026-11-01', '2026-11-30', 'C'"),
+          std::string("'%%', 1, 2, 10, '2026-11-01', '2026-11-30', 'Q'")})
+        rows += ExpectSame(keys, rest, "BALANCE", "WAREMUDSTOCK_IFGROUPS_INTRANSIT", args, "R_INTRANSIT");
+    EXPECT_GT(rows, 5u);
+    // Worked by hand: on 11-15 BARITE of warehouse 1 is in transit on 7100015 (5 and 3, in
+    // line order) and 7100016 (7, received only on 11-20), the running total growing by what
+    // each line holds; on 11-30 only 7100015 is.  The void and the unposted transfer never are.
+    const std::string transit = "SELECT TICKET_ID, STCREDIT, BALANCE FROM WAREMUDSTOCK_IFGROUPS_INTRANSIT('BARITE', 1, 1, "
+                                "10, '2026-11-01', '";
+    const auto mid = Rows(transit + "2026-11-15', 'D') WHERE TICKET_ID STARTING WITH 'X'");
+    ASSERT_EQ(mid.size(), 3u);
+    const auto field = [](const std::string& row, int n) {
+        size_t at = 0;
+        for (int i = 0; i < n; ++i) at = row.find('|', at) + 1;
+        return row.substr(at, row.find('|', at) - at);
+    };
+    EXPECT_EQ(field(mid[0], 0) + "/" + field(mid[0], 1) + " " + field(mid[1], 0) + "/" + field(mid[1], 1) + " " +
+                  field(mid[2], 0) + "/" + field(mid[2], 1),
+              "X7100015/5 X7100015/3 X7100016/7");
+    EXPECT_EQ(std::stod(field(mid[2], 2)) - std::stod(field(mid[0], 2)), 10);
+    const auto end = Rows(transit + "2026-11-30', 'D') WHERE TICKET_ID STARTING WITH 'X'");
+    ASSERT_EQ(end.size(), 2u);
+    EXPECT_EQ(field(end[1], 0) + "/" + field(end[1], 1), "X7100015/3");
+}
+
+}  // namespace
