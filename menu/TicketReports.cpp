@@ -314,7 +314,8 @@ void TFWarehousesMenu::BuildTicketReports()
         TppReport& r = *ppReportThinTicketsUsedInMonthlyReport;
         TppBand* h = r.HeaderBand();
         h->Height = 0.95;
-        TitleLabel(h, QStringLiteral("ppLabel468"), 0, r.PrintableWidth(),
+        // The title keeps left of the "Printed" block, wrapping there when the dates are long.
+        TitleLabel(h, QStringLiteral("ppLabel468"), 0, r.PrintableWidth() - 2.7,
                    [this](TppComponent* s, QString& t) { ppLabel468GetText(s, t); });
         Label(h, QStringLiteral("ppLabel472"), QString(), 0, 0.45, 3.5, Font(9, true))->OnGetText =
             [this](TppComponent* s, QString& t) { ppLabel472GetText(s, t); };
