@@ -31,6 +31,25 @@
 
 namespace {
 
+/// Keeps a progress bar from painting for a scope; TTextFileExport::ProcessEvents lets it
+/// paint when the events run.
+class TBarHeld {
+public:
+    explicit TBarHeld(QProgressBar* bar) : FBar(bar)
+    {
+        if (FBar) FBar->setUpdatesEnabled(false);
+    }
+    ~TBarHeld()
+    {
+        if (FBar) FBar->setUpdatesEnabled(true);
+    }
+    TBarHeld(const TBarHeld&) = delete;
+    TBarHeld& operator=(const TBarHeld&) = delete;
+
+private:
+    QPointer<QProgressBar> FBar;
+};
+
 QString RunTextSaveDialog(const TTextSaveRequest& request)
 {
     QFileDialog dialog(nullptr, request.Title);
@@ -326,7 +345,12 @@ void TTextFileExport::ProcessEvents(bool force)
     const qint64 now = clock.elapsed();
     if (!force && now - FLastEvents < 50) return;
     FLastEvents = now;
+    // A bar held by DoExportFile paints here, with its latest record's value.
+    const QPointer<QProgressBar> bar(ExportListBar);
+    const bool held = bar && !bar->updatesEnabled();
+    if (held) bar->setUpdatesEnabled(true);
     QCoreApplication::processEvents();
+    if (held && bar) bar->setUpdatesEnabled(false);
 }
 
 void TTextFileExport::BeginRun(bool emptyLocks)
@@ -476,6 +500,8 @@ std::vector<TExportColumn> TTextFileExport::HeaderPass()
     std::vector<TExportColumn> columns;
     TDataSet& data = *ExportDataSet;
     const TSettingsBatch batch;
+    // The chooser's grid follows no row of this pass.
+    const TControlsDisabled quiet(&ThinDBExportColumns);
     TField* fExport = ThinDBExportColumns.FieldByName(QStringLiteral("EXPORT"));
     TField* fWidth = ThinDBExportColumns.FieldByName(QStringLiteral("COLUMN_WIDTH"));
     TField* fExportWidth = ThinDBExportColumns.FieldByName(QStringLiteral("EXPORT_WIDTH"));
@@ -561,6 +587,9 @@ void TTextFileExport::DoExportFile()
         w.MyWriteBytes(header.constData(), header.size());
         QByteArray line;
         const int fieldCount = data.FieldCount();
+        // Each record sets the bar, which then repainted at once; it paints with the events
+        // instead, so a short file no longer costs a repaint per record.
+        const TBarHeld held(ExportListBar);
         data.DisableControls();
         for (data.First(); !data.Eof(); data.Next()) {
             ExportListBar->setValue(++written);

@@ -137,12 +137,12 @@ void TFWarehousesMenu::BuildJobAndUserReports()
     };
     TppReport* rig = rigReport(ppThinRigReport, "ppThinRigReport", ThinRigReport, "Rig Report by WC / LSD", true,
                                {"LSD", "RIG", "DATE_COMPLETED", "DATE_STARTED"},
-                               {{"Mud Company", "MUD_NAME", 0.75, 1.9, ""},
-                                {"Well Site Info", "LSD", 2.7, 1.3, ""},
-                                {"", "WELLNAME", 4.0, 1.3, ""},
-                                {"", "RIG", 5.3, 0.8, ""},
-                                {"Spud Date", "DATE_STARTED", 6.1, 0.8, "mmm dd, yyyy"},
-                                {"Completed", "DATE_COMPLETED", 6.95, 0.8, "mmm dd, yyyy"}});
+                               {{"Mud Company", "MUD_NAME", 0.75, 1.75, ""},
+                                {"Well Site Info", "LSD", 2.55, 1.2, ""},
+                                {"", "WELLNAME", 3.8, 1.2, ""},
+                                {"", "RIG", 5.05, 1.1, ""},
+                                {"Spud Date", "DATE_STARTED", 6.2, 0.8, "mmm dd, yyyy"},
+                                {"Completed", "DATE_COMPLETED", 7.05, 0.8, "mmm dd, yyyy"}});
     Label(rig->DetailBand(), QStringLiteral("ppRigInvoicedTo"), QStringLiteral("INVOICED TO"), 0, 0, 0.75, Font(7));
     rigReport(ppThinRigReport2, "ppThinRigReport2", ThinRigReport2, "Rig Report by Rig / Date", true,
               {"RIG", "DATE_COMPLETED", "DATE_STARTED", "CUST_NAME", "LSD"},

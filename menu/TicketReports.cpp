@@ -314,7 +314,8 @@ void TFWarehousesMenu::BuildTicketReports()
         TppReport& r = *ppReportThinTicketsUsedInMonthlyReport;
         TppBand* h = r.HeaderBand();
         h->Height = 0.95;
-        TitleLabel(h, QStringLiteral("ppLabel468"), 0, r.PrintableWidth(),
+        // The title keeps left of the "Printed" block, wrapping there when the dates are long.
+        TitleLabel(h, QStringLiteral("ppLabel468"), 0, r.PrintableWidth() - 2.7,
                    [this](TppComponent* s, QString& t) { ppLabel468GetText(s, t); });
         Label(h, QStringLiteral("ppLabel472"), QString(), 0, 0.45, 3.5, Font(9, true))->OnGetText =
             [this](TppComponent* s, QString& t) { ppLabel472GetText(s, t); };
@@ -339,9 +340,10 @@ void TFWarehousesMenu::BuildTicketReports()
         r.PrintWhenEmpty = true;
         TppBand* h = r.HeaderBand();
         h->Height = 0.7;
+        // Title and period keep left of the "Printed" block.
         Label(h, QStringLiteral("ppMovedWeightsTitle"), QStringLiteral("Moved Total Product Weights Report"), 0, 0,
-              r.PrintableWidth(), Font(12, true), TppAlignment::Center);
-        Label(h, QStringLiteral("ppLabel363"), QString(), 0, 0.25, r.PrintableWidth(), Font(10), TppAlignment::Center)
+              r.PrintableWidth() - 2.7, Font(12, true), TppAlignment::Center);
+        Label(h, QStringLiteral("ppLabel363"), QString(), 0, 0.25, r.PrintableWidth() - 2.7, Font(10), TppAlignment::Center)
             ->OnGetText = [this](TppComponent* s, QString& t) { ppLabel363GetText(s, t); };
         PrintedUserPage(this, r, h);
         TppGroup* g = r.AddGroup(QStringLiteral("ppGroupMovedWeightsMud"), QStringLiteral("MUD_NAME"), true, false);

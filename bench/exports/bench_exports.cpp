@@ -2,6 +2,11 @@
 // written fixed-width and TAB-delimited by the export engine's layout and writer, against
 // the same lines formatted with snprintf and written with fwrite; the same for the
 // well-site CSV lines.  Also the writer's peak memory for 10 000 and 100 000 lines.
+//
+//   bench_exports [rows]                      the layouts against snprintf and fwrite
+//   bench_exports --volume [db] [only]        the text files and the product reports on the
+//                                             volume data; with only, just the lines whose
+//                                             measure contains it (for a profiler's run)
 
 #include "ThinNet/ThinCustomDataset.h"
 #include "app/LogoCache.h"
@@ -9,12 +14,17 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "exports/ProductReports.h"
 #include "exports/Registration.h"
 #include "menu/WarehousesMenu.h"
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include "exports/OutputFileWriter.h"
 #include "exports/SiteProductSummaryFile.h"
 #include "exports/TextFileExport.h"
@@ -67,7 +77,7 @@ const char* const Kinds = "tititdittffffffffddfftttttttttttttttttttttttttttttttt
 /// The text files from their buttons on the volume database (20 000 tickets) against the
 /// server's own fetch of their statements on a copy, in-process; and the well-site CSV of
 /// 100 000 rows already fetched against snprintf and fwrite.
-int VolumeRun(const QString& given)
+int VolumeRun(const QString& given, const QString& only)
 {
     // A volume database made earlier may be given instead of the kept one.
     const QString volumeFile = given.isEmpty() ? bench::KeptVolumeDatabase("20000:100000") : given;
@@ -128,6 +138,8 @@ int VolumeRun(const QString& given)
         {"TT tickets file", "BtMonthlyReportOfTTsToFile", "SELECT * FROM TTTICKETPRINTITEMSTOFILE(1, " + range + ")"},
         {"VT tickets file", "BtMonthlyReportOfVTsToFile", "SELECT * FROM VTTICKETPRINTITEMSTOFILE(1, " + range + ")"},
     };
+    const auto wanted = [&only](const char* measure) { return only.isEmpty() || QLatin1String(measure).contains(only); };
+    std::erase_if(exports, [&wanted](const TExport& x) { return !wanted(x.measure); });
     int n = 0;
     for (TExport& x : exports) {
         file = work.filePath(QStringLiteral("export%1.txt").arg(++n));
@@ -141,7 +153,7 @@ int VolumeRun(const QString& given)
     // The well-site CSV: 100 000 made-up rows of its kinds (texts, a count, quantities, a
     // date, a time and a date-time), already fetched, written by the CSV export vs the same
     // lines made with snprintf and written with fwrite.
-    {
+    if (wanted("well-site CSV")) {
         TThinDataSet rows;
         rows.Name = QStringLiteral("ThinWellsiteProductsToFile");
         rows.FastFields = {QStringLiteral("LSD,1,35"),        QStringLiteral("CUST_NAME,1,100"), QStringLiteral("PROD_NAME,1,60"),
@@ -207,6 +219,71 @@ int VolumeRun(const QString& given)
                     static_cast<long long>(QFileInfo(ours).size()), static_cast<long long>(QFileInfo(QFile::decodeName(base)).size()));
         Line("well-site CSV file (rows already fetched) vs snprintf + fwrite", csvOurs, csvBase, 1.5);
     }
+    // The customer and supplier product reports over the 24 months the volume data spans,
+    // detailed and summary, for the customer or supplier with the most lines: the double
+    // click on its row up to the first preview page drawn.
+    struct TProductReport {
+        const char* measure;
+        bool supplier, summary;
+        double client = 0;
+        std::string sql;
+    };
+    std::vector<TProductReport> productReports = {{"customer product report", false, false},
+                                                  {"customer product summary report", false, true},
+                                                  {"supplier product report", true, false},
+                                                  {"supplier product summary report", true, true}};
+    std::erase_if(productReports, [&wanted](const TProductReport& x) { return !wanted(x.measure); });
+    if (!productReports.empty()) {
+        TMessageBoxRecorder quiet;  // "No Information found" for a customer without lines
+        int previews = 0;
+        qvn::report::TppReport::PreviewFactory() = [&previews](qvn::report::TppReport* r) {
+            qvn::report::TppGenerateOptions screen;
+            screen.DeviceType = QStringLiteral("Screen");
+            int made = 0;
+            screen.OnPageAdded = [&made](const qvn::report::TppPageList&, int) { ++made; };
+            screen.Cancelled = [&made] { return made > 0; };
+            std::shared_ptr<qvn::report::TppPageList> pages = r->Generate(screen);
+            if (pages->Pages.empty()) return;
+            QImage image(850, 1100, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            qvn::report::RenderPage(painter, *pages, 0, 100);
+            ++previews;
+        };
+        const QString first = start.addMonths(-23).toString(QStringLiteral("MM/dd/yyyy")),
+                      last = end.toString(QStringLiteral("MM/dd/yyyy"));
+        // Deliveries and credits (production tickets are a choice of their own).
+        WriteRegistryString(QStringLiteral("CustIncludeDTS"), QStringLiteral("T"));
+        WriteRegistryString(QStringLiteral("CustIncludeCTS"), QStringLiteral("T"));
+        WriteRegistryString(QStringLiteral("CustIncludePRS"), QStringLiteral("F"));
+        for (TProductReport& x : productReports) {
+            const QString p = x.supplier ? QStringLiteral("Supp") : QStringLiteral("Cust");
+            WriteRegistryString(p + QStringLiteral("ReportSummaryOnly"), x.summary ? QStringLiteral("T") : QStringLiteral("F"));
+            WriteRegistryString(p + QStringLiteral("ReportStartDate"), first);
+            WriteRegistryString(p + QStringLiteral("ReportEndDate"), last);
+            std::unique_ptr<TFCustomer_Products> f(x.supplier ? new TFSupplier_Products(&m) : new TFCustomer_Products(&m));
+            f->FormShow();
+            TThinClientDataSet& who = f->ThinWarehouse_Cust_Mudcos;
+            TThinClientDataSet& rows = f->ThinProduct_By_Cust_Site_MudCo;
+            // The busiest row, found by printing each once.
+            int best = 0, most = -1;
+            for (who.First(); !who.Eof(); who.Next()) {
+                f->DBGridCustMudcosDblClick();
+                const int n = rows.Active() ? rows.RecordCount() : 0;
+                if (n > most) {
+                    most = n;
+                    best = who.FieldByName(QStringLiteral("MUD_UNIQUENUM"))->AsInteger();
+                }
+            }
+            who.Locate(QStringLiteral("MUD_UNIQUENUM"), best, {});
+            const int before = previews;
+            x.client = Median(3, [&] { f->DBGridCustMudcosDblClick(); });
+            x.sql = rows.LastSQL().toStdString();
+            if (previews == before) std::printf("(%s printed nothing)\n", x.measure);
+            f->close();
+        }
+        qvn::report::TppReport::PreviewFactory() = nullptr;
+    }
     menu.reset();
     LogoCache().UseServer(nullptr);
     admin.End();
@@ -228,6 +305,15 @@ int VolumeRun(const QString& given)
             written = false;
         }
     }
+    for (TProductReport& x : productReports) {
+        int fetched = 0;
+        const double server = Median(3, [&] { fetched = x.sql.empty() ? 0 : bench::Fetch(*att, x.sql); });
+        char measure[160];
+        std::snprintf(measure, sizeof measure, "%s (row double click to first preview page, %d rows) vs server fetch", x.measure,
+                      fetched);
+        Line(measure, x.client, server, 1.5);
+        if (server >= 1000) std::printf("  server time %.0f ms is over 1 s\n", server);
+    }
     return written ? 0 : 1;
 }
 
@@ -236,7 +322,8 @@ int main(int argc, char** argv)
     if (argc > 1 && QByteArray(argv[1]) == "--volume") {
         bench::OffscreenByDefault();
         QApplication app(argc, argv);
-        return VolumeRun(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString());
+        return VolumeRun(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
+                         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     }
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;

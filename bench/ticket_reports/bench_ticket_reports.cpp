@@ -14,6 +14,9 @@
 //                  compared with that select
 //
 // Each time is the median of several rounds.  Runs offscreen unless a display is asked for.
+//
+//   bench_ticket_reports [db] [only]   with only, just the lines whose measure contains it
+//                                      (for a profiler's run)
 
 #include "app/DataRoutines.h"
 #include "app/LogoCache.h"
@@ -85,6 +88,8 @@ int main(int argc, char** argv)
     const int rounds = 3;
 
     const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const auto wanted = [&only](const char* measure) { return only.isEmpty() || QLatin1String(measure).contains(only); };
     const QString volumeFile = given.isEmpty() ? bench::KeptVolumeDatabase("20000:100000") : given;
     if (volumeFile.isEmpty()) return 1;
     QTemporaryDir work;
@@ -230,6 +235,7 @@ int main(int argc, char** argv)
         {"TT driver services detail (unassigned driver)", driver("BTTTDrivertServices"), {&m.ThinDriverTTDetail}},
         {"TT driver service summary (unassigned driver)", driver("BTTTDriverServiceSummary"), {&m.ThinDriverTTSummaryDetail}},
     };
+    std::erase_if(cases, [&wanted](const TCase& c) { return !wanted(c.measure); });
     for (TCase& c : cases) {
         m.HideGrids();
         const int before = previews;
@@ -242,25 +248,30 @@ int main(int argc, char** argv)
     }
 
     // The finders: one keystroke each, the grid painted.
-    m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
-    TCase lots{"lot search keystroke", keystroke(m.ELookUpLotSearch, m.DBGridSearchLots, {"LOT-1", "LOT-99", "T-5", "LOT-12"}),
-               {&m.ThinSearchLots}};
-    lots.client = Median(rounds + 2, lots.run);
-    lots.sql.push_back(m.ThinSearchLots.LastSQL().toStdString());
-    lots.rows = m.ThinSearchLots.Active() ? m.ThinSearchLots.RecordCount() : 0;
-    cases.push_back(lots);
-    m.RunReportButton(QStringLiteral("BTDisplayTicketAuditTrail"), nullptr);
-    TCase audit{"audit lookup keystroke", keystroke(m.ELookUpAuditInfo, m.DBGridAuditTickets, {"ND", "ND1", "ND10", "ND100"}),
-                {&m.ThinAuditTickets}};
-    audit.client = Median(rounds + 2, audit.run);
-    audit.sql.push_back(m.ThinAuditTickets.LastSQL().toStdString());
-    audit.rows = m.ThinAuditTickets.Active() ? m.ThinAuditTickets.RecordCount() : 0;
-    cases.push_back(audit);
+    if (wanted("lot search keystroke")) {
+        m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
+        TCase lots{"lot search keystroke", keystroke(m.ELookUpLotSearch, m.DBGridSearchLots, {"LOT-1", "LOT-99", "T-5", "LOT-12"}),
+                   {&m.ThinSearchLots}};
+        lots.client = Median(rounds + 2, lots.run);
+        lots.sql.push_back(m.ThinSearchLots.LastSQL().toStdString());
+        lots.rows = m.ThinSearchLots.Active() ? m.ThinSearchLots.RecordCount() : 0;
+        cases.push_back(lots);
+    }
+    if (wanted("audit lookup keystroke")) {
+        m.RunReportButton(QStringLiteral("BTDisplayTicketAuditTrail"), nullptr);
+        TCase audit{"audit lookup keystroke", keystroke(m.ELookUpAuditInfo, m.DBGridAuditTickets, {"ND", "ND1", "ND10", "ND100"}),
+                    {&m.ThinAuditTickets}};
+        audit.client = Median(rounds + 2, audit.run);
+        audit.sql.push_back(m.ThinAuditTickets.LastSQL().toStdString());
+        audit.rows = m.ThinAuditTickets.Active() ? m.ThinAuditTickets.RecordCount() : 0;
+        cases.push_back(audit);
+    }
 
     // The full rebalance: every product marked before each round.
     m.HideGrids();
     int products = 0;
-    const double rebalance = Median(rounds, [&] {
+    const bool rebalancing = wanted("rebalance entire inventory");
+    const double rebalance = !rebalancing ? 0 : Median(rounds, [&] {
         admin.Execute({"UPDATE INVENTORY SET UPDATED = 'T'"});
         SetMessageBoxHook([](TMessageDialog& d) { return d.ResultOf(QStringLiteral("&Yes")); });
         m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
@@ -296,6 +307,7 @@ int main(int argc, char** argv)
             ++slow;
         }
     }
+    if (!rebalancing) return 0;
     int mismatches = 0, rowsChecked = 0;
     const double setBased = Median(rounds, [&] {
         FbTransaction tr(*att);

@@ -14,7 +14,9 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/data/Field.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/report/Page.h"
 #include "platform/report/Report.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
@@ -86,7 +88,38 @@ protected:
     struct TCapture {
         QStringList Names, Files;
         std::vector<QStringList> Texts;
+        std::vector<QStringList> Overlaps;  // of the first page's texts, as printed
     };
+    /// Pairs of texts on the report's first page whose printed lines cover each other.
+    static QStringList OverlappingTexts(qvn::report::TppReport& r)
+    {
+        using namespace qvn::report;
+        const std::shared_ptr<TppPageList> pages = r.Generate();
+        if (pages->Pages.empty()) return {};
+        struct TInk {
+            QRectF Rect;
+            QString Text;
+        };
+        std::vector<TInk> inks;
+        for (const TppDrawCommand& c : pages->Pages.front().Commands) {
+            if (c.Kind != TppDrawKind::Text) continue;
+            const double lh = LineHeight(c.Font);
+            for (int i = 0; i < c.Lines.size(); ++i) {
+                const QString line = c.Lines[i].trimmed();
+                if (line.isEmpty()) continue;
+                const double w = TextWidth(c.Font, c.Lines[i]);
+                const double x = c.Alignment == TppAlignment::Left    ? c.Rect.left()
+                                 : c.Alignment == TppAlignment::Right ? c.Rect.right() - w
+                                                                      : c.Rect.left() + (c.Rect.width() - w) / 2;
+                inks.push_back({QRectF(x, c.Rect.top() + i * lh, w, lh).adjusted(0.01, 0.02, -0.01, -0.02), line});
+            }
+        }
+        QStringList out;
+        for (size_t a = 0; a < inks.size(); ++a)
+            for (size_t b = a + 1; b < inks.size(); ++b)
+                if (inks[a].Rect.intersects(inks[b].Rect)) out << inks[a].Text + QStringLiteral(" / ") + inks[b].Text;
+        return out;
+    }
     void CaptureToPdf(TCapture& capture)
     {
         TppReport::PreviewFactory() = [&capture, this](TppReport* r) {
@@ -95,6 +128,7 @@ protected:
             capture.Files << path;
             r->PrintToPdf(path);
             capture.Texts.push_back(qvn::pdf::PdfPageTexts(path));
+            capture.Overlaps.push_back(OverlappingTexts(*r));
         };
     }
     static void Picture(const QString& pdf, const QString& name)
@@ -171,6 +205,8 @@ TEST_F(TicketReportsTest, EveryReportPrintsItsTextsUnderItsName)
         EXPECT_TRUE(capture.Names.back().startsWith(QLatin1String(c.stem))) << capture.Names.back().toStdString();
         const QString text = Joined(capture.Texts.back());
         for (const QString& t : c.texts) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        // No text prints over another (a long title ran under the "Printed" block).
+        EXPECT_TRUE(capture.Overlaps.back().isEmpty()) << capture.Overlaps.back().join(u'\n').toStdString();
         Picture(capture.Files.back(), QLatin1String(c.button));
         EXPECT_FALSE(ReportInProgress);
     }
