@@ -291,7 +291,10 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     s.LastReportFileName.clear();
     OutputFolderKind = 2;
     CallerReportPrintingComplete = [this](TppReport*) { ppPLReportPrintingComplete(); };
+    // A final ticket's first print goes to paper; a file only holds copies of it.
+    ppPLReport.AllowPrintToFile = !(FPrintedType == Fam.Final && FieldText(p, "PRINTED") != QLatin1String("T"));
     PrintOrEmailReport(FieldText(p, "TICKET_ID"), ppPLReport, PrinterValues[Fam.Letter == QLatin1String("V") ? pkVT : pkTT], true);
+    ppPLReport.AllowPrintToFile = true;
     CallerReportPrintingComplete = nullptr;
     if (s.PrintQueueRunning) return;
 
