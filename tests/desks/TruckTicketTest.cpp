@@ -790,6 +790,7 @@ TEST_F(TruckDeskTest, AFinalTicketsFirstPrintOffersNoFile)
             asked = true;
             offered = dlg.AllowPrintToFile && dlg.GrpPrintToFile->isVisibleTo(&dlg);
             device = dlg.DeviceType;
+            if (!fileOffered) Shot(&dlg, "truck-first-print-dialog");
             // The user still ticks the file box: the dialog prints to a printer.
             dlg.cbxPrintToFile->setChecked(true);
             dlg.edtPrintToFileName->setText(Dir.filePath("first.pdf"));
