@@ -569,6 +569,10 @@ bool TppPrintDialog::Execute(TppReport* report, TppPrintRequest& request)
     dlg.Report = report;
     dlg.Request = request;
     dlg.DeviceType = request.DeviceType.isEmpty() ? QString("Printer") : request.DeviceType;
+    if (report && !report->AllowPrintToFile) {
+        dlg.AllowPrintToFile = false;
+        dlg.DeviceType = QStringLiteral("Printer");
+    }
     if (TppPreview* preview = TppPreview::ForReport(report)) {
         dlg.CurrentPage = std::max(1, preview->Viewer()->CurrentPage());
         const auto* pages = preview->Viewer()->Pages();

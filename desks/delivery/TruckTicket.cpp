@@ -629,6 +629,7 @@ void TFTruckTicket::DBGridOrdersRODblClick()
             ThinNewTTPost.SetSQLText(statement);
             QString error;
             int made = 0;
+            const QString stockId = FieldText(ThinOrders, "TICKET_ID").trimmed();
             try {
                 DM->ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"), &error);
                 DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET " + Fam.Letter + "T = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(key),
@@ -646,6 +647,9 @@ void TFTruckTicket::DBGridOrdersRODblClick()
             ThinNewTTPost.SetSQLText(DesignedNewPost());
             ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = NULL"));
             CommitRetain();
+            // Nothing was kept of the attempt (the server's own words, if any, showed already).
+            if (made <= 0)
+                ShowMessageBox("No " + Fam.DeletedKind.toLower() + " ticket was made for " + stockId, mtError, mbOK);
             ThinOpen(&ThinOrders, ListArgs(s.CurrentHouseUniqueNum, Fam.Prepared, ListTicketIdFilter.isEmpty() ? "%%" : ListTicketIdFilter,
                                            "%%", "%%", "%%", NoListDate(), NoListDate()));
             if (made <= 0 || !ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), made, {})) {

@@ -220,6 +220,10 @@ private:
     QString FLastOrdersText, FLastReprintText, FLastServicesText;
     QString FDesignedListSQL;
     QString FPrintedTicketId;
+    /// The ticket was numbered since the list was read.
+    bool FListStale = false;
+    /// The print rows were read after the ticket was numbered.
+    bool FItemsFresh = false;
 };
 
 /// The truck desk of the mode codes TP, TT and TL; the registry's factory.

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <exception>
+#include <utility>
 
 using namespace OrderDeskShared;
 using namespace qvn::report;
@@ -287,11 +288,15 @@ void TFTruckTicket::PrintTicketFrom(bool button)
                                                 FieldInt(w, Fam.Final + "CURNO"), FieldInt(w, Fam.Final + "STARTNO"),
                                                 FPrintedType == Fam.Final);
     LastNumberRefusal.clear();
+    FItemsFresh = FListStale = false;
     s.ReportPrinted = false;
     s.LastReportFileName.clear();
     OutputFolderKind = 2;
     CallerReportPrintingComplete = [this](TppReport*) { ppPLReportPrintingComplete(); };
+    // A final ticket's first print goes to paper; a file only holds copies of it.
+    ppPLReport.AllowPrintToFile = !(FPrintedType == Fam.Final && FieldText(p, "PRINTED") != QLatin1String("T"));
     PrintOrEmailReport(FieldText(p, "TICKET_ID"), ppPLReport, PrinterValues[Fam.Letter == QLatin1String("V") ? pkVT : pkTT], true);
+    ppPLReport.AllowPrintToFile = true;
     CallerReportPrintingComplete = nullptr;
     if (s.PrintQueueRunning) return;
 
@@ -304,14 +309,24 @@ void TFTruckTicket::PrintTicketFrom(bool button)
             ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = " + QString::number(TruckTicketNo) +
                              " WHERE TICKET_UNIQUENUM = " + QString::number(key));
         (void)type;
+        FItemsFresh = true;  // its type and id are what the lines below read
     }
-    ThinOpen(&ThinTicketPrintItems, {key});
+    if (!std::exchange(FItemsFresh, false)) ThinOpen(&ThinTicketPrintItems, {key});
     const QString nowType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
     const QString nowId = FieldText(ThinTicketPrintItems, "TICKET_ID");
     ListTicketIdFilter.clear();
+    const bool listStale = std::exchange(FListStale, false);
     if (nowType == Fam.Final || FPrintedType == Fam.Final) {
         OpenedFromReprint = true;
-        if (PageControl->ActivePage() != Tab_Reprint) GoToTab(Tab_Reprint);
+        if (PageControl->ActivePage() != Tab_Reprint) {
+            GoToTab(Tab_Reprint);
+        } else if (listStale && HasRow(&ThinOrders)) {
+            try {
+                ThinOrders.CancelPendingChanges();
+                ThinOrders.ReopenKeepPosition();
+            } catch (const std::exception&) {
+            }
+        }
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {});
     } else {
         if (PageControl->ActivePage() != Tab_Orders) GoToTab(Tab_Orders);
@@ -343,7 +358,10 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             s.LastReportFileName.clear();
             return;
         }
-        if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        // The print read the warehouse row just now; another warehouse's row is read afresh.
+        const bool houseRead = HasRow(&DM->ThinWarehousesPost) &&
+                               FieldInt(DM->ThinWarehousesPost, "HOUSE_UNIQUENUM") == s.CurrentHouseUniqueNum;
+        if (!houseRead && !ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
             ShowMessageBox(QStringLiteral("No Warehouse attached"), mtError, mbRetry);
             return;
         }
@@ -375,7 +393,9 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             return;
         }
         CommitRetain();
+        // A second press of the same preview prints the new number from these rows.
         ThinOpen(&ThinTicketPrintItems, {key});
+        FItemsFresh = true;
         FPrintedType = Fam.Final;
         if (s.ReportPrinted && !s.LastReportFileName.isEmpty())
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
@@ -388,13 +408,8 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             Ticket.Loading = false;
             Ticket.ServicesChanged = changed;
         }
-        if (HasRow(&ThinOrders) && FieldInt(ThinOrders, "TICKET_UNIQUENUM") == key) {
-            try {
-                ThinOrders.CancelPendingChanges();
-                ThinOrders.ReopenKeepPosition();
-            } catch (const std::exception&) {
-            }
-        }
+        // The print's caller reads the ticket and its list again once the preview closes.
+        FListStale = true;
         ShowMessageBox("Posted and Saved " + Fam.KindWord + ": " + newId + " as " + Fam.TicketWord + ":" +
                            QString::number(TruckTicketNo),
                        mtInformation, mbOK);

@@ -10,12 +10,15 @@
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
 #include "app/Session.h"
+#include "app/SideWindows.h"
+#include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -66,6 +69,14 @@ TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), 
     disconnect(BtShipToCustomer, nullptr, this, nullptr);
     disconnect(BTNote, nullptr, this, nullptr);
     connect(BTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
+    disconnect(BtShowLSDInfo, nullptr, this, nullptr);
+    connect(BtShowLSDInfo, &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
+    // The frame shows "Show LSD Info" only for a row with a ship-to LSD; here any row has it.
+    DSThinOrders.OnDataChange = [this, frame = DSThinOrders.OnDataChange](TDataSource* source, TField* field) {
+        if (frame) frame(source, field);
+        if (!field && PageControl->ActivePage() == Tab_Reprint && HasRight(urSubAdmin))
+            BtShowLSDInfo->setVisible(HasRow(&ThinOrders));
+    };
     // The van lists' own columns, titles as the van desk shows them.
     DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", "VT_COMPLETED\t2\tC",
                                  "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
@@ -77,6 +88,8 @@ TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), 
                                 "DATETIMECOMPLETED\t10\tDate|~Posted", "LASTUSER_NAME\t12\tCreated~by",
                                 "LOCK_USER_NAME\t12\tIn Use~by"});
     BuildVanReport();
+    // The truck desk built the reprint menu before this desk was one.
+    ReprintMenuBuilt();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -197,6 +210,28 @@ void TFVanTicket::BTNoteClick()
     memo->DBMemo->SetDataSource(&DSThinOrders);
     memo->DBMemo->SetDataField(QStringLiteral("PickComment"));
     memo->exec();
+}
+
+void TFVanTicket::ReprintMenuBuilt()
+{
+    for (int i = 0; i < ReprintPopupMenu->Count(); ++i) {
+        TMenuItem* item = ReprintPopupMenu->Items(i);
+        for (const TDupEntry& d : Variant().Duplicates)
+            if (item && item->Caption() == d.Caption) item->OnClick = [this, d](TMenuItem*) { DuplicateTicketClick(d); };
+    }
+}
+
+void TFVanTicket::DuplicateTicketClick(const TDupEntry& entry)
+{
+    if (!HasRow(&ThinOrders)) return;
+    if (ShowMessageBox("Duplicate Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + entry.Question, mtConfirmation,
+                       mbNo | mbOK) == mrOk)
+        DuplicateTicket(FieldInt(ThinOrders, "TICKET_UNIQUENUM"), entry.Reverse);
+}
+
+void TFVanTicket::BtShowLSDInfoClick()
+{
+    if (HasRow(&ThinOrders)) ShowCorrectLSDWindow(BtShowLSDInfo, &ThinOrders);
 }
 
 bool TFVanTicket::eventFilter(QObject* watched, QEvent* event)

@@ -24,6 +24,10 @@ public:
     void GetVehicles() override;
     void DBDamagesClick();
     void BTNoteClick();
+    /// "Dup Ticket as a New Ticket": asks with No and OK, then duplicates the row.
+    void DuplicateTicketClick(const TDupEntry& entry);
+    /// "Show LSD Info" for any listed row, with or without a ship-to LSD.
+    void BtShowLSDInfoClick();
 
     /// The disclaimer as the report prints it: one paragraph, control characters out, a
     /// line feed a blank.
@@ -34,6 +38,7 @@ public:
 protected:
     bool VehicleChecks(TThinClientDataSet& warehouse, TThinClientDataSet& items) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void ReprintMenuBuilt() override;
 
 private:
     void BuildVanReport();

@@ -418,6 +418,8 @@ public:
     TppPrintRequest PrinterSetup;
     bool ShowPrintDialog = true;
     bool ShowCancelDialog = true;
+    /// The print dialog offers a file as the output; off, only printers.
+    bool AllowPrintToFile = true;
 
     /// Runs before anything prints (the posting routine); false: nothing prints.
     std::function<bool(TppReport* sender)> PrePrintHook;

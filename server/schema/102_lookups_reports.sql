@@ -264,6 +264,13 @@ BEGIN
   SUSPEND;
 END^
 
+-- Copies a ticket's service lines to another ticket; its body comes with the service
+-- columns (240_delivery_desks.sql).
+CREATE OR ALTER PROCEDURE W_COPY_TICKET_SERVICES (P_FROM INTEGER, P_TO INTEGER)
+AS
+BEGIN
+END^
+
 -- Makes a new prepared ticket from an existing one, with its header and lines.  With
 -- P_REVERSE_TRANSACTION 'T' the copy is the reverse kind: a delivery becomes a credit
 -- and back, a stock transfer a receipt and back (debit and credit sides swap); an
@@ -349,6 +356,9 @@ BEGIN
     FROM (SELECT I.*, IIF(COALESCE(I.DEBITQUANTITY, 0) <> 0, I.DEBITQUANTITY, COALESCE(I.DEBITALLOCATED, 0)) DQ,
                  IIF(COALESCE(I.CREDITQUANTITY, 0) <> 0, I.CREDITQUANTITY, COALESCE(I.CREDITALLOCATED, 0)) CQ
           FROM TICKETITEMS I WHERE I.TICKET_UNIQUENUM = :P_TICKET_UNIQUENUM) L;
+  -- A truck or van ticket's lines are its services.
+  IF (FAMILY IN ('T', 'V')) THEN
+    EXECUTE PROCEDURE W_COPY_TICKET_SERVICES (:P_TICKET_UNIQUENUM, :DUP_TICKET_UNIQUENUM);
   SUSPEND;
 END^
 

@@ -65,23 +65,42 @@ END^
 -- makes a second connection saving the same number wait and fail; one that saves
 -- after the first committed finds the number taken and is refused, and its ticket
 -- stays prepared until it prints again.
+-- A duplicated truck or van ticket takes the services of the one it copies.
+CREATE OR ALTER PROCEDURE W_COPY_TICKET_SERVICES (P_FROM INTEGER, P_TO INTEGER)
+AS
+BEGIN
+  INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_UNIQUENUM, SERV_NAME, SERV_TYPE,
+      SERV_QTY, SERV_PRICE, BILLING_METHOD, SERV_TOTAL)
+    SELECT :P_TO, S.TICKET_ENTRYNO, S.HOUSE_UNIQUENUM, S.SERV_UNIQUENUM, S.SERV_NAME, S.SERV_TYPE, S.SERV_QTY,
+      S.SERV_PRICE, S.BILLING_METHOD, S.SERV_TOTAL
+    FROM TICKETSERVICES S WHERE S.TICKET_UNIQUENUM = :P_FROM;
+END^
+
 CREATE OR ALTER TRIGGER TICKETS_BU_SERVICE_NO FOR TICKETS ACTIVE BEFORE UPDATE POSITION 5
 AS
 BEGIN
   IF (NEW.TICKET_TYPE IN ('TT', 'VT') AND OLD.TICKET_TYPE IS DISTINCT FROM NEW.TICKET_TYPE
       AND NEW.JOBNO IS NOT NULL) THEN
   BEGIN
+    -- The warehouse row is written first, whatever the number: two connections numbering
+    -- at once meet on it, so the second waits and then either sees the first's ticket
+    -- below or is refused, never both given one number.
+    BEGIN
+      IF (NEW.TICKET_TYPE = 'TT') THEN
+        UPDATE WAREHOUSES SET TTCURNO = MAXVALUE(COALESCE(TTCURNO, 0), NEW.JOBNO)
+          WHERE HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM;
+      ELSE
+        UPDATE WAREHOUSES SET VTCURNO = MAXVALUE(COALESCE(VTCURNO, 0), NEW.JOBNO)
+          WHERE HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM;
+      WHEN GDSCODE update_conflict, GDSCODE deadlock, GDSCODE lock_conflict DO
+        EXCEPTION QVN_ERROR 'Ticket number ' || NEW.JOBNO || ' is already used by another ' ||
+          NEW.TICKET_TYPE || ' ticket: print the ticket again for a new number';
+    END
     IF (EXISTS(SELECT 1 FROM TICKETS X WHERE X.HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM
                AND X.TICKET_TYPE = NEW.TICKET_TYPE AND X.JOBNO = NEW.JOBNO
                AND X.TICKET_UNIQUENUM <> NEW.TICKET_UNIQUENUM)) THEN
       EXCEPTION QVN_ERROR 'Ticket number ' || NEW.JOBNO || ' is already used by another ' ||
         NEW.TICKET_TYPE || ' ticket: print the ticket again for a new number';
-    IF (NEW.TICKET_TYPE = 'TT') THEN
-      UPDATE WAREHOUSES SET TTCURNO = NEW.JOBNO
-        WHERE HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM AND COALESCE(TTCURNO, 0) < NEW.JOBNO;
-    ELSE
-      UPDATE WAREHOUSES SET VTCURNO = NEW.JOBNO
-        WHERE HOUSE_UNIQUENUM = NEW.HOUSE_UNIQUENUM AND COALESCE(VTCURNO, 0) < NEW.JOBNO;
   END
 END^
 

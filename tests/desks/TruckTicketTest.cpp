@@ -3,14 +3,18 @@
 // save, print, Yes, reprint; refused saves and numbers; another user's ticket).
 
 #include "DeskFixture.h"
+#include "support/LogInSocket.h"
 #include "../mailpdf/SmtpSink.h"
 #include "desks/delivery/ServiceTicket.h"
 #include "desks/delivery/TruckTicket.h"
+#include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "masterdata/ShowDeleted.h"
+#include "masterdata/ShowTrans.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -706,5 +711,204 @@ TEST_F(TruckDeskTest, LookupsTakeQuotesAndWildcardsAsText)
         Lookup(d->ELookUpReprint, text);
         EXPECT_FALSE(SQLErrorRaised) << text;
     }
+    EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(" / ").toStdString();
+}
+
+// The server gone while Save sends the ticket: the editor keeps every edit and says so;
+// once the server is back, Save again stores the lines once.
+TEST_F(TruckDeskTest, AServerGoneMidSaveKeepsEveryEditAndSaveAgainStoresOnce)
+{
+    const int key = MakeFor(1002);
+    ASSERT_GT(key, 0);
+    TFTruckTicket* d = Truck.get();
+    d->GoToTab(d->Tab_Products);
+    AddService("HOURLY TRUCKING", 2);
+    d->BtPostClick();
+    ASSERT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)), "1");
+    AddService("FUEL SURCHARGE", 3);
+    d->OnStep = [](const QString& step) {
+        if (step == "save") Server().Kill();
+    };
+    d->BtPostClick();
+    d->OnStep = nullptr;
+    EXPECT_TRUE(d->Ticket.ServicesChanged) << "the edits stay to be saved";
+    EXPECT_EQ(d->RxTicketItems.RecordCount(), 2);
+    EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Products) << "the editor stays open";
+    EXPECT_TRUE(BoxTexts().contains("Server Busy, Posting Failed. Retry")) << BoxTexts().join(" / ").toStdString();
+
+    ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
+    Socket->Close();
+    bool verified = false;
+    LogInSocket(*Socket, Server(), "ADMIN", &verified);
+    ASSERT_TRUE(verified);
+    UpdateSessionVars();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_QTY) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "1|2")
+        << "the stored lines as they were";
+    d->BtPostClick();
+    EXPECT_FALSE(d->Ticket.ServicesChanged) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_QTY) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),
+              "2|5")
+        << "stored once";
+}
+
+// A truck ticket the server cannot make leaves the stock ticket unmarked and offered,
+// and no prepared ticket behind.
+TEST_F(TruckDeskTest, ATruckTicketTheServerCannotMakeLeavesTheStockTicketUnmarked)
+{
+    Exec("CREATE TRIGGER TEST_REFUSE_TP FOR TICKETS ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
+         "IF (NEW.TICKET_TYPE = 'TP') THEN EXCEPTION QVN_ERROR 'refused for the test'; END");
+    const QString before = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TP'");
+    TFTruckTicket* d = OpenTruck("TP", true);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1002, {}));
+    AnswerSalesType(1);
+    d->DBGridOrdersRODblClick();
+    SalesTypeTimer.reset();
+    EXPECT_NE(d->PageControl->ActivePage(), d->Tab_Ticket) << "no editor opens";
+    EXPECT_EQ(Scalar("SELECT COALESCE(TT, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = 1002"), "F");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TP'"), before);
+    EXPECT_TRUE(BoxTexts().contains("No truck ticket was made for " + Scalar("SELECT TICKET_ID FROM TICKETS WHERE "
+                                                                              "TICKET_UNIQUENUM = 1002")))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar("SELECT COALESCE(APPLY_LOCKUNLOCK, 'null') FROM SESSION_VARS"), "null");
+    Exec("DROP TRIGGER TEST_REFUSE_TP");
+}
+
+// A TT never printed goes to paper first: its print dialog offers no file.  Once printed,
+// a copy may go to a file.
+TEST_F(TruckDeskTest, AFinalTicketsFirstPrintOffersNoFile)
+{
+    for (auto [printed, fileOffered] : {std::pair{"F", false}, std::pair{"T", true}}) {
+        Exec(QString("UPDATE TICKETS SET PRINTED = '%1' WHERE TICKET_UNIQUENUM = 1015").arg(printed));
+        TFTruckTicket* d = OpenTruck("TT");
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+        bool offered = !fileOffered, asked = false;
+        QString device;
+        TppPrintDialog::SetExecuteHook([&](TppPrintDialog& dlg) {
+            asked = true;
+            offered = dlg.AllowPrintToFile && dlg.GrpPrintToFile->isVisibleTo(&dlg);
+            device = dlg.DeviceType;
+            if (!fileOffered) Shot(&dlg, "truck-first-print-dialog");
+            // The user still ticks the file box: the dialog prints to a printer.
+            dlg.cbxPrintToFile->setChecked(true);
+            dlg.edtPrintToFileName->setText(Dir.filePath("first.pdf"));
+        });
+        PressPrint();
+        d->DBGridReprint->SelectRecord();
+        d->PrintTicketFrom(true);
+        TppPrintDialog::SetExecuteHook(nullptr);
+        EXPECT_TRUE(asked) << printed;
+        EXPECT_EQ(offered, fileOffered) << "PRINTED " << printed;
+        if (!fileOffered) EXPECT_EQ(device, "Printer");
+        EXPECT_FALSE(QFile::exists(Dir.filePath("first.pdf")));
+        EXPECT_TRUE(d->ppPLReport.AllowPrintToFile) << "the next print decides afresh";
+    }
+}
+
+// "Dup Ticket as a New Ticket" asks with the truck's words; No makes nothing, Yes a new
+// prepared truck ticket with the same services.
+TEST_F(TruckDeskTest, DuplicatingATTAsksAndYesMakesANewTruckTicket)
+{
+    // A stand-alone TT: one made for a stock ticket is that ticket's secondary.
+    Exec("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1015");
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    const QString count = "SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE IN ('TP', 'TT')";
+    const int before = Scalar(count).toInt();
+    for (auto [answer, made] : {std::pair{"No", 0}, std::pair{"Yes", 1}}) {
+        ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+        Boxes->SetAnswer(answer);
+        d->DuplicateTicketClick({"Dup Ticket as a New Ticket", "as a New Trucking Ticket?", "F"});
+        Boxes->SetAnswer(QString());
+        EXPECT_TRUE(BoxTexts().contains("Duplicate Ticket NT1000\ras a New Trucking Ticket?"))
+            << BoxTexts().join(" / ").toStdString();
+        EXPECT_EQ(Scalar(count).toInt(), before + made) << answer << ": " << BoxTexts().join(" / ").toStdString();
+    }
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETSERVICES S JOIN TICKETS T ON T.TICKET_UNIQUENUM = S.TICKET_UNIQUENUM "
+                     "WHERE T.TICKET_TYPE = 'TP' AND T.TICKET_UNIQUENUM > 1016"),
+              Scalar("SELECT COUNT(*) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015"))
+        << "the new ticket carries the services";
+}
+
+// Void from the transaction window: the TT prints with its void marks; unvoid takes
+// them back.
+TEST_F(TruckDeskTest, VoidFromTheTransactionWindowMarksTheTTAndUnvoidTakesItBack)
+{
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    Boxes->SetAnswer("OK");
+    d->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans) << BoxTexts().join(" / ").toStdString();
+    trans->BtVoidClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar("SELECT VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "T") << BoxTexts().join(" / ").toStdString();
+    CloseSideWindows();
+    Lookup(d->ELookUpReprint, "#");
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    Dialog(Dir.filePath("void.pdf"));
+    PressPrint();
+    PrintMode = 1;
+    d->DBGridReprint->SelectRecord();
+    d->PrintTicketFrom(true);
+    ClearReprintMode();
+    EXPECT_TRUE(PdfText(Session->LastReportFileName).contains("VOID")) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    Boxes->SetAnswer("OK");
+    d->BtShowTransClick();
+    trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans);
+    trans->BtUnVoidClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar("SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "F");
+    CloseSideWindows();
+}
+
+// "Undelete TT's": with nothing deleted it says so and closes; a deleted TT is listed
+// and comes back.
+TEST_F(TruckDeskTest, UndeleteSaysWhenNothingIsDeletedAndBringsADeletedTTBack)
+{
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->BTUndeleteTTs->isVisibleTo(d)) << "ADMIN is a sub-administrator";
+    d->BTUndeleteTTsClick();
+    EXPECT_TRUE(BoxTexts().contains("No deleted TT's found")) << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(FShowDeleted && FShowDeleted->isVisible());
+
+    // The list finds deleted truck tickets by their id: a TT's "TT" and prefix.
+    Exec("UPDATE TICKETS SET TICKET_ID = 'TTNT001000' WHERE TICKET_UNIQUENUM = 1015");
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
+    Exec("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 1015");
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 1015"), "1");
+    d->BTUndeleteTTsClick();
+    auto* window = qobject_cast<TFShowDeleted*>(FShowDeleted.data());
+    ASSERT_TRUE(window) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(window->ThinDeleted.Locate("TICKET_UNIQUENUM", 1015, {}));
+    Boxes->SetAnswer("OK");
+    window->BtUndeleteClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || ' ' || TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "TT TTNT001000")
+        << BoxTexts().join(" / ").toStdString();
+    CloseSideWindows();
+}
+
+// A mud company's user sees only the TTs invoiced to his company, and the list stays
+// open with that filter.
+TEST_F(TruckDeskTest, AMudCompanyUserSeesOnlyHisInvoicedTTs)
+{
+    Exec("UPDATE TICKETS SET MUDSTOCK_UNIQUENUM = 10 WHERE TICKET_UNIQUENUM = 1015");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUDSTOCK_UNIQUENUM, "
+         "TICKET_ID, TICKET_NO, JOBNO, ISSUEDATE) VALUES (7027101, 'TT', 1, 11, 11, 'TTNT001001', 1001, 1001, CURRENT_DATE)");
+    TFTruckTicket* d = OpenTruck("TT");
+    ASSERT_TRUE(d);
+    EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7027101, {})) << "staff see every TT";
+    for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)}) Session->RightsBlock.Set(right, false);
+    Lookup(d->ELookUpReprint, "T");
+    ASSERT_TRUE(d->ThinOrders.Active()) << "the filtered list stays open";
+    EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
+    EXPECT_FALSE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7027101, {}));
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(" / ").toStdString();
 }

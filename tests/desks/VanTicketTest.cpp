@@ -4,11 +4,16 @@
 // references; refused saves and numbers; another user's ticket; the menu's buttons).
 
 #include "DeskFixture.h"
+#include "support/PrivateCups.h"
 #include "../mailpdf/SmtpSink.h"
+#include "app/RePrint.h"
+#include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
+#include "app/TicketTools.h"
 #include "desks/delivery/ServiceTicket.h"
 #include "desks/delivery/VanTicket.h"
 #include "masterdata/Registration.h"
+#include "masterdata/ShowTrans.h"
 #include "masterdata/TicketDialogs.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -18,6 +23,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -752,21 +758,184 @@ TEST_F(VanDeskTest, AMudCompanyUserSeesOnlyHisInvoicedVTs)
     EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
 }
 
-// "Dup Ticket as a New Ticket" on the reprint tab asks with the van's words and makes a
-// new prepared van ticket with the same services.
-TEST_F(VanDeskTest, DuplicatingAVTMakesANewVanTicket)
+// "Dup Ticket as a New Ticket" on the reprint tab asks with the van's words and its No
+// and OK buttons: No makes nothing, OK a new prepared van ticket.
+TEST_F(VanDeskTest, DuplicatingAVTAsksNoOrOKAndOKMakesANewVanTicket)
 {
     Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
          "SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = 1016");
     TFVanTicket* d = OpenVan("VT");
     ASSERT_TRUE(d);
+    const QString count = "SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE STARTING WITH 'V'";
+    const int before = Scalar(count).toInt();
+    TMenuItem* entry = nullptr;
+    for (int i = 0; i < d->ReprintPopupMenu->Count(); ++i)
+        if (d->ReprintPopupMenu->Items(i)->Caption() == "Dup Ticket as a New Ticket") entry = d->ReprintPopupMenu->Items(i);
+    ASSERT_TRUE(entry && entry->OnClick) << "the reprint menu offers the duplicate";
+    for (auto [answer, made] : {std::pair{"No", 0}, std::pair{"OK", 1}}) {
+        ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+        const size_t asked = Boxes->Calls().size();
+        Boxes->SetAnswer(answer);
+        entry->OnClick(entry);
+        Boxes->SetAnswer(QString());
+        ASSERT_GT(Boxes->Calls().size(), asked) << answer;
+        const auto& q = Boxes->Calls()[asked];
+        EXPECT_EQ(q.Text, "Duplicate Ticket VTVB000120\ras a New Van Rental Ticket?") << answer;
+        EXPECT_EQ(q.Buttons, mbNo | mbOK) << answer;
+        EXPECT_EQ(Scalar(count).toInt(), before + made) << answer << ": " << BoxTexts().join(" / ").toStdString();
+    }
+}
+
+// "Show LSD Info" stands for every listed VT, with a ship-to LSD or without one.
+TEST_F(VanDeskTest, ShowLsdInfoOpensForAnyListedRow)
+{
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
+         "SHIPTOSITE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1016");
+    TFVanTicket* d = OpenVan("VT");
+    ASSERT_TRUE(d);
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
-    const QString before = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE STARTING WITH 'V'");
-    Boxes->SetAnswer("Yes");
-    d->DuplicateTicketClick({"Dup Ticket as a New Ticket", "as a New Van Rental Ticket?", "F"});
+    ASSERT_TRUE(FieldText(d->ThinOrders, "SHIPTOLSD").trimmed().isEmpty());
+    EXPECT_TRUE(d->BtShowLSDInfo->isVisible()) << "a row without a ship-to LSD keeps the button";
+    d->BtShowLSDInfoClick();
+    EXPECT_TRUE(FShowCorrectLSD) << BoxTexts().join(" / ").toStdString();
+    CloseSideWindows();
+}
+
+// The ship-to block follows the printed ticket's own destination: a ticket going to
+// another warehouse prints that warehouse under "SHIP TO:" with address captions, a well
+// site ticket its well captions, whatever the editor held before.
+TEST_F(VanDeskTest, TheShipToBlockFollowsEachPrintedTicketsDestination)
+{
+    struct Case {
+        const char* Columns;
+        const char* Expected;
+        const char* Absent;
+    };
+    const Case cases[] = {
+        {"SHIPTOSITE_UNIQUENUM = NULL, SOLDTOSITE_UNIQUENUM = NULL, DEST_HOUSE_UNIQUENUM = 2", "ADDRESS:", "WELL NAME:"},
+        {"SHIPTOSITE_UNIQUENUM = 202, SOLDTOSITE_UNIQUENUM = 202, DEST_HOUSE_UNIQUENUM = NULL", "WELL NAME:", "ADDRESS:"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Exec(QString("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
+                     "PRINTED = 'T', %1 WHERE TICKET_UNIQUENUM = 1016").arg(c.Columns));
+        TFVanTicket* d = OpenVan("VT");
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+        const QString pdf = Dir.filePath(QString("shipto%1.pdf").arg(++n));
+        Dialog(pdf);
+        PressPrint();
+        PrintMode = 1;
+        d->DBGridReprint->SelectRecord();
+        d->PrintTicketFrom(true);
+        ClearReprintMode();
+        ASSERT_TRUE(QFile::exists(Session->LastReportFileName)) << c.Expected << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(Session->LastReportFileName);
+        EXPECT_TRUE(text.contains(c.Expected)) << c.Expected << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(c.Absent)) << c.Expected << "\n" << text.toStdString();
+        if (n == 1) EXPECT_TRUE(text.contains("GRANDE PRAIRIE TANK FARM")) << text.toStdString();
+    }
+}
+
+// Void from the transaction window: the VT prints with its void marks; unvoid takes
+// them back.
+TEST_F(VanDeskTest, VoidFromTheTransactionWindowMarksTheVTAndUnvoidTakesItBack)
+{
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, PRINTED = 'T' "
+         "WHERE TICKET_UNIQUENUM = 1016");
+    TFVanTicket* d = OpenVan("VT");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+    Boxes->SetAnswer("OK");
+    d->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(trans->BtVoid->isVisibleTo(trans));
+    trans->BtVoidClick();
     Boxes->SetAnswer(QString());
-    EXPECT_TRUE(BoxTexts().contains("Duplicate Ticket VTVB000120\ras a New Van Rental Ticket?"))
-        << BoxTexts().join(" / ").toStdString();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE STARTING WITH 'V'").toInt(), before.toInt() + 1)
-        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Row(1016, "VOID"), "T") << BoxTexts().join(" / ").toStdString();
+    CloseSideWindows();
+    Lookup(d->ELookUpReprint, "#");
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+    Dialog(Dir.filePath("void.pdf"));
+    PressPrint();
+    PrintMode = 1;
+    d->DBGridReprint->SelectRecord();
+    d->PrintTicketFrom(true);
+    ClearReprintMode();
+    EXPECT_TRUE(PdfText(Session->LastReportFileName).contains("VOID")) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
+    Boxes->SetAnswer("OK");
+    d->BtShowTransClick();
+    trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans);
+    trans->BtUnVoidClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(Row(1016, "COALESCE(VOID, 'F')"), "F");
+    CloseSideWindows();
+}
+
+// An e-mail run of the reprint list: the VT goes through its desk's print button in
+// mode 3 to its own printer, and the TT after it is mailed in the run's mode.
+TEST_F(VanDeskTest, AnEmailRunPrintsTheVTToItsPrinterAndMailsTheRowAfterIt)
+{
+    const PrivateCups& cups = PrivateCups::Get();
+    if (cups.Socket.isEmpty()) GTEST_SKIP() << "CUPS cannot run here: " << cups.Error.toStdString();
+    const QString id = "VTVB" + UniqueTag().toUpper().left(6);
+    Exec(QString("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = '%1', JOBNO = 120, TICKET_NO = 120, PRINTED = 'T' "
+                 "WHERE TICKET_UNIQUENUM = 1016").arg(id));
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "office@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    WriteRegistryString("Tk_VTPrinter", "QVN_PDF");
+    PrepareReprintList();
+    ASSERT_TRUE(FRePrint);
+    TThinDataSet& list = FRePrint->ThinOrders;
+    for (auto [key, type, ticketId] : {std::tuple{1016, "VT", id}, std::tuple{1015, "TT", QString("NT1000")}}) {
+        list.Append();
+        list.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(1);
+        list.FieldByName("TICKET_UNIQUENUM")->SetAsInteger(key);
+        list.FieldByName("TICKET_TYPE")->SetAsString(type);
+        list.FieldByName("TICKET_ID")->SetAsString(ticketId);
+        list.Post();
+    }
+    int modeAtVanPrint = -1;
+    Previews = std::make_unique<QTimer>();
+    QTimer* t = Previews.get();
+    t->setInterval(10);
+    QObject::connect(t, &QTimer::timeout, [t, &modeAtVanPrint] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* desk = qobject_cast<TFVanTicket*>(w);
+            TppPreview* p = desk ? TppPreview::ForReport(&desk->ppPLReport) : nullptr;
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+            t->stop();
+            modeAtVanPrint = PrintMode;
+            p->FBtnPrint->Click();
+            return;
+        }
+    });
+    t->start();
+    const auto jobsBefore = cups.Jobs();
+    Boxes->SetAnswer("OK");
+    PrintMode = 2;
+    FRePrint->BtPrintClick();
+    Boxes->SetAnswer(QString());
+    EXPECT_EQ(modeAtVanPrint, 3);
+    EXPECT_EQ(PrintMode, 2) << "the caller's mode after the van row";
+    PrintMode = 0;
+    const TJobAttributes job = cups.NextJob(jobsBefore);
+    EXPECT_EQ(job.value("job-state"), "9") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(QString::fromUtf8(job.value("job-name")), id);
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(sink.Count(), 1) << "the TT only: the VT went to paper";
+    const QJsonArray atts = msg["attachments"].toArray();
+    ASSERT_EQ(atts.size(), 1);
+    EXPECT_TRUE(atts[0].toObject()["name"].toString().contains("NT1000")) << atts[0].toObject()["name"].toString().toStdString();
 }
