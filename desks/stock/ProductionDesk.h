@@ -6,6 +6,7 @@
 
 #include "desks/stock/StockDeskFrame.h"
 
+#include <QHash>
 #include <QPoint>
 
 class QGroupBox;
@@ -64,6 +65,10 @@ public:
     QString ComingTicketId;
     /// Set while the report prints: a recipe group header has printed.
     bool RecipeGroupSeen = false;
+    /// The recipe names read for this print, by key: every group header of both passes
+    /// asks, and one read per recipe is enough (empty: no such recipe).
+    QHash<int, QString> RecipeNamesRead;
+    QString RecipeNameOf(int recipe);
     /// Answers the pallet question in place of the user (tests); unset: the message box.
     std::function<bool(const QString& question)> PalletAnswer;
 

@@ -14,6 +14,7 @@
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -709,4 +710,93 @@ TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
             << answer;
     }
     editor.close();
+}
+
+// The products register's "Product Recipes" tab: at a manufacturing plant it runs the
+// recipe editor over the register and comes back to the products; a recipe made there is
+// found again the next time and serves the production desk.
+TEST_F(ProductionDeskTest, TheProductsRegisterKeepsRecipesTheDeskApplies)
+{
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    Session->DeskModeCode.clear();
+    UpdateSessionVars();
+    auto products = std::make_unique<TFMudProducts>();
+    products->show();
+    QCoreApplication::processEvents();
+    const int recipesTab = products->Tab_ProdRecipes->PageIndex();
+    EXPECT_FALSE(products->PageControl->isTabVisible(recipesTab)) << "only a manufacturing plant has recipes";
+    products->close();
+
+    Session->WarehouseOptionFlags.ManufacturePlant = true;
+    products->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(products->PageControl->isTabVisible(recipesTab));
+    Shot(products.get(), "products-register-recipes-tab");
+
+    auto add = [this](TFProdMakeARecipe& editor, const QString& product, const QString& qty) {
+        Session->LookupRequested = true;
+        editor.ELookUpInventory->SetLookupText(product);
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", product, {})) << product.toStdString();
+        editor.DBGridInventoryDblClick();
+        editor.Eqty->setText(qty);
+        editor.EqtyKeyPress();
+    };
+    QWidget* caller = nullptr;
+    int recipe = 0;
+    auto make = WhenModal<TFProdMakeARecipe>([&](TFProdMakeARecipe& editor) {
+        caller = Session->RecipeCaller;
+        editor.ThinMakeRecipes.First();
+        editor.BtInsertClick();
+        editor.ThinMakeRecipes.FieldByName("RECIPE_NAME")->SetAsString("REGISTER MUD");
+        editor.DBGridOrdersDblClick();
+        recipe = editor.EditedRecipeKey;
+        if (editor.PageControl->ActivePage() == editor.Tab_EditRecipes) {
+            add(editor, "WATER BASED MUD", "4");
+            add(editor, "KCL BRINE", "-2");
+            editor.BtPostClick();
+            editor.BtCloseClick();
+        }
+        editor.BtCloseClick();
+    });
+    ASSERT_TRUE(products->PageControl->UserSelect(recipesTab));
+    EXPECT_EQ(caller, products.get());
+    EXPECT_EQ(products->PageControl->ActivePage(), products->TabPick) << "back on the products after the editor";
+    ASSERT_GT(recipe, 0) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM RECIPEITEMS WHERE RECIPE_UNIQUENUM = %1").arg(recipe)), "2");
+    products->close();
+
+    // Opened again: the recipe is on the list with its two lines.
+    products->show();
+    QCoreApplication::processEvents();
+    QStringList seen;
+    auto look = WhenModal<TFProdMakeARecipe>([&](TFProdMakeARecipe& editor) {
+        if (editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", recipe, {})) {
+            seen << FieldText(editor.ThinMakeRecipes, "RECIPE_NAME");
+            editor.DisplayRecipe();
+            Shot(&editor, "recipe-editor-from-register");
+            editor.DBGridOrdersDblClick();
+            for (editor.ThinMakeRecipeItems.First(); !editor.ThinMakeRecipeItems.Eof(); editor.ThinMakeRecipeItems.Next())
+                seen << FieldText(editor.ThinMakeRecipeItems, "PROD_NAME");
+            editor.BtCloseClick();
+        }
+        editor.BtCloseClick();
+    });
+    ASSERT_TRUE(products->PageControl->UserSelect(recipesTab));
+    EXPECT_EQ(seen.join("|"), "REGISTER MUD|WATER BASED MUD|KCL BRINE");
+    products->close();
+    products.reset();
+
+    // The desk applies it: 10 of the blend take 5 of the brine.
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "REG BLEND");
+    ASSERT_GT(key, 0);
+    Apply(desk, "REGISTER MUD", "10");
+    const QStringList lines = Lines(key);
+    ASSERT_EQ(lines.size(), 2) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("134|10|10|")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("133|-5|-5|")) << lines[1].toStdString();
+    Session->WarehouseOptionFlags.ManufacturePlant = false;
 }
