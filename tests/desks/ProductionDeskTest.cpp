@@ -800,3 +800,82 @@ TEST_F(ProductionDeskTest, TheProductsRegisterKeepsRecipesTheDeskApplies)
     EXPECT_TRUE(lines[1].startsWith("133|-5|-5|")) << lines[1].toStdString();
     Session->WarehouseOptionFlags.ManufacturePlant = false;
 }
+
+// A posted production report left unprinted waits in the menu's "Tickets to Print": the
+// menu prints it through the production desk it makes hidden, as the report ticket,
+// marks it printed once and moves no stock again.
+TEST_F(ProductionDeskTest, TheMenusQueuePrintsAPostedProductionReport)
+{
+    constexpr int Queued = 97501;
+    ExecSQLAndCommit(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                             "MUD_UNIQUENUM, MUD_NAME, TICKET_ID, TICKET_NO, SALES_TYPE, CUST_UNIQUENUM, CUST_NAME) SELECT "
+                             "FIRST 1 %1, 'PP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'QUEUED PP', 0, 'C', "
+                             "CUST_UNIQUENUM, CUST_NAME FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = 2")
+                         .arg(Queued));
+    int entry = 0;
+    for (const auto& [prod, qty] : {std::pair{134, "3"}, {133, "-1.2"}})
+        ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                                 "MUD_UNIQUENUM, MUD_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, "
+                                 "DEBITQUANTITYFLAG, DEBITALLOCATED, DEBITALLOCATEDFLAG, RECIPE_UNIQUENUM, RECIPE_QTY, "
+                                 "TOTAL_VALUE) SELECT %1, %2, 2, PROD_UNIQUENUM, 12, 'ROCKY DRILLING FLUIDS', PROD_NAME, "
+                                 "PROD_CODE, UNITWEIGHT, UNITWEIGHT * %3, %3, 0, %3, 1, 9401, 3, 7 FROM INVENTORY WHERE "
+                                 "PROD_UNIQUENUM = %4")
+                             .arg(Queued)
+                             .arg(++entry)
+                             .arg(qty)
+                             .arg(prod));
+    const QStringList next = Scalar("SELECT TICKET_NO || '|' || TICKET_ID FROM W_GET_NEXT_TICKETNO (2, 12, 'PR', 'T')").split('|');
+    ASSERT_EQ(next.size(), 2);
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET TICKET_NO = %1, TICKET_ID = '%2' WHERE TICKET_UNIQUENUM = %3")
+                         .arg(next[0], next[1])
+                         .arg(Queued));
+    ASSERT_EQ(Scalar(QString("SELECT STATUS FROM W_PR_FINAL_POST (%1)").arg(Queued)), "1");
+    Scalar(QString("SELECT STATUS FROM W_DT_POST (%1, 'ROCKY DRILLING FLUIDS', 0)").arg(Queued));
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Queued));
+    const QString posted = TicketRow(Queued);
+    ASSERT_EQ(posted.left(6), "PR T F");
+    const auto stock = Stock();
+
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    const QString pdf = Dir.filePath("queue.pdf");
+    Dialog(pdf);
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 2, {}));
+    menu->GridWarehousesRowChanged();
+    menu->BtPrintQueueClick();
+    ASSERT_EQ(menu->PageControl->ActivePage(), menu->Tab_ToPrint);
+    ASSERT_TRUE(menu->ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {}));
+    menu->BtPrintClick();
+    press.stop();
+
+    EXPECT_EQ(previews, 1) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(pdf, "production-from-queue.pdf");
+    EXPECT_TRUE(text.contains("+3")) << text.toStdString();
+    EXPECT_TRUE(text.contains("-1.2")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Recipe :")) << text.toStdString();
+    EXPECT_FALSE(text.contains("MIXING ORDER")) << text.toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Queued)), "T");
+    EXPECT_FALSE(menu->ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {})) << "the printed report left the queue";
+    EXPECT_EQ(TicketRow(Queued).left(4), posted.left(4)) << "a queued print posts nothing";
+    EXPECT_EQ(TicketRow(Queued).section(' ', 3), posted.section(' ', 3)) << "nor takes another number";
+    EXPECT_EQ(Stock(), stock);
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
