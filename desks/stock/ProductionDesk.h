@@ -103,6 +103,8 @@ public:
     void BTShowDeactivatedRecipesClick();
     void RecipeLookup();
     void DisplayRecipe();
+    /// "# Pallets" only in recipe mode for a recipe made by the pallet (negative NOPALLETS).
+    void ShowPalletsCheck();
     void BtOthersClick();
     /// Enter or Tab in the quantity edit: applies the current recipe (recipe mode) or adds
     /// the chosen product (product mode).

@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -878,4 +879,90 @@ TEST_F(ProductionDeskTest, TheMenusQueuePrintsAPostedProductionReport)
     EXPECT_EQ(Stock(), stock);
     menu.reset();
     SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// The pallet rule on the desk: a recipe producing bagged product by the pallet asks about
+// the remainder, the answer decides the pallet line, and by "# Pallets" the recipe's
+// pallet line is left out.
+TEST_F(ProductionDeskTest, ARecipesPalletLineFollowsTheAnswerToThePalletQuestion)
+{
+    const char* columns = "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, PROD_NAME, "
+                          "PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, DANGEROUSGOODS, "
+                          "QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, QTY_INTRANSIT, "
+                          "VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
+    for (const QString& sql :
+         {QString(columns) + "(9501, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'BAGGED BLEND', 'BAG25', 'BAGGED BLEND', 'T', 25, "
+                             "10, 'F', 'F', 10, 10, 0, 0, 0, 0, 0, 31, 1)",
+          QString(columns) + "(9502, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'PALLET WOOD', 'PAL01', 'PALLET WOOD', 'T', 15, "
+                             "0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)",
+          QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
+                  "NOPALLETS) VALUES (9411, 2, 12, 'PALLET BAGS', 'T', 0)"),
+          QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
+                  "NOPALLETS) VALUES (9412, 2, 12, 'PALLET LOADS', 'T', -2)")})
+        ExecSQLAndCommit(sql);
+    for (int recipe : {9411, 9412}) {
+        int entry = 0;
+        for (const auto& [prod, name, qty] : {std::tuple{9501, "BAGGED BLEND", "10"}, {135, "EMULSIFIER", "-1"},
+                                              {9502, "PALLET WOOD", "-1"}})
+            ExecSQLAndCommit(QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
+                                     "MUD_UNIQUENUM, PROD_NAME, QTY, WEIGHT) VALUES (%1, %2, %3, 12, '%4', %5, 0)")
+                                 .arg(recipe)
+                                 .arg(++entry)
+                                 .arg(prod)
+                                 .arg(name, qty));
+    }
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "PALLET RUN");
+    ASSERT_GT(key, 0);
+    auto lastGroup = [&] {
+        return Rows(QString("SELECT PROD_UNIQUENUM, CAST(DEBITALLOCATED AS NUMERIC(18,2)) FROM TICKETITEMS WHERE "
+                            "TICKET_UNIQUENUM = %1 AND TOTAL_VALUE = (SELECT MAX(TOTAL_VALUE) FROM TICKETITEMS WHERE "
+                            "TICKET_UNIQUENUM = %1) ORDER BY TICKET_ENTRYNO")
+                        .arg(key))
+            .join(" / ");
+    };
+    struct Case {
+        const char* recipe;
+        const char* typed;
+        const char* answer;
+        const char* question;  // empty: no question
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"PALLET BAGS", "25", "&Yes", "2 Pallets filled up with 20 Units\r\rDo you want to use an extra Pallet\rfor the remaining 5",
+         "9501|25 / 135|-2.5 / 9502|-3"},
+        {"PALLET BAGS", "25", "&No", "2 Pallets filled up with 20 Units", "9501|25 / 135|-2.5 / 9502|-2"},
+        {"PALLET BAGS", "8", "&Yes", "Do you want to use a Pallet\rfor the 8", "9501|8 / 135|-0.8 / 9502|-1"},
+        {"PALLET BAGS", "8", "&No", "Do you want to use a Pallet\rfor the 8", "9501|8 / 135|-0.8"},
+        {"PALLET BAGS", "20", "&Yes", "", "9501|20 / 135|-2 / 9502|-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.answer);
+        Boxes->SetAnswer(c.answer);
+        const size_t before = Boxes->Calls().size();
+        Apply(desk, c.recipe, c.typed);
+        const QStringList asked = BoxTexts().mid(int(before));
+        if (*c.question) {
+            ASSERT_EQ(asked.size(), 1) << asked.join(" / ").toStdString();
+            EXPECT_TRUE(asked[0].contains(c.question)) << asked[0].toStdString();
+        } else {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+        }
+        EXPECT_EQ(lastGroup(), c.lines);
+    }
+
+    // By pallets: 4 pallets of a recipe that makes 2 a batch is twice the recipe, and the
+    // recipe's own pallet line is left to the count.
+    if (!desk->RecipeMode) desk->BtProductRecipesClick();
+    ASSERT_TRUE(Dm->ThinRecipes.Locate("RECIPE_NAME", "PALLET LOADS", {}));
+    desk->DBGridRecipes->OnDblClick(desk->DBGridRecipes);
+    desk->DBGridRecipes->OnRowChanged(desk->DBGridRecipes);
+    ASSERT_TRUE(desk->CheckNoPallets->isVisibleTo(desk));
+    desk->CheckNoPallets->setChecked(true);
+    const size_t before = Boxes->Calls().size();
+    desk->Eqty->setText("4");
+    desk->ProductionEqtyKeyPress();
+    EXPECT_EQ(Boxes->Calls().size(), before) << "no pallet question by pallets";
+    EXPECT_EQ(lastGroup(), "9501|20 / 135|-2");
 }
