@@ -17,6 +17,11 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
+#include <QApplication>
+#include <QFrame>
+#include <QTimer>
+#include <QFontMetrics>
+#include <cmath>
 #include <QCursor>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -366,18 +371,30 @@ QString TFProductionRepDesk::TitleCase(const QString& text)
     return out;
 }
 
-bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
+namespace {
+int MulDiv(int n, int num, int den) { return int(std::lround(double(n) * num / den)); }
+}  // namespace
+
+TBlendValueBox::TBlendValueBox(QWidget* owner, const QString& title, const QString& text, int duw, int duh,
+                               const QPoint& at)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FOpenedWith(text), FAt(at)
 {
-    if (BlendValueAnswer) return BlendValueAnswer(title, text);
-    QDialog box(this, Qt::FramelessWindowHint | Qt::Dialog);
-    box.setObjectName("IQ_Form");
-    box.setWindowTitle(title);
-    auto* lay = new QVBoxLayout(&box);
-    auto* caption = new QLabel(title, &box);
-    caption->setObjectName("IQ_Title");
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet("color: #000080; font: bold 9pt Arial; background: #FFFFE1");
-    lay->addWidget(caption);
+    setObjectName("IQ_Form");
+    setWindowTitle(title);
+    const int width = MulDiv(180, duw, 4);
+    IQ_Panel = new QFrame(this);
+    IQ_Panel->setObjectName("IQ_Panel");
+    IQ_Panel->setFrameShape(QFrame::Box);
+    IQ_Panel->setLineWidth(2);
+    const int inner = width - 4;
+    IQ_Title = new QLabel(title, IQ_Panel);
+    IQ_Title->setObjectName("IQ_Title");
+    IQ_Title->setAlignment(Qt::AlignCenter);
+    IQ_Title->setAutoFillBackground(true);
+    IQ_Title->setStyleSheet("color: #000080; font: bold 9pt Arial; background: #FFFFE1");
+    IQ_Title->setGeometry(2, 2, inner, 16);
+    int y = 2 + 16 + duh / 2;
+    const int left = MulDiv(8, duw, 4);
     const QString upper = title.toUpper();
     QString hint;
     if (upper.contains(QLatin1String("DATE"))) hint = QStringLiteral("'mm/dd/yy' or 'mmm dd, yy'");
@@ -385,32 +402,101 @@ bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
         hint = upper.contains(QLatin1String("START ")) || upper.contains(QLatin1String("END "))
                    ? QStringLiteral("'hh:mm' or 'hh:mm AM/PM'")
                    : QStringLiteral("'hh:min'");
-    if (!hint.isEmpty()) {
-        auto* l = new QLabel(hint, &box);
-        l->setObjectName("IQ_Label");
-        l->setStyleSheet("color: #000080; font: 9pt Arial; background: white");
-        lay->addWidget(l);
+    IQ_Label = new QLabel(hint, IQ_Panel);
+    IQ_Label->setObjectName("IQ_Label");
+    IQ_Label->setStyleSheet("color: #000080; font: 9pt Arial; background: white");
+    IQ_Label->setGeometry(left, y, width - 2 * left, 16);
+    IQ_Label->setVisible(!hint.isEmpty());
+    if (!hint.isEmpty()) y += 16;
+    IQ_Edit = new QLineEdit(text, IQ_Panel);
+    IQ_Edit->setObjectName("IQ_Edit");
+    IQ_Edit->setMaxLength(255);
+    IQ_Edit->setGeometry(left, y, width - 2 * left, duh + 1 + 6);
+    IQ_Edit->installEventFilter(this);
+    y += IQ_Edit->height() + duh;
+    BtOK = new QPushButton(QStringLiteral("OK"), IQ_Panel);
+    BtOK->setDefault(true);
+    BtCancel = new QPushButton(QStringLiteral("Cancel"), IQ_Panel);
+    const int bw = MulDiv(50, duw, 4), bh = std::max(MulDiv(14, duh, 8), 22);
+    BtOK->setGeometry(MulDiv(38, duw, 4), y, bw, bh);
+    BtCancel->setGeometry(MulDiv(92, duw, 4), y, bw, bh);
+    y += bh + duh;
+    IQ_Panel->setGeometry(0, 0, width, y + 2);
+    setFixedSize(width, y + 2);
+    connect(BtOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
+    IQ_Timer = new QTimer(this);
+    IQ_Timer->setObjectName("IQ_Timer");
+    IQ_Timer->setInterval(100);
+    connect(IQ_Timer, &QTimer::timeout, this, [this] { BlendSheet_IQ_TimerTimer(); });
+    MouseOverOtherForm = [this] {
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        return under && under->window() != this;
+    };
+    move(at);
+}
+
+void TBlendValueBox::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    BlendSheet_IQ_FormShow();
+}
+
+void TBlendValueBox::BlendSheet_IQ_FormShow()
+{
+    IQ_Edit->setFocus(Qt::OtherFocusReason);
+    IQ_Edit->deselect();
+    // The pointer goes where the text ends, so a user who reads on does not leave the box.
+    const QFontMetrics fm(IQ_Edit->font());
+    QCursor::setPos(FAt + QPoint(fm.horizontalAdvance(IQ_Edit->text()), fm.height()));
+    IQ_Edit->setCursorPosition(int(IQ_Edit->text().size()));
+    // The window's activation comes after the show and would select the text again.
+    QTimer::singleShot(0, IQ_Edit, [edit = IQ_Edit] {
+        edit->deselect();
+        edit->setCursorPosition(int(edit->text().size()));
+    });
+    IQ_Timer->start();
+}
+
+bool TBlendValueBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == IQ_Edit && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        BlendSheet_IQ_Edit_KeyDown(key);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
     }
-    auto* edit = new QLineEdit(text, &box);
-    edit->setObjectName("IQ_Edit");
-    edit->setMaxLength(255);
-    lay->addWidget(edit);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", &box);
-    auto* cancel = new QPushButton("Cancel", &box);
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    lay->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
-    connect(edit, &QLineEdit::returnPressed, &box, &QDialog::accept);
-    box.move(FLastClick);
-    edit->setFocus();
-    edit->setCursorPosition(int(text.size()));
-    if (box.exec() != QDialog::Accepted) return false;
-    text = edit->text();
-    return true;
+    return QDialog::eventFilter(watched, e);
+}
+
+void TBlendValueBox::BlendSheet_IQ_Edit_KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        accept();
+        return;
+    }
+    if (!IQ_Timer->isActive()) IQ_Timer->start();
+}
+
+void TBlendValueBox::BlendSheet_IQ_TimerTimer()
+{
+    if (IQ_Edit->text() != FOpenedWith) IQ_Timer->stop();
+    else if (!IQ_Timer->isActive()) IQ_Timer->start();
+    if (IQ_Edit->isVisible() && IQ_Edit->isEnabled() && MouseOverOtherForm && MouseOverOtherForm()) reject();
+}
+
+bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
+{
+    if (BlendValueAnswer) return BlendValueAnswer(title, text);
+    if (FUnitWidth <= 0) {
+        const QFontMetrics fm(font());
+        FUnitWidth = int(std::lround(fm.horizontalAdvance(QStringLiteral("01234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 36.0));
+        FUnitHeight = fm.height();
+    }
+    TBlendValueBox box(this, title, text, FUnitWidth, FUnitHeight, FLastClick);
+    const bool accepted = box.exec() == QDialog::Accepted;
+    if (accepted) text = box.IQ_Edit->text();
+    QCoreApplication::processEvents();
+    return accepted;
 }
 
 void TFProductionRepDesk::BlendCellClick(TDataSet& data, const QString& field, int recNo, const QString& componentName)

@@ -27,7 +27,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -965,4 +968,88 @@ TEST_F(ProductionDeskTest, ARecipesPalletLineFollowsTheAnswerToThePalletQuestion
     desk->ProductionEqtyKeyPress();
     EXPECT_EQ(Boxes->Calls().size(), before) << "no pallet question by pallets";
     EXPECT_EQ(lastGroup(), "9501|20 / 135|-2");
+}
+
+// The blend sheet's value box: its hint by the cell's title, Enter and Esc keep the text,
+// an untouched box closes as cancelled once the mouse rests over another window, and a
+// typed one only on the tick after a further key.
+TEST_F(ProductionDeskTest, TheBlendValueBoxClosesByItsTimerRules)
+{
+    TFProductionRepDesk* desk = Open("PR");
+    ASSERT_TRUE(desk);
+    desk->resize(900, 600);
+    QCoreApplication::processEvents();
+    const QPoint overDesk = desk->mapToGlobal(desk->rect().center());
+    auto key = [](QWidget* w, int k, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &press);
+    };
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* hint;
+        std::function<void(TBlendValueBox&)> user;
+        bool accepted;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"untouched, mouse away", "Blend Date", "'mm/dd/yy' or 'mmm dd, yy'",
+         [&](TBlendValueBox& b) {
+             EXPECT_TRUE(b.IQ_Timer->isActive()) << "the timer runs from the show";
+             QCursor::setPos(b.mapToGlobal(b.rect().center()));
+             b.BlendSheet_IQ_TimerTimer();
+             EXPECT_TRUE(b.isVisible()) << "the mouse over the box keeps it";
+             QCursor::setPos(overDesk);
+             b.BlendSheet_IQ_TimerTimer();
+         },
+         false, "OLD"},
+        {"typed, mouse away, Esc", "Start Time", "'hh:mm' or 'hh:mm AM/PM'",
+         [&](TBlendValueBox& b) {
+             b.IQ_Edit->setText("10:3");
+             key(b.IQ_Edit, Qt::Key_0, "0");
+             b.BlendSheet_IQ_TimerTimer();
+             EXPECT_FALSE(b.IQ_Timer->isActive()) << "a changed text stops the timer";
+             QCursor::setPos(overDesk);
+             EXPECT_TRUE(b.isVisible());
+             key(b.IQ_Edit, Qt::Key_Escape);
+         },
+         true, "10:30"},
+        {"typed, mouse away, another key", "Mix Time", "'hh:min'",
+         [&](TBlendValueBox& b) {
+             QCursor::setPos(b.mapToGlobal(b.rect().center()));
+             b.IQ_Edit->setText("1:1");
+             key(b.IQ_Edit, Qt::Key_5, "5");
+             b.BlendSheet_IQ_TimerTimer();
+             QCursor::setPos(overDesk);
+             key(b.IQ_Edit, Qt::Key_A, "a");
+             EXPECT_TRUE(b.IQ_Timer->isActive()) << "a key wakes the timer";
+             b.BlendSheet_IQ_TimerTimer();
+         },
+         false, "OLD"},
+        {"typed, Enter", "Customer", "",
+         [&](TBlendValueBox& b) {
+             b.IQ_Edit->setText("BOREAL");
+             key(b.IQ_Edit, Qt::Key_Return);
+         },
+         true, "BOREAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString hint;
+        int width = 0;
+        auto user = WhenModal<TBlendValueBox>([&](TBlendValueBox& b) {
+            hint = b.IQ_Label->isVisibleTo(&b) ? b.IQ_Label->text() : QString();
+            width = b.width();
+            EXPECT_FALSE(b.IQ_Edit->hasSelectedText()) << "the value is not selected";
+            EXPECT_EQ(b.IQ_Edit->cursorPosition(), b.IQ_Edit->text().size());
+            if (QString(c.name) == "typed, mouse away, Esc") Shot(&b, "blend-value-box");
+            c.user(b);
+            if (b.isVisible()) b.reject();
+        });
+        QString text = "OLD";
+        EXPECT_EQ(desk->AskBlendValue(c.title, text), c.accepted);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(hint, c.hint);
+        EXPECT_GT(width, 100);
+    }
 }
