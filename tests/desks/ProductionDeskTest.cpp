@@ -6,6 +6,7 @@
 
 #include "DeskFixture.h"
 
+#include "app/LogoCache.h"
 #include "desks/stock/ProductionDesk.h"
 #include "desks/stock/RecipeEditor.h"
 #include "desks/stock/RecipeScaling.h"
@@ -520,6 +521,11 @@ TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
 {
     ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
     ExecSQLAndCommit("UPDATE BLENDSHEETITEMS SET PRODUCT_DENSITY = 1.2 WHERE TICKET_UNIQUENUM = 1014");
+    // The wholesaler's logo goes on the sheet.
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
+                     "(SELECT LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE "
+                     "MUD_UNIQUENUM = 12");
+    LogoCache().UseServer(Socket.get());
     Session->CurrentMudUniqueNum = 12;
     TFProductionRepDesk* desk = Open("PR");
     ASSERT_TRUE(desk);
@@ -553,11 +559,24 @@ TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
                     break;
                 }
         }
-        p->Form()->close();
+        QPointer<QWidget> form(p->Form());
+        p->FBtnPrint->Click();
+        if (form && form->isVisible()) form->close();
     });
+    const QString sheet = Dir.filePath("blend.pdf");
+    Dialog(sheet);
     desk->BtPrintBlendSheetClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 5) << asked.join(" / ").toStdString();
+    auto* logo = desk->ppBlendSheetReport.Find<qvn::report::TppImage>("BlendSheetLogo");
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->Picture.isNull()) << "the wholesaler's logo";
+    LogoCache().UseServer(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(sheet)) << BoxTexts().join(" / ").toStdString();
+    const QString printed = PdfText(sheet, "blend-sheet.pdf");
+    for (const char* want : {"Blend Sheet", "PRODUCT NAME:", "REFERENCE TICKET:", "QUALITY CONTROL TEST", "EMULSIFIER",
+                             "100.00", "120.00", "TOTALS", " SHIPPING INSTRUCTIONS:"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want).trimmed())) << want << "\n" << printed.toStdString();
     EXPECT_FALSE(desk->BlendSheetMode);
     EXPECT_EQ(Scalar("SELECT CAST(LITERS_USED AS NUMERIC(9,2)) || '|' || CAST(KGS_USED AS NUMERIC(9,2)) FROM BLENDSHEETITEMS "
                      "WHERE TICKET_UNIQUENUM = 1014 AND LITERS_USED IS NOT NULL"),
