@@ -35,4 +35,8 @@ void RegisterDeskLayer()
     for (const char* code : {"PP", "PR"}) RegisterDesk(QLatin1String(code), [](QWidget* owner) { return CreateProductionDesk(owner); });
     RegisterDeskPrintHandlers({QStringLiteral("P")}, QStringLiteral("PR"));
     RegisterStartupForm(QStringLiteral("TFProdMakeARecipe"), [](QObject*) -> QObject* { return new TFProdMakeARecipe(nullptr); });
+    // The products register's recipes tab reaches the one editor of the run through here.
+    RegisterNamedWindow(QStringLiteral("TFProdMakeARecipe"), [](QWidget* owner) -> QWidget* {
+        return FProdMakeARecipe ? FProdMakeARecipe : new TFProdMakeARecipe(owner);
+    });
 }

@@ -5,6 +5,7 @@
 #include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
+#include "app/FormRegistry.h"
 #include "app/Utils.h"
 #include "masterdata/MudCo_TryToEdit.h"
 #include "platform/data/DataSet.h"
@@ -226,6 +227,19 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     PopUpWholeSalersMenu = new TPopupMenu(this);
     PopUpWholeSalersMenu->setObjectName("PopUpWholeSalersMenu");
 
+    Tab_ProdRecipes = PageControl->AddPage(QStringLiteral("Product Recipes"));
+    Tab_ProdRecipes->setObjectName("Tab_ProdRecipes");
+    Tab_ProdRecipes->SetTabVisible(false);
+    PageControl->OnChanging = [this](TPageControl*, bool& allow) {
+        TFPickerBase::PageControlChanging(allow);
+        FChangingPage = PageControl->ActivePageIndex();
+        if (MsgNeedToPost()) allow = false;
+    };
+    PageControl->OnChange = [this](TPageControl*) {
+        if (PageControl->ActivePage() == Tab_ProdRecipes) ProdRecipesTabShown();
+        else PageControlChange();
+    };
+
     DBGrid->OnIndicatorButtonClick = [this](TwwDBGrid*) { DBGridThinProductsIButtonClick(); };
     DBGrid->OnTitleButtonClick = [this](TwwDBGrid*, const QString&) { DBGridProductsTitleButtonClick(); };
     DBGrid->OnRowChanged = [this](TwwDBGrid*) { DBGridProductsRowChanged(); };
@@ -306,6 +320,12 @@ void TFMudProducts::FormShow()
 {
     TFPickerBase::FormShow();
     TQVN_Session& s = QVN_Login();
+    if (FReturnPage >= 0) {
+        // Back from the recipe editor: only the page it was opened from.
+        PageControl->SetActivePageIndex(FReturnPage);
+        FReturnPage = -1;
+        return;
+    }
     FActivated = false;
     FCodeSort = 0;
     FBoughtSort = 0;
@@ -314,6 +334,8 @@ void TFMudProducts::FormShow()
     DBGrid->SetSelected({QStringLiteral("PROD_NAME\t40\tProducts Sold as")});
     DBGrid->SetTitleColor(clBlack);
     BTEditMSDS->setVisible(HasRight(urSubAdmin));
+    Tab_ProdRecipes->SetTabVisible(s.DeskModeCode != QLatin1String("MP") && s.DeskModeCode != QLatin1String("OP") &&
+                                   !s.SupplierMode && s.WarehouseOptionFlags.ManufacturePlant);
     s.KeepProductNamesPlain = false;
     const QDate start = ArchiveStartDate;
     LQtyInitial->setText(QStringLiteral("Qty on ") + (start.isValid() ? start.toString(QStringLiteral("MMM dd, yyyy")) : QString()));
@@ -391,6 +413,21 @@ void TFMudProducts::PageControlChange()
         }
     }
     DBGridProductsRowChanged();
+}
+
+void TFMudProducts::ProdRecipesTabShown()
+{
+    TQVN_Session& s = QVN_Login();
+    FReturnPage = FChangingPage >= 0 ? FChangingPage : TabPick->PageIndex();
+    s.RecipeCaller = this;
+    // The editor lives in the desks' layer: the long-lived instance comes through the registry.
+    if (auto* editor = qobject_cast<QDialog*>(CreateNamedWindow(QStringLiteral("TFProdMakeARecipe"), this));
+        editor && !editor->isVisible())
+        editor->exec();
+    FReturnPage = -1;
+    if (WaitStateOn()) EndWait();
+    PageControl->SetActivePage(TabPick);
+    PageControlChange();
 }
 
 void TFMudProducts::FormClose()

@@ -92,6 +92,12 @@ public:
     void FormClose() override;
     void BtCloseClick() override;
     void PageControlChange();
+    /// The "Product Recipes" tab: the recipe editor shown modally over the register (this
+    /// form its caller), then back on the products tab.
+    void ProdRecipesTabShown();
+    /// The recipes tab's door: at a manufacturing plant, outside the receive and order
+    /// product desks and the supplier list.
+    TTabSheet* Tab_ProdRecipes;
 
     void DBGridThinProductsIButtonClick();
     void DBGridProductsTitleButtonClick();
@@ -158,6 +164,10 @@ private:
     bool FSavedReadOnly = false;
     bool FActivated = false;
     QVariantList FLastValues;
+    // The page left when a tab change began, and the page to come back to after the recipe
+    // editor (-1: none).
+    int FChangingPage = -1;
+    int FReturnPage = -1;
 };
 
 /// The start-up instance (nullptr before it is created).

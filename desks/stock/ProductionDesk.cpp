@@ -333,7 +333,7 @@ void TFProductionRepDesk::BuildRecipes()
     DBGridRecipes->OnCalcCellColors = [this](TGridCell& cell, TCellColors& colors) {
         if (cell.Highlight) GridCellHighlight(colors);
         else if (cell.AsString("RECIPE_STATUS") != QLatin1String("T")) colors.FontColor = ToQColor(clGrayText);
-        CheckNoPallets->setVisible(RecipeMode && HasRow(&DM->ThinRecipes) && FieldInt(DM->ThinRecipes, "NOPALLETS") < 0);
+        ShowPalletsCheck();
     };
     connect(BtProductRecipes, &TColorSpeedButton::clicked, this, [this] { BtProductRecipesClick(); });
     connect(BTShowDeactivatedRecipes, &TColorSpeedButton::clicked, this, [this] { BTShowDeactivatedRecipesClick(); });
@@ -670,9 +670,16 @@ void TFProductionRepDesk::BTShowDeactivatedRecipesClick()
     DisplayRecipe();
 }
 
+void TFProductionRepDesk::ShowPalletsCheck()
+{
+    CheckNoPallets->setVisible(RecipeMode && HasRow(&DM->ThinRecipes) && FieldInt(DM->ThinRecipes, "NOPALLETS") < 0);
+}
+
 void TFProductionRepDesk::DisplayRecipe()
 {
     QCoreApplication::processEvents();
+    // The row moved: the check follows the recipe now, not at the grid's next paint.
+    ShowPalletsCheck();
     if (!PRecipes->isVisible() || !HasRow(&DM->ThinRecipes)) return;
     std::unique_ptr<TFProdMakeARecipe> own;
     TFProdMakeARecipe* editor = FProdMakeARecipe;

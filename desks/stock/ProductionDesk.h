@@ -6,6 +6,9 @@
 
 #include "desks/stock/StockDeskFrame.h"
 
+#include <QDialog>
+#include <QHash>
+#include <functional>
 #include <QPoint>
 
 class QGroupBox;
@@ -16,6 +19,45 @@ class TwwCheckBox;
 class TwwDBDateTimePicker;
 class TFProdMakeARecipe;
 class QCheckBox;
+
+class QFrame;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+/// The blend sheet's value box: one line of text asked at the mouse, sized in the desk
+/// font's dialog units.  Its timer closes it as cancelled once the mouse rests over
+/// another window, but only while the text is as it opened (or on the tick after a key).
+class TBlendValueBox : public QDialog {
+    Q_OBJECT
+public:
+    /// unitWidth / unitHeight: the caller's dialog units; at: the top left corner.
+    TBlendValueBox(QWidget* owner, const QString& title, const QString& text, int unitWidth, int unitHeight,
+                   const QPoint& at);
+
+    QFrame* IQ_Panel;
+    QLabel* IQ_Title;
+    QLabel* IQ_Label;
+    QLineEdit* IQ_Edit;
+    QPushButton* BtOK;
+    QPushButton* BtCancel;
+    QTimer* IQ_Timer;
+
+    void BlendSheet_IQ_FormShow();
+    /// Enter and Esc accept; any other key wakes the timer.
+    void BlendSheet_IQ_Edit_KeyDown(int key);
+    void BlendSheet_IQ_TimerTimer();
+    /// Whether the mouse is over a window other than this box (replaceable in tests).
+    std::function<bool()> MouseOverOtherForm;
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    QString FOpenedWith;
+    QPoint FAt;
+};
 
 class TFProductionRepDesk : public TFStockDeskFrame {
     Q_OBJECT
@@ -64,6 +106,10 @@ public:
     QString ComingTicketId;
     /// Set while the report prints: a recipe group header has printed.
     bool RecipeGroupSeen = false;
+    /// The recipe names read for this print, by key: every group header of both passes
+    /// asks, and one read per recipe is enough (empty: no such recipe).
+    QHash<int, QString> RecipeNamesRead;
+    QString RecipeNameOf(int recipe);
     /// Answers the pallet question in place of the user (tests); unset: the message box.
     std::function<bool(const QString& question)> PalletAnswer;
 
@@ -98,6 +144,8 @@ public:
     void BTShowDeactivatedRecipesClick();
     void RecipeLookup();
     void DisplayRecipe();
+    /// "# Pallets" only in recipe mode for a recipe made by the pallet (negative NOPALLETS).
+    void ShowPalletsCheck();
     void BtOthersClick();
     /// Enter or Tab in the quantity edit: applies the current recipe (recipe mode) or adds
     /// the chosen product (product mode).
@@ -154,6 +202,8 @@ private:
     double PalletQuantity(double fallback, bool fromRecipe);
     void ShowBatchNumbers();
     QPoint FLastClick;
+    /// The desk font's dialog units (average character width, height), for the value box.
+    int FUnitWidth = 0, FUnitHeight = 0;
 };
 
 /// The desk of the production mode codes; the registry's factory.

@@ -6,6 +6,7 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
@@ -17,7 +18,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
+#include <QApplication>
+#include <QFrame>
+#include <QTimer>
+#include <QFontMetrics>
+#include <cmath>
 #include <QCursor>
+#include <QImage>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,51 +34,82 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <tuple>
 
 using namespace qvn::report;
 
 namespace {
 
-// The sheet's header cells: field, caption, left, top, width (inches, title band).
+// The sheet's cells: field, caption, left, top, width (inches in their band); the caption
+// takes CaptionWidth of the cell (0: the value has the cell to itself).
 struct THeaderCell {
     const char* Field;
     const char* Caption;
-    double Left, Top, Width;
+    double Left, Top, Width, CaptionWidth;
 };
+
+// The fixed grid of the header: rules relative to the base b (the product name frame's top
+// less 0.2083 inch), columns at the vertical rules.
+constexpr double B = 0.1;
+constexpr double Rules[] = {0.4791, 0.625, 0.7708, 0.9167, 1.0625, 1.2083, 1.3437, 1.4896, 1.6354};
+constexpr double Columns[] = {0.65, 2.1917, 3.8271, 4.7958, 5.4416, 6.6708, 7.4729};
+constexpr double RightEdge = 0.65 + 9.125;
+constexpr double Row(int n) { return B + Rules[n - 1] + 0.005; }  // grid row n (1..8) below rule n
+constexpr double RowHeight = 0.14;
+constexpr double Col(int n) { return Columns[n]; }
+constexpr double Span(int from, int to) { return Columns[to] - Columns[from]; }
 
 const THeaderCell HeaderCells[] = {
-    {"BLEND_VESSEL", " BLEND VESSEL:", 0.65, 0.55, 2.3},     {"BLEND_DATE", " BLEND DATE:", 3.0, 0.55, 2.3},
-    {"PRODUCT_NAME", " PRODUCT NAME:", 0.65, 0.75, 2.3},     {"PRODUCT_DESCRIPTION", "", 3.0, 0.75, 4.4},
-    {"PRODUCT_FORMULA", " PRODUCT FORMULA:", 0.65, 0.95, 2.3}, {"REACTION_IN_BLEND", " REACTION IN BLEND:", 3.0, 0.95, 2.3},
-    {"TOTAL_YIELD", " TOTAL YIELD (L):", 5.35, 0.95, 2.1},   {"DATE_ORDERED", " DATE ORDERED:", 0.65, 1.15, 2.3},
-    {"ORDERED_BY", " ORDERED BY:", 3.0, 1.15, 2.3},          {"LOT_NO", " LOT NO:", 5.35, 1.15, 2.1},
-    {"BLENDER", " BLENDER:", 0.65, 1.35, 2.3},               {"CUSTOMER", " CUSTOMER:", 3.0, 1.35, 2.3},
-    {"CONTAINERS", " CONTAINERS;", 5.35, 1.35, 1.0},         {"CONTAINERS_TYPE", "", 6.4, 1.35, 1.0},
-    {"CONTAINERS_REQUIRED", " CONTAINERS REQUIRED:", 0.65, 1.55, 2.3},
-    {"START_TIME", "START TIME:", 3.0, 1.55, 2.3},           {"END_TIME", "END TIME:", 5.35, 1.55, 2.1},
-    {"MIX_TIME", "MIX TIME: (hr:min)", 0.65, 1.75, 2.3},     {"PACK_TIME", "PACK TIME: (hr:min", 3.0, 1.75, 2.3},
-    {"SAMPLE_TAKEN", "SAMPLE TAKEN:", 5.35, 1.75, 2.1},      {"DELIVERY_DATE", "DELIVERY DATE:", 0.65, 1.95, 2.3},
-    {"LABEL_DRUMS", "Drums:", 3.0, 1.95, 1.4},               {"LABEL_TOTES", "Totes:", 4.45, 1.95, 1.4},
-    {"LABEL_PAILS", "Pails:", 5.9, 1.95, 1.5},               {"TICKET_ID", " REFERENCE TICKET:", 7.63, 0.55, 2.1},
-    {"VERSION_RELEASE", "Version Release", 7.63, 0.75, 2.1},
+    {"PRODUCT_NAME", " PRODUCT NAME:", Col(0), B + 0.2083, Span(0, 2), Span(0, 1)},
+    {"PRODUCT_DESCRIPTION", "", Col(2), B + 0.2083, Span(2, 6), 0},
+    {"BLEND_VESSEL", " BLEND VESSEL:", Col(0), Row(1), Span(0, 2), Span(0, 1)},
+    {"BLEND_DATE", " BLEND DATE:", Col(2), Row(1), Span(2, 4), Span(2, 3)},
+    {"TOTAL_YIELD", " TOTAL YIELD (L):", Col(4), Row(1), Span(4, 6), Span(4, 5)},
+    {"ORDERED_BY", " ORDERED BY:", Col(0), Row(2), Span(0, 2), Span(0, 1)},
+    {"DATE_ORDERED", " DATE ORDERED:", Col(2), Row(2), Span(2, 4), Span(2, 3)},
+    {"LOT_NO", " LOT NO:", Col(4), Row(2), Span(4, 6), Span(4, 5)},
+    {"CUSTOMER", " CUSTOMER:", Col(0), Row(3), Span(0, 2), Span(0, 1)},
+    {"DELIVERY_DATE", "DELIVERY DATE:", Col(2), Row(3), Span(2, 4), Span(2, 3)},
+    {"CONTAINERS", " CONTAINERS;", Col(4), Row(3), Span(4, 6), Span(4, 5)},
+    {"BLENDER", " BLENDER:", Col(0), Row(4), Span(0, 2), Span(0, 1)},
+    {"START_TIME", "START TIME:", Col(2), Row(4), Span(2, 4), Span(2, 3)},
+    {"END_TIME", "END TIME:", Col(4), Row(4), Span(4, 6), Span(4, 5)},
+    {"REACTION_IN_BLEND", " REACTION IN BLEND:", Col(0), Row(5), Span(0, 2), Span(0, 1)},
+    {"MIX_TIME", "MIX TIME: (hr:min)", Col(2), Row(5), Span(2, 4), Span(2, 3)},
+    {"PACK_TIME", "PACK TIME: (hr:min", Col(4), Row(5), Span(4, 6), Span(4, 5)},
+    {"CONTAINERS_REQUIRED", " CONTAINERS REQUIRED:", Col(0), Row(6), Span(0, 2), Span(0, 1)},
+    {"SAMPLE_TAKEN", "SAMPLE TAKEN:", Col(2), Row(6), Span(2, 4), Span(2, 3)},
+    {"CONTAINERS_TYPE", "", Col(4), Row(6), Span(4, 6), 0},
+    {"LABEL_DRUMS", "Drums:", Col(1), Row(7), Span(1, 2), 0.45},
+    {"LABEL_TOTES", "Totes:", Col(2), Row(7), Span(2, 4), Span(2, 3)},
+    {"LABEL_PAILS", "Pails:", Col(4), Row(7), Span(4, 6), Span(4, 5)},
+    {"PRODUCT_FORMULA", " PRODUCT FORMULA:", Col(0), B + 1.8125, Span(0, 6), Span(0, 1)},
+    {"TICKET_ID", " REFERENCE TICKET:", 7.6292, B + 1.8125, RightEdge - 7.6292, 8.7229 - 7.6292},
+    {"VERSION_RELEASE", "Version Release", 7.6292, Row(1), RightEdge - 7.6292, 8.7229 - 7.6292},
 };
 
+// The footer's regions (left, top, width, height) and the cells inside them.
+constexpr double QcTop = 0, QcHeight = 0.9;
+constexpr double PrevTop = QcTop + QcHeight + 0.08, PrevHeight = 0.6563;
+constexpr double YieldTop = PrevTop + PrevHeight + 0.08, YieldHeight = 0.3125;
+constexpr double ShipTop = 2.2, ShipHeight = 0.2187;
+
 const THeaderCell FooterCells[] = {
-    {"BLENDING_PROCEDURE", " BLENDING PROCEDURE", 0.65, 0.1, 4.1},
-    {"CALCULATED_FLASH_POINT", " Calculated Flash Point °C", 0.65, 0.3, 4.1},
-    {"CALCULATED_SPECIFIC_GRAVITY", "Specific Gravity  CALCULATED", 5.44, 0.1, 2.4},
-    {"ACTUAL_SPECIFIC_GRAVITY", "ACTUAL", 7.9, 0.1, 1.8},
-    {"CALCULATED_APPEARANCE", "Appearance  CALCULATED", 5.44, 0.3, 2.4},
-    {"ACTUAL_APPEARANCE", "ACTUAL", 7.9, 0.3, 1.8},
-    {"CALCULATED_PH", "pH(1% inwater:IPA-1:1  CALCULATED", 5.44, 0.5, 2.4},
-    {"ACTUAL_PH", "ACTUAL", 7.9, 0.5, 1.8},
-    {"CALCULATED_POUR_POINT", "Pour point / Freezing, °C  CALCULATED", 5.44, 0.7, 2.4},
-    {"ACTUAL_POUR_POINT", "ACTUAL", 7.9, 0.7, 1.8},
-    {"PREV_BLEND_IN_VESSEL", "PREVIOUS BLEND IN VESSEL", 0.65, 0.55, 4.1},
-    {"WASHING_PROCEDURE", "WASHING PROCEDURE", 0.65, 0.75, 4.1},
-    {"COMMENTS", "COMMENTS", 0.65, 0.95, 4.1},
-    {"ACTUAL_YIELD", "ACTUAL YIELD (L or KG)", 5.44, 0.95, 2.4},
-    {"SHIPPING_INSTRUCTIONS", " SHIPPING INSTRUCTIONS:", 0.65, 1.2, 9.1},
+    {"BLENDING_PROCEDURE", "", 0.7, 0.22, 4.05, 0},
+    {"CALCULATED_FLASH_POINT", " Calculated Flash Point °C", 0.65, 0.7, 4.1458, 1.6},
+    {"CALCULATED_SPECIFIC_GRAVITY", "Specific Gravity", 5.4416, 0.32, 2.0, 1.15},
+    {"ACTUAL_SPECIFIC_GRAVITY", "", 7.45, 0.32, 0.82, 0},
+    {"CALCULATED_APPEARANCE", "Appearance", 5.4416, 0.46, 2.0, 1.15},
+    {"ACTUAL_APPEARANCE", "", 7.45, 0.46, 0.82, 0},
+    {"CALCULATED_PH", "pH(1% inwater:IPA-1:1", 5.4416, 0.6, 2.0, 1.15},
+    {"ACTUAL_PH", "", 7.45, 0.6, 0.82, 0},
+    {"CALCULATED_POUR_POINT", "Pour point / Freezing, °C", 5.4416, 0.74, 2.0, 1.15},
+    {"ACTUAL_POUR_POINT", "", 7.45, 0.74, 0.82, 0},
+    {"PREV_BLEND_IN_VESSEL", "PREVIOUS BLEND IN VESSEL", 5.4416, PrevTop + 0.03, 4.3334, 1.7},
+    {"WASHING_PROCEDURE", "WASHING PROCEDURE", 5.4416, PrevTop + 0.24, 4.3334, 1.7},
+    {"COMMENTS", "COMMENTS", 5.4416, PrevTop + 0.45, 4.3334, 1.7},
+    {"ACTUAL_YIELD", "ACTUAL YIELD (L or KG)", 7.4729, YieldTop + 0.08, 1.5771, 0.95},
+    {"SHIPPING_INSTRUCTIONS", " SHIPPING INSTRUCTIONS:", 0.65, ShipTop + 0.03, 9.125, 1.5},
 };
 
 const QStringList Editable = {
@@ -205,14 +243,16 @@ void TFProductionRepDesk::BuildBlendSheet()
         };
     };
     auto cell = [&](TppBand* band, const THeaderCell& h, TppDataPipeline* pipe, TDataSet* data) {
-        const double offset = *h.Caption ? std::min(1.6, h.Width * 0.6) : 0;
+        const double offset = h.CaptionWidth;
         if (*h.Caption) {
-            auto* l = band->Add<TppLabel>(QString("ppL") + h.Field, h.Left, h.Top, offset, 0.18);
+            auto* l = band->Add<TppLabel>(QString("ppL") + h.Field, h.Left, h.Top, offset, RowHeight);
             l->Caption = QString::fromUtf8(h.Caption);
             l->Font.Bold = true;
-            l->Font.Size = 8;
+            l->Font.Size = 7;
         }
-        auto* t = band->Add<TppDBText>(QString("ppDB") + h.Field, h.Left + offset, h.Top, h.Width - offset, 0.18);
+        auto* t = band->Add<TppDBText>(QString("ppDB") + h.Field, h.Left + offset + 0.03, h.Top, h.Width - offset - 0.06,
+                                       RowHeight);
+        t->Font.Size = 7;
         t->DataPipeline = pipe;
         t->DataField = QLatin1String(h.Field);
         const QString f = QLatin1String(h.Field);
@@ -223,25 +263,52 @@ void TFProductionRepDesk::BuildBlendSheet()
             if (!fld) return;
             const bool isFloat = floats && fld->DataType() != ftString && fld->DataType() != ftWideString;
             text = CellText(f, fld->Value(), isFloat);
-            if (f == QLatin1String("LOT_NO")) (void)text;
         };
         if (Editable.contains(f)) clickable(t, data, false);
         return t;
     };
+    // Rules and frames in a solid black pen.
+    auto hRule = [](TppBand* band, const QString& name, double left, double top, double width) {
+        auto* l = band->Add<TppLine>(name, left, top, width, 0.01);
+        l->Position = TppLinePosition::Top;
+    };
+    auto vRule = [](TppBand* band, const QString& name, double left, double top, double height) {
+        auto* l = band->Add<TppLine>(name, left, top, 0.01, height);
+        l->Position = TppLinePosition::Left;
+    };
+    auto frame = [](TppBand* band, const QString& name, double left, double top, double width, double height) {
+        auto* f = band->Add<TppShape>(name, left, top, width, height);
+        f->BrushClear = true;
+        return f;
+    };
     TppBand* title = r.TitleBand();
     title->Height = 2.3;
-    auto* heading = title->Add<TppLabel>("ppLBlendSheet", 0.65, 0.1, 9.125, 0.3);
+    auto* heading = title->Add<TppLabel>("ppLBlendSheet", 0.65, B, 9.125, 0.3);
     heading->Caption = "Blend Sheet";
     heading->Font.Size = 14;
     heading->Font.Bold = true;
+    frame(title, "ppShapeProductName", Col(0), B + 0.2083, 1.5417, Rules[0] - 0.2083);
+    for (int i = 0; i < 9; ++i) hRule(title, QString("ppLineH%1").arg(i + 1), Col(0), B + Rules[i], 6.8229);
+    for (int i = 0; i < 7; ++i) vRule(title, QString("ppLineV%1").arg(i + 1), Columns[i], B + Rules[0], Rules[8] - Rules[0]);
     auto* lot = title->Add<TppLabel>("ppLLot_No", 0, 0, 0, 0);
     lot->Visible = false;
     for (const THeaderCell& h : HeaderCells) cell(title, h, &ppDBThinBlendSheets, &ThinBlendSheets);
-    auto* safety = title->Add<TppLabel>("ppLSafety", 7.63, 1.15, 2.1, 0.6);
+    auto* labels = title->Add<TppLabel>("ppLLabelRequirements", Col(0), Row(7), Span(0, 1), RowHeight);
+    labels->Caption = "Label Requirements";
+    labels->Font.Bold = true;
+    labels->Font.Size = 7;
+    auto* fill = title->Add<TppLabel>("ppLFill", Col(0) + 0.03, Row(8), Span(0, 6) - 0.06, RowHeight);
+    fill->Caption = "Fill cels with green color";
+    fill->Font.Size = 7;
+    frame(title, "ppShapeFormula", Col(0), B + 1.8125, 6.8229, 0.2);
+    frame(title, "ppShapeReference", 7.6292, B + 1.8125, RightEdge - 7.6292, 0.2);
+    vRule(title, "ppLineReference", 8.7229, B + 1.8125, 0.2);
+    auto* logo = title->Add<TppImage>("BlendSheetLogo", 7.6292, B + 0.625, RightEdge - 7.6292, 0.8646);
+    logo->MaintainAspectRatio = true;
+    auto* safety = title->Add<TppLabel>("ppLSafety", 7.6292, B + 1.5, RightEdge - 7.6292, 0.3);
     safety->Caption = "Safety notes\nIf acid raw, handle with precaution\nIf caustic raw, add slowly. It will produce heat";
     safety->WordWrap = true;
-    auto* fill = title->Add<TppLabel>("ppLFill", 7.63, 1.8, 2.1, 0.18);
-    fill->Caption = "Fill cels with green color";
+    safety->Font.Size = 6;
 
     TppBand* d = r.DetailBand();
     d->Height = 0.6;
@@ -251,7 +318,7 @@ void TFProductionRepDesk::BuildBlendSheet()
     TppChildReport* c = items->Report();
     c->DataPipeline = &ppDBThinBlendSheetItems;
     TppBand* head = c->TitleBand();
-    head->Height = 0.4;
+    head->Height = 0.25;
     struct TCol {
         const char* Field;
         const char* Head;
@@ -269,10 +336,11 @@ void TFProductionRepDesk::BuildBlendSheet()
     TppBand* line = c->DetailBand();
     line->Height = 0.215;
     for (const TCol& col : cols) {
-        auto* h = head->Add<TppLabel>(QString("ppLH") + col.Field, col.Left, 0.02, col.Width, 0.36);
+        auto* h = head->Add<TppLabel>(QString("ppLH") + col.Field, col.Left, 0.01, col.Width, 0.24);
         h->Caption = QString::fromUtf8(col.Head);
         h->WordWrap = true;
         h->Font.Bold = true;
+        h->Font.Size = 7;
         auto* t = line->Add<TppDBText>(QString("ppDB") + col.Field, col.Left, 0.02, col.Width, 0.18);
         t->DataPipeline = &ppDBThinBlendSheetItems;
         t->DataField = QLatin1String(col.Field);
@@ -295,8 +363,16 @@ void TFProductionRepDesk::BuildBlendSheet()
         };
         if (f == QLatin1String("SUPPLIER_LOT") || f == QLatin1String("LITERS_USED")) clickable(t, &ThinBlendSheetItems, true);
     }
+    // The item regions: a frame each, the column rules through them.
+    const double itemRules[] = {3.8271, 4.7958, 5.4416, 6.6708, 7.4729, 8.275, 9.05};
+    for (auto [band, name, height] : {std::tuple{head, "Header", 0.25}, std::tuple{line, "Line", 0.215}}) {
+        frame(band, QString("ppShapeItem%1").arg(QLatin1String(name)), 0.65, 0, 9.125, height);
+        for (double x : itemRules) vRule(band, QString("ppLineItem%1%2").arg(QLatin1String(name)).arg(x), x, 0, height);
+    }
     TppBand* totals = c->SummaryBand();
     totals->Height = 0.23;
+    frame(totals, "ppShapeItemTotals", 0.65, 0, 9.125, 0.23);
+    for (double x : itemRules) vRule(totals, QString("ppLineItemTotals%1").arg(x), x, 0, 0.23);
     auto* tl = totals->Add<TppLabel>("ppLTotals", 0.6575, 0.02, 1.5, 0.18);
     tl->Caption = "TOTALS";
     tl->Font.Bold = true;
@@ -310,12 +386,34 @@ void TFProductionRepDesk::BuildBlendSheet()
         sum->DisplayFormat = f.endsWith(QLatin1String("PERCENT")) ? ",0.00%" : ",0.00";
     }
     TppBand* foot = r.SummaryBand();
-    foot->Height = 1.7;
+    foot->Height = ShipTop + 1.2 * ShipHeight + 0.25;
+    auto* procedure = foot->Add<TppLabel>("ppLBlendingProcedure", 0.65, 0.03, 4.1, RowHeight);
+    procedure->Caption = " BLENDING PROCEDURE";
+    procedure->Font.Bold = true;
+    procedure->Font.Size = 7;
+    frame(foot, "ppShapeBlendingProcedure", 0.65, 0, 4.1458, 0.9);
+    frame(foot, "ppShapeQualityControl", 5.4416, QcTop, 2.8334, QcHeight);
+    frame(foot, "ppShapePreviousBlend", 5.4416, PrevTop, 4.3334, PrevHeight);
+    frame(foot, "ppShapeActualYield", 7.4729, YieldTop, 1.5771, YieldHeight);
+    frame(foot, "ppShapeShipping", 0.65, ShipTop, 9.125, ShipHeight);
     for (const THeaderCell& h : FooterCells) cell(foot, h, &ppDBThinBlendSheets, &ThinBlendSheets);
-    auto* qc = foot->Add<TppLabel>("ppLQualityControl", 5.44, -0.1, 4.3, 0.18);
-    qc->Caption = "QUALITY CONTROL TEST";
-    qc->Font.Bold = true;
-    auto* gen = foot->Add<TppVariable>("ppGeneratedByBlend", 0.65, 1.45, 9.1, 0.18);
+    if (auto* proc = r.Find<TppDBText>("ppDBBLENDING_PROCEDURE")) {
+        proc->Height = 0.45;
+        proc->WordWrap = true;
+    }
+    auto qcLabel = [&](const char* name, const char* caption, double left, double top, double width) {
+        auto* l = foot->Add<TppLabel>(QLatin1String(name), left, top, width, RowHeight);
+        l->Caption = QLatin1String(caption);
+        l->Font.Bold = true;
+        l->Font.Size = 7;
+    };
+    qcLabel("ppLQualityControl", "QUALITY CONTROL TEST", 5.4416, 0.03, 2.8334);
+    qcLabel("ppLCalculated", "CALCULATED", 6.62, 0.17, 0.8);
+    qcLabel("ppLActual", "ACTUAL", 7.45, 0.17, 0.8);
+    hRule(foot, "ppLineQualityControl", 5.4416, 0.31, 2.8334);
+    vRule(foot, "ppLineQcActual", 7.42, 0.17, QcHeight - 0.17);
+    auto* gen = foot->Add<TppVariable>("ppGeneratedByBlend", 0.65, ShipTop + 1.2 * ShipHeight, 9.125, 0.18);
+    gen->Font.Size = 7;
     gen->OnCalc = [](TppComponent*, QVariant& v) { v = QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); };
     gen->OnPrint = [gen](TppComponent*) { gen->OnCalc(gen, gen->Value); };
 }
@@ -342,6 +440,16 @@ void TFProductionRepDesk::PrintBlendSheet()
                                                                          : s.CurrentTicketUniqueNum;
         ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
         ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+        QImage logo;
+        try {
+            const bool house = s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets;
+            if (house) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, true);
+            else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), true);
+            if (TField* f = LogoCache().Cache(house ? lkWarehouse : lkMud).FindField(QStringLiteral("LOGO")))
+                logo.loadFromData(f->AsBytes());
+        } catch (const std::exception&) {
+        }
+        if (auto* img = ppBlendSheetReport.Find<TppImage>("BlendSheetLogo")) img->Picture = logo;
         ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('" + QString::number(ticket) + "')");
         CommitRetain();
         ThinOpen(&ThinBlendSheets, {ticket});
@@ -366,18 +474,30 @@ QString TFProductionRepDesk::TitleCase(const QString& text)
     return out;
 }
 
-bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
+namespace {
+int MulDiv(int n, int num, int den) { return int(std::lround(double(n) * num / den)); }
+}  // namespace
+
+TBlendValueBox::TBlendValueBox(QWidget* owner, const QString& title, const QString& text, int duw, int duh,
+                               const QPoint& at)
+    : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint), FOpenedWith(text), FAt(at)
 {
-    if (BlendValueAnswer) return BlendValueAnswer(title, text);
-    QDialog box(this, Qt::FramelessWindowHint | Qt::Dialog);
-    box.setObjectName("IQ_Form");
-    box.setWindowTitle(title);
-    auto* lay = new QVBoxLayout(&box);
-    auto* caption = new QLabel(title, &box);
-    caption->setObjectName("IQ_Title");
-    caption->setAlignment(Qt::AlignCenter);
-    caption->setStyleSheet("color: #000080; font: bold 9pt Arial; background: #FFFFE1");
-    lay->addWidget(caption);
+    setObjectName("IQ_Form");
+    setWindowTitle(title);
+    const int width = MulDiv(180, duw, 4);
+    IQ_Panel = new QFrame(this);
+    IQ_Panel->setObjectName("IQ_Panel");
+    IQ_Panel->setFrameShape(QFrame::Box);
+    IQ_Panel->setLineWidth(2);
+    const int inner = width - 4;
+    IQ_Title = new QLabel(title, IQ_Panel);
+    IQ_Title->setObjectName("IQ_Title");
+    IQ_Title->setAlignment(Qt::AlignCenter);
+    IQ_Title->setAutoFillBackground(true);
+    IQ_Title->setStyleSheet("color: #000080; font: bold 9pt Arial; background: #FFFFE1");
+    IQ_Title->setGeometry(2, 2, inner, 16);
+    int y = 2 + 16 + duh / 2;
+    const int left = MulDiv(8, duw, 4);
     const QString upper = title.toUpper();
     QString hint;
     if (upper.contains(QLatin1String("DATE"))) hint = QStringLiteral("'mm/dd/yy' or 'mmm dd, yy'");
@@ -385,32 +505,101 @@ bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
         hint = upper.contains(QLatin1String("START ")) || upper.contains(QLatin1String("END "))
                    ? QStringLiteral("'hh:mm' or 'hh:mm AM/PM'")
                    : QStringLiteral("'hh:min'");
-    if (!hint.isEmpty()) {
-        auto* l = new QLabel(hint, &box);
-        l->setObjectName("IQ_Label");
-        l->setStyleSheet("color: #000080; font: 9pt Arial; background: white");
-        lay->addWidget(l);
+    IQ_Label = new QLabel(hint, IQ_Panel);
+    IQ_Label->setObjectName("IQ_Label");
+    IQ_Label->setStyleSheet("color: #000080; font: 9pt Arial; background: white");
+    IQ_Label->setGeometry(left, y, width - 2 * left, 16);
+    IQ_Label->setVisible(!hint.isEmpty());
+    if (!hint.isEmpty()) y += 16;
+    IQ_Edit = new QLineEdit(text, IQ_Panel);
+    IQ_Edit->setObjectName("IQ_Edit");
+    IQ_Edit->setMaxLength(255);
+    IQ_Edit->setGeometry(left, y, width - 2 * left, duh + 1 + 6);
+    IQ_Edit->installEventFilter(this);
+    y += IQ_Edit->height() + duh;
+    BtOK = new QPushButton(QStringLiteral("OK"), IQ_Panel);
+    BtOK->setDefault(true);
+    BtCancel = new QPushButton(QStringLiteral("Cancel"), IQ_Panel);
+    const int bw = MulDiv(50, duw, 4), bh = std::max(MulDiv(14, duh, 8), 22);
+    BtOK->setGeometry(MulDiv(38, duw, 4), y, bw, bh);
+    BtCancel->setGeometry(MulDiv(92, duw, 4), y, bw, bh);
+    y += bh + duh;
+    IQ_Panel->setGeometry(0, 0, width, y + 2);
+    setFixedSize(width, y + 2);
+    connect(BtOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtCancel, &QPushButton::clicked, this, &QDialog::reject);
+    IQ_Timer = new QTimer(this);
+    IQ_Timer->setObjectName("IQ_Timer");
+    IQ_Timer->setInterval(100);
+    connect(IQ_Timer, &QTimer::timeout, this, [this] { BlendSheet_IQ_TimerTimer(); });
+    MouseOverOtherForm = [this] {
+        QWidget* under = QApplication::widgetAt(QCursor::pos());
+        return under && under->window() != this;
+    };
+    move(at);
+}
+
+void TBlendValueBox::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    BlendSheet_IQ_FormShow();
+}
+
+void TBlendValueBox::BlendSheet_IQ_FormShow()
+{
+    IQ_Edit->setFocus(Qt::OtherFocusReason);
+    IQ_Edit->deselect();
+    // The pointer goes where the text ends, so a user who reads on does not leave the box.
+    const QFontMetrics fm(IQ_Edit->font());
+    QCursor::setPos(FAt + QPoint(fm.horizontalAdvance(IQ_Edit->text()), fm.height()));
+    IQ_Edit->setCursorPosition(int(IQ_Edit->text().size()));
+    // The window's activation comes after the show and would select the text again.
+    QTimer::singleShot(0, IQ_Edit, [edit = IQ_Edit] {
+        edit->deselect();
+        edit->setCursorPosition(int(edit->text().size()));
+    });
+    IQ_Timer->start();
+}
+
+bool TBlendValueBox::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == IQ_Edit && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        BlendSheet_IQ_Edit_KeyDown(key);
+        if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) return true;
     }
-    auto* edit = new QLineEdit(text, &box);
-    edit->setObjectName("IQ_Edit");
-    edit->setMaxLength(255);
-    lay->addWidget(edit);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("OK", &box);
-    auto* cancel = new QPushButton("Cancel", &box);
-    ok->setDefault(true);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    lay->addLayout(buttons);
-    connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, &box, &QDialog::reject);
-    connect(edit, &QLineEdit::returnPressed, &box, &QDialog::accept);
-    box.move(FLastClick);
-    edit->setFocus();
-    edit->setCursorPosition(int(text.size()));
-    if (box.exec() != QDialog::Accepted) return false;
-    text = edit->text();
-    return true;
+    return QDialog::eventFilter(watched, e);
+}
+
+void TBlendValueBox::BlendSheet_IQ_Edit_KeyDown(int key)
+{
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape) {
+        accept();
+        return;
+    }
+    if (!IQ_Timer->isActive()) IQ_Timer->start();
+}
+
+void TBlendValueBox::BlendSheet_IQ_TimerTimer()
+{
+    if (IQ_Edit->text() != FOpenedWith) IQ_Timer->stop();
+    else if (!IQ_Timer->isActive()) IQ_Timer->start();
+    if (IQ_Edit->isVisible() && IQ_Edit->isEnabled() && MouseOverOtherForm && MouseOverOtherForm()) reject();
+}
+
+bool TFProductionRepDesk::AskBlendValue(const QString& title, QString& text)
+{
+    if (BlendValueAnswer) return BlendValueAnswer(title, text);
+    if (FUnitWidth <= 0) {
+        const QFontMetrics fm(font());
+        FUnitWidth = int(std::lround(fm.horizontalAdvance(QStringLiteral("01234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ")) / 36.0));
+        FUnitHeight = fm.height();
+    }
+    TBlendValueBox box(this, title, text, FUnitWidth, FUnitHeight, FLastClick);
+    const bool accepted = box.exec() == QDialog::Accepted;
+    if (accepted) text = box.IQ_Edit->text();
+    QCoreApplication::processEvents();
+    return accepted;
 }
 
 void TFProductionRepDesk::BlendCellClick(TDataSet& data, const QString& field, int recNo, const QString& componentName)

@@ -139,6 +139,7 @@ void TFProductionRepDesk::BtPrintClick()
     }
     ThinOpen(&DM->ThinTickets, {ticket});
     RecipeGroupSeen = false;
+    RecipeNamesRead.clear();
     const bool routine = FieldText(DM->ThinTickets, "POSTED") != QLatin1String("T");
 
     int choice = 0;
@@ -206,19 +207,32 @@ bool TFProductionRepDesk::PostTicketOnPrint()
             TThinClientDataSet& items = DM->ThinTicketItems;
             items.Close();
             OpenTicketLines();
-            for (items.First(); items.Active() && !items.Eof(); items.Next()) {
-                auto product = [&items](const char* flag, const char* qty) {
-                    return items.FieldByName(QLatin1String(flag))->AsFloat() * items.FieldByName(QLatin1String(qty))->AsFloat();
-                };
-                if (product("DEBITQUANTITYFLAG", "DEBITQUANTITY") == 0 && product("CREDITQUANTITYFLAG", "CREDITQUANTITY") == 0 &&
-                    product("DEBITALLOCATEDFLAG", "DEBITALLOCATED") == 0 &&
-                    product("CREDITALLOCATEDFLAG", "CREDITALLOCATED") == 0) {
-                    if (WaitStateOn()) EndWait();
-                    ShowMessageBox("Cannot post Zero Qty Products\rlike: " + FieldText(items, "PROD_NAME") + "\r\r" +
-                                       "Either Correct the Product Qty or Delete the Product",
-                                   mtError, mbOK);
-                    return false;
+            QString zeroLine;
+            bool zero = false;
+            {
+                // The check moves through every line: the line grid sees only the end of it.
+                TControlsDisabled quiet(&items);
+                for (items.First(); items.Active() && !items.Eof(); items.Next()) {
+                    auto product = [&items](const char* flag, const char* qty) {
+                        return items.FieldByName(QLatin1String(flag))->AsFloat() *
+                               items.FieldByName(QLatin1String(qty))->AsFloat();
+                    };
+                    zero = product("DEBITQUANTITYFLAG", "DEBITQUANTITY") == 0 &&
+                           product("CREDITQUANTITYFLAG", "CREDITQUANTITY") == 0 &&
+                           product("DEBITALLOCATEDFLAG", "DEBITALLOCATED") == 0 &&
+                           product("CREDITALLOCATEDFLAG", "CREDITALLOCATED") == 0;
+                    if (zero) {
+                        zeroLine = FieldText(items, "PROD_NAME");
+                        break;
+                    }
                 }
+            }
+            if (zero) {
+                if (WaitStateOn()) EndWait();
+                ShowMessageBox("Cannot post Zero Qty Products\rlike: " + zeroLine + "\r\r" +
+                                   "Either Correct the Product Qty or Delete the Product",
+                               mtError, mbOK);
+                return false;
             }
         }
         if (FieldInt(tickets, "TICKET_NO") == 0) {
@@ -260,6 +274,18 @@ bool TFProductionRepDesk::PostTicketOnPrint()
 
 // ---------------------------------------------------------------------------------------
 // The report
+
+QString TFProductionRepDesk::RecipeNameOf(int recipe)
+{
+    if (recipe == 0) return {};
+    auto known = RecipeNamesRead.constFind(recipe);
+    if (known != RecipeNamesRead.cend()) return *known;
+    QString name;
+    if (ThinOpen(&ThinGetRecipeName, {recipe}) && !ThinGetRecipeName.IsEmpty())
+        name = FieldText(ThinGetRecipeName, "RECIPE_NAME");
+    RecipeNamesRead.insert(recipe, name);
+    return name;
+}
 
 QString TFProductionRepDesk::SignedQuantityText(double debit, double credit)
 {
@@ -379,9 +405,7 @@ void TFProductionRepDesk::BuildReport()
         auto* caption = gh->Add<TppVariable>(dangerous ? "ppLabel5" : "ppLabel3", 0.1, 0.03, 7.5, 0.2);
         caption->OnCalc = [this, pipe](TppComponent*, QVariant& v) {
             const int recipe = int(PipeFloat(pipe, "RECIPE_UNIQUENUM"));
-            QString name;
-            if (recipe != 0 && ThinOpen(&ThinGetRecipeName, {recipe}) && !ThinGetRecipeName.IsEmpty())
-                name = FieldText(ThinGetRecipeName, "RECIPE_NAME");
+            const QString name = RecipeNameOf(recipe);
             if (!name.isEmpty()) {
                 RecipeGroupSeen = true;
                 v = "Recipe :  " + name;

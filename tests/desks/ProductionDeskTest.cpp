@@ -6,6 +6,7 @@
 
 #include "DeskFixture.h"
 
+#include "app/LogoCache.h"
 #include "desks/stock/ProductionDesk.h"
 #include "desks/stock/RecipeEditor.h"
 #include "desks/stock/RecipeScaling.h"
@@ -14,6 +15,7 @@
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/TicketDialogs.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
@@ -26,12 +28,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -515,6 +521,11 @@ TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
 {
     ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
     ExecSQLAndCommit("UPDATE BLENDSHEETITEMS SET PRODUCT_DENSITY = 1.2 WHERE TICKET_UNIQUENUM = 1014");
+    // The wholesaler's logo goes on the sheet.
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
+                     "(SELECT LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE "
+                     "MUD_UNIQUENUM = 12");
+    LogoCache().UseServer(Socket.get());
     Session->CurrentMudUniqueNum = 12;
     TFProductionRepDesk* desk = Open("PR");
     ASSERT_TRUE(desk);
@@ -548,11 +559,24 @@ TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
                     break;
                 }
         }
-        p->Form()->close();
+        QPointer<QWidget> form(p->Form());
+        p->FBtnPrint->Click();
+        if (form && form->isVisible()) form->close();
     });
+    const QString sheet = Dir.filePath("blend.pdf");
+    Dialog(sheet);
     desk->BtPrintBlendSheetClick();
     QCoreApplication::processEvents();
     EXPECT_EQ(clicks, 5) << asked.join(" / ").toStdString();
+    auto* logo = desk->ppBlendSheetReport.Find<qvn::report::TppImage>("BlendSheetLogo");
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->Picture.isNull()) << "the wholesaler's logo";
+    LogoCache().UseServer(nullptr);
+    ASSERT_TRUE(QFileInfo::exists(sheet)) << BoxTexts().join(" / ").toStdString();
+    const QString printed = PdfText(sheet, "blend-sheet.pdf");
+    for (const char* want : {"Blend Sheet", "PRODUCT NAME:", "REFERENCE TICKET:", "QUALITY CONTROL TEST", "EMULSIFIER",
+                             "100.00", "120.00", "TOTALS", " SHIPPING INSTRUCTIONS:"})
+        EXPECT_TRUE(printed.contains(QString::fromUtf8(want).trimmed())) << want << "\n" << printed.toStdString();
     EXPECT_FALSE(desk->BlendSheetMode);
     EXPECT_EQ(Scalar("SELECT CAST(LITERS_USED AS NUMERIC(9,2)) || '|' || CAST(KGS_USED AS NUMERIC(9,2)) FROM BLENDSHEETITEMS "
                      "WHERE TICKET_UNIQUENUM = 1014 AND LITERS_USED IS NOT NULL"),
@@ -709,4 +733,342 @@ TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
             << answer;
     }
     editor.close();
+}
+
+// The products register's "Product Recipes" tab: at a manufacturing plant it runs the
+// recipe editor over the register and comes back to the products; a recipe made there is
+// found again the next time and serves the production desk.
+TEST_F(ProductionDeskTest, TheProductsRegisterKeepsRecipesTheDeskApplies)
+{
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    Session->DeskModeCode.clear();
+    UpdateSessionVars();
+    auto products = std::make_unique<TFMudProducts>();
+    products->show();
+    QCoreApplication::processEvents();
+    const int recipesTab = products->Tab_ProdRecipes->PageIndex();
+    EXPECT_FALSE(products->PageControl->isTabVisible(recipesTab)) << "only a manufacturing plant has recipes";
+    products->close();
+
+    Session->WarehouseOptionFlags.ManufacturePlant = true;
+    products->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(products->PageControl->isTabVisible(recipesTab));
+    Shot(products.get(), "products-register-recipes-tab");
+
+    auto add = [this](TFProdMakeARecipe& editor, const QString& product, const QString& qty) {
+        Session->LookupRequested = true;
+        editor.ELookUpInventory->SetLookupText(product);
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", product, {})) << product.toStdString();
+        editor.DBGridInventoryDblClick();
+        editor.Eqty->setText(qty);
+        editor.EqtyKeyPress();
+    };
+    QWidget* caller = nullptr;
+    int recipe = 0;
+    auto make = WhenModal<TFProdMakeARecipe>([&](TFProdMakeARecipe& editor) {
+        caller = Session->RecipeCaller;
+        editor.ThinMakeRecipes.First();
+        editor.BtInsertClick();
+        editor.ThinMakeRecipes.FieldByName("RECIPE_NAME")->SetAsString("REGISTER MUD");
+        editor.DBGridOrdersDblClick();
+        recipe = editor.EditedRecipeKey;
+        if (editor.PageControl->ActivePage() == editor.Tab_EditRecipes) {
+            add(editor, "WATER BASED MUD", "4");
+            add(editor, "KCL BRINE", "-2");
+            editor.BtPostClick();
+            editor.BtCloseClick();
+        }
+        editor.BtCloseClick();
+    });
+    ASSERT_TRUE(products->PageControl->UserSelect(recipesTab));
+    EXPECT_EQ(caller, products.get());
+    EXPECT_EQ(products->PageControl->ActivePage(), products->TabPick) << "back on the products after the editor";
+    ASSERT_GT(recipe, 0) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM RECIPEITEMS WHERE RECIPE_UNIQUENUM = %1").arg(recipe)), "2");
+    products->close();
+
+    // Opened again: the recipe is on the list with its two lines.
+    products->show();
+    QCoreApplication::processEvents();
+    QStringList seen;
+    auto look = WhenModal<TFProdMakeARecipe>([&](TFProdMakeARecipe& editor) {
+        if (editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", recipe, {})) {
+            seen << FieldText(editor.ThinMakeRecipes, "RECIPE_NAME");
+            editor.DisplayRecipe();
+            Shot(&editor, "recipe-editor-from-register");
+            editor.DBGridOrdersDblClick();
+            for (editor.ThinMakeRecipeItems.First(); !editor.ThinMakeRecipeItems.Eof(); editor.ThinMakeRecipeItems.Next())
+                seen << FieldText(editor.ThinMakeRecipeItems, "PROD_NAME");
+            editor.BtCloseClick();
+        }
+        editor.BtCloseClick();
+    });
+    ASSERT_TRUE(products->PageControl->UserSelect(recipesTab));
+    EXPECT_EQ(seen.join("|"), "REGISTER MUD|WATER BASED MUD|KCL BRINE");
+    products->close();
+    products.reset();
+
+    // The desk applies it: 10 of the blend take 5 of the brine.
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "REG BLEND");
+    ASSERT_GT(key, 0);
+    Apply(desk, "REGISTER MUD", "10");
+    const QStringList lines = Lines(key);
+    ASSERT_EQ(lines.size(), 2) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("134|10|10|")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("133|-5|-5|")) << lines[1].toStdString();
+    Session->WarehouseOptionFlags.ManufacturePlant = false;
+}
+
+// A posted production report left unprinted waits in the menu's "Tickets to Print": the
+// menu prints it through the production desk it makes hidden, as the report ticket,
+// marks it printed once and moves no stock again.
+TEST_F(ProductionDeskTest, TheMenusQueuePrintsAPostedProductionReport)
+{
+    constexpr int Queued = 97501;
+    ExecSQLAndCommit(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                             "MUD_UNIQUENUM, MUD_NAME, TICKET_ID, TICKET_NO, SALES_TYPE, CUST_UNIQUENUM, CUST_NAME) SELECT "
+                             "FIRST 1 %1, 'PP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'QUEUED PP', 0, 'C', "
+                             "CUST_UNIQUENUM, CUST_NAME FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = 2")
+                         .arg(Queued));
+    int entry = 0;
+    for (const auto& [prod, qty] : {std::pair{134, "3"}, {133, "-1.2"}})
+        ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                                 "MUD_UNIQUENUM, MUD_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, "
+                                 "DEBITQUANTITYFLAG, DEBITALLOCATED, DEBITALLOCATEDFLAG, RECIPE_UNIQUENUM, RECIPE_QTY, "
+                                 "TOTAL_VALUE) SELECT %1, %2, 2, PROD_UNIQUENUM, 12, 'ROCKY DRILLING FLUIDS', PROD_NAME, "
+                                 "PROD_CODE, UNITWEIGHT, UNITWEIGHT * %3, %3, 0, %3, 1, 9401, 3, 7 FROM INVENTORY WHERE "
+                                 "PROD_UNIQUENUM = %4")
+                             .arg(Queued)
+                             .arg(++entry)
+                             .arg(qty)
+                             .arg(prod));
+    const QStringList next = Scalar("SELECT TICKET_NO || '|' || TICKET_ID FROM W_GET_NEXT_TICKETNO (2, 12, 'PR', 'T')").split('|');
+    ASSERT_EQ(next.size(), 2);
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET TICKET_NO = %1, TICKET_ID = '%2' WHERE TICKET_UNIQUENUM = %3")
+                         .arg(next[0], next[1])
+                         .arg(Queued));
+    ASSERT_EQ(Scalar(QString("SELECT STATUS FROM W_PR_FINAL_POST (%1)").arg(Queued)), "1");
+    Scalar(QString("SELECT STATUS FROM W_DT_POST (%1, 'ROCKY DRILLING FLUIDS', 0)").arg(Queued));
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Queued));
+    const QString posted = TicketRow(Queued);
+    ASSERT_EQ(posted.left(6), "PR T F");
+    const auto stock = Stock();
+
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    const QString pdf = Dir.filePath("queue.pdf");
+    Dialog(pdf);
+    int previews = 0;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&previews] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        ++previews;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 2, {}));
+    menu->GridWarehousesRowChanged();
+    menu->BtPrintQueueClick();
+    ASSERT_EQ(menu->PageControl->ActivePage(), menu->Tab_ToPrint);
+    ASSERT_TRUE(menu->ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {}));
+    menu->BtPrintClick();
+    press.stop();
+
+    EXPECT_EQ(previews, 1) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(pdf, "production-from-queue.pdf");
+    EXPECT_TRUE(text.contains("+3")) << text.toStdString();
+    EXPECT_TRUE(text.contains("-1.2")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Recipe :")) << text.toStdString();
+    EXPECT_FALSE(text.contains("MIXING ORDER")) << text.toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Queued)), "T");
+    EXPECT_FALSE(menu->ThinPrintQueue.Locate("TICKET_UNIQUENUM", Queued, {})) << "the printed report left the queue";
+    EXPECT_EQ(TicketRow(Queued).left(4), posted.left(4)) << "a queued print posts nothing";
+    EXPECT_EQ(TicketRow(Queued).section(' ', 3), posted.section(' ', 3)) << "nor takes another number";
+    EXPECT_EQ(Stock(), stock);
+    menu.reset();
+    SetWarehousesMenuDeskCreator(nullptr);
+}
+
+// The pallet rule on the desk: a recipe producing bagged product by the pallet asks about
+// the remainder, the answer decides the pallet line, and by "# Pallets" the recipe's
+// pallet line is left out.
+TEST_F(ProductionDeskTest, ARecipesPalletLineFollowsTheAnswerToThePalletQuestion)
+{
+    const char* columns = "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, PROD_NAME, "
+                          "PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, DANGEROUSGOODS, "
+                          "QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, QTY_INTRANSIT, "
+                          "VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
+    for (const QString& sql :
+         {QString(columns) + "(9501, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'BAGGED BLEND', 'BAG25', 'BAGGED BLEND', 'T', 25, "
+                             "10, 'F', 'F', 10, 10, 0, 0, 0, 0, 0, 31, 1)",
+          QString(columns) + "(9502, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'PALLET WOOD', 'PAL01', 'PALLET WOOD', 'T', 15, "
+                             "0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)",
+          QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
+                  "NOPALLETS) VALUES (9411, 2, 12, 'PALLET BAGS', 'T', 0)"),
+          QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
+                  "NOPALLETS) VALUES (9412, 2, 12, 'PALLET LOADS', 'T', -2)")})
+        ExecSQLAndCommit(sql);
+    for (int recipe : {9411, 9412}) {
+        int entry = 0;
+        for (const auto& [prod, name, qty] : {std::tuple{9501, "BAGGED BLEND", "10"}, {135, "EMULSIFIER", "-1"},
+                                              {9502, "PALLET WOOD", "-1"}})
+            ExecSQLAndCommit(QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
+                                     "MUD_UNIQUENUM, PROD_NAME, QTY, WEIGHT) VALUES (%1, %2, %3, 12, '%4', %5, 0)")
+                                 .arg(recipe)
+                                 .arg(++entry)
+                                 .arg(prod)
+                                 .arg(name, qty));
+    }
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "PALLET RUN");
+    ASSERT_GT(key, 0);
+    auto lastGroup = [&] {
+        return Rows(QString("SELECT PROD_UNIQUENUM, CAST(DEBITALLOCATED AS NUMERIC(18,2)) FROM TICKETITEMS WHERE "
+                            "TICKET_UNIQUENUM = %1 AND TOTAL_VALUE = (SELECT MAX(TOTAL_VALUE) FROM TICKETITEMS WHERE "
+                            "TICKET_UNIQUENUM = %1) ORDER BY TICKET_ENTRYNO")
+                        .arg(key))
+            .join(" / ");
+    };
+    struct Case {
+        const char* recipe;
+        const char* typed;
+        const char* answer;
+        const char* question;  // empty: no question
+        const char* lines;
+    };
+    const Case cases[] = {
+        {"PALLET BAGS", "25", "&Yes", "2 Pallets filled up with 20 Units\r\rDo you want to use an extra Pallet\rfor the remaining 5",
+         "9501|25 / 135|-2.5 / 9502|-3"},
+        {"PALLET BAGS", "25", "&No", "2 Pallets filled up with 20 Units", "9501|25 / 135|-2.5 / 9502|-2"},
+        {"PALLET BAGS", "8", "&Yes", "Do you want to use a Pallet\rfor the 8", "9501|8 / 135|-0.8 / 9502|-1"},
+        {"PALLET BAGS", "8", "&No", "Do you want to use a Pallet\rfor the 8", "9501|8 / 135|-0.8"},
+        {"PALLET BAGS", "20", "&Yes", "", "9501|20 / 135|-2 / 9502|-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " " + c.answer);
+        Boxes->SetAnswer(c.answer);
+        const size_t before = Boxes->Calls().size();
+        Apply(desk, c.recipe, c.typed);
+        const QStringList asked = BoxTexts().mid(int(before));
+        if (*c.question) {
+            ASSERT_EQ(asked.size(), 1) << asked.join(" / ").toStdString();
+            EXPECT_TRUE(asked[0].contains(c.question)) << asked[0].toStdString();
+        } else {
+            EXPECT_TRUE(asked.isEmpty()) << asked.join(" / ").toStdString();
+        }
+        EXPECT_EQ(lastGroup(), c.lines);
+    }
+
+    // By pallets: 4 pallets of a recipe that makes 2 a batch is twice the recipe, and the
+    // recipe's own pallet line is left to the count.
+    if (!desk->RecipeMode) desk->BtProductRecipesClick();
+    ASSERT_TRUE(Dm->ThinRecipes.Locate("RECIPE_NAME", "PALLET LOADS", {}));
+    desk->DBGridRecipes->OnDblClick(desk->DBGridRecipes);
+    desk->DBGridRecipes->OnRowChanged(desk->DBGridRecipes);
+    ASSERT_TRUE(desk->CheckNoPallets->isVisibleTo(desk));
+    desk->CheckNoPallets->setChecked(true);
+    const size_t before = Boxes->Calls().size();
+    desk->Eqty->setText("4");
+    desk->ProductionEqtyKeyPress();
+    EXPECT_EQ(Boxes->Calls().size(), before) << "no pallet question by pallets";
+    EXPECT_EQ(lastGroup(), "9501|20 / 135|-2");
+}
+
+// The blend sheet's value box: its hint by the cell's title, Enter and Esc keep the text,
+// an untouched box closes as cancelled once the mouse rests over another window, and a
+// typed one only on the tick after a further key.
+TEST_F(ProductionDeskTest, TheBlendValueBoxClosesByItsTimerRules)
+{
+    TFProductionRepDesk* desk = Open("PR");
+    ASSERT_TRUE(desk);
+    desk->resize(900, 600);
+    QCoreApplication::processEvents();
+    const QPoint overDesk = desk->mapToGlobal(desk->rect().center());
+    auto key = [](QWidget* w, int k, const QString& text = {}) {
+        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
+        QCoreApplication::sendEvent(w, &press);
+    };
+    struct Case {
+        const char* name;
+        const char* title;
+        const char* hint;
+        std::function<void(TBlendValueBox&)> user;
+        bool accepted;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"untouched, mouse away", "Blend Date", "'mm/dd/yy' or 'mmm dd, yy'",
+         [&](TBlendValueBox& b) {
+             EXPECT_TRUE(b.IQ_Timer->isActive()) << "the timer runs from the show";
+             QCursor::setPos(b.mapToGlobal(b.rect().center()));
+             b.BlendSheet_IQ_TimerTimer();
+             EXPECT_TRUE(b.isVisible()) << "the mouse over the box keeps it";
+             QCursor::setPos(overDesk);
+             b.BlendSheet_IQ_TimerTimer();
+         },
+         false, "OLD"},
+        {"typed, mouse away, Esc", "Start Time", "'hh:mm' or 'hh:mm AM/PM'",
+         [&](TBlendValueBox& b) {
+             b.IQ_Edit->setText("10:3");
+             key(b.IQ_Edit, Qt::Key_0, "0");
+             b.BlendSheet_IQ_TimerTimer();
+             EXPECT_FALSE(b.IQ_Timer->isActive()) << "a changed text stops the timer";
+             QCursor::setPos(overDesk);
+             EXPECT_TRUE(b.isVisible());
+             key(b.IQ_Edit, Qt::Key_Escape);
+         },
+         true, "10:30"},
+        {"typed, mouse away, another key", "Mix Time", "'hh:min'",
+         [&](TBlendValueBox& b) {
+             QCursor::setPos(b.mapToGlobal(b.rect().center()));
+             b.IQ_Edit->setText("1:1");
+             key(b.IQ_Edit, Qt::Key_5, "5");
+             b.BlendSheet_IQ_TimerTimer();
+             QCursor::setPos(overDesk);
+             key(b.IQ_Edit, Qt::Key_A, "a");
+             EXPECT_TRUE(b.IQ_Timer->isActive()) << "a key wakes the timer";
+             b.BlendSheet_IQ_TimerTimer();
+         },
+         false, "OLD"},
+        {"typed, Enter", "Customer", "",
+         [&](TBlendValueBox& b) {
+             b.IQ_Edit->setText("BOREAL");
+             key(b.IQ_Edit, Qt::Key_Return);
+         },
+         true, "BOREAL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString hint;
+        int width = 0;
+        auto user = WhenModal<TBlendValueBox>([&](TBlendValueBox& b) {
+            hint = b.IQ_Label->isVisibleTo(&b) ? b.IQ_Label->text() : QString();
+            width = b.width();
+            EXPECT_FALSE(b.IQ_Edit->hasSelectedText()) << "the value is not selected";
+            EXPECT_EQ(b.IQ_Edit->cursorPosition(), b.IQ_Edit->text().size());
+            if (QString(c.name) == "typed, mouse away, Esc") Shot(&b, "blend-value-box");
+            c.user(b);
+            if (b.isVisible()) b.reject();
+        });
+        QString text = "OLD";
+        EXPECT_EQ(desk->AskBlendValue(c.title, text), c.accepted);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(hint, c.hint);
+        EXPECT_GT(width, 100);
+    }
 }
