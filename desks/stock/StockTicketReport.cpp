@@ -107,11 +107,11 @@ struct TColumn {
     const char* Name;
     double Offset, Width;
 };
-// Class, sub classes, UN number and packing group, 1.52 inch in all.
+// Class, sub classes, UN number and packing group, 1.42 inch in all.
 constexpr TColumn DangerousColumns[] = {{"PRIM CLASS", "PrimClass", 0, 0.45},
                                         {"SUB CLASS", "SubClass", 0.45, 0.4},
-                                        {"UN", "UN", 0.85, 0.4},
-                                        {"P.G.", "PG", 1.27, 0.25}};
+                                        {"UN", "UN", 0.85, 0.33},
+                                        {"P.G.", "PG", 1.2, 0.22}};
 
 QString ClassText(double value)
 {

@@ -47,7 +47,7 @@ qvn::report::TppShape* AddLinesTitleShape(qvn::report::TppBand* title, bool dang
 qvn::report::TppVariable* AddTankRow(qvn::report::TppBand* band, qvn::report::TppDataPipeline* pipe, bool dangerous,
                                      double left, double top, double width);
 /// The dangerous-goods captions "PRIM CLASS", "SUB CLASS", "UN", "P.G." from `left`
-/// (0.25 inch short of 8 inches wide in all).
+/// (1.42 inch wide in all).
 void AddDangerousCaptions(qvn::report::TppBand* title, double left, double top, double height,
                           const std::function<void(qvn::report::TppLabel*)>& style = {});
 /// The line's class, sub classes "(n)", UN number (blank when 0) and packing group under
