@@ -1,5 +1,7 @@
 #include "desks/stock/AdjustmentDesk.h"
 
+#include "desks/common/DeskWidgets.h"
+
 #include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -280,8 +282,9 @@ void TFAdjustmentDesk::BuildEditor()
     DBRig = edit("DBRig", "RIG", GLSDSoldTo);
     DBWellName = edit("DBWellName", "WELLNAME", GLSDSoldTo);
     DBWellCompleted = edit("DBWellCompleted", "WELLCOMPLETED", GLSDSoldTo);
-    BtSoldToLsd = new TColorSpeedButton(GLSDSoldTo);
-    BtSoldToLsd->setObjectName("BtSoldToLsd");
+    BtSoldToLsd = MakeDeskButton(GLSDSoldTo, "BtSoldToLsd", QString(), 150);
+    // The group is short: without a floor the layout squeezes the LSD out of sight.
+    BtSoldToLsd->setMinimumHeight(25);
     int sr = 0;
     sg->addWidget(BtSoldToLsd, sr++, 0, 1, 2);
     for (auto [caption, e] : std::initializer_list<std::pair<const char*, TDBEdit*>>{

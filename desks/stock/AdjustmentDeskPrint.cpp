@@ -7,7 +7,6 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
-#include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "app/ReportPrinting.h"
@@ -134,20 +133,8 @@ void TFAdjustmentDesk::BtPrintClick()
     ComingTicketId.clear();
     if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, FVariant.Final, "F"}))
         ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
-    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
-    try {
-        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, true);
-        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), true);
-    } catch (const std::exception&) {
-        // A ticket prints without its logo rather than not at all.
-    }
-    if (type == FVariant.Prepared && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
-        // In memory only: the preview shows the id the posting routine is about to take.
-        ThinTicketHeader.Edit();
-        Put(ThinTicketHeader, "TICKET_ID", ComingTicketId);
-        ThinTicketHeader.Post();
-    }
+    LoadTicketWholesaler({&ppDTReport});
+    if (type == FVariant.Prepared && FieldInt(ThinTicketHeader, "TICKET_NO") == 0) ShowComingTicketId(ComingTicketId);
     if (s.ProductValuesChanged) {
         ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
                          QString::number(ticket));

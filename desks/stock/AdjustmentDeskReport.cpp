@@ -3,6 +3,7 @@
 // unit weight and tank with their signed quantities, and the footer.
 
 #include "desks/stock/AdjustmentDesk.h"
+#include "desks/stock/StockTicketReport.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -17,33 +18,11 @@
 #include <cmath>
 
 using namespace qvn::report;
+using namespace StockReport;
 
 namespace {
 
-QString Head(const TFAdjustmentDesk* d, const char* field)
-{
-    return FieldText(const_cast<TThinClientDataSet&>(d->ThinTicketHeader), QLatin1String(field)).trimmed();
-}
-
-QString PipeText(TppDataPipeline* p, const char* field)
-{
-    return p ? p->GetFieldValue(QLatin1String(field)).toString().trimmed() : QString();
-}
-
-double PipeFloat(TppDataPipeline* p, const char* field) { return p ? p->GetFieldValue(QLatin1String(field)).toDouble() : 0; }
-
-QString Wholesaler(const char* field) { return FieldText(DM->ThinWholeSalers, QLatin1String(field)).trimmed(); }
-
-// The texts are worked out as their band prints, from the row being printed.
-void CalcOnPrint(TppBand* band)
-{
-    for (auto& item : band->Objects)
-        if (auto* v = dynamic_cast<TppVariable*>(item.get()); v && v->OnCalc && !v->OnPrint)
-            v->OnPrint = [](TppComponent* c) {
-                auto* var = static_cast<TppVariable*>(c);
-                var->OnCalc(var, var->Value);
-            };
-}
+QString Head(const TFAdjustmentDesk* d, const char* field) { return HeadText(d->ThinTicketHeader, field); }
 
 }  // namespace
 
@@ -87,16 +66,8 @@ void TFAdjustmentDesk::BuildReport()
     head->Height = Mm(76.7);
     head->Dynamic = true;
 
-    auto var = [](TppBand* band, const QString& name, double l, double t, double w, std::function<QString()> text) {
-        auto* v = band->Add<TppVariable>(name, l, t, w, 0.2);
-        v->OnCalc = [text](TppComponent*, QVariant& value) { value = text(); };
-        return v;
-    };
-    auto label = [](TppBand* band, const QString& name, double l, double t, double w, const QString& caption) {
-        auto* lb = band->Add<TppLabel>(name, l, t, w, 0.2);
-        lb->Caption = caption;
-        return lb;
-    };
+    const auto var = AddText;
+    const auto label = AddCaption;
     auto house = [](const char* field, const char* wholeField) {
         return [field, wholeField] {
             TQVN_Session& ss = QVN_Login();
@@ -107,6 +78,7 @@ void TFAdjustmentDesk::BuildReport()
         };
     };
     // Letterhead.
+    AddTicketLogo(head, 0.1, 0.05, 2.6, 1.3);
     auto* name = var(head, "ppDBTextMudName", 2.8, 0.05, 3.2, house("HOUSE_NAME", "MUD_NAME"));
     name->Font.Size = 12;
     name->Font.Bold = true;
@@ -248,12 +220,12 @@ void TFAdjustmentDesk::BuildReport()
         cap("ppLUnit", 4.3, 0.8, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
         cap("ppLWeight", 5.15, 0.85, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
         if (pallets) cap("ppLQtyPal", 6.05, 0.45, "QTY PAL");
-        if (dangerous) {
-            cap("ppLPrim", 6.55, 0.45, "PRIM CLASS");
-            cap("ppLSub", 7.0, 0.4, "SUB CLASS");
-            cap("ppLUN", 7.35, 0.35, "UN");
-            cap("ppLPG", 7.72, 0.25, "P.G.");
-        }
+        if (dangerous)
+            AddDangerousCaptions(title, 6.55, 0.02, 0.36, [&caps](TppLabel* lb) {
+                lb->Font.Size = 8;
+                lb->Font.Bold = true;
+                caps.push_back(lb);
+            });
         if (dangerous)
             shade->OnPrint = [red, caps](TppComponent* s) {
                 auto* sh = static_cast<TppShape*>(s);
@@ -308,47 +280,8 @@ void TFAdjustmentDesk::BuildReport()
             pal->DataPipeline = pipe;
             pal->DataField = "QTYPALLET";
         }
-        if (dangerous) {
-            auto* cls = foot->Add<TppVariable>("ppPrimClass", 6.55, 0.02, 0.45, 0.2);
-            cls->OnCalc = [pipe](TppComponent*, QVariant& v) {
-                QString t = QString::number(PipeFloat(pipe, "PRIMARYCLASS"), 'f', 1);
-                DropZeroDecimals(nullptr, t);
-                v = t;
-            };
-            auto* subc = foot->Add<TppVariable>("ppSubClass", 7.0, 0.02, 0.4, 0.2);
-            subc->OnCalc = [pipe](TppComponent*, QVariant& v) {
-                QStringList parts;
-                for (const char* f : {"SUBCLASS1", "SUBCLASS2"})
-                    if (PipeFloat(pipe, f) != 0) {
-                        QString t = QString::number(PipeFloat(pipe, f), 'f', 1);
-                        DropZeroDecimals(nullptr, t);
-                        parts << "(" + t + ")";
-                    }
-                v = parts.join(QString());
-            };
-            auto* un = foot->Add<TppVariable>("ppUN", 7.35, 0.02, 0.35, 0.2);
-            un->OnCalc = [pipe](TppComponent*, QVariant& v) {
-                const int n = int(PipeFloat(pipe, "UN"));
-                v = n == 0 ? QString() : QString::number(n);
-            };
-            auto* pg = foot->Add<TppDBText>("ppPG", 7.72, 0.02, 0.25, 0.2);
-            pg->DataPipeline = pipe;
-            pg->DataField = "PACKAGEGROUP";
-        }
-        auto* tank = foot->Add<TppVariable>(dangerous ? "RegionTankDanger" : "RegionTankNoDanger", 1.1, 0.22, 3.0, 0.2);
-        tank->OnCalc = [pipe](TppComponent*, QVariant& v) {
-            QString t = "TANK " + PipeText(pipe, "TANK_NAME");
-            if (PipeFloat(pipe, "INVERT_O") > 0) {
-                t += "   O/W " + PipeText(pipe, "INVERT_O");
-                if (PipeFloat(pipe, "INVERT_W") > 0) t += " / " + PipeText(pipe, "INVERT_W");
-            }
-            v = t;
-        };
-        tank->OnPrint = [pipe](TppComponent* c) {
-            auto* v = static_cast<TppVariable*>(c);
-            v->OnCalc(v, v->Value);
-            c->Visible = PipeFloat(pipe, "TANK_UNIQUENUM") > 0;
-        };
+        if (dangerous) AddDangerousColumns(foot, pipe, 6.55, 0.02);
+        AddTankRow(foot, pipe, dangerous, 1.1, 0.22, 3.0);
         CalcOnPrint(foot);
     };
 
@@ -385,40 +318,26 @@ void TFAdjustmentDesk::BuildReport()
     sign->BrushColor = QColor(255, 255, 160);
     label(foot, "ppLAdjustedBy", 4.35, 0.05, 3.5, "ADJUSTED BY");
     var(foot, "ppCounty", 0.1, 0.05, 3.5, [this] { return "COUNTY :  " + Head(this, "COUNTY_NAME"); });
-    auto* release = var(foot, "ppLBRelease_No", 0.1, 0.3, 3.0,
-                        [this] { return " Release No : " + Head(this, "MANUFACTURE_RELEASENO"); });
-    release->Tag = 1;
-    release->OnPrint = [](TppComponent* c) {
-        auto* v = static_cast<TppVariable*>(c);
-        v->OnCalc(v, v->Value);
-        c->Visible = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
-    };
-    auto* prepaidLabel = label(foot, "ppLPrepaid", 3.2, 0.3, 0.6, "Prepaid");
-    prepaidLabel->Tag = 2;
-    prepaidLabel->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().WarehouseOptionFlags.ManufacturePlant; };
-    auto* prepaid = foot->Add<TppCheckBox>("ppPrepaid", 3.8, 0.3, 0.2, 0.2);
-    prepaid->Tag = 3;
-    prepaid->OnPrint = [this](TppComponent* c) {
-        static_cast<TppCheckBox*>(c)->Checked = Head(this, "MANUFACTURE_PREPAID") == QLatin1String("T");
-        c->Visible = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
-    };
-    var(foot, "ppTicketKey", 0.1, 0.6, 1.0, [this] { return Head(this, "TICKET_UNIQUENUM"); });
-    var(foot, "ppLabel32", 1.1, 0.6, 2.3, [this] {
+    // At a manufacture plant the release row and the "Prepaid" box come first.
+    AddFooterCheckRow(r, foot, [this] { return " Release No : " + Head(this, "MANUFACTURE_RELEASENO"); },
+                      [this] { return Head(this, "MANUFACTURE_PREPAID") == QLatin1String("T"); });
+    var(foot, "ppTicketKey", 0.1, 0.35, 1.0, [this] { return Head(this, "TICKET_UNIQUENUM"); });
+    var(foot, "ppLabel32", 1.1, 0.35, 2.3, [this] {
         QString who = Head(this, "LASTUSER_NAME");
         if (who.isEmpty() && Head(this, "PRINTED") != QLatin1String("T")) who = QVN_Login().UserName;
         return "Created by " + who;
     });
-    auto* completed = var(foot, "ppLB2Completed", 3.4, 0.6, 3.0, [this] {
+    auto* completed = var(foot, "ppLB2Completed", 3.4, 0.35, 3.0, [this] {
         QDateTime at = QVN_Login().CompletedDateTime;
         if (!at.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
             at = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
         return at.isValid() ? "Completed MST " + QLocale(QLocale::English).toString(at, "MMM dd, yyyy hh:mm AP") : QString();
     });
     (void)completed;
-    var(foot, "ppPrintedDate", 6.4, 0.6, 1.5, [] {
+    var(foot, "ppPrintedDate", 6.4, 0.35, 1.5, [] {
         return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), "MMM dd, yyyy");
     });
-    auto* generated = var(foot, "ppGeneratedBy", 0.1, 0.8, 7.8,
+    auto* generated = var(foot, "ppGeneratedBy", 0.1, 0.55, 7.8,
                           [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
     generated->Font.Size = 7;
     generated->TextAlignment = TppAlignment::Center;

@@ -3,6 +3,7 @@
 // lines and footer.
 
 #include "desks/stock/ReceiveDesk.h"
+#include "desks/stock/StockTicketReport.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -18,32 +19,11 @@
 
 using namespace qvn::report;
 
+using namespace StockReport;
+
 namespace {
 
-QString Head(const TFReceiveDesk* d, const char* field)
-{
-    return FieldText(const_cast<TThinClientDataSet&>(d->ThinTicketHeader), QLatin1String(field)).trimmed();
-}
-
-QString PipeText(TppDataPipeline* p, const char* field)
-{
-    return p ? p->GetFieldValue(QLatin1String(field)).toString().trimmed() : QString();
-}
-
-double PipeFloat(TppDataPipeline* p, const char* field) { return p ? p->GetFieldValue(QLatin1String(field)).toDouble() : 0; }
-
-QString Wholesaler(const char* field) { return FieldText(DM->ThinWholeSalers, QLatin1String(field)).trimmed(); }
-
-// The heading's texts are worked out as the band prints, from the header being printed.
-void CalcOnPrint(TppBand* band)
-{
-    for (auto& item : band->Objects)
-        if (auto* v = dynamic_cast<TppVariable*>(item.get()); v && v->OnCalc && !v->OnPrint)
-            v->OnPrint = [](TppComponent* c) {
-                auto* var = static_cast<TppVariable*>(c);
-                var->OnCalc(var, var->Value);
-            };
-}
+QString Head(const TFReceiveDesk* d, const char* field) { return HeadText(d->ThinTicketHeader, field); }
 
 }  // namespace
 
@@ -99,16 +79,8 @@ void TFReceiveDesk::BuildReport()
     head->Height = 3.2;
     head->Dynamic = true;
 
-    auto var = [](TppBand* band, const QString& name, double l, double t, double w, std::function<QString()> text) {
-        auto* v = band->Add<TppVariable>(name, l, t, w, 0.2);
-        v->OnCalc = [text](TppComponent*, QVariant& value) { value = text(); };
-        return v;
-    };
-    auto label = [](TppBand* band, const QString& name, double l, double t, double w, const QString& caption) {
-        auto* lb = band->Add<TppLabel>(name, l, t, w, 0.2);
-        lb->Caption = caption;
-        return lb;
-    };
+    const auto var = AddText;
+    const auto label = AddCaption;
     auto house = [](const char* field, const char* wholeField) {
         return [field, wholeField] {
             TQVN_Session& ss = QVN_Login();
@@ -118,16 +90,17 @@ void TFReceiveDesk::BuildReport()
             return Wholesaler(wholeField);
         };
     };
-    var(head, "ppDBTextMudName", 0.3, 0.1, 3.6, house("HOUSE_NAME", "MUD_NAME"));
-    var(head, "ppDBTextAddress", 0.3, 0.3, 3.6, house("ADDRESS", "ADDRESS"));
-    var(head, "ppDBTextCity", 0.3, 0.5, 3.6, [house] {
+    AddTicketLogo(head, 0.3, 0.05, 1.5, 0.95);
+    var(head, "ppDBTextMudName", 1.9, 0.1, 2.3, house("HOUSE_NAME", "MUD_NAME"));
+    var(head, "ppDBTextAddress", 1.9, 0.3, 2.3, house("ADDRESS", "ADDRESS"));
+    var(head, "ppDBTextCity", 1.9, 0.5, 2.3, [house] {
         return (house("CITY", "CITY")() + ", " + house("PROVINCE", "PROVINCE")() + "  " + house("POSTALCODE", "POSTALCODE")())
             .trimmed();
     });
-    var(head, "ppDBText20", 0.3, 0.7, 3.6, [this] {
+    var(head, "ppDBText20", 1.9, 0.7, 2.3, [this] {
         return Head(this, "USETELFOREMERG") == QLatin1String("T") ? "24 Hour Number : " + Wholesaler("TEL") : QString();
     });
-    var(head, "ppDBText21", 0.3, 0.9, 3.6, [this] {
+    var(head, "ppDBText21", 1.9, 0.9, 2.3, [this] {
         return Head(this, "USEFAXFORTICKET") == QLatin1String("T") ? "Fax: " + Wholesaler("FAX") : QString();
     });
     auto* title = head->Add<TppDBText>("ppDBTextTitle", 4.3, 0.1, 3.5, 0.3);
@@ -193,84 +166,59 @@ void TFReceiveDesk::BuildReport()
         c->DataPipeline = pipe;
         TppBand* title = c->TitleBand();
         title->Height = 0.4;
+        AddLinesTitleShape(title, dangerous, 0.05, 0, 7.9, 0.4);
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
         const bool pallets = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
         auto cap = [title](const char* name, double l, double w, const QString& text) {
             auto* lb = title->Add<TppLabel>(QLatin1String(name), l, 0.02, w, 0.36);
             lb->Caption = text;
             lb->WordWrap = true;
+            lb->Font.Size = 7;
             return lb;
         };
-        cap("ppLQty", 0.1, 1.0, "QUANTITY RECEIVED");
-        cap("ppLDesc", 1.2, 2.6, dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
-        cap("ppLCode", 3.9, 0.9, "PRODUCT CODE");
-        cap("ppLUnit", 4.9, 0.9, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
-        cap("ppLWeight", 5.9, 0.9, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
-        if (pallets) cap("ppLQtyPal", 6.9, 0.5, "QTY PAL");
-        if (dangerous) {
-            cap("ppLPrim", 7.15, 0.6, "PRIM CLASS");
-            cap("ppLUN", 7.8, 0.4, "UN");
-        }
+        cap("ppLQty", 0.1, 0.9, "QUANTITY RECEIVED");
+        cap("ppLDesc", 1.05, 2.4, dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
+        cap("ppLCode", 3.5, 0.8, "PRODUCT CODE");
+        cap("ppLUnit", 4.35, 0.75, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
+        cap("ppLWeight", 5.15, 0.85, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
+        if (pallets) cap("ppLQtyPal", 6.05, 0.4, "QTY PAL");
+        if (dangerous) AddDangerousCaptions(title, 6.45, 0.02, 0.36, [](TppLabel* l) { l->Font.Size = 7; });
         TppBand* band = c->DetailBand();
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 1.0, 0.2);
+        auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 0.9, 0.2);
         qty->DataPipeline = pipe;
         qty->DataField = "DEBITQUANTITY";
         qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDangerProd_Name" : "ppDBMemoNoDangerProd_Name", 1.2, 0.02, 2.6, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDangerProd_Name" : "ppDBMemoNoDangerProd_Name", 1.05, 0.02, 2.4, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
             out = ProductMemo(pipe, dangerous).split(u'\n');
         };
-        auto* code = band->Add<TppDBText>("ppProdCode", 3.9, 0.02, 0.9, 0.2);
+        auto* code = band->Add<TppDBText>("ppProdCode", 3.5, 0.02, 0.8, 0.2);
         code->DataPipeline = pipe;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.9, 0.02, 0.9, 0.2);
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.35, 0.02, 0.75, 0.2);
         unit->DataPipeline = pipe;
         unit->DataField = "UNITWEIGHT";
         unit->DisplayFormat = "#0.00";
-        auto* weight = band->Add<TppDBText>("ppWeight", 5.9, 0.02, 0.9, 0.2);
+        auto* weight = band->Add<TppDBText>("ppWeight", 5.15, 0.02, 0.85, 0.2);
         weight->DataPipeline = pipe;
         weight->DataField = "WEIGHT";
         weight->DisplayFormat = "#,0.00";
         if (pallets) {
-            auto* pal = band->Add<TppDBText>("ppQtyPallet", 6.9, 0.02, 0.5, 0.2);
+            auto* pal = band->Add<TppDBText>("ppQtyPallet", 6.05, 0.02, 0.4, 0.2);
             pal->DataPipeline = pipe;
             pal->DataField = "QTYPALLET";
         }
-        if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.15, 0.02, 0.6, 0.2);
-            cls->DataPipeline = pipe;
-            cls->DataField = "PRIMARYCLASS";
-            cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
-            auto* un = band->Add<TppDBText>("ppUN", 7.8, 0.02, 0.4, 0.2);
-            un->DataPipeline = pipe;
-            un->DataField = "UN";
-            un->OnGetText = [](TppComponent*, QString& t) {
-                if (t.toDouble() == 0) t.clear();
-            };
-        }
-        auto* tank = band->Add<TppVariable>(dangerous ? "RegionTankDanger" : "RegionTankNoDanger", 1.2, 0.22, 2.6, 0.2);
-        tank->OnCalc = [pipe](TppComponent*, QVariant& v) {
-            QString t = "TANK " + PipeText(pipe, "TANK_NAME");
-            if (PipeFloat(pipe, "INVERT_O") > 0) {
-                t += "   O/W " + PipeText(pipe, "INVERT_O");
-                if (PipeFloat(pipe, "INVERT_W") > 0) t += " / " + PipeText(pipe, "INVERT_W");
-            }
-            v = t;
-        };
-        tank->OnPrint = [pipe](TppComponent* c) {
-            auto* v = static_cast<TppVariable*>(c);
-            v->OnCalc(v, v->Value);
-            c->Visible = PipeFloat(pipe, "TANK_UNIQUENUM") > 0;
-        };
+        if (dangerous) AddDangerousColumns(band, pipe, 6.45, 0.02);
+        AddTankRow(band, pipe, dangerous, 1.05, 0.22, 2.4);
         if (dangerous) {
             TppBand* sum = c->SummaryBand();
             sum->Height = 0.3;
-            auto* l = sum->Add<TppLabel>("ppLDGWeight", 3.9, 0.02, 2.0, 0.2);
+            auto* l = sum->Add<TppLabel>("ppLDGWeight", 3.1, 0.02, 2.0, 0.2);
             l->Caption = imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
-            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.9, 0.02, 0.9, 0.2);
+            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.15, 0.02, 0.85, 0.2);
             dg->DataPipeline = pipe;
             dg->DataField = "WEIGHT";
             dg->DisplayFormat = "#,0.00";
@@ -303,33 +251,23 @@ void TFReceiveDesk::BuildReport()
     };
 
     TppBand* foot = r.FooterBand();
-    foot->Height = 1.5;
+    foot->Height = 1.3;
+    // The release row and the "Prepaid" box sit above everything else at a manufacture
+    // plant; LayoutFooterCheckRow moves the rest down for them.
+    AddFooterCheckRow(r, foot,
+        [this] {
+            return (QVN_Login().WarehouseOptionFlags.UsePrBatchNo ? QStringLiteral(" Load Confirmation No :")
+                                                                   : QStringLiteral(" Release No :")) +
+                   " " + Head(this, "MANUFACTURE_RELEASENO");
+        },
+        [this] { return Head(this, "MANUFACTURE_PREPAID") == QLatin1String("T"); });
     var(foot, "ppTotalWeight", 4.3, 0.05, 3.5, [this] {
         return (QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL WEIGHT (LB)  " : "TOTAL WEIGHT (KG)  ") +
                QLocale(QLocale::English).toString(ThinTicketItemsWT.Active() ? ThinTicketItemsWT.FieldByName("TOTALWEIGHT")->AsFloat() : 0.0,
                                                   'f', 2);
     });
     label(foot, "ppLReceivedBy", 0.3, 0.05, 3.5, "RECEIVED BY ______________________");
-    auto* release = var(foot, "ppLBRelease_No", 0.3, 0.3, 3.5, [this] {
-        const QString caption = QVN_Login().WarehouseOptionFlags.UsePrBatchNo ? QStringLiteral(" Load Confirmation No :")
-                                                                               : QStringLiteral(" Release No :");
-        return caption + " " + Head(this, "MANUFACTURE_RELEASENO");
-    });
-    release->Tag = 1;
-    release->OnPrint = [this](TppComponent* c) {
-        auto* v = static_cast<TppVariable*>(c);
-        v->OnCalc(v, v->Value);
-        c->Visible = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
-    };
-    auto* prepaid = foot->Add<TppCheckBox>("ppPrepaid", 4.3, 0.3, 0.2, 0.2);
-    prepaid->Tag = 3;
-    prepaid->OnPrint = [this](TppComponent* c) {
-        static_cast<TppCheckBox*>(c)->Checked = Head(this, "MANUFACTURE_PREPAID") == QLatin1String("T");
-        c->Visible = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
-    };
-    auto* prepaidLabel = label(foot, "ppLPrepaid", 4.55, 0.3, 1, "Prepaid");
-    prepaidLabel->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().WarehouseOptionFlags.ManufacturePlant; };
-    auto* county = var(foot, "ppCounty", 0.3, 0.5, 3.5, [this] {
+    auto* county = var(foot, "ppCounty", 0.3, 0.3, 3.5, [this] {
         return "COUNTY :  " + (QVN_Login().WarehouseInUSA ? Head(this, "COUNTY_NAME") : QString());
     });
     county->OnPrint = [this](TppComponent* c) {
@@ -343,35 +281,34 @@ void TFReceiveDesk::BuildReport()
         return !Head(this, "TRUCK_TICKET_ID").isEmpty() || !Head(this, "TRUCK_ID").isEmpty() ||
                !Head(this, "DRIVER_NAME").isEmpty() || !Head(this, "VAN_ID").isEmpty();
     };
-    auto* truck = var(foot, "ppRegionTruckInfo", 0.3, 0.75, 7.5, [this] {
+    auto* truck = var(foot, "ppRegionTruckInfo", 0.3, 0.55, 7.5, [this] {
         return "TRUCK  TICKET : " + Head(this, "TRUCK_TICKET_ID") + "    TRUCK : " + Head(this, "TRUCK_ID") +
                "    DRIVER : " + Head(this, "DRIVER_NAME") + "    " + VanText(Head(this, "VAN_TYPE"), Head(this, "VAN_ID"));
     });
     std::vector<TppComponent*> bottom;
-    bottom.push_back(var(foot, "ppTicketKey", 0.3, 1.0, 1.2, [this] { return Head(this, "TICKET_UNIQUENUM"); }));
-    bottom.push_back(var(foot, "ppLabel32", 1.5, 1.0, 2.5, [this] {
+    bottom.push_back(var(foot, "ppTicketKey", 0.3, 0.8, 1.2, [this] { return Head(this, "TICKET_UNIQUENUM"); }));
+    bottom.push_back(var(foot, "ppLabel32", 1.5, 0.8, 2.5, [this] {
         QString who = Head(this, "LASTUSER_NAME");
         if (who.isEmpty() && Head(this, "PRINTED") != QLatin1String("T")) who = QVN_Login().UserFullName;
         return "Created by " + who;
     }));
-    auto* completed = var(foot, "ppLB2Completed", 3.6, 1.0, 2.9, [this] {
+    auto* completed = var(foot, "ppLB2Completed", 3.6, 0.8, 2.9, [this] {
         QDateTime at = QVN_Login().CompletedDateTime;
         if (!at.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
             at = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
         return at.isValid() ? "Completed MST " + QLocale(QLocale::English).toString(at, "MMM dd, yyyy hh:mm AP") : QString();
     });
     bottom.push_back(completed);
-    bottom.push_back(var(foot, "ppPrintedDate", 6.6, 1.0, 1.4, [] {
+    bottom.push_back(var(foot, "ppPrintedDate", 6.6, 0.8, 1.4, [] {
         return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), "MMM dd, yyyy");
     }));
-    bottom.push_back(var(foot, "ppGeneratedBy", 0.3, 1.2, 7.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); }));
+    bottom.push_back(var(foot, "ppGeneratedBy", 0.3, 1.0, 7.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); }));
+    // The bottom lines follow the truck row wherever the check row has put it.
     truck->OnPrint = [truck, truckShown, bottom](TppComponent* c) {
         truck->OnCalc(truck, truck->Value);
         c->Visible = truckShown();
-        for (TppComponent* b : bottom) {
-            const double base = b->Name == QLatin1String("ppGeneratedBy") ? 1.2 : 1.0;
-            b->Top = c->Visible ? base : base - 0.25;
-        }
+        const double top = c->Top + (c->Visible ? 0.25 : 0);
+        for (TppComponent* b : bottom) b->Top = top + (b->Name == QLatin1String("ppGeneratedBy") ? 0.2 : 0);
     };
     CalcOnPrint(foot);
 }

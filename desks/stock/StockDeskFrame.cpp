@@ -4,6 +4,8 @@
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
 #include "app/FormStyling.h"
+#include "app/LogoCache.h"
+#include "app/QVNLogin.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
@@ -770,4 +772,36 @@ bool TFStockDeskFrame::PrintPrologue(bool onReprint, const QString& wholeName)
     ThinOpen(&ThinTicketItemsNoDanger, {ticket, whole});
     ThinOpen(&ThinTicketItemsWT, {ticket});
     return true;
+}
+
+void TFStockDeskFrame::LoadTicketWholesaler(std::initializer_list<qvn::report::TppCustomReport*> reports)
+{
+    TQVN_Session& s = QVN_Login();
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    QImage logo;
+    try {
+        const bool house = s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets;
+        if (house) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, true);
+        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), true);
+        if (TField* f = LogoCache().Cache(house ? lkWarehouse : lkMud).FindField(QStringLiteral("LOGO")))
+            logo.loadFromData(f->AsBytes());
+    } catch (const std::exception&) {
+        // A ticket prints without its logo rather than not at all.
+    }
+    for (qvn::report::TppCustomReport* r : reports)
+        for (const char* name : {"DTLogo", "PLLogo"})
+            if (auto* img = r->Find<qvn::report::TppImage>(QLatin1String(name))) img->Picture = logo;
+}
+
+void TFStockDeskFrame::ShowComingTicketId(const QString& id)
+{
+    if (id.isEmpty() || !ThinTicketHeader.Active()) return;
+    ThinTicketHeader.Edit();
+    TField* f = ThinTicketHeader.FieldByName(QStringLiteral("TICKET_ID"));
+    const bool ro = f->ReadOnly;
+    f->ReadOnly = false;
+    f->SetAsString(id);
+    f->ReadOnly = ro;
+    ThinTicketHeader.Post();
 }

@@ -139,6 +139,15 @@ protected:
     /// changes, checks a reprint row, reads the mud company, the header, the printed
     /// lines (with the WHOLENAME argument) and the weight total.  False: stop.
     bool PrintPrologue(bool onReprint, const QString& wholeName);
+    /// Reads the wholesaler whose name prints on the ticket (ThinAltWholeSalers, then
+    /// ThinWholeSalers) and puts the logo, the warehouse's when it prints its own on all
+    /// tickets, into each report's DTLogo and PLLogo.  A logo that cannot be read prints
+    /// as none.
+    void LoadTicketWholesaler(std::initializer_list<qvn::report::TppCustomReport*> reports);
+    /// Writes the peeked ticket id into the printed header, in memory only, so that the
+    /// preview shows the number the posting routine is about to take.
+    void ShowComingTicketId(const QString& id);
+
     void Step(const QString& name)
     {
         if (OnStep) OnStep(name);

@@ -7,7 +7,6 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
-#include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "app/ReportPrinting.h"
@@ -110,8 +109,7 @@ void TFTransferDesk::BtPrintClick()
         ThinTicketItemsNoDanger.SetOrderBy(otherOrder);
     }
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    LoadTicketWholesaler({&ppPLReport, &ppDTReport});
     const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
     QString headerPrinted = FieldText(ThinTicketHeader, "PRINTED");
     if (type != FVariant.Final && headerPrinted == QLatin1String("T")) headerPrinted = QStringLiteral("F");
@@ -149,12 +147,6 @@ void TFTransferDesk::BtPrintClick()
     ComingTicketId.clear();
     if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "ST", "F"}))
         ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
-    try {
-        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, true);
-        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), true);
-    } catch (const std::exception&) {
-        // A ticket prints without its logo rather than not at all.
-    }
 
     if (type == FVariant.Prepared) {
         ThinOpen(&DM->ThinTickets, {ticket});

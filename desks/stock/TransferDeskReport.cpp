@@ -2,6 +2,7 @@
 // shipping and the receiving end, the dangerous and the other lines, and the footer.
 
 #include "desks/stock/TransferDesk.h"
+#include "desks/stock/StockTicketReport.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -17,22 +18,11 @@
 #include <memory>
 
 using namespace qvn::report;
+using namespace StockReport;
 
 namespace {
 
-QString Head(const TFTransferDesk* d, const char* field)
-{
-    return FieldText(const_cast<TThinClientDataSet&>(d->ThinTicketHeader), QLatin1String(field)).trimmed();
-}
-
-QString PipeText(TppDataPipeline* p, const char* field)
-{
-    return p ? p->GetFieldValue(QLatin1String(field)).toString().trimmed() : QString();
-}
-
-double PipeFloat(TppDataPipeline* p, const char* field) { return p ? p->GetFieldValue(QLatin1String(field)).toDouble() : 0; }
-
-QString Wholesaler(const char* field) { return FieldText(DM->ThinWholeSalers, QLatin1String(field)).trimmed(); }
+QString Head(const TFTransferDesk* d, const char* field) { return HeadText(d->ThinTicketHeader, field); }
 
 QString MudOption(const char* field) { return FieldText(DM->ThinMudCompanies, QLatin1String(field)).trimmed(); }
 
@@ -42,16 +32,6 @@ QString WarehouseOption(const char* field)
     if (DM->ThinWarehouses.Active() && DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum, {}))
         return FieldText(DM->ThinWarehouses, QLatin1String(field)).trimmed();
     return QString();
-}
-
-void CalcOnPrint(TppBand* band)
-{
-    for (auto& item : band->Objects)
-        if (auto* v = dynamic_cast<TppVariable*>(item.get()); v && v->OnCalc && !v->OnPrint)
-            v->OnPrint = [](TppComponent* c) {
-                auto* var = static_cast<TppVariable*>(c);
-                var->OnCalc(var, var->Value);
-            };
 }
 
 const char* const DeclarationFirst =
@@ -206,16 +186,8 @@ void TFTransferDesk::BuildReports()
         }
         head->Height = 3.35;
         head->Dynamic = true;
-        auto var = [](TppBand* band, const QString& name, double l, double t, double w, std::function<QString()> text) {
-            auto* v = band->Add<TppVariable>(name, l, t, w, 0.2);
-            v->OnCalc = [text](TppComponent*, QVariant& value) { value = text(); };
-            return v;
-        };
-        auto label = [](TppBand* band, const QString& name, double l, double t, double w, const QString& caption) {
-            auto* lb = band->Add<TppLabel>(name, l, t, w, 0.2);
-            lb->Caption = caption;
-            return lb;
-        };
+        const auto var = AddText;
+        const auto label = AddCaption;
         auto house = [](const char* field, const char* wholeField) {
             return [field, wholeField] {
                 if (QVN_Login().WarehouseOptionFlags.UseWarehouseLogoForAllTickets) {
@@ -331,6 +303,7 @@ void TFTransferDesk::BuildReports()
             c->DataPipeline = pipe;
             TppBand* title = c->TitleBand();
             title->Height = 0.4;
+            AddLinesTitleShape(title, dangerous, 0.05, 0, 7.9, 0.4);
             const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
             const bool pallets = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
             auto cap = [title](const char* name, double l, double w, const QString& text) {
@@ -428,20 +401,7 @@ void TFTransferDesk::BuildReports()
                     if (t.toDouble() == 0) t.clear();
                 };
             }
-            auto* tank = band->Add<TppVariable>(dangerous ? "RegionTankDanger" : "RegionTankNoDanger", 1.2, 0.22, 2.6, 0.2);
-            tank->OnCalc = [pipe](TppComponent*, QVariant& v) {
-                QString t = "TANK " + PipeText(pipe, "TANK_NAME");
-                if (PipeFloat(pipe, "INVERT_O") > 0) {
-                    t += "   O/W " + PipeText(pipe, "INVERT_O");
-                    if (PipeFloat(pipe, "INVERT_W") > 0) t += " / " + PipeText(pipe, "INVERT_W");
-                }
-                v = t;
-            };
-            tank->OnPrint = [pipe](TppComponent* comp) {
-                auto* v = static_cast<TppVariable*>(comp);
-                v->OnCalc(v, v->Value);
-                comp->Visible = PipeFloat(pipe, "TANK_UNIQUENUM") > 0;
-            };
+            AddTankRow(band, pipe, dangerous, 1.2, 0.22, 2.6);
             if (dangerous) {
                 TppBand* sum = c->SummaryBand();
                 sum->Height = 1.3;

@@ -261,6 +261,15 @@ TEST_F(AdjustmentDeskTest, AReferencedAdjustmentPostsOnceAndMovesStockBySignedQu
     EXPECT_EQ(desk->BtAdjustTag, 1);
     EXPECT_TRUE(desk->DBAfeNumber->isVisibleTo(desk->Tab_Ticket));
     EXPECT_TRUE(desk->GLSDSoldTo->isVisibleTo(desk->Tab_Ticket));
+    const QString soldToLsd = Scalar(QString("SELECT S.LSD FROM TICKETS D JOIN SITES S ON S.SITE_UNIQUENUM = "
+                                             "D.SOLDTOSITE_UNIQUENUM WHERE D.TICKET_UNIQUENUM = %1")
+                                         .arg(delivery))
+                                  .trimmed();
+    ASSERT_FALSE(soldToLsd.isEmpty());
+    EXPECT_EQ(desk->BtSoldToLsd->Caption(), soldToLsd) << "the well site's LSD names the Sold To group";
+    EXPECT_TRUE(desk->BtSoldToLsd->isVisibleTo(desk->Tab_Ticket));
+    EXPECT_GT(desk->BtSoldToLsd->height(), 10);
+    EXPECT_GT(desk->BtSoldToLsd->width(), 100);
     EXPECT_EQ(Scalar(QString("SELECT A.REF_TICKET_UNIQUENUM || ' ' || (CASE WHEN A.SOLDTOSITE_UNIQUENUM = D.SOLDTOSITE_UNIQUENUM "
                              "AND A.SHIPTOSITE_UNIQUENUM IS NOT DISTINCT FROM D.SHIPTOSITE_UNIQUENUM AND A.CUST_UNIQUENUM = "
                              "D.CUST_UNIQUENUM THEN 'SITE' ELSE 'NONE' END) FROM TICKETS A, TICKETS D WHERE "

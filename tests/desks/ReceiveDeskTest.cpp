@@ -7,6 +7,7 @@
 
 #include "../mailpdf/SmtpSink.h"
 
+#include "app/LogoCache.h"
 #include "desks/stock/ReceiveDesk.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
@@ -28,6 +29,8 @@
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -273,6 +276,88 @@ TEST_F(ReceiveDeskTest, AReceiptPrintedAsReceivedPostsOnceAndRaisesStockOnce)
     EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "MR T");
     EXPECT_EQ(Numbered(), numbered + 1);
     EXPECT_EQ(Stock(), after);
+}
+
+// A receipt printed at a manufacture plant that prints dangerous goods in red: the
+// wholesaler's logo drawn in the heading, the dangerous lines' captions white on red and
+// the other lines' black on the page colour, and the release row with its checked
+// "Prepaid" box above the rest of the footer.
+TEST_F(ReceiveDeskTest, TheTicketDrawsTheLogoTheRedDangerousCaptionsAndThePrepaidRow)
+{
+    using namespace qvn::report;
+    QTemporaryDir logos;
+    WriteRegistryString("ZandorLogosPath", logos.path());
+    LogoCache().UseServer(Socket.get());
+    const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
+    Session->WarehouseOptionFlags.DangerousInRed = true;
+    Session->WarehouseOptionFlags.ManufacturePlant = true;
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO PLANT 1", "PO PLANT");
+    ASSERT_GT(key, 0);
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET MANUFACTURE_PREPAID = 'T', MANUFACTURE_RELEASENO = 'RN-77' WHERE "
+                             "TICKET_UNIQUENUM = %1").arg(key));
+    desk->GoToTab(desk->Tab_Ticket);
+    Dialog(Dir.filePath("plant.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(TicketRow(key).section(' ', 0, 1), "MR T") << BoxTexts().join(" / ").toStdString();
+
+    // The pages as the preview drew them, generated again from the printed ticket.
+    const std::shared_ptr<TppPageList> pages = desk->ppDTReport.Generate();
+    ASSERT_TRUE(pages && !pages->Pages.empty());
+    const auto& page = pages->Pages.front().Commands;
+    auto named = [&page](const QString& name) {
+        std::vector<const TppDrawCommand*> out;
+        for (const TppDrawCommand& c : page)
+            if (c.Component && c.Component->Name == name) out.push_back(&c);
+        return out;
+    };
+    auto text = [&page](const QString& name) {
+        for (const TppDrawCommand& c : page)
+            if (c.Component && c.Component->Name == name) return c.Lines.join(' ');
+        return QString();
+    };
+    const auto logo = named("DTLogo");
+    ASSERT_EQ(logo.size(), 1u) << "the logo is drawn";
+    EXPECT_FALSE(logo.front()->Image.isNull());
+    EXPECT_EQ(logo.front()->Image.size(), QSize(200, 100));
+
+    const auto red = named("ppShapeDanger");
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(red.front()->BrushColor, QColor(0xFF, 0, 0));
+    EXPECT_EQ(red.front()->PenColor, QColor(0xFF, 0, 0));
+    const auto plain = named("ppShapeNoDanger");
+    ASSERT_EQ(plain.size(), 1u);
+    EXPECT_EQ(plain.front()->BrushColor, QColor(Qt::white));
+    // The caption over each shape: white on red, black on white.
+    for (const auto& [shape, colour] : {std::pair{red.front(), QColor(Qt::white)}, {plain.front(), QColor(Qt::black)}}) {
+        int captions = 0;
+        for (const TppDrawCommand& c : page)
+            if (c.Kind == TppDrawKind::Text && c.Component && c.Component->Name == "ppLQty" &&
+                shape->Rect.contains(c.Rect.center())) {
+                EXPECT_EQ(c.Font.Color, colour) << c.Lines.join(' ').toStdString();
+                ++captions;
+            }
+        EXPECT_EQ(captions, 1) << shape->Component->Name.toStdString();
+    }
+
+    // The check row first in the footer, the rest below it.
+    EXPECT_EQ(text("ppLBRelease_No"), " Release No : RN-77");
+    const auto box = named("ppPrepaid");
+    ASSERT_EQ(box.size(), 1u);
+    EXPECT_TRUE(box.front()->Checked);
+    const auto release = named("ppLBRelease_No");
+    const auto total = named("ppTotalWeight");
+    ASSERT_EQ(release.size(), 1u);
+    ASSERT_EQ(total.size(), 1u);
+    EXPECT_LT(release.front()->Rect.top(), total.front()->Rect.top());
+    EXPECT_GE(total.front()->Rect.top(), release.front()->Rect.bottom() - 0.001) << "nothing drawn over the check row";
+    const QString pdf = PdfText(Session->LastReportFileName);
+    EXPECT_TRUE(pdf.contains("Prepaid")) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains("Release No : RN-77")) << pdf.toStdString();
 }
 
 // Printed as in transit: no stock moves, the receipt becomes the next ML id of the

@@ -11,6 +11,7 @@
 #include "masterdata/Customers.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Registration.h"
+#include "masterdata/Tanks.h"
 #include "masterdata/TicketDialogs.h"
 #include "masterdata/Warehouses.h"
 #include "menu/Registration.h"
@@ -27,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QScopeGuard>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -213,9 +215,9 @@ protected:
         desk->BtPrintClick();
         QCoreApplication::processEvents();
     }
-    void PrintTicket(int key, const QString& pdf)
+    void PrintTicket(int key, const QString& pdf, int house = 1)
     {
-        TFTransferDesk* desk = Open("SL");
+        TFTransferDesk* desk = Open("SL", house);
         ASSERT_TRUE(desk);
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
         desk->DBGridOrdersDblClick();
@@ -440,6 +442,153 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     EXPECT_EQ(Inv(136), Moved(destBarite, 8, 0, 0));
     EXPECT_EQ(Inv(100), Moved(own, -8, 0, 0)) << "in transit cleared at the shipping warehouse";
     EXPECT_EQ(Inv(128), Moved(other, -5, 0, 0));
+}
+
+// A bulk product at the tank farm: received into a tank (the tank and the stock on hand
+// rise by the quantity received), then sent to a customer out of that tank (both fall by
+// the quantity sent), each once.
+TEST_F(TransferDeskTest, ABulkLineIsReceivedIntoATankAndTransferredOutOfIt)
+{
+    constexpr int KclBrine = 133, TankT4 = 2404;
+    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    Session->WarehouseOptionFlags.TankFarm = true;
+    auto tanks = std::make_unique<TFTanks>();
+    FTanks = tanks.get();
+    const auto noTanks = qScopeGuard([] { FTanks = nullptr; });
+    auto contains = [this] {
+        return Scalar(QString("SELECT CAST(CONTAINS AS NUMERIC(18,3)) FROM GET_TANKS(2, NULL) WHERE TANK_UNIQUENUM = %1")
+                          .arg(TankT4));
+    };
+    // The tanks dialog, whenever it shows: T4 picked with the quantity as typed.
+    int asked = 0;
+    QTimer pick;
+    pick.setInterval(5);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        if (!tanks->isVisible()) return;
+        ++asked;
+        if (tanks->ThinTanks.Locate("TANK_UNIQUENUM", TankT4, {})) {
+            tanks->DBGridTanksDblClick();
+            tanks->BTAcceptClick();
+        }
+        if (tanks->isVisible()) tanks->reject();
+    });
+    pick.start();
+    const QString tankBefore = contains();
+    const QString stockBefore = Inv(KclBrine);
+    auto rocky = [](const QString& name) {
+        return WhenModal<TFMudCompanies>([name](TFMudCompanies& p) {
+            if (DM->ThinMudCompanies.Locate("MUD_NAME", name, {})) p.DBGridDblClick();
+            else p.close();
+        });
+    };
+    auto addLine = [this](TFStockDeskFrame* desk, const QString& qty) {
+        Session->LookupRequested = true;
+        desk->InventoryOwnerText = "%%";
+        desk->ELookUpInventory->SetLookupText("KCL BRINE");
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", "KCL BRINE", {}));
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(qty);
+        desk->EqtyKeyPress();
+    };
+    auto newRow = [this](TFStockDeskFrame* desk, const QString& id) {
+        desk->GoToTab(desk->Tab_Orders);
+        desk->BtInsertClick();
+        desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString(id);
+        desk->BtPostClick();
+        EXPECT_TRUE(desk->ThinOrders.Locate("TICKET_ID", id, {}));
+        return FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    };
+
+    // Received into T4.
+    Session->CurrentHouseUniqueNum = 2;
+    Session->DeskModeCode = "MP";
+    UpdateSessionVars();
+    Receive.reset(dynamic_cast<TFReceiveDesk*>(CreateDesk("MP", nullptr)));
+    ASSERT_TRUE(Receive);
+    Receive->show();
+    const int receipt = newRow(Receive.get(), "TANK IN 1");
+    ASSERT_GT(receipt, 0);
+    {
+        auto mud = rocky("ROCKY DRILLING FLUIDS");
+        auto sales = WhenModal<TFSalesType>([](TFSalesType& d) {
+            d.CheckListBoxClickCheck(1);
+            d.BtAcceptClick();
+        });
+        Receive->DBGridOrdersDblClick();
+    }
+    ASSERT_EQ(Receive->PageControl->ActivePage(), Receive->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    {
+        auto supplier = WhenModal<TFCustomers>([](TFCustomers& p) {
+            DM->ThinCustomers.First();
+            p.DBGridDblClick();
+        });
+        Receive->GoToTab(Receive->Tab_Suppliers);
+    }
+    Receive->GoToTab(Receive->Tab_Products);
+    addLine(Receive.get(), "30");
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(Scalar(QString("SELECT TANK_UNIQUENUM || ' ' || TRIM(TANK_NAME) || ' ' || CAST(DEBITALLOCATED AS INTEGER) FROM "
+                             "TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(receipt)),
+              QString("%1 T4 30").arg(TankT4))
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(contains(), tankBefore) << "a prepared receipt fills nothing";
+    Receive->GoToTab(Receive->Tab_Ticket);
+    Dialog(Dir.filePath("tank-in.pdf"));
+    auto received = WhenModal<TFReceivePrintType>([](TFReceivePrintType& d) {
+        d.CheckListBoxClickCheck(0);
+        d.BtAcceptClick();
+    });
+    PressPrint(Receive->ppDTReport);
+    Receive->BtPrintClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(Scalar(QString("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(receipt)), "MRT")
+        << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Inv(KclBrine), Moved(stockBefore, 30, 0, 0));
+    EXPECT_DOUBLE_EQ(contains().toDouble(), tankBefore.toDouble() + 30);
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName));
+    EXPECT_TRUE(PdfText(Session->LastReportFileName).contains("TANK T4")) << "the tank prints under its line";
+    Receive.reset();
+
+    // Sent to a customer out of T4.
+    TFTransferDesk* desk = Open("SP", 2);
+    ASSERT_TRUE(desk);
+    const int transfer = newRow(desk, "TANK OUT 1");
+    ASSERT_GT(transfer, 0);
+    {
+        auto mud = rocky("ROCKY DRILLING FLUIDS");
+        auto sales = WhenModal<TFSalesType>([](TFSalesType& d) {
+            d.CheckListBoxClickCheck(1);
+            d.BtAcceptClick();
+        });
+        desk->DBGridOrdersDblClick();
+    }
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    {
+        auto customer = WhenModal<TFCustomers>([](TFCustomers& p) {
+            DM->ThinCustomers.First();
+            p.DBGridDblClick();
+        });
+        desk->BtTransToCustomerClick();
+    }
+    desk->BtPostClick();
+    desk->GoToTab(desk->Tab_Products);
+    addLine(desk, "12");
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(Scalar(QString("SELECT TANK_UNIQUENUM || ' ' || CAST(CREDITALLOCATED AS INTEGER) FROM TICKETITEMS WHERE "
+                             "TICKET_UNIQUENUM = %1").arg(transfer)),
+              QString("%1 12").arg(TankT4))
+        << BoxTexts().join(" / ").toStdString();
+    desk->BtPostClick();
+    desk->GoToTab(desk->Tab_Ticket);
+    PrintPickList(desk, Dir.filePath("tank-list.pdf"));
+    ASSERT_EQ(TicketRow(transfer).section(' ', 0, 1), "SL P") << BoxTexts().join(" / ").toStdString();
+    PrintTicket(transfer, Dir.filePath("tank-out.pdf"), 2);
+    ASSERT_EQ(TicketRow(transfer).section(' ', 0, 1), "ST T") << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Inv(KclBrine), Moved(stockBefore, 30 - 12, 0, 0));
+    EXPECT_DOUBLE_EQ(contains().toDouble(), tankBefore.toDouble() + 30 - 12);
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName));
+    EXPECT_TRUE(PdfText(Session->LastReportFileName).contains("TANK T4")) << "the tank prints under its line";
+    pick.stop();
 }
 
 // A transfer to a customer: the customer's key twice, the shipping warehouse as the
