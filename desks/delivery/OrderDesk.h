@@ -112,6 +112,9 @@ public:
     void BTRentalsClick();
     void UpdateRentalGrid();
     void BtCommentsClick();
+    /// The comments, or the pick-list note, in the memo dialog.
+    void DBCommentsClick();
+    void DBPickListClick();
 
     /// The Mud Products tab: the products register shown over the desk, then back to the
     /// lines tab with the product picked there found again by typing its name.

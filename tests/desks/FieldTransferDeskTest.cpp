@@ -8,6 +8,7 @@
 
 #include "../mailpdf/SmtpSink.h"
 
+#include "app/FDBMemo.h"
 #include "app/RePrint.h"
 #include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
@@ -412,9 +413,6 @@ namespace {
 // gone after the run.
 TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 {
-    // The demo's transfer names no ship-to site, which no print of a transfer accepts.
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)");
     int printed = 0;
     TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
@@ -649,8 +647,6 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
 // gives the session its warehouse and ticket back.
 TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     Session->CurrentTicketUniqueNum = 555;
     Session->CurrentMudUniqueNum = 11;
     int printed = 0;
@@ -687,8 +683,6 @@ namespace {
 // its PDF; nothing is posted or numbered again.
 TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
     WriteRegistryString("ZandorSMTP", "127.0.0.1");
@@ -724,8 +718,6 @@ TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 // when it closes: the desk goes on to send and survives the dialog.
 TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
     WriteRegistryString("ZandorSMTP", "127.0.0.1");
@@ -762,3 +754,41 @@ TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
 }
 
 }  // namespace
+
+// The transfer's comments and a line's lots and note are written in the memo dialog each
+// memo opens, under the caption naming what it holds, and stored with the transfer.
+TEST_F(FieldTransfer, CommentsLotsAndNotesAreWrittenInTheirMemoDialogs)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "ft memos");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    desk->GoToTab(desk->Tab_Products);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << BoxTexts().join(" / ").toStdString();
+    desk->BTImportSiteProdsClick();
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "BARITE", {}));
+    struct Case {
+        TDBMemo* Memo;
+        const char* Caption;
+        const char* Typed;
+        const char* Select;
+    };
+    for (const Case& c : {Case{desk->DBItemLots, "Product Batches / Lots for BARITE", "LOT 12",
+                               "SELECT LOTS FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'"},
+                          Case{desk->DBItemNote, "Product Note for BARITE", "TWO SACKS TORN",
+                               "SELECT NOTE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'"},
+                          Case{desk->DBComments, "Comments", "MOVED WITH THE RIG",
+                               "SELECT CAST(DESCRIPTION AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1"}}) {
+        QString shown;
+        auto memo = WhenModal<TFDBMemo>([&shown, &c](TFDBMemo& d) {
+            shown = d.windowTitle();
+            d.Memo->setPlainText(QLatin1String(c.Typed));
+            d.BtSaveClick();
+        });
+        c.Memo->OnClick(c.Memo);
+        EXPECT_EQ(shown, c.Caption);
+        desk->DoApplyUpdates();  // the ticket's own text is stored with the ticket's next apply
+        EXPECT_EQ(Scalar(QString(c.Select).arg(ticket)), c.Typed);
+    }
+}
