@@ -765,36 +765,11 @@ void TFCreditDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
 
 void TFCreditDesk::DBGridTicketCalcCellColors(TGridCell& c, TCellColors& colors)
 {
-    if (!c.Field) return;
-    if (c.Highlight) {
-        GridCellHighlight(colors);
-        AutoFitGridWidth(c.Grid, c.Field);
-        return;
-    }
-    if (!dynamic_cast<const TStringField*>(c.Field)) colors.Font.setBold(true);
-    const QString name = c.Field->FieldName.toUpper();
-    const QColor scrollBar = palette().color(QPalette::Button);
-    if (QVN_Login().WarehouseOptionFlags.TankFarm && c.AsString("BULKPRODUCT") == QLatin1String("T") &&
-        (name == "TANK_NAME" || name == "INVERT_O" || name == "INVERT_W")) {
-        colors.Brush = scrollBar;
-        const bool invertO = c.Value("INVERT_O").toInt() != 0, invertW = c.Value("INVERT_W").toInt() != 0;
-        // A value that means nothing for the tank is written in its background colour.
-        if ((name == "INVERT_W" && (!invertO || !invertW)) || (name == "INVERT_O" && !invertO)) colors.FontColor = scrollBar;
-    }
-    if ((name == "PROD_NAME" || name == "PROD_NAME_PURCHASED") &&
-        (!c.AsString("NOTE").trimmed().isEmpty() || !c.AsString("LOTS").trimmed().isEmpty()))
-        colors.Brush = DBItemNote->palette().color(QPalette::Base);
-    // The painted row's own returned quantity decides, not the current line's.
-    if (c.Grid == DBGridTicket && (name == "DEBITALLOCATED" || name == "DEBITQUANTITY"))
-        colors.Brush = c.Value("DEBITQUANTITY").toDouble() < 0 ? QColor(0xDD, 0, 0) : QColor(Qt::cyan);
-    if (name == "WEIGHT") {
-        colors.Brush = TPTotalWeight->palette().color(QPalette::Window);
-        if (c.AsString("DANGEROUSGOODS") == QLatin1String("T")) colors.FontColor = QColor(0xDD, 0, 0);
-    }
-    if (name == "MUD_NAME") {
-        if (c.AsString("MUD_NAME").trimmed() != QVN_Login().CurrentMudName.trimmed()) colors.FontColor = Qt::blue;
-        else colors.Font.setBold(true);
-    }
-    if (name == "QTYPALLET" && c.Value("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
-    AutoFitGridWidth(c.Grid, c.Field);
+    TLineColours rule;
+    rule.Note = DBItemNote->palette().color(QPalette::Base);
+    rule.Total = TPTotalWeight->palette().color(QPalette::Window);
+    rule.ScrollBar = palette().color(QPalette::Button);
+    if (c.Grid == DBGridTicket) rule.Quantities = QStringList{"DEBITALLOCATED", "DEBITQUANTITY"};
+    rule.SignField = QStringLiteral("DEBITQUANTITY");
+    LineCellColors(c, colors, rule);
 }

@@ -10,6 +10,7 @@
 
 #include "app/FDBMemo.h"
 #include "app/RePrint.h"
+#include "app/TicketPrintRegistry.h"
 #include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "masterdata/MudCompanies.h"
@@ -208,6 +209,13 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
     UpdateSessionVars();
     Session->WarehouseOptionFlags.Rentals = true;
     Session->WarehouseOptionFlags.TtRequired = true;
+    // The posting's truck ticket is printed after the transfer, through its own handler.
+    QList<TReprintRow> secondaries;
+    int modeOfSecondary = -1;
+    RegisterTicketPrintHandler("TP", [&secondaries, &modeOfSecondary](const TReprintRow& r) {
+        secondaries << r;
+        modeOfSecondary = PrintMode;
+    });
 
     const std::map<QString, double> fromBefore = SiteHolds(ShipFrom);
     ASSERT_GT(fromBefore.at("BARITE"), 5) << "the demo delivered barite to the ship-from site";
@@ -276,9 +284,13 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
 
         desk.GoToTab(desk.Tab_Ticket);
         Dialog(pdf);
+        Session->WarehouseOptionFlags.PrintAllSecondaries = true;
         PressPrint(desk.ppFTReport, 2);
         desk.BtPrintClick();
         QCoreApplication::processEvents();
+        // Posted: the desk shows the transfer among its reprints and tells where it went.
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
+        EXPECT_EQ(BoxTexts().filter("Printed to File: ").size(), 1) << BoxTexts().join(" / ").toStdString();
         desk.close();
     });
     menu->BTFTPL->Click();
@@ -304,6 +316,14 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
               QString("T %1").arg(ticket));
     EXPECT_EQ(Count(QString("REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE IN ('TP', 'TT')").arg(ticket)), 1)
         << "one truck ticket however often the print was pressed";
+    ASSERT_EQ(secondaries.size(), 1) << "the truck ticket the posting made prints once after the transfer";
+    EXPECT_EQ(secondaries[0].TicketUniqueNum,
+              Scalar(QString("SELECT TICKET_UNIQUENUM FROM TICKETS WHERE REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE = 'TP'")
+                         .arg(ticket))
+                  .toInt());
+    EXPECT_EQ(secondaries[0].HouseUniqueNum, 1);
+    EXPECT_EQ(modeOfSecondary, 1) << "printed as a reprint, without a posting of its own";
+    RegisterTicketPrintHandler("TP", {});
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains("FIELD TRANSFER")) << text.toStdString();
