@@ -10,12 +10,14 @@
 
 #include "app/FDBMemo.h"
 #include "app/RePrint.h"
+#include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Registration.h"
 #include "masterdata/Rentals.h"
+#include "masterdata/ShowTrans.h"
 #include "masterdata/Sites.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -811,4 +813,61 @@ TEST_F(FieldTransfer, CommentsLotsAndNotesAreWrittenInTheirMemoDialogs)
         desk->DoApplyUpdates();  // the ticket's own text is stored with the ticket's next apply
         EXPECT_EQ(Scalar(QString(c.Select).arg(ticket)), c.Typed);
     }
+}
+
+// " Re-Print All" of the transaction window goes down the transfer's chain: the posted
+// transfer prints through a hidden field-transfer desk (no posting, no desk left), the
+// truck ticket its posting prepared, never printed, is refused.
+TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughItsDesks)
+{
+    RegisterDeskLayer();
+    ExecSQLAndCommit("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = 1008");
+    ASSERT_FALSE(Rows("SELECT STATUS FROM W_FTT_POST(1008, '')").isEmpty());
+    ASSERT_EQ(Count("REF_TICKET_UNIQUENUM = 1008 AND TICKET_TYPE = 'TP'"), 1);
+    const QString posted = TicketRow(1008);
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
+    desk->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans && trans->isVisible()) << BoxTexts().join(" / ").toStdString();
+    ASSERT_EQ(trans->ThinTrans.RecordCount(), 2) << "the transfer and its truck ticket";
+    Shot(trans, "ft-show-trans");
+
+    QStringList files;
+    TppPrintDialog::SetExecuteHook([this, &files](TppPrintDialog& d) {
+        files << Dir.filePath(QString("chain-%1.pdf").arg(files.size() + 1));
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(files.last());
+        d.btnOKClick();
+    });
+    bool otherDeskShown = false;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&otherDeskShown, desk] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TDeskFrame*>(w) && w != desk && w->isVisible()) otherDeskShown = true;
+        QWidget* modal = QApplication::activeModalWidget();
+        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    const qsizetype boxesBefore = BoxTexts().size();
+    trans->BTRePrintAllClick();
+    press.stop();
+    ASSERT_EQ(files.size(), 1) << "only the printed transfer: " << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(QFile::exists(files[0]));
+    const QString text = PdfText(files[0]);
+    EXPECT_TRUE(text.contains("FIELD TRANSFER") && text.contains("04-12-051-25W4")) << text.toStdString();
+    EXPECT_EQ(BoxTexts().size(), boxesBefore + 1) << "the truck ticket is refused with its message";
+    EXPECT_FALSE(otherDeskShown) << "the transfer's desk prints hidden";
+    EXPECT_EQ(TicketRow(1008), posted) << "a reprint posts nothing";
+    int desks = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TDeskFrame*>(w) && w != desk) ++desks;
+    EXPECT_EQ(desks, 0) << "the hidden desk is freed";
+    trans->close();
 }
