@@ -63,6 +63,7 @@ QWidget* MakeLotsPanel(QWidget* parent, const char* name, TDataSource* source, T
     auto* close = new TColorSpeedButton(p);
     close->setObjectName(QLatin1String(name) + QStringLiteral("Close"));
     close->SetCaption(QStringLiteral("Close"));
+    close->setMinimumWidth(64);
     QObject::connect(close, &TColorSpeedButton::clicked, p, [onClose] {
         if (onClose) onClose();
     });

@@ -989,6 +989,7 @@ TEST_F(CreditRoad, LotsNotesCommentsAndTheTankOfALineComeFromTheirDialogs)
     grid->setCurrentIndex(grid->GridModel()->index(0, column("PROD_NAME")));
     desk->DBGridTicketDblClick(grid);
     EXPECT_TRUE(desk->PLots->isVisible());
+    Shot(desk, "lines-lots-panel");
     struct Case {
         TDBMemo* Memo;
         const char* Caption;
