@@ -12,6 +12,7 @@
 #include "app/Utils.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "masterdata/Carriers.h"
+#include "desks/common/DeskMemos.h"
 #include "masterdata/Comments.h"
 #include "masterdata/Counties.h"
 #include "masterdata/Customers.h"
@@ -288,6 +289,7 @@ void TFCreditDesk::BuildEditor()
     connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
     connect(BtRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    DBComments->OnClick = [this](TDBMemo*) { DBCommentsClick(); };
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
 }
 
@@ -831,6 +833,12 @@ void TFCreditDesk::UpdateRentalGrid()
         setMaximumHeight(height);
         resize(width(), height);
     }
+}
+
+void TFCreditDesk::DBCommentsClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
 }
 
 void TFCreditDesk::BtCommentsClick()

@@ -70,6 +70,8 @@ public:
     TwwDBGrid* DBGridDTCheckRO;
     TwwDBGrid* DBGridDTCheck;
     QLabel* TDTotalWeight;
+    QWidget *PLots, *PLots2;
+    TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
 
     TDataSource DSThinTickets;
     TDataSource DSRxTicketItems;
@@ -120,6 +122,8 @@ public:
     void BTRentalsClick();
     void UpdateRentalGrid();
     void BtCommentsClick();
+    /// The comments in the memo dialog.
+    void DBCommentsClick();
     void BtRevertClick();
     void BtRefreshCreditPrepClick();
     void BtRefreshCreditListClick();
@@ -142,6 +146,17 @@ public:
     void GetTotalWeight();
     void SetGridTitles();
     void DBGridDTCheckDblClick();
+    /// Double click on a line of "Edit Products" or of the read-only "C/T Check" grid: the
+    /// product column shows the lots and note panel, a tank column the tank dialog.
+    void DBGridTicketDblClick(TwwDBGrid* grid);
+    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
+    void Set_Tank_Info(bool edit);
+    void PLotsExit();
+    void DBItemLotsClick();
+    void DBItemNoteClick();
+    void DBGridInventoryTitleButtonClick(const QString& fieldName);
+    void DBGridTicketTitleButtonClick(const QString& fieldName);
+    void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
     /// Site mode: the lookup lists what the credit-to site received.
     bool SiteMode() const;
 

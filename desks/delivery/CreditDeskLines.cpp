@@ -4,6 +4,7 @@
 
 #include "desks/delivery/CreditDesk.h"
 
+#include "desks/common/DeskMemos.h"
 #include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -110,19 +111,13 @@ void TFCreditDesk::BuildLines()
     DBGridTicket->SetSelected({"DEBITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
                                "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
                                "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
-    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
-        if (c.Highlight) {
-            GridCellHighlight(colors);
-            return;
-        }
-        if (!c.Field) return;
-        const QString name = c.Field->FieldName.toUpper();
-        if (name == "DEBITALLOCATED" || name == "DEBITQUANTITY")
-            colors.Brush = DM->ThinTicketItems.Active() && DM->ThinTicketItems.FieldByName("DEBITQUANTITY")->AsFloat() < 0
-                                    ? QColor(0xDD, 0, 0)
-                                    : QColor(Qt::cyan);
-    };
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
+    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
+    DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridTicketTitleButtonClick(f); };
+    DBGridInventory->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridInventoryTitleButtonClick(f); };
     products->addWidget(DBGridTicket, 1);
+    PLots = DeskMemos::MakeLotsPanel(Tab_Products, "PLots", &DSRxTicketItems, DBItemLots, DBItemNote, [this] { PLotsExit(); });
+    products->addWidget(PLots);
     TPTotalWeight = new QLabel(Tab_Products);
     TPTotalWeight->setObjectName("TPTotalWeight");
     products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
@@ -134,6 +129,7 @@ void TFCreditDesk::BuildLines()
     DBGridInventoryCheck->SetSelected(DBGridInventory->Selected());
     DBGridInventoryCheck->SetReadOnly(true);
     DBGridInventoryCheck->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
+    DBGridInventoryCheck->OnTitleButtonClick = DBGridInventory->OnTitleButtonClick;
     check->addWidget(DBGridInventoryCheck, 1);
     auto* lines = new QHBoxLayout;
     DBGridDTCheck = new TwwDBGrid(Tab_DTCheck);
@@ -141,6 +137,7 @@ void TFCreditDesk::BuildLines()
     DBGridDTCheck->SetDataSource(&DSRxTicketItems);
     DBGridDTCheck->SetSelected({"DEBITQUANTITY\t10\tQty~Returned"});
     DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    DBGridDTCheck->OnCalcCellColors = DBGridTicket->OnCalcCellColors;
     DBGridDTCheckRO = new TwwDBGrid(Tab_DTCheck);
     DBGridDTCheckRO->setObjectName("DBGridDTCheckRO");
     DBGridDTCheckRO->SetDataSource(&DSRxTicketItems);
@@ -148,13 +145,20 @@ void TFCreditDesk::BuildLines()
                                   "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
                                   "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
     DBGridDTCheckRO->SetReadOnly(true);
+    DBGridDTCheckRO->OnCalcCellColors = DBGridTicket->OnCalcCellColors;
+    DBGridDTCheckRO->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
+    DBGridDTCheckRO->OnTitleButtonClick = DBGridTicket->OnTitleButtonClick;
     lines->addWidget(DBGridDTCheck, 1);
     lines->addWidget(DBGridDTCheckRO, 4);
     check->addLayout(lines, 2);
+    PLots2 = DeskMemos::MakeLotsPanel(Tab_DTCheck, "PLots2", &DSRxTicketItems, DBItemLots2, DBItemNote2, [this] { PLotsExit(); });
+    check->addWidget(PLots2);
     TDTotalWeight = new QLabel(Tab_DTCheck);
     TDTotalWeight->setObjectName("TDTotalWeight");
     check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
     DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+    for (TDBMemo* m : {DBItemLots, DBItemLots2}) m->OnClick = [this](TDBMemo*) { DBItemLotsClick(); };
+    for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
 }
 
 bool TFCreditDesk::SiteMode() const { return BtSite->Caption() != UseSiteCaption; }
@@ -650,4 +654,122 @@ void TFCreditDesk::DBGridDTCheckDblClick()
         ApplyLines();
     } catch (const std::exception&) {
     }
+}
+
+// ---- Lots, notes and tanks of a line ----
+
+void TFCreditDesk::DBGridTicketDblClick(TwwDBGrid* grid)
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&items)) return;
+    try {
+        const TField* f = grid->GridModel()->FieldOf(grid->currentIndex().column());
+        const QString field = f ? f->FieldName.toUpper() : QString();
+        if (field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) {
+            const bool check = grid == DBGridDTCheckRO;
+            (check ? PLots2 : PLots)->show();
+            SafeSetFocus(check ? DBItemLots2 : DBItemLots);
+            ApplyLines();
+            return;
+        }
+        if (field != QLatin1String("TANK_NAME") && field != QLatin1String("INVERT_O") && field != QLatin1String("INVERT_W"))
+            return;
+        if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(items, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
+            return;
+        // "Edit Products" changes the announced quantity, "C/T Check" the returned one.
+        const char* quantity = grid == DBGridDTCheckRO ? "DEBITQUANTITY" : "DEBITALLOCATED";
+        FTanks->SelectTank(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "MUD_NAME"), FieldText(items, "PROD_NAME"),
+                           FieldInt(items, "TANK_UNIQUENUM"), FieldText(items, "TANK_NAME"), FieldInt(items, "INVERT_O"),
+                           FieldInt(items, "INVERT_W"),
+                           FixedPoint4::FromValue(items.FieldByName(QLatin1String(quantity))->AsFloat()).Count());
+        if (FTanks->TankAccepted) Set_Tank_Info(true);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFCreditDesk::Set_Tank_Info(bool edit)
+{
+    if (!FTanks) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (edit) {
+        if (!HasRow(&items)) return;
+        items.Edit();
+    }
+    if (FTanks->SelectedTankUniqueNum < 1) {
+        SetField(items, "TANK_UNIQUENUM", QVariant());
+        SetField(items, "INVERT_O", QVariant());
+        SetField(items, "INVERT_W", QVariant());
+        SetField(items, "TANK_NAME", QString());
+    } else {
+        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
+        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
+        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
+        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
+    }
+    if (!edit) return;
+    const double qty = double(FTanks->SelectedQuantity) / 10000.0;
+    SetField(items, "DEBITALLOCATED", qty);
+    SetField(items, "DEBITQUANTITY", qty);
+    SetField(items, "DEBITALLOCATEDFLAG", 1);
+    SetField(items, "DEBITQUANTITYFLAG", 0);
+    items.Post();
+    ApplyLines();
+    GetTotalWeight();
+}
+
+void TFCreditDesk::PLotsExit()
+{
+    PLots->hide();
+    PLots2->hide();
+    ApplyLines();
+}
+
+void TFCreditDesk::DBItemLotsClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"), "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+void TFCreditDesk::DBItemNoteClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"), "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+// ---- Column titles and cell colours ----
+
+void TFCreditDesk::DBGridInventoryTitleButtonClick(const QString& fieldName)
+{
+    if (fieldName.compare(QLatin1String("WHOLE_NAME"), Qt::CaseInsensitive) == 0) {
+        PopupOthers->Popup(x() + width() - 8, y() + 24);
+        return;
+    }
+    ProductsBoughtAs = !ProductsBoughtAs;
+    const QString previous = ELookUpInventory->text();
+    FLastInventoryText.clear();
+    ELookUpInventory->SetLookupText(QStringLiteral("*"));
+    ELookUpInventory->SetLookupText(previous);
+    SetGridTitles();
+}
+
+void TFCreditDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
+{
+    if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() < 2) return;
+    if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
+        PopupOthers->Popup(x() + width() - 8, y() + 24);
+        return;
+    }
+    LinesBoughtAs = !LinesBoughtAs;
+    SetGridTitles();
+}
+
+void TFCreditDesk::DBGridTicketCalcCellColors(TGridCell& c, TCellColors& colors)
+{
+    TLineColours rule;
+    rule.Note = DBItemNote->palette().color(QPalette::Base);
+    rule.Total = TPTotalWeight->palette().color(QPalette::Window);
+    rule.ScrollBar = palette().color(QPalette::Button);
+    if (c.Grid == DBGridTicket) rule.Quantities = QStringList{"DEBITALLOCATED", "DEBITQUANTITY"};
+    rule.SignField = QStringLiteral("DEBITQUANTITY");
+    LineCellColors(c, colors, rule);
 }

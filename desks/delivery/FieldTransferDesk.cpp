@@ -1,5 +1,6 @@
 #include "desks/delivery/FieldTransferDesk.h"
 
+#include "desks/common/DeskMemos.h"
 #include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -227,6 +228,7 @@ void TFFieldTransferDesk::BuildEditor()
     connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
     connect(BTRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    DBComments->OnClick = [this](TDBMemo*) { DBCommentsClick(); };
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
 }
 
@@ -698,6 +700,12 @@ void TFFieldTransferDesk::BtTTYesClick()
         SetField(DM->ThinTickets, "TT", flag);
         DM->ThinTickets.Post();
     }
+}
+
+void TFFieldTransferDesk::DBCommentsClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
 }
 
 void TFFieldTransferDesk::BtCommentsClick()

@@ -100,6 +100,11 @@ public:
     void DBLookupTruckCloseUp();
     void BtTTYesClick();
     void BtCommentsClick();
+    /// The comments in the memo dialog.
+    void DBCommentsClick();
+    /// A line's lots, or its note, in the memo dialog.
+    void DBItemLotsClick();
+    void DBItemNoteClick();
     void BTRentalsClick();
     void UpdateRentalGrid();
 

@@ -4,6 +4,7 @@
 
 #include "desks/delivery/FieldTransferDesk.h"
 
+#include "desks/common/DeskMemos.h"
 #include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -139,6 +140,20 @@ void TFFieldTransferDesk::BuildLines()
     PLots->hide();
     products->addWidget(PLots);
     DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+    DBItemLots->OnClick = [this](TDBMemo*) { DBItemLotsClick(); };
+    DBItemNote->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
+}
+
+void TFFieldTransferDesk::DBItemLotsClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"), "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+void TFFieldTransferDesk::DBItemNoteClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"), "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
 }
 
 void TFFieldTransferDesk::SetLookupTextQuiet(const QString& text)

@@ -217,7 +217,8 @@ void TFFieldTransferDesk::BtPrintClick()
     ppDTReport_LoadObjects();
 
     if (s.PrintQueueRunning) return;
-    const QString nowType = FieldText(DM->ThinTickets, "TICKET_TYPE");
+    // The header the print was made from: the data module's ticket is closed by the print.
+    const QString nowType = FieldText(ThinTicketHeader, "TICKET_TYPE");
     if (nowType != FVariant.Final) {
         GoToTab(s.ReportPrinted ? Tab_DT : Tab_Orders);
         return;

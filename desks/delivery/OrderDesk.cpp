@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "app/TicketTools.h"
 #include "app/Utils.h"
+#include "desks/common/DeskMemos.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
@@ -246,6 +247,8 @@ void TFOrderDesk::BuildEditor()
     connect(BtVTYes, &TColorSpeedButton::clicked, this, [this] { BtVTYesClick(); });
     connect(BTRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
+    DBComments->OnClick = [this](TDBMemo*) { DBCommentsClick(); };
+    DBPickList->OnClick = [this](TDBMemo*) { DBPickListClick(); };
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
 }
@@ -985,6 +988,18 @@ void TFOrderDesk::UpdateRentalGrid()
         setMaximumHeight(height);
         resize(width(), height);
     }
+}
+
+void TFOrderDesk::DBCommentsClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
+}
+
+void TFOrderDesk::DBPickListClick()
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("PICKCOMMENT"), QStringLiteral("Pick List"));
 }
 
 void TFOrderDesk::BtCommentsClick()

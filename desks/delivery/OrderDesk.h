@@ -60,6 +60,8 @@ public:
     TwwDBGrid* DBGridDTCheckRO;
     TwwDBGrid* DBGridDTCheck;
     QLabel* TDTotalWeight;
+    QWidget *PLots, *PLots2;
+    TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
 
     TDataSource DSThinTickets;
     TDataSource DSRxTicketItems;
@@ -112,6 +114,9 @@ public:
     void BTRentalsClick();
     void UpdateRentalGrid();
     void BtCommentsClick();
+    /// The comments, or the pick-list note, in the memo dialog.
+    void DBCommentsClick();
+    void DBPickListClick();
 
     /// The Mud Products tab: the products register shown over the desk, then back to the
     /// lines tab with the product picked there found again by typing its name.
@@ -130,6 +135,17 @@ public:
     void PopUpOthersFill();
     void SetGridTitles();
     void DBGridDTCheckDblClick();
+    /// Double click on a line of "Edit Products" or of the read-only "D/T Check" grid: the
+    /// product column shows the lots and note panel, a tank column the tank dialog.
+    void DBGridTicketDblClick(TwwDBGrid* grid);
+    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
+    void Set_Tank_Info(bool edit);
+    void PLotsExit();
+    void DBItemLotsClick();
+    void DBItemNoteClick();
+    void DBGridInventoryTitleButtonClick(const QString& fieldName);
+    void DBGridTicketTitleButtonClick(const QString& fieldName);
+    void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
 
     // ---- Printing and posting ----
     void BtPrintClick() override;

@@ -11,6 +11,7 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "desks/common/DeskMemos.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "masterdata/Tanks.h"
 #include "platform/data/Field.h"
@@ -96,7 +97,13 @@ void TFOrderDesk::BuildLines()
     DBGridTicket->SetSelected({"CREDITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
                                "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
                                "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
+    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
+    DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridTicketTitleButtonClick(f); };
+    DBGridInventory->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridInventoryTitleButtonClick(f); };
     products->addWidget(DBGridTicket, 1);
+    PLots = DeskMemos::MakeLotsPanel(Tab_Products, "PLots", &DSRxTicketItems, DBItemLots, DBItemNote, [this] { PLotsExit(); });
+    products->addWidget(PLots);
     TPTotalWeight = new QLabel(Tab_Products);
     TPTotalWeight->setObjectName("TPTotalWeight");
     products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
@@ -114,13 +121,21 @@ void TFOrderDesk::BuildLines()
     DBGridDTCheck->SetDataSource(&DSRxTicketItems);
     DBGridDTCheck->SetSelected({"CREDITQUANTITY\t10\tQty~Shipped"});
     DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    DBGridDTCheck->OnCalcCellColors = DBGridTicket->OnCalcCellColors;
+    DBGridDTCheckRO->OnCalcCellColors = DBGridTicket->OnCalcCellColors;
+    DBGridDTCheckRO->OnDblClick = DBGridTicket->OnDblClick;
+    DBGridDTCheckRO->OnTitleButtonClick = DBGridTicket->OnTitleButtonClick;
     lines->addWidget(DBGridDTCheckRO, 4);
     lines->addWidget(DBGridDTCheck, 1);
     check->addLayout(lines, 1);
+    PLots2 = DeskMemos::MakeLotsPanel(Tab_DTCheck, "PLots2", &DSRxTicketItems, DBItemLots2, DBItemNote2, [this] { PLotsExit(); });
+    check->addWidget(PLots2);
     TDTotalWeight = new QLabel(Tab_DTCheck);
     TDTotalWeight->setObjectName("TDTotalWeight");
     check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
     DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+    for (TDBMemo* m : {DBItemLots, DBItemLots2}) m->OnClick = [this](TDBMemo*) { DBItemLotsClick(); };
+    for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
 }
 
 void TFOrderDesk::SetLookupTextQuiet(const QString& text)
@@ -524,4 +539,124 @@ void TFOrderDesk::DBGridDTCheckDblClick()
     items.Post();
     ApplyLines();
     GetTotalWeight();
+}
+
+// ---- Lots, notes and tanks of a line ----
+
+void TFOrderDesk::DBGridTicketDblClick(TwwDBGrid* grid)
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&items)) return;
+    try {
+        const TField* f = grid->GridModel()->FieldOf(grid->currentIndex().column());
+        const QString field = f ? f->FieldName.toUpper() : QString();
+        const bool check = grid == DBGridDTCheckRO;
+        if (field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) {
+            (check ? PLots2 : PLots)->show();
+            SafeSetFocus(check ? DBItemLots2 : DBItemLots);
+            ApplyLines();
+            return;
+        }
+        if (!field.startsWith(QLatin1String("TANK_")) && !field.startsWith(QLatin1String("INVER"))) return;
+        if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(items, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
+            return;
+        // "Edit Products" changes the allocated quantity, "D/T Check" the shipped one.
+        const char* quantity = check ? "CREDITQUANTITY" : "CREDITALLOCATED";
+        FTanks->SelectTank(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "MUD_NAME"), FieldText(items, "PROD_NAME"),
+                           FieldInt(items, "TANK_UNIQUENUM"), FieldText(items, "TANK_NAME"), FieldInt(items, "INVERT_O"),
+                           FieldInt(items, "INVERT_W"),
+                           FixedPoint4::FromValue(items.FieldByName(QLatin1String(quantity))->AsFloat()).Count());
+        if (FTanks->TankAccepted) Set_Tank_Info(true);
+    } catch (const std::exception&) {
+    }
+}
+
+void TFOrderDesk::Set_Tank_Info(bool edit)
+{
+    if (!FTanks) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (edit) {
+        if (!HasRow(&items)) return;
+        items.Edit();
+    }
+    if (FTanks->SelectedTankUniqueNum < 1) {
+        SetField(items, "TANK_UNIQUENUM", QVariant());
+        SetField(items, "INVERT_O", QVariant());
+        SetField(items, "INVERT_W", QVariant());
+        SetField(items, "TANK_NAME", QString());
+    } else {
+        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
+        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
+        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
+        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
+    }
+    if (!edit) return;
+    const double qty = double(FTanks->SelectedQuantity) / 10000.0;
+    SetField(items, "CREDITALLOCATED", qty);
+    SetField(items, "CREDITQUANTITY", qty);
+    SetField(items, "CREDITALLOCATEDFLAG", 1);
+    SetField(items, "CREDITQUANTITYFLAG", 0);
+    items.Post();
+    ApplyLines();
+    GetTotalWeight();
+}
+
+void TFOrderDesk::PLotsExit()
+{
+    PLots->hide();
+    PLots2->hide();
+    ApplyLines();
+}
+
+void TFOrderDesk::DBItemLotsClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"),
+                            "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+void TFOrderDesk::DBItemNoteClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"),
+                            "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+// ---- Column titles and cell colours ----
+
+void TFOrderDesk::DBGridInventoryTitleButtonClick(const QString& fieldName)
+{
+    if (fieldName.compare(QLatin1String("WHOLE_NAME"), Qt::CaseInsensitive) == 0) {
+        PopupOthers->Popup(x() + width() - 8, y() + 24);
+        return;
+    }
+    ProductsBoughtAs = !ProductsBoughtAs;
+    const QString previous = ELookUpInventory->text();
+    FLastInventoryText.clear();
+    ELookUpInventory->SetLookupText(QStringLiteral("*"));
+    ELookUpInventory->SetLookupText(previous);
+    SetGridTitles();
+}
+
+void TFOrderDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
+{
+    if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() < 2) return;
+    if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
+        PopupOthers->Popup(x() + width() - 8, y() + 24);
+        return;
+    }
+    LinesBoughtAs = !LinesBoughtAs;
+    SetGridTitles();
+}
+
+void TFOrderDesk::DBGridTicketCalcCellColors(TGridCell& c, TCellColors& colors)
+{
+    TLineColours rule;
+    rule.Note = DBItemNote->palette().color(QPalette::Base);
+    rule.Total = TPTotalWeight->palette().color(QPalette::Window);
+    rule.ScrollBar = palette().color(QPalette::Button);
+    rule.Quantities = c.Grid == DBGridTicket ? QStringList{"CREDITALLOCATED", "CREDITQUANTITY"} : QStringList{"CREDITQUANTITY"};
+    rule.SignField = QStringLiteral("CREDITQUANTITY");
+    rule.HidePrimaryClass = true;
+    LineCellColors(c, colors, rule);
 }

@@ -1,12 +1,50 @@
 #include "desks/delivery/OrderDeskShared.h"
 
 #include "app/DM.h"
+#include "app/FormStyling.h"
 #include "app/Session.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
 #include "platform/ui/ColorSpeedButton.h"
 
 namespace OrderDeskShared {
+
+void LineCellColors(TGridCell& c, TCellColors& colors, const TLineColours& rule)
+{
+    if (!c.Field) return;
+    if (c.Highlight) {
+        GridCellHighlight(colors);
+        AutoFitGridWidth(c.Grid, c.Field);
+        return;
+    }
+    if (!dynamic_cast<const TStringField*>(c.Field)) colors.Font.setBold(true);
+    const QString name = c.Field->FieldName.toUpper();
+    if (rule.HidePrimaryClass && name == QLatin1String("PRIMARYCLASS") && c.AsString("DANGEROUSGOODS") != QLatin1String("T"))
+        colors.FontColor = Qt::white;
+    if (QVN_Login().WarehouseOptionFlags.TankFarm && c.AsString("BULKPRODUCT") == QLatin1String("T") &&
+        (name.startsWith(QLatin1String("TANK_")) || name.startsWith(QLatin1String("INVER")))) {
+        colors.Brush = rule.ScrollBar;
+        const bool invertO = c.Value("INVERT_O").toInt() != 0, invertW = c.Value("INVERT_W").toInt() != 0;
+        // A split that means nothing for the tank is written in its background colour.
+        if ((name == QLatin1String("INVERT_W") && (!invertO || !invertW)) || (name == QLatin1String("INVERT_O") && !invertO))
+            colors.FontColor = rule.ScrollBar;
+    }
+    if ((name == QLatin1String("PROD_NAME") || name == QLatin1String("PROD_NAME_PURCHASED")) &&
+        (!c.AsString("NOTE").trimmed().isEmpty() || !c.AsString("LOTS").trimmed().isEmpty()))
+        colors.Brush = rule.Note;
+    if (rule.Quantities.contains(name))
+        colors.Brush = c.Value(rule.SignField).toDouble() < 0 ? QColor(0xDD, 0, 0) : QColor(Qt::cyan);
+    if (name == QLatin1String("WEIGHT")) {
+        colors.Brush = rule.Total;
+        if (c.AsString("DANGEROUSGOODS") == QLatin1String("T")) colors.FontColor = QColor(0xDD, 0, 0);
+    }
+    if (name == QLatin1String("MUD_NAME")) {
+        if (c.AsString("MUD_NAME").trimmed() != QVN_Login().CurrentMudName.trimmed()) colors.FontColor = Qt::blue;
+        else colors.Font.setBold(true);
+    }
+    if (name == QLatin1String("QTYPALLET") && c.Value("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
+    AutoFitGridWidth(c.Grid, c.Field);
+}
 
 void PickTicketCarrier(QWidget* owner, TColorSpeedButton* button)
 {

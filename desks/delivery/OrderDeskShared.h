@@ -11,6 +11,8 @@
 #include "platform/data/Field.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QColor>
+#include <QStringList>
 #include <QVariant>
 #include <initializer_list>
 #include <vector>
@@ -68,6 +70,20 @@ inline void OpenTicketLines()
     ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
     items.SetOrderBy(designed);
 }
+
+/// What differs between the desks in colouring a ticket line's cells.
+struct TLineColours {
+    QColor Note;       // a line with lots or a note: its product name cell
+    QColor Total;      // the weight cell, as the total-weight box
+    QColor ScrollBar;  // a bulk line's tank cells at a tank farm
+    QStringList Quantities;  // cells aqua while SignField is not negative, else red
+    QString SignField;
+    bool HidePrimaryClass = false;  // the class of a line that is not dangerous is not shown
+};
+
+/// A delivery desk's line cell colours (its lines grids' OnCalcCellColors), from the
+/// painted row's own values.
+void LineCellColors(TGridCell& c, TCellColors& colors, const TLineColours& rule);
 
 /// The carrier and county pickers of a delivery-family editor: the pick goes on the ticket in
 /// DM->ThinTickets and on the button's caption; a closed picker changes nothing.

@@ -8,6 +8,7 @@
 
 #include "../mailpdf/SmtpSink.h"
 
+#include "app/FDBMemo.h"
 #include "app/PostingRoutine.h"
 #include "desks/delivery/CreditDesk.h"
 #include "masterdata/MudCompanies.h"
@@ -16,6 +17,7 @@
 #include "masterdata/ShowTrans.h"
 #include "masterdata/Sites.h"
 #include "app/SideWindows.h"
+#include "masterdata/Tanks.h"
 #include "masterdata/TicketDialogs.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -917,4 +919,147 @@ TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
     EXPECT_EQ(TicketRow(1006), posted);
     EXPECT_EQ(desk->WellQuestionsAsked, 0);
     ExpectStock(StockOfLines(1006), stock, "e-mailed");
+}
+
+// A returned line's lots and note and the credit's comments are written in the memo dialog
+// each memo opens, under the caption naming what it holds; the lines grid shows a line with
+// a lot or note in the note colour.  At a tank farm the Tank column of a bulk line opens the
+// tanks dialog and the line takes the tank and the tank's quantity, announced and returned.
+TEST_F(CreditRoad, LotsNotesCommentsAndTheTankOfALineComeFromTheirDialogs)
+{
+    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                     "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88101, "
+                     "'CP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'CREDIT 88101', "
+                     "'2026-12-11')");
+    Session->CurrentHouseUniqueNum = 2;
+    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    Session->WarehouseOptionFlags.TankFarm = true;
+    UpdateSessionVars();
+    auto tanks = std::make_unique<TFTanks>();
+    FTanks = tanks.get();
+    struct TNoTanks {
+        ~TNoTanks() { FTanks = nullptr; }
+    } noTanks;
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 88101, {})) << BoxTexts().join(" / ").toStdString();
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << BoxTexts().join(" / ").toStdString();
+
+    // The tank as the line is added, then another quantity from the line's Tank column.
+    QString tankQty;
+    int asked = 0;
+    QTimer pick;
+    pick.setInterval(5);
+    QObject::connect(&pick, &QTimer::timeout, [&] {
+        if (!tanks->isVisible()) return;
+        ++asked;
+        if (tanks->ThinTanks.Locate("TANK_UNIQUENUM", 2401, {})) {
+            tanks->DBGridTanksDblClick();
+            if (!tankQty.isEmpty()) tanks->Eqty->setText(tankQty);
+            tanks->BTAcceptClick();
+        }
+        if (tanks->isVisible()) tanks->reject();
+    });
+    pick.start();
+    AddLine(desk, "INVERT MUD", "5");
+    ASSERT_EQ(asked, 1);
+    auto line = [this] {
+        return Scalar("SELECT COALESCE(TANK_UNIQUENUM, 0) || ' ' || CAST(DEBITALLOCATED AS INTEGER) || ' ' || "
+                      "CAST(DEBITQUANTITY AS INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 88101");
+    };
+    EXPECT_EQ(line(), "2401 5 5") << BoxTexts().join(" / ").toStdString();
+    TwwDBGrid* grid = desk->DBGridTicket;
+    auto column = [grid](const char* field) {
+        for (int c = 0; c < grid->GridModel()->columnCount(); ++c)
+            if (TField* f = grid->GridModel()->FieldOf(c); f && f->FieldName.compare(field, Qt::CaseInsensitive) == 0) return c;
+        return -1;
+    };
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "INVERT MUD", {}));
+    grid->setCurrentIndex(grid->GridModel()->index(0, column("TANK_NAME")));
+    tankQty = "7";
+    desk->DBGridTicketDblClick(grid);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(line(), "2401 7 7") << "the tank's quantity is announced and returned";
+    EXPECT_EQ(desk->TPTotalWeight->text(), "Total Weight 7.0000") << "recounted at once";
+    pick.stop();
+
+    // The product column opens the lots and note panel; each memo opens its dialog.
+    grid->setCurrentIndex(grid->GridModel()->index(0, column("PROD_NAME")));
+    desk->DBGridTicketDblClick(grid);
+    EXPECT_TRUE(desk->PLots->isVisible());
+    Shot(desk, "lines-lots-panel");
+    struct Case {
+        TDBMemo* Memo;
+        const char* Caption;
+        const char* Typed;
+        const char* Column;
+    };
+    for (const Case& c : {Case{desk->DBItemLots, "Product Batches / Lots for INVERT MUD", "LOT 7-A", "LOTS"},
+                          Case{desk->DBItemNote, "Product Note for INVERT MUD", "KEEP FROM FROST", "NOTE"},
+                          Case{desk->DBComments, "Comments", "RETURNED BY RIG 9", "DESCRIPTION"}}) {
+        QString shown;
+        auto memo = WhenModal<TFDBMemo>([&shown, &c](TFDBMemo& d) {
+            shown = d.windowTitle();
+            d.Memo->setPlainText(QLatin1String(c.Typed));
+            d.BtSaveClick();
+        });
+        c.Memo->OnClick(c.Memo);
+        EXPECT_EQ(shown, c.Caption);
+        desk->DoApplyUpdates();  // the ticket's own text is stored with the ticket's next apply
+        const bool ticket = QLatin1String(c.Column) == "DESCRIPTION";
+        const QString column = ticket ? "CAST(DESCRIPTION AS VARCHAR(200))" : QString(c.Column);
+        EXPECT_EQ(Scalar(QString("SELECT %1 FROM %2 WHERE TICKET_UNIQUENUM = 88101").arg(column, ticket ? "TICKETS" : "TICKETITEMS")),
+                  c.Typed);
+    }
+    desk->PLotsExit();
+    EXPECT_FALSE(desk->PLots->isVisible());
+
+    // Cell colours of the painted line.
+    auto colours = [desk, grid, &column](const char* field) {
+        TGridCell cell;
+        cell.Grid = grid;
+        cell.Column = column(field);
+        cell.Field = grid->GridModel()->FieldOf(cell.Column);
+        TCellColors colors;
+        desk->DBGridTicketCalcCellColors(cell, colors);
+        return colors;
+    };
+    EXPECT_EQ(colours("PROD_NAME").Brush, desk->DBItemNote->palette().color(QPalette::Base)) << "a line with lots";
+    EXPECT_EQ(colours("DEBITALLOCATED").Brush, QColor(Qt::cyan));
+    EXPECT_EQ(colours("TANK_NAME").Brush, desk->palette().color(QPalette::Button)) << "a bulk line's tank cells";
+    EXPECT_TRUE(colours("MUD_NAME").Font.bold()) << "the mud company's own stock";
+    EXPECT_EQ(colours("QTYPALLET").FontColor, QColor(Qt::white)) << "no pallets: hidden";
+}
+
+// A mud company with far more other wholesalers than the menu was once laid out for: every
+// one has its item, and the last one picked is remembered for the mud company.
+TEST_F(CreditRoad, TheOthersMenuHoldsEveryWholesalerOfAMudCompanyWithMany)
+{
+    const int before = Scalar("SELECT COUNT(*) FROM GETWHOLESALERS(1, 10)").toInt();
+    for (int i = 1; i <= 110; ++i) {
+        ExecSQLAndCommit(QString("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, "
+                                 "DATE_START) VALUES (10, %1, 'WHOLESALER %2', 2, '2024-01-01')")
+                             .arg(9000 + i).arg(i, 3, 10, QChar('0')));
+        ExecSQLAndCommit(QString("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+                                 "PROD_NAME, PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTY_ONHAND) VALUES "
+                                 "(%1, 1, %2, 'WHOLESALER %3', 'I', 'BARITE', 'BAR40', 'BARITE', 'T', 40, 5)")
+                             .arg(90000 + i).arg(9000 + i).arg(i, 3, 10, QChar('0')));
+    }
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM GETWHOLESALERS(1, 10)").toInt(), before + 110);
+    Session->CurrentMudUniqueNum = 10;
+    Session->CurrentMudName = "NORTHERN MUD LTD";
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    desk->PopUpOthersFill();
+    ASSERT_EQ(desk->PopupOthers->Count(), before + 110);
+    EXPECT_FALSE(desk->BtOthers->isHidden());
+    TMenuItem* last = desk->PopupOthers->Items(desk->PopupOthers->Count() - 1);
+    EXPECT_EQ(last->Caption(), "WHOLESALER 110");
+    last->OnClick(last);
+    EXPECT_EQ(desk->OwnerText, "9110");
+    EXPECT_EQ(ReadRegistryString("CT NORTHERN MUD LTD"), "WHOLESALER 110");
+    desk->PopUpOthersFill();
+    EXPECT_TRUE(desk->PopupOthers->Items(desk->PopupOthers->Count() - 1)->Checked()) << "remembered at the next fill";
 }

@@ -8,12 +8,16 @@
 
 #include "../mailpdf/SmtpSink.h"
 
+#include "app/FDBMemo.h"
 #include "app/RePrint.h"
+#include "app/SideWindows.h"
+#include "app/TicketPrintRegistry.h"
 #include "app/TicketTools.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Registration.h"
 #include "masterdata/Rentals.h"
+#include "masterdata/ShowTrans.h"
 #include "masterdata/Sites.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -207,6 +211,13 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
     UpdateSessionVars();
     Session->WarehouseOptionFlags.Rentals = true;
     Session->WarehouseOptionFlags.TtRequired = true;
+    // The posting's truck ticket is printed after the transfer, through its own handler.
+    QList<TReprintRow> secondaries;
+    int modeOfSecondary = -1;
+    RegisterTicketPrintHandler("TP", [&secondaries, &modeOfSecondary](const TReprintRow& r) {
+        secondaries << r;
+        modeOfSecondary = PrintMode;
+    });
 
     const std::map<QString, double> fromBefore = SiteHolds(ShipFrom);
     ASSERT_GT(fromBefore.at("BARITE"), 5) << "the demo delivered barite to the ship-from site";
@@ -275,9 +286,13 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
 
         desk.GoToTab(desk.Tab_Ticket);
         Dialog(pdf);
+        Session->WarehouseOptionFlags.PrintAllSecondaries = true;
         PressPrint(desk.ppFTReport, 2);
         desk.BtPrintClick();
         QCoreApplication::processEvents();
+        // Posted: the desk shows the transfer among its reprints and tells where it went.
+        EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
+        EXPECT_EQ(BoxTexts().filter("Printed to File: ").size(), 1) << BoxTexts().join(" / ").toStdString();
         desk.close();
     });
     menu->BTFTPL->Click();
@@ -303,6 +318,14 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
               QString("T %1").arg(ticket));
     EXPECT_EQ(Count(QString("REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE IN ('TP', 'TT')").arg(ticket)), 1)
         << "one truck ticket however often the print was pressed";
+    ASSERT_EQ(secondaries.size(), 1) << "the truck ticket the posting made prints once after the transfer";
+    EXPECT_EQ(secondaries[0].TicketUniqueNum,
+              Scalar(QString("SELECT TICKET_UNIQUENUM FROM TICKETS WHERE REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE = 'TP'")
+                         .arg(ticket))
+                  .toInt());
+    EXPECT_EQ(secondaries[0].HouseUniqueNum, 1);
+    EXPECT_EQ(modeOfSecondary, 1) << "printed as a reprint, without a posting of its own";
+    RegisterTicketPrintHandler("TP", {});
     ASSERT_TRUE(QFile::exists(pdf));
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains("FIELD TRANSFER")) << text.toStdString();
@@ -412,9 +435,6 @@ namespace {
 // gone after the run.
 TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 {
-    // The demo's transfer names no ship-to site, which no print of a transfer accepts.
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)");
     int printed = 0;
     TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
@@ -649,8 +669,6 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
 // gives the session its warehouse and ticket back.
 TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     Session->CurrentTicketUniqueNum = 555;
     Session->CurrentMudUniqueNum = 11;
     int printed = 0;
@@ -687,8 +705,6 @@ namespace {
 // its PDF; nothing is posted or numbered again.
 TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
     WriteRegistryString("ZandorSMTP", "127.0.0.1");
@@ -724,8 +740,6 @@ TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 // when it closes: the desk goes on to send and survives the dialog.
 TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
     WriteRegistryString("ZandorSMTP", "127.0.0.1");
@@ -762,3 +776,98 @@ TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
 }
 
 }  // namespace
+
+// The transfer's comments and a line's lots and note are written in the memo dialog each
+// memo opens, under the caption naming what it holds, and stored with the transfer.
+TEST_F(FieldTransfer, CommentsLotsAndNotesAreWrittenInTheirMemoDialogs)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "ft memos");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    desk->GoToTab(desk->Tab_Products);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << BoxTexts().join(" / ").toStdString();
+    desk->BTImportSiteProdsClick();
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "BARITE", {}));
+    struct Case {
+        TDBMemo* Memo;
+        const char* Caption;
+        const char* Typed;
+        const char* Select;
+    };
+    for (const Case& c : {Case{desk->DBItemLots, "Product Batches / Lots for BARITE", "LOT 12",
+                               "SELECT LOTS FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'"},
+                          Case{desk->DBItemNote, "Product Note for BARITE", "TWO SACKS TORN",
+                               "SELECT NOTE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'"},
+                          Case{desk->DBComments, "Comments", "MOVED WITH THE RIG",
+                               "SELECT CAST(DESCRIPTION AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1"}}) {
+        QString shown;
+        auto memo = WhenModal<TFDBMemo>([&shown, &c](TFDBMemo& d) {
+            shown = d.windowTitle();
+            d.Memo->setPlainText(QLatin1String(c.Typed));
+            d.BtSaveClick();
+        });
+        c.Memo->OnClick(c.Memo);
+        EXPECT_EQ(shown, c.Caption);
+        desk->DoApplyUpdates();  // the ticket's own text is stored with the ticket's next apply
+        EXPECT_EQ(Scalar(QString(c.Select).arg(ticket)), c.Typed);
+    }
+}
+
+// " Re-Print All" of the transaction window goes down the transfer's chain: the posted
+// transfer prints through a hidden field-transfer desk (no posting, no desk left), the
+// truck ticket its posting prepared, never printed, is refused.
+TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughItsDesks)
+{
+    RegisterDeskLayer();
+    ExecSQLAndCommit("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = 1008");
+    ASSERT_FALSE(Rows("SELECT STATUS FROM W_FTT_POST(1008, '')").isEmpty());
+    ASSERT_EQ(Count("REF_TICKET_UNIQUENUM = 1008 AND TICKET_TYPE = 'TP'"), 1);
+    const QString posted = TicketRow(1008);
+    TFFieldTransferDesk* desk = OpenFt("FT");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
+    desk->BtShowTransClick();
+    auto* trans = qobject_cast<TFShowTrans*>(FShowTrans.data());
+    ASSERT_TRUE(trans && trans->isVisible()) << BoxTexts().join(" / ").toStdString();
+    ASSERT_EQ(trans->ThinTrans.RecordCount(), 2) << "the transfer and its truck ticket";
+    Shot(trans, "ft-show-trans");
+
+    QStringList files;
+    TppPrintDialog::SetExecuteHook([this, &files](TppPrintDialog& d) {
+        files << Dir.filePath(QString("chain-%1.pdf").arg(files.size() + 1));
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(files.last());
+        d.btnOKClick();
+    });
+    bool otherDeskShown = false;
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [&otherDeskShown, desk] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TDeskFrame*>(w) && w != desk && w->isVisible()) otherDeskShown = true;
+        QWidget* modal = QApplication::activeModalWidget();
+        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    const qsizetype boxesBefore = BoxTexts().size();
+    trans->BTRePrintAllClick();
+    press.stop();
+    ASSERT_EQ(files.size(), 1) << "only the printed transfer: " << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(QFile::exists(files[0]));
+    const QString text = PdfText(files[0]);
+    EXPECT_TRUE(text.contains("FIELD TRANSFER") && text.contains("04-12-051-25W4")) << text.toStdString();
+    EXPECT_EQ(BoxTexts().size(), boxesBefore + 1) << "the truck ticket is refused with its message";
+    EXPECT_FALSE(otherDeskShown) << "the transfer's desk prints hidden";
+    EXPECT_EQ(TicketRow(1008), posted) << "a reprint posts nothing";
+    int desks = 0;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<TDeskFrame*>(w) && w != desk) ++desks;
+    EXPECT_EQ(desks, 0) << "the hidden desk is freed";
+    trans->close();
+}

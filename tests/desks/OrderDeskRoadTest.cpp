@@ -7,6 +7,7 @@
 #include "DeskFixture.h"
 
 #include "../mailpdf/SmtpSink.h"
+#include "app/FDBMemo.h"
 
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
@@ -1198,6 +1199,7 @@ TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
     desk->GoToTab(desk->Tab_Products);
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << BoxTexts().join(" / ").toStdString();
     int asked = 0;
+    QString tankQty;
     QTimer pick;
     pick.setInterval(5);
     QObject::connect(&pick, &QTimer::timeout, [&] {
@@ -1205,6 +1207,7 @@ TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
         ++asked;
         if (tanks->ThinTanks.Locate("TANK_UNIQUENUM", 2401, {})) {
             tanks->DBGridTanksDblClick();
+            if (!tankQty.isEmpty()) tanks->Eqty->setText(tankQty);
             tanks->BTAcceptClick();
         }
         if (tanks->isVisible()) tanks->reject();
@@ -1223,6 +1226,37 @@ TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
                     .size() == 1)
         << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"), "1") << "no second line";
+
+    // The line's Tank column opens the dialog again: the line takes the tank's quantity.
+    TwwDBGrid* grid = desk->DBGridTicket;
+    auto column = [grid](const char* field) {
+        for (int c = 0; c < grid->GridModel()->columnCount(); ++c)
+            if (TField* f = grid->GridModel()->FieldOf(c); f && f->FieldName.compare(field, Qt::CaseInsensitive) == 0) return c;
+        return -1;
+    };
+    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "INVERT MUD", {}));
+    grid->setCurrentIndex(grid->GridModel()->index(0, column("TANK_NAME")));
+    tankQty = "7";
+    pick.start();
+    desk->DBGridTicketDblClick(grid);
+    pick.stop();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(Scalar("SELECT TANK_UNIQUENUM || ' ' || CAST(CREDITALLOCATED AS INTEGER) || ' ' || CAST(CREDITQUANTITY AS "
+                     "INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"),
+              "2401 7 7");
+    // The product column opens the lots and note panel; the lot memo its dialog.
+    grid->setCurrentIndex(grid->GridModel()->index(0, column("PROD_NAME")));
+    desk->DBGridTicketDblClick(grid);
+    EXPECT_TRUE(desk->PLots->isVisible());
+    QString shown;
+    auto memo = WhenModal<TFDBMemo>([&shown](TFDBMemo& d) {
+        shown = d.windowTitle();
+        d.Memo->setPlainText("LOT 88");
+        d.BtSaveClick();
+    });
+    desk->DBItemLots->OnClick(desk->DBItemLots);
+    EXPECT_EQ(shown, "Product Batches / Lots for INVERT MUD");
+    EXPECT_EQ(Scalar("SELECT LOTS FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 88001"), "LOT 88");
     FTanks = nullptr;
 }
 
