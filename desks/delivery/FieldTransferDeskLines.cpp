@@ -143,6 +143,7 @@ void TFFieldTransferDesk::BuildLines()
 
 void TFFieldTransferDesk::SetLookupTextQuiet(const QString& text)
 {
+    if (!EditTabsBuilt()) return;
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);

@@ -70,13 +70,18 @@ TFOrderDesk::TFOrderDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFOrderDesk")
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
-    BuildEditor();
-    BuildLines();
     BuildReports();
+    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     FormCreate();
 }
 
 TFOrderDesk::~TFOrderDesk() = default;
+
+void TFOrderDesk::BuildEditTabs()
+{
+    BuildEditor();
+    BuildLines();
+}
 
 void TFOrderDesk::BuildEditor()
 {
@@ -247,7 +252,6 @@ void TFOrderDesk::BuildEditor()
     connect(BTRentals, &TColorSpeedButton::clicked, this, [this] { BTRentalsClick(); });
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
-    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -384,6 +388,7 @@ void TFOrderDesk::EditTabDelete(TTabSheet* tab)
 
 void TFOrderDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
