@@ -396,12 +396,13 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     bool event(QEvent* e) override;
     void reject() override;
+    /// Styles one control as FormCreate styles every control of the form.
+    void TreatControl(QWidget* control);
 
 private:
     void BuildControls();
     void BuildMainMenu();
     void ApplyOne(TCachedDataSetLink& link);
-    void TreatControl(QWidget* control);
     void MarginClick(const QString& valueName, const QString& prompt);
     void WanServerTextClick(QAction* item, const QString& valueName, const QString& defaultHost);
     void CloseClientSocket(int port = 0);

@@ -19,12 +19,14 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/FormHooks.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
 #include <QPointer>
 #include <QApplication>
+#include <QSet>
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -262,8 +264,14 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
         if (c.Highlight) GridCellHighlight(colors);
     };
     DBGridOrdersRO->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
-    DBGridOrders->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
-    DBGridOrdersRO->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
+    DBGridOrders->OnDblClick = [this](TwwDBGrid*) {
+        EnsureEditTabs();
+        OpenTicketFromList();
+    };
+    DBGridOrdersRO->OnDblClick = [this](TwwDBGrid*) {
+        EnsureEditTabs();
+        OpenTicketFromList();
+    };
 
     // Delivery Tickets: the listed tickets.
     // A desk without the tab keeps these controls in a hidden holder, off its own face.
@@ -288,7 +296,10 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     dl->addLayout(drow);
     connect(BtRefreshDeliveryList, &TColorSpeedButton::clicked, this, [this] { BtRefreshDeliveryListClick(); });
     DBGridJobs->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
-    DBGridJobs->OnDblClick = [this](TwwDBGrid*) { OpenTicketFromList(); };
+    DBGridJobs->OnDblClick = [this](TwwDBGrid*) {
+        EnsureEditTabs();
+        OpenTicketFromList();
+    };
     DBGridJobs->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
     DeliveryPopupMenu = new TPopupMenu(this);
     DeliveryPopupMenu->setObjectName("DeliveryPopupMenu");
@@ -370,6 +381,34 @@ TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QString
 
 QString TDeskFrame::StatusText() const { return StatusBar->PanelText(1); }
 
+void TDeskFrame::EnsureEditTabs()
+{
+    if (FEditTabsBuilt) return;
+    FEditTabsBuilt = true;
+    const QList<QWidget*> old = findChildren<QWidget*>();
+    const QSet<QWidget*> before(old.begin(), old.end());
+    BuildEditTabs();
+    if (!FFormCreated) return;  // FormCreate styles them with the rest
+    const int zoom = FormZoom(this);
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (before.contains(w)) continue;
+        TreatControl(w);
+        QWidget* parent = w->parentWidget();
+        if (w->isWindow() || !parent || !before.contains(parent)) continue;
+        // A root of the new controls: zoomed, fonted and shown as the form's others.
+        if (zoom != 100) ScaleFormByZoom(w, zoom);
+        if (isVisible()) {
+            ApplyScreenFonts(w);
+            if (parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+        }
+    }
+    EditTabsStyled();
+    if (isVisible()) {
+        GuardCloseUps<TwwDBComboBox>(this, false);
+        GuardCloseUps<TwwDBLookupCombo>(this, false);
+    }
+}
+
 QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString& key, const QString& mud,
                                   const QString& printed, const QString& id, const QString& start,
                                   const QString& end) const
@@ -385,6 +424,8 @@ QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString&
 void TDeskFrame::FormCreate()
 {
     TFBase::FormCreate();
+    FFormCreated = true;
+    if (FEditTabsBuilt) EditTabsStyled();
     ReselectTicketUniqueNum = 0;
     PageControl->SetActivePageIndex(0);
     BtRevert->show();
@@ -515,6 +556,7 @@ void TDeskFrame::GoToTab(TTabSheet* tab)
     bool allow = true;
     PageControlChangingDesk(allow);
     if (!allow) return;
+    if (tab != Tab_Orders && tab != Tab_DT && tab != Tab_Reprint) EnsureEditTabs();
     tab->SetTabVisible(true);
     PageControl->SetActivePage(tab);
     PageControlChange();
@@ -579,6 +621,7 @@ void TDeskFrame::PageControlChange()
         }
         DBGridReprint->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : ReprintPopupMenu);
     } else {
+        EnsureEditTabs();
         EditTabShown(tab);
     }
     FLastTab = tab;
@@ -680,6 +723,7 @@ void TDeskFrame::BtPostClick()
         if (tab == Tab_Ticket && ReopenEditorAfterFailedPost()) {
             ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
             GoToTab(Tab_Orders);
+            EnsureEditTabs();
             OpenTicketFromList();
         }
     }

@@ -186,12 +186,23 @@ public:
     void GoToTab(TTabSheet* tab);
     /// The status text of the second panel (the batch's progress).
     QString StatusText() const;
+    /// Builds the desk's editing tabs unless they are built: a desk builds them when one
+    /// of them is first shown or a ticket is first opened, and a desk made only to print
+    /// or to list never does.  The new controls are styled as FormCreate styled the others.
+    void EnsureEditTabs();
+    bool EditTabsBuilt() const { return FEditTabsBuilt; }
 
     /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
     void BtPrintClick() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Builds the controls of the editing tabs (editor, lines, checks); called once, by
+    /// EnsureEditTabs.  Nothing outside these tabs may need them before.
+    virtual void BuildEditTabs() {}
+    /// Called once the built editing tabs are styled, for the desk's settings of their
+    /// controls that the styling would undo.
+    virtual void EditTabsStyled() {}
     /// What a derived desk does on its editing tabs when the frame's PageControlChange
     /// reaches them, and its own start tab rules; defaults do nothing.
     virtual void EditTabShown(TTabSheet* tab) { (void)tab; }
@@ -219,6 +230,8 @@ protected:
     bool FInPageChange = false;
     TTabSheet* FLastTab = nullptr;
     QString FLastReprintText;
+    bool FEditTabsBuilt = false;
+    bool FFormCreated = false;
 };
 
 /// Registers the print handler of each ticket type for the desk of `deskCode`: a hidden

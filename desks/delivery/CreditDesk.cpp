@@ -65,10 +65,14 @@ TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFCreditDes
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
     BuildLists();
-    BuildEditor();
-    BuildLines();
     BuildReports();
     FormCreate();
+}
+
+void TFCreditDesk::BuildEditTabs()
+{
+    BuildEditor();
+    BuildLines();
 }
 
 TFCreditDesk::~TFCreditDesk() = default;
@@ -377,6 +381,7 @@ void TFCreditDesk::EditTabDelete(TTabSheet* tab)
 
 void TFCreditDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");

@@ -176,6 +176,7 @@ public:
     std::function<void(const QString& step)> OnStep;
 
 protected:
+    void BuildEditTabs() override;
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }

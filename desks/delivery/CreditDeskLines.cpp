@@ -165,6 +165,7 @@ bool TFCreditDesk::SiteMode() const { return BtSite->Caption() != UseSiteCaption
 
 void TFCreditDesk::SetLookupTextQuiet(const QString& text)
 {
+    if (!EditTabsBuilt()) return;
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);

@@ -82,10 +82,21 @@ TFFieldTransferDesk::TFFieldTransferDesk(QWidget* owner) : TDeskFrame(DeskVarian
     connect(BtRefreshFieldTransferPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshFieldTransferPrepClick(); });
     connect(BtRefreshScreen, &TColorSpeedButton::clicked, this, [this] { BtRefreshScreenClick(); });
 
-    BuildEditor();
-    BuildLines();
     BuildReport();
     FormCreate();
+}
+
+void TFFieldTransferDesk::BuildEditTabs()
+{
+    BuildEditor();
+    BuildLines();
+}
+
+void TFFieldTransferDesk::EditTabsStyled()
+{
+    BtSite->SetCaption(QStringLiteral("Use Products from Site / LSD"));
+    Eqty->SetSigned(false);
+    DBComments->SetMaxLength(4000);
 }
 
 TFFieldTransferDesk::~TFFieldTransferDesk() = default;
@@ -93,12 +104,9 @@ TFFieldTransferDesk::~TFFieldTransferDesk() = default;
 void TFFieldTransferDesk::FormCreate()
 {
     TDeskFrame::FormCreate();
-    BtSite->SetCaption(QStringLiteral("Use Products from Site / LSD"));
-    Eqty->SetSigned(false);
     FRightAligned = false;
     // A listed transfer is never reverted to an order in this desk.
     BtRevert->hide();
-    DBComments->SetMaxLength(4000);
 }
 
 void TFFieldTransferDesk::BuildEditor()
@@ -368,6 +376,7 @@ void TFFieldTransferDesk::BtRefreshScreenClick()
 
 void TFFieldTransferDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders) || !DM) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");

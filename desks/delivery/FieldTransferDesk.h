@@ -137,6 +137,8 @@ public:
     std::function<void(const QString& step)> OnStep;
 
 protected:
+    void BuildEditTabs() override;
+    void EditTabsStyled() override;
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }

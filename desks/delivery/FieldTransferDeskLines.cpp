@@ -158,6 +158,7 @@ void TFFieldTransferDesk::DBItemNoteClick()
 
 void TFFieldTransferDesk::SetLookupTextQuiet(const QString& text)
 {
+    if (!EditTabsBuilt()) return;
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);

@@ -71,13 +71,18 @@ TFOrderDesk::TFOrderDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFOrderDesk")
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
-    BuildEditor();
-    BuildLines();
     BuildReports();
+    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     FormCreate();
 }
 
 TFOrderDesk::~TFOrderDesk() = default;
+
+void TFOrderDesk::BuildEditTabs()
+{
+    BuildEditor();
+    BuildLines();
+}
 
 void TFOrderDesk::BuildEditor()
 {
@@ -250,7 +255,6 @@ void TFOrderDesk::BuildEditor()
     DBComments->OnClick = [this](TDBMemo*) { DBCommentsClick(); };
     DBPickList->OnClick = [this](TDBMemo*) { DBPickListClick(); };
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
-    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
 }
 
 // ---------------------------------------------------------------------------------------
@@ -387,6 +391,7 @@ void TFOrderDesk::EditTabDelete(TTabSheet* tab)
 
 void TFOrderDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");

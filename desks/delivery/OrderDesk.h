@@ -173,6 +173,7 @@ public:
     QString ExpectedListType() const;
 
 protected:
+    void BuildEditTabs() override;
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }

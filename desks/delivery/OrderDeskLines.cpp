@@ -140,6 +140,7 @@ void TFOrderDesk::BuildLines()
 
 void TFOrderDesk::SetLookupTextQuiet(const QString& text)
 {
+    if (!EditTabsBuilt()) return;
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);
