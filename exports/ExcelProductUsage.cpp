@@ -107,7 +107,9 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
         const QString name = entry.left(40).trimmed();
         const QString weight = entry.mid(40, 40).trimmed();
         Menu->LbSelection_Status->setText(QStringLiteral("%1 of %2:  %3 weight %4").arg(i).arg(qCount, name, weight));
-        QCoreApplication::processEvents();
+        // Shown at the next repaint, at most every 50 ms: a repaint per product costs more
+        // than the product's block.
+        ProcessEvents();
         if (OnProductStatus) OnProductStatus(i);
 
         // An entry without a weight cannot name a product: it is reported as without data.
@@ -224,11 +226,12 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
             for (int row : {N + 4, N + 5}) sheet.FormatCell(row, 3, TXlsxFormat{.FontColor = 255, .HAlign = xlCenter});
             lastRow = N + 5;
         }
-        sheet.AutoFit(ConvertToRange(3, 6, lastCol, lastRow));
         base = lastRow - 2;
         anyBlock = true;
     }
 
+    // Once over every block: fitting after each one measured the blocks above it again.
+    if (anyBlock) sheet.AutoFit(ConvertToRange(3, 6, lastCol, lastRow));
     if (lastRow == 0) lastRow = 4;
     const TXlsxFormat redBold{.Bold = true, .FontColor = 255};
     if (!anyBlock) {

@@ -121,6 +121,8 @@ int GetGridSelectedItems(TFWarehousesMenu* m, TwwDBGrid* grid, const QString& na
     const QList<TBookmark> rows = grid->SelectedList();
     TDataSet* data = grid->DataSet();
     if (rows.isEmpty() || !data) return 0;
+    // One write of the settings file for the whole selection, not one (synced) per entry.
+    const TSettingsBatch batch;
     DeleteRegistryValue(name);
     for (int i = 0; DeleteRegistryValue(name + QStringLiteral("Value") + QString::number(i)); ++i) {
     }
