@@ -195,7 +195,7 @@ TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
     EXPECT_GT(rows, 20u);
 }
 
-TEST_F(SiteReportPasses, MonthlySummaryAndInTransitGiveTheEarlierRows)
+TEST_F(SiteReportPasses, MonthlyReportSummaryAndInTransitGiveTheEarlierRows)
 {
     const std::string sumKeys = "WAREHOUSE_NAME, PROD_NAME, UNITWEIGHT";
     const std::string sumRest = "PROD_CODE, PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, USER_UNIQUENUM, TICKET_ID, "
@@ -211,6 +211,21 @@ TEST_F(SiteReportPasses, MonthlySummaryAndInTransitGiveTheEarlierRows)
           std::string("'NO SUCH PRODUCT', 1, -1, 10, '2026-11-01', '2026-11-30', 'P'")})
         rows += ExpectSame(sumKeys, sumRest, "BALANCE", "MONTHLYREP_A_SUM", args);
     EXPECT_GT(rows, 5u);
+
+    const std::string monthlyKeys = "WAREHOUSE_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, PROD_UNIQUENUM, ISSUEDATE, TICKET_ID";
+    const std::string monthlyRest = "TICKET_UNIQUENUM, TICKET_TYPE, TDATE1, TDATE2, BOL, MRDEBIT, CTDEBIT, DTCREDIT, "
+                                    "ATDEBIT, STCREDIT, OPENBALANCE, BALFROMDATE, BALTODATE, DESCRIPTION1, DESCRIPTION2, "
+                                    "DESCRIPTION3, WAREHOUSE_ADDRESS, WAREHOUSE_COUNTRY, QTYNOTPRINTED, TANK_UNIQUENUM, "
+                                    "TANK_NAME, HOUSE_UNIQUENUM, MUD_UNIQUENUM, USER_UNIQUENUM";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'%%', -1, 1, 1, 10, '2026-11-01', '2026-11-30', 'P'"),
+          std::string("'%%', -1, 1, -1, 10, '2026-11-01', '2026-11-30', 'D'"),
+          std::string("'BARITE', 40, 1, 1, 10, '2026-10-01', '2026-12-31', 'Q'"),
+          std::string("'LIME', -1, 1, 1, 10, '2026-12-06', '2026-12-31', 'C'"),
+          std::string("'NO SUCH PRODUCT', -1, 1, -1, 10, '2026-11-01', '2026-11-30', 'P'")})
+        rows += ExpectSame(monthlyKeys, monthlyRest, "BALANCE", "MONTHLYREP_A_UNITWEIGHT", args);
+    EXPECT_GT(rows, 10u);
 
     const std::string keys = "WAREHOUSE_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, ISSUEDATE, TICKET_ID";
     const std::string rest = "TICKET_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, USER_UNIQUENUM, STCREDIT, MRDEBIT, "
