@@ -235,7 +235,6 @@ bool TFAdjustmentDesk::PostTicketOnPrint()
             throw std::runtime_error("Transaction Failed! ");
         }
         Step("number stored");
-        ThinTicketHeader.ReopenKeepPosition();
     }
 
     // The posting last, whole or not at all.

@@ -287,21 +287,22 @@ bool TFTransferDesk::PostTicketOnPrint()
             DeskTotalWeight = total;
             TServerTransaction transaction;
             // The number first, in the transaction that posts: a posted transfer always has one.
-            if (FieldInt(tickets, "TICKET_NO") == 0) {
+            // Number, weight and last user go to the server in one statement.
+            QStringList sets;
+            const bool numbering = FieldInt(tickets, "TICKET_NO") == 0;
+            if (numbering) {
                 TThinClientDataSet& next = DM->ThinGetNextTicketNo;
                 if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "ST", "T"}), next))
                     throw std::runtime_error("no number");
                 Step("numbered");
-                TServerTransaction::Run("UPDATE TICKETS SET TICKET_NO = " + QString::number(FieldInt(next, "TICKET_NO")) +
-                                        ", TICKET_ID = '" + FieldText(next, "TICKET_ID") +
-                                        "' WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
-                Step("number stored");
+                sets << "TICKET_NO = " + QString::number(FieldInt(next, "TICKET_NO"))
+                     << "TICKET_ID = '" + FieldText(next, "TICKET_ID") + "'";
             }
-            TServerTransaction::Run("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
+            sets << "TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4);
+            if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) sets << "LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum);
+            TServerTransaction::Run("UPDATE TICKETS SET " + sets.join(QStringLiteral(", ")) +
                                     " WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
-            if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0)
-                TServerTransaction::Run("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
-                                        " WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
+            if (numbering) Step("number stored");
             Step("weight stored");
             // The mud company is its own supplier: the receipt at the destination needs one.
             const QString mud = QString::number(s.CurrentMudUniqueNum);
