@@ -282,6 +282,15 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
                                  "TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
                   "201 201 20")
             << "the credited customer is the site's customer";
+        {
+            // The comments, written in the memo dialog, print on the posted credit ticket.
+            auto memo = WhenModal<TFDBMemo>([](TFDBMemo& d) {
+                d.Memo->setPlainText("RETURNED FROM NABORS 22");
+                d.BtSaveClick();
+            });
+            desk.DBComments->OnClick(desk.DBComments);
+            desk.BtPostClick();
+        }
         Shot(&desk, "edit-ticket");
 
         // Lines: every product the site received, then one from the inventory, then the
@@ -401,6 +410,7 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
         const QString ct = PdfText(ctPdf);
         EXPECT_TRUE(ct.contains("CREDIT TICKET")) << ct.toStdString();
         EXPECT_TRUE(ct.contains(FormatTicketIdLabel(row[2]))) << ct.toStdString();
+        EXPECT_TRUE(ct.contains("RETURNED FROM NABORS 22")) << ct.toStdString();
 
         // The reprint posts nothing and asks nothing.
         const QString posted = TicketRow(ticket);

@@ -435,6 +435,9 @@ namespace {
 // gone after the run.
 TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 {
+    // The demo's transfer names no ship-to site, which no print of a transfer accepts.
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
     const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)");
     int printed = 0;
     TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
@@ -669,6 +672,8 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
 // gives the session its warehouse and ticket back.
 TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
 {
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
     Session->CurrentTicketUniqueNum = 555;
     Session->CurrentMudUniqueNum = 11;
     int printed = 0;
@@ -705,6 +710,8 @@ namespace {
 // its PDF; nothing is posted or numbered again.
 TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 {
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
     WriteRegistryString("ZandorSMTP", "127.0.0.1");
@@ -740,6 +747,8 @@ TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 // when it closes: the desk goes on to send and survives the dialog.
 TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
 {
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
     WriteRegistryString("ZandorSMTP", "127.0.0.1");
@@ -820,6 +829,8 @@ TEST_F(FieldTransfer, CommentsLotsAndNotesAreWrittenInTheirMemoDialogs)
 // truck ticket its posting prepared, never printed, is refused.
 TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughItsDesks)
 {
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    CommitRetain();
     RegisterDeskLayer();
     ExecSQLAndCommit("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = 1008");
     ASSERT_FALSE(Rows("SELECT STATUS FROM W_FTT_POST(1008, '')").isEmpty());

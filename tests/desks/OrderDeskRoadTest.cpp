@@ -1078,9 +1078,36 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
     ASSERT_TRUE(click("Update Posted Delivery Date"));
     EXPECT_EQ(Scalar("SELECT CAST(ISSUEDATE AS VARCHAR(10)) FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "2026-11-20");
+
+    // The carrier entry: the picker's choice goes on the selected ticket.
+    struct TPick : QDialog {
+        std::function<void()> Pick;
+        using QDialog::QDialog;
+        int exec() override
+        {
+            if (Pick) Pick();
+            return Accepted;
+        }
+    };
+    ExecSQLAndCommit("INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD')");
+    RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* {
+        auto* d = new TPick(owner);
+        d->Pick = [] {
+            QVN_Login().PickedCarrierName = "NORTHERN HAULING LTD";
+            QVN_Login().PickedCarrierUniqueNum = 402;
+        };
+        return d;
+    });
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+    ASSERT_TRUE(click("Update Posted Carrier"));
+    EXPECT_EQ(Scalar("SELECT CARRIER_UNIQUENUM || ' ' || CARRIER_NAME FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"),
+              "402 NORTHERN HAULING LTD")
+        << BoxTexts().join(" / ").toStdString();
     answers.stop();
     Boxes->SetAnswer(QString());
     EXPECT_TRUE(BoxTexts().filter("Update Purchase Order for " + id).size() == 1) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(BoxTexts().contains("Posted Carier for " + id + "\r\rNo Carrier Info Posted\r\rDo you want to update it?"))
+        << BoxTexts().join(" / ").toStdString();
 
     // The sheets of the selected ticket: a ticket without any says so, naming the ticket.
     for (const bool withSheets : {false, true}) {
