@@ -31,7 +31,7 @@
 #include "app/ReportPrinting.h"
 #include "app/TicketTools.h"
 #include "app/Utils.h"
-#include "bench/BenchCommon.h"
+#include "bench/DeskBench.h"
 #include "desks/Registration.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
@@ -55,18 +55,8 @@ namespace {
 
 using bench::Line;
 using bench::Median;
-
-void Settle(int loops = 5)
-{
-    for (int i = 0; i < loops; ++i) QApplication::processEvents();
-}
-
-double MedianOf(std::vector<double> ms)
-{
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
+using bench::MedianOf;
+using bench::Settle;
 
 /// A listed delivery ticket of `lines` lines of the demo's Northern Mud stock.
 void MakeListedTicket(bench::TAdminSession& admin, int key, int lines)
@@ -121,106 +111,36 @@ int main(int argc, char** argv)
     bench::OffscreenByDefault();
     QApplication app(argc, argv);
     const int rounds = 7;
-
-    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
-    if (volumeFile.isEmpty()) return 1;
-    QTemporaryDir work;
-    const QString copy = work.filePath(QStringLiteral("volume.fdb"));
-    QFile::copy(volumeFile, copy);
-    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    TestServer server(TestServer::Options{{}, false, copy});
-    if (!server.IsRunning()) {
-        std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server.Error()));
-        return 1;
-    }
-    SetSettingsFile(work.filePath(QStringLiteral("qvn.ini")));
-    WriteRegistryString(QStringLiteral("ZandorTicketsPath"), work.path());
-    bench::TAdminSession admin(server);
-    if (!admin.Ok) return 1;
-    TMessageBoxRecorder boxes;
-    ClearFormRegistries();
-    RegisterMasterDataLayer();
-    RegisterMenuLayer();
-    RegisterDeskLayer();
-    InstallReportWindows();
-    InstallPrintingHooks();
-    TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
-
-    auto menu = std::make_unique<TFWarehousesMenu>();
+    bench::TDeskBenchRun run;
+    if (!run.Ok) return 1;
+    bench::TAdminSession& admin = *run.Admin;
+    TMessageBoxRecorder& boxes = *run.Boxes;
+    QTemporaryDir& work = run.Work;
+    auto menu = bench::MenuAtWarehouse(admin);
     TFWarehousesMenu& m = *menu;
-    m.resize(1100, 700);
-    m.show();
-    Settle();
-    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
-    m.GridWarehousesDblClick();
-    Settle();
-    admin.AtFirstWarehouse();
-    UpdateSessionVars();
     TQVN_Session& s = QVN_Login();
-    s.ReprintMudFilter = s.ReprintPostedFilter = QStringLiteral("%%");
 
     // ---- desk open to first list ----
-    std::vector<double> openMs;
     int listed = 0;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* desk = qobject_cast<TFOrderDesk*>(QApplication::activeModalWidget());
-            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
-            poll.stop();
-            openMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            listed = desk->ThinOrders.RecordCount();
-            desk->close();
-        });
-        poll.start();
-        admin.AtFirstWarehouse();
-        t.start();
-        m.BtDTPL->Click();
-        Settle();
-    }
-    const double openBase = Median(rounds, [&] {
-        TThinClientDataSet list;
-        list.Name = QStringLiteral("ThinOrders");
-        list.SetThinClientSocket(admin.Socket.get());
-        list.SetSQLText("SELECT * FROM DDT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
-                        ":TICKET_ID, :STARTDATE, :ENDDATE)");
-        list.RowsToReturn = -1;
-        ThinOpen(&list, {1, "DP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
-    });
+    const std::vector<double> openMs = bench::TimeDeskOpen<TFOrderDesk>(
+        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtDTPL->Click(); }, &listed);
+    const double openBase = bench::ListBaseline(
+        admin, rounds,
+        "SELECT * FROM DDT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+        ":TICKET_ID, :STARTDATE, :ENDDATE)",
+        {1, "DP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     std::printf("orders listed: %d (warehouse %d, filters '%s' '%s')\n", listed, s.CurrentHouseUniqueNum,
                 qPrintable(s.ReprintMudFilter), qPrintable(s.ReprintPostedFilter));
     Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
 
     // ---- field transfer desk open to first list ----
-    std::vector<double> ftOpenMs;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* desk = qobject_cast<TFFieldTransferDesk*>(QApplication::activeModalWidget());
-            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
-            poll.stop();
-            ftOpenMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            desk->close();
-        });
-        poll.start();
-        admin.AtFirstWarehouse();
-        t.start();
-        m.BTFTPL->Click();
-        Settle();
-    }
-    const double ftOpenBase = Median(rounds, [&] {
-        TThinClientDataSet list;
-        list.Name = QStringLiteral("ThinOrders");
-        list.SetThinClientSocket(admin.Socket.get());
-        list.SetSQLText("SELECT * FROM DCT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
-                        ":TICKET_ID, :STARTDATE, :ENDDATE)");
-        list.RowsToReturn = -1;
-        ThinOpen(&list, {1, "FP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
-    });
+    const std::vector<double> ftOpenMs = bench::TimeDeskOpen<TFFieldTransferDesk>(
+        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BTFTPL->Click(); });
+    const double ftOpenBase = bench::ListBaseline(
+        admin, rounds,
+        "SELECT * FROM DCT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+        ":TICKET_ID, :STARTDATE, :ENDDATE)",
+        {1, "FP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     Line("field transfer desk open to first list", MedianOf(ftOpenMs), ftOpenBase, 1.5);
     menu.reset();
 
@@ -244,12 +164,7 @@ int main(int argc, char** argv)
         }
         desk->DBGridOrdersDblClick();
         const QString pdf = work.filePath(QStringLiteral("dt-%1.pdf").arg(key));
-        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
-            d.cbxPrintToFile->setChecked(true);
-            d.cbxPrintToFileClick();
-            d.edtPrintToFileName->setText(pdf);
-            d.btnOKClick();
-        });
+        bench::PrintDialogsToFile(pdf);
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -272,7 +187,7 @@ int main(int argc, char** argv)
         poll.start();
         desk->BtPrintClick();
         Settle();
-        TppPrintDialog::SetExecuteHook(nullptr);
+        bench::PrintDialogsToFile({});
     }
     std::printf("tickets printed to PDF: %d of %d\n", written, rounds);
 
@@ -327,12 +242,7 @@ int main(int argc, char** argv)
         }
         desk->DBGridOrdersDblClick();
         const QString pdf = work.filePath(QStringLiteral("ft-%1.pdf").arg(key));
-        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
-            d.cbxPrintToFile->setChecked(true);
-            d.cbxPrintToFileClick();
-            d.edtPrintToFileName->setText(pdf);
-            d.btnOKClick();
-        });
+        bench::PrintDialogsToFile(pdf);
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -352,7 +262,7 @@ int main(int argc, char** argv)
         poll.start();
         desk->BtPrintClick();
         Settle();
-        TppPrintDialog::SetExecuteHook(nullptr);
+        bench::PrintDialogsToFile({});
     }
     std::printf("transfers printed to PDF: %d of %d\n", ftWritten, rounds);
     std::vector<double> ftBaseMs;
@@ -472,40 +382,14 @@ int main(int argc, char** argv)
     auto serviceDesk = [&](const TServiceFamily& fam, const char* word, int firstKey, int service,
                            TColorSpeedButton* TFWarehousesMenu::*listButton) -> int {
     {
-        auto deskMenu = std::make_unique<TFWarehousesMenu>();
-        deskMenu->resize(1100, 700);
-        deskMenu->show();
-        Settle();
-        if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) deskMenu->GridWarehousesRowChanged();
-        deskMenu->GridWarehousesDblClick();
-        Settle();
-        std::vector<double> deskMs;
-        for (int r = 0; r < rounds; ++r) {
-            QElapsedTimer t;
-            QTimer poll;
-            poll.setInterval(0);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                auto* desk = qobject_cast<TFTruckTicket*>(QApplication::activeModalWidget());
-                if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
-                poll.stop();
-                deskMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                desk->close();
-            });
-            poll.start();
-            admin.AtFirstWarehouse();
-            t.start();
-            (deskMenu.get()->*listButton)->Click();
-            Settle();
-        }
-        const double deskBase = Median(rounds, [&] {
-            TThinClientDataSet list;
-            list.Name = QStringLiteral("ThinOrders");
-            list.SetThinClientSocket(admin.Socket.get());
-            list.SetSQLText("SELECT * FROM D" + fam.Letter + "T_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, "
-                            ":TICKET_ID, :STARTDATE, :ENDDATE)");
-            list.RowsToReturn = 100;
-            ThinOpen(&list, {1, fam.Prepared, "%%", "%%%", "01/01/00", "01/01/00"});
-        });
+        auto deskMenu = bench::MenuAtWarehouse(admin);
+        const std::vector<double> deskMs = bench::TimeDeskOpen<TFTruckTicket>(
+            rounds, [&] { admin.AtFirstWarehouse(); }, [&] { (deskMenu.get()->*listButton)->Click(); });
+        const double deskBase = bench::ListBaseline(
+            admin, rounds,
+            "SELECT * FROM D" + fam.Letter + "T_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, "
+            ":TICKET_ID, :STARTDATE, :ENDDATE)",
+            {1, fam.Prepared, "%%", "%%%", "01/01/00", "01/01/00"}, 100);
         Line((QString(word) + " desk open to first list").toUtf8().constData(), MedianOf(deskMs), deskBase, 1.5);
     }
 
@@ -536,12 +420,7 @@ int main(int argc, char** argv)
                                      1 + i % 3, 125);
             desk->Ticket.ServicesChanged = true;
             const QString pdf = work.filePath(QStringLiteral("srv-%1.pdf").arg(key));
-            TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
-                d.cbxPrintToFile->setChecked(true);
-                d.cbxPrintToFileClick();
-                d.edtPrintToFileName->setText(pdf);
-                d.btnOKClick();
-            });
+            bench::PrintDialogsToFile(pdf);
             QTimer poll;
             poll.setInterval(0);
             QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -559,7 +438,7 @@ int main(int argc, char** argv)
             desk->PrintTicketFrom(true);
             ttMs.push_back(double(t.nsecsElapsed()) / 1e6);
             boxes.SetAnswer(QString());
-            TppPrintDialog::SetExecuteHook(nullptr);
+            bench::PrintDialogsToFile({});
             Settle();
         }
         // Without windows: the save unit, the print data and the warehouse, the numbering.
@@ -606,6 +485,5 @@ int main(int argc, char** argv)
     if (int rc = serviceDesk(TServiceFamily::Truck(), "truck", kFirst + 200, 701, &TFWarehousesMenu::BtTTPL)) return rc;
     if (int rc = serviceDesk(TServiceFamily::Van(), "van", kFirst + 400, 704, &TFWarehousesMenu::BtVTPL)) return rc;
 
-    admin.End();
     return 0;
 }

@@ -18,7 +18,7 @@
 #include "app/PrintPreview.h"
 #include "app/PrintingWiring.h"
 #include "app/Utils.h"
-#include "bench/BenchCommon.h"
+#include "bench/DeskBench.h"
 #include "desks/Registration.h"
 #include "desks/stock/ProductionDesk.h"
 #include "masterdata/Registration.h"
@@ -39,18 +39,8 @@ namespace {
 
 using bench::Line;
 using bench::Median;
-
-void Settle(int loops = 5)
-{
-    for (int i = 0; i < loops; ++i) QApplication::processEvents();
-}
-
-double MedianOf(std::vector<double> ms)
-{
-    if (ms.empty()) return 0;
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
-}
+using bench::MedianOf;
+using bench::Settle;
 
 /// A production order of `lines` lines of the demo's tank farm products for its first
 /// customer: one produced line, the others consumed.
@@ -85,39 +75,12 @@ int main(int argc, char** argv)
     bench::OffscreenByDefault();
     QApplication app(argc, argv);
     const int rounds = 7;
-
-    const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
-    if (volumeFile.isEmpty()) return 1;
-    QTemporaryDir work;
-    const QString copy = work.filePath(QStringLiteral("volume.fdb"));
-    QFile::copy(volumeFile, copy);
-    QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    TestServer server(TestServer::Options{{}, false, copy});
-    if (!server.IsRunning()) {
-        std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server.Error()));
-        return 1;
-    }
-    SetSettingsFile(work.filePath(QStringLiteral("qvn.ini")));
-    WriteRegistryString(QStringLiteral("ZandorTicketsPath"), work.path());
-    bench::TAdminSession admin(server);
-    if (!admin.Ok) return 1;
-    TMessageBoxRecorder boxes;
-    ClearFormRegistries();
-    RegisterMasterDataLayer();
-    RegisterMenuLayer();
-    RegisterDeskLayer();
-    InstallReportWindows();
-    InstallPrintingHooks();
-    TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
-
-    auto menu = std::make_unique<TFWarehousesMenu>();
+    bench::TDeskBenchRun run;
+    if (!run.Ok) return 1;
+    bench::TAdminSession& admin = *run.Admin;
+    QTemporaryDir& work = run.Work;
+    auto menu = bench::MenuAtWarehouse(admin, 2);
     TFWarehousesMenu& m = *menu;
-    m.resize(1100, 700);
-    m.show();
-    Settle();
-    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {})) m.GridWarehousesRowChanged();
-    m.GridWarehousesDblClick();
-    Settle();
     TQVN_Session& s = QVN_Login();
     auto atTankFarm = [&s] {
         s.CurrentHouseUniqueNum = 2;
@@ -125,38 +88,16 @@ int main(int argc, char** argv)
         UpdateSessionVars();
     };
     atTankFarm();
-    s.ReprintMudFilter = s.ReprintPostedFilter = QStringLiteral("%%");
 
     // ---- desk open to first list ----
-    std::vector<double> openMs;
     int listed = 0;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer t;
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* desk = qobject_cast<TFProductionRepDesk*>(QApplication::activeModalWidget());
-            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
-            poll.stop();
-            openMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            listed = desk->ThinOrders.RecordCount();
-            desk->close();
-        });
-        poll.start();
-        atTankFarm();
-        t.start();
-        m.BtPRPL->Click();
-        Settle();
-    }
-    const double openBase = Median(rounds, [&] {
-        TThinClientDataSet list;
-        list.Name = QStringLiteral("ThinOrders");
-        list.SetThinClientSocket(admin.Socket.get());
-        list.SetSQLText("SELECT * FROM DPR_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
-                        ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)");
-        list.RowsToReturn = -1;
-        ThinOpen(&list, {2, "PP", "%%", "%%", "%%", "%%", 0, "F", "11/30/99", "11/30/99"});
-    });
+    const std::vector<double> openMs = bench::TimeDeskOpen<TFProductionRepDesk>(
+        rounds, [&] { atTankFarm(); }, [&] { m.BtPRPL->Click(); }, &listed);
+    const double openBase = bench::ListBaseline(
+        admin, rounds,
+        "SELECT * FROM DPR_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+        ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)",
+        {2, "PP", "%%", "%%", "%%", "%%", 0, "F", "11/30/99", "11/30/99"});
     std::printf("production orders listed: %d\n", listed);
     Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
     menu.reset();
@@ -182,12 +123,7 @@ int main(int argc, char** argv)
         s.CurrentMudUniqueNum = 12;
         desk->DBGridOrdersDblClick();
         const QString pdf = work.filePath(QStringLiteral("pr-%1.pdf").arg(key));
-        TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
-            d.cbxPrintToFile->setChecked(true);
-            d.cbxPrintToFileClick();
-            d.edtPrintToFileName->setText(pdf);
-            d.btnOKClick();
-        });
+        bench::PrintDialogsToFile(pdf);
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -212,7 +148,7 @@ int main(int argc, char** argv)
         poll.start();
         desk->BtPrintClick();
         Settle();
-        TppPrintDialog::SetExecuteHook(nullptr);
+        bench::PrintDialogsToFile({});
     }
     std::printf("production reports printed to PDF: %d of %d\n", written, rounds);
 
@@ -247,6 +183,5 @@ int main(int argc, char** argv)
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     Line("post and print 50-line PR", MedianOf(printMs), MedianOf(baseMs), 1.5);
-    admin.End();
     return 0;
 }

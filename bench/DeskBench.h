@@ -1,0 +1,157 @@
+#pragma once
+// What the desk benches share: the run on a copy of the kept volume database with ADMIN
+// logged in and every layer registered, the warehouse menu at the first warehouse, the
+// timing of a desk's open from a menu button to its first list, the list procedure alone
+// as its baseline, and print dialogs that print to a PDF file.
+
+#include "app/FormRegistry.h"
+#include "app/MyMessages.h"
+#include "app/PrintDialog.h"
+#include "app/PrintingWiring.h"
+#include "app/Utils.h"
+#include "bench/BenchCommon.h"
+#include "desks/Registration.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVariantList>
+
+namespace bench {
+
+inline void Settle(int loops = 5)
+{
+    for (int i = 0; i < loops; ++i) QApplication::processEvents();
+}
+
+inline double MedianOf(std::vector<double> ms)
+{
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+/// One bench run: thinserver on a copy of the volume database in a folder of its own, the
+/// settings and ticket files there, ADMIN logged in, message boxes recorded, the layers
+/// registered as the program registers them and no printer installed.  Ok is false (the
+/// reason on stderr) when any of it failed.
+struct TDeskBenchRun {
+    QTemporaryDir Work;
+    std::unique_ptr<TestServer> Server;
+    std::unique_ptr<TAdminSession> Admin;
+    std::unique_ptr<TMessageBoxRecorder> Boxes;
+    bool Ok = false;
+
+    TDeskBenchRun()
+    {
+        const QString volumeFile = KeptVolumeDatabase("20000:100000");
+        if (volumeFile.isEmpty()) return;
+        const QString copy = Work.filePath(QStringLiteral("volume.fdb"));
+        QFile::copy(volumeFile, copy);
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        Server = std::make_unique<TestServer>(TestServer::Options{{}, false, copy});
+        if (!Server->IsRunning()) {
+            std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(Server->Error()));
+            return;
+        }
+        SetSettingsFile(Work.filePath(QStringLiteral("qvn.ini")));
+        WriteRegistryString(QStringLiteral("ZandorTicketsPath"), Work.path());
+        Admin = std::make_unique<TAdminSession>(*Server);
+        if (!Admin->Ok) return;
+        Boxes = std::make_unique<TMessageBoxRecorder>();
+        ClearFormRegistries();
+        RegisterMasterDataLayer();
+        RegisterMenuLayer();
+        RegisterDeskLayer();
+        InstallReportWindows();
+        InstallPrintingHooks();
+        TppPrintDialog::InstalledPrinters() = [] { return QStringList(); };
+        Ok = true;
+    }
+};
+
+/// The warehouse menu shown and entered at the demo's warehouse `house` (the first one:
+/// the session there), "%%" in both list filters.
+inline std::unique_ptr<TFWarehousesMenu> MenuAtWarehouse(TAdminSession& admin, int house = 1)
+{
+    auto menu = std::make_unique<TFWarehousesMenu>();
+    menu->resize(1100, 700);
+    menu->show();
+    Settle();
+    if (admin.Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house, {})) menu->GridWarehousesRowChanged();
+    menu->GridWarehousesDblClick();
+    Settle();
+    if (house == 1) {
+        admin.AtFirstWarehouse();
+        UpdateSessionVars();
+    }
+    TQVN_Session& s = QVN_Login();
+    s.ReprintMudFilter = s.ReprintPostedFilter = QStringLiteral("%%");
+    return menu;
+}
+
+/// Milliseconds of each round from `press` (a menu button pressed after `before`) until a
+/// desk of type Desk is shown modally with its list open; the desk is closed then.
+/// `listed` gets the rows of the last list.
+template <class Desk>
+std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before, const std::function<void()>& press,
+                                 int* listed = nullptr)
+{
+    std::vector<double> ms;
+    for (int r = 0; r < rounds; ++r) {
+        QElapsedTimer t;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* desk = qobject_cast<Desk*>(QApplication::activeModalWidget());
+            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+            poll.stop();
+            ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (listed) *listed = desk->ThinOrders.RecordCount();
+            desk->close();
+        });
+        poll.start();
+        before();
+        t.start();
+        press();
+        Settle();
+    }
+    return ms;
+}
+
+/// Median milliseconds of a desk's list procedure opened over the session's connection
+/// without windows, `rows` rows to an answer.
+inline double ListBaseline(TAdminSession& admin, int rounds, const QString& sql, const QVariantList& args, int rows = -1)
+{
+    return Median(rounds, [&] {
+        TThinClientDataSet list;
+        list.Name = QStringLiteral("ThinOrders");
+        list.SetThinClientSocket(admin.Socket.get());
+        list.SetSQLText(sql);
+        list.RowsToReturn = rows;
+        ThinOpen(&list, args);
+    });
+}
+
+/// Every print dialog from now on prints to the PDF file `pdf` (empty: dialogs as usual).
+inline void PrintDialogsToFile(const QString& pdf)
+{
+    if (pdf.isEmpty()) {
+        TppPrintDialog::SetExecuteHook(nullptr);
+        return;
+    }
+    TppPrintDialog::SetExecuteHook([pdf](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(pdf);
+        d.btnOKClick();
+    });
+}
+
+}  // namespace bench
