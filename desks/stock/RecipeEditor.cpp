@@ -10,6 +10,7 @@
 #include "app/QVNLogin.h"
 #include "app/Session.h"
 #include "masterdata/MudCo_TryToEdit.h"
+#include "masterdata/MudProducts.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/Colors.h"
@@ -250,7 +251,7 @@ TFProdMakeARecipe::TFProdMakeARecipe(QWidget* owner) : TFBase(QStringLiteral("FP
     };
     PageControl->OnChange = [this](TPageControl*) {
         if (PageControl->ActivePage() == Tab_MudProducts) {
-            PageControl->SetActivePage(Tab_EditRecipes);
+            MudProductsTabShown();
             return;
         }
         PageControlChange();
@@ -345,6 +346,48 @@ void TFProdMakeARecipe::EditTabShown()
     if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
     GetTotalWeight();
     SafeSetFocus(ELookUpInventory);
+}
+
+void TFProdMakeARecipe::MudProductsTabShown()
+{
+    TQVN_Session& s = QVN_Login();
+    s.PickedProductName = HasRow(&DM->ThinInventory) ? FieldText(DM->ThinInventory, "PROD_NAME") : QString();
+    // Opened from the register, the editor finds it showing under itself: no second one.
+    if (!(FMudProducts && FMudProducts->isVisible())) {
+        s.CallingForm = this;
+        std::unique_ptr<TFMudProducts> own;
+        TFMudProducts* products = FMudProducts;
+        if (!products) {
+            own = std::make_unique<TFMudProducts>(this);
+            products = own.get();
+        }
+        products->Execute(this);
+        show();
+        s.CallingForm = nullptr;
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+    if (WaitStateOn()) EndWait();
+    PageControl->SetActivePage(Tab_EditRecipes);
+    const QString name = s.PickedProductName.trimmed();
+    if (!name.isEmpty()) BtOthers->SetColorEnd(clBtnFace);
+    EditTabShown();
+    if (name.isEmpty()) return;
+    // The picked product is searched by its first letters, a few rows at a time.
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    inv.RowsToReturn = 24;
+    for (int n = 1; n <= std::min<int>(20, int(name.size())); ++n) {
+        if (inv.Active() && inv.Locate(QStringLiteral("PROD_NAME"), name, {})) break;
+        s.LookupRequested = true;
+        ELookUpInventory->SetLookupText(name.left(n));
+    }
+    inv.RowsToReturn = rows;
+    s.LookupRequested = false;
 }
 
 void TFProdMakeARecipe::ELookUpRecipesChange()

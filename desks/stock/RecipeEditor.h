@@ -78,6 +78,9 @@ public:
     void GetTotalWeight();
     void BtOthersClick();
     void PopUpOthersFill();
+    /// The "Mud Products" tab: the products register over the editor; a product picked
+    /// there is looked up in the stock list of "Edit Recipes".
+    void MudProductsTabShown();
 
 private:
     void RecipesTabShown();

@@ -744,6 +744,7 @@ TEST_F(ProductionDeskTest, TheProductsRegisterKeepsRecipesTheDeskApplies)
     Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
     Session->MudBuySellUniqueNum = 12;
     Session->DeskModeCode.clear();
+    Session->CurrentProductType = "I";
     UpdateSessionVars();
     auto products = std::make_unique<TFMudProducts>();
     products->show();
@@ -802,12 +803,20 @@ TEST_F(ProductionDeskTest, TheProductsRegisterKeepsRecipesTheDeskApplies)
             editor.DBGridOrdersDblClick();
             for (editor.ThinMakeRecipeItems.First(); !editor.ThinMakeRecipeItems.Eof(); editor.ThinMakeRecipeItems.Next())
                 seen << FieldText(editor.ThinMakeRecipeItems, "PROD_NAME");
+            // The editor's own door to the products: a product picked there waits in the stock list.
+            auto pick = WhenModal<TFMudProducts>([this](TFMudProducts& p) {
+                if (Dm->ThinProducts.Locate("PROD_NAME", "EMULSIFIER", {})) p.DBGridDblClick();
+                else p.close();
+            });
+            EXPECT_TRUE(editor.PageControl->UserSelect(editor.Tab_MudProducts->PageIndex()));
+            EXPECT_EQ(editor.PageControl->ActivePage(), editor.Tab_EditRecipes);
+            seen << (HasRow(&Dm->ThinInventory) ? FieldText(Dm->ThinInventory, "PROD_NAME") : QString());
             editor.BtCloseClick();
         }
         editor.BtCloseClick();
     });
     ASSERT_TRUE(products->PageControl->UserSelect(recipesTab));
-    EXPECT_EQ(seen.join("|"), "REGISTER MUD|WATER BASED MUD|KCL BRINE");
+    EXPECT_EQ(seen.join("|"), "REGISTER MUD|WATER BASED MUD|KCL BRINE|EMULSIFIER");
     products->close();
     products.reset();
 
