@@ -1062,6 +1062,7 @@ TEST_F(CreditRoad, TheOthersMenuHoldsEveryWholesalerOfAMudCompanyWithMany)
     Session->CurrentMudName = "NORTHERN MUD LTD";
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
+    desk->EnsureEditTabs();  // the Others menu belongs to the lines tab
     desk->PopUpOthersFill();
     ASSERT_EQ(desk->PopupOthers->Count(), before + 110);
     EXPECT_FALSE(desk->BtOthers->isHidden());
