@@ -4,6 +4,8 @@
 // other running copies, and the unit's own form TFUtils.
 
 #include <QDialog>
+#include <QList>
+#include <QPair>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -34,6 +36,9 @@ QString ReadRegistryString(const QString& name);
 void WriteRegistryString(const QString& name, const QString& value);
 /// Removes the value; false when there was none.
 bool DeleteRegistryValue(const QString& name);
+/// Removes the names of `removed` (absent ones are skipped), then writes each pair, with
+/// one rewrite of the file: a stored list costs one write, not one per entry.
+void WriteRegistryStrings(const QList<QPair<QString, QString>>& values, const QStringList& removed = {});
 
 /// While one lives, ReadRegistryString and WriteRegistryString share one opened store
 /// instead of opening the file for each value (a window's set-up reads dozens).  Writes

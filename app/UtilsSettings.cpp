@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -179,6 +180,32 @@ bool DeleteRegistryValue(const QString& name)
     }
     Protect(file);
     return existed;
+}
+
+void WriteRegistryStrings(const QList<QPair<QString, QString>>& values, const QStringList& removed)
+{
+    const QString file = SettingsFile();
+    PrepareFolder(file);
+    std::optional<QSettings> own;
+    QSettings* s = BatchStore(file, true);
+    if (!s) s = &own.emplace(file, QSettings::IniFormat);
+    bool changed = false;
+    for (const QString& name : removed) {
+        const QString key = StoredName(name);
+        if (!s->contains(key)) continue;
+        s->remove(key);
+        changed = true;
+    }
+    for (const auto& [name, value] : values) {
+        const QString key = StoredName(name);
+        if (s->contains(key) && s->value(key).toString() == value) continue;
+        s->setValue(key, value);
+        changed = true;
+    }
+    if (!changed) return;
+    s->sync();
+    CheckStatus(*s);
+    Protect(file);
 }
 
 QString UserDocumentsFolder()

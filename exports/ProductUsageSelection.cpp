@@ -121,11 +121,11 @@ int GetGridSelectedItems(TFWarehousesMenu* m, TwwDBGrid* grid, const QString& na
     const QList<TBookmark> rows = grid->SelectedList();
     TDataSet* data = grid->DataSet();
     if (rows.isEmpty() || !data) return 0;
-    // One write of the settings file for the whole selection, not one (synced) per entry.
+    // The old entries are read from one open store; the whole list is then one write.
     const TSettingsBatch batch;
-    DeleteRegistryValue(name);
-    for (int i = 0; DeleteRegistryValue(name + QStringLiteral("Value") + QString::number(i)); ++i) {
-    }
+    QStringList stale{name};
+    for (int i = 0; !ReadRegistryString(name + QStringLiteral("Value") + QString::number(i)).isEmpty(); ++i)
+        stale << name + QStringLiteral("Value") + QString::number(i);
     QStringList entries;
     for (const TBookmark& b : rows) {
         data->GotoBookmark(b);
@@ -134,9 +134,10 @@ int GetGridSelectedItems(TFWarehousesMenu* m, TwwDBGrid* grid, const QString& na
                        .arg(data->Fields().size() > 3 ? data->Fields()[3]->AsString() : QString(), 40);
     }
     entries.sort();
-    for (int i = 0; i < entries.size(); ++i)
-        WriteRegistryString(name + QStringLiteral("Value") + QString::number(i), entries[i]);
-    WriteRegistryString(name, QString::number(entries.size()));
+    QList<QPair<QString, QString>> values;
+    for (int i = 0; i < entries.size(); ++i) values.append({name + QStringLiteral("Value") + QString::number(i), entries[i]});
+    values.append({name, QString::number(entries.size())});
+    WriteRegistryStrings(values, stale);
     if (m->SelectionReportCode != 4 && m->SelectionReportCode != 8) {
         ShowMessageBox(QStringLiteral("GetGridSelectedItems %1 Unknown").arg(m->SelectionReportCode), mtCustom, mbOK);
         return int(entries.size());

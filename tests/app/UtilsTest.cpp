@@ -121,6 +121,29 @@ TEST_F(SettingsTest, BatchActsAsSingleCallsAndWritesAtOnce)
     EXPECT_TRUE(onDisk().contains("server=b"));
 }
 
+TEST_F(SettingsTest, ManyValuesAreOneWrite)
+{
+    auto onDisk = [] {
+        QFile f(SettingsFile());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    SetSettingsFile(FDir.path() + "/list/qvn.ini");
+    WriteRegistryStrings({{"SelValue0", "A"}, {"SelValue1", "B"}, {"SelValue2", "C"}, {"Sel", "3"}});
+    // A shorter list replaces the longer one: no stale third entry survives.
+    WriteRegistryStrings({{"SelValue0", "X"}, {"Sel", "1"}}, {"Sel", "SelValue0", "SelValue1", "SelValue2", "Absent"});
+    EXPECT_EQ(ReadRegistryString("selvalue0"), "X");
+    EXPECT_EQ(ReadRegistryString("SelValue1"), QString());
+    EXPECT_EQ(ReadRegistryString("SelValue2"), QString());
+    EXPECT_EQ(ReadRegistryString("Sel"), "1");
+    EXPECT_TRUE(onDisk().contains("selvalue0=X"));
+    EXPECT_EQ(QFileInfo(SettingsFile()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    // Inside a batch the values are read back from the open store.
+    const TSettingsBatch batch;
+    WriteRegistryStrings({{"Sel", "2"}});
+    EXPECT_EQ(ReadRegistryString("Sel"), "2");
+    EXPECT_TRUE(onDisk().contains("sel=2"));
+}
+
 TEST_F(SettingsTest, ResolveOutputFolder)
 {
     try {
