@@ -1204,6 +1204,54 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
     }
 }
 
+// The footer's statement block follows the warehouse: the US DOT statement prints only
+// where the warehouse adds it and is not a Canutec warehouse; otherwise the emergency memo
+// says "Drive Safely" or gives the two Canutec statements.
+TEST_F(OrderRoad, TheFooterStatementFollowsTheWarehouse)
+{
+    struct Case {
+        const char* Name;
+        const char* Canutec;
+        const char* Dot;
+        QStringList Shown, Hidden;
+    };
+    const QString dot = "DOT CERTIFIED MATERIALS PROPERLY CLASSIFIED";
+    const Case cases[] = {
+        {"plain", "F", "F", {"Drive Safely"}, {dot, "CANUTEC LINE"}},
+        {"us dot", "F", "T", {dot}, {"Drive Safely", "CANUTEC LINE"}},
+        {"canutec before dot", "T", "T", {"CANUTEC LINE ONE", "CANUTEC LINE TWO"}, {dot, "Drive Safely"}},
+    };
+    // The texts read at login.
+    UsaDotStatement1 = dot;
+    CanutecStatement1 = "CANUTEC LINE ONE";
+    CanutecStatement2 = "CANUTEC LINE TWO";
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExecSQLAndCommit(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
+                             .arg(c.Canutec, c.Dot));
+        // The warehouse as the menu chose it; the print reads the session's texts from it.
+        ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+        ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+        TFOrderDesk* desk = OpenDesk("DT");
+        ASSERT_TRUE(desk);
+        Lookup(desk->ELookUpReprint, "#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const QString pdf = Dir.filePath(QString("statement-%1.pdf").arg(QString(c.Name).replace(' ', '-')));
+        Dialog(pdf);
+        PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+        desk->DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(pdf).simplified();
+        for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    }
+    UsaDotStatement1.clear();
+    CanutecStatement1.clear();
+    CanutecStatement2.clear();
+}
+
 // At a tank farm a bulk product's line takes the tank the user picks in the tanks dialog;
 // the same product from the same tank again is refused, naming the tank.
 TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
