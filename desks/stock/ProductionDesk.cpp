@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -815,7 +816,9 @@ bool TFProductionRepDesk::ApplyRecipe(double typed)
     }
     PalletUnits = 0;
     UnitsPerPallet = 0;
-    const double mark = double(QDateTime::currentMSecsSinceEpoch());
+    // Two applications in one millisecond still get marks of their own.
+    const double mark = std::max(double(QDateTime::currentMSecsSinceEpoch()), FLastGroupMark + 1);
+    FLastGroupMark = mark;
     try {
         for (const TLine& l : lines) {
             const QString name = l.Stock.value("PROD_NAME").toString();

@@ -202,6 +202,8 @@ private:
     double PalletQuantity(double fallback, bool fromRecipe);
     void ShowBatchNumbers();
     QPoint FLastClick;
+    /// The group mark of the last recipe applied here.
+    double FLastGroupMark = 0;
     /// The desk font's dialog units (average character width, height), for the value box.
     int FUnitWidth = 0, FUnitHeight = 0;
 };
