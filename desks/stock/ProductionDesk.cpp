@@ -82,10 +82,11 @@ bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(
 
 TFBase* CreateProductionDesk(QWidget* owner) { return new TFProductionRepDesk(owner); }
 
-TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(ProductionVariant(), owner)
+TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(ProductionVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Production Report"));
     Tab_Suppliers->SetTabVisible(false);
+    PCounty->hide();  // until the editor takes it
     Tab_ProdRecipes = PageControl->AddPage(QStringLiteral("Product Recipes"));
     Tab_ProdRecipes->setObjectName(QStringLiteral("Tab_ProdRecipes"));
     const bool batch = QVN_Login().WarehouseOptionFlags.UsePrBatchNo;
@@ -97,6 +98,29 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
                                 "ISSUEDATE\t8\tProduction~Date", "CUST_NAME\t24\tFor~Mud Company / Customer", poColumn,
                                 "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
                                 "LASTUSER_NAME\t20\tCreated~by"});
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
+    setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    setup(ThinGetRecipeName, "ThinGetRecipeName",
+          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
+    // The report reads its lines in recipe groups, in the order the server gives.
+    ThinTicketItemsDanger.SetOrderBy(QString());
+    ThinTicketItemsNoDanger.SetOrderBy(QString());
+    DSThinRecipes.SetDataSet(DM ? &DM->ThinRecipes : nullptr);
+    BuildBlendSheetData();
+    FormCreate();
+    PageToRestore = SavedPageIndex = -1;
+}
+
+void TFProductionRepDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
     DBGridTicket->SetSelected({"DEBITALLOCATED\t10\tQty", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
                                "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
                                "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
@@ -137,27 +161,12 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     // The footer names the recipe the current line was scaled from, and its typed quantity.
     DBGridTicket->SetShowFooter(true);
     DBGridTicket->OnRowChanged = [this](TwwDBGrid*) { ShowRecipeFooter(); };
-
-    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
-        ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
-        if (socket) ds.SetThinClientSocket(socket);
-    };
-    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
-    setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinGetRecipeName, "ThinGetRecipeName",
-          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
-    // The report reads its lines in recipe groups, in the order the server gives.
-    ThinTicketItemsDanger.SetOrderBy(QString());
-    ThinTicketItemsNoDanger.SetOrderBy(QString());
-    DSThinRecipes.SetDataSet(DM ? &DM->ThinRecipes : nullptr);
     BuildEditor();
     BuildRecipes();
-    BuildBlendSheetData();
-    FormCreate();
-    PageToRestore = SavedPageIndex = -1;
+}
+
+void TFProductionRepDesk::EditTabsStyled()
+{
     const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
     for (QWidget* w : std::initializer_list<QWidget*>{LRelease_No, EditRelease_No, DBCPrepaid}) w->setVisible(plant);
 }
@@ -343,7 +352,7 @@ void TFProductionRepDesk::BuildRecipes()
 
 bool TFProductionRepDesk::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments) {
         if (watched == DBComments->viewport()) {
             DBCommentsClick();
             return true;
@@ -429,6 +438,7 @@ void TFProductionRepDesk::DBGridOrdersDblClick()
 {
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
+    EnsureEditTabs();
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     ReselectTicketUniqueNum = key;
     if (DeleteMode && MsgNeedToPost()) return;

@@ -176,6 +176,9 @@ protected:
     bool SignedQuantities() const override { return true; }
     QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
     QString OwnerTextFor(bool editor) const override;
+    /// The editor, the line grids and the recipe picker, built on first use.
+    void BuildEditTabs() override;
+    void EditTabsStyled() override;
     void EditTabShown(TTabSheet* tab) override;
 public:
     void PageControlChange() override;
