@@ -121,6 +121,10 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
 void TFProductionRepDesk::BuildEditTabs()
 {
     TFStockDeskFrame::BuildEditTabs();
+    // This desk has no check tab: its hidden check grids need not follow every reopening of
+    // the lines.
+    DBGridDTCheck->SetDataSource(nullptr);
+    DBGridDTCheckRO->SetDataSource(nullptr);
     DBGridTicket->SetSelected({"DEBITALLOCATED\t10\tQty", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
                                "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
                                "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
