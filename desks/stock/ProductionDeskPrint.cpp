@@ -24,6 +24,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <exception>
+#include <utility>
+#include <vector>
 
 using namespace qvn::report;
 
@@ -197,15 +199,15 @@ bool TFProductionRepDesk::PostTicketOnPrint()
             {
                 // The check moves through every line: the line grid sees only the end of it.
                 TControlsDisabled quiet(&items);
+                // Each flag with its quantity, looked up once for all lines.
+                std::vector<std::pair<TField*, TField*>> pairs;
+                if (items.Active())
+                    for (const char* name : {"DEBITQUANTITY", "CREDITQUANTITY", "DEBITALLOCATED", "CREDITALLOCATED"})
+                        pairs.emplace_back(items.FieldByName(QLatin1String(name) + QLatin1String("FLAG")),
+                                           items.FieldByName(QLatin1String(name)));
                 for (items.First(); items.Active() && !items.Eof(); items.Next()) {
-                    auto product = [&items](const char* flag, const char* qty) {
-                        return items.FieldByName(QLatin1String(flag))->AsFloat() *
-                               items.FieldByName(QLatin1String(qty))->AsFloat();
-                    };
-                    zero = product("DEBITQUANTITYFLAG", "DEBITQUANTITY") == 0 &&
-                           product("CREDITQUANTITYFLAG", "CREDITQUANTITY") == 0 &&
-                           product("DEBITALLOCATEDFLAG", "DEBITALLOCATED") == 0 &&
-                           product("CREDITALLOCATEDFLAG", "CREDITALLOCATED") == 0;
+                    zero = true;
+                    for (const auto& [flag, qty] : pairs) zero = zero && flag->AsFloat() * qty->AsFloat() == 0;
                     if (zero) {
                         zeroLine = FieldText(items, "PROD_NAME");
                         break;
