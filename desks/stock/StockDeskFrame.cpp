@@ -59,7 +59,8 @@ void Put(TDataSet& ds, const char* name, const QVariant& value)
 
 }  // namespace
 
-TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner) : TDeskFrame(variant, owner)
+TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse)
+    : TDeskFrame(variant, owner)
 {
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
@@ -99,10 +100,15 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner) 
     ThinTicketItemsNoDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
     setup(ThinTicketItemsWT, "ThinTicketItemsWT",
           "SELECT SUM(T.WEIGHT) AS TOTALWEIGHT FROM TICKETITEMS T WHERE T.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
-    BuildLines();
+    if (!linesOnFirstUse) BuildLines();
 }
 
 TFStockDeskFrame::~TFStockDeskFrame() = default;
+
+void TFStockDeskFrame::BuildEditTabs()
+{
+    if (!PLookup) BuildLines();
+}
 
 void TFStockDeskFrame::BuildLines()
 {
@@ -225,6 +231,7 @@ void TFStockDeskFrame::BuildLines()
 bool TFStockDeskFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::MouseButtonDblClick) {
+        if (!DBItemLots) return TDeskFrame::eventFilter(watched, event);
         if (watched == DBItemLots->viewport() || watched == DBItemLots2->viewport()) {
             DBItemLotsClick();
             return true;
@@ -359,6 +366,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
 
 void TFStockDeskFrame::SetLookupTextQuiet(const QString& text)
 {
+    if (!ELookUpInventory) return;  // lines not built yet
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);

@@ -20,7 +20,8 @@ class TDBMemo;
 class TFStockDeskFrame : public TDeskFrame {
     Q_OBJECT
 public:
-    TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner);
+    /// linesOnFirstUse: the line controls are built with the editing tabs, not here.
+    TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse = false);
     ~TFStockDeskFrame() override;
 
     // ---- Counterpart picker tab (the receive desk's suppliers) ----
@@ -106,6 +107,8 @@ public:
     std::function<void(const QString& step)> OnStep;
 
 protected:
+    /// Builds the line controls unless they are built.
+    void BuildEditTabs() override;
     /// The column that holds a line's quantity at the current stage.
     virtual QString QuantityField() const = 0;
     /// Writes a new or tank-changed line's quantity into the desk's quantity columns.
