@@ -158,6 +158,9 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
     for (QWidget* w : {static_cast<QWidget*>(DBGridJobs), static_cast<QWidget*>(BtRevert),
                        static_cast<QWidget*>(BtRefreshDeliveryList)})
         w->hide();
+    // The frame's grids this desk never shows need not follow the list's opens.
+    DBGridJobs->SetDataSource(nullptr);
+    DBGridOrders->SetDataSource(nullptr);
     PageControl->SetActivePageIndex(0);
 }
 
