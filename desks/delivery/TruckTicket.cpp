@@ -233,6 +233,8 @@ void TFTruckTicket::EditTabsStyled()
     BtCarrier->SetCaption("Carrier");
     BtShipToLsd->SetCaption("LSD #");
     SetServiceLookupQuiet("*");
+    // Only the editing tabs use the billing methods.
+    if (DM) ThinOpen(&DM->ThinBillingMethod, {});
 }
 
 void TFTruckTicket::FormShow()
@@ -269,7 +271,7 @@ void TFTruckTicket::FormShow()
         if (ForExistingTicket() || s.DeskModeCode == Fam.Prepared) start = Tab_Orders;
         else if (s.DeskModeCode == Fam.Final) start = Tab_Reprint;
         else start = Tab_Ticket;
-        if (DM) ThinOpen(&DM->ThinBillingMethod, {});
+        if (DM && EditTabsBuilt()) ThinOpen(&DM->ThinBillingMethod, {});
     }
     start->SetTabVisible(true);
     PageControl->SetActivePage(start);
