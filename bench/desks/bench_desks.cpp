@@ -169,6 +169,8 @@ int main(int argc, char** argv)
                 desk->Ticket.AddLine(1, service, QStringLiteral("SERVICE"), fam.Letter, QStringLiteral("HOURLY"),
                                      1 + i % 3, 125);
             desk->Ticket.ServicesChanged = true;
+            // The user presses Print on an editor already on the screen.
+            Settle();
             const QString pdf = work.filePath(QStringLiteral("srv-%1.pdf").arg(key));
             bench::PrintDialogsToFile(pdf);
             QTimer poll;
