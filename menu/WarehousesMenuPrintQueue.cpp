@@ -58,6 +58,32 @@ bool QueueTicketType(const QString& type)
     return types.contains(type);
 }
 
+/// The hidden desks of the selection being printed, one per ticket type, kept from one
+/// ticket to the next and freed when the selection ends: making a desk for every ticket
+/// cost as much as printing it.
+class TSelectionDesks {
+public:
+    TSelectionDesks() : FOuter(Active) { Active = this; }
+    ~TSelectionDesks()
+    {
+        Active = FOuter;
+        for (const QPointer<QDialog>& desk : std::as_const(FDesks)) delete desk.data();
+    }
+    TSelectionDesks(const TSelectionDesks&) = delete;
+    TSelectionDesks& operator=(const TSelectionDesks&) = delete;
+
+    static TSelectionDesks* Active;
+    QDialog* Take(const QString& type) { return FDesks.value(type).data(); }
+    void Keep(const QString& type, QDialog* desk) { FDesks.insert(type, desk); }
+    void Forget(const QString& type) { FDesks.remove(type); }
+
+private:
+    TSelectionDesks* FOuter;
+    QHash<QString, QPointer<QDialog>> FDesks;
+};
+
+TSelectionDesks* TSelectionDesks::Active = nullptr;
+
 }  // namespace
 
 void TFWarehousesMenu::BuildPrintQueueTab()
@@ -186,17 +212,13 @@ void TFWarehousesMenu::BtPrintClick()
         s.BatchPrintCancelled = true;
         return;
     }
-    // The row after it: where the queue stands once the printed ticket has left it.
+    // The row after it: where the queue stands once the printed ticket has left it.  Read
+    // in place: a step there and back would redraw both grids for every ticket of a batch.
     {
-        ThinPrintQueue.DisableControls();
-        const auto enable = qScopeGuard([this] { ThinPrintQueue.EnableControls(); });
-        ThinPrintQueue.Next();
-        if (ThinPrintQueue.Eof()) {
-            s.PrintQueuePosition = 0;
-        } else {
-            s.PrintQueuePosition = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
-            ThinPrintQueue.Prior();
-        }
+        const int next = ThinPrintQueue.ViewRowOfCurrent() + 1;
+        TField* field = ThinPrintQueue.FindField(QStringLiteral("TICKET_UNIQUENUM"));
+        s.PrintQueuePosition =
+            next > 0 && next < ThinPrintQueue.ViewRowCount() ? ThinPrintQueue.ViewValue(next, field).toInt() : 0;
     }
     LastQueuePrintDone = PrintATicket(key);
     // A selection reopens the queue once, when it is done: a reopen per ticket would make
@@ -222,9 +244,14 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     if (type == QLatin1String("CT")) s.EmptyDangerousGoodsCTRequest = false;
     WriteRegistryString(PositionLeftName, QString::number(x()));
     WriteRegistryString(PositionTopName, QString::number(y()));
-    const TDeskCreator create = WarehousesMenuDeskCreator();
     // A desk may free itself when it closes.
-    QPointer<QDialog> desk = create ? create(type, this) : CreateDesk(type, this);
+    TSelectionDesks* kept = ReprintBatchActive ? TSelectionDesks::Active : nullptr;
+    QPointer<QDialog> desk = kept ? kept->Take(type) : nullptr;
+    if (!desk) {
+        const TDeskCreator create = WarehousesMenuDeskCreator();
+        desk = create ? create(type, this) : CreateDesk(type, this);
+        if (kept && qobject_cast<TFBase*>(desk.data())) kept->Keep(type, desk);
+    }
     auto* base = qobject_cast<TFBase*>(desk.data());
     if (!base) {
         delete desk.data();
@@ -234,11 +261,12 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     try {
         base->PrintQueue(this);
     } catch (...) {
+        if (kept) kept->Forget(type);
         delete desk.data();
         EndWait();
         throw;
     }
-    delete desk.data();
+    if (!kept) delete desk.data();
     EndWait();
     if (!printedBefore && HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum > 0 && s.ReportPrinted &&
         PrintMode == 1) {
@@ -266,6 +294,7 @@ void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 void TFWarehousesMenu::PrintSelectedQueueTickets()
 {
     TQVN_Session& s = QVN_Login();
+    const TSelectionDesks desks;
     ReprintBatchActive = 1;
     s.BatchPrintIndex = 0;
     s.BatchPrintCancelled = false;
