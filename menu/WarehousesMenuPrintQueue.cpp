@@ -300,10 +300,10 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
     s.BatchPrintCancelled = false;
     StatusBar->SetPanelText(1, QString());
     if (!ThinPrintQueue.Active()) return;
-    // Kept as ticket keys: a reopen of the queue ends the rows' bookmarks.  The bookmarks
+    // Kept as ticket keys: a reopen of the queue ends the rows' bookmarks.  The rows
     // serve while the queue stays open (a long queue is not searched for every ticket).
     QList<int> keys;
-    QHash<int, TBookmark> marks;
+    QHash<int, int> rows;
     {
         const TBookmark here = ThinPrintQueue.GetBookmark();
         ThinPrintQueue.DisableControls();
@@ -311,12 +311,13 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
             ThinPrintQueue.GotoBookmark(mark);
             const int key = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
             if (!keys.contains(key)) keys << key;
-            marks.insert(key, mark);
+            rows.insert(key, ThinPrintQueue.ViewRowOfCurrent());
         }
         ThinPrintQueue.GotoBookmark(here);
         ThinPrintQueue.EnableControls();
     }
     const int count = int(keys.size());
+    TField* keyField = ThinPrintQueue.FindField(QStringLiteral("TICKET_UNIQUENUM"));
     QElapsedTimer clock;
     int rememberedKey = 0;
     int printed = 0;
@@ -331,9 +332,13 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         QCoreApplication::processEvents();
         if (rememberedKey == 0) rememberedKey = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
         // A ticket that left the queue meanwhile (printed elsewhere) is not printed again.
+        // Stepped to, not jumped to: a jump redraws both grids whole, a step only the rows
+        // it leaves and reaches.
         bool atRow = false;
-        if (const auto mark = marks.constFind(key); mark != marks.constEnd() && ThinPrintQueue.BookmarkValid(*mark)) {
-            ThinPrintQueue.GotoBookmark(*mark);
+        if (const auto row = rows.constFind(key); row != rows.constEnd() && *row >= 0 &&
+                                                  ThinPrintQueue.ViewValue(*row, keyField).toInt() == key) {
+            const int from = ThinPrintQueue.ViewRowOfCurrent();
+            if (from >= 0) ThinPrintQueue.MoveBy(*row - from);
             atRow = Num(&ThinPrintQueue, "TICKET_UNIQUENUM") == key;
         }
         if (!atRow && !LocateQueueTicket(key)) continue;
