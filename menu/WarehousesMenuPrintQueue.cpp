@@ -324,6 +324,14 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
     // A ticket its desk refused (a check failed, its question answered No) stays in the
     // queue; the clerk is told which, rather than a count that says all were printed.
     QStringList notPrinted;
+    // The grids are drawn again once the selection is done, not at every ticket: each
+    // redraw of both grids cost a fifth of printing the ticket.  The status line shows
+    // the progress meanwhile.
+    const auto thaw = [this] {
+        for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) grid->setUpdatesEnabled(true);
+    };
+    auto frozen = qScopeGuard(thaw);
+    for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) grid->setUpdatesEnabled(false);
     for (const int key : keys) {
         if (s.BatchPrintCancelled) break;
         if (s.BatchPrintIndex == 1) clock.start();
@@ -350,6 +358,8 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         if (!s.LastReportFileName.isEmpty())
             ShowMessageBox(QStringLiteral("Printed to File: ") + s.LastReportFileName, mtInformation, mbOK);
     }
+    frozen.dismiss();
+    thaw();
     OpenPrintQueue();
     if (rememberedKey > 0) {
         try {
