@@ -889,6 +889,59 @@ TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
     EXPECT_FALSE(Session->PrintQueueRunning);
 }
 
+// Two queued delivery tickets printed as a selection go through one hidden order desk in
+// turn: each reaches the printer with its own id once, both leave the queue, the desk is
+// freed when the selection ends.
+TEST_F(OrderRoad, SelectedDeliveryTicketsPrintEachTheirOwnTicketThroughTheQueue)
+{
+    constexpr int First = 1002, Second = 1001;
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Second));
+    QMap<int, QString> ids;
+    for (int key : {First, Second})
+        ids[key] = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    ASSERT_NE(ids[First], ids[Second]);
+    int files = 0;
+    TppPrintDialog::SetExecuteHook([this, &files](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(Dir.filePath(QString("selected-%1.pdf").arg(files++)));
+        d.btnOKClick();
+    });
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    TFWarehousesMenu menu;
+    menu.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu.GridWarehousesRowChanged();
+    menu.BtPrintQueueClick();
+    for (int key : {First, Second}) {
+        ASSERT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", key, {})) << key;
+        menu.DBGridToPrintRO->SelectRecord();
+    }
+    menu.MenuPrintSelectedTicketsClick();
+    press.stop();
+
+    QStringList texts;
+    for (const QFileInfo& f : QDir(Dir.path()).entryInfoList({"*.pdf", "*.PDF"}, QDir::Files)) texts << PdfText(f.filePath());
+    for (int key : {First, Second}) {
+        EXPECT_EQ(texts.filter(FormatTicketIdLabel(ids[key])).size(), 1) << key << " " << texts.join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "T") << key;
+        EXPECT_FALSE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", key, {})) << key;
+    }
+    EXPECT_TRUE(menu.findChildren<TFOrderDesk*>().isEmpty()) << "the selection's desk is freed";
+    EXPECT_TRUE(menu.StatusBar->PanelText(1).startsWith("Printing of 2 Tickets completed in "))
+        << menu.StatusBar->PanelText(1).toStdString() << " " << BoxTexts().join(" / ").toStdString();
+}
+
 // E-mailing a selected posted ticket from the reprint tab: the SMTP sink gets one message
 // with the ticket's PDF, and nothing is posted again.
 TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
