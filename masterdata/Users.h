@@ -153,17 +153,21 @@ public:
     void BtCopytoReadOnlyMudcosClick();
     void ThinWarehouse_UsersBeforePost();
     /// Superuser: the manager menu (users of the list who are managers) and the company
-    /// menu (every company); run when shown and after each Post on the users page.
+    /// menu (every company); run when shown and after each Post on the users page.  The
+    /// company menu is read from the server when it is next offered, not here.
     void Reload_Popups();
     void GridUsers_ManagersPopupMenuItemClick(TMenuItem* item);
     void GridUsers_CompaniesPopupMenuItemClick(TMenuItem* item);
     /// Right button on a manager: remove him from the selected user.
     void GridManagersMouseDown();
-    /// Whether the company edit offers the company menu for the selected user.
+    /// Whether the company edit offers the company menu for the selected user; when it
+    /// does, the menu holds the companies.
     bool DBECompaniesMouseDown();
     TThinClientDataSet ThinQVNCompanies;
     TPopupMenu* GridUsers_ManagersPopupMenu = nullptr;
     TPopupMenu* GridUsers_CompaniesPopupMenu = nullptr;
+    bool FCompaniesMenuStale = true;
+    void LoadCompaniesMenu();
     void ThinMudCompany_Users_ROBeforePost();
 
     /// Opens the user list with the form's parameters (the given ORDER BY tail, when set).

@@ -471,6 +471,15 @@ void TFUsers::Reload_Popups()
         }
         if (!at.isEmpty()) ThinUsers.GotoBookmark(at);
     }
+    // Offered only for managers and users without a company: read when first offered.
+    FCompaniesMenuStale = true;
+}
+
+void TFUsers::LoadCompaniesMenu()
+{
+    if (!GridUsers_CompaniesPopupMenu || !FCompaniesMenuStale) return;
+    FCompaniesMenuStale = false;
+    GridUsers_CompaniesPopupMenu->Clear();
     if (ThinOpen(&ThinQVNCompanies, {}))
         for (ThinQVNCompanies.First(); !ThinQVNCompanies.Eof(); ThinQVNCompanies.Next()) {
             TMenuItem* item = GridUsers_CompaniesPopupMenu->AddItem(FieldText(ThinQVNCompanies, "COMP_NAME"),
@@ -509,7 +518,10 @@ void TFUsers::GridManagersMouseDown()
 bool TFUsers::DBECompaniesMouseDown()
 {
     if (!HasRight(urSuperUser) || !HasRow(&ThinUsers)) return false;
-    return FieldText(ThinUsers, "IS_MANAGER") == QLatin1String("T") || FieldInt(ThinUsers, "COMPANY_UNIQUENUM") == 0;
+    const bool offered =
+        FieldText(ThinUsers, "IS_MANAGER") == QLatin1String("T") || FieldInt(ThinUsers, "COMPANY_UNIQUENUM") == 0;
+    if (offered) LoadCompaniesMenu();
+    return offered;
 }
 
 void TFUsers::GridUsers_CompaniesPopupMenuItemClick(TMenuItem* item)

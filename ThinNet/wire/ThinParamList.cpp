@@ -763,7 +763,12 @@ void TThinParamList::SetParamValue(const QString& name, const QVariant& v)
 
 QByteArray TThinParamList::AsParamListText(bool inputOnly) const
 {
+    // Room for every item at once, so that a value of megabytes (a sheet, say) is copied
+    // once, straight into the text.
+    qint64 room = 0;
+    for (const auto& item : FItems) room += 64 + 3 * qint64(item->FName.size()) + item->FValue.size();
     QByteArray out;
+    if (room < std::numeric_limits<qint32>::max()) out.reserve(qsizetype(room));
     for (const auto& item : FItems) {
         if (inputOnly && item->FParamType != ptInput && item->FParamType != ptInputOutput)
             continue;
@@ -771,23 +776,24 @@ QByteArray TThinParamList::AsParamListText(bool inputOnly) const
         if (name.contains(ItemSep))
             throw EThinParamListError(
                 QStringLiteral("Parameter name holds byte 0x06 and cannot be written: ") + item->FName);
-        QByteArray text = name;
-        text += ItemSep;
-        text += QByteArray::number(int(item->FDataType));
-        text += ItemSep;
-        text += QByteArray::number(int(item->FParamType));
-        text += ItemSep;
-        text += item->FIsNull ? '1' : '0';
-        text += ItemSep;
-        text += QByteArray::number(item->FValue.size());
-        text += ItemSep;
-        text += item->FValue;
-        if (text.size() > std::numeric_limits<qint32>::max())
+        QByteArray head = name;
+        head += ItemSep;
+        head += QByteArray::number(int(item->FDataType));
+        head += ItemSep;
+        head += QByteArray::number(int(item->FParamType));
+        head += ItemSep;
+        head += item->FIsNull ? '1' : '0';
+        head += ItemSep;
+        head += QByteArray::number(item->FValue.size());
+        head += ItemSep;
+        const qint64 size = qint64(head.size()) + item->FValue.size();
+        if (size > std::numeric_limits<qint32>::max())
             throw EThinParamListError(QStringLiteral("Parameter too large to write: ") + item->FName);
         char len[4];
-        qToLittleEndian(qint32(text.size()), len);
+        qToLittleEndian(qint32(size), len);
         out.append(len, 4);
-        out += text;
+        out += head;
+        out += item->FValue;
     }
     return out;
 }

@@ -6,7 +6,8 @@
 //   products register open:    the menu's "Mud Products" tab up to the register's first
 //       painted grid with rows (its first showing, which fetches the list; the median of the
 //       later showings, which keep their rows, is printed beside), vs ThinOpen of the same
-//       ThinProducts statement without a window
+//       ThinProducts statement with the same values without a window, on a server that
+//       has run the statement as often before either
 //   product lookup keystroke:  ThinOpen of ThinProducts (16 rows) by name, by code and by
 //       bought-as name, vs the same SELECT with its first 16 rows fetched in-process
 //       through libfbclient (on a copy of the file)
@@ -150,6 +151,23 @@ int main(int argc, char** argv)
     Settle();
 
     // ---- products register open: the tab up to the painted grid ----
+    // The baseline below is the median of opens on a server that has run the statement many
+    // times, and the server's time for it falls over the first few; as many opens first, so
+    // that the register's first showing meets the server as warm.
+    const QString productsSQL = admin.Dm->ThinProducts.SQL().join(u'\n');
+    TThinClientDataSet products;
+    products.Name = QStringLiteral("ThinProducts");
+    products.SetThinClientSocket(admin.Socket.get());
+    products.SetSQLText(productsSQL);
+    products.RowsToReturn = 16;
+    products.SetOrderBy(QStringLiteral("PROD_NAME,UNITWEIGHT"));
+    const QString all = QStringLiteral("%%");
+    // The register's opening lookup ("#") asks for every name as '%%', like the other two.
+    const QVariantList allActive = {1, 10, QStringLiteral("I"), all, all, all, QStringLiteral("T")};
+    for (int i = 0; i < rounds; ++i) {
+        ThinOpen(&products, allActive);
+        products.Close();
+    }
     int openedRows = 0;
     std::vector<double> opens;
     for (int i = 0; i < rounds; ++i) {
@@ -186,16 +204,11 @@ int main(int argc, char** argv)
     std::sort(opens.begin(), opens.end());
     std::printf("products register shown again: %.2fms (median)\n", opens[opens.size() / 2]);
 
-    const QString productsSQL = admin.Dm->ThinProducts.SQL().join(u'\n');
-    TThinClientDataSet products;
-    products.Name = QStringLiteral("ThinProducts");
-    products.SetThinClientSocket(admin.Socket.get());
-    products.SetSQLText(productsSQL);
-    products.RowsToReturn = 16;
-    products.SetOrderBy(QStringLiteral("PROD_NAME,UNITWEIGHT"));
-    const QString all = QStringLiteral("%%");
+    if (admin.Dm->ThinProducts.SQL().join(u'\n') != productsSQL ||
+        admin.Dm->ThinProducts.ParamByName(QStringLiteral("PROD_NAME")).AsString() != all)
+        std::fprintf(stderr, "the register opened with another statement or name than the baseline\n");
     const double registerBase = Median(rounds, [&] {
-        ThinOpen(&products, {1, 10, QStringLiteral("I"), QStringLiteral("%"), all, all, QStringLiteral("T")});
+        ThinOpen(&products, allActive);
         products.Close();
     });
     std::printf("register rows on its first packet: %d\n", openedRows);
