@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class QBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -813,8 +812,6 @@ private:
                      const char* startName, const char* endName);
     std::map<QString, std::function<void(QObject*)>> FReportHandlers;
     std::map<QString, QString> FReportCaptions;
-    /// The row of each report tab that the enhanced panel heads.
-    std::map<TPageControl*, QBoxLayout*> FReportRows;
     void BuildWarehousesTab();
     void BuildMudCompaniesTab();
     void BuildReportTabs();
