@@ -607,6 +607,8 @@ public:
     void BtPostClick() override;
     std::unique_ptr<qvn::report::TppReport> ppHouseProductList, ppMudCoDangerousGoodsReport;
     std::unique_ptr<qvn::report::TppDataPipeline> FHouseProductListPipeline, FMudCoDangerPipeline;
+    /// The product list runs for all warehouses: its header leaves out the warehouse.
+    bool FHouseListAllWarehouses = false;
 
     // ---- Stock and well-site reports ----
     /// Lays the reports out, sets their datasets up and binds their buttons.
