@@ -56,6 +56,21 @@ TWarehousesMenuMaker& MenuMaker()
     return maker;
 }
 
+/// Holds a report tab's button panel, which is rebuilt at every opening of the tab. It has no
+/// layout and a fixed width, so a rebuilt panel neither lays out nor repaints the rest of the
+/// tab; its children fill it.
+class TReportButtonsHost : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setGeometry(rect());
+        QWidget::resizeEvent(e);
+    }
+};
+
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
 {
     auto* g = new QGroupBox(caption, parent);
@@ -458,7 +473,15 @@ void TFWarehousesMenu::BuildReportTabs()
     BuildReportFrame();
     auto* wrow = new QHBoxLayout;
     auto* mrow = new QHBoxLayout;
-    FReportRows = {{HouseButtonsPageControl, wrow}, {MudCoButtonsPageControl, mrow}};
+    // The button panels head the rows; each stands where its page control stands.
+    for (const auto& [control, row] : {std::pair{HouseButtonsPageControl, wrow}, std::pair{MudCoButtonsPageControl, mrow}}) {
+        auto* host = new TReportButtonsHost(control->parentWidget());
+        host->setObjectName(control->objectName() + QStringLiteral("Host"));
+        host->setFixedWidth(Zoomed(128) + Zoomed(262));
+        control->setParent(host);
+        control->hide();
+        row->addWidget(host);
+    }
     wtab->addWidget(HouseButtonsPageDateBalanceOpts);
     wtab->addLayout(wrow, 1);
     mtab->addWidget(MudCoButtonsPageDateBalanceOpts);

@@ -21,7 +21,6 @@
 #include <memory>
 #include <vector>
 
-class QBoxLayout;
 class QCheckBox;
 class QDateEdit;
 class QGroupBox;
@@ -608,6 +607,8 @@ public:
     void BtPostClick() override;
     std::unique_ptr<qvn::report::TppReport> ppHouseProductList, ppMudCoDangerousGoodsReport;
     std::unique_ptr<qvn::report::TppDataPipeline> FHouseProductListPipeline, FMudCoDangerPipeline;
+    /// The product list runs for all warehouses: its header leaves out the warehouse.
+    bool FHouseListAllWarehouses = false;
 
     // ---- Stock and well-site reports ----
     /// Lays the reports out, sets their datasets up and binds their buttons.
@@ -813,8 +814,6 @@ private:
                      const char* startName, const char* endName);
     std::map<QString, std::function<void(QObject*)>> FReportHandlers;
     std::map<QString, QString> FReportCaptions;
-    /// The row of each report tab that the enhanced panel heads.
-    std::map<TPageControl*, QBoxLayout*> FReportRows;
     void BuildWarehousesTab();
     void BuildMudCompaniesTab();
     void BuildReportTabs();

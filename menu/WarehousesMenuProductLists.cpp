@@ -127,8 +127,8 @@ void TFWarehousesMenu::BuildProductListReports()
     for (const auto& hf : houseFields) {
         TppLabel* l = AddLabel(h, hf[0], QString(), 0, top, 4);
         const auto read = currentHouse(hf[1]);
-        l->OnGetText = [read](TppComponent* s, QString& t) {
-            if (ReadRegistryString(QStringLiteral("ReportMudAllWarehouses")) == QLatin1String("T"))
+        l->OnGetText = [this, read](TppComponent* s, QString& t) {
+            if (FHouseListAllWarehouses)
                 t.clear();
             else
                 read(s, t);
@@ -239,11 +239,17 @@ void TFWarehousesMenu::BtHouseProductListClick(QObject* sender)
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
     QString house = QStringLiteral("%%");
-    if (ReadRegistryString(QStringLiteral("ReportMudAllWarehouses")) != QLatin1String("T")) {
+    bool byCode = false;
+    {
+        // Read once for both runs and every page header, not for each.
+        const TSettingsBatch batch;
+        FHouseListAllWarehouses = ReadRegistryString(QStringLiteral("ReportMudAllWarehouses")) == QLatin1String("T");
+        byCode = ReadRegistryString(QStringLiteral("ReportsOrderByCode")) == QLatin1String("T");
+    }
+    if (!FHouseListAllWarehouses) {
         ShowMessageBox(QStringLiteral("Select All Warehouses to suppress Warehouse Information"), mtError, mbOK);
         house = QString::number(s.CurrentHouseUniqueNum);
     }
-    const bool byCode = ReadRegistryString(QStringLiteral("ReportsOrderByCode")) == QLatin1String("T");
     ThinHouseProductList.SetSQLText(HouseProductListSelect + (byCode ? QStringLiteral("PROD_GROUP,PROD_CODE,PROD_NAME")
                                                                      : QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE")));
     auto* label = ppHouseProductList->Find<TppLabel>(QStringLiteral("ppHouseProductListLabel"));

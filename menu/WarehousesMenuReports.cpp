@@ -298,12 +298,16 @@ void TFWarehousesMenu::BuildEnhancedButtonPanels(TPageControl* pageControl)
     EnhancedMainButton = nullptr;
 
     const QString p = pageControl->objectName();
+    // The page control's host heads the tab's row, before the options and the grids.
     QWidget* parent = pageControl->parentWidget();
+    parent->setFixedWidth(MainButtonWidth + Zoomed(262));
     EnhancedPanel = new QWidget(parent);
     EnhancedPanel->setObjectName(p + QStringLiteral("EnhancedButtons"));
-    // The panel stands first in the tab's row, before the options and the grids.
     EnhancedPanel->setFixedWidth(MainButtonWidth + Zoomed(262));
-    if (const auto row = FReportRows.find(pageControl); row != FReportRows.end()) row->second->insertWidget(0, EnhancedPanel);
+    EnhancedPanel->setGeometry(parent->rect());
+    // Shown, and so painted, once it is built, instead of once per main button, per sub
+    // button and per change of the chosen button's state; messages are still processed as
+    // it is built.
     auto* row = new QHBoxLayout(EnhancedPanel);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -354,10 +358,12 @@ void TFWarehousesMenu::BuildEnhancedButtonPanels(TPageControl* pageControl)
         main->show();
         if (main->objectName() == remembered) found = main;
     }
+    if (!found) EnhancedPanel->show();
     QCoreApplication::processEvents();
     if (found) {
         found->SetDown(true);
         ShowEnhancedSubButtons(found);
+        EnhancedPanel->show();
         QCoreApplication::processEvents();
     }
 }
@@ -370,9 +376,12 @@ void TFWarehousesMenu::ShowEnhancedSubButtons(TColorSpeedButton* mainButton)
     if (!EnhancedPageControl || !EnhancedSubPanel) return;
     EnhancedMainButton = mainButton;
     mainButton->SetDown(true);
-    WriteRegistryString(EnhancedMainPanel->objectName(), mainButton->objectName());
-    EnhancedSubButtonName =
-        ReadRegistryString(mainButton->objectName() + QLatin1Char('.') + EnhancedSubPanel->objectName());
+    {
+        const TSettingsBatch batch;
+        WriteRegistryString(EnhancedMainPanel->objectName(), mainButton->objectName());
+        EnhancedSubButtonName =
+            ReadRegistryString(mainButton->objectName() + QLatin1Char('.') + EnhancedSubPanel->objectName());
+    }
     mainButton->SetColor(MainFace);
     mainButton->SetColorEnd(ChosenEnd);
     mainButton->SetDisabledColor(MainFace);

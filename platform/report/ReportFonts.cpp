@@ -41,17 +41,27 @@ size_t qHash(const Key& k, size_t seed = 0) {
     return ::qHash(k.f.Name, seed) ^ ::qHash(k.f.Size, seed) ^ (k.f.Bold ? 1 : 0) ^ (k.f.Italic ? 2 : 0);
 }
 
-// Metrics are asked for per item per row; one cached QFontMetricsF per font.
-const QFontMetricsF& Metrics(const TppFont& f) {
-    static QHash<Key, QFontMetricsF*> cache;
+// Metrics are asked for per item per row; one cached QFontMetricsF per font. Its line
+// height and ascent are kept too: the font engine works them out again at each call.
+struct FontMetrics {
+    QFontMetricsF Metrics;
+    double Height, Ascent;
+    explicit FontMetrics(const QFont& font)
+        : Metrics(font, &RefDevice()), Height(Metrics.height()), Ascent(Metrics.ascent()) {}
+};
+
+const FontMetrics& CachedMetrics(const TppFont& f) {
+    static QHash<Key, FontMetrics*> cache;
     TppFont k = f;
     k.Color = Qt::black;
     auto it = cache.find(Key{k});
     if (it != cache.end()) return **it;
-    auto* m = new QFontMetricsF(ToQFont(k), &RefDevice());
+    auto* m = new FontMetrics(ToQFont(k));
     cache.insert(Key{k}, m);
     return *m;
 }
+
+const QFontMetricsF& Metrics(const TppFont& f) { return CachedMetrics(f).Metrics; }
 
 }  // namespace
 
@@ -81,9 +91,9 @@ double TextWidth(const TppFont& f, const QString& text) {
     return Metrics(f).horizontalAdvance(text) / kLayoutDpi;
 }
 
-double LineHeight(const TppFont& f) { return Metrics(f).height() / kLayoutDpi; }
+double LineHeight(const TppFont& f) { return CachedMetrics(f).Height / kLayoutDpi; }
 
-double Ascent(const TppFont& f) { return Metrics(f).ascent() / kLayoutDpi; }
+double Ascent(const TppFont& f) { return CachedMetrics(f).Ascent / kLayoutDpi; }
 
 QStringList WrapText(const TppFont& f, const QString& text, double width) {
     QStringList out;
