@@ -108,7 +108,7 @@ void SwitchColours(TColorSpeedButton* b, bool on)
 
 TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
 
-TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner)
+TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Receive Ticket"));
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});
@@ -124,10 +124,6 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
                                 "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
                                 "LASTUSER_NAME\t20\tCreated~by"});
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
-    SetLineColumns();
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
-        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridDDBGridTicketCalcCellColors(c, colors); };
-    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
     ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
     ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
@@ -137,12 +133,21 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
         ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
         ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     }
-    BuildEditor();
     BuildReport();
     FormCreate();
 }
 
 TFReceiveDesk::~TFReceiveDesk() = default;
+
+void TFReceiveDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
+    SetLineColumns();
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
+        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridDDBGridTicketCalcCellColors(c, colors); };
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    BuildEditor();
+}
 
 void TFReceiveDesk::SetLineColumns()
 {
@@ -296,7 +301,7 @@ void TFReceiveDesk::BuildEditor()
 
 bool TFReceiveDesk::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == DBComments->viewport()) {
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
         DBCommentsClick();
         return true;
     }
@@ -347,6 +352,7 @@ void TFReceiveDesk::EditTabShown(TTabSheet* tab)
 
 void TFReceiveDesk::SuppliersTabShown()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     Tab_MudProducts->SetTabVisible(false);
     DoApplyUpdates();
@@ -385,6 +391,7 @@ void TFReceiveDesk::SuppliersTabShown()
 
 void TFReceiveDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
@@ -549,6 +556,7 @@ bool TFReceiveDesk::LoadTicket()
 
 void TFReceiveDesk::DBComboSalesTypeCloseUp()
 {
+    EnsureEditTabs();
     const QString caption = DBComboSalesType->currentIndex() == 0 ? QStringLiteral("Wholesaler") : QStringLiteral("Supplier");
     GroupBox2->setTitle(caption);
     Tab_Suppliers->SetCaption(caption);
@@ -557,6 +565,7 @@ void TFReceiveDesk::DBComboSalesTypeCloseUp()
 
 void TFReceiveDesk::AddProductTransferToDescription()
 {
+    EnsureEditTabs();
     if (!DM || !HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     QString text = FieldText(t, "DESCRIPTION");
@@ -570,6 +579,7 @@ void TFReceiveDesk::AddProductTransferToDescription()
 
 void TFReceiveDesk::DBCommentsClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     QString text = FieldText(t, "DESCRIPTION");
@@ -585,6 +595,7 @@ void TFReceiveDesk::DBCommentsClick()
 
 void TFReceiveDesk::BtCommentsClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -614,6 +625,7 @@ void TFReceiveDesk::BtCommentsClick()
 
 void TFReceiveDesk::BtCarrierClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -637,6 +649,7 @@ void TFReceiveDesk::BtCarrierClick()
 
 void TFReceiveDesk::BtTTYesClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     const bool yes = BtTTYes->Caption() == QLatin1String("TT No");
     BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
@@ -650,6 +663,7 @@ void TFReceiveDesk::BtTTYesClick()
 
 void TFReceiveDesk::GetVehicles()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     const bool editor = PageControl->ActivePage() == Tab_Ticket || PageControl->ActivePage() == Tab_Orders;
     DBLookupTruck->clear();
@@ -672,6 +686,7 @@ void TFReceiveDesk::GetVehicles()
 
 void TFReceiveDesk::DBLookupTruckCloseUp()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     const int truck = DBLookupTruck->currentData().toInt();
@@ -734,6 +749,7 @@ void TFReceiveDesk::RecomputeLineColumns(TDataSet& items)
 
 void TFReceiveDesk::DBGridDTCheckDblClick()
 {
+    EnsureEditTabs();
     try {
         TThinClientDataSet& items = DM->ThinTicketItems;
         if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;

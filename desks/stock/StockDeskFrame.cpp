@@ -59,7 +59,8 @@ void Put(TDataSet& ds, const char* name, const QVariant& value)
 
 }  // namespace
 
-TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner) : TDeskFrame(variant, owner)
+TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse)
+    : TDeskFrame(variant, owner)
 {
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
@@ -68,6 +69,32 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner) 
     Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
     Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
 
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
+          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
+          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+    ThinTicketItemsDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
+    ThinTicketItemsNoDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT",
+          "SELECT SUM(T.WEIGHT) AS TOTALWEIGHT FROM TICKETITEMS T WHERE T.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
+    if (!linesOnFirstUse) BuildLines();
+}
+
+TFStockDeskFrame::~TFStockDeskFrame() = default;
+
+void TFStockDeskFrame::BuildEditTabs()
+{
+    if (!PLookup) BuildLines();
+}
+
+void TFStockDeskFrame::BuildLines()
+{
     PCounty = new QWidget(this);
     PCounty->setObjectName(QStringLiteral("PCounty"));
     BTCounty = new TColorSpeedButton(PCounty);
@@ -84,28 +111,6 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner) 
     cl->addWidget(BtCountyClear);
     connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
     connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
-
-    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
-        ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
-        if (socket) ds.SetThinClientSocket(socket);
-    };
-    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
-    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
-    ThinTicketItemsDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
-    ThinTicketItemsNoDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT",
-          "SELECT SUM(T.WEIGHT) AS TOTALWEIGHT FROM TICKETITEMS T WHERE T.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
-    BuildLines();
-}
-
-TFStockDeskFrame::~TFStockDeskFrame() = default;
-
-void TFStockDeskFrame::BuildLines()
-{
     PLookup = new QWidget(Tab_Products);
     PLookup->setObjectName(QStringLiteral("PLookup"));
     auto* pl = new QHBoxLayout(PLookup);
@@ -224,7 +229,7 @@ void TFStockDeskFrame::BuildLines()
 
 bool TFStockDeskFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && DBItemLots) {
         if (watched == DBItemLots->viewport() || watched == DBItemLots2->viewport()) {
             DBItemLotsClick();
             return true;
@@ -250,6 +255,7 @@ void TFStockDeskFrame::PageControlChange()
 {
     TTabSheet* tab = PageControl->ActivePage();
     if (tab && tab == Tab_MudProducts) {
+        EnsureEditTabs();
         if (!FInMudProducts) MudProductsRoundTrip();
         return;
     }
@@ -359,6 +365,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
 
 void TFStockDeskFrame::SetLookupTextQuiet(const QString& text)
 {
+    if (!ELookUpInventory) return;
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);
@@ -414,6 +421,7 @@ void TFStockDeskFrame::SetGridTitles()
         p.setColor(QPalette::Base, bought ? ToQColor(clInfoBk) : QApplication::palette().color(QPalette::Base));
         g->setPalette(p);
     };
+    if (!DBGridInventory) return;
     column(DBGridInventory, 0, InventoryNameView);
     column(DBGridTicket, 1, LineNameView);
     column(DBGridDTCheckRO, 1, LineNameView);
@@ -421,6 +429,7 @@ void TFStockDeskFrame::SetGridTitles()
 
 void TFStockDeskFrame::ELookUpInventoryChange()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!ELookUpInventory->isEnabled() || !DM) return;
     ApplyLines();
@@ -458,6 +467,7 @@ void TFStockDeskFrame::ELookUpInventoryChange()
 
 void TFStockDeskFrame::BTZeroClick()
 {
+    EnsureEditTabs();
     ZeroStockThreshold = ZeroStockThreshold == 0 ? -0.00005 : 0;
     BTZero->SetDown(ZeroStockThreshold != 0);
     ELookUpInventory->SetLookupText(QStringLiteral("#"));
@@ -465,6 +475,7 @@ void TFStockDeskFrame::BTZeroClick()
 
 void TFStockDeskFrame::DBGridInventoryDblClick()
 {
+    EnsureEditTabs();
     try {
         TThinClientDataSet& inv = DM->ThinInventory;
         if (!HasRow(&inv)) return;
@@ -478,12 +489,14 @@ void TFStockDeskFrame::DBGridInventoryDblClick()
 
 void TFStockDeskFrame::EqtyEnter()
 {
+    EnsureEditTabs();
     // A quantity only follows a chosen product.
     if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
 }
 
 void TFStockDeskFrame::EqtyKeyPress()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     FLookupAttached = true;
     if (ELookUpInventory->text().trimmed().isEmpty()) return;
@@ -543,6 +556,7 @@ void TFStockDeskFrame::EqtyKeyPress()
 
 void TFStockDeskFrame::Set_Tank_Info(int mode)
 {
+    EnsureEditTabs();
     if (!FTanks) return;
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (mode == 1) {
@@ -571,6 +585,7 @@ void TFStockDeskFrame::GetTotalWeight()
 {
     TReentryGuard guard(FInTotal);
     if (!guard.Entered() || !DM) return;
+    EnsureEditTabs();
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (!items.Active() || !BeforeWeightPass()) return;
     if (items.IsEmpty()) {
@@ -628,6 +643,7 @@ void TFStockDeskFrame::GetTotalWeight()
 
 void TFStockDeskFrame::ShowTotalWeight(const FixedPoint4& total)
 {
+    if (!TPTotalWeight) return;
     const QString shown = QString::number(total.Value(), 'f', 1);
     if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
     else TPTotalWeight->setText(TotalWeightText(shown));
@@ -661,6 +677,7 @@ void TFStockDeskFrame::DBGridTicketDblClick(TwwDBGrid* grid)
 
 void TFStockDeskFrame::PLotsExit()
 {
+    EnsureEditTabs();
     PLots->hide();
     PLots2->hide();
     ApplyLines();
@@ -696,6 +713,7 @@ void TFStockDeskFrame::DBItemNoteClick()
 
 void TFStockDeskFrame::BTCountyClick()
 {
+    EnsureEditTabs();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     TQVN_Session& s = QVN_Login();
@@ -719,6 +737,7 @@ void TFStockDeskFrame::BTCountyClick()
 
 void TFStockDeskFrame::BtCountyClearClick()
 {
+    EnsureEditTabs();
     DoApplyUpdates();
     TQVN_Session& s = QVN_Login();
     s.SessionCountyUniqueNum = 0;

@@ -20,7 +20,9 @@ class TDBMemo;
 class TFStockDeskFrame : public TDeskFrame {
     Q_OBJECT
 public:
-    TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner);
+    /// `linesOnFirstUse`: the line and county controls wait for EnsureEditTabs (the desk
+    /// builds its editing tabs on first use); otherwise they are built here.
+    TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse = false);
     ~TFStockDeskFrame() override;
 
     // ---- Counterpart picker tab (the receive desk's suppliers) ----
@@ -147,6 +149,10 @@ protected:
     /// Writes the peeked ticket id into the printed header, in memory only, so that the
     /// preview shows the number the posting routine is about to take.
     void ShowComingTicketId(const QString& id);
+
+    /// Builds the line and county controls unless they are built; a desk that overrides it
+    /// calls it first.
+    void BuildEditTabs() override;
 
     void Step(const QString& name)
     {

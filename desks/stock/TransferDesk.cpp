@@ -109,7 +109,7 @@ void SwitchColours(TColorSpeedButton* b, bool on, TColor colour, TColor end)
 
 TFBase* CreateTransferDesk(QWidget* owner) { return new TFTransferDesk(owner); }
 
-TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVariant(), owner)
+TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Product Transfer"));
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tTransfer~Date"});
@@ -138,10 +138,6 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     BtRefreshDeliveryPrep->setObjectName("BtRefreshTransferPrep");
     BtRefreshDeliveryList->setObjectName("BtRefreshTransferList");
-    SetLineColumns();
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
-        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
-    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
     ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
@@ -157,6 +153,18 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     }
     PopupOthers = new TPopupMenu(this);
     PopupOthers->setObjectName("PopupOthers");
+    FormCreate();
+}
+
+TFTransferDesk::~TFTransferDesk() = default;
+
+void TFTransferDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
+    SetLineColumns();
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
+        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
     BtOthers = new TColorSpeedButton(PLookup);
     BtOthers->setObjectName("BtOthers");
     BtOthers->SetCaption("Others");
@@ -185,10 +193,12 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     };
     connect(BTAddPallets, &TColorSpeedButton::clicked, this, [this] { BTAddPalletsClick(); });
     BuildEditor();
-    FormCreate();
 }
 
-TFTransferDesk::~TFTransferDesk() = default;
+void TFTransferDesk::EditTabsStyled()
+{
+    if (FShown) ShowTransferChoices();
+}
 
 void TFTransferDesk::SetLineColumns()
 {
@@ -364,6 +374,12 @@ void TFTransferDesk::EnsureReports()
 void TFTransferDesk::FormShow()
 {
     TFStockDeskFrame::FormShow();
+    FShown = true;
+    if (EditTabsBuilt()) ShowTransferChoices();
+}
+
+void TFTransferDesk::ShowTransferChoices()
+{
     // This desk moves stock to a warehouse or a customer only.
     if (DBComboTransType->Items().size() == 3) DBComboTransType->SetItems(DBComboTransType->Items().mid(0, 2));
     BtTransToCustomer->SetCaption("Customer");
@@ -445,6 +461,7 @@ void TFTransferDesk::OpenLinesInOrder()
 
 void TFTransferDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
@@ -637,6 +654,7 @@ bool TFTransferDesk::LoadTicket()
 
 void TFTransferDesk::ShowDestination()
 {
+    EnsureEditTabs();
     if (!DM || !HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     LFromName->setText(FieldText(t, "MUD_NAME") + "  " + FieldText(t, "HOUSE_FROM_NAME"));
@@ -654,6 +672,7 @@ void TFTransferDesk::ShowDestination()
 
 void TFTransferDesk::DBComboTransTypeCloseUp()
 {
+    EnsureEditTabs();
     const bool customer = DBComboTransType->currentIndex() == 1;
     GWarehouseTransTo->setVisible(!customer);
     GCustTransTo->setVisible(customer);
@@ -667,6 +686,7 @@ void TFTransferDesk::DBComboTransTypeCloseUp()
 
 void TFTransferDesk::BtTransToWarehouseClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -712,6 +732,7 @@ void TFTransferDesk::BtTransToWarehouseClick()
 
 void TFTransferDesk::BtTransToCustomerClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -745,6 +766,7 @@ void TFTransferDesk::BtTransToCustomerClick()
 
 void TFTransferDesk::DBCommentsClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
     PostIfEditing(DM->ThinTickets);
@@ -752,6 +774,7 @@ void TFTransferDesk::DBCommentsClick()
 
 void TFTransferDesk::BtCommentsClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -780,6 +803,7 @@ void TFTransferDesk::BtCommentsClick()
 
 void TFTransferDesk::BtCarrierClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -803,6 +827,7 @@ void TFTransferDesk::BtCarrierClick()
 
 void TFTransferDesk::BtTTYesClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     const bool yes = BTTTYes->Caption() == QLatin1String("TT No");
     BTTTYes->SetCaption(yes ? "TT Yes" : "TT No");
@@ -816,6 +841,7 @@ void TFTransferDesk::BtTTYesClick()
 
 void TFTransferDesk::GetVehicles()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DBLookupTruck->clear();
     DBLookupTruck->addItem(QString(), 0);
@@ -828,6 +854,7 @@ void TFTransferDesk::GetVehicles()
 
 void TFTransferDesk::DBLookupTruckCloseUp()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     const int truck = DBLookupTruck->currentData().toInt();
@@ -1024,6 +1051,7 @@ void TFTransferDesk::AfterWeightPass()
 
 void TFTransferDesk::BTAddPalletsClick()
 {
+    EnsureEditTabs();
     TThinClientDataSet& inv = DM->ThinInventory;
     const QString current = FieldText(inv, "PROD_NAME");
     ELookUpInventory->SetLookupText(QStringLiteral("*"));
@@ -1036,6 +1064,7 @@ void TFTransferDesk::BTAddPalletsClick()
 
 void TFTransferDesk::PopUpOthersFill()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     BtOthers->SetCaption("Others");
     PopupOthers->Clear();
@@ -1053,6 +1082,7 @@ void TFTransferDesk::PopUpOthersFill()
 
 void TFTransferDesk::PopUpWholeSalersClick(TMenuItem* it)
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     InventoryOwnerText = QString::number(it->Tag);
     ELookUpInventory->SetLookupText(QStringLiteral("#"));
@@ -1067,6 +1097,7 @@ void TFTransferDesk::PopUpOwnersAtEdge() { PopupOthers->Popup(x() + width() - 8,
 
 void TFTransferDesk::BtOthersClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     const QString home = QString::number(s.MudBuySellUniqueNum);
     if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
@@ -1089,6 +1120,7 @@ void TFTransferDesk::BtOthersClick()
 
 void TFTransferDesk::DBGridDTCheckDblClick()
 {
+    EnsureEditTabs();
     try {
         ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
         TThinClientDataSet& items = DM->ThinTicketItems;
