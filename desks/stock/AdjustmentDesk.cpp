@@ -720,19 +720,25 @@ bool TFAdjustmentDesk::WeightPassRefused()
         return std::tuple{FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "PROD_NAME_PURCHASED"),
                           qRound64(items.FieldByName("UNITWEIGHT")->AsFloat() * 100), FieldInt(items, "TANK_UNIQUENUM")};
     };
-    items.Last();
-    const auto last = same();
-    const int lastNo = items.RecNo();
-    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
-    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
-    const QString tank = FieldText(items, "TANK_NAME").trimmed();
+    QString name, tank;
+    double unit = 0;
     int earlier = 0;
-    for (items.First(); !items.Eof(); items.Next())
-        if (items.RecNo() != lastNo && same() == last) {
-            earlier = items.RecNo();
-            break;
-        }
-    if (!earlier) return false;
+    {
+        // The scan moves the grid's row once, at its end, not row by row.
+        TControlsDisabled quiet(&items);
+        items.Last();
+        const auto last = same();
+        const int lastNo = items.RecNo();
+        name = FieldText(items, "PROD_NAME_PURCHASED");
+        unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+        tank = FieldText(items, "TANK_NAME").trimmed();
+        for (items.First(); !items.Eof(); items.Next())
+            if (items.RecNo() != lastNo && same() == last) {
+                earlier = items.RecNo();
+                break;
+            }
+        if (!earlier) return false;
+    }
     items.Last();
     ShowMessageBox(tank.isEmpty() ? QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
                                                       name.toUtf8().constData(), unit)
