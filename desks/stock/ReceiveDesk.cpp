@@ -93,17 +93,6 @@ private:
     std::vector<TwwDBGrid*> FGrids;
 };
 
-void SwitchColours(TColorSpeedButton* b, bool on)
-{
-    if (on) {
-        b->SetColor(0x00C000);
-        b->SetColorEnd(0x80FF80);
-    } else {
-        b->SetColor(clBtnFace);
-        b->SetColorEnd(clBtnFace);
-    }
-}
-
 }  // namespace
 
 TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
@@ -342,9 +331,7 @@ void TFReceiveDesk::EditTabShown(TTabSheet* tab)
     PCounty->setVisible(s.UseUSACounties);
     const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     BtTTYes->setVisible(prepared && s.WarehouseOptionFlags.TtRequired);
-    const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
-    BtTTYes->SetCaption(tt ? "TT Yes" : "TT No");
-    SwitchColours(BtTTYes, tt);
+    ShowTT(BtTTYes, FieldText(DM->ThinTickets, "TT") == QLatin1String("T"));
     LReceipt->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
     LReceiptKey->setText(FieldText(DM->ThinTickets, "TICKET_UNIQUENUM"));
     GetTotalWeight();
@@ -596,69 +583,19 @@ void TFReceiveDesk::DBCommentsClick()
 void TFReceiveDesk::BtCommentsClick()
 {
     EnsureEditTabs();
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = FComments;
-    if (!dialog) {
-        own = std::make_unique<TFComments>(this);
-        dialog = own.get();
-    }
-    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "MR"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments;
-    if (chosen.trimmed().isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const QString old = FieldText(t, "DESCRIPTION");
-    const QString text = (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ";
-    t.Edit();
-    Put(t, "DESCRIPTION", text);
-    t.Post();
+    AddPreparedComments(QStringLiteral("MR"));
 }
 
 void TFReceiveDesk::BtCarrierClick()
 {
     EnsureEditTabs();
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    s.PickedCarrierName = BtCarrier->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    {
-        TFCarriers picker(this);
-        s.PickedCarrierName.clear();
-        picker.Execute(this);
-    }
-    if (WaitStateOn()) EndWait();
-    if (s.PickedCarrierName.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    t.Edit();
-    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    Put(t, "CARRIER_NAME", s.PickedCarrierName);
-    t.Post();
-    BtCarrier->SetCaption(s.PickedCarrierName);
+    PickCarrier(BtCarrier);
 }
 
 void TFReceiveDesk::BtTTYesClick()
 {
     EnsureEditTabs();
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() == QLatin1String("TT No");
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    SwitchColours(BtTTYes, yes);
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") == flag) return;
-    DM->ThinTickets.Edit();
-    Put(DM->ThinTickets, "TT", flag);
-    DM->ThinTickets.Post();
+    ToggleTT(BtTTYes);
 }
 
 void TFReceiveDesk::GetVehicles()
@@ -687,24 +624,7 @@ void TFReceiveDesk::GetVehicles()
 void TFReceiveDesk::DBLookupTruckCloseUp()
 {
     EnsureEditTabs();
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    if (t.State() != dsEdit) t.Edit();
-    Put(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;  // the ticket keeps its driver
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
+    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
 }
 
 void TFReceiveDesk::BtRevertClick()

@@ -9,6 +9,8 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
 #include "masterdata/Counties.h"
 #include "masterdata/MudProducts.h"
 #include "masterdata/Tanks.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 
 #include <QHBoxLayout>
@@ -749,6 +752,101 @@ void TFStockDeskFrame::BtCountyClearClick()
     Put(t, "COUNTY_NAME", QString());
     t.Post();
     BTCounty->SetCaption(QStringLiteral("County"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Header editor
+
+void TFStockDeskFrame::PickCarrier(TColorSpeedButton* button)
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    s.PickedCarrierName = button->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    Put(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    button->SetCaption(s.PickedCarrierName);
+}
+
+void TFStockDeskFrame::ShowTT(TColorSpeedButton* button, bool tt)
+{
+    button->SetCaption(tt ? "TT Yes" : "TT No");
+    button->SetColor(tt ? 0x00C000 : clBtnFace);
+    button->SetColorEnd(tt ? 0x80FF80 : clBtnFace);
+}
+
+void TFStockDeskFrame::ToggleTT(TColorSpeedButton* button)
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = button->Caption() == QLatin1String("TT No");
+    ShowTT(button, yes);
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") == flag) return;
+    DM->ThinTickets.Edit();
+    Put(DM->ThinTickets, "TT", flag);
+    DM->ThinTickets.Post();
+}
+
+void TFStockDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int key = truck->currentData().toInt();
+    t.Edit();
+    Put(t, "TRUCK_UNIQUENUM", key);
+    t.Post();
+    driver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
+    driverLabel->setVisible(drivers);
+    driver->setVisible(drivers);
+    if (!drivers) return;  // the ticket keeps its driver
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    driver->setCurrentIndex(0);
+}
+
+void TFStockDeskFrame::AddPreparedComments(const QString& commentType)
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = FComments;
+    if (!dialog) {
+        own = std::make_unique<TFComments>(this);
+        dialog = own.get();
+    }
+    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, commentType})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments;
+    if (chosen.trimmed().isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString old = FieldText(t, "DESCRIPTION");
+    t.Edit();
+    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
+    t.Post();
 }
 
 // ---------------------------------------------------------------------------------------

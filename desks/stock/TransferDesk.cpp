@@ -99,12 +99,6 @@ private:
     std::vector<TwwDBGrid*> FGrids;
 };
 
-void SwitchColours(TColorSpeedButton* b, bool on, TColor colour, TColor end)
-{
-    b->SetColor(on ? colour : clBtnFace);
-    b->SetColorEnd(on ? end : clBtnFace);
-}
-
 }  // namespace
 
 TFBase* CreateTransferDesk(QWidget* owner) { return new TFTransferDesk(owner); }
@@ -422,9 +416,7 @@ void TFTransferDesk::EditTabShown(TTabSheet* tab)
     LBRelease_No->setVisible(plant);
     PCounty->setVisible(s.UseUSACounties);
     BTTTYes->setVisible(s.DeskModeCode == FVariant.Prepared && s.WarehouseOptionFlags.TtRequired);
-    const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
-    BTTTYes->SetCaption(tt ? "TT Yes" : "TT No");
-    SwitchColours(BTTTYes, tt, 0x00C000, 0x80FF80);
+    ShowTT(BTTTYes, FieldText(DM->ThinTickets, "TT") == QLatin1String("T"));
     DBComboTransTypeCloseUp();
     GetTotalWeight();
     PopUpOthersFill();
@@ -775,68 +767,19 @@ void TFTransferDesk::DBCommentsClick()
 void TFTransferDesk::BtCommentsClick()
 {
     EnsureEditTabs();
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = FComments;
-    if (!dialog) {
-        own = std::make_unique<TFComments>(this);
-        dialog = own.get();
-    }
-    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "ST"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments;
-    if (chosen.trimmed().isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const QString old = FieldText(t, "DESCRIPTION");
-    EditRow(t);
-    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
-    t.Post();
+    AddPreparedComments(QStringLiteral("ST"));
 }
 
 void TFTransferDesk::BtCarrierClick()
 {
     EnsureEditTabs();
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    s.PickedCarrierName = BtCarrier->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    {
-        TFCarriers picker(this);
-        s.PickedCarrierName.clear();
-        picker.Execute(this);
-    }
-    if (WaitStateOn()) EndWait();
-    if (s.PickedCarrierName.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    EditRow(t);
-    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    Put(t, "CARRIER_NAME", s.PickedCarrierName);
-    t.Post();
-    BtCarrier->SetCaption(s.PickedCarrierName);
+    PickCarrier(BtCarrier);
 }
 
 void TFTransferDesk::BtTTYesClick()
 {
     EnsureEditTabs();
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BTTTYes->Caption() == QLatin1String("TT No");
-    BTTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    SwitchColours(BTTTYes, yes, 0x00C000, 0x80FF80);
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") == flag) return;
-    EditRow(DM->ThinTickets);
-    Put(DM->ThinTickets, "TT", flag);
-    DM->ThinTickets.Post();
+    ToggleTT(BTTTYes);
 }
 
 void TFTransferDesk::GetVehicles()
@@ -855,24 +798,7 @@ void TFTransferDesk::GetVehicles()
 void TFTransferDesk::DBLookupTruckCloseUp()
 {
     EnsureEditTabs();
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    EditRow(t);
-    Put(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    EditRow(t);
-    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
+    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
 }
 
 void TFTransferDesk::BtRevertClick()
