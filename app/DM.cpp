@@ -4,6 +4,7 @@
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
+#include "app/TicketFooter.h"
 #include "app/Utils.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
@@ -328,10 +329,15 @@ TDM::TDM()
     DSThinInventory.OnDataChange = [this](TDataSource* s, TField* f) { DSThinInventoryDataChange(s, f); };
     DSThinSiteProducts.OnDataChange = [this](TDataSource* s, TField* f) { DSThinInventoryDataChange(s, f); };
 
+    // The ticket footers follow the current warehouse's and mud company's rows.
+    FooterData().WarehouseColumn = [this](const QString& column) { return FieldText(ThinWarehouses, column); };
+    FooterData().MudCompanyColumn = [this](const QString& column) { return FieldText(ThinMudCompanies, column); };
+
     DataModuleCreate();
 }
 
 TDM::~TDM() {
+    FooterData() = TFooterData{};
     for (TThinClientDataSet* d : FClientDataSets) {
         d->BeforeOpen = nullptr;
         DataModuleDataSets().Remove(d);

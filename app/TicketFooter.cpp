@@ -185,6 +185,34 @@ void LayoutFooterCheckRow(TppBand* band, bool checked)
     }
 }
 
+void AddFooterCheckRow(TppBand* band, const QString& suffix, std::function<QString()> releaseText)
+{
+    auto* release = band->Add<TppVariable>("ppReleaseNo" + suffix, 0.3, 0, 2.6, 0.2);
+    release->Tag = 1;
+    release->Visible = false;
+    release->OnCalc = [text = std::move(releaseText)](TppComponent*, QVariant& v) { v = text(); };
+    auto* prepaid = band->Add<TppCheckBox>("ppPrepaidBox" + suffix, 7.8, 0, 0.2, 0.2);
+    prepaid->Tag = 2;
+    prepaid->Visible = false;
+    auto* caption = band->Add<TppLabel>("ppLPrepaid" + suffix, 7.0, 0, 0.6, 0.2);
+    caption->Caption = QStringLiteral("Prepaid");
+    caption->Tag = 3;
+    caption->Visible = false;
+}
+
+void AddFooterStatements(TppBand* band, const QString& suffix, double left, double top, double width, double height)
+{
+    auto* anchor = band->Add<TppLabel>("ppStatementTop" + suffix, left, top, width, 0.02);
+    anchor->Tag = 10;
+    auto* box = band->Add<TppCheckBox>("ppDotBox" + suffix, left, top + 0.04, 0.14, 0.14);
+    box->Tag = 11;
+    box->Visible = false;
+    auto* memo = band->Add<TppMemo>("ppDotStatement" + suffix, left + 0.2, top + 0.04, width - 0.2, height);
+    memo->Tag = 12;
+    memo->Visible = false;
+    memo->Font.Size = 6;
+}
+
 void LayoutFooterStatements(TppBand* band)
 {
     if (!band)

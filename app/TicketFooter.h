@@ -32,6 +32,16 @@ TFooterData& FooterData();
 inline constexpr int FooterCheckRowPlaced = 1;
 inline constexpr int FooterStatementsMoved = 2;
 
+/// The check row's items as the ticket templates carry them: the release text (tag 1),
+/// the "Prepaid" box (tag 2) and its caption (tag 3), hidden until LayoutFooterCheckRow
+/// shows them at a manufacture plant.  Names end in `suffix`.
+void AddFooterCheckRow(qvn::report::TppBand* band, const QString& suffix, std::function<QString()> releaseText);
+/// The statement block: its anchor (tag 10), the US DOT check box (tag 11) and the
+/// statement memo beside it (tag 12), which LayoutFooterStatements shows and fills only
+/// in the US DOT layout.  Names end in `suffix`.
+void AddFooterStatements(qvn::report::TppBand* band, const QString& suffix, double left, double top, double width,
+                         double height);
+
 /// Remembers the tops and heights of every footer band's items, the band's height and
 /// its layout mark, band by band.  Called before a ticket prints.
 void SaveFooterLayout(qvn::report::TppCustomReport& report);

@@ -154,17 +154,26 @@ void TFExcelExport::PlaceLogo(TXlsxSheet& sheet, TLogoKind kind, int key)
         Log(QStringLiteral("No logo in the workbook: ") + QString::fromUtf8(e.what()));
         return;
     }
-    QImage image;
-    if (bytes.isEmpty() || !image.loadFromData(bytes)) {
-        Log(QStringLiteral("No logo in the workbook: ") +
-            (bytes.isEmpty() ? QStringLiteral("none stored") : QStringLiteral("the picture cannot be read")));
-        return;
+    // The last picture's PNG is kept: decoding and encoding it again took longer than a
+    // small workbook's rows.
+    static struct {
+        QByteArray Source, Png;
+        QSize Size;
+    } last;
+    if (bytes.isEmpty() || bytes != last.Source) {
+        QImage image;
+        if (bytes.isEmpty() || !image.loadFromData(bytes)) {
+            Log(QStringLiteral("No logo in the workbook: ") +
+                (bytes.isEmpty() ? QStringLiteral("none stored") : QStringLiteral("the picture cannot be read")));
+            return;
+        }
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        last = {bytes, png, image.size()};
     }
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    sheet.InsertPicture(1, 1, png, image.width(), image.height(), 2 * h, h);
+    sheet.InsertPicture(1, 1, last.Png, last.Size.width(), last.Size.height(), 2 * h, h);
 }
 
 void TFExcelExport::KeepLogoLeftOf(TXlsxSheet& sheet, int firstText)

@@ -22,6 +22,35 @@ const char* const UsageSQL =
 
 bool IsT(const char* name) { return ReadRegistryString(QLatin1String(name)) == QLatin1String("T"); }
 
+/// Holds the status label at one size for the run, as wide as its widest status: a label
+/// that may change size makes each new text lay out and repaint the menu's whole page
+/// control, at every product.
+class TSteadyStatusLabel {
+public:
+    TSteadyStatusLabel(QLabel* label, const QStringList& texts)
+        : FLabel(label), FMinimum(label->minimumSize()), FMaximum(label->maximumSize())
+    {
+        const QFontMetrics metrics = label->fontMetrics();
+        int widest = 0;
+        for (const QString& text : texts) widest = std::max(widest, metrics.horizontalAdvance(text));
+        const QMargins margins = label->contentsMargins();
+        widest += margins.left() + margins.right() + 2 * std::max(0, label->margin()) + std::max(0, label->indent()) + 2;
+        const int height = label->isVisible() ? label->height() : label->sizeHint().height();
+        label->setFixedSize(std::max(widest, FMinimum.width()), std::max(height, FMinimum.height()));
+    }
+    ~TSteadyStatusLabel()
+    {
+        FLabel->setMinimumSize(FMinimum);
+        FLabel->setMaximumSize(FMaximum);
+    }
+    TSteadyStatusLabel(const TSteadyStatusLabel&) = delete;
+    TSteadyStatusLabel& operator=(const TSteadyStatusLabel&) = delete;
+
+private:
+    QLabel* FLabel;
+    QSize FMinimum, FMaximum;
+};
+
 }  // namespace
 
 TFExcel_ProductUsage::TFExcel_ProductUsage(TFWarehousesMenu* menu)
@@ -95,18 +124,31 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
     const bool skip = IsT("ProductUsage_SkipNoInfos");
     const bool allHouses = IsT("ProductUsage_All_Warehouses");
     const QString group = Menu->ProductGroupFilter.trimmed();
-    const int count = ReadRegistryString(SelectionKey).toInt();
+    // The selection in one read of the settings, not one per product.
+    QStringList entries, statuses;
+    {
+        const TSettingsBatch batch;
+        const int count = ReadRegistryString(SelectionKey).toInt();
+        for (int i = 0; i < count; ++i)
+            entries << ReadRegistryString(SelectionKey + QStringLiteral("Value") + QString::number(i));
+    }
+    const int count = int(entries.size());
+    const QString qCount = QString::number(count);
+    for (int i = 0; i < count; ++i)
+        statuses << QStringLiteral("%1 of %2:  %3 weight %4")
+                        .arg(i)
+                        .arg(qCount, entries[i].left(40).trimmed(), entries[i].mid(40, 40).trimmed());
+    const TSteadyStatusLabel steady(Menu->LbSelection_Status, statuses);
 
     int chart = 1, base = 0, lastRow = 0;
     bool anyBlock = false;
     const QString title = sheet.Cell(1, 2) ? sheet.Cell(1, 2)->Value : QString();
-    const QString qCount = QString::number(count);
     for (int i = 0; i < count; ++i) {
         if (Menu->ReportAborted) break;
-        const QString entry = ReadRegistryString(SelectionKey + QStringLiteral("Value") + QString::number(i));
+        const QString& entry = entries[i];
         const QString name = entry.left(40).trimmed();
         const QString weight = entry.mid(40, 40).trimmed();
-        Menu->LbSelection_Status->setText(QStringLiteral("%1 of %2:  %3 weight %4").arg(i).arg(qCount, name, weight));
+        Menu->LbSelection_Status->setText(statuses[i]);
         // Shown at the next repaint, at most every 50 ms: a repaint per product costs more
         // than the product's block.
         ProcessEvents();

@@ -58,6 +58,32 @@ bool QueueTicketType(const QString& type)
     return types.contains(type);
 }
 
+/// The hidden desks of the selection being printed, one per ticket type, kept from one
+/// ticket to the next and freed when the selection ends: making a desk for every ticket
+/// cost as much as printing it.
+class TSelectionDesks {
+public:
+    TSelectionDesks() : FOuter(Active) { Active = this; }
+    ~TSelectionDesks()
+    {
+        Active = FOuter;
+        for (const QPointer<QDialog>& desk : std::as_const(FDesks)) delete desk.data();
+    }
+    TSelectionDesks(const TSelectionDesks&) = delete;
+    TSelectionDesks& operator=(const TSelectionDesks&) = delete;
+
+    static TSelectionDesks* Active;
+    QDialog* Take(const QString& type) { return FDesks.value(type).data(); }
+    void Keep(const QString& type, QDialog* desk) { FDesks.insert(type, desk); }
+    void Forget(const QString& type) { FDesks.remove(type); }
+
+private:
+    TSelectionDesks* FOuter;
+    QHash<QString, QPointer<QDialog>> FDesks;
+};
+
+TSelectionDesks* TSelectionDesks::Active = nullptr;
+
 }  // namespace
 
 void TFWarehousesMenu::BuildPrintQueueTab()
@@ -186,17 +212,13 @@ void TFWarehousesMenu::BtPrintClick()
         s.BatchPrintCancelled = true;
         return;
     }
-    // The row after it: where the queue stands once the printed ticket has left it.
+    // The row after it: where the queue stands once the printed ticket has left it.  Read
+    // in place: a step there and back would redraw both grids for every ticket of a batch.
     {
-        ThinPrintQueue.DisableControls();
-        const auto enable = qScopeGuard([this] { ThinPrintQueue.EnableControls(); });
-        ThinPrintQueue.Next();
-        if (ThinPrintQueue.Eof()) {
-            s.PrintQueuePosition = 0;
-        } else {
-            s.PrintQueuePosition = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
-            ThinPrintQueue.Prior();
-        }
+        const int next = ThinPrintQueue.ViewRowOfCurrent() + 1;
+        TField* field = ThinPrintQueue.FindField(QStringLiteral("TICKET_UNIQUENUM"));
+        s.PrintQueuePosition =
+            next > 0 && next < ThinPrintQueue.ViewRowCount() ? ThinPrintQueue.ViewValue(next, field).toInt() : 0;
     }
     LastQueuePrintDone = PrintATicket(key);
     // A selection reopens the queue once, when it is done: a reopen per ticket would make
@@ -222,9 +244,14 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     if (type == QLatin1String("CT")) s.EmptyDangerousGoodsCTRequest = false;
     WriteRegistryString(PositionLeftName, QString::number(x()));
     WriteRegistryString(PositionTopName, QString::number(y()));
-    const TDeskCreator create = WarehousesMenuDeskCreator();
     // A desk may free itself when it closes.
-    QPointer<QDialog> desk = create ? create(type, this) : CreateDesk(type, this);
+    TSelectionDesks* kept = ReprintBatchActive ? TSelectionDesks::Active : nullptr;
+    QPointer<QDialog> desk = kept ? kept->Take(type) : nullptr;
+    if (!desk) {
+        const TDeskCreator create = WarehousesMenuDeskCreator();
+        desk = create ? create(type, this) : CreateDesk(type, this);
+        if (kept && qobject_cast<TFBase*>(desk.data())) kept->Keep(type, desk);
+    }
     auto* base = qobject_cast<TFBase*>(desk.data());
     if (!base) {
         delete desk.data();
@@ -234,11 +261,12 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     try {
         base->PrintQueue(this);
     } catch (...) {
+        if (kept) kept->Forget(type);
         delete desk.data();
         EndWait();
         throw;
     }
-    delete desk.data();
+    if (!kept) delete desk.data();
     EndWait();
     if (!printedBefore && HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum > 0 && s.ReportPrinted &&
         PrintMode == 1) {
@@ -266,15 +294,16 @@ void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 void TFWarehousesMenu::PrintSelectedQueueTickets()
 {
     TQVN_Session& s = QVN_Login();
+    const TSelectionDesks desks;
     ReprintBatchActive = 1;
     s.BatchPrintIndex = 0;
     s.BatchPrintCancelled = false;
     StatusBar->SetPanelText(1, QString());
     if (!ThinPrintQueue.Active()) return;
-    // Kept as ticket keys: a reopen of the queue ends the rows' bookmarks.  The bookmarks
+    // Kept as ticket keys: a reopen of the queue ends the rows' bookmarks.  The rows
     // serve while the queue stays open (a long queue is not searched for every ticket).
     QList<int> keys;
-    QHash<int, TBookmark> marks;
+    QHash<int, int> rows;
     {
         const TBookmark here = ThinPrintQueue.GetBookmark();
         ThinPrintQueue.DisableControls();
@@ -282,18 +311,27 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
             ThinPrintQueue.GotoBookmark(mark);
             const int key = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
             if (!keys.contains(key)) keys << key;
-            marks.insert(key, mark);
+            rows.insert(key, ThinPrintQueue.ViewRowOfCurrent());
         }
         ThinPrintQueue.GotoBookmark(here);
         ThinPrintQueue.EnableControls();
     }
     const int count = int(keys.size());
+    TField* keyField = ThinPrintQueue.FindField(QStringLiteral("TICKET_UNIQUENUM"));
     QElapsedTimer clock;
     int rememberedKey = 0;
     int printed = 0;
     // A ticket its desk refused (a check failed, its question answered No) stays in the
     // queue; the clerk is told which, rather than a count that says all were printed.
     QStringList notPrinted;
+    // The grids are drawn again once the selection is done, not at every ticket: each
+    // redraw of both grids cost a fifth of printing the ticket.  The status line shows
+    // the progress meanwhile.
+    const auto thaw = [this] {
+        for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) grid->setUpdatesEnabled(true);
+    };
+    auto frozen = qScopeGuard(thaw);
+    for (TwwDBGrid* grid : {DBGridToPrintRO, DBGridToPrint}) grid->setUpdatesEnabled(false);
     for (const int key : keys) {
         if (s.BatchPrintCancelled) break;
         if (s.BatchPrintIndex == 1) clock.start();
@@ -302,9 +340,13 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         QCoreApplication::processEvents();
         if (rememberedKey == 0) rememberedKey = Num(&ThinPrintQueue, "TICKET_UNIQUENUM");
         // A ticket that left the queue meanwhile (printed elsewhere) is not printed again.
+        // Stepped to, not jumped to: a jump redraws both grids whole, a step only the rows
+        // it leaves and reaches.
         bool atRow = false;
-        if (const auto mark = marks.constFind(key); mark != marks.constEnd() && ThinPrintQueue.BookmarkValid(*mark)) {
-            ThinPrintQueue.GotoBookmark(*mark);
+        if (const auto row = rows.constFind(key); row != rows.constEnd() && *row >= 0 &&
+                                                  ThinPrintQueue.ViewValue(*row, keyField).toInt() == key) {
+            const int from = ThinPrintQueue.ViewRowOfCurrent();
+            if (from >= 0) ThinPrintQueue.MoveBy(*row - from);
             atRow = Num(&ThinPrintQueue, "TICKET_UNIQUENUM") == key;
         }
         if (!atRow && !LocateQueueTicket(key)) continue;
@@ -316,6 +358,8 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
         if (!s.LastReportFileName.isEmpty())
             ShowMessageBox(QStringLiteral("Printed to File: ") + s.LastReportFileName, mtInformation, mbOK);
     }
+    frozen.dismiss();
+    thaw();
     OpenPrintQueue();
     if (rememberedKey > 0) {
         try {

@@ -120,6 +120,127 @@ int main(int argc, char** argv)
     TFWarehousesMenu& m = *menu;
     TQVN_Session& s = QVN_Login();
 
+    constexpr int kLines = 50, kFirst = 990001;
+    auto exec = [&admin](const QString& sql) {
+        TThinClientDataSet e;
+        e.Name = QStringLiteral("ThinExec");
+        e.SetThinClientSocket(admin.Socket.get());
+        e.ExecuteSQLText(sql);
+    };
+
+    // ---- a service desk (truck or van) open to first list; save, print and confirm ----
+    auto serviceDesk = [&](const TServiceFamily& fam, const char* word, int firstKey, int service,
+                           TColorSpeedButton* TFWarehousesMenu::*listButton) -> int {
+    {
+        auto deskMenu = bench::MenuAtWarehouse(admin);
+        const std::vector<double> deskMs = bench::TimeDeskOpen<TFTruckTicket>(
+            rounds, [&] { admin.AtFirstWarehouse(); }, [&] { (deskMenu.get()->*listButton)->Click(); });
+        const double deskBase = bench::ListBaseline(
+            admin, rounds,
+            "SELECT * FROM D" + fam.Letter + "T_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, "
+            ":TICKET_ID, :STARTDATE, :ENDDATE)",
+            {1, fam.Prepared, "%%", "%%%", "01/01/00", "01/01/00"}, 100);
+        Line((QString(word) + " desk open to first list").toUtf8().constData(), MedianOf(deskMs), deskBase, 1.5);
+    }
+
+    {
+        std::vector<double> ttMs, ttBase;
+        for (int r = 0; r < rounds; ++r) {
+            const int key = firstKey + r;
+            exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, '%2', 1, "
+                                      "10, 20, 'SRV %1', 0, 'M', CURRENT_DATE)")
+                           .arg(key)
+                           .arg(fam.Prepared));
+            admin.AtFirstWarehouse();
+            s.DeskModeCode = fam.Prepared;
+            s.TtForExistingTicket = s.VtForExistingTicket = false;
+            std::unique_ptr<TFBase> made(CreateDesk(fam.Prepared, nullptr));
+            auto* desk = dynamic_cast<TFTruckTicket*>(made.get());
+            if (!desk) return 1;
+            desk->show();
+            Settle();
+            if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+                std::fprintf(stderr, "%s ticket %d not on the list\n", word, key);
+                return 1;
+            }
+            desk->DBGridOrdersRODblClick();
+            for (int i = 0; i < kLines; ++i)
+                desk->Ticket.AddLine(1, service, QStringLiteral("SERVICE"), fam.Letter, QStringLiteral("HOURLY"),
+                                     1 + i % 3, 125);
+            desk->Ticket.ServicesChanged = true;
+            // The user presses Print on an editor already on the screen.
+            Settle();
+            const QString pdf = work.filePath(QStringLiteral("srv-%1.pdf").arg(key));
+            bench::PrintDialogsToFile(pdf);
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                TppPreview* p = TppPreview::ForReport(&desk->ppPLReport);
+                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+                poll.stop();
+                QPointer<QWidget> form(p->Form());
+                p->FBtnPrint->Click();
+                if (form && form->isVisible()) form->close();
+            });
+            poll.start();
+            boxes.SetAnswer(QStringLiteral("Yes"));
+            QElapsedTimer t;
+            t.start();
+            desk->PrintTicketFrom(true);
+            ttMs.push_back(double(t.nsecsElapsed()) / 1e6);
+            boxes.SetAnswer(QString());
+            bench::PrintDialogsToFile({});
+            Settle();
+        }
+        // Without windows: the save unit, the print data and the warehouse, the numbering.
+        for (int r = 0; r < rounds; ++r) {
+            const int key = firstKey + 100 + r;
+            exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, '%2', 1, "
+                                      "10, 20, 'SRV %1', 0, 'M', CURRENT_DATE)")
+                           .arg(key)
+                           .arg(fam.Prepared));
+            QElapsedTimer t;
+            t.start();
+            QStringList save{QStringLiteral("UPDATE TICKETS SET TOTALPRICE = 12500 WHERE TICKET_UNIQUENUM = %1").arg(key),
+                             QStringLiteral("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)};
+            for (int i = 0; i < kLines; ++i)
+                save << QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+                                       "SERV_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, "
+                                       "SERV_TOTAL) VALUES (%1, %2, 1, %3, 'SERVICE', '%4', 1, 125, 'HOURLY', 125)")
+                            .arg(key)
+                            .arg(i + 1)
+                            .arg(service)
+                            .arg(fam.Letter);
+            exec(save.join(QStringLiteral(";\n")));
+            TThinClientDataSet items;
+            items.Name = QStringLiteral("ThinTicketPrintItems");
+            items.SetThinClientSocket(admin.Socket.get());
+            items.SetSQLText("SELECT * FROM " + fam.PrintItems + " (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO");
+            ThinOpen(&items, {key});
+            ThinOpen(&admin.Dm->ThinWarehousesPost, {1});
+            const int no = FieldInt(admin.Dm->ThinWarehousesPost, fam.Final + "CURNO") + 1;
+            exec(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = '%4', TICKET_ID = '%4NT%1', JOBNO = %2, PRINTED = "
+                                      "'T', TICKET_NO = %2 WHERE TICKET_UNIQUENUM = %3")
+                           .arg(no, 6, 10, QLatin1Char('0'))
+                           .arg(no)
+                           .arg(key)
+                           .arg(fam.Final));
+            CommitRetain();
+            ttBase.push_back(double(t.nsecsElapsed()) / 1e6);
+        }
+        Line(("save, print and confirm a 50-service " + fam.Final).toUtf8().constData(), MedianOf(ttMs), MedianOf(ttBase), 1.5);
+    }
+    return 0;
+    };
+    auto serviceDesks = [&]() -> int {
+        if (int rc = serviceDesk(TServiceFamily::Truck(), "truck", kFirst + 200, 701, &TFWarehousesMenu::BtTTPL)) return rc;
+        return serviceDesk(TServiceFamily::Van(), "van", kFirst + 400, 704, &TFWarehousesMenu::BtVTPL);
+    };
+    // "--service-desks": the truck and van figures alone (for a profiler's run).
+    if (argc > 1 && QByteArray(argv[1]) == "--service-desks") return serviceDesks();
+
     // ---- desk open to first list ----
     int listed = 0;
     const std::vector<double> openMs = bench::TimeDeskOpen<TFOrderDesk>(
@@ -145,7 +266,6 @@ int main(int argc, char** argv)
     menu.reset();
 
     // ---- post and print 50-line DT ----
-    constexpr int kLines = 50, kFirst = 990001;
     std::vector<double> printMs;
     int written = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -371,119 +491,7 @@ int main(int argc, char** argv)
     }
     std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
     Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
-    auto exec = [&admin](const QString& sql) {
-        TThinClientDataSet e;
-        e.Name = QStringLiteral("ThinExec");
-        e.SetThinClientSocket(admin.Socket.get());
-        e.ExecuteSQLText(sql);
-    };
-
-    // ---- a service desk (truck or van) open to first list; save, print and confirm ----
-    auto serviceDesk = [&](const TServiceFamily& fam, const char* word, int firstKey, int service,
-                           TColorSpeedButton* TFWarehousesMenu::*listButton) -> int {
-    {
-        auto deskMenu = bench::MenuAtWarehouse(admin);
-        const std::vector<double> deskMs = bench::TimeDeskOpen<TFTruckTicket>(
-            rounds, [&] { admin.AtFirstWarehouse(); }, [&] { (deskMenu.get()->*listButton)->Click(); });
-        const double deskBase = bench::ListBaseline(
-            admin, rounds,
-            "SELECT * FROM D" + fam.Letter + "T_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, "
-            ":TICKET_ID, :STARTDATE, :ENDDATE)",
-            {1, fam.Prepared, "%%", "%%%", "01/01/00", "01/01/00"}, 100);
-        Line((QString(word) + " desk open to first list").toUtf8().constData(), MedianOf(deskMs), deskBase, 1.5);
-    }
-
-    {
-        std::vector<double> ttMs, ttBase;
-        for (int r = 0; r < rounds; ++r) {
-            const int key = firstKey + r;
-            exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
-                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, '%2', 1, "
-                                      "10, 20, 'SRV %1', 0, 'M', CURRENT_DATE)")
-                           .arg(key)
-                           .arg(fam.Prepared));
-            admin.AtFirstWarehouse();
-            s.DeskModeCode = fam.Prepared;
-            s.TtForExistingTicket = s.VtForExistingTicket = false;
-            std::unique_ptr<TFBase> made(CreateDesk(fam.Prepared, nullptr));
-            auto* desk = dynamic_cast<TFTruckTicket*>(made.get());
-            if (!desk) return 1;
-            desk->show();
-            Settle();
-            if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-                std::fprintf(stderr, "%s ticket %d not on the list\n", word, key);
-                return 1;
-            }
-            desk->DBGridOrdersRODblClick();
-            for (int i = 0; i < kLines; ++i)
-                desk->Ticket.AddLine(1, service, QStringLiteral("SERVICE"), fam.Letter, QStringLiteral("HOURLY"),
-                                     1 + i % 3, 125);
-            desk->Ticket.ServicesChanged = true;
-            const QString pdf = work.filePath(QStringLiteral("srv-%1.pdf").arg(key));
-            bench::PrintDialogsToFile(pdf);
-            QTimer poll;
-            poll.setInterval(0);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                TppPreview* p = TppPreview::ForReport(&desk->ppPLReport);
-                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
-                poll.stop();
-                QPointer<QWidget> form(p->Form());
-                p->FBtnPrint->Click();
-                if (form && form->isVisible()) form->close();
-            });
-            poll.start();
-            boxes.SetAnswer(QStringLiteral("Yes"));
-            QElapsedTimer t;
-            t.start();
-            desk->PrintTicketFrom(true);
-            ttMs.push_back(double(t.nsecsElapsed()) / 1e6);
-            boxes.SetAnswer(QString());
-            bench::PrintDialogsToFile({});
-            Settle();
-        }
-        // Without windows: the save unit, the print data and the warehouse, the numbering.
-        for (int r = 0; r < rounds; ++r) {
-            const int key = firstKey + 100 + r;
-            exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
-                                      "CUST_UNIQUENUM, TICKET_ID, TICKET_NO, SALES_TYPE, ISSUEDATE) VALUES (%1, '%2', 1, "
-                                      "10, 20, 'SRV %1', 0, 'M', CURRENT_DATE)")
-                           .arg(key)
-                           .arg(fam.Prepared));
-            QElapsedTimer t;
-            t.start();
-            QStringList save{QStringLiteral("UPDATE TICKETS SET TOTALPRICE = 12500 WHERE TICKET_UNIQUENUM = %1").arg(key),
-                             QStringLiteral("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)};
-            for (int i = 0; i < kLines; ++i)
-                save << QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
-                                       "SERV_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, "
-                                       "SERV_TOTAL) VALUES (%1, %2, 1, %3, 'SERVICE', '%4', 1, 125, 'HOURLY', 125)")
-                            .arg(key)
-                            .arg(i + 1)
-                            .arg(service)
-                            .arg(fam.Letter);
-            exec(save.join(QStringLiteral(";\n")));
-            TThinClientDataSet items;
-            items.Name = QStringLiteral("ThinTicketPrintItems");
-            items.SetThinClientSocket(admin.Socket.get());
-            items.SetSQLText("SELECT * FROM " + fam.PrintItems + " (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO");
-            ThinOpen(&items, {key});
-            ThinOpen(&admin.Dm->ThinWarehousesPost, {1});
-            const int no = FieldInt(admin.Dm->ThinWarehousesPost, fam.Final + "CURNO") + 1;
-            exec(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = '%4', TICKET_ID = '%4NT%1', JOBNO = %2, PRINTED = "
-                                      "'T', TICKET_NO = %2 WHERE TICKET_UNIQUENUM = %3")
-                           .arg(no, 6, 10, QLatin1Char('0'))
-                           .arg(no)
-                           .arg(key)
-                           .arg(fam.Final));
-            CommitRetain();
-            ttBase.push_back(double(t.nsecsElapsed()) / 1e6);
-        }
-        Line(("save, print and confirm a 50-service " + fam.Final).toUtf8().constData(), MedianOf(ttMs), MedianOf(ttBase), 1.5);
-    }
-    return 0;
-    };
-    if (int rc = serviceDesk(TServiceFamily::Truck(), "truck", kFirst + 200, 701, &TFWarehousesMenu::BtTTPL)) return rc;
-    if (int rc = serviceDesk(TServiceFamily::Van(), "van", kFirst + 400, 704, &TFWarehousesMenu::BtVTPL)) return rc;
+    if (int rc = serviceDesks()) return rc;
 
     return 0;
 }

@@ -7,9 +7,9 @@
 //   all mud co's:   the button up to the report's pages written, vs its statement fetched
 //                   whole in-process
 //   print 100:      100 selected delivery tickets of the queue printed to PDF through the
-//                   menu's "Print Selected Tickets" (questions answered, a hidden order desk
-//                   per ticket, the queue reopened once at the end), vs the same 100 printed by
-//                   one hidden order desk through its print path, without the queue
+//                   menu's "Print Selected Tickets" (questions answered, one hidden order desk
+//                   for the selection, the queue reopened once at the end), vs the same 100
+//                   printed by one hidden order desk through its print path, without the queue
 //   queue 2000/100: the same selected print from a queue of 2 000 rows vs of 100 rows
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.

@@ -23,6 +23,7 @@
 //       saved file, vs the work table emptied, filled site by site and read in-process
 //
 // Each time is the median of several rounds.  Runs offscreen unless a display is asked for.
+// "--only ticket|stock|recon|customer|usage|sites" times one export alone (for a profiler).
 
 #include "app/DataRoutines.h"
 #include "app/LogoCache.h"
@@ -173,6 +174,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // "--memory N": only the build's own peak on N made-up rows, for the parent run.
     const int memoryRows = argc > 2 && QByteArray(argv[1]) == "--memory" ? std::atoi(argv[2]) : 0;
+    const QByteArray only = argc > 2 && QByteArray(argv[1]) == "--only" ? QByteArray(argv[2]) : QByteArray();
+    auto want = [&only](const char* part) { return only.isEmpty() || only == part; };
     const int rounds = 5;
 
     const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
@@ -251,18 +254,22 @@ int main(int argc, char** argv)
     }
     const int count = rows.RecordCount();
 
-    const double build = Median(rounds, [&] {
+    const double build = !want("ticket") ? 0 : Median(rounds, [&] {
         TFExcel_Ticket_Summary form(&m, &rows);
         form.FileName = file;
         form.ReadDates(end);
         form.BuildWorkbook(file);
     });
-    const double button = Median(rounds, [&] { m.RunReportButton(QStringLiteral("BtTicketSummaryExcel"), nullptr); });
-    const double raw = Median(rounds, [&] { WriteRaw(rows, work.filePath(QStringLiteral("raw.xlsx"))); });
+    const double button = !want("ticket") ? 0 : Median(rounds, [&] {
+        m.RunReportButton(QStringLiteral("BtTicketSummaryExcel"), nullptr);
+    });
+    const double raw = !want("ticket") ? 0 : Median(rounds, [&] {
+        WriteRaw(rows, work.filePath(QStringLiteral("raw.xlsx")));
+    });
     const qint64 size = QFileInfo(file).size();
 
     // Stock levels: every product of the mud company in every warehouse, as of today.
-    const double stockButton = Median(rounds, [&] {
+    const double stockButton = !want("stock") ? 0 : Median(rounds, [&] {
         m.RunReportButton(QStringLiteral("BtInventoryReconciliationAllWarehousestoExcelFileShort"), nullptr);
     });
     // The export leaves the work table's dataset closed; the table itself stays filled.
@@ -271,7 +278,7 @@ int main(int argc, char** argv)
     if (!stockOpen)
         for (const auto& call : boxes.Calls())
             if (!call.Text.contains(QLatin1String("Ticket Summary"))) std::fprintf(stderr, "stock levels: %s\n", qPrintable(call.Text));
-    const double stockBuild = !stockOpen ? 0 : Median(rounds, [&] {
+    const double stockBuild = !stockOpen || !want("stock") ? 0 : Median(rounds, [&] {
         if (!m.ThinWareHoUseMudStockTemp.Active()) ThinOpen(&m.ThinWareHoUseMudStockTemp, {});
         m.ThinWareHoUseMudStockTemp.First();
         TFExcel_StockLevels form(&m);
@@ -288,7 +295,7 @@ int main(int argc, char** argv)
     const QString endText = UsDateText(end);
     WriteRegistryString(QStringLiteral("ReportEndDate"), endText);
     double reconButton = 0;
-    {
+    if (want("recon")) {
         TMessageBoxRecorder yes(QStringLiteral("&Yes"));
         reconButton = Median(rounds, [&] {
             m.RunReportButton(QStringLiteral("BtInventoryReconciliationExcel"), nullptr);
@@ -312,6 +319,7 @@ int main(int argc, char** argv)
     m.CheckHouseAll->setChecked(true);
     const QVariantList range{admin.Session.CurrentHouseUniqueNum, 1, UsDateText(start), UsDateText(end)};
     for (TPerCustomer& pc : perCustomer) {
+        if (!want("customer")) break;
         TThinClientDataSet customers, rows;
         for (TThinClientDataSet* ds : {&customers, &rows}) ds->SetThinClientSocket(admin.Socket.get());
         // The named customer with the most posted tickets of the kind at the warehouse.
@@ -346,7 +354,7 @@ int main(int argc, char** argv)
     m.ReportEndDate = end;
     QStringList usageEntries;
     double usageButton = 0;
-    {
+    if (want("usage")) {
         m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
         TThinClientDataSet& products = m.ThinRepInventory;
         usageButton = Median(3, [&] {
@@ -363,7 +371,7 @@ int main(int argc, char** argv)
     QStringList siteKeys;
     double siteButton = 0;
     const QString sortCode = m.ReportSortCode;
-    {
+    if (want("sites")) {
         m.RunReportButton(QStringLiteral("BTWellsitesProductSummaryExcel"), nullptr);
         TThinClientDataSet& sites = m.ThinWellsites;
         for (sites.First(); sites.Active() && !sites.Eof(); sites.Next())
@@ -388,7 +396,7 @@ int main(int argc, char** argv)
         return QString::fromLatin1(child.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), -1).toLong();
     };
     long own[2] = {0, 0};
-    if (memoryRows == 0) {
+    if (memoryRows == 0 && only.isEmpty()) {
         own[0] = ownPeak(1000);
         own[1] = ownPeak(100000);
     }
@@ -403,7 +411,7 @@ int main(int argc, char** argv)
                             "', '" + end.toString(Qt::ISODate).toStdString() +
                             "', 0, 'DT', 'ST', 'CT', 'MR', 'AT', 'FT', 'PR', 'TT', '', '%')";
     int fetched = 0;
-    const double serverMs = Median(rounds, [&] { fetched = Fetch(*att, sql); });
+    const double serverMs = !want("ticket") ? 0 : Median(rounds, [&] { fetched = Fetch(*att, sql); });
     const std::string fill = "SELECT * FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, '" +
                              start.toString(Qt::ISODate).toStdString() + "', '" + end.toString(Qt::ISODate).toStdString() +
                              "', '%')";
@@ -411,7 +419,7 @@ int main(int argc, char** argv)
                               "PROD_CODE, UNITWEIGHT, DANGEROUSGOODS";
     int stockFetched = 0, stockKept = 0;
     // The fill and the read in one transaction, as the work table's rows live in it.
-    const double stockServer = Median(rounds, [&] {
+    const double stockServer = !want("stock") ? 0 : Median(rounds, [&] {
         FbTransaction tr(*att);
         tr.Start();
         for (const std::string* sql : {&fill, &table}) {
@@ -433,7 +441,7 @@ int main(int argc, char** argv)
         " WHERE W.HOUSE_STATUS = 'T' AND EXISTS (SELECT 1 FROM MUDCOMPANY_WAREHOUSES M WHERE M.HOUSE_UNIQUENUM = "
         "W.HOUSE_UNIQUENUM AND M.MUD_UNIQUENUM = " + std::to_string(mudNum) + ") AND W.TRAINING <> 'T' ORDER BY W.HOUSE_NAME";
     int reconHouses = 0, reconProducts = 0;
-    const double reconServer = Median(rounds, [&] {
+    const double reconServer = !want("recon") ? 0 : Median(rounds, [&] {
         std::vector<int> houses;
         {
             FbTransaction tr(*att);
@@ -473,7 +481,7 @@ int main(int argc, char** argv)
     const std::string dates = "'" + start.toString(Qt::ISODate).toStdString() + "', '" +
                               end.toString(Qt::ISODate).toStdString() + "'";
     int usageFetched = 0;
-    const double usageServer = Median(3, [&] {
+    const double usageServer = !want("usage") ? 0 : Median(3, [&] {
         usageFetched = 0;
         for (const QString& entry : usageEntries)
             usageFetched += Fetch(*att, "SELECT * FROM MONTHLYREP_PRODUCT_USAGE_type (1, " + quoted(entry.left(40).trimmed()) +
@@ -483,7 +491,7 @@ int main(int argc, char** argv)
     });
     // Well-site summary: the work table emptied, filled site by site and read, in one transaction.
     int siteRows = 0;
-    const double siteServer = Median(3, [&] {
+    const double siteServer = !want("sites") ? 0 : Median(3, [&] {
         FbTransaction tr(*att);
         tr.Start();
         auto run = [&](const std::string& sql) {
@@ -507,20 +515,26 @@ int main(int argc, char** argv)
         tr.Commit();
     });
 
-    std::printf("ticket summary: %d rows (%d in-process), %lld bytes\n", count, fetched, static_cast<long long>(size));
-    Line("ticket summary build (rows to saved file)", build, serverMs, 1.5);
-    Line("ticket summary button (click to saved file)", button, serverMs, 1.5);
-    Line("ticket summary build vs straight libxlsxwriter", build, raw, 1.5);
-    std::printf("stock levels: %d work table rows (%d in-process, %d products kept)\n", stockRows, stockFetched,
-                stockKept);
-    if (stockOpen) {
+    if (want("ticket")) {
+        std::printf("ticket summary: %d rows (%d in-process), %lld bytes\n", count, fetched, static_cast<long long>(size));
+        Line("ticket summary build (rows to saved file)", build, serverMs, 1.5);
+        Line("ticket summary button (click to saved file)", button, serverMs, 1.5);
+        Line("ticket summary build vs straight libxlsxwriter", build, raw, 1.5);
+    }
+    if (want("stock"))
+        std::printf("stock levels: %d work table rows (%d in-process, %d products kept)\n", stockRows, stockFetched,
+                    stockKept);
+    if (stockOpen && want("stock")) {
         Line("stock levels build (rows to saved file)", stockBuild, stockServer, 1.5);
         Line("stock levels button (click to saved file)", stockButton, stockServer, 1.5);
     }
-    std::printf("reconciliation: %d warehouses, %d product rows in-process, %lld bytes\n", reconHouses, reconProducts,
-                static_cast<long long>(reconSize));
-    Line("reconciliation button (click to saved file)", reconButton, reconServer, 1.5);
+    if (want("recon")) {
+        std::printf("reconciliation: %d warehouses, %d product rows in-process, %lld bytes\n", reconHouses, reconProducts,
+                    static_cast<long long>(reconSize));
+        Line("reconciliation button (click to saved file)", reconButton, reconServer, 1.5);
+    }
     for (const TPerCustomer& pc : perCustomer) {
+        if (!want("customer")) break;
         if (pc.customer.isEmpty()) {
             std::printf("%s: no customer on the volume data\n", pc.label);
             continue;
@@ -528,13 +542,18 @@ int main(int argc, char** argv)
         std::printf("%s: %s, %d rows (%d in-process)\n", pc.label, qPrintable(pc.customer), pc.rows, pc.fetched);
         Line((std::string(pc.label) + " (query to saved file)").c_str(), pc.client, pc.server, 1.5);
     }
-    std::printf("product usage: %d products, %d usage rows in-process, %lld bytes\n", int(usageEntries.size()),
-                usageFetched, static_cast<long long>(usageSize));
-    Line("product usage button (click to saved file)", usageButton, usageServer, 1.5);
-    std::printf("well-site summary: %d sites, %d work table rows in-process, %lld bytes\n", int(siteKeys.size()), siteRows,
-                static_cast<long long>(siteSize));
-    Line("well-site summary button (click to saved file)", siteButton, siteServer, 1.5);
-    std::printf("ticket summary memory: %ldkB with 100000 rows vs %ldkB with 1000 = %.2fx (goal <= 1.2x)\n", own[1],
-                own[0], double(own[1]) / double(own[0]));
+    if (want("usage")) {
+        std::printf("product usage: %d products, %d usage rows in-process, %lld bytes\n", int(usageEntries.size()),
+                    usageFetched, static_cast<long long>(usageSize));
+        Line("product usage button (click to saved file)", usageButton, usageServer, 1.5);
+    }
+    if (want("sites")) {
+        std::printf("well-site summary: %d sites, %d work table rows in-process, %lld bytes\n", int(siteKeys.size()),
+                    siteRows, static_cast<long long>(siteSize));
+        Line("well-site summary button (click to saved file)", siteButton, siteServer, 1.5);
+    }
+    if (only.isEmpty())
+        std::printf("ticket summary memory: %ldkB with 100000 rows vs %ldkB with 1000 = %.2fx (goal <= 1.2x)\n", own[1],
+                    own[0], double(own[1]) / double(own[0]));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "app/TicketFooter.h"
 #include "app/Utils.h"
 #include "platform/data/Field.h"
 
@@ -121,8 +122,9 @@ QString TFCreditDesk::ProductNameMemo(TppDataPipeline* lines, bool dangerous)
 
 void TFCreditDesk::ppReportStartFirstPass(TppReport& report, bool creditList)
 {
-    (void)report;
     TQVN_Session& s = QVN_Login();
+    LayoutFooterCheckRow(report.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
+    LayoutFooterStatements(report.FooterBand());
     FPrepDone[creditList ? 1 : 0] = true;
     // Decided for every credit printed: hidden for one credit never hides it for the next.
     TdgDeclaration.clear();
@@ -450,9 +452,19 @@ void TFCreditDesk::BuildReports()
             if (!when.isValid()) return QString();
             return "Completed MST " + QLocale(QLocale::English).toString(when, "MMM dd, yyyy hh:mm AP");
         });
-        foot->Add<TppLabel>("ppResidue", 0.3, 0.9, 3.8, 0.2)->Caption = "1.44 Residue of Dangerous goods in a Drum";
+        // The residue statement gives way to the US DOT statement where the warehouse wants it.
+        auto* residue = foot->Add<TppLabel>("ppResidue", 0.3, 0.9, 3.8, 0.2);
+        residue->Caption = "1.44 Residue of Dangerous goods in a Drum";
+        residue->Tag = 22;
+        AddFooterCheckRow(foot, list ? "2" : "1",
+                          [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
+        AddFooterStatements(foot, list ? "2" : "1", 0.3, 0.86, 3.8, 0.27);
         foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
             "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
+        auto* emergency = foot->Add<TppMemo>("ppMemoYellow" + QString(list ? "2" : "1"), 0.3, 1.3, 3.8, 0.2);
+        emergency->Transparent = false;
+        emergency->Color = QColor(0xFF, 0xFF, 0x80);
+        emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
         text(foot, "ppProducedBy", 4.2, 1.3, 3.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
     };
     body(ppPLReport, true);

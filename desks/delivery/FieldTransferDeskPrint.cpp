@@ -360,6 +360,8 @@ QString TFFieldTransferDesk::ProductNameMemo(TppDataPipeline* lines, bool danger
 void TFFieldTransferDesk::ppFTReportStartFirstPass()
 {
     TQVN_Session& s = QVN_Login();
+    LayoutFooterCheckRow(ppFTReport.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
+    LayoutFooterStatements(ppFTReport.FooterBand());
     // Worked out for every ticket: a ticket that hid the declaration never hides it for
     // the next ticket this desk prints.
     TdgDeclaration.clear();
@@ -660,7 +662,12 @@ void TFFieldTransferDesk::BuildReport()
         return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("MMM dd, yyyy")) + "   " +
                QString::number(FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM"));
     });
-    foot->Add<TppLabel>("ppResidue", 4.2, 0.85, 3.6, 0.2)->Caption = "1.44 Residue of Dangerous goods in a Drum";
+    // The residue statement gives way to the US DOT statement where the warehouse wants it.
+    auto* residue = foot->Add<TppLabel>("ppResidue", 4.2, 0.85, 3.6, 0.2);
+    residue->Caption = "1.44 Residue of Dangerous goods in a Drum";
+    residue->Tag = 22;
+    AddFooterCheckRow(foot, "1", [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
+    AddFooterStatements(foot, "1", 4.2, 0.81, 3.6, 0.2);
     foot->Add<TppLabel>("ppSignatures", 0.3, 1.05, 7.5, 0.2)->Caption =
         "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
     auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.25, 7.5, 0.2);

@@ -547,7 +547,8 @@ void TFOrderDesk::BuildReports()
             }
             QString who = Header(this, "LASTUSER_NAME");
             if (who.isEmpty() && Header(this, "PRINTED") != "T") who = s.UserFullName;
-            v = "Created by " + who;
+            v = "Created by " + who + "   Printed " +
+                QLocale(QLocale::English).toString(QDate::currentDate(), QStringLiteral("MMM dd, yyyy")).toUpper();
         };
         auto* completed = foot->Add<TppVariable>("ppCompleted", 0.3, 0.85, 3.8, 0.2);
         completed->OnCalc = [this](TppComponent* c, QVariant& v) {
@@ -579,19 +580,10 @@ void TFOrderDesk::BuildReports()
             label->TextAlignment = erap.isEmpty() ? TppAlignment::Left : TppAlignment::Center;
         };
         tarp->Tag = 4;
-        // The check row of a manufacture plant (laid out at each report start): the release
-        // number, and the prepaid box with its caption flush right.
-        auto* release = foot->Add<TppVariable>(pickList ? "ppReleaseNo2" : "ppReleaseNo1", 0.3, 0, 2.6, 0.2);
-        release->Tag = 1;
-        release->Visible = false;
-        release->OnCalc = [this](TppComponent*, QVariant& v) { v = " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); };
-        auto* prepaid = foot->Add<TppCheckBox>(pickList ? "ppPrepaidBox2" : "ppPrepaidBox1", 7.8, 0, 0.2, 0.2);
-        prepaid->Tag = 2;
-        prepaid->Visible = false;
-        auto* prepaidCaption = foot->Add<TppLabel>(pickList ? "ppLPrepaid2" : "ppLPrepaid1", 7.0, 0, 0.6, 0.2);
-        prepaidCaption->Caption = "Prepaid";
-        prepaidCaption->Tag = 3;
-        prepaidCaption->Visible = false;
+        // The check row of a manufacture plant and the statement block, both laid out at
+        // each report start.
+        AddFooterCheckRow(foot, pickList ? "2" : "1", [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
+        AddFooterStatements(foot, pickList ? "2" : "1", 4.2, 0.66, 3.6, 0.42);
         // The emergency text under the signatures, on yellow.
         auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 7.5, 0.2);
         yellow->Transparent = false;

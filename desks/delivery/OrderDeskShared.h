@@ -49,11 +49,13 @@ class TGridsDisabled {
 public:
     explicit TGridsDisabled(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
     {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
+        for (TwwDBGrid* g : FGrids)
+            if (g) g->setEnabled(false);
     }
     ~TGridsDisabled()
     {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
+        for (TwwDBGrid* g : FGrids)
+            if (g) g->setEnabled(true);
     }
 
 private:

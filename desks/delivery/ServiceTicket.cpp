@@ -249,6 +249,8 @@ std::vector<TServiceLine> TServiceTicketTables::Lines()
     std::vector<TServiceLine> out;
     if (!RxTicketItems.Active()) return out;
     if (RxTicketItems.State() == dsEdit || RxTicketItems.State() == dsInsert) RxTicketItems.Post();
+    // A read pass: the lines grid follows once at the end, not row by row.
+    TControlsDisabled quiet(&RxTicketItems);
     for (RxTicketItems.First(); !RxTicketItems.Eof(); RxTicketItems.Next()) {
         TServiceLine l;
         l.ServUniqueNum = RxTicketItems.FieldByName("Serv_UniqueNum")->AsInteger();
@@ -270,6 +272,7 @@ void TServiceTicketTables::StoreLines(const std::vector<TServiceLine>& lines)
     const bool changed = ServicesChanged;
     Loading = true;
     // Rows whose key the pass dropped go; the others take their priced values.
+    TControlsDisabled quiet(&RxTicketItems);
     RxTicketItems.First();
     while (!RxTicketItems.Eof()) {
         if (RxTicketItems.FieldByName("Serv_UniqueNum")->AsInteger() <= 0) {

@@ -139,8 +139,6 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
     FDesignedListSQL = ThinOrders.SQL().join(QLatin1Char('\n'));
 
     BuildLists();
-    BuildEditor();
-    BuildServices();
     if (&Fam == &TServiceFamily::Truck()) BuildReport();
     // The Print button is a button as sender; the lists and the menu call BtPrintClick.
     disconnect(BtPrint, nullptr, this, nullptr);
@@ -160,6 +158,9 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
     for (QWidget* w : {static_cast<QWidget*>(DBGridJobs), static_cast<QWidget*>(BtRevert),
                        static_cast<QWidget*>(BtRefreshDeliveryList)})
         w->hide();
+    // The frame's grids this desk never shows need not follow the list's opens.
+    DBGridJobs->SetDataSource(nullptr);
+    DBGridOrders->SetDataSource(nullptr);
     PageControl->SetActivePageIndex(0);
 }
 
@@ -220,16 +221,35 @@ void TFTruckTicket::BuildLists()
 // ---------------------------------------------------------------------------------------
 // Showing and tabs
 
+void TFTruckTicket::BuildEditTabs()
+{
+    BuildEditor();
+    BuildServices();
+}
+
+void TFTruckTicket::EditTabsStyled()
+{
+    // What showing the desk gives these controls, for tabs built after it was shown.
+    BtCarrier->SetCaption("Carrier");
+    BtShipToLsd->SetCaption("LSD #");
+    SetServiceLookupQuiet("*");
+    // Only the editing tabs use the billing methods.
+    if (DM) ThinOpen(&DM->ThinBillingMethod, {});
+}
+
 void TFTruckTicket::FormShow()
 {
     TFBase::FormShow();
     TQVN_Session& s = QVN_Login();
     BtRefreshTruckReprint->show();
     for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
-    BtCarrier->SetCaption("Carrier");
-    BtShipToLsd->SetCaption("LSD #");
+    if (EditTabsBuilt()) {
+        BtCarrier->SetCaption("Carrier");
+        BtShipToLsd->SetCaption("LSD #");
+    }
     TTabSheet* start = nullptr;
     if (!ListTicketIdFilter.isEmpty()) {
+        EnsureEditTabs();
         SetServiceLookupQuiet("*");
         {
             const int rows = ThinOrders.RowsToReturn;
@@ -245,13 +265,13 @@ void TFTruckTicket::FormShow()
         start = Tab_Ticket;
     } else {
         ListTicketIdFilter = QStringLiteral("%%");
-        SetServiceLookupQuiet("*");
+        if (EditTabsBuilt()) SetServiceLookupQuiet("*");
         LComment1->setText(s.CurrentHouseName);
         LComment2->setText(QString());
         if (ForExistingTicket() || s.DeskModeCode == Fam.Prepared) start = Tab_Orders;
         else if (s.DeskModeCode == Fam.Final) start = Tab_Reprint;
         else start = Tab_Ticket;
-        if (DM) ThinOpen(&DM->ThinBillingMethod, {});
+        if (DM && EditTabsBuilt()) ThinOpen(&DM->ThinBillingMethod, {});
     }
     start->SetTabVisible(true);
     PageControl->SetActivePage(start);
@@ -269,6 +289,7 @@ void TFTruckTicket::PageControlChange()
         ThinOrders.SetSQLText(FDesignedListSQL);
         FListFiltered = false;
     }
+    if (tab == Tab_Ticket || tab == Tab_Products) EnsureEditTabs();
     if (tab == Tab_Products) {
         SetToolbar(true, true, true, true, true);
         ShowOnlyTabs({Tab_Ticket, Tab_Products});
@@ -444,6 +465,7 @@ void TFTruckTicket::BTUndeleteTTsClick()
 
 void TFTruckTicket::StandAloneTicket()
 {
+    EnsureEditTabs();
     TReentryGuard guard(FInStandAlone);
     if (!guard.Entered()) return;
     TQVN_Session& s = QVN_Login();
@@ -603,6 +625,7 @@ bool TFTruckTicket::LockTicket(int key)
 
 void TFTruckTicket::DBGridOrdersRODblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     TGridsDisabled off({DBGridOrdersRO});
@@ -690,6 +713,7 @@ void TFTruckTicket::DBGridOrdersRODblClick()
 
 bool TFTruckTicket::OpenRow()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     try {
         ThinOrders.ApplyCachedUpdates(2);
@@ -778,6 +802,7 @@ bool TFTruckTicket::OpenRow()
 
 void TFTruckTicket::RestoreLines(int key)
 {
+    EnsureEditTabs();
     TGridsDisabled off({DBGridTicket});
     Ticket.Loading = true;
     ThinOpen(&ThinRestoreTicketItems, {key});

@@ -41,44 +41,44 @@ public:
     TColorSpeedButton* BtRefreshTruckReprint;
     TColorSpeedButton* BTUndeleteTTs;
 
-    // ---- Edit Ticket ----
-    TwwDBDateTimePicker* wwdbdatetimepicker1;
-    TwwDBComboBox* DBComboSalesType;
-    QComboBox* ComboDestination;
-    TDBEdit *EditPurchOrder, *EditAFE, *EditWorkOrder, *EditCompTicket, *EditOrderBy;
-    QLabel* DBRefTicket;
-    TColorSpeedButton* BtClearRef;
-    QLabel* DBSHOW_UniqueNum1;
-    TDBEdit *wwDBEdit31, *wwDBEdit34, *wwDBEdit35, *wwDBEdit36;
-    TColorSpeedButton* BtComments;
-    TColorSpeedButton* BtCarrier;
-    QGroupBox* GSoldTo;
-    QLabel *LChargeName, *LChargeAddress, *LChargeCity, *LChargePostal;
-    QWidget* PTruck;
-    QWidget* PVan;
-    QComboBox *DBLookupTruck, *DBLookupVan, *DBLookupDriver;
-    QLabel* LDriver;
-    QGroupBox* GShipToSite;
-    TColorSpeedButton* BtShipToLsd;
-    TDBEdit *DBRig, *DBWellName;
-    QGroupBox* GShipToWareHouse;
-    TColorSpeedButton* BtShipToWareHouse;
-    QLabel *LWareHouseCity, *LWareHouseAddress;
-    QGroupBox* GShipToCustomer;
-    TColorSpeedButton* BtShipToCustomer;
-    QLabel *LCustomerCity, *LCustomerAddress;
-    TDBMemo* DBWorkPerformed;
-    TDBMemo* DBComments;
+    // ---- Edit Ticket (this and Edit Services are built by EnsureEditTabs; null before) ----
+    TwwDBDateTimePicker* wwdbdatetimepicker1 = nullptr;
+    TwwDBComboBox* DBComboSalesType = nullptr;
+    QComboBox* ComboDestination = nullptr;
+    TDBEdit *EditPurchOrder = nullptr, *EditAFE = nullptr, *EditWorkOrder = nullptr, *EditCompTicket = nullptr, *EditOrderBy = nullptr;
+    QLabel* DBRefTicket = nullptr;
+    TColorSpeedButton* BtClearRef = nullptr;
+    QLabel* DBSHOW_UniqueNum1 = nullptr;
+    TDBEdit *wwDBEdit31 = nullptr, *wwDBEdit34 = nullptr, *wwDBEdit35 = nullptr, *wwDBEdit36 = nullptr;
+    TColorSpeedButton* BtComments = nullptr;
+    TColorSpeedButton* BtCarrier = nullptr;
+    QGroupBox* GSoldTo = nullptr;
+    QLabel *LChargeName = nullptr, *LChargeAddress = nullptr, *LChargeCity = nullptr, *LChargePostal = nullptr;
+    QWidget* PTruck = nullptr;
+    QWidget* PVan = nullptr;
+    QComboBox *DBLookupTruck = nullptr, *DBLookupVan = nullptr, *DBLookupDriver = nullptr;
+    QLabel* LDriver = nullptr;
+    QGroupBox* GShipToSite = nullptr;
+    TColorSpeedButton* BtShipToLsd = nullptr;
+    TDBEdit *DBRig = nullptr, *DBWellName = nullptr;
+    QGroupBox* GShipToWareHouse = nullptr;
+    TColorSpeedButton* BtShipToWareHouse = nullptr;
+    QLabel *LWareHouseCity = nullptr, *LWareHouseAddress = nullptr;
+    QGroupBox* GShipToCustomer = nullptr;
+    TColorSpeedButton* BtShipToCustomer = nullptr;
+    QLabel *LCustomerCity = nullptr, *LCustomerAddress = nullptr;
+    TDBMemo* DBWorkPerformed = nullptr;
+    TDBMemo* DBComments = nullptr;
 
     // ---- Edit Services ----
-    TLookupEdit* ELookUpServices;
-    TwwDBGrid* DBServices;
-    TAdvEdit* Eqty;
-    TColorSpeedButton *BtAddService, *BtTaxes, *BtShowAll;
-    TwwDBGrid* DBGridTicket;
-    QLabel* LTicketRef;
-    QLabel* LTotal;
-    QLabel* TPTotalPrice;
+    TLookupEdit* ELookUpServices = nullptr;
+    TwwDBGrid* DBServices = nullptr;
+    TAdvEdit* Eqty = nullptr;
+    TColorSpeedButton *BtAddService = nullptr, *BtTaxes = nullptr, *BtShowAll = nullptr;
+    TwwDBGrid* DBGridTicket = nullptr;
+    QLabel* LTicketRef = nullptr;
+    QLabel* LTotal = nullptr;
+    QLabel* TPTotalPrice = nullptr;
 
     TThinClientDataSet ThinServices, ThinShipToCustomers, ThinTruckToWarehouses, ThinTicketPrintItems,
         ThinRestoreTicket, ThinRestoreTicketItems, ThinNewTTPost;
@@ -190,6 +190,8 @@ protected:
     QString DesignedNewPost() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void EditTabShown(TTabSheet* tab) override;
+    void BuildEditTabs() override;
+    void EditTabsStyled() override;
     void OpenTicketFromList() override { DBGridOrdersRODblClick(); }
 
     void SetHeader(const char* field, const QVariant& value);

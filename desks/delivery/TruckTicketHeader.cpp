@@ -263,6 +263,7 @@ void TFTruckTicket::PostHeader()
 
 void TFTruckTicket::ShowHeaderTexts()
 {
+    EnsureEditTabs();
     LChargeName->setText(FieldText(RxTickets, "Charge_Name"));
     LChargeAddress->setText(FieldText(RxTickets, "Charge_Address"));
     LChargeCity->setText(FieldText(RxTickets, "Charge_City"));
@@ -282,6 +283,7 @@ int TFTruckTicket::DestinationRule(int soldTo, int shipTo, int destHouse, int ho
 
 void TFTruckTicket::ShowDestinationGroup(int index)
 {
+    EnsureEditTabs();
     GShipToSite->setVisible(index == dWellsite || index == dMudCompany);
     GShipToWareHouse->setVisible(index == dWarehouse);
     GShipToCustomer->setVisible(index == dCustomer);
@@ -301,13 +303,18 @@ void TFTruckTicket::ShowDestinationGroup(int index)
 
 int TFTruckTicket::DestinationEntry() const
 {
-    return ComboDestination->currentIndex() < 0 ? -1 : ComboDestination->currentData().toInt();
+    return !ComboDestination || ComboDestination->currentIndex() < 0 ? -1 : ComboDestination->currentData().toInt();
 }
 
-void TFTruckTicket::SetDestinationEntry(int index) { ComboDestination->setCurrentIndex(ComboDestination->findData(index)); }
+void TFTruckTicket::SetDestinationEntry(int index)
+{
+    EnsureEditTabs();
+    ComboDestination->setCurrentIndex(ComboDestination->findData(index));
+}
 
 void TFTruckTicket::SetFormOptions()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     const bool free = FieldText(ThinOrders, "REF_TICKET_ID").trimmed().isEmpty();
     ComboDestination->setEnabled(free);
@@ -341,6 +348,7 @@ void TFTruckTicket::SetFormOptions()
 
 void TFTruckTicket::ComboDestinationChange()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
     const int index = DestinationEntry();
@@ -375,6 +383,7 @@ void TFTruckTicket::ComboDestinationChange()
 
 void TFTruckTicket::DBComboSalesTypeCloseUp()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
     const int index = DBComboSalesType->currentIndex();
@@ -435,6 +444,7 @@ bool TFTruckTicket::ShowNamedPicker(const QString& className)
 
 void TFTruckTicket::BtShipToLsdClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     s.PickedCustUniqueNum = 0;
     s.SiteLookupLSD = BtShipToLsd->Caption();
@@ -459,6 +469,7 @@ void TFTruckTicket::BtShipToLsdClick()
 
 void TFTruckTicket::BtShipToCustomerClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     s.PickedCustomerName.clear();
     if (!ShowNamedPicker(QStringLiteral("TFCustomers")) || s.PickedCustomerName.isEmpty()) return;
@@ -471,6 +482,7 @@ void TFTruckTicket::BtShipToCustomerClick()
 
 void TFTruckTicket::BtShipToWareHouseClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (BtShipToWareHouse->Caption().isEmpty()) BtShipToWareHouse->SetCaption("Warehouse");
     s.PickedHouseName = BtShipToWareHouse->Caption();
@@ -487,6 +499,7 @@ void TFTruckTicket::BtShipToWareHouseClick()
 
 void TFTruckTicket::BtCarrierClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     s.PickedCarrierName = BtCarrier->Caption();
     WriteRegistryString(PositionLeftName, QString::number(x()));
@@ -506,6 +519,7 @@ void TFTruckTicket::BtCarrierClick()
 
 void TFTruckTicket::GetVehicles()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     // Filled for the warehouse of the ticket in hand, never another's.
     DBLookupTruck->clear();
@@ -535,6 +549,7 @@ void TFTruckTicket::GetVehicles()
 
 void TFTruckTicket::DBLookupTruckCloseUp()
 {
+    EnsureEditTabs();
     const int truck = DBLookupTruck->currentData().toInt();
     SetHeader("Truck_UniqueNum", truck);
     PostHeader();
@@ -552,6 +567,7 @@ void TFTruckTicket::DBLookupTruckCloseUp()
 
 void TFTruckTicket::BtCommentsClick()
 {
+    EnsureEditTabs();
     DoApplyUpdates();
     TFComments dialog(this);
     if (!ThinOpen(&dialog.ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "TT"})) {

@@ -20,8 +20,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLocale>
+#include <QPointer>
 #include <exception>
 #include <utility>
+#include <vector>
 
 using namespace OrderDeskShared;
 using namespace qvn::report;
@@ -36,6 +38,25 @@ QString DateText(const QVariant& v)
     const QDate d = v.toDate();
     return d.isValid() ? QLocale(QLocale::English).toString(d, "MMM dd, yyyy").toUpper() : QString();
 }
+
+// Holds a window's repaints for a scope; it repaints once at the end.
+class TPaintsHeld {
+public:
+    explicit TPaintsHeld(QWidget* w) : FWidget(w), FHeld(w && w->updatesEnabled())
+    {
+        if (FHeld) FWidget->setUpdatesEnabled(false);
+    }
+    ~TPaintsHeld()
+    {
+        if (FHeld && FWidget) FWidget->setUpdatesEnabled(true);
+    }
+    TPaintsHeld(const TPaintsHeld&) = delete;
+    TPaintsHeld& operator=(const TPaintsHeld&) = delete;
+
+private:
+    QPointer<QWidget> FWidget;
+    bool FHeld;
+};
 
 }  // namespace
 
@@ -129,6 +150,7 @@ bool TFTruckTicket::PostTicket()
                       ") WHERE TICKET_UNIQUENUM = " + QString::number(key)
                << "DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = " + QString::number(key);
     int entry = 0;
+    TControlsDisabled quiet(&RxTicketItems);
     for (RxTicketItems.First(); !RxTicketItems.Eof(); RxTicketItems.Next()) {
         TDataSet& i = RxTicketItems;
         statements << "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_UNIQUENUM, "
@@ -275,12 +297,18 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     PrintLines.Close();
     PrintLines.CopyStructureFrom(&p, true);
     PrintLines.Open();
-    for (p.First(); !p.Eof(); p.Next()) {
-        if (!Fam.PrintTaxLines && ServiceTicket::IsTax(FieldText(p, "BILLING_METHOD"))) continue;
-        PrintLines.Append();
+    {
+        // Each print column's copy found once, not once per row.
+        std::vector<std::pair<TField*, TField*>> columns;
         for (TField* f : p.Fields())
-            if (TField* to = PrintLines.FindField(f->FieldName)) to->SetAsVariant(f->Value());
-        PrintLines.Post();
+            if (TField* to = PrintLines.FindField(f->FieldName)) columns.emplace_back(f, to);
+        TField* method = p.FindField(QStringLiteral("BILLING_METHOD"));
+        for (p.First(); !p.Eof(); p.Next()) {
+            if (!Fam.PrintTaxLines && ServiceTicket::IsTax(method ? method->AsString() : QString())) continue;
+            PrintLines.Append();
+            for (const auto& [from, to] : columns) to->SetAsVariant(from->Value());
+            PrintLines.Post();
+        }
     }
     p.First();
     PrintLines.First();
@@ -318,6 +346,8 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     const bool listStale = std::exchange(FListStale, false);
     if (nowType == Fam.Final || FPrintedType == Fam.Final) {
         OpenedFromReprint = true;
+        // The switch, the list's open and the reselection paint once, as they end.
+        TPaintsHeld held(window());
         if (PageControl->ActivePage() != Tab_Reprint) {
             GoToTab(Tab_Reprint);
         } else if (listStale && HasRow(&ThinOrders)) {

@@ -169,6 +169,7 @@ bool TFTruckTicket::eventFilter(QObject* watched, QEvent* event)
 
 void TFTruckTicket::SetServiceLookupQuiet(const QString& text)
 {
+    EnsureEditTabs();
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpServices->SetLookupText(text);
@@ -177,6 +178,7 @@ void TFTruckTicket::SetServiceLookupQuiet(const QString& text)
 
 void TFTruckTicket::ELookUpServicesChange()
 {
+    EnsureEditTabs();
     if (!ELookUpServices->isEnabled() || MsgNeedToPost()) return;
     QString text = FLastServicesText;
     const bool search = PrepareLookupText(ELookUpServices, text);
@@ -192,12 +194,14 @@ void TFTruckTicket::ELookUpServicesChange()
 
 void TFTruckTicket::BtShowAllClick()
 {
+    EnsureEditTabs();
     FLastServicesText.clear();
     ELookUpServices->SetLookupText(QStringLiteral("#"));
 }
 
 void TFTruckTicket::BtTaxesClick()
 {
+    EnsureEditTabs();
     const bool toTaxes = BtTaxes->Caption().contains("Tax");
     BtTaxes->SetCaption(toTaxes ? Fam.ShowServices : Fam.ShowTaxes);
     TaxFilter = toTaxes ? "T" : "F";
@@ -213,6 +217,7 @@ void TFTruckTicket::BtTaxesClick()
 
 void TFTruckTicket::DBServicesDblClick()
 {
+    EnsureEditTabs();
     try {
         if (!HasRow(&ThinServices)) return;
         FLookupAttached = false;
@@ -225,6 +230,7 @@ void TFTruckTicket::DBServicesDblClick()
 
 void TFTruckTicket::EqtyKeyPress()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     FLookupAttached = true;
     struct TAtEnd {
@@ -265,6 +271,7 @@ bool TFTruckTicket::Is_Price_Override()
 
 void TFTruckTicket::GetTotalPrice()
 {
+    EnsureEditTabs();
     TReentryGuardFlag guard(FInPricing);
     if (!guard.Entered()) return;
     if (!RxTicketItems.Active()) RxTicketItems.Open();
@@ -303,6 +310,7 @@ void TFTruckTicket::GetTotalPrice()
 
 void TFTruckTicket::BtAddServiceClick()
 {
+    EnsureEditTabs();
     if (!HasRight(urCanAddTruckingServices)) {
         ShowMessageBox(QStringLiteral("Sorry, you have no access rights to add new Services."), mtError, mbOK);
         return;

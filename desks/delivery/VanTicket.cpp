@@ -48,25 +48,6 @@ TFBase* CreateVanTicket(QWidget* owner) { return new TFVanTicket(owner); }
 TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), "TFVanTicket", owner)
 {
     setObjectName("FVanTicket");
-    // A van ticket has no truck, driver, comments picker, work performed or warehouse
-    // destination; its description is the damages text.
-    for (QWidget* w : {static_cast<QWidget*>(PTruck), static_cast<QWidget*>(BtComments),
-                       static_cast<QWidget*>(DBWorkPerformed), static_cast<QWidget*>(GShipToWareHouse),
-                       static_cast<QWidget*>(GShipToCustomer)})
-        w->hide();
-    if (auto* l = findChild<QLabel*>("LWorkPerformed")) l->hide();
-    if (auto* l = findChild<QLabel*>("LComments")) l->setText("Damages");
-    if (auto* l = findChild<QLabel*>("LVan")) l->setText("Van / Hi-Boy");
-    GShipToSite->setTitle("Ship To");
-    DBDamages = DBComments;
-    DBDamages->setObjectName("DBDamages");
-    DBDamages->installEventFilter(this);
-    ComboDestination->clear();
-    ComboDestination->addItem("Wellsite", dWellsite);
-    ComboDestination->addItem("Customer", dCustomer);
-    // The well site and customer come from the referenced ticket: these buttons do nothing.
-    disconnect(BtShipToLsd, nullptr, this, nullptr);
-    disconnect(BtShipToCustomer, nullptr, this, nullptr);
     disconnect(BTNote, nullptr, this, nullptr);
     connect(BTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
     disconnect(BtShowLSDInfo, nullptr, this, nullptr);
@@ -92,6 +73,30 @@ TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), 
     ReprintMenuBuilt();
 }
 
+void TFVanTicket::EditTabsStyled()
+{
+    TFTruckTicket::EditTabsStyled();
+    // A van ticket has no truck, driver, comments picker, work performed or warehouse
+    // destination; its description is the damages text.
+    for (QWidget* w : {static_cast<QWidget*>(PTruck), static_cast<QWidget*>(BtComments),
+                       static_cast<QWidget*>(DBWorkPerformed), static_cast<QWidget*>(GShipToWareHouse),
+                       static_cast<QWidget*>(GShipToCustomer)})
+        w->hide();
+    if (auto* l = findChild<QLabel*>("LWorkPerformed")) l->hide();
+    if (auto* l = findChild<QLabel*>("LComments")) l->setText("Damages");
+    if (auto* l = findChild<QLabel*>("LVan")) l->setText("Van / Hi-Boy");
+    GShipToSite->setTitle("Ship To");
+    DBDamages = DBComments;
+    DBDamages->setObjectName("DBDamages");
+    DBDamages->installEventFilter(this);
+    ComboDestination->clear();
+    ComboDestination->addItem("Wellsite", dWellsite);
+    ComboDestination->addItem("Customer", dCustomer);
+    // The well site and customer come from the referenced ticket: these buttons do nothing.
+    disconnect(BtShipToLsd, nullptr, this, nullptr);
+    disconnect(BtShipToCustomer, nullptr, this, nullptr);
+}
+
 // ---------------------------------------------------------------------------------------
 // Header
 
@@ -104,6 +109,7 @@ int TFVanTicket::DestinationRule(int soldTo, int shipTo, int destHouse, int hous
 
 void TFVanTicket::ShowDestinationGroup(int index)
 {
+    EnsureEditTabs();
     (void)index;
     GShipToSite->show();
     GShipToCustomer->hide();
@@ -113,6 +119,7 @@ void TFVanTicket::ShowDestinationGroup(int index)
 
 void TFVanTicket::ComboDestinationChange()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
     const bool was = Ticket.Loading;
@@ -140,6 +147,7 @@ void TFVanTicket::ComboDestinationChange()
 
 void TFVanTicket::DBComboSalesTypeCloseUp()
 {
+    EnsureEditTabs();
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
     const bool was = Ticket.Loading;
     const int mudStock = FieldInt(RxTickets, "MudStock_UniqueNum");
@@ -175,6 +183,7 @@ void TFVanTicket::DBComboSalesTypeCloseUp()
 
 void TFVanTicket::GetVehicles()
 {
+    EnsureEditTabs();
     // Read again for every ticket: the list follows the current warehouse.
     DBLookupVan->clear();
     DBLookupVan->addItem(QString(), 0);
@@ -188,6 +197,7 @@ void TFVanTicket::GetVehicles()
 
 void TFVanTicket::DBDamagesClick()
 {
+    EnsureEditTabs();
     if (!RxTickets.Active() || RxTickets.IsEmpty()) return;
     auto* memo = new TFDBMemo(this);
     memo->setWindowTitle("Damages");

@@ -39,6 +39,7 @@ protected:
     bool VehicleChecks(TThinClientDataSet& warehouse, TThinClientDataSet& items) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ReprintMenuBuilt() override;
+    void EditTabsStyled() override;
 
 private:
     void BuildVanReport();

@@ -120,6 +120,7 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
 {
     setWindowTitle(QStringLiteral("Adjustment Desk"));
     BtName->SetCaption(QStringLiteral("Adjustment Ticket"));
+    PCounty->hide();  // until the editor takes it
     ThinOrders.BeforeInsert = [this](TDataSet*) { ThinOrdersBeforeInsert(); };
     BtRefreshAdjustmentPrep = BtRefreshDeliveryPrep;
     BtRefreshAdjustmentPrep->setObjectName(QStringLiteral("BtRefreshAdjustmentPrep"));
@@ -308,6 +309,7 @@ void TFAdjustmentDesk::BuildEditor()
     grid->addWidget(BtAdjust, 8, 2);
     grid->addWidget(PCounty, 8, 3);
     PCounty->setParent(host);
+    PCounty->show();
     connect(BtAdjust, &TColorSpeedButton::clicked, this, [this] { BtAdjustClick(); });
     DBComments->viewport()->installEventFilter(this);
 }

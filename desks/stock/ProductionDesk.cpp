@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -81,10 +82,11 @@ bool IsPallet(const QString& name) { return name.trimmed().toUpper().startsWith(
 
 TFBase* CreateProductionDesk(QWidget* owner) { return new TFProductionRepDesk(owner); }
 
-TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(ProductionVariant(), owner)
+TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(ProductionVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Production Report"));
     Tab_Suppliers->SetTabVisible(false);
+    PCounty->hide();  // until the editor takes it
     Tab_ProdRecipes = PageControl->AddPage(QStringLiteral("Product Recipes"));
     Tab_ProdRecipes->setObjectName(QStringLiteral("Tab_ProdRecipes"));
     const bool batch = QVN_Login().WarehouseOptionFlags.UsePrBatchNo;
@@ -96,6 +98,33 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
                                 "ISSUEDATE\t8\tProduction~Date", "CUST_NAME\t24\tFor~Mud Company / Customer", poColumn,
                                 "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
                                 "LASTUSER_NAME\t20\tCreated~by"});
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
+    setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    setup(ThinGetRecipeName, "ThinGetRecipeName",
+          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
+    // The report reads its lines in recipe groups, in the order the server gives.
+    ThinTicketItemsDanger.SetOrderBy(QString());
+    ThinTicketItemsNoDanger.SetOrderBy(QString());
+    DSThinRecipes.SetDataSet(DM ? &DM->ThinRecipes : nullptr);
+    BuildBlendSheetData();
+    FormCreate();
+    PageToRestore = SavedPageIndex = -1;
+}
+
+void TFProductionRepDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
+    // This desk has no check tab: its hidden check grids need not follow every reopening of
+    // the lines.
+    DBGridDTCheck->SetDataSource(nullptr);
+    DBGridDTCheckRO->SetDataSource(nullptr);
     DBGridTicket->SetSelected({"DEBITALLOCATED\t10\tQty", "PROD_NAME\t32\tProducts", "PROD_CODE\t12\tCode",
                                "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
                                "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
@@ -136,27 +165,12 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     // The footer names the recipe the current line was scaled from, and its typed quantity.
     DBGridTicket->SetShowFooter(true);
     DBGridTicket->OnRowChanged = [this](TwwDBGrid*) { ShowRecipeFooter(); };
-
-    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
-        ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
-        if (socket) ds.SetThinClientSocket(socket);
-    };
-    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
-    setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinGetRecipeName, "ThinGetRecipeName",
-          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
-    // The report reads its lines in recipe groups, in the order the server gives.
-    ThinTicketItemsDanger.SetOrderBy(QString());
-    ThinTicketItemsNoDanger.SetOrderBy(QString());
-    DSThinRecipes.SetDataSet(DM ? &DM->ThinRecipes : nullptr);
     BuildEditor();
     BuildRecipes();
-    BuildBlendSheetData();
-    FormCreate();
-    PageToRestore = SavedPageIndex = -1;
+}
+
+void TFProductionRepDesk::EditTabsStyled()
+{
     const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
     for (QWidget* w : std::initializer_list<QWidget*>{LRelease_No, EditRelease_No, DBCPrepaid}) w->setVisible(plant);
 }
@@ -342,7 +356,7 @@ void TFProductionRepDesk::BuildRecipes()
 
 bool TFProductionRepDesk::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick) {
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments) {
         if (watched == DBComments->viewport()) {
             DBCommentsClick();
             return true;
@@ -428,6 +442,7 @@ void TFProductionRepDesk::DBGridOrdersDblClick()
 {
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
+    EnsureEditTabs();
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     ReselectTicketUniqueNum = key;
     if (DeleteMode && MsgNeedToPost()) return;
@@ -815,7 +830,9 @@ bool TFProductionRepDesk::ApplyRecipe(double typed)
     }
     PalletUnits = 0;
     UnitsPerPallet = 0;
-    const double mark = double(QDateTime::currentMSecsSinceEpoch());
+    // Two applications in one millisecond still get marks of their own.
+    const double mark = std::max(double(QDateTime::currentMSecsSinceEpoch()), FLastGroupMark + 1);
+    FLastGroupMark = mark;
     try {
         for (const TLine& l : lines) {
             const QString name = l.Stock.value("PROD_NAME").toString();

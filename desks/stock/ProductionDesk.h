@@ -176,6 +176,9 @@ protected:
     bool SignedQuantities() const override { return true; }
     QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
     QString OwnerTextFor(bool editor) const override;
+    /// The editor, the line grids and the recipe picker, built on first use.
+    void BuildEditTabs() override;
+    void EditTabsStyled() override;
     void EditTabShown(TTabSheet* tab) override;
 public:
     void PageControlChange() override;
@@ -202,6 +205,8 @@ private:
     double PalletQuantity(double fallback, bool fromRecipe);
     void ShowBatchNumbers();
     QPoint FLastClick;
+    /// The group mark of the last recipe applied here.
+    double FLastGroupMark = 0;
     /// The desk font's dialog units (average character width, height), for the value box.
     int FUnitWidth = 0, FUnitHeight = 0;
 };

@@ -100,6 +100,7 @@ TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
 TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Receive Ticket"));
+    PCounty->hide();  // until the editor takes it
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});
     DBGridOrdersRO->SetSelected({"SUP_NAME\t30\tReceived from", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
                                  "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});

@@ -72,6 +72,23 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
     Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
     Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
 
+    PCounty = new QWidget(this);
+    PCounty->setObjectName(QStringLiteral("PCounty"));
+    BTCounty = new TColorSpeedButton(PCounty);
+    BTCounty->setObjectName(QStringLiteral("BTCounty"));
+    BTCounty->SetCaption(QStringLiteral("County"));
+    BtCountyClear = new TColorSpeedButton(PCounty);
+    BtCountyClear->setObjectName(QStringLiteral("BtCountyClear"));
+    BtCountyClear->SetCaption(QStringLiteral("X"));
+    BtCountyClear->setMaximumWidth(22);
+    auto* cl = new QHBoxLayout(PCounty);
+    cl->setContentsMargins(0, 0, 0, 0);
+    cl->setSpacing(0);
+    cl->addWidget(BTCounty, 1);
+    cl->addWidget(BtCountyClear);
+    connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
+    connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
+
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
         ds.Name = QLatin1String(name);
@@ -98,22 +115,6 @@ void TFStockDeskFrame::BuildEditTabs()
 
 void TFStockDeskFrame::BuildLines()
 {
-    PCounty = new QWidget(this);
-    PCounty->setObjectName(QStringLiteral("PCounty"));
-    BTCounty = new TColorSpeedButton(PCounty);
-    BTCounty->setObjectName(QStringLiteral("BTCounty"));
-    BTCounty->SetCaption(QStringLiteral("County"));
-    BtCountyClear = new TColorSpeedButton(PCounty);
-    BtCountyClear->setObjectName(QStringLiteral("BtCountyClear"));
-    BtCountyClear->SetCaption(QStringLiteral("X"));
-    BtCountyClear->setMaximumWidth(22);
-    auto* cl = new QHBoxLayout(PCounty);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->setSpacing(0);
-    cl->addWidget(BTCounty, 1);
-    cl->addWidget(BtCountyClear);
-    connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
-    connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
     PLookup = new QWidget(Tab_Products);
     PLookup->setObjectName(QStringLiteral("PLookup"));
     auto* pl = new QHBoxLayout(PLookup);
@@ -232,7 +233,8 @@ void TFStockDeskFrame::BuildLines()
 
 bool TFStockDeskFrame::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && DBItemLots) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        if (!DBItemLots) return TDeskFrame::eventFilter(watched, event);
         if (watched == DBItemLots->viewport() || watched == DBItemLots2->viewport()) {
             DBItemLotsClick();
             return true;
@@ -368,7 +370,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
 
 void TFStockDeskFrame::SetLookupTextQuiet(const QString& text)
 {
-    if (!ELookUpInventory) return;
+    if (!ELookUpInventory) return;  // lines not built yet
     const bool attached = FLookupAttached;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(text);

@@ -21,8 +21,7 @@ class TDBMemo;
 class TFStockDeskFrame : public TDeskFrame {
     Q_OBJECT
 public:
-    /// `linesOnFirstUse`: the line and county controls wait for EnsureEditTabs (the desk
-    /// builds its editing tabs on first use); otherwise they are built here.
+    /// linesOnFirstUse: the line controls are built with the editing tabs, not here.
     TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse = false);
     ~TFStockDeskFrame() override;
 
@@ -109,6 +108,8 @@ public:
     std::function<void(const QString& step)> OnStep;
 
 protected:
+    /// Builds the line controls unless they are built.
+    void BuildEditTabs() override;
     /// The column that holds a line's quantity at the current stage.
     virtual QString QuantityField() const = 0;
     /// Writes a new or tank-changed line's quantity into the desk's quantity columns.
@@ -165,10 +166,6 @@ protected:
     /// Adds the prepared comments of ticket type `commentType` the user picks to the
     /// ticket's description.
     void AddPreparedComments(const QString& commentType);
-
-    /// Builds the line and county controls unless they are built; a desk that overrides it
-    /// calls it first.
-    void BuildEditTabs() override;
 
     void Step(const QString& name)
     {

@@ -106,6 +106,7 @@ TFBase* CreateTransferDesk(QWidget* owner) { return new TFTransferDesk(owner); }
 TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Product Transfer"));
+    PCounty->hide();  // until the editor takes it
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tTransfer~Date"});
     DBGridOrdersRO->SetSelected({"DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t10\tPO:",
                                  "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",

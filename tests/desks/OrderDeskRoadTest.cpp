@@ -889,6 +889,59 @@ TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
     EXPECT_FALSE(Session->PrintQueueRunning);
 }
 
+// Two queued delivery tickets printed as a selection go through one hidden order desk in
+// turn: each reaches the printer with its own id once, both leave the queue, the desk is
+// freed when the selection ends.
+TEST_F(OrderRoad, SelectedDeliveryTicketsPrintEachTheirOwnTicketThroughTheQueue)
+{
+    constexpr int First = 1002, Second = 1001;
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Second));
+    QMap<int, QString> ids;
+    for (int key : {First, Second})
+        ids[key] = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    ASSERT_NE(ids[First], ids[Second]);
+    int files = 0;
+    TppPrintDialog::SetExecuteHook([this, &files](TppPrintDialog& d) {
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(Dir.filePath(QString("selected-%1.pdf").arg(files++)));
+        d.btnOKClick();
+    });
+    QTimer press;
+    press.setInterval(10);
+    QObject::connect(&press, &QTimer::timeout, [] {
+        QWidget* w = QApplication::activeModalWidget();
+        TppPreview* p = w ? w->findChild<TppPreview*>() : nullptr;
+        if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint->isEnabled()) return;
+        p->FBtnPrint->Click();
+    });
+    press.start();
+    Boxes->SetAnswer("&Yes");
+    TFWarehousesMenu menu;
+    menu.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    menu.GridWarehousesRowChanged();
+    menu.BtPrintQueueClick();
+    for (int key : {First, Second}) {
+        ASSERT_TRUE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", key, {})) << key;
+        menu.DBGridToPrintRO->SelectRecord();
+    }
+    menu.MenuPrintSelectedTicketsClick();
+    press.stop();
+
+    QStringList texts;
+    for (const QFileInfo& f : QDir(Dir.path()).entryInfoList({"*.pdf", "*.PDF"}, QDir::Files)) texts << PdfText(f.filePath());
+    for (int key : {First, Second}) {
+        EXPECT_EQ(texts.filter(FormatTicketIdLabel(ids[key])).size(), 1) << key << " " << texts.join(" / ").toStdString();
+        EXPECT_EQ(Scalar(QString("SELECT PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "T") << key;
+        EXPECT_FALSE(menu.ThinPrintQueue.Locate("TICKET_UNIQUENUM", key, {})) << key;
+    }
+    EXPECT_TRUE(menu.findChildren<TFOrderDesk*>().isEmpty()) << "the selection's desk is freed";
+    EXPECT_TRUE(menu.StatusBar->PanelText(1).startsWith("Printing of 2 Tickets completed in "))
+        << menu.StatusBar->PanelText(1).toStdString() << " " << BoxTexts().join(" / ").toStdString();
+}
+
 // E-mailing a selected posted ticket from the reprint tab: the SMTP sink gets one message
 // with the ticket's PDF, and nothing is posted again.
 TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
@@ -1202,6 +1255,54 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
         for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
         for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
     }
+}
+
+// The footer's statement block follows the warehouse: the US DOT statement prints only
+// where the warehouse adds it and is not a Canutec warehouse; otherwise the emergency memo
+// says "Drive Safely" or gives the two Canutec statements.
+TEST_F(OrderRoad, TheFooterStatementFollowsTheWarehouse)
+{
+    struct Case {
+        const char* Name;
+        const char* Canutec;
+        const char* Dot;
+        QStringList Shown, Hidden;
+    };
+    const QString dot = "DOT CERTIFIED MATERIALS PROPERLY CLASSIFIED";
+    const Case cases[] = {
+        {"plain", "F", "F", {"Drive Safely"}, {dot, "CANUTEC LINE"}},
+        {"us dot", "F", "T", {dot}, {"Drive Safely", "CANUTEC LINE"}},
+        {"canutec before dot", "T", "T", {"CANUTEC LINE ONE", "CANUTEC LINE TWO"}, {dot, "Drive Safely"}},
+    };
+    // The texts read at login.
+    UsaDotStatement1 = dot;
+    CanutecStatement1 = "CANUTEC LINE ONE";
+    CanutecStatement2 = "CANUTEC LINE TWO";
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExecSQLAndCommit(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
+                             .arg(c.Canutec, c.Dot));
+        // The warehouse as the menu chose it; the print reads the session's texts from it.
+        ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+        ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+        TFOrderDesk* desk = OpenDesk("DT");
+        ASSERT_TRUE(desk);
+        Lookup(desk->ELookUpReprint, "#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const QString pdf = Dir.filePath(QString("statement-%1.pdf").arg(QString(c.Name).replace(' ', '-')));
+        Dialog(pdf);
+        PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+        desk->DBGridReprintDblClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFile::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const QString text = PdfText(pdf).simplified();
+        for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+    }
+    UsaDotStatement1.clear();
+    CanutecStatement1.clear();
+    CanutecStatement2.clear();
 }
 
 // At a tank farm a bulk product's line takes the tank the user picks in the tanks dialog;

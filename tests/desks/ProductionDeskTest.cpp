@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
@@ -277,6 +278,19 @@ protected:
                           .arg(ticket));
     }
 
+    /// A bagged product ten to the pallet (9501) and the pallets (9502) at the tank farm.
+    void AddPalletStock()
+    {
+        const char* columns = "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+                              "PROD_NAME, PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, "
+                              "DANGEROUSGOODS, QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, "
+                              "QTY_INTRANSIT, VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
+        ExecSQLAndCommit(QString(columns) + "(9501, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'BAGGED BLEND', 'BAG25', "
+                                            "'BAGGED BLEND', 'T', 25, 10, 'F', 'F', 10, 10, 0, 0, 0, 0, 0, 31, 1)");
+        ExecSQLAndCommit(QString(columns) + "(9502, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'PALLET WOOD', 'PAL01', "
+                                            "'PALLET WOOD', 'T', 15, 0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)");
+    }
+
     std::unique_ptr<TFProductionRepDesk> Production;
     std::unique_ptr<QTimer> Previews, TypeChooser;
     QStringList OfferedItems;
@@ -365,6 +379,58 @@ TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsRepor
     QCoreApplication::processEvents();
     EXPECT_EQ(TicketRow(key), row.join(' '));
     EXPECT_EQ(Stock(), after);
+}
+
+// The printed lines: each recipe application under its own header, the produced line
+// first, a product's lines summed within an application, a first group without a recipe
+// under no header and a later one under "Extra :"; the wholesaler's logo at the top.
+TEST_F(ProductionDeskTest, TheReportPrintsEachRecipeApplicationAsItsOwnGroup)
+{
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
+                     "(SELECT LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE "
+                     "MUD_UNIQUENUM = 12");
+    LogoCache().UseServer(Socket.get());
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "GROUPED 1");
+    ASSERT_GT(key, 0);
+    for (const char* qty : {"25", "10", "4"}) Apply(desk, "ROAD MUD", qty);
+    ASSERT_EQ(Lines(key).size(), 9) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(DISTINCT TOTAL_VALUE) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)), "3");
+    const QString copy = QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, "
+                                 "PROD_CODE, UNITWEIGHT, MUD_UNIQUENUM, HOUSE_UNIQUENUM, MUDSTOCK_UNIQUENUM, DEBITQUANTITY, "
+                                 "DEBITALLOCATED, DEBITALLOCATEDFLAG, WEIGHT, TOTAL_VALUE, RECIPE_UNIQUENUM, RECIPE_QTY) "
+                                 "SELECT TICKET_UNIQUENUM, %2, PROD_UNIQUENUM, PROD_NAME, PROD_CODE, UNITWEIGHT, MUD_UNIQUENUM, "
+                                 "HOUSE_UNIQUENUM, MUDSTOCK_UNIQUENUM, -1, -1, 1, -UNITWEIGHT, %3 FROM TICKETITEMS WHERE "
+                                 "TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = %4 AND RECIPE_QTY = %5");
+    // One more brine line in the application at 10, and a base oil line typed by hand.
+    ExecSQLAndCommit(copy.arg(key).arg(90).arg("TOTAL_VALUE, RECIPE_UNIQUENUM, RECIPE_QTY").arg(133).arg(10));
+    ExecSQLAndCommit(copy.arg(key).arg(91).arg("NULL, NULL, NULL").arg(131).arg(25));
+    // The recipe of the application at 4 is gone.
+    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET RECIPE_UNIQUENUM = 9499 WHERE TICKET_UNIQUENUM = %1 AND RECIPE_QTY = 4").arg(key));
+
+    Dialog(Dir.filePath("groups.pdf"));
+    ChooseType(1);
+    PressPrint(desk->ppDTReport, "production-groups-preview");
+    desk->GoToTab(desk->Tab_Ticket);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    LogoCache().UseServer(nullptr);
+    auto* logo = desk->ppDTReport.Find<qvn::report::TppImage>("DTLogo");
+    ASSERT_TRUE(logo);
+    EXPECT_FALSE(logo->Picture.isNull()) << "the wholesaler's logo";
+    ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+    const QString text = PdfText(Session->LastReportFileName, "production-groups.pdf");
+    // The headers and the quantities in print order: the dangerous base oil lines first.
+    QStringList order;
+    static const QRegularExpression wanted("^([+-][0-9].*|Recipe|Extra)$");
+    for (const QString& word : text.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        if (wanted.match(word).hasMatch()) order << word;
+    EXPECT_EQ(order.join(' '), "-1 Recipe -16.25 Recipe -6.5 Extra -2.6 "
+                               "Recipe +25 -10 Recipe +10 -5 Extra +4 -1.6")
+        << text.toStdString();
+    EXPECT_EQ(text.count("ROAD MUD"), 4) << text.toStdString();
+    EXPECT_EQ(TicketRow(key), "PP F F 0");
 }
 
 // Applying a recipe is all or nothing; a group goes whole wherever its lines stand; a
@@ -698,6 +764,7 @@ TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
         const QString column = batch ? "BATCH_NO\t10\tBatch\tF" : "PURCHASEORDER\t10\tPO:\tF";
         EXPECT_EQ(desk->DBGridOrdersRO->Selected().value(1), column);
         EXPECT_EQ(desk->DBGridReprint->Selected().value(5), column);
+        desk->EnsureEditTabs();  // the editor, as a user reaches it
         EXPECT_EQ(desk->LPurchaseOrder->text(), batch ? "Batch No" : "Purchase Order No");
         EXPECT_EQ(desk->DBBatchNo->isVisibleTo(desk->Tab_Ticket), batch);
         EXPECT_EQ(desk->DBPurchaseOrder->isVisibleTo(desk->Tab_Ticket), !batch);
@@ -917,16 +984,9 @@ TEST_F(ProductionDeskTest, TheMenusQueuePrintsAPostedProductionReport)
 // pallet line is left out.
 TEST_F(ProductionDeskTest, ARecipesPalletLineFollowsTheAnswerToThePalletQuestion)
 {
-    const char* columns = "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, PROD_NAME, "
-                          "PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, DANGEROUSGOODS, "
-                          "QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, QTY_INTRANSIT, "
-                          "VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
+    AddPalletStock();
     for (const QString& sql :
-         {QString(columns) + "(9501, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'BAGGED BLEND', 'BAG25', 'BAGGED BLEND', 'T', 25, "
-                             "10, 'F', 'F', 10, 10, 0, 0, 0, 0, 0, 31, 1)",
-          QString(columns) + "(9502, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'PALLET WOOD', 'PAL01', 'PALLET WOOD', 'T', 15, "
-                             "0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)",
-          QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
+         {          QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
                   "NOPALLETS) VALUES (9411, 2, 12, 'PALLET BAGS', 'T', 0)"),
           QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
                   "NOPALLETS) VALUES (9412, 2, 12, 'PALLET LOADS', 'T', -2)")})
@@ -996,6 +1056,55 @@ TEST_F(ProductionDeskTest, ARecipesPalletLineFollowsTheAnswerToThePalletQuestion
     desk->ProductionEqtyKeyPress();
     EXPECT_EQ(Boxes->Calls().size(), before) << "no pallet question by pallets";
     EXPECT_EQ(lastGroup(), "9501|20 / 135|-2");
+}
+
+// A pallet typed by hand after eight bags, the pallet refused: the line stays at no
+// pallets, and the report's Print refuses to post it, naming it; nothing moves.
+TEST_F(ProductionDeskTest, AHandTypedPalletAnsweredNoIsRefusedAtPosting)
+{
+    AddPalletStock();
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "PALLET HAND");
+    ASSERT_GT(key, 0);
+    ASSERT_FALSE(desk->RecipeMode);
+    QStringList asked;
+    desk->PalletAnswer = [&asked](const QString& question) {
+        asked << question;
+        return false;
+    };
+    for (const auto& [product, qty] : {std::pair{"BAGGED BLEND", "8"}, {"PALLET WOOD", "-1"}}) {
+        Session->LookupRequested = true;
+        desk->ELookUpInventory->SetLookupText(product);
+        ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", product, {})) << product;
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(qty);
+        desk->ProductionEqtyKeyPress();
+    }
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_TRUE(asked[0].startsWith("Do you want to use a Pallet\rfor the 8")) << asked[0].toStdString();
+    const QStringList lines = Lines(key);
+    ASSERT_EQ(lines.size(), 2) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(lines[0].startsWith("9501|8|8|")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("9502|0|0|")) << lines[1].toStdString();
+    auto onHand = [this] {
+        return Rows("SELECT PROD_UNIQUENUM, CAST(QTY_ONHAND AS NUMERIC(18,2)) FROM INVENTORY WHERE PROD_UNIQUENUM IN "
+                    "(9501, 9502) ORDER BY 1")
+            .join(" / ");
+    };
+    const QString before = onHand();
+
+    Dialog(Dir.filePath("pallet.pdf"));
+    ChooseType(0);
+    PressPrint(desk->ppDTReport, "production-pallet-refused");
+    desk->GoToTab(desk->Tab_Ticket);
+    const size_t boxes = Boxes->Calls().size();
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    const QStringList said = BoxTexts().mid(int(boxes));
+    EXPECT_TRUE(said.filter("Cannot post Zero Qty Products\rlike: PALLET WOOD").size() == 1) << said.join(" / ").toStdString();
+    EXPECT_EQ(TicketRow(key), "PP F F 0");
+    EXPECT_EQ(onHand(), before);
 }
 
 // The blend sheet's value box: its hint by the cell's title, Enter and Esc keep the text,

@@ -617,18 +617,21 @@ TEST_F(TruckDeskTest, TheRegistryPrintsATTRowAsACopy)
     Previews = std::make_unique<QTimer>();
     QTimer* t = Previews.get();
     t->setInterval(10);
-    QObject::connect(t, &QTimer::timeout, [t] {
+    bool editorBuilt = true;
+    QObject::connect(t, &QTimer::timeout, [t, &editorBuilt] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* desk = qobject_cast<TFTruckTicket*>(w);
             TppPreview* p = desk ? TppPreview::ForReport(&desk->ppPLReport) : nullptr;
             if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
             t->stop();
+            editorBuilt = desk->EditTabsBuilt();
             p->FBtnPrint->Click();
             return;
         }
     });
     t->start();
     EXPECT_TRUE(PrintTicketThroughHandler(row));
+    EXPECT_FALSE(editorBuilt) << "a desk made only to print builds no editing tabs";
     Session->ReprintListOpen = false;
     ClearReprintMode();
     const QString written = Session->LastReportFileName;

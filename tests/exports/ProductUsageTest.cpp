@@ -68,8 +68,20 @@ TEST_F(ProductUsageTest, BlocksReadBackAgainstTheServersUsage)
     TMessageBoxRecorder boxes;
     TFExcel_ProductUsage form(&Menu());
     QStringList statuses;
-    form.OnProductStatus = [&](int) { statuses << Menu().LbSelection_Status->text(); };
+    // The label keeps one size for the run, wide enough for every status, and gets its own
+    // size limits back afterwards.
+    QLabel* label = Menu().LbSelection_Status;
+    const QSize minimum = label->minimumSize(), maximum = label->maximumSize();
+    QList<QSize> held;
+    form.OnProductStatus = [&](int) {
+        statuses << label->text();
+        held << label->minimumSize() << label->maximumSize();
+        EXPECT_GE(label->minimumWidth(), label->fontMetrics().horizontalAdvance(label->text())) << label->text().toStdString();
+    };
     ASSERT_TRUE(form.ExportToFile());
+    for (const QSize& size : held) EXPECT_EQ(size, held.first());
+    EXPECT_EQ(label->minimumSize(), minimum);
+    EXPECT_EQ(label->maximumSize(), maximum);
     EXPECT_EQ(Asked[0].FileName, "NORTHERN.ProductUsage.DT-CT.2026-12-31.xlsx");
     EXPECT_EQ(Asked[0].Title, "NORTHERN MUD LTD Product Levels");
     ASSERT_EQ(statuses.size(), 3);

@@ -260,4 +260,53 @@ TEST_F(SiteReportPasses, MonthlyReportSummaryAndInTransitGiveTheEarlierRows)
     EXPECT_EQ(field(end[1], 0) + "/" + field(end[1], 1), "X7100015/3");
 }
 
+TEST_F(SiteReportPasses, MonthlyReportTakesTheTicketsOwnPartyTexts)
+{
+    // Tickets that carry their other side's texts themselves, which win over the rows their
+    // keys name: a delivery with its own customer name and ship-to LSD, a receipt with its
+    // supplier's name, a transfer with its destination's name.
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, SHIPTOLSD, SOLDTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) "
+         "VALUES (7100030, 'DT', 'X7100030', 'T', 'F', 1, 10, 20, 'NAMED ON TICKET', 201, '99-99-099-99W9', 202, "
+         "'2026-11-22', '2026-11-22 09:00')");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "SUP_UNIQUENUM, SUP_NAME, REF_TICKET_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100031, 'MR', 'X7100031', "
+         "'T', 'F', 1, 10, 11, 'SUPPLIER ON TICKET', 7100016, '2026-11-23', '2026-11-23 09:00')");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "DEST_HOUSE_UNIQUENUM, DEST_HOUSE_NAME, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100032, 'ST', 'X7100032', 'T', "
+         "'F', 1, 10, 2, 'DESTINATION ON TICKET', '2026-11-24', '2026-11-24 09:00')");
+    for (const char* id : {"7100030", "7100031", "7100032"})
+        Exec(std::string("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, "
+                         "DEBITQUANTITY, CREDITQUANTITY) VALUES (") + id + ", 1, 100, 'BARITE', 40, 2, 2)");
+    const std::string keys = "WAREHOUSE_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, PROD_UNIQUENUM, ISSUEDATE, TICKET_ID";
+    const std::string rest = "TICKET_UNIQUENUM, TICKET_TYPE, BOL, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, QTYNOTPRINTED";
+    rows = 0;
+    for (const std::string& args : {std::string("'BARITE', 40, 1, 1, 10, '2026-11-01', '2026-11-30', 'P'"),
+                                    std::string("'%%', -1, 1, -1, 10, '2026-11-20', '2026-11-30', 'D'")})
+        rows += ExpectSame(keys, rest, "BALANCE", "MONTHLYREP_A_UNITWEIGHT", args);
+    EXPECT_GT(rows, 5u);
+    EXPECT_EQ(Rows("SELECT TICKET_ID, DESCRIPTION1 FROM MONTHLYREP_A_UNITWEIGHT('BARITE', 40, 1, 1, 10, '2026-11-22', "
+                   "'2026-11-24', 'D') WHERE TICKET_ID STARTING WITH 'X71000'"),
+              (std::vector<std::string>{"X7100030|NAMED ON TICKET 99-99-099-99W9", "X7100031|SUPPLIER ON TICKET",
+                                        "X7100032|DESTINATION ON TICKET"}));
+}
+
+TEST_F(SiteReportPasses, WellSiteEndDeliveryGivesTheEarlierRows)
+{
+    // A delivery to a site deleted since still counts at that site.
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, SOLDTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100040, 'DT', "
+         "'X7100040', 'T', 'F', 1, 10, 20, 299, 201, '2026-11-22', '2026-11-22 09:00')");
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, "
+         "DEBITQUANTITY, CREDITQUANTITY) VALUES (7100040, 1, 104, 'LIME', 25, 0, 6)");
+    const std::string keys = "PROD_NAME, UNITWEIGHT, PROD_CODE";
+    const std::string rest = "DT_TOTAL, CT_TOTAL, FDT_TOTAL, FCT_TOTAL, AT_TOTAL, DANGEROUSGOODS";
+    rows = 0;
+    for (const std::string& args : {"201, 10", "209, 10", "202, 10", "210, 10", "201, 0", "201, 11", "299, 10", "999, 10"})
+        rows += ExpectSame(keys, rest, "SITE_TOTAL", "WELLSITEPRODUCTSREPORT", args);
+    EXPECT_GT(rows, 10u);
+    EXPECT_EQ(Rows("SELECT PROD_NAME, DT_TOTAL, SITE_TOTAL FROM WELLSITEPRODUCTSREPORT(299, 10)"),
+              (std::vector<std::string>{"LIME|6|6"}));
+}
+
 }  // namespace

@@ -30,7 +30,9 @@ Outcome RunServer(const QStringList& args)
     QProcess p;
     p.start(ThinServerPath(), args);
     Outcome r;
-    if (!p.waitForFinished(120000)) {
+    // Making a database from the schema takes over a minute on a busy machine: the
+    // test's own time limit is the guard, not this wait.
+    if (!p.waitForFinished(600000)) {
         p.kill();
         p.waitForFinished();
         r.output = "thinserver did not finish";

@@ -2,7 +2,8 @@
 -- one pass: each product (and warehouse) read every posted line of the mud company again,
 -- the monthly report read each stock row's moves twice and looked up each move's other
 -- side by a procedure, the monthly summary built the monthly report's lines to sum them, the in-transit report
--- walked every ticket line once per product.  The test of the one-pass procedures loads
+-- walked every ticket line once per product, the well-site end delivery read every
+-- well-site move of the mud company for one site.  The test of the one-pass procedures loads
 -- them under R_ names and compares the rows.
 
 CREATE OR ALTER PROCEDURE R_SITESHORTMUDSTOCK_PERIOD (P_SITE INTEGER, P_MUD INTEGER, P_ORD VARCHAR(5),
@@ -430,4 +431,23 @@ BEGIN
         SUSPEND;
       END
   END
+END^
+
+CREATE OR ALTER PROCEDURE R_WELLSITEPRODUCTSREPORT (P_SITE INTEGER, P_MUD INTEGER)
+RETURNS (PROD_NAME VARCHAR(60), UNITWEIGHT DOUBLE PRECISION, PROD_CODE VARCHAR(20), DT_TOTAL DOUBLE PRECISION,
+  CT_TOTAL DOUBLE PRECISION, FDT_TOTAL DOUBLE PRECISION, FCT_TOTAL DOUBLE PRECISION, AT_TOTAL DOUBLE PRECISION,
+  SITE_TOTAL DOUBLE PRECISION, DANGEROUSGOODS CHAR(1))
+AS
+BEGIN
+  FOR SELECT M.PROD_NAME, M.UNITWEIGHT, M.PROD_CODE, SUM(IIF(M.TICKET_TYPE = 'AT', 0, M.DTCREDIT)),
+        SUM(IIF(M.TICKET_TYPE = 'AT', 0, M.CTDEBIT)),
+        SUM(IIF(M.TICKET_TYPE = 'FT' AND M.QTY > 0, M.QTY, 0)), SUM(IIF(M.TICKET_TYPE = 'FT' AND M.QTY < 0, -M.QTY, 0)),
+        SUM(IIF(M.TICKET_TYPE = 'AT', M.QTY, 0)), SUM(M.QTY), MAX(M.DANGEROUSGOODS)
+      FROM RPT_WELLSITE_MOVES(:P_MUD) M
+      WHERE M.SITE_UNIQUENUM = :P_SITE
+      GROUP BY M.PROD_NAME, M.UNITWEIGHT, M.PROD_CODE
+      ORDER BY M.PROD_NAME, M.UNITWEIGHT
+      INTO :PROD_NAME, :UNITWEIGHT, :PROD_CODE, :DT_TOTAL, :CT_TOTAL, :FDT_TOTAL, :FCT_TOTAL, :AT_TOTAL, :SITE_TOTAL,
+        :DANGEROUSGOODS
+  DO SUSPEND;
 END^
