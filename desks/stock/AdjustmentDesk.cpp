@@ -116,10 +116,11 @@ private:
 
 TFBase* CreateAdjustmentDesk(QWidget* owner) { return new TFAdjustmentDesk(owner); }
 
-TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(AdjustmentVariant(), owner)
+TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(AdjustmentVariant(), owner, true)
 {
     setWindowTitle(QStringLiteral("Adjustment Desk"));
     BtName->SetCaption(QStringLiteral("Adjustment Ticket"));
+    PCounty->hide();  // until the editor takes it
     ThinOrders.BeforeInsert = [this](TDataSet*) { ThinOrdersBeforeInsert(); };
     BtRefreshAdjustmentPrep = BtRefreshDeliveryPrep;
     BtRefreshAdjustmentPrep->setObjectName(QStringLiteral("BtRefreshAdjustmentPrep"));
@@ -140,25 +141,6 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
     };
     DBGridOrdersRO->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
 
-    Eqty->SetSigned(true);
-    BTSwitch = new TColorSpeedButton(PLookup);
-    BTSwitch->setObjectName(QStringLiteral("BTSwitch"));
-    BTSwitch->SetCaption(QStringLiteral("Switch Inv"));
-    BTSwitch->setMinimumWidth(80);
-    BTSwitch->hide();
-    if (auto* lay = qobject_cast<QHBoxLayout*>(PLookup->layout())) lay->insertWidget(lay->indexOf(BTZero), BTSwitch);
-    connect(BTSwitch, &TColorSpeedButton::clicked, this, [this] { BTSwitchClick(); });
-    LProductsAdjustment = new QLabel(Tab_Products);
-    LProductsAdjustment->setObjectName(QStringLiteral("LProductsAdjustment"));
-    if (auto* lay = qobject_cast<QVBoxLayout*>(Tab_Products->layout())) lay->insertWidget(0, LProductsAdjustment);
-    DBGridInventory->SetSelected({"PROD_NAME\t40\tSold As", "QTY_ONHAND\t7\tOn~Hand", "QTY_ALLOCATED\t7\tQty~ToRec",
-                                  "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal", "BULKPRODUCT\t1\tFluid",
-                                  "WHOLE_NAME\t40\tWholesaler"});
-    DBGridTicket->SetSelected({"DEBITALLOCATED\t10\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t12\tCode",
-                               "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
-                               "QTYPALLET\t3\tQty~Pal"});
-    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
-
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinIssued.Name = QStringLiteral("ThinIssued");
     ThinIssued.SetSQLText(QStringLiteral("SELECT * FROM DAT_ISSUED (:HOUSE_UNIQUENUM, :TICKET_TYPE, :UNIQUENUM, :MUD_NAME, "
@@ -177,18 +159,42 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
             ds->SetThinClientSocket(socket);
     DSThinIssued.SetDataSet(&ThinIssued);
 
-    BuildEditor();
-    BuildIssued();
     BuildReport();
     FormCreate();
-    // The county of an adjustment is kept as it stands: its buttons do nothing here.
-    for (TColorSpeedButton* b : {BTCounty, BtCountyClear}) disconnect(b, nullptr, this, nullptr);
     // The desk has no listed stage: the frame's controls of that list stay out of sight.
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridJobs, BtRefreshDeliveryList, BtRevert}) w->hide();
     if (QLayout* ol = Tab_Orders->layout()) ol->setAlignment(BtRefreshAdjustmentPrep, Qt::AlignRight);
 }
 
 TFAdjustmentDesk::~TFAdjustmentDesk() = default;
+
+void TFAdjustmentDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
+    Eqty->SetSigned(true);
+    BTSwitch = new TColorSpeedButton(PLookup);
+    BTSwitch->setObjectName(QStringLiteral("BTSwitch"));
+    BTSwitch->SetCaption(QStringLiteral("Switch Inv"));
+    BTSwitch->setMinimumWidth(80);
+    BTSwitch->hide();
+    if (auto* lay = qobject_cast<QHBoxLayout*>(PLookup->layout())) lay->insertWidget(lay->indexOf(BTZero), BTSwitch);
+    connect(BTSwitch, &TColorSpeedButton::clicked, this, [this] { BTSwitchClick(); });
+    LProductsAdjustment = new QLabel(Tab_Products);
+    LProductsAdjustment->setObjectName(QStringLiteral("LProductsAdjustment"));
+    if (auto* lay = qobject_cast<QVBoxLayout*>(Tab_Products->layout())) lay->insertWidget(0, LProductsAdjustment);
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tSold As", "QTY_ONHAND\t7\tOn~Hand", "QTY_ALLOCATED\t7\tQty~ToRec",
+                                  "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal", "BULKPRODUCT\t1\tFluid",
+                                  "WHOLE_NAME\t40\tWholesaler"});
+    DBGridTicket->SetSelected({"DEBITALLOCATED\t10\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t12\tCode",
+                               "TANK_NAME\t8\tTank", "INVERT_O\t3\tO", "INVERT_W\t2\tW", "WEIGHT\t10\tWeight",
+                               "QTYPALLET\t3\tQty~Pal"});
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
+    BuildEditor();
+    BuildIssued();
+    Tab_Issued->SetTabVisible(false);
+    // The county of an adjustment is kept as it stands: its buttons do nothing here.
+    for (TColorSpeedButton* b : {BTCounty, BtCountyClear}) disconnect(b, nullptr, this, nullptr);
+}
 
 // ---------------------------------------------------------------------------------------
 // Building
@@ -303,6 +309,7 @@ void TFAdjustmentDesk::BuildEditor()
     grid->addWidget(BtAdjust, 8, 2);
     grid->addWidget(PCounty, 8, 3);
     PCounty->setParent(host);
+    PCounty->show();
     connect(BtAdjust, &TColorSpeedButton::clicked, this, [this] { BtAdjustClick(); });
     DBComments->viewport()->installEventFilter(this);
 }
@@ -347,7 +354,7 @@ void TFAdjustmentDesk::BuildIssued()
 
 bool TFAdjustmentDesk::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == DBComments->viewport()) {
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
         DBCommentsClick();
         return true;
     }
@@ -402,6 +409,7 @@ void TFAdjustmentDesk::EditTabShown(TTabSheet* tab)
 
 void TFAdjustmentDesk::ShowReferenceControls()
 {
+    EnsureEditTabs();
     TThinClientDataSet& t = DM->ThinTickets;
     const bool referenced = HasRow(&t) && FieldInt(t, "REF_TICKET_UNIQUENUM") > 0;
     BtAdjustTag = referenced ? 1 : 0;
@@ -478,6 +486,7 @@ void TFAdjustmentDesk::BtRefreshAdjustmentPrepClick()
 
 void TFAdjustmentDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
@@ -590,6 +599,7 @@ bool TFAdjustmentDesk::LoadTicket()
 
 void TFAdjustmentDesk::DBCommentsClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
     PostIfEditing(DM->ThinTickets);
@@ -597,6 +607,7 @@ void TFAdjustmentDesk::DBCommentsClick()
 
 void TFAdjustmentDesk::BtAdjustClick()
 {
+    EnsureEditTabs();
     if (BtAdjustTag == 0) {
         GoToTab(Tab_Issued);
         return;
@@ -617,6 +628,7 @@ void TFAdjustmentDesk::BtAdjustClick()
 
 void TFAdjustmentDesk::ELookUpIssuedChange()
 {
+    EnsureEditTabs();
     if (!ELookUpIssued->isEnabled() || (!ELookUpIssued->isVisible() && isVisible())) return;
     if (MsgNeedToPost()) return;
     TQVN_Session& s = QVN_Login();
@@ -652,6 +664,7 @@ void TFAdjustmentDesk::ELookUpIssuedChange()
 
 void TFAdjustmentDesk::IssuedEndDateCloseUp()
 {
+    EnsureEditTabs();
     const QDate start = IssuedStartDate->date();
     if (start != IssuedStartDate->minimumDate() && start <= IssuedEndDate->date())
         ELookUpIssued->SetLookupText(QStringLiteral("#"));
@@ -659,6 +672,7 @@ void TFAdjustmentDesk::IssuedEndDateCloseUp()
 
 void TFAdjustmentDesk::DBGridIssuedDblClick()
 {
+    EnsureEditTabs();
     try {
         if (!HasRow(&ThinIssued) || !HasRow(&DM->ThinTickets)) return;
         TThinClientDataSet& t = DM->ThinTickets;
@@ -708,19 +722,25 @@ bool TFAdjustmentDesk::WeightPassRefused()
         return std::tuple{FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "PROD_NAME_PURCHASED"),
                           qRound64(items.FieldByName("UNITWEIGHT")->AsFloat() * 100), FieldInt(items, "TANK_UNIQUENUM")};
     };
-    items.Last();
-    const auto last = same();
-    const int lastNo = items.RecNo();
-    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
-    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
-    const QString tank = FieldText(items, "TANK_NAME").trimmed();
+    QString name, tank;
+    double unit = 0;
     int earlier = 0;
-    for (items.First(); !items.Eof(); items.Next())
-        if (items.RecNo() != lastNo && same() == last) {
-            earlier = items.RecNo();
-            break;
-        }
-    if (!earlier) return false;
+    {
+        // The scan moves the grid's row once, at its end, not row by row.
+        TControlsDisabled quiet(&items);
+        items.Last();
+        const auto last = same();
+        const int lastNo = items.RecNo();
+        name = FieldText(items, "PROD_NAME_PURCHASED");
+        unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+        tank = FieldText(items, "TANK_NAME").trimmed();
+        for (items.First(); !items.Eof(); items.Next())
+            if (items.RecNo() != lastNo && same() == last) {
+                earlier = items.RecNo();
+                break;
+            }
+        if (!earlier) return false;
+    }
     items.Last();
     ShowMessageBox(tank.isEmpty() ? QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
                                                       name.toUtf8().constData(), unit)
@@ -737,11 +757,13 @@ bool TFAdjustmentDesk::WeightPassRefused()
 
 void TFAdjustmentDesk::ShowTotalWeight(const FixedPoint4& total)
 {
+    if (!TPTotalWeight) return;
     TPTotalWeight->setText("Weight Difference  " + QString::number(total.Value(), 'f', 2));
 }
 
 void TFAdjustmentDesk::BTSwitchClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (StockOwnerKey == s.CurrentMudUniqueNum) {
         if (ThinOpen(&ThinMudProduct, {s.CurrentMudUniqueNum})) StockOwnerKey = FieldInt(ThinMudProduct, "MUDBUYSELL_UNIQUENUM");

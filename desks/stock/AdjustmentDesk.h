@@ -100,6 +100,7 @@ protected:
     bool WeightPassRefused() override;
     void ShowTotalWeight(const FixedPoint4& total) override;
     QString OwnerTextFor(bool editor) const override;
+    void BuildEditTabs() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
     bool eventFilter(QObject* watched, QEvent* event) override;

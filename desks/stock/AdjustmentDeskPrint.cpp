@@ -184,6 +184,8 @@ bool TFAdjustmentDesk::PostTicketOnPrint()
         items.Close();
         ThinOpen(&items, {ticket});
         items.SetOrderBy(order);
+        // The grid over the lines shows the end of the pass once, not every row on the way.
+        TControlsDisabled quiet(&items);
         auto product = [&items](const char* flag, const char* qty) {
             return items.FieldByName(QLatin1String(flag))->AsFloat() * items.FieldByName(QLatin1String(qty))->AsFloat();
         };

@@ -93,24 +93,14 @@ private:
     std::vector<TwwDBGrid*> FGrids;
 };
 
-void SwitchColours(TColorSpeedButton* b, bool on)
-{
-    if (on) {
-        b->SetColor(0x00C000);
-        b->SetColorEnd(0x80FF80);
-    } else {
-        b->SetColor(clBtnFace);
-        b->SetColorEnd(clBtnFace);
-    }
-}
-
 }  // namespace
 
 TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
 
-TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner)
+TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Receive Ticket"));
+    PCounty->hide();  // until the editor takes it
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});
     DBGridOrdersRO->SetSelected({"SUP_NAME\t30\tReceived from", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
                                  "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
@@ -124,10 +114,6 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
                                 "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
                                 "LASTUSER_NAME\t20\tCreated~by"});
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
-    SetLineColumns();
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
-        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridDDBGridTicketCalcCellColors(c, colors); };
-    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
     ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
     ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
@@ -137,12 +123,21 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
         ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
         ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     }
-    BuildEditor();
     BuildReport();
     FormCreate();
 }
 
 TFReceiveDesk::~TFReceiveDesk() = default;
+
+void TFReceiveDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
+    SetLineColumns();
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
+        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridDDBGridTicketCalcCellColors(c, colors); };
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    BuildEditor();
+}
 
 void TFReceiveDesk::SetLineColumns()
 {
@@ -296,7 +291,7 @@ void TFReceiveDesk::BuildEditor()
 
 bool TFReceiveDesk::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && watched == DBComments->viewport()) {
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
         DBCommentsClick();
         return true;
     }
@@ -337,9 +332,7 @@ void TFReceiveDesk::EditTabShown(TTabSheet* tab)
     PCounty->setVisible(s.UseUSACounties);
     const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     BtTTYes->setVisible(prepared && s.WarehouseOptionFlags.TtRequired);
-    const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
-    BtTTYes->SetCaption(tt ? "TT Yes" : "TT No");
-    SwitchColours(BtTTYes, tt);
+    ShowTT(BtTTYes, FieldText(DM->ThinTickets, "TT") == QLatin1String("T"));
     LReceipt->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
     LReceiptKey->setText(FieldText(DM->ThinTickets, "TICKET_UNIQUENUM"));
     GetTotalWeight();
@@ -347,6 +340,7 @@ void TFReceiveDesk::EditTabShown(TTabSheet* tab)
 
 void TFReceiveDesk::SuppliersTabShown()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     Tab_MudProducts->SetTabVisible(false);
     DoApplyUpdates();
@@ -385,6 +379,7 @@ void TFReceiveDesk::SuppliersTabShown()
 
 void TFReceiveDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
@@ -549,6 +544,7 @@ bool TFReceiveDesk::LoadTicket()
 
 void TFReceiveDesk::DBComboSalesTypeCloseUp()
 {
+    EnsureEditTabs();
     const QString caption = DBComboSalesType->currentIndex() == 0 ? QStringLiteral("Wholesaler") : QStringLiteral("Supplier");
     GroupBox2->setTitle(caption);
     Tab_Suppliers->SetCaption(caption);
@@ -557,6 +553,7 @@ void TFReceiveDesk::DBComboSalesTypeCloseUp()
 
 void TFReceiveDesk::AddProductTransferToDescription()
 {
+    EnsureEditTabs();
     if (!DM || !HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     QString text = FieldText(t, "DESCRIPTION");
@@ -570,6 +567,7 @@ void TFReceiveDesk::AddProductTransferToDescription()
 
 void TFReceiveDesk::DBCommentsClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     QString text = FieldText(t, "DESCRIPTION");
@@ -585,71 +583,25 @@ void TFReceiveDesk::DBCommentsClick()
 
 void TFReceiveDesk::BtCommentsClick()
 {
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = FComments;
-    if (!dialog) {
-        own = std::make_unique<TFComments>(this);
-        dialog = own.get();
-    }
-    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "MR"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments;
-    if (chosen.trimmed().isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const QString old = FieldText(t, "DESCRIPTION");
-    const QString text = (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ";
-    t.Edit();
-    Put(t, "DESCRIPTION", text);
-    t.Post();
+    EnsureEditTabs();
+    AddPreparedComments(QStringLiteral("MR"));
 }
 
 void TFReceiveDesk::BtCarrierClick()
 {
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    s.PickedCarrierName = BtCarrier->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    {
-        TFCarriers picker(this);
-        s.PickedCarrierName.clear();
-        picker.Execute(this);
-    }
-    if (WaitStateOn()) EndWait();
-    if (s.PickedCarrierName.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    t.Edit();
-    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    Put(t, "CARRIER_NAME", s.PickedCarrierName);
-    t.Post();
-    BtCarrier->SetCaption(s.PickedCarrierName);
+    EnsureEditTabs();
+    PickCarrier(BtCarrier);
 }
 
 void TFReceiveDesk::BtTTYesClick()
 {
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() == QLatin1String("TT No");
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    SwitchColours(BtTTYes, yes);
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") == flag) return;
-    DM->ThinTickets.Edit();
-    Put(DM->ThinTickets, "TT", flag);
-    DM->ThinTickets.Post();
+    EnsureEditTabs();
+    ToggleTT(BtTTYes);
 }
 
 void TFReceiveDesk::GetVehicles()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     const bool editor = PageControl->ActivePage() == Tab_Ticket || PageControl->ActivePage() == Tab_Orders;
     DBLookupTruck->clear();
@@ -672,24 +624,8 @@ void TFReceiveDesk::GetVehicles()
 
 void TFReceiveDesk::DBLookupTruckCloseUp()
 {
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    if (t.State() != dsEdit) t.Edit();
-    Put(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;  // the ticket keeps its driver
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
+    EnsureEditTabs();
+    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
 }
 
 void TFReceiveDesk::BtRevertClick()
@@ -734,6 +670,7 @@ void TFReceiveDesk::RecomputeLineColumns(TDataSet& items)
 
 void TFReceiveDesk::DBGridDTCheckDblClick()
 {
+    EnsureEditTabs();
     try {
         TThinClientDataSet& items = DM->ThinTicketItems;
         if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;

@@ -86,6 +86,7 @@ protected:
     QString QuantityField() const override { return QStringLiteral("DEBITQUANTITY"); }
     void WriteLineQuantity(TDataSet& items, double qty) override;
     void RecomputeLineColumns(TDataSet& items) override;
+    void BuildEditTabs() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
     /// A double click on the comments memo opens its editor.

@@ -225,6 +225,8 @@ bool TFReceiveDesk::PostTicketOnPrint()
                 TThinClientDataSet& items = DM->ThinTicketItems;
                 items.Close();
                 OpenTicketLines();
+                // The grid over the lines shows the end of the pass once, not every row on the way.
+                TControlsDisabled quiet(&items);
                 for (items.First(); items.Active() && !items.Eof(); items.Next()) {
                     if (items.FieldByName("DEBITQUANTITY")->AsFloat() == 0) {
                         if (WaitStateOn()) EndWait();
@@ -301,6 +303,7 @@ bool TFReceiveDesk::PostTicket(bool Final)
             ThinOpen(&own, {ticket});
             items = &own;
         }
+        TControlsDisabled quiet(items);
         if (items->Active())
             for (items->First(); !items->Eof(); items->Next())
                 total += FixedPoint4::FromProduct(items->FieldByName("UNITWEIGHT")->AsFloat(),
@@ -355,6 +358,7 @@ bool TFReceiveDesk::PostInTransitOnPrint()
         items.Close();
         OpenTicketLines();
         FixedPoint4 total;
+        TControlsDisabled quiet(&items);
         for (items.First(); items.Active() && !items.Eof(); items.Next()) {
             if (items.FieldByName("DEBITALLOCATED")->AsFloat() == 0) {
                 if (WaitStateOn()) EndWait();

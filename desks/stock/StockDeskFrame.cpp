@@ -9,6 +9,8 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
 #include "masterdata/Counties.h"
 #include "masterdata/MudProducts.h"
 #include "masterdata/Tanks.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/Colors.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QEvent>
 
 #include <QHBoxLayout>
@@ -257,6 +260,7 @@ void TFStockDeskFrame::PageControlChange()
 {
     TTabSheet* tab = PageControl->ActivePage();
     if (tab && tab == Tab_MudProducts) {
+        EnsureEditTabs();
         if (!FInMudProducts) MudProductsRoundTrip();
         return;
     }
@@ -422,6 +426,7 @@ void TFStockDeskFrame::SetGridTitles()
         p.setColor(QPalette::Base, bought ? ToQColor(clInfoBk) : QApplication::palette().color(QPalette::Base));
         g->setPalette(p);
     };
+    if (!DBGridInventory) return;
     column(DBGridInventory, 0, InventoryNameView);
     column(DBGridTicket, 1, LineNameView);
     column(DBGridDTCheckRO, 1, LineNameView);
@@ -429,6 +434,7 @@ void TFStockDeskFrame::SetGridTitles()
 
 void TFStockDeskFrame::ELookUpInventoryChange()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!ELookUpInventory->isEnabled() || !DM) return;
     ApplyLines();
@@ -466,6 +472,7 @@ void TFStockDeskFrame::ELookUpInventoryChange()
 
 void TFStockDeskFrame::BTZeroClick()
 {
+    EnsureEditTabs();
     ZeroStockThreshold = ZeroStockThreshold == 0 ? -0.00005 : 0;
     BTZero->SetDown(ZeroStockThreshold != 0);
     ELookUpInventory->SetLookupText(QStringLiteral("#"));
@@ -473,6 +480,7 @@ void TFStockDeskFrame::BTZeroClick()
 
 void TFStockDeskFrame::DBGridInventoryDblClick()
 {
+    EnsureEditTabs();
     try {
         TThinClientDataSet& inv = DM->ThinInventory;
         if (!HasRow(&inv)) return;
@@ -486,12 +494,14 @@ void TFStockDeskFrame::DBGridInventoryDblClick()
 
 void TFStockDeskFrame::EqtyEnter()
 {
+    EnsureEditTabs();
     // A quantity only follows a chosen product.
     if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
 }
 
 void TFStockDeskFrame::EqtyKeyPress()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     FLookupAttached = true;
     if (ELookUpInventory->text().trimmed().isEmpty()) return;
@@ -551,6 +561,7 @@ void TFStockDeskFrame::EqtyKeyPress()
 
 void TFStockDeskFrame::Set_Tank_Info(int mode)
 {
+    EnsureEditTabs();
     if (!FTanks) return;
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (mode == 1) {
@@ -579,6 +590,7 @@ void TFStockDeskFrame::GetTotalWeight()
 {
     TReentryGuard guard(FInTotal);
     if (!guard.Entered() || !DM) return;
+    EnsureEditTabs();
     TThinClientDataSet& items = DM->ThinTicketItems;
     if (!items.Active() || !BeforeWeightPass()) return;
     if (items.IsEmpty()) {
@@ -636,6 +648,7 @@ void TFStockDeskFrame::GetTotalWeight()
 
 void TFStockDeskFrame::ShowTotalWeight(const FixedPoint4& total)
 {
+    if (!TPTotalWeight) return;
     const QString shown = QString::number(total.Value(), 'f', 1);
     if (PageControl->ActivePage() == Tab_DTCheck) TDTotalWeight->setText("Total Shipped Weight  " + shown);
     else TPTotalWeight->setText(TotalWeightText(shown));
@@ -669,6 +682,7 @@ void TFStockDeskFrame::DBGridTicketDblClick(TwwDBGrid* grid)
 
 void TFStockDeskFrame::PLotsExit()
 {
+    EnsureEditTabs();
     PLots->hide();
     PLots2->hide();
     ApplyLines();
@@ -704,6 +718,7 @@ void TFStockDeskFrame::DBItemNoteClick()
 
 void TFStockDeskFrame::BTCountyClick()
 {
+    EnsureEditTabs();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     TQVN_Session& s = QVN_Login();
@@ -727,6 +742,7 @@ void TFStockDeskFrame::BTCountyClick()
 
 void TFStockDeskFrame::BtCountyClearClick()
 {
+    EnsureEditTabs();
     DoApplyUpdates();
     TQVN_Session& s = QVN_Login();
     s.SessionCountyUniqueNum = 0;
@@ -738,6 +754,101 @@ void TFStockDeskFrame::BtCountyClearClick()
     Put(t, "COUNTY_NAME", QString());
     t.Post();
     BTCounty->SetCaption(QStringLiteral("County"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Header editor
+
+void TFStockDeskFrame::PickCarrier(TColorSpeedButton* button)
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    s.PickedCarrierName = button->Caption();
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    {
+        TFCarriers picker(this);
+        s.PickedCarrierName.clear();
+        picker.Execute(this);
+    }
+    if (WaitStateOn()) EndWait();
+    if (s.PickedCarrierName.isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    t.Edit();
+    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    Put(t, "CARRIER_NAME", s.PickedCarrierName);
+    t.Post();
+    button->SetCaption(s.PickedCarrierName);
+}
+
+void TFStockDeskFrame::ShowTT(TColorSpeedButton* button, bool tt)
+{
+    button->SetCaption(tt ? "TT Yes" : "TT No");
+    button->SetColor(tt ? 0x00C000 : clBtnFace);
+    button->SetColorEnd(tt ? 0x80FF80 : clBtnFace);
+}
+
+void TFStockDeskFrame::ToggleTT(TColorSpeedButton* button)
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    const bool yes = button->Caption() == QLatin1String("TT No");
+    ShowTT(button, yes);
+    const QString flag = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, "TT") == flag) return;
+    DM->ThinTickets.Edit();
+    Put(DM->ThinTickets, "TT", flag);
+    DM->ThinTickets.Post();
+}
+
+void TFStockDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
+{
+    if (!HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int key = truck->currentData().toInt();
+    t.Edit();
+    Put(t, "TRUCK_UNIQUENUM", key);
+    t.Post();
+    driver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
+    driverLabel->setVisible(drivers);
+    driver->setVisible(drivers);
+    if (!drivers) return;  // the ticket keeps its driver
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    driver->setCurrentIndex(0);
+}
+
+void TFStockDeskFrame::AddPreparedComments(const QString& commentType)
+{
+    TQVN_Session& s = QVN_Login();
+    DoApplyUpdates();
+    if (!HasRow(&DM->ThinTickets)) return;
+    std::unique_ptr<TFComments> own;
+    TFComments* dialog = FComments;
+    if (!dialog) {
+        own = std::make_unique<TFComments>(this);
+        dialog = own.get();
+    }
+    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, commentType})) {
+        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
+                                      "Warehouse Ticket Comments"),
+                       mtInformation, mbOK);
+        return;
+    }
+    dialog->SelectedComments.clear();
+    dialog->exec();
+    const QString chosen = dialog->SelectedComments;
+    if (chosen.trimmed().isEmpty()) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const QString old = FieldText(t, "DESCRIPTION");
+    t.Edit();
+    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
+    t.Post();
 }
 
 // ---------------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+class QComboBox;
 class QLabel;
 class TAdvEdit;
 class TDBMemo;
@@ -150,6 +151,21 @@ protected:
     /// Writes the peeked ticket id into the printed header, in memory only, so that the
     /// preview shows the number the posting routine is about to take.
     void ShowComingTicketId(const QString& id);
+
+    /// The header editor's handlers that desks with a carrier, a TT switch, a truck and
+    /// prepared comments share, each over that desk's own controls.
+    /// The carrier picker; the chosen carrier goes into the ticket and onto `button`.
+    void PickCarrier(TColorSpeedButton* button);
+    /// Switches the ticket's TT flag and shows it on `button`.
+    void ToggleTT(TColorSpeedButton* button);
+    /// Shows TT "T" (true) or not on `button`: caption and colours.
+    static void ShowTT(TColorSpeedButton* button, bool tt);
+    /// Stores the truck chosen in `truck` and lists its drivers in `driver`, the first of
+    /// them stored; a truck without drivers hides them and keeps the ticket's driver.
+    void TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel);
+    /// Adds the prepared comments of ticket type `commentType` the user picks to the
+    /// ticket's description.
+    void AddPreparedComments(const QString& commentType);
 
     void Step(const QString& name)
     {

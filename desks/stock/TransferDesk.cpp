@@ -99,19 +99,14 @@ private:
     std::vector<TwwDBGrid*> FGrids;
 };
 
-void SwitchColours(TColorSpeedButton* b, bool on, TColor colour, TColor end)
-{
-    b->SetColor(on ? colour : clBtnFace);
-    b->SetColorEnd(on ? end : clBtnFace);
-}
-
 }  // namespace
 
 TFBase* CreateTransferDesk(QWidget* owner) { return new TFTransferDesk(owner); }
 
-TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVariant(), owner)
+TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Product Transfer"));
+    PCounty->hide();  // until the editor takes it
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tTransfer~Date"});
     DBGridOrdersRO->SetSelected({"DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t10\tPO:",
                                  "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
@@ -138,10 +133,6 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     BtRefreshDeliveryPrep->setObjectName("BtRefreshTransferPrep");
     BtRefreshDeliveryList->setObjectName("BtRefreshTransferList");
-    SetLineColumns();
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
-        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
-    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
     ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
@@ -157,6 +148,18 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     }
     PopupOthers = new TPopupMenu(this);
     PopupOthers->setObjectName("PopupOthers");
+    FormCreate();
+}
+
+TFTransferDesk::~TFTransferDesk() = default;
+
+void TFTransferDesk::BuildEditTabs()
+{
+    TFStockDeskFrame::BuildEditTabs();
+    SetLineColumns();
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
+        g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
+    DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
     BtOthers = new TColorSpeedButton(PLookup);
     BtOthers->setObjectName("BtOthers");
     BtOthers->SetCaption("Others");
@@ -185,10 +188,12 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     };
     connect(BTAddPallets, &TColorSpeedButton::clicked, this, [this] { BTAddPalletsClick(); });
     BuildEditor();
-    FormCreate();
 }
 
-TFTransferDesk::~TFTransferDesk() = default;
+void TFTransferDesk::EditTabsStyled()
+{
+    if (FShown) ShowTransferChoices();
+}
 
 void TFTransferDesk::SetLineColumns()
 {
@@ -364,6 +369,12 @@ void TFTransferDesk::EnsureReports()
 void TFTransferDesk::FormShow()
 {
     TFStockDeskFrame::FormShow();
+    FShown = true;
+    if (EditTabsBuilt()) ShowTransferChoices();
+}
+
+void TFTransferDesk::ShowTransferChoices()
+{
     // This desk moves stock to a warehouse or a customer only.
     if (DBComboTransType->Items().size() == 3) DBComboTransType->SetItems(DBComboTransType->Items().mid(0, 2));
     BtTransToCustomer->SetCaption("Customer");
@@ -406,9 +417,7 @@ void TFTransferDesk::EditTabShown(TTabSheet* tab)
     LBRelease_No->setVisible(plant);
     PCounty->setVisible(s.UseUSACounties);
     BTTTYes->setVisible(s.DeskModeCode == FVariant.Prepared && s.WarehouseOptionFlags.TtRequired);
-    const bool tt = FieldText(DM->ThinTickets, "TT") == QLatin1String("T");
-    BTTTYes->SetCaption(tt ? "TT Yes" : "TT No");
-    SwitchColours(BTTTYes, tt, 0x00C000, 0x80FF80);
+    ShowTT(BTTTYes, FieldText(DM->ThinTickets, "TT") == QLatin1String("T"));
     DBComboTransTypeCloseUp();
     GetTotalWeight();
     PopUpOthersFill();
@@ -445,6 +454,7 @@ void TFTransferDesk::OpenLinesInOrder()
 
 void TFTransferDesk::DBGridOrdersDblClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
@@ -637,6 +647,7 @@ bool TFTransferDesk::LoadTicket()
 
 void TFTransferDesk::ShowDestination()
 {
+    EnsureEditTabs();
     if (!DM || !HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     LFromName->setText(FieldText(t, "MUD_NAME") + "  " + FieldText(t, "HOUSE_FROM_NAME"));
@@ -654,6 +665,7 @@ void TFTransferDesk::ShowDestination()
 
 void TFTransferDesk::DBComboTransTypeCloseUp()
 {
+    EnsureEditTabs();
     const bool customer = DBComboTransType->currentIndex() == 1;
     GWarehouseTransTo->setVisible(!customer);
     GCustTransTo->setVisible(customer);
@@ -667,6 +679,7 @@ void TFTransferDesk::DBComboTransTypeCloseUp()
 
 void TFTransferDesk::BtTransToWarehouseClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -712,6 +725,7 @@ void TFTransferDesk::BtTransToWarehouseClick()
 
 void TFTransferDesk::BtTransToCustomerClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -745,6 +759,7 @@ void TFTransferDesk::BtTransToCustomerClick()
 
 void TFTransferDesk::DBCommentsClick()
 {
+    EnsureEditTabs();
     if (!HasRow(&DM->ThinTickets)) return;
     EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
     PostIfEditing(DM->ThinTickets);
@@ -752,70 +767,25 @@ void TFTransferDesk::DBCommentsClick()
 
 void TFTransferDesk::BtCommentsClick()
 {
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = FComments;
-    if (!dialog) {
-        own = std::make_unique<TFComments>(this);
-        dialog = own.get();
-    }
-    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "ST"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments;
-    if (chosen.trimmed().isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const QString old = FieldText(t, "DESCRIPTION");
-    EditRow(t);
-    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
-    t.Post();
+    EnsureEditTabs();
+    AddPreparedComments(QStringLiteral("ST"));
 }
 
 void TFTransferDesk::BtCarrierClick()
 {
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    s.PickedCarrierName = BtCarrier->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    {
-        TFCarriers picker(this);
-        s.PickedCarrierName.clear();
-        picker.Execute(this);
-    }
-    if (WaitStateOn()) EndWait();
-    if (s.PickedCarrierName.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    EditRow(t);
-    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    Put(t, "CARRIER_NAME", s.PickedCarrierName);
-    t.Post();
-    BtCarrier->SetCaption(s.PickedCarrierName);
+    EnsureEditTabs();
+    PickCarrier(BtCarrier);
 }
 
 void TFTransferDesk::BtTTYesClick()
 {
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BTTTYes->Caption() == QLatin1String("TT No");
-    BTTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    SwitchColours(BTTTYes, yes, 0x00C000, 0x80FF80);
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") == flag) return;
-    EditRow(DM->ThinTickets);
-    Put(DM->ThinTickets, "TT", flag);
-    DM->ThinTickets.Post();
+    EnsureEditTabs();
+    ToggleTT(BTTTYes);
 }
 
 void TFTransferDesk::GetVehicles()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DBLookupTruck->clear();
     DBLookupTruck->addItem(QString(), 0);
@@ -828,24 +798,8 @@ void TFTransferDesk::GetVehicles()
 
 void TFTransferDesk::DBLookupTruckCloseUp()
 {
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    EditRow(t);
-    Put(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    EditRow(t);
-    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
+    EnsureEditTabs();
+    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
 }
 
 void TFTransferDesk::BtRevertClick()
@@ -1024,6 +978,7 @@ void TFTransferDesk::AfterWeightPass()
 
 void TFTransferDesk::BTAddPalletsClick()
 {
+    EnsureEditTabs();
     TThinClientDataSet& inv = DM->ThinInventory;
     const QString current = FieldText(inv, "PROD_NAME");
     ELookUpInventory->SetLookupText(QStringLiteral("*"));
@@ -1036,6 +991,7 @@ void TFTransferDesk::BTAddPalletsClick()
 
 void TFTransferDesk::PopUpOthersFill()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     BtOthers->SetCaption("Others");
     PopupOthers->Clear();
@@ -1053,6 +1009,7 @@ void TFTransferDesk::PopUpOthersFill()
 
 void TFTransferDesk::PopUpWholeSalersClick(TMenuItem* it)
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     InventoryOwnerText = QString::number(it->Tag);
     ELookUpInventory->SetLookupText(QStringLiteral("#"));
@@ -1067,6 +1024,7 @@ void TFTransferDesk::PopUpOwnersAtEdge() { PopupOthers->Popup(x() + width() - 8,
 
 void TFTransferDesk::BtOthersClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     const QString home = QString::number(s.MudBuySellUniqueNum);
     if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
@@ -1089,6 +1047,7 @@ void TFTransferDesk::BtOthersClick()
 
 void TFTransferDesk::DBGridDTCheckDblClick()
 {
+    EnsureEditTabs();
     try {
         ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
         TThinClientDataSet& items = DM->ThinTicketItems;

@@ -106,6 +106,8 @@ protected:
     QString QuantityField() const override;
     void WriteLineQuantity(TDataSet& items, double qty) override;
     void RecomputeLineColumns(TDataSet& items) override;
+    void BuildEditTabs() override;
+    void EditTabsStyled() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
     void ProductPicked() override;
@@ -129,6 +131,9 @@ private:
     void ShowDestination();
     void OpenLinesInOrder();
     bool SortsProducts() const;
+    /// The destination choices this desk offers, once shown and its editor built.
+    void ShowTransferChoices();
+    bool FShown = false;
 };
 
 /// The desk of the transfer mode codes; the registry's factory.
