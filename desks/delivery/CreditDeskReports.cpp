@@ -349,12 +349,18 @@ void TFCreditDesk::BuildReports()
 
     auto columnTitles = [](TppBand* band, bool list) {
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
-        band->Add<TppLabel>("ppLQty", 0.0, 3.0, 1.65, 0.2)->Caption = list ? "QUANTITY" : "QUANTITY RETURNED";
-        band->Add<TppLabel>("ppLDescription", 1.7, 3.0, 1.55, 0.2)->Caption = "DESCRIPTION";
-        band->Add<TppLabel>("ppLCode", 3.25, 3.0, 1.1, 0.2)->Caption = "PRODUCT CODE";
-        band->Add<TppLabel>("ppLUnitWeight", 4.35, 3.0, 1.15, 0.2)->Caption = imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)";
-        band->Add<TppLabel>("ppLTotalWeight", 5.5, 3.0, 1.25, 0.2)->Caption = imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)";
-        if (list) band->Add<TppLabel>("ppLQtyReturned", 6.75, 3.0, 1.5, 0.2)->Caption = "QUANTITY RETURNED";
+        // Captions in a smaller face, so that each stays within its column.
+        auto caption = [band](const char* name, double left, double width, const QString& text) {
+            auto* l = band->Add<TppLabel>(name, left, 3.0, width, 0.2);
+            l->Caption = text;
+            l->Font.Size = 8;
+        };
+        caption("ppLQty", 0.0, 1.65, list ? "QUANTITY" : "QUANTITY RETURNED");
+        caption("ppLDescription", 1.7, 1.55, "DESCRIPTION");
+        caption("ppLCode", 3.25, 1.1, "PRODUCT CODE");
+        caption("ppLUnitWeight", 4.35, 1.15, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
+        caption("ppLTotalWeight", 5.5, 1.25, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
+        if (list) caption("ppLQtyReturned", 6.75, 1.5, "QUANTITY RETURNED");
     };
 
     auto body = [this, heading, lineBand, columnTitles, text](TppReport& r, bool list) {
@@ -410,7 +416,8 @@ void TFCreditDesk::BuildReports()
         };
 
         TppBand* foot = r.FooterBand();
-        foot->Height = 1.5;
+        // Room under the residue statement for the longer US DOT statement in its place.
+        foot->Height = 1.65;
         text(foot, "ppCarrier", 0.3, 0.05, 3.5, [this] { return "CARRIER : " + Header(this, "CARRIER_NAME"); });
         text(foot, "ppUnit", 0.3, 0.25, 3.5, [this] {
             const QString van = Header(this, "VAN_ID");
@@ -458,14 +465,14 @@ void TFCreditDesk::BuildReports()
         residue->Tag = 22;
         AddFooterCheckRow(foot, list ? "2" : "1",
                           [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
-        AddFooterStatements(foot, list ? "2" : "1", 0.3, 0.86, 3.8, 0.27);
-        foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
+        AddFooterStatements(foot, list ? "2" : "1", 0.3, 0.86, 3.8, 0.4);
+        foot->Add<TppLabel>("ppSignatures", 0.3, 1.3, 7.5, 0.2)->Caption =
             "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
-        auto* emergency = foot->Add<TppMemo>("ppMemoYellow" + QString(list ? "2" : "1"), 0.3, 1.3, 3.8, 0.2);
+        auto* emergency = foot->Add<TppMemo>("ppMemoYellow" + QString(list ? "2" : "1"), 0.3, 1.45, 3.8, 0.2);
         emergency->Transparent = false;
         emergency->Color = QColor(0xFF, 0xFF, 0x80);
         emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
-        text(foot, "ppProducedBy", 4.2, 1.3, 3.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        text(foot, "ppProducedBy", 4.2, 1.45, 3.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
     };
     body(ppPLReport, true);
     body(ppCTReport, false);

@@ -621,7 +621,8 @@ void TFFieldTransferDesk::BuildReport()
     };
 
     TppBand* foot = r.FooterBand();
-    foot->Height = 1.5;
+    // Room under the residue statement for the longer US DOT statement in its place.
+    foot->Height = 1.7;
     var(foot, "ppCarrier", 0.3, 0.05, 3.5, [this] { return "CARRIER : " + Header(this, "CARRIER_NAME"); });
     var(foot, "ppTotalWeight", 4.2, 0.05, 3.5, [this] {
         return (QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL WEIGHT (LB) " : "TOTAL WEIGHT (KG) ") +
@@ -667,9 +668,9 @@ void TFFieldTransferDesk::BuildReport()
     residue->Caption = "1.44 Residue of Dangerous goods in a Drum";
     residue->Tag = 22;
     AddFooterCheckRow(foot, "1", [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
-    AddFooterStatements(foot, "1", 4.2, 0.81, 3.6, 0.2);
-    foot->Add<TppLabel>("ppSignatures", 0.3, 1.05, 7.5, 0.2)->Caption =
+    AddFooterStatements(foot, "1", 4.2, 0.81, 3.6, 0.4);
+    foot->Add<TppLabel>("ppSignatures", 0.3, 1.25, 7.5, 0.2)->Caption =
         "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
-    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.25, 7.5, 0.2);
+    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.45, 7.5, 0.2);
     emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
 }
