@@ -337,7 +337,8 @@ TDM::TDM()
 }
 
 TDM::~TDM() {
-    FooterData() = TFooterData{};
+    // The footer hooks are the newest data module's; an older one going leaves them be.
+    if (DM == this) FooterData() = TFooterData{};
     for (TThinClientDataSet* d : FClientDataSets) {
         d->BeforeOpen = nullptr;
         DataModuleDataSets().Remove(d);

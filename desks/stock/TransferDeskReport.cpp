@@ -447,7 +447,20 @@ void TFTransferDesk::BuildReports()
         };
 
         TppBand* foot = r->FooterBand();
-        foot->Height = 1.5;
+        foot->Height = 2.0;
+        // The manufacture plant's release row with its "Prepaid" box and tarp notice above
+        // everything else, then the statement block; both laid out at each report start.
+        AddFooterCheckRow(*r, foot, [this] { return " Release No : " + Head(this, "MANUFACTURE_RELEASENO"); },
+                          [this] { return Head(this, "MANUFACTURE_PREPAID") == QLatin1String("T"); });
+        auto* tarp = label(foot, pick ? "ppLBTarped2" : "ppLBTarped1", 2.3, 0.02, 3.4, "ALL FLATBEDS MUST BE TARPED  TO THE DECK");
+        tarp->Tag = 4;
+        tarp->Visible = false;
+        AddFooterStatements(foot, pick ? "2" : "1", 4.3, 1.5, 3.5, 0.42);
+        auto started = r->OnStartFirstPass;
+        r->OnStartFirstPass = [started, foot](TppCustomReport* rep) {
+            if (started) started(rep);
+            LayoutFooterStatements(foot);
+        };
         var(foot, "ppCarrier", 0.3, 0.05, 3.8, [this] { return "CARRIER :  " + Head(this, "CARRIER_NAME"); });
         var(foot, "ppTotalWeight", 4.3, 0.05, 3.5, [this] {
             return (QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL WEIGHT (LB)  " : "TOTAL WEIGHT (KG)  ") +
@@ -457,9 +470,9 @@ void TFTransferDesk::BuildReports()
         if (pick) {
             label(foot, "ppLoadedBy", 0.3, 0.3, 3.5, "LOADED BY ______________________");
         } else {
-            label(foot, "ppLDriverSign", 0.3, 0.3, 2.4, "DRIVER ____________");
+            label(foot, "ppLDriverSign", 0.3, 0.3, 2.4, "DRIVER ____________")->Tag = 16;
             label(foot, "ppLShipperSign", 2.8, 0.3, 2.4, "SHIPPER ____________");
-            label(foot, "ppLReceiverSign", 5.3, 0.3, 2.4, "RECEIVER ____________");
+            label(foot, "ppLReceiverSign", 5.3, 0.3, 2.4, "RECEIVER ____________")->Tag = 18;
             var(foot, "ppTruckTicket", 0.3, 0.55, 3.5, [this] {
                 const QString tt = Head(this, "TRUCK_TICKET_ID");
                 return tt.isEmpty() ? QString() : "TRUCK TICKET " + tt.mid(2, 12);
@@ -483,7 +496,7 @@ void TFTransferDesk::BuildReports()
             return "User : " + who;
         });
         if (!pick)
-            var(foot, "ppLB2Completed", 3.6, 1.05, 2.9, [this] {
+            var(foot, "ppLB2Completed", 4.3, 0.8, 3.5, [this] {
                 QDateTime at = QVN_Login().CompletedDateTime;
                 if (!at.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
                     at = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
@@ -493,7 +506,17 @@ void TFTransferDesk::BuildReports()
             if (QVN_Login().PreviewOnly) return QString();
             return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), "MMM dd, yyyy");
         });
-        var(foot, "ppGeneratedBy", 0.3, 1.25, 7.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        var(foot, "ppGeneratedBy", 0.3, 1.25, 3.9, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        auto* emergency = foot->Add<TppMemo>(pick ? "ppMemoYellow1" : "ppMemoYellow2", 4.3, 1.25, 3.5, 0.25);
+        emergency->WordWrap = true;
+        emergency->Font.Size = 7;
+        emergency->Transparent = false;
+        emergency->Color = QColor(0xFF, 0xFF, 0x80);
+        emergency->OnPrint = [](TppComponent* c) {
+            auto* memo = static_cast<TppMemo*>(c);
+            FillEmergencyFooterMemo(memo);
+            memo->Visible = !memo->Lines.isEmpty();  // no empty yellow bar under the DOT statement
+        };
         CalcOnPrint(foot);
     }
 }

@@ -977,3 +977,65 @@ TEST_F(TransferDeskTest, NewRowsTakeFreshKeysAndAClosedPickerMakesNothing)
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = %1 AND MUD_UNIQUENUM > 0").arg(second)), "0");
 }
+
+// The pick list's and the ticket's footers follow the warehouse: the US DOT statement only
+// where the warehouse adds it and is not a Canutec warehouse, the emergency memo's
+// "Drive Safely" or Canutec lines otherwise, and at a manufacture plant the release row,
+// the "Prepaid" box and the tarp notice above the rest.
+TEST_F(TransferDeskTest, TheFootersFollowTheWarehousesStatementsAndThePlantRow)
+{
+    struct Case {
+        const char* Name;
+        const char* Canutec;
+        const char* Dot;
+        bool Plant;
+        QStringList Shown, Hidden;
+    };
+    const QString dot = "DOT CERTIFIED MATERIALS PROPERLY CLASSIFIED";
+    const QString tarp = "ALL FLATBEDS MUST BE TARPED TO THE DECK";
+    const Case cases[] = {
+        {"plain", "F", "F", false, {"Drive Safely"}, {dot, "CANUTEC LINE", "Release No", tarp}},
+        {"us dot", "F", "T", false, {dot}, {"Drive Safely", "CANUTEC LINE", "Release No"}},
+        {"canutec before dot", "T", "T", false, {"CANUTEC LINE ONE", "CANUTEC LINE TWO"}, {dot, "Drive Safely"}},
+        {"plant with dot", "F", "T", true, {dot, "Release No : REL-77", "Prepaid", tarp}, {"Drive Safely"}},
+    };
+    UsaDotStatement1 = dot;
+    CanutecStatement1 = "CANUTEC LINE ONE";
+    CanutecStatement2 = "CANUTEC LINE TWO";
+    auto restore = qScopeGuard([this] {
+        UsaDotStatement1.clear();
+        CanutecStatement1.clear();
+        CanutecStatement2.clear();
+        Session->WarehouseOptionFlags.ManufacturePlant = Session->WarehouseOptionFlags.ShowFlatbedStrapped = false;
+    });
+    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExecSQLAndCommit(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
+                             .arg(c.Canutec, c.Dot));
+        ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+        ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+        Session->WarehouseOptionFlags.ManufacturePlant = Session->WarehouseOptionFlags.ShowFlatbedStrapped = c.Plant;
+        TFTransferDesk* desk = Open("SP");
+        ASSERT_TRUE(desk);
+        const int key = MakeReady(desk, QString("FOOTER %1").arg(++n));
+        ASSERT_GT(key, 0);
+        ExecSQLAndCommit(
+            QString("UPDATE TICKETS SET MANUFACTURE_RELEASENO = 'REL-77' WHERE TICKET_UNIQUENUM = %1").arg(key));
+        const QString list = Dir.filePath(QString("footer-list-%1.pdf").arg(n));
+        PrintPickList(desk, list);
+        ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+        QStringList texts{PdfText(Session->LastReportFileName).simplified()};
+        if (c.Plant) {  // the ticket too, posted as it prints
+            const QString ticket = Dir.filePath("footer-ticket.pdf");
+            PrintTicket(key, ticket);
+            ASSERT_TRUE(QFileInfo::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+            texts << PdfText(Session->LastReportFileName).simplified();
+        }
+        for (const QString& text : texts) {
+            for (const QString& t : c.Shown) EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+            for (const QString& t : c.Hidden) EXPECT_FALSE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        }
+    }
+}
