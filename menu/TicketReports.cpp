@@ -322,15 +322,18 @@ void TFWarehousesMenu::BuildTicketReports()
         Label(h, QStringLiteral("ppLabel473"), QString(), 0, 0.63, 3.5, Font(9, true))->OnGetText =
             [this](TppComponent* s, QString& t) { ppLabel473GetText(s, t); };
         PrintedUserPage(this, r, h);
+        // Three columns down the page, each group with its captions.
+        r.Columns = 3;
         TppGroup* g = r.AddGroup(QStringLiteral("ppGroupUsedTicketType"), QStringLiteral("TICKET_TYPE"), true, false);
         g->HeaderBand->Height = 0.25;
+        g->ReprintOnSubsequentPage = true;
         Captions(g->HeaderBand, 0.05,
-                 {{"ppUsedTicket", "Ticket ID", 0, 1.2}, {"ppUsedStarted", "Started", 1.25, 0.8}, {"ppUsedPosted", "Posted", 2.1, 0.8}});
+                 {{"ppUsedTicket", "Ticket ID", 0, 1.05}, {"ppUsedStarted", "Started", 1.08, 0.75}, {"ppUsedPosted", "Posted", 1.86, 0.75}});
         TppBand* d = r.DetailBand();
         d->Height = 0.18;
-        TicketCell(this, d, QStringLiteral("ppUsedTicketId"), QStringLiteral("TICKET_ID"), 0, 0, 1.2);
-        Field(d, QStringLiteral("ppUsedTDate1"), QStringLiteral("TDATE1"), 1.25, 0, 0.8, QStringLiteral("dd mmm yy"));
-        Field(d, QStringLiteral("ppUsedTDate2"), QStringLiteral("TDATE2"), 2.1, 0, 0.8, QStringLiteral("dd mmm yy"));
+        TicketCell(this, d, QStringLiteral("ppUsedTicketId"), QStringLiteral("TICKET_ID"), 0, 0, 1.05);
+        Field(d, QStringLiteral("ppUsedTDate1"), QStringLiteral("TDATE1"), 1.08, 0, 0.75, QStringLiteral("dd mmm yy"));
+        Field(d, QStringLiteral("ppUsedTDate2"), QStringLiteral("TDATE2"), 1.86, 0, 0.75, QStringLiteral("dd mmm yy"));
         VersionFooter(this, r);
     }
     // ---- ppReportThinMovedWeigths ----

@@ -82,6 +82,8 @@ private:
         int level = 0;
         TppGroup* group = nullptr;
         bool atPageTop = false;
+        int column = 0;
+        double columnTop = 0, columnBottom = 0;
     };
 
     TppReport& R;
@@ -93,9 +95,16 @@ private:
     std::vector<TppGroup*> OpenGroups;
     std::optional<Snapshot> Keep;
     bool InFooter = false;
+    // Newspaper columns: while InColumns, bands go to column Column, which runs from
+    // ColumnTop down; ColumnBottom is the lowest point any column of the page reached.
+    bool InColumns = false;
+    int Column = 0;
+    double ColumnTop = 0, ColumnBottom = 0;
+    int ColumnCount() const { return std::max(1, R.Columns); }
+    double ColumnStep() const { return R.ColumnWidth > 0 ? R.ColumnWidth : R.PrintableWidth() / ColumnCount(); }
 
     TppPage& Cur() { return Pages->Pages.back(); }
-    bool PageHasContent() const { return Y > ContentTop + 1e-9; }
+    bool PageHasContent() const { return Y > ContentTop + 1e-9 || Column > 0; }
 
     // ---- pages ------------------------------------------------------------
     double FooterHeight() const {
@@ -117,6 +126,8 @@ private:
             if (Cur().PageNo > 1 || h->PrintOnFirstPage) PrintFixedBand(h);
         }
         ContentTop = Y;
+        Column = 0;
+        ColumnTop = ColumnBottom = Y;
         if (reprintHeaders) {
             for (TppGroup* g : OpenGroups)
                 if (g->ReprintOnSubsequentPage && g->HeaderBand) PrintFixedBand(g->HeaderBand);
@@ -154,6 +165,15 @@ private:
     size_t ClosedPages = 0;
 
     void NewPage() {
+        if (InColumns && Column + 1 < ColumnCount()) {
+            // The next column of the same page, from where the columns began.
+            ColumnBottom = std::max(ColumnBottom, Y);
+            ++Column;
+            Y = ColumnTop;
+            for (TppGroup* g : OpenGroups)
+                if (g->ReprintOnSubsequentPage && g->HeaderBand) PrintFixedBand(g->HeaderBand);
+            return;
+        }
         if (Keep && !Keep->atPageTop) throw KeepTogetherRestart{};
         EndPage(false);
         StartPage(true);
@@ -197,6 +217,12 @@ private:
         std::vector<QVariant> values(n);
         const size_t openBase = OpenGroups.size();
         const bool isMain = (&r == &R);
+        const bool columns = isMain && ColumnCount() > 1;
+        if (columns) {
+            InColumns = true;
+            Column = 0;
+            ColumnTop = ColumnBottom = Y;
+        }
         int openFrom = 0;
         bool eof = false;
         while (!eof) {
@@ -241,6 +267,12 @@ private:
             }
         }
         OpenGroups.resize(openBase);
+        if (columns) {
+            // The summary goes under the longest column, across the page.
+            InColumns = false;
+            Y = std::max(Y, ColumnBottom);
+            Column = 0;
+        }
         PrintBand(r.Band(TppBandKind::Summary));
     }
 
@@ -259,6 +291,9 @@ private:
         s.level = lvl;
         s.group = g;
         s.atPageTop = !PageHasContent();
+        s.column = Column;
+        s.columnTop = ColumnTop;
+        s.columnBottom = ColumnBottom;
         Keep = s;
     }
 
@@ -267,6 +302,9 @@ private:
         Pages->Pages.resize(s.pageCount);
         Cur().Commands.resize(s.commandCount);
         Y = s.y;
+        Column = s.column;
+        ColumnTop = s.columnTop;
+        ColumnBottom = s.columnBottom;
         Bottom = R.PageHeight() - R.MarginBottom - FooterHeight();
         r.DataPipeline->GotoBookmark(s.bookmark);
         size_t ci = 0, vi = 0;
@@ -431,7 +469,7 @@ private:
 
     // Emits the items whose top lies in [from, to) at the current Y, shifted up by shift.
     void Emit(const std::vector<Laid>& laid, TppBand* b, double from, double to, double pieceHeight, double shift) {
-        const double x0 = R.MarginLeft + ChildLeft;
+        const double x0 = R.MarginLeft + ChildLeft + (InColumns && !InFooter ? Column * ColumnStep() : 0);
         for (const Laid& l : laid) {
             TppComponent* c = l.item;
             if (dynamic_cast<TppSubReport*>(c)) continue;

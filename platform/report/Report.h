@@ -412,6 +412,12 @@ public:
     double PageWidth() const;   // paper width as printed (landscape swaps)
     double PageHeight() const;
     double PrintableWidth() const { return PageWidth() - MarginLeft - MarginRight; }
+    /// Newspaper columns: the main report's group and detail bands fill the first
+    /// column down the page, then the next one; page header, title, summary and page
+    /// footer keep the full width.  Each column is ColumnWidth wide (0: the printable
+    /// width shared out evenly).
+    int Columns = 1;
+    double ColumnWidth = 0;
 
     /// "Screen", "Printer" or "PDFFile" while pages are generated for that device.
     QString DeviceType = "Screen";

@@ -306,3 +306,72 @@ TEST(ReportLayout, WordWrapStretchesTheBandAlike) {
     const TppDrawCommand* s = FindText(*pages, "S");
     EXPECT_GE(s->Rect.top() + 1e-9, memo->Rect.bottom());
 }
+
+// Newspaper columns: rows fill the first column down the page, then the next, then a new
+// page; a group continuing in a new column repeats its header there; the title and the
+// summary keep the page's width and the summary comes under the longest column.
+TEST(ReportLayout, NewspaperColumnsFillDownThenAcross) {
+    PlainList l(60);
+    l.R.Columns = 3;
+    const double step = (8.5 - 1.0) / 3;
+    l.R.TitleBand()->Height = 1.0;
+    l.R.TitleBand()->Add<TppLabel>("ppTitle", 0, 0, 7.5, 0.2)->Caption = "TITLE";
+    TppGroup* g = l.R.AddGroup("ppAll", "QTY", true, false);  // QTY 1..5 cycles: a break on every row
+    g->HeaderBand->Height = 0;
+    auto pages = l.R.Generate();
+    ASSERT_EQ(pages->Pages.size(), 2u);
+    // 17 rows of 0.5" under the 1" title on the first page's columns, 19 on the next page.
+    struct Where { int page; int column; int slot; };
+    auto expected = [](int i) -> Where {
+        if (i < 51) return {0, i / 17, i % 17};
+        return {1, 0, i - 51};
+    };
+    for (int i = 0; i < 60; ++i) {
+        SCOPED_TRACE(QString("row %1").arg(i + 1).toStdString());
+        int page = -1;
+        const TppDrawCommand* c = nullptr;
+        for (size_t p = 0; p < pages->Pages.size() && !c; ++p)
+            for (const auto& cmd : pages->Pages[p].Commands)
+                if (cmd.Component && cmd.Component->Name == "ppNo" && cmd.Lines.value(0) == QString::number(i + 1)) {
+                    c = &cmd;
+                    page = static_cast<int>(p);
+                    break;
+                }
+        ASSERT_NE(c, nullptr);
+        const Where w = expected(i);
+        EXPECT_EQ(page, w.page);
+        EXPECT_NEAR(c->Rect.left(), 0.5 + w.column * step, 1e-9);
+        EXPECT_NEAR(c->Rect.top(), 0.5 + (w.page == 0 ? 1.0 : 0.0) + w.slot * 0.5, 1e-9);
+    }
+    const TppDrawCommand* title = FindText(*pages, "TITLE");
+    ASSERT_NE(title, nullptr);
+    EXPECT_NEAR(title->Rect.left(), 0.5, 1e-9);
+    int summaryPage = -1;
+    const TppDrawCommand* total = FindText(*pages, "TOTAL 180", &summaryPage);
+    ASSERT_NE(total, nullptr);
+    EXPECT_EQ(summaryPage, 1);
+    EXPECT_NEAR(total->Rect.left(), 0.5 + 2, 1e-9) << "the summary's own place, not a column's";
+    EXPECT_NEAR(total->Rect.top(), 0.5 + 9 * 0.5, 1e-9);
+
+    // A group that goes on in the next column repeats its header at that column's top.
+    TppTablePipeline data("ppData", {"G", "N"});
+    for (int i = 0; i < 36; ++i) data.AppendRow({i < 30 ? 1 : 2, i});
+    TppReport r;
+    r.DataPipeline = &data;
+    r.MarginTop = r.MarginBottom = r.MarginLeft = r.MarginRight = 0.5;
+    r.Columns = 2;
+    TppGroup* grp = r.AddGroup("ppG", "G", true, false);
+    grp->ReprintOnSubsequentPage = true;
+    grp->HeaderBand->Height = 0.5;
+    grp->HeaderBand->Add<TppDBText>("ppGroupHead", 0, 0, 1, 0.2)->DataField = "G";
+    r.DetailBand()->Height = 0.5;
+    r.DetailBand()->Add<TppDBText>("ppN", 0, 0, 1, 0.2)->DataField = "N";
+    auto two = r.Generate();
+    ASSERT_EQ(two->Pages.size(), 1u);
+    QStringList heads;
+    for (const auto& cmd : two->Pages[0].Commands)
+        if (cmd.Component && cmd.Component->Name == "ppGroupHead")
+            heads << QString("%1@%2,%3").arg(cmd.Lines.value(0)).arg(cmd.Rect.left()).arg(cmd.Rect.top());
+    // 20 slots of 0.5" per column: group 1's header and 19 rows, its header again and 11 rows, then group 2.
+    EXPECT_EQ(heads, QStringList({"1@0.5,0.5", "1@4.25,0.5", "2@4.25,6.5"}));
+}
