@@ -241,6 +241,14 @@ int main(int argc, char** argv)
     // "--service-desks": the truck and van figures alone (for a profiler's run).
     if (argc > 1 && QByteArray(argv[1]) == "--service-desks") return serviceDesks();
 
+    // "--order-open N": the order desk's open alone, N rounds (for a profiler's run).
+    if (argc > 2 && QByteArray(argv[1]) == "--order-open") {
+        const std::vector<double> ms = bench::TimeDeskOpen<TFOrderDesk>(
+            QByteArray(argv[2]).toInt(), [&] { admin.AtFirstWarehouse(); }, [&] { m.BtDTPL->Click(); });
+        std::printf("order desk open: median %.2f ms over %zu rounds\n", MedianOf(ms), ms.size());
+        return 0;
+    }
+
     // ---- desk open to first list ----
     int listed = 0;
     const std::vector<double> openMs = bench::TimeDeskOpen<TFOrderDesk>(
