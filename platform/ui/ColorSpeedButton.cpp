@@ -7,6 +7,7 @@
 #include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QShortcutEvent>
 #include <QVariant>
 #include <algorithm>
@@ -27,6 +28,31 @@ void drawRoundRect(QPainter& p, int l, int t, int r, int b, int cw, int ch) {
     // GDI's RoundRect covers l..r-1 and t..b-1 and takes the corner ellipse's full size.
     if (r - l < 1 || b - t < 1) return;
     p.drawRoundedRect(QRect(l, t, r - l - 1, b - t - 1), cw / 2.0, ch / 2.0, Qt::AbsoluteSize);
+}
+
+// The white rim and the face inside it.  Stroking a rounded outline costs tens of
+// thousands of instructions and a menu repaints hundreds of buttons, so each size and
+// colour pair is drawn once and kept; the painting is aliased, so the kept picture
+// puts down the very pixels the strokes would.
+QPixmap ButtonFrame(int w, int h, int cw, int ch, const QColor& border, const QColor& face, qreal dpr) {
+    const QString key = QStringLiteral("qvn-button-frame:%1:%2:%3:%4:%5:%6:%7")
+                            .arg(w).arg(h).arg(cw).arg(ch).arg(border.rgba()).arg(face.rgba()).arg(dpr);
+    QPixmap frame;
+    if (QPixmapCache::find(key, &frame)) return frame;
+    frame = QPixmap(QSize(w, h) * dpr);
+    frame.setDevicePixelRatio(dpr);
+    frame.fill(Qt::transparent);
+    {
+        QPainter p(&frame);
+        p.setPen(border);
+        p.setBrush(Qt::white);
+        drawRoundRect(p, 0, 0, w, h, cw, ch);
+        p.setPen(face);
+        p.setBrush(face);
+        drawRoundRect(p, 2, 2, w - 1, h - 1, cw, ch);
+    }
+    QPixmapCache::insert(key, frame);
+    return frame;
 }
 
 }  // namespace
@@ -580,15 +606,11 @@ void TColorSpeedButton::paintEvent(QPaintEvent*) {
 
     if (state_ == bsExclusive && !pattern_.isNull()) p.fillRect(rect(), QBrush(pattern_));
 
-    p.setPen(ToQColor(borderColor_));
-    p.setBrush(Qt::white);
-    drawRoundRect(p, 0, 0, w, h, cornerWidth_, cornerHeight_);
-
     // The face keeps the colour it was given in every state (no reset after a press).
     const TColor face = state_ == bsUp ? color_ : state_ == bsDisabled ? disabledColor_ : downColor_;
-    p.setPen(ToQColor(face));
-    p.setBrush(ToQColor(face));
-    drawRoundRect(p, 2, 2, w - 1, h - 1, cornerWidth_, cornerHeight_);
+    if (w > 0 && h > 0)
+        p.drawPixmap(0, 0, ButtonFrame(w, h, cornerWidth_, cornerHeight_, ToQColor(borderColor_), ToQColor(face),
+                                       devicePixelRatioF()));
 
     const QRect content = rect().adjusted(3, 3, -3, -3);
     if (state_ == bsUp && gradientStyle_ != gsNone && !buildingPattern_ && !pattern_.isNull())
@@ -598,7 +620,13 @@ void TColorSpeedButton::paintEvent(QPaintEvent*) {
     QSize ts(0, 0);
     if (!caption_.isEmpty()) {
         const int avail = std::max(1, content.width() - (layout_ == blGlyphLeft ? gs.width() : 0));
-        ts = p.fontMetrics().boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap, caption_).size();
+        if (avail != measuredWidth_ || caption_ != measuredCaption_ || p.font() != measuredFont_) {
+            measuredSize_ = p.fontMetrics().boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap, caption_).size();
+            measuredWidth_ = avail;
+            measuredCaption_ = caption_;
+            measuredFont_ = p.font();
+        }
+        ts = measuredSize_;
     }
     const TButtonLayoutResult lay =
         CalcButtonLayout(content, gs, ts, layout_, margin_, spacing_, alignment_, offset);

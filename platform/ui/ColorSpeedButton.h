@@ -1,6 +1,7 @@
 #pragma once
 // The styled speed button of every window: a rounded face in flat colours or a gradient,
 // an optional glyph strip, radio-like groups and an optional data-aware caption.
+#include <QFont>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
@@ -201,6 +202,12 @@ private:
     bool down_ = false;
     bool allowAllUp_ = false;
     QString caption_;
+    // The caption's measured size for the text, font and width it was measured with:
+    // measuring lays the text out, and a menu repaints hundreds of captions.
+    mutable QString measuredCaption_;
+    mutable QFont measuredFont_;
+    mutable int measuredWidth_ = -1;
+    mutable QSize measuredSize_;
     QString dataField_;
     QString nullCaption_;
     QString prefix_;

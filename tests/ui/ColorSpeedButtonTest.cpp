@@ -1,6 +1,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 
 #include <QAction>
+#include <QPainter>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -291,3 +292,41 @@ TEST(ColorSpeedButton, ActionDrivesCaptionAndClick) {
 }
 
 }  // namespace
+
+// The rim and face are drawn from a kept picture: pixel for pixel what stroking the two
+// rounded rectangles puts down, for each size, corner and colour, and after a colour
+// or size change the new one.
+TEST(ColorSpeedButton, FramePixelsEqualTheRoundedRectangles) {
+    struct Case { int w, h, cw, ch; TColor border, face; };
+    const Case cases[] = {
+        {40, 30, 6, 6, 0x000000, 0xA4FFA4}, {75, 18, 10, 10, 0x404040, 0xFFD0D0}, {12, 9, 0, 0, 0x0000FF, 0x00FF00},
+        {200, 25, 16, 8, 0x808080, 0xFFFFFF}, {3, 3, 6, 6, 0x000000, 0x123456},
+    };
+    QWidget parent;
+    auto* b = new TColorSpeedButton(&parent);
+    parent.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString("%1x%2 corners %3/%4").arg(c.w).arg(c.h).arg(c.cw).arg(c.ch).toStdString());
+        b->resize(c.w, c.h);
+        b->SetCornerWidth(c.cw);
+        b->SetCornerHeight(c.ch);
+        b->SetBorderColor(c.border);
+        b->SetColor(c.face);
+        QImage got(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        got.fill(Qt::magenta);
+        b->render(&got, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage want(c.w, c.h, QImage::Format_ARGB32_Premultiplied);
+        want.fill(Qt::magenta);
+        {
+            QPainter p(&want);
+            p.setPen(ToQColor(c.border));
+            p.setBrush(Qt::white);
+            p.drawRoundedRect(QRect(0, 0, c.w - 1, c.h - 1), c.cw / 2.0, c.ch / 2.0, Qt::AbsoluteSize);
+            p.setPen(ToQColor(c.face));
+            p.setBrush(ToQColor(c.face));
+            if (c.w - 3 >= 1 && c.h - 3 >= 1)
+                p.drawRoundedRect(QRect(2, 2, c.w - 4, c.h - 4), c.cw / 2.0, c.ch / 2.0, Qt::AbsoluteSize);
+        }
+        EXPECT_EQ(got, want);
+    }
+}
