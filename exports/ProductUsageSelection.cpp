@@ -127,11 +127,16 @@ int GetGridSelectedItems(TFWarehousesMenu* m, TwwDBGrid* grid, const QString& na
     for (int i = 0; !ReadRegistryString(name + QStringLiteral("Value") + QString::number(i)).isEmpty(); ++i)
         stale << name + QStringLiteral("Value") + QString::number(i);
     QStringList entries;
-    for (const TBookmark& b : rows) {
-        data->GotoBookmark(b);
-        entries << QStringLiteral("%1%2")
-                       .arg(data->Fields()[0]->AsString(), -40)
-                       .arg(data->Fields().size() > 3 ? data->Fields()[3]->AsString() : QString(), 40);
+    {
+        // The grid stays still while the dataset visits the selected rows, and follows once:
+        // following every visit refreshed it once per selected row.
+        const TControlsDisabled still(data);
+        for (const TBookmark& b : rows) {
+            data->GotoBookmark(b);
+            entries << QStringLiteral("%1%2")
+                           .arg(data->Fields()[0]->AsString(), -40)
+                           .arg(data->Fields().size() > 3 ? data->Fields()[3]->AsString() : QString(), 40);
+        }
     }
     entries.sort();
     QList<QPair<QString, QString>> values;

@@ -18,7 +18,9 @@
 //   per-customer summaries (TT and VT tickets, TT and VT services): the busiest customer's
 //       rows fetched over the wire and saved, vs the same procedure fetched in-process
 //   product usage button:  every product the menu's grid lists (delivery usage, charts), the
-//       second press up to the saved file, vs each product's usage fetched in-process
+//       second press up to the saved file, vs each product's usage fetched in-process with the
+//       arguments the export sends: over every warehouse (the menu's default), and once more
+//       with the option off, at the current warehouse alone
 //   well-site summary button: every site the menu's grid lists, the second press up to the
 //       saved file, vs the work table emptied, filled site by site and read in-process
 //
@@ -347,25 +349,38 @@ int main(int argc, char** argv)
         pc.rows = rows.Active() ? rows.RecordCount() : 0;
     }
 
-    // Product usage: the first press lists the products, the second writes every listed one.
+    // Product usage: the first press lists the products, the second writes every listed one,
+    // over every warehouse and then at the current one alone.
     WriteRegistryString(QStringLiteral("ProductUsage_CreateCharts"), QStringLiteral("T"));
     WriteRegistryString(QStringLiteral("ProductUsage_DT_CT"), QStringLiteral("T"));
     m.ReportStartDate = start;
     m.ReportEndDate = end;
     QStringList usageEntries;
-    double usageButton = 0;
+    struct TUsageRun {
+        const char* label;
+        bool allHouses;
+        double client = 0, server = 0;
+        qint64 size = 0;
+        int fetched = 0;
+    } usageRuns[] = {{"product usage button", true}, {"product usage button at one warehouse", false}};
     if (want("usage")) {
         m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
         TThinClientDataSet& products = m.ThinRepInventory;
-        usageButton = Median(3, [&] {
-            if (m.DBGridInventory->SelectedList().isEmpty())
-                for (products.First(); products.Active() && !products.Eof(); products.Next()) m.DBGridInventory->SelectRecord();
-            m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
-        });
+        for (TUsageRun& run : usageRuns) {
+            WriteRegistryString(QStringLiteral("ProductUsage_All_Warehouses"),
+                                run.allHouses ? QStringLiteral("T") : QStringLiteral("F"));
+            run.client = Median(3, [&] {
+                if (m.DBGridInventory->SelectedList().isEmpty())
+                    for (products.First(); products.Active() && !products.Eof(); products.Next())
+                        m.DBGridInventory->SelectRecord();
+                m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
+            });
+            run.size = QFileInfo(file).size();
+        }
+        WriteRegistryString(QStringLiteral("ProductUsage_All_Warehouses"), QStringLiteral("T"));
         const int n = ReadRegistryString(m.SelectionKey).toInt();
         for (int i = 0; i < n; ++i) usageEntries << ReadRegistryString(m.SelectionKey + QStringLiteral("Value") + QString::number(i));
     }
-    const qint64 usageSize = QFileInfo(file).size();
 
     // Well-site summary: the first press lists the sites, the second collects every listed one.
     QStringList siteKeys;
@@ -477,18 +492,22 @@ int main(int argc, char** argv)
         pc.server = Median(rounds, [&] { pc.fetched = Fetch(*att, sql); });
     }
 
-    // Product usage: each selected product's usage at the warehouse, as the export asks.
+    // Product usage: each selected product's usage, over every warehouse (-1) or at the
+    // current one, as the export asks.
     const std::string dates = "'" + start.toString(Qt::ISODate).toStdString() + "', '" +
                               end.toString(Qt::ISODate).toStdString() + "'";
-    int usageFetched = 0;
-    const double usageServer = !want("usage") ? 0 : Median(3, [&] {
-        usageFetched = 0;
-        for (const QString& entry : usageEntries)
-            usageFetched += Fetch(*att, "SELECT * FROM MONTHLYREP_PRODUCT_USAGE_type (1, " + quoted(entry.left(40).trimmed()) +
-                                            ", " + entry.mid(40, 40).trimmed().toStdString() + ", " +
-                                            std::to_string(userNum) + ", " + std::to_string(range[0].toInt()) + ", " +
-                                            std::to_string(mudNum) + ", " + dates + ")");
-    });
+    for (TUsageRun& run : usageRuns) {
+        if (!want("usage")) break;
+        const std::string house = run.allHouses ? std::string("-1") : std::to_string(range[0].toInt());
+        run.server = Median(3, [&] {
+            run.fetched = 0;
+            for (const QString& entry : usageEntries)
+                run.fetched += Fetch(*att, "SELECT * FROM MONTHLYREP_PRODUCT_USAGE_type (1, " + quoted(entry.left(40).trimmed()) +
+                                               ", " + entry.mid(40, 40).trimmed().toStdString() + ", " +
+                                               std::to_string(userNum) + ", " + house + ", " + std::to_string(mudNum) +
+                                               ", " + dates + ")");
+        });
+    }
     // Well-site summary: the work table emptied, filled site by site and read, in one transaction.
     int siteRows = 0;
     const double siteServer = !want("sites") ? 0 : Median(3, [&] {
@@ -542,10 +561,11 @@ int main(int argc, char** argv)
         std::printf("%s: %s, %d rows (%d in-process)\n", pc.label, qPrintable(pc.customer), pc.rows, pc.fetched);
         Line((std::string(pc.label) + " (query to saved file)").c_str(), pc.client, pc.server, 1.5);
     }
-    if (want("usage")) {
-        std::printf("product usage: %d products, %d usage rows in-process, %lld bytes\n", int(usageEntries.size()),
-                    usageFetched, static_cast<long long>(usageSize));
-        Line("product usage button (click to saved file)", usageButton, usageServer, 1.5);
+    for (const TUsageRun& run : usageRuns) {
+        if (!want("usage")) break;
+        std::printf("%s: %d products, %d usage rows in-process, %lld bytes\n", run.label, int(usageEntries.size()),
+                    run.fetched, static_cast<long long>(run.size));
+        Line((std::string(run.label) + " (click to saved file)").c_str(), run.client, run.server, 1.5);
     }
     if (want("sites")) {
         std::printf("well-site summary: %d sites, %d work table rows in-process, %lld bytes\n", int(siteKeys.size()),

@@ -67,6 +67,9 @@ TEST_F(UsageSelectionTest, FirstPressShowsTheGridThenTheSelectionIsSavedAndExpor
     EXPECT_LE(entry0, ReadRegistryString(key + "Value1"));
     EXPECT_EQ(ReadRegistryString(QStringLiteral("ReportsOrderByCode")), "T");
     EXPECT_FALSE(ReportInProgress);
+    // The list ends on the last saved entry, and the grid shows that row.
+    EXPECT_EQ(rows.FieldByName("PROD_NAME")->AsString(), ReadRegistryString(key + "Value1").left(40).trimmed());
+    EXPECT_EQ(Menu().DBGridInventory->currentIndex().row(), Menu().DBGridInventory->CurrentRow());
     const TXlsxReader r(Answer);
     ASSERT_TRUE(r.Ok());
     EXPECT_EQ(r.Sheet(QStringLiteral("QVN Data"))->Text(QStringLiteral("A4")), firstName);
