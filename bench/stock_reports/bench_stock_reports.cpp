@@ -150,20 +150,25 @@ int main(int argc, char** argv)
     const QDate end = QDate::currentDate(), start = end.addYears(-1).addDays(1), start24 = end.addYears(-2).addDays(1);
     const QString d0 = QStringLiteral("date:") + start.toString(Qt::ISODate), d1 = QStringLiteral("date:") + end.toString(Qt::ISODate);
     const QString d24 = QStringLiteral("date:") + start24.toString(Qt::ISODate);
-    // The busiest well site, tank and product of warehouse 1 and mud company 10.
+    // The busiest well site and product of warehouse 1 and mud company 10, and the tank
+    // with the most lines (the tank farm's, another mud company's).
     const QString site = First(*att, "SELECT FIRST 1 SHIPTOSITE_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND "
                                      "MUD_UNIQUENUM = 10 AND SHIPTOSITE_UNIQUENUM IS NOT NULL "
                                      "GROUP BY SHIPTOSITE_UNIQUENUM ORDER BY COUNT(*) DESC");
-    QString tank = First(*att, "SELECT FIRST 1 TANK_UNIQUENUM FROM TANKS WHERE MUD_UNIQUENUM = 10 ORDER BY TANK_UNIQUENUM");
+    QString tank = First(*att, "SELECT FIRST 1 TANK_UNIQUENUM FROM TICKETITEMS WHERE TANK_UNIQUENUM IS NOT NULL "
+                               "GROUP BY TANK_UNIQUENUM ORDER BY COUNT(*) DESC");
     if (tank.isEmpty()) tank = First(*att, "SELECT FIRST 1 TANK_UNIQUENUM FROM TANKS ORDER BY TANK_UNIQUENUM");
     if (tank.isEmpty()) tank = QStringLiteral("0");  // no tank at all: the report still reads its period
+    QString tankMud = First(*att, ("SELECT MUD_UNIQUENUM FROM TANKS WHERE TANK_UNIQUENUM = " + tank.toStdString()).c_str());
+    if (tankMud.isEmpty()) tankMud = QStringLiteral("10");
     const QString product = First(*att, "SELECT FIRST 1 PROD_NAME FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND "
                                         "MUD_UNIQUENUM = 10 ORDER BY QTY_SOLD DESC");
     const QString weight = First(*att, ("SELECT FIRST 1 UNITWEIGHT FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 "
                                         "AND PROD_NAME = '" + product.toStdString() + "' ORDER BY QTY_SOLD DESC").c_str());
     const QString code = First(*att, ("SELECT FIRST 1 PROD_CODE FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 "
                                       "AND PROD_NAME = '" + product.toStdString() + "' ORDER BY QTY_SOLD DESC").c_str());
-    std::printf("volume data: site %s, tank %s, product %s (%s, %s kg), %s to %s\n", qPrintable(site), qPrintable(tank),
+    std::printf("volume data: site %s, tank %s (mud company %s), product %s (%s, %s kg), %s to %s\n", qPrintable(site),
+                qPrintable(tank), qPrintable(tankMud),
                 qPrintable(product), qPrintable(code), qPrintable(weight), qPrintable(start.toString(Qt::ISODate)),
                 qPrintable(end.toString(Qt::ISODate)));
     std::fflush(stdout);
@@ -182,6 +187,7 @@ int main(int argc, char** argv)
     monthlyOne.insert({{"PRODNAME", "str:" + product}, {"UNITWEIGHT", "str:" + weight}});
     QMap<QString, QString> tankRun = period;
     tankRun.insert("SITE", "int:" + tank);
+    tankRun.insert("MUD", "int:" + tankMud);
     const TRun runs[] = {
         {"house products", "ThinHouseProductAll", {}},
         {"house product history", "ThinHouseProductHist", one},

@@ -222,6 +222,13 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
                   " > 1E-9"),
               0);
     EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS") + " AND DEBITQUANTITY = 0 AND CREDITQUANTITY = 0"), 0);
+    // Bulk fluids at the tank farm go through its open tank of the same fluid.
+    EXPECT_GT(Int("SELECT COUNT(*)" + New("TICKETITEMS") + " AND TANK_UNIQUENUM IS NOT NULL"), 0);
+    EXPECT_EQ(Int("SELECT COUNT(*)" + New("TICKETITEMS") + " AND TANK_UNIQUENUM IS NOT NULL AND NOT EXISTS (SELECT 1 "
+                  "FROM TANKS T WHERE T.TANK_UNIQUENUM = TICKETITEMS.TANK_UNIQUENUM AND T.TANK_NAME = "
+                  "TICKETITEMS.TANK_NAME AND T.HOUSE_UNIQUENUM = TICKETITEMS.HOUSE_UNIQUENUM AND T.PROD_NAME = "
+                  "TICKETITEMS.PROD_NAME AND T.TANK_STATUS = 'T' AND TICKETITEMS.BULKPRODUCT = 'T')"),
+              0);
 
     EXPECT_GT(Rows("SELECT SUM(QTY_SOLD) FROM INVENTORY")[0][0].AsDouble(), soldBefore + 100);
     ExpectNumbersConsecutive();
