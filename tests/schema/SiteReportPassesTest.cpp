@@ -163,6 +163,19 @@ TEST_F(SiteReportPasses, SiteShortReportGivesTheEarlierRows)
                                         "CAUSTIC SODA|8|GRANDE PRAIRIE TANK FARM|0|0|NISKU WAREHOUSE|8|8|"}));
 }
 
+TEST_F(SiteReportPasses, WellSiteTicketsGiveTheEarlierRows)
+{
+    const std::string keys = "ISSUEDATE, TICKET_UNIQUENUM";
+    const std::string rest = "TICKET_TYPE, TICKET_ID, ISSUE_DATE, SOLD_LSD, LSD, WELLNAME, MUD_WARE_ID, CITY, WELLCOMPLETED, "
+                             "DESCRIPTION3, REF_TICKET_UNIQUENUM, TT_TICKET_ID, TT_TICKET_UNIQUENUM, ADJUSTMENT, VOID, "
+                             "HOUSE_UNIQUENUM, MUD_UNIQUENUM";
+    rows = 0;
+    for (const char* args : {"'201', '%', '10', 'P'", "'201', '1', '10', 'P'", "'209', '%', '%', 'P'", "'202', '%', '10', 'C'",
+                             "'210', '2', '%', 'P'", "'201', '%', '11', 'P'", "'x', '%', '10', 'P'", "'999', '%', '%', 'P'"})
+        rows += ExpectSame(keys, rest, "STATUS", "WELLSITETICKETREPORT", args);
+    EXPECT_GT(rows, 10u);
+}
+
 TEST_F(SiteReportPasses, WellSiteProductSummaryGivesTheEarlierRows)
 {
     const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
