@@ -14,7 +14,9 @@
 //                   the queue rounds do (the first line's later rounds reprint printed tickets)
 //   queue 2000/100: the same selected print from a queue of 2 000 rows vs of 100 rows
 //
-// Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+// Each figure is the median of several rounds; the selected prints from the two queues and
+// the direct print from unprinted tickets take turns.  Runs offscreen unless a display is
+// asked for.
 
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
@@ -219,31 +221,23 @@ int main(int argc, char** argv)
     const std::string onlyChosen = "UPDATE TICKETS SET PRINTED = 'T' WHERE HOUSE_UNIQUENUM = 1 AND PRINTED = 'F' AND "
                                    "TICKET_UNIQUENUM NOT IN " + inChosen;
     const int printRounds = 3;
-    auto printSelected = [&](bool short100) {
-        std::vector<double> ms;
-        for (int r = 0; r < printRounds; ++r) {
-            admin.Execute({queueOf2000.c_str()});
-            if (short100) admin.Execute({onlyChosen.c_str()});
-            admin.AtFirstWarehouse();
-            QVN_Login().RightsBlock.Set(urWarehouseStaff, true);
-            m.BtPrintQueueClick();
-            for (int key : chosen)
-                if (m.ThinPrintQueue.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) m.DBGridToPrintRO->SelectRecord();
-            QElapsedTimer t;
-            t.start();
-            m.MenuPrintSelectedTicketsClick();
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
-            std::fprintf(stderr, "round %d: %d selected, %.0fms, %d pages so far\n", r, int(m.DBGridToPrintRO->SelectedList().size()), ms.back(), pdfs);
-        }
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
+    // One selected print through the queue, from a queue of 2000 or of only the chosen.
+    auto printSelected = [&](bool short100, int round) {
+        admin.Execute({queueOf2000.c_str()});
+        if (short100) admin.Execute({onlyChosen.c_str()});
+        admin.AtFirstWarehouse();
+        QVN_Login().RightsBlock.Set(urWarehouseStaff, true);
+        m.BtPrintQueueClick();
+        for (int key : chosen)
+            if (m.ThinPrintQueue.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) m.DBGridToPrintRO->SelectRecord();
+        QElapsedTimer t;
+        t.start();
+        m.MenuPrintSelectedTicketsClick();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        std::fprintf(stderr, "round %d, queue of %s: %d selected left, %.0fms, %d pages so far\n", round,
+                     short100 ? "the chosen" : "2000", int(m.DBGridToPrintRO->SelectedList().size()), ms, pdfs);
+        return ms;
     };
-    pdfs = 0;
-    const double print2000 = printSelected(false);
-    const int printedThrough = pdfs / printRounds;
-    const int shownBefore = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
-    const double print100 = printSelected(true);
-    admin.Execute({queueOf2000.c_str()});
 
     // Without the queue: one hidden order desk prints the same tickets through its print path.
     const auto printDirect = [&] {
@@ -260,22 +254,38 @@ int main(int argc, char** argv)
         }
         ClearReprintMode();
     };
-    pdfs = 0;
-    const double direct = Median(printRounds, printDirect);
-    const int printedDirectly = pdfs / printRounds;
-    // The same, with the tickets laid unprinted before each round (outside the time), as
-    // every queue round has them: from the second round on the rounds above reprint
-    // printed tickets, which the desk neither marks printed nor stamps.
-    std::vector<double> freshMs;
-    for (int r = 0; r < printRounds; ++r) {
+
+    // The queue of 2000, the queue of the chosen and the direct print from the tickets laid
+    // unprinted (outside the time), as every queue round has them, taken in turn round by
+    // round, so that the machine's load falls alike on all three.
+    const int turnRounds = 5;
+    std::vector<double> ms2000, ms100, freshMs;
+    int printedThrough = 0, shownBefore = 0;
+    for (int r = 0; r < turnRounds; ++r) {
+        const int before = pdfs;
+        ms2000.push_back(printSelected(false, r));
+        if (r == 0) {
+            printedThrough = pdfs - before;
+            shownBefore = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
+        }
+        ms100.push_back(printSelected(true, r));
         admin.Execute({queueOf2000.c_str()});
         QElapsedTimer t;
         t.start();
         printDirect();
         freshMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    std::sort(freshMs.begin(), freshMs.end());
-    const double directFresh = freshMs[freshMs.size() / 2];
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double print2000 = median(ms2000), print100 = median(ms100), directFresh = median(freshMs);
+    // The first comparison as it always ran: from the second round on these rounds
+    // reprint printed tickets, which the desk neither marks printed nor stamps.
+    admin.Execute({queueOf2000.c_str()});
+    pdfs = 0;
+    const double direct = Median(printRounds, printDirect);
+    const int printedDirectly = pdfs / printRounds;
     // What the desks said instead of printing: every box of the runs, by its text.
     {
         std::map<QString, int> said;
