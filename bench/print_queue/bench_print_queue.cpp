@@ -9,15 +9,21 @@
 //   print 100:      100 selected delivery tickets of the queue printed to PDF through the
 //                   menu's "Print Selected Tickets" (questions answered, one hidden order desk
 //                   for the selection, the queue reopened once at the end), vs the same 100
-//                   printed by one hidden order desk through its print path, without the queue
+//                   printed by one hidden order desk through its print path, without the queue;
+//                   a second line has the direct rounds start from the tickets unprinted, as
+//                   the queue rounds do (the first line's later rounds reprint printed tickets)
 //   queue 2000/100: the same selected print from a queue of 2 000 rows vs of 100 rows
 //
-// Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+// Each figure is the median of several rounds; the selected prints from the two queues and
+// the direct print from unprinted tickets take turns.  Runs offscreen unless a display is
+// asked for.
 
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
 #include "app/PrintDialog.h"
+#include "app/PrintPreview.h"
+#include "app/Preview.h"
 #include "app/PrintingWiring.h"
 #include "app/ReportPrinting.h"
 #include "app/Utils.h"
@@ -28,6 +34,7 @@
 #include "bench/BenchCommon.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Report.h"
+#include "platform/report/Viewer.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
@@ -35,6 +42,7 @@
 #include <map>
 #include <QDir>
 #include <QProcess>
+#include <QTimer>
 #include <QTemporaryDir>
 
 namespace {
@@ -142,6 +150,30 @@ int main(int argc, char** argv)
     std::printf("all mud co's: %d companies\n", mudCos);
     std::printf("all mud co's server time: %.2fms (goal < 1000ms)\n", mudCosBase);
     Line("all mud co's", mudCosOurs, mudCosBase, 1.5);
+    // What the button shows: the program's print preview, up to its first page drawn (the
+    // line above writes a PDF in the preview's place).  The page is drawn into a picture
+    // once the pages are made, and the preview closed; no timer runs meanwhile (the
+    // preview's yields would take events up to their time limit).
+    qvn::report::TppReport::PreviewFactory() = [](qvn::report::TppReport* r) {
+        QObject scope;  // ends the watch with this call
+        std::function<void()> watch = [&] {
+            auto* w = qobject_cast<TppPrintPreview*>(QApplication::activeModalWidget());
+            if (!w) {
+                QTimer::singleShot(1, &scope, watch);
+                return;
+            }
+            qvn::report::TppViewer* viewer = w->Preview()->Viewer();
+            QObject::connect(viewer, &qvn::report::TppViewer::BusyChanged, w, [w, viewer](bool busy) {
+                if (busy) return;
+                viewer->viewport()->grab();
+                w->close();
+            });
+        };
+        QTimer::singleShot(0, &scope, watch);
+        TppPrintPreview::ShowReport(r);
+    };
+    const double previewOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
+    Line("all mud co's, preview's first page drawn", previewOurs, mudCosBase, 1.5);
     qvn::report::TppReport::PreviewFactory() = nullptr;
 
     // ---- print 100 selected, and the queue's length ----
@@ -189,35 +221,26 @@ int main(int argc, char** argv)
     const std::string onlyChosen = "UPDATE TICKETS SET PRINTED = 'T' WHERE HOUSE_UNIQUENUM = 1 AND PRINTED = 'F' AND "
                                    "TICKET_UNIQUENUM NOT IN " + inChosen;
     const int printRounds = 3;
-    auto printSelected = [&](bool short100) {
-        std::vector<double> ms;
-        for (int r = 0; r < printRounds; ++r) {
-            admin.Execute({queueOf2000.c_str()});
-            if (short100) admin.Execute({onlyChosen.c_str()});
-            admin.AtFirstWarehouse();
-            QVN_Login().RightsBlock.Set(urWarehouseStaff, true);
-            m.BtPrintQueueClick();
-            for (int key : chosen)
-                if (m.ThinPrintQueue.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) m.DBGridToPrintRO->SelectRecord();
-            QElapsedTimer t;
-            t.start();
-            m.MenuPrintSelectedTicketsClick();
-            ms.push_back(double(t.nsecsElapsed()) / 1e6);
-            std::fprintf(stderr, "round %d: %d selected, %.0fms, %d pages so far\n", r, int(m.DBGridToPrintRO->SelectedList().size()), ms.back(), pdfs);
-        }
-        std::sort(ms.begin(), ms.end());
-        return ms[ms.size() / 2];
+    // One selected print through the queue, from a queue of 2000 or of only the chosen.
+    auto printSelected = [&](bool short100, int round) {
+        admin.Execute({queueOf2000.c_str()});
+        if (short100) admin.Execute({onlyChosen.c_str()});
+        admin.AtFirstWarehouse();
+        QVN_Login().RightsBlock.Set(urWarehouseStaff, true);
+        m.BtPrintQueueClick();
+        for (int key : chosen)
+            if (m.ThinPrintQueue.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) m.DBGridToPrintRO->SelectRecord();
+        QElapsedTimer t;
+        t.start();
+        m.MenuPrintSelectedTicketsClick();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        std::fprintf(stderr, "round %d, queue of %s: %d selected left, %.0fms, %d pages so far\n", round,
+                     short100 ? "the chosen" : "2000", int(m.DBGridToPrintRO->SelectedList().size()), ms, pdfs);
+        return ms;
     };
-    pdfs = 0;
-    const double print2000 = printSelected(false);
-    const int printedThrough = pdfs / printRounds;
-    const int shownBefore = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
-    const double print100 = printSelected(true);
-    admin.Execute({queueOf2000.c_str()});
 
     // Without the queue: one hidden order desk prints the same tickets through its print path.
-    pdfs = 0;
-    const double direct = Median(printRounds, [&] {
+    const auto printDirect = [&] {
         admin.AtFirstWarehouse();
         TQVN_Session& s = QVN_Login();
         s.DeskModeCode = QStringLiteral("DT");
@@ -230,7 +253,39 @@ int main(int argc, char** argv)
             desk->PrintQueue(nullptr);
         }
         ClearReprintMode();
-    });
+    };
+
+    // The queue of 2000, the queue of the chosen and the direct print from the tickets laid
+    // unprinted (outside the time), as every queue round has them, taken in turn round by
+    // round, so that the machine's load falls alike on all three.
+    const int turnRounds = 5;
+    std::vector<double> ms2000, ms100, freshMs;
+    int printedThrough = 0, shownBefore = 0;
+    for (int r = 0; r < turnRounds; ++r) {
+        const int before = pdfs;
+        ms2000.push_back(printSelected(false, r));
+        if (r == 0) {
+            printedThrough = pdfs - before;
+            shownBefore = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
+        }
+        ms100.push_back(printSelected(true, r));
+        admin.Execute({queueOf2000.c_str()});
+        QElapsedTimer t;
+        t.start();
+        printDirect();
+        freshMs.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double print2000 = median(ms2000), print100 = median(ms100), directFresh = median(freshMs);
+    // The first comparison as it always ran: from the second round on these rounds
+    // reprint printed tickets, which the desk neither marks printed nor stamps.
+    admin.Execute({queueOf2000.c_str()});
+    pdfs = 0;
+    const double direct = Median(printRounds, printDirect);
+    const int printedDirectly = pdfs / printRounds;
     // What the desks said instead of printing: every box of the runs, by its text.
     {
         std::map<QString, int> said;
@@ -240,9 +295,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "box x%d: %s\n", n, qPrintable(QString(text).replace(u'\r', u'|')));
     }
     std::printf("selected tickets printed: %d through the queue, %d directly (of %d); queue left %d rows\n",
-                printedThrough, pdfs / printRounds, kPrint, shownBefore);
+                printedThrough, printedDirectly, kPrint, shownBefore);
     const std::string n = std::to_string(kPrint);
     Line(("print " + n + " selected from the queue").c_str(), print2000, direct, 1.3);
+    Line(("print " + n + " selected from the queue vs directly, unprinted each round").c_str(), print2000,
+         directFresh, 1.3);
     Line(("print " + n + " selected, queue of 2000 vs of " + n).c_str(), print2000, print100, 1.1);
     qvn::report::TppReport::PreviewFactory() = nullptr;
     menu.reset();
