@@ -265,35 +265,35 @@ BEGIN
     END
   END
   RDB$SET_CONTEXT('USER_SESSION', 'QVN_USER', USER_UNIQUENUM);
+  -- Whose users this attachment lists (0: everyone's), for MANAGER_USERS.
+  RDB$SET_CONTEXT('USER_SESSION', 'QVN_MANAGER', IIF(SUPER = 'T', 0, USER_UNIQUENUM));
   LOGIN_INFO = TRIM(USER_UNIQUENUM || IIF(SUPER = 'T', ' S', ''));
   SUSPEND;
 END^
 
 -- 'T' when the logged-in user may see the user: the superuser sees all; a manager sees
 -- himself, the users he created and the users he was made manager of.
--- A users list calls it once a candidate row, so the caller's superuser flag is read
--- once a transaction, and each of the two links is one index probe that reads a record
--- only when it matches (most candidates are someone else's users).
+-- A users list calls it once a candidate row, and in a PSQL body every statement and
+-- context read counts at that rate: the viewer comes from one context value the login
+-- set, and each of the two links is one index probe that reads a record only when it
+-- matches (most candidates are someone else's users).
 CREATE OR ALTER PROCEDURE MANAGER_USERS (P_USER_UNIQUENUM INTEGER)
 RETURNS (VALID CHAR(1))
 AS
 DECLARE ME INTEGER;
-DECLARE SUPER CHAR(1);
 BEGIN
-  ME = COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'QVN_USER') AS INTEGER), 0);
-  SUPER = RDB$GET_CONTEXT('USER_TRANSACTION', 'QVN_SUPER_' || ME);
-  IF (SUPER IS NULL) THEN
+  ME = RDB$GET_CONTEXT('USER_SESSION', 'QVN_MANAGER');
+  IF (ME IS NULL) THEN
   BEGIN
-    SELECT IS_ADMIN FROM QVN_SESSION_USER INTO :SUPER;
-    RDB$SET_CONTEXT('USER_TRANSACTION', 'QVN_SUPER_' || ME, SUPER);
+    -- No login on this attachment: a maintenance connection, which sees everything.
+    SELECT IIF(IS_ADMIN = 'T', 0, USER_UNIQUENUM) FROM QVN_SESSION_USER INTO :ME;
+    RDB$SET_CONTEXT('USER_SESSION', 'QVN_MANAGER', ME);
   END
-  VALID = 'F';
-  IF (SUPER = 'T' OR P_USER_UNIQUENUM = ME) THEN VALID = 'T';
-  ELSE IF (EXISTS (SELECT 1 FROM USERS WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME
-                   PLAN (USERS INDEX (USERS_CREATOR)))
-           OR EXISTS (SELECT 1 FROM USER_MANAGER_LINKS
-                      WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME)) THEN
-    VALID = 'T';
+  VALID = IIF(ME = 0 OR P_USER_UNIQUENUM = ME
+              OR EXISTS (SELECT 1 FROM USER_MANAGER_LINKS
+                         WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME)
+              OR EXISTS (SELECT 1 FROM USERS WHERE USER_UNIQUENUM = :P_USER_UNIQUENUM AND MANAGER_UNIQUENUM = :ME
+                         PLAN (USERS INDEX (USERS_CREATOR))), 'T', 'F');
   SUSPEND;
 END^
 

@@ -299,17 +299,19 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
 
 // Who may see whom, as the server decides it for every users list: the superuser sees
 // everyone; a manager sees himself, the users he created and those he was made manager
-// of, and no longer one whose link was removed; another manager's users stay hidden.
-TEST_F(UsersTest, ServerVisibilityOfUsersForTheSuperuserAndAManager)
+// of, and no longer one whose link was removed; another manager's users stay hidden; a
+// plain user and a user without a manager see only themselves.
+TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
 {
     if (Stored("VISMGR", "USER_NAME") == "<none>") {
-        for (const char* n : {"VISMGR", "VISMGR2", "VISOWN", "VISLINK", "VISBOTH", "VISOTHER", "VISGONE"})
+        for (const char* n : {"VISMGR", "VISMGR2", "VISOWN", "VISLINK", "VISBOTH", "VISOTHER", "VISGONE", "VISLONE"})
             MakeUser(n, QLatin1String(n) + QStringLiteral("PW"));
         Exec("UPDATE USERS SET IS_MANAGER = 'T' WHERE USER_NAME IN ('VISMGR', 'VISMGR2')");
         const QString mgr = Stored("VISMGR", "USER_UNIQUENUM");
         const QString other = Stored("VISMGR2", "USER_UNIQUENUM");
         Exec("UPDATE USERS SET MANAGER_UNIQUENUM = " + mgr + " WHERE USER_NAME IN ('VISOWN', 'VISBOTH')");
         Exec("UPDATE USERS SET MANAGER_UNIQUENUM = " + other + " WHERE USER_NAME = 'VISOTHER'");
+        Exec("UPDATE USERS SET MANAGER_UNIQUENUM = NULL WHERE USER_NAME = 'VISLONE'");
         const auto link = [&](const char* user, const QString& manager, const char* proc) {
             Exec(QStringLiteral("EXECUTE PROCEDURE %1 (%2, %3)").arg(QLatin1String(proc), Stored(user, "USER_UNIQUENUM"), manager));
         };
@@ -328,13 +330,23 @@ TEST_F(UsersTest, ServerVisibilityOfUsersForTheSuperuserAndAManager)
             for (ds.First(); !ds.Eof(); ds.Next()) names << FieldText(ds, "USER_NAME");
         return names.join(u' ');
     };
-    EXPECT_EQ(visible(), "VISBOTH VISGONE VISLINK VISMGR VISMGR2 VISOTHER VISOWN");
-    ASSERT_NO_FATAL_FAILURE(Login("VISMGR", "VISMGRPW"));
-    EXPECT_EQ(visible(), "VISBOTH VISLINK VISMGR VISOWN");
-    // Asked twice in one transaction: the caller's flag read once answers the same.
-    EXPECT_EQ(visible(), "VISBOTH VISLINK VISMGR VISOWN");
-    ASSERT_NO_FATAL_FAILURE(Login("VISMGR2", "VISMGR2PW"));
-    EXPECT_EQ(visible(), "VISMGR2 VISOTHER");
+    const struct {
+        const char* viewer;
+        const char* sees;
+    } cases[] = {
+        {"ADMIN", "VISBOTH VISGONE VISLINK VISLONE VISMGR VISMGR2 VISOTHER VISOWN"},
+        {"VISMGR", "VISBOTH VISLINK VISMGR VISOWN"},
+        {"VISMGR2", "VISMGR2 VISOTHER"},
+        {"VISOWN", "VISOWN"},
+        {"VISLONE", "VISLONE"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QLatin1String(c.viewer);
+        ASSERT_NO_FATAL_FAILURE(Login(name, name == "ADMIN" ? name : name + QStringLiteral("PW")));
+        EXPECT_EQ(visible(), c.sees) << c.viewer;
+        // Asked again on the same connection: the viewer the login noted answers the same.
+        EXPECT_EQ(visible(), c.sees) << c.viewer << " again";
+    }
 }
 
 TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
