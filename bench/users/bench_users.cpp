@@ -166,7 +166,10 @@ int main(int argc, char** argv)
     const int joinRows = Fetch(*att, visibleByJoin);
     if (joinRows != visibleRows)
         std::fprintf(stderr, "ThinUsers as manager gave %d rows, the join %d\n", visibleRows, joinRows);
-    const double lookupBase = Median(rounds, [&] { Fetch(*att, visibleByJoin, fetchedOnOpen); });
+    // As many rows as the open took, and the one fetch more that tells the list has ended
+    // (or goes on): stopping at the last row found would skip the rest of the index walk the
+    // open must make to know it has them all.
+    const double lookupBase = Median(rounds, [&] { Fetch(*att, visibleByJoin, fetchedOnOpen + 1); });
     Line("user lookup as manager", lookupOurs, lookupBase, 3.0);
 
     const std::string tanksByGroup =
