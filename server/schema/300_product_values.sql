@@ -57,8 +57,7 @@ END^
 -- customer's list price when that customer buys from a price list at the warehouse,
 -- else the product's own value.  Any other save of the row, and "Update All List
 -- Prices" (an update that changes nothing), brings PROD_VALUE up to the price in force
--- for that customer.  A stock movement leaves the value alone, also one of a line that
--- moves nothing (W_MOVE_LINE and W_MOVE_STOCK say when one is under way).
+-- for that customer.  A stock movement leaves the value alone.
 CREATE OR ALTER TRIGGER INVENTORY_BIU_VALUE FOR INVENTORY ACTIVE BEFORE INSERT OR UPDATE POSITION 20
 AS
 DECLARE CUST INTEGER;
@@ -66,7 +65,6 @@ DECLARE PRICE_ROW INTEGER;
 DECLARE PRICE DOUBLE PRECISION;
 BEGIN
   IF (UPDATING AND NEW.PROD_VALUE IS NOT DISTINCT FROM OLD.PROD_VALUE AND (
-      RDB$GET_CONTEXT('USER_TRANSACTION', 'QVN_STOCK_MOVE') = 'T' OR
       NEW.QTY_ONHAND IS DISTINCT FROM OLD.QTY_ONHAND OR NEW.QTY_ALLOCATED IS DISTINCT FROM OLD.QTY_ALLOCATED OR
       NEW.QTY_SOLD IS DISTINCT FROM OLD.QTY_SOLD OR NEW.QTY_RETURNED IS DISTINCT FROM OLD.QTY_RETURNED OR
       NEW.QTY_ONRETURN IS DISTINCT FROM OLD.QTY_ONRETURN OR NEW.QTY_INTRANSIT IS DISTINCT FROM OLD.QTY_INTRANSIT)) THEN
