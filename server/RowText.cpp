@@ -232,13 +232,23 @@ TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions, bool hideSecre
 
 QByteArray TRowEncoder::FieldDefsText() const
 {
+    // Sent with every open, hundreds of columns for the wide tickets: one allocation.
+    qsizetype length = 0;
+    for (const Column& c : FColumns)
+        length += c.name.size() + 2 * 11 + 4;
     QByteArray out;
+    out.reserve(length);
+    char number[16];
+    const auto appendNumber = [&](int value) {
+        const auto r = std::to_chars(number, number + sizeof number, value);
+        out.append(number, r.ptr - number);
+    };
     for (const Column& c : FColumns) {
         out += c.name;
         out += kSep;
-        out += QByteArray::number(c.field.ordinal);
+        appendNumber(c.field.ordinal);
         out += kSep;
-        out += QByteArray::number(c.size);
+        appendNumber(c.size);
         out += kSep;
         out += kEnd;
     }

@@ -8,6 +8,8 @@
 //   batch:     200 tickets through the reprint list (TFRePrint, the registered print
 //              handler, its dataset opens, one PDF per ticket) joined into one PDF
 //              vs one report run rendering the same 200 tickets into one PDF
+//
+// "--only post|batch" runs one of the two alone (for a profiler).
 
 #include <QApplication>
 #include <QDir>
@@ -150,6 +152,7 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8());
     qputenv("XDG_RUNTIME_DIR", home.path().toUtf8());
     QApplication app(argc, argv);
+    const QByteArray only = argc > 2 && QByteArray(argv[1]) == "--only" ? QByteArray(argv[2]) : QByteArray();
     const QString out = home.filePath("out");
     QDir().mkpath(out);
     SetSettingsFile(home.filePath("settings.ini"));
@@ -190,7 +193,7 @@ int main(int argc, char** argv)
 
     // ---- post+pdf ----
     double postMs = 0, renderMs = 0;
-    {
+    if (only != "batch") {
         // One render first, so fonts and the PDF writer are warm for both sides.
         s.CurrentTicketUniqueNum = kBatchBase;
         ThinOpen(&desk.ThinTicketHeader, {kBatchBase});
@@ -198,34 +201,36 @@ int main(int argc, char** argv)
         FillCopies(3);
         ClearPostingRoutine(desk.ppDTReport);
         desk.ppDTReport.PrintToPdf(out + "/warm.pdf");
-    }
-    for (int i = 0; i < kPostTickets; ++i) {
-        const int ticket = kPostBase + i;
-        s.CurrentTicketUniqueNum = ticket;
-        ThinOpen(&desk.ThinTicketHeader, {ticket});
-        ThinOpen(&desk.ThinTicketLines, {ticket});
-        FillCopies(3);
-        QElapsedTimer t;
-        t.start();
-        if (!desk.PostTicketOnPrint()) {
-            std::fprintf(stderr, "posting ticket %d failed\n", ticket);
+        for (int i = 0; i < kPostTickets; ++i) {
+            const int ticket = kPostBase + i;
+            s.CurrentTicketUniqueNum = ticket;
+            ThinOpen(&desk.ThinTicketHeader, {ticket});
+            ThinOpen(&desk.ThinTicketLines, {ticket});
+            FillCopies(3);
+            QElapsedTimer t;
+            t.start();
+            if (!desk.PostTicketOnPrint()) {
+                std::fprintf(stderr, "posting ticket %d failed\n", ticket);
+                return 1;
+            }
+            desk.ppDTReport.PrintToPdf(out + QString("/posted-%1.pdf").arg(ticket));
+            postMs += t.nsecsElapsed() / 1e6;
+            t.restart();
+            desk.ppDTReport.PrintToPdf(out + QString("/render-%1.pdf").arg(ticket));
+            renderMs += t.nsecsElapsed() / 1e6;
+        }
+        postMs /= kPostTickets;
+        renderMs /= kPostTickets;
+        if (qvn::pdf::PdfPageCount(out + QString("/posted-%1.pdf").arg(kPostBase)) < 3) {
+            std::fprintf(stderr, "the posted ticket did not print three copies\n");
             return 1;
         }
-        desk.ppDTReport.PrintToPdf(out + QString("/posted-%1.pdf").arg(ticket));
-        postMs += t.nsecsElapsed() / 1e6;
-        t.restart();
-        desk.ppDTReport.PrintToPdf(out + QString("/render-%1.pdf").arg(ticket));
-        renderMs += t.nsecsElapsed() / 1e6;
+        std::printf("post+pdf ticket %d lines x3: %.1f ms vs %.1f ms render only = %.2fx (goal <= 3x)\n", kLines, postMs,
+                    renderMs, postMs / renderMs);
+        std::fflush(stdout);
     }
-    postMs /= kPostTickets;
-    renderMs /= kPostTickets;
-    if (qvn::pdf::PdfPageCount(out + QString("/posted-%1.pdf").arg(kPostBase)) < 3) {
-        std::fprintf(stderr, "the posted ticket did not print three copies\n");
-        return 1;
-    }
-    std::printf("post+pdf ticket %d lines x3: %.1f ms vs %.1f ms render only = %.2fx (goal <= 3x)\n", kLines, postMs,
-                renderMs, postMs / renderMs);
-    std::fflush(stdout);
+    if (only == "post")
+        return 0;
 
     // ---- batch ----
     // The reprint list's road: the first ticket's print dialog chose PDF; the rest follow.
