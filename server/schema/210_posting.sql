@@ -73,6 +73,13 @@ BEGIN
   IF (PROD IS NULL OR P_STAGE NOT IN ('L', 'T')) THEN EXIT;
   DQ = COALESCE(DQ, 0) * P_SIGN; DA = COALESCE(DA, 0) * P_SIGN;
   CQ = COALESCE(CQ, 0) * P_SIGN; CA = COALESCE(CA, 0) * P_SIGN;
+  IF (DQ = 0 AND DA = 0 AND CQ = 0 AND CA = 0) THEN
+  BEGIN
+    -- A line that moves nothing only locks the row, as an update would: an update that
+    -- changes no quantity counts as a save of the row and would set its value again.
+    SELECT PROD_UNIQUENUM FROM INVENTORY WHERE PROD_UNIQUENUM = :PROD WITH LOCK INTO :PROD;
+    EXIT;
+  END
   IF (P_FAMILY IN ('D', 'S', 'O')) THEN
   BEGIN
     -- Goods out, on the credit side; a transfer to a customer ('O') never arrives
