@@ -15,6 +15,7 @@
 #include "platform/ui/StatusBar.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -704,7 +705,20 @@ void TQVN_Login::User_Login()
         ++SessionsShown;
         if (FWarehousesMenu) {
             FWarehousesMenu->setWindowTitle(FWarehousesMenu->windowTitle() + " - " + StatusBar->PanelText(1));
-            FWarehousesMenu->exec();
+            // The menu hides while a desk or a register stands in its place and shows again
+            // when that closes; only its own close ends the session.  exec() would end at
+            // the first hide and log the clerk off behind the desk.
+            QEventLoop session;
+            bool ended = false;
+            const auto end = [&session, &ended] {
+                ended = true;
+                session.quit();
+            };
+            connect(FWarehousesMenu.data(), &QDialog::finished, &session, end);
+            connect(FWarehousesMenu.data(), &QObject::destroyed, &session, end);
+            FWarehousesMenu->setWindowModality(Qt::ApplicationModal);
+            FWarehousesMenu->show();
+            if (!ended) session.exec(QEventLoop::DialogExec);
         }
     }
     // Log off.
