@@ -15,6 +15,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -366,6 +367,12 @@ void TFMudProducts::FormShow()
 void TFMudProducts::FormActivate()
 {
     TFPickerBase::FormActivate();
+    // The activation's restyling leaves the window's layouts and the grid's rows to be laid
+    // out after the window's first paint, and each asks for another paint of the whole
+    // window.  Laid out here, before the window is drawn, one paint shows the list.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    DBGrid->indexAt(QPoint());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (FActivated) return;
     FActivated = true;
     ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET DUP_PRODUCT_EXCEPTION = 'T' "));
@@ -625,7 +632,10 @@ void TFMudProducts::DSThinMudProductshadowDataChange()
                                                   FieldInt(Products(), "VENDOR_UNIQUENUM"));
     const bool active = Text("PROD_STATUS") == QLatin1String("T");
     ImageProd_Status->setChecked(active);
-    ImageProd_Status->setIcon(style()->standardIcon(active ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton));
+    // The style builds its icons anew on every call: each is made once.
+    QIcon& icon = active ? FActiveIcon : FInactiveIcon;
+    if (icon.isNull()) icon = style()->standardIcon(active ? QStyle::SP_DialogApplyButton : QStyle::SP_DialogCancelButton);
+    ImageProd_Status->setIcon(icon);
     ImageProd_Status->setToolTip(active ? QStringLiteral("Active") : QStringLiteral("Deactivated"));
 }
 

@@ -10,6 +10,8 @@
 #include "ThinNet/ThinClientDataSet.h"
 #include "masterdata/PickerBase.h"
 
+#include <QIcon>
+
 class QLabel;
 class QFrame;
 class QToolButton;
@@ -164,6 +166,7 @@ private:
     bool FSavedReadOnly = false;
     bool FActivated = false;
     QVariantList FLastValues;
+    QIcon FActiveIcon, FInactiveIcon;
     // The page left when a tab change began, and the page to come back to after the recipe
     // editor (-1: none).
     int FChangingPage = -1;

@@ -2,7 +2,9 @@
 // Turns reply messages into wire bytes ('Z' + zlib payloads, each behind its 4-byte
 // length) with one deflate stream and one output buffer kept for the connection's
 // life: a fresh deflate state per message costs more than a small reply itself
-// (hundreds of KiB allocated, zeroed and given back to the kernel each time).
+// (hundreds of KiB allocated, zeroed and given back to the kernel each time).  A long
+// message that samples show will not shrink (a stored safety sheet is deflated already)
+// goes out plain, as a short one does: the client takes a payload without the 'Z' as it is.
 
 #include <QByteArray>
 
@@ -23,6 +25,11 @@ public:
     const QByteArray& Bytes() const { return FOut; }
 
 private:
+    /// Whether deflating the message is worth its time (samples of it deflated at level 1).
+    bool Shrinks(const QByteArray& message);
+
     z_stream FStream{};
+    z_stream FProbe{};
+    bool FProbeReady = false;
     QByteArray FOut;
 };

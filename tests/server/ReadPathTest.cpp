@@ -13,12 +13,14 @@
 #include "support/TestServer.h"
 
 #include "ThinNet/wire/ThinFrame.h"
+#include "platform/zlib/ZlibStream.h"
 
 #include <gtest/gtest.h>
 
 #include <QThread>
 
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -165,6 +167,8 @@ TEST_F(ReadPath, ProcedureCallsAnswerAsWritten)
 
 // One batch of frames from the reused stream, also after a large message, inflates to
 // the messages as queued; the packet built in place matches TThinStringLine's layout.
+// Short answers and long ones that do not shrink (a stored sheet: deflated noise) travel
+// plain, long text compressed.
 TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
 {
     ServerConfig config;
@@ -177,9 +181,22 @@ TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
     QByteArray big;
     for (int i = 0; i < 200000; ++i)
         big += QByteArray::number(i * 7919) + '\x02' + (i % 3 ? "BARITE" : "CAUSTIC") + "\x02\x04";
-    const std::vector<std::pair<int64_t, QByteArray>> packets = {{0, {}}, {-1, "a\x02\x04"}, {3, big}, {-2, "z"}};
-    for (const auto& [position, rows] : packets)
-        QueuePacket(ctx, position, rows);
+    QByteArray noise(kReplyProbeFromBytes + 4096, Qt::Uninitialized);
+    std::mt19937 random(7);
+    for (char& c : noise) c = static_cast<char>(random());
+    const QByteArray sheet = qvn::zlib::Deflate(noise, 9);
+    // A sheet in a row of text, and text just below the size that is sampled first.
+    const QByteArray sheetRow = "12\x02SHEET\x02" + sheet + "\x02\x04";
+    const QByteArray shortText = big.left(kReplyProbeFromBytes - 64);
+    struct TPacket {
+        int64_t Position;
+        QByteArray Rows;
+        bool Packed;
+    };
+    const std::vector<TPacket> packets = {{0, {}, false},       {-1, "a\x02\x04", false}, {3, big, true},
+                                          {4, sheetRow, false}, {5, shortText, true},    {-2, "z", false}};
+    for (const TPacket& p : packets)
+        QueuePacket(ctx, p.Position, p.Rows);
 
     TReplyFramer framer(6);
     for (int batch = 0; batch < 2; ++batch) {
@@ -193,13 +210,12 @@ TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
             const std::string where = "batch " + std::to_string(batch) + " packet " + std::to_string(i);
             ASSERT_EQ(reader.Next(payload), TThinFrameReader::FrameReady) << where;
             const QByteArray text = DecompressPayload(payload);
-            // Short answers travel plain, long ones compressed.
-            EXPECT_EQ(payload.startsWith('Z'), text.size() >= kReplyCompressMinBytes) << where;
+            EXPECT_EQ(payload.startsWith('Z'), packets[i].Packed) << where;
             TThinStringLine expected;
             expected.SetToken(ttPacketRows);
             expected.SetDatasetId(7);
-            expected.AddField(packets[i].first);
-            expected.AddField(packets[i].second + EndOfRowsText());
+            expected.AddField(packets[i].Position);
+            expected.AddField(packets[i].Rows + EndOfRowsText());
             EXPECT_EQ(text, expected.PrependHeader()) << where;
         }
         EXPECT_EQ(reader.Buffered(), 0) << "batch " << batch;
