@@ -232,9 +232,9 @@ bool ThinOpen(TThinBaseClientDataSet* Dataset, const QVariantList& Values) {
     if (!busy) return false;
     THourglass hourglass;
 
-    ClearRowsQuietly(Dataset);
     {
         TControlsDisabled controlsOff(Dataset);
+        ClearRowsQuietly(Dataset);
         ProcessMessages();
         TThinParamList& params = Dataset->Params();
         for (int i = 0; i < Values.size(); ++i) {

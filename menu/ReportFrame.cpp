@@ -55,6 +55,21 @@ void ColourEdit(QLineEdit* edit, TColor c)
 
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
+/// Puts the grid's columns back as the layout gives them.  A grid that already shows them
+/// at their set widths is left as it is: rebuilding would reset and measure it again and
+/// paint the same picture.
+void RestoreColumns(TwwDBGrid* grid, const QStringList& layout)
+{
+    if (grid->Selected() == layout) {
+        const std::vector<TColumnDef>& columns = grid->Columns();
+        bool asSet = true;
+        for (int i = 0; i < int(columns.size()) && asSet; ++i)
+            asSet = grid->columnWidth(i) == grid->CharsToPixels(columns[size_t(i)].Width);
+        if (asSet) return;
+    }
+    grid->SetSelected(layout);
+}
+
 /// An edit that can take the focus: shown, enabled, its parents too.
 bool CanFocus(const QWidget* w) { return w && w->isVisibleTo(w->window()) && w->isEnabled(); }
 
@@ -515,7 +530,7 @@ void TFWarehousesMenu::ELookUpInventoryChange()
     const TQVN_Session& s = QVN_Login();
     const int house = (CheckMudAllWarehouses->isChecked() || InventoryGridScope == 2) ? 0 : s.CurrentHouseUniqueNum;
     PriorProductName = Txt(&ThinRepInventory, "PROD_NAME");
-    DBGridInventory->SetSelected(InventoryGridLayout);
+    RestoreColumns(DBGridInventory, InventoryGridLayout);
     if (PrepareLookupText(ELookUpInventory, ProductLookupText)) {
         ColourEdit(ELookUpInventory, LookupBusyColor);
         const auto idle = qScopeGuard([this] { ColourEdit(ELookUpInventory, LookupIdleColor); });

@@ -51,7 +51,7 @@ public:
     std::shared_ptr<TppPageList> Run() {
         R.Validate();
         R.DeviceType = Opt.DeviceType;
-        Calcs = R.AllComponents();
+        Calcs = CountingOnly(R.AllComponents());
         if (R.OnStartFirstPass) R.OnStartFirstPass(&R);
         if (R.BeforePrint) R.BeforePrint(&R);
         try {
@@ -187,8 +187,17 @@ private:
         return out;
     }
 
+    // Only calculations and variables count per record, page or group; keeping just those
+    // spares a type test of every other component at every row.
+    static std::vector<TppComponent*> CountingOnly(std::vector<TppComponent*> items) {
+        std::erase_if(items, [](TppComponent* c) {
+            return !dynamic_cast<TppDBCalc*>(c) && !dynamic_cast<TppVariable*>(c);
+        });
+        return items;
+    }
+
     void RunReport(TppCustomReport& r) {
-        const auto items = ItemsOf(r);
+        const auto items = CountingOnly(ItemsOf(r));
         // each run of a report (a subreport once per parent row) counts afresh
         for (TppComponent* c : items) {
             if (auto* calc = dynamic_cast<TppDBCalc*>(c)) calc->Reset();

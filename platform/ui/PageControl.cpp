@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QWheelEvent>
@@ -124,6 +125,45 @@ int TPageControl::nextVisible(int from, int step) const {
     for (int i = from + step; i >= 0 && i < count(); i += step)
         if (isTabVisible(i) && isTabEnabled(i)) return i;
     return -1;
+}
+
+bool TPageControl::event(QEvent* e) {
+    if (e->type() != QEvent::LayoutRequest) return QTabWidget::event(e);
+    // QTabWidget answers every layout request by placing its bar and pages again and
+    // repainting itself whole, and a page sends one whenever a size hint inside it changes
+    // (a label's new text).  Where nothing would move, only the size hint goes on up; the
+    // controls that changed repaint themselves.
+    if (isVisible() && layoutWouldStay()) {
+        updateGeometry();
+        return QWidget::event(e);
+    }
+    const bool done = QTabWidget::event(e);
+    QStyleOptionTabWidgetFrame option;
+    frame_ = isVisible() ? paneFrame(option) : QList<QRect>();
+    return done;
+}
+
+QList<QRect> TPageControl::paneFrame(QStyleOptionTabWidgetFrame& option) const {
+    initStyleOption(&option);
+    return {option.rect,
+            option.tabBarRect,
+            option.selectedTabRect,
+            QRect(QPoint(), option.tabBarSize),
+            QRect(QPoint(), option.leftCornerWidgetSize),
+            QRect(QPoint(), option.rightCornerWidgetSize),
+            QRect(int(option.shape), 0, 0, 0)};
+}
+
+bool TPageControl::layoutWouldStay() const {
+    QStyleOptionTabWidgetFrame option;
+    if (frame_.isEmpty() || paneFrame(option) != frame_) return false;
+    const auto placed = [&](const QWidget* w, QStyle::SubElement element) {
+        return !w || w->isHidden() || w->geometry() == style()->subElementRect(element, &option, this);
+    };
+    return placed(tabBar(), QStyle::SE_TabWidgetTabBar) &&
+           placed(findChild<QStackedWidget*>(QString(), Qt::FindDirectChildrenOnly), QStyle::SE_TabWidgetTabContents) &&
+           placed(cornerWidget(Qt::TopLeftCorner), QStyle::SE_TabWidgetLeftCorner) &&
+           placed(cornerWidget(Qt::TopRightCorner), QStyle::SE_TabWidgetRightCorner);
 }
 
 bool TPageControl::eventFilter(QObject* watched, QEvent* e) {

@@ -2,6 +2,7 @@
 // A page control whose tabs are shown and hidden at run time and whose change a handler may
 // refuse.  Changes made by code (SetActivePage...) raise neither OnChanging nor OnChange;
 // a page's shown() fires whenever it becomes the current page.
+#include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
 #include <functional>
@@ -60,6 +61,7 @@ public:
     bool UserSelect(int index);
 
 protected:
+    bool event(QEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -67,6 +69,11 @@ private:
     friend class TTabSheet;
     class TabBar;
     int nextVisible(int from, int step) const;
+    // The tab widget's layout pass reads the frame option: while it is as at the last pass
+    // and the bar and pages sit where the style puts them, a pass would move nothing.
+    QList<QRect> paneFrame(QStyleOptionTabWidgetFrame& option) const;
+    bool layoutWouldStay() const;
+    QList<QRect> frame_;  // the pane's frame at the last layout pass
     int tabWidth_ = 0;
     int tabHeight_ = 0;
 };

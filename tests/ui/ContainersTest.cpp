@@ -6,6 +6,8 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QTest>
@@ -86,6 +88,50 @@ TEST(PageControl, SettingTheVisibilityATabHasChangesNothing) {
     b->SetTabVisible(true);
     EXPECT_TRUE(b->TabVisible());
     EXPECT_EQ(b, pc.ActivePage());
+}
+
+TEST(PageControl, ALabelsNewTextRepaintsNoOtherControlYetALongerCaptionWidensTheBar) {
+    TPageControl pc;
+    TTabSheet* page = pc.AddPage("Orders");
+    TTabSheet* other = pc.AddPage("Reprint");
+    auto* rows = new QVBoxLayout(page);
+    auto* line = new QHBoxLayout;
+    auto* lookup = new QLineEdit(page);
+    auto* status = new QLabel("3 found", page);
+    line->addWidget(lookup, 1);
+    line->addWidget(status);
+    rows->addLayout(line);
+    auto* option = new QCheckBox("Show zero", page);
+    rows->addWidget(option);
+    rows->addStretch();
+    pc.resize(400, 200);
+    pc.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pc));
+    QTest::qWait(20);
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    } paints;
+    option->installEventFilter(&paints);
+    const auto settle = [] {
+        // A size hint change climbs from the page to the page control one level a pass.
+        for (int i = 0; i < 8; ++i) QCoreApplication::processEvents();
+    };
+    for (const char* text : {"12345 found", "7 found"}) {
+        status->setText(text);
+        settle();
+        EXPECT_EQ(0, paints.Count) << text;
+        EXPECT_EQ(status->sizeHint().width(), status->width()) << text << ": the label still takes its new width";
+        EXPECT_EQ(status->x(), lookup->geometry().right() + 1 + line->spacing()) << text;
+    }
+    // A change of the bar still lays the control out again.
+    other->SetCaption("Reprint of every posted ticket of the warehouse");
+    settle();
+    EXPECT_GE(pc.tabBar()->width(), pc.tabBar()->tabRect(1).right() + 1);
+    EXPECT_GT(paints.Count, 0);
 }
 
 TEST(PageControl, OwnerDrawnTabsUseTheHandler) {

@@ -740,6 +740,16 @@ TEST_F(ReportFrameTest, ProductLookupTakesParametersAndRelocatesThePriorProduct)
     EXPECT_EQ(Sent().Count("GET_SITES_REPINVENTORY"), 1);
     EXPECT_EQ(inv.SQL(), sql);
     EXPECT_EQ(m.DBGridInventory->Columns().size(), size_t(4));
+    // The next lookup restores the columns: the dropped ones, then a width dragged meanwhile.
+    m.SelectionReportCode = 0;
+    TwwDBGrid* grid = m.DBGridInventory;
+    m.ELookUpInventory->setText(QStringLiteral("A"));
+    ASSERT_EQ(grid->Columns().size(), size_t(m.InventoryGridLayout.size()));
+    const int set = grid->columnWidth(1);
+    EXPECT_EQ(set, grid->CharsToPixels(grid->Columns()[1].Width));
+    grid->setColumnWidth(1, set + 40);
+    m.ELookUpInventory->setText(QStringLiteral("B"));
+    EXPECT_EQ(grid->columnWidth(1), set);
 }
 
 TEST_F(ReportFrameTest, ProductReportsAskForAProductFirst)
