@@ -1,13 +1,14 @@
 // postprint_gallery: the ticket's printing road for a person at the screen.  Starts a
-// thinserver on a fresh demo database and the program's own login window; after the login
-// the test desk stands where the warehouse menu would.
+// thinserver on a fresh demo database and the program as it ships: its login window, the
+// warehouse menu after the login, and the order desk from the menu's buttons.
 //
-//   postprint_gallery [--smtp-port N] [--state FILE] [--work DIR]
+//   postprint_gallery [--smtp-port N] [--state FILE] [--ask FILE] [--work DIR]
 //
 // --smtp-port: the mail settings point at a local SMTP server on that port (user clerk,
-// password secret, PLAIN login); --state: the desk appends a JSON line after each action;
-// --work: settings and written tickets go there (a temporary folder otherwise).  Printing
-// goes to the default printer of the CUPS server the environment names.
+// password secret, PLAIN login); --state and --ask: the road's probe (RoadProbe.h) answers
+// the requests written to the ask file in the state file; --work: settings and written
+// tickets go there (a temporary folder otherwise).  Printing goes to the default printer
+// of the CUPS server the environment names.
 
 #include <QApplication>
 #include <QDir>
@@ -18,20 +19,20 @@
 #include <cstdlib>
 #include <optional>
 
-#include "TestDesk.h"
-#include "ThinNet/ThinClientDataSet.h"
+#include "RoadProbe.h"
 #include "ThinNet/ThinSessionUi.h"
-#include "app/DM.h"
-#include "app/DataRoutines.h"
+#include "app/AppLayer.h"
 #include "app/FormRegistry.h"
-#include "app/Preview.h"
-#include "app/PrintingWiring.h"
+#include "app/FormStyling.h"
 #include "app/PrintPreview.h"
+#include "app/PrintingWiring.h"
 #include "app/QVNLogin.h"
-#include "app/ReportPrinting.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
-#include "platform/data/Field.h"
+#include "desks/Registration.h"
+#include "exports/Registration.h"
+#include "masterdata/Registration.h"
+#include "menu/Registration.h"
 #include "support/TestServer.h"
 
 namespace {
@@ -42,7 +43,9 @@ QString Arg(const QStringList& args, const char* name)
     return at >= 0 && at + 1 < args.size() ? args.at(at + 1) : QString();
 }
 
-// The data module's ticket row for the preview's ticket buttons.
+// The demo's listed delivery ticket the road prints (Nisku, Prairie Fluids).
+constexpr int kTicket = 1003;
+
 volatile std::sig_atomic_t StopAsked = 0;
 
 }  // namespace
@@ -54,6 +57,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QVN"));
     QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
     QApplication::setQuitOnLastWindowClosed(false);
+    ApplyProgramFonts();
     InstallReportWindows();
     const QStringList args = app.arguments();
 
@@ -102,19 +106,14 @@ int main(int argc, char** argv)
         WriteRegistryString("Email_Address", "office@site.test");
     }
 
-    // The program's own wiring of printing and preview.
+    // The program's own wiring and layers, as its main() has them.
     InstallPrintingHooks();
-
-    const QString stateFile = Arg(args, "--state");
-    RegisterStartupForm("TDM", [](QObject*) -> QObject* {
-        new TDM();
-        return nullptr;
-    });
-    RegisterStartupForm("TQVN_Login", [](QObject*) -> QObject* { return new TQVN_Login(); });
-    RegisterStartupForm("TFUtils", [](QObject*) -> QObject* { return FUtils ? FUtils : new TFUtils(); });
-    RegisterWarehouseMenu([stateFile](QWidget* owner) -> TFBase* {
-        return new TTestDesk(owner, QVN_LoginForm->ThinClientSocket, stateFile);
-    });
+    RegisterAppLayer();
+    RegisterMasterDataLayer();
+    RegisterMenuLayer();
+    RegisterDeskLayer();
+    RegisterExportsLayer();
+    TRoadProbe probe(Arg(args, "--state"), Arg(args, "--ask"), kTicket);
     CreateStartupForms(&app);
     if (!QVN_LoginForm)
         return 1;

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The ticket's printing road walked as a user: a private CUPS with the QVN_PDF queue, an
-# SMTP sink, Xvfb, and postprint_gallery on it; then xdotool logs in as clerk, prints the
-# demo's delivery ticket with a posting date, mails it and prints it again, taking a
-# screenshot at each step and checking what the printer, the sink and the server got.
+# SMTP sink, Xvfb, and postprint_gallery on it; then xdotool logs in as clerk, opens the
+# order desk from the warehouse menu's Ticket button, prints the demo's listed delivery
+# ticket from D/T Check with a posting date, mails it from the reprint tab's menu and
+# prints it again from the reprint tab, taking a screenshot at each step and checking what
+# the printer, the sink and the server got.  The program's probe (RoadProbe.h) tells where
+# the controls are and what the server holds after each step.
 #
 #   run_road.sh [up|walk|down|all] [RUN_DIR]      (default: all, RUN_DIR /tmp/qvn-print-road)
 #
@@ -49,7 +52,7 @@ up() {
     echo $! > "$RUN/sink.pid"
     local port="" i
     for i in $(seq 50); do
-        port=$(sed -n 's/^PORT //p' "$RUN/sink.out")
+        port=$(sed -n 's/^PORT //p' "$RUN/sink.out" 2>/dev/null || true)
         [ -n "$port" ] && break
         sleep 0.1
     done
@@ -66,7 +69,7 @@ up() {
 
     mkdir -p "$RUN/runtime" && chmod 700 "$RUN/runtime"
     DISPLAY=$display QT_QPA_PLATFORM=xcb CUPS_SERVER=$sock HOME=$RUN/work XDG_RUNTIME_DIR=$RUN/runtime \
-        "$PROGRAM" --smtp-port "$port" --state "$RUN/state.jsonl" --work "$RUN/work" > "$RUN/program.out" 2>&1 &
+        "$PROGRAM" --smtp-port "$port" --state "$RUN/state.jsonl" --ask "$RUN/ask" --work "$RUN/work" > "$RUN/program.out" 2>&1 &
     echo $! > "$RUN/program.pid"
     cat > "$RUN/env" <<ENV
 export DISPLAY=$display
@@ -96,7 +99,7 @@ down() {
     stop_pid "$RUN/sink.pid"
     stop_pid "$RUN/xvfb.pid"
     [ -d "$RUN/cups" ] && sh "$ROOT/tests/printing/cups_up.sh" "$RUN/cups" stop
-    rm -f "$RUN/env" "$RUN/sink.in"
+    rm -f "$RUN/env" "$RUN/sink.in" "$RUN/ask"
     say "down"
 }
 
@@ -119,71 +122,91 @@ check() {  # check NAME CONDITION-EXIT-STATUS...
 
 shot() { import -window root "$SHOTS/$1"; say "  shot $SHOTS/$1"; }
 
-# The id of the visible window whose name matches the regular expression (empty when none).
-window() {
-    local w
-    for w in $(xdotool search --onlyvisible --name "$1" 2>/dev/null); do
-        echo "$w"
-        return 0
-    done
-    return 0
-}
-
-wait_window() {  # wait_window REGEX [seconds]
-    local i w
-    for i in $(seq $((${2:-20} * 10))); do
-        w=$(window "$1")
-        [ -n "$w" ] && { echo "$w"; return 0; }
+# One request to the program's probe (tab-separated words); prints its JSON answer.
+ask() {
+    local id i
+    id=$(date +%s%N)
+    (IFS=$'\t'; printf '%s\n' "$id	$*") > "$RUN/ask.tmp"
+    mv "$RUN/ask.tmp" "$RUN/ask"
+    for i in $(seq 300); do
+        grep -F "\"id\":\"$id\"" "$RUN/state.jsonl" && return 0
         sleep 0.1
     done
-    fail "no window matching '$1'"
+    fail "the program did not answer '$*'"
 }
+# A Python expression over the fields of a JSON line (d is the whole line).
+field() { /usr/bin/python3 -c 'import json,sys; d=json.loads(sys.argv[1]); print(eval(sys.argv[2], {"d": d}, d))' "$1" "$2"; }
 
-wait_gone() {
+# Sets X and Y to the centre of a probe answer's rectangle (or the point DX, DY from its
+# top left); empty when the control was not found.
+at() {
+    eval "$(/usr/bin/python3 -c '
+import json, sys
+d = json.loads(sys.argv[1])
+dx, dy = sys.argv[2], sys.argv[3]
+if "x" not in d:
+    print("X= Y=")
+else:
+    x = d["x"] + (int(dx) if dx else d["w"] // 2)
+    y = d["y"] + (int(dy) if dy else d["h"] // 2)
+    print("X=%d Y=%d" % (x, y))' "$1" "${2:-}" "${3:-}")"
+}
+# Waits until the named control shows, then points the mouse at it (at DX, DY when given).
+point() {  # point NAME [DX DY]
     local i
-    for i in $(seq $((${2:-30} * 10))); do
-        [ -z "$(window "$1")" ] && return 0
-        sleep 0.1
+    for i in $(seq 100); do
+        at "$(ask where "$1")" "${2:-}" "${3:-}"
+        [ -n "$X" ] && { xdotool mousemove "$X" "$Y"; sleep 0.2; return 0; }
+        sleep 0.2
     done
-    fail "window '$1' did not close"
+    fail "no control '$1' on the screen"
 }
-
-# The desk's JSON line after an action, and one field of it.
-state_after() { grep "\"after\":\"$1\"" "$RUN/state.jsonl" | tail -1; }
-wait_state() {
+click() { point "$@"; xdotool click 1; }
+# Points at the row of a grid whose field has the value.
+point_row() {  # point_row GRID FIELD VALUE
     local i
-    for i in $(seq $((${2:-60} * 10))); do
-        [ -n "$(state_after "$1")" ] && return 0
+    for i in $(seq 50); do
+        at "$(ask row "$1" "$2" "$3")"
+        [ -n "$X" ] && { xdotool mousemove "$X" "$Y"; sleep 0.2; return 0; }
+        sleep 0.2
+    done
+    fail "no row $2 = $3 in $1"
+}
+
+state() { ask state "$1"; }
+# Waits until the window in front is the one named (a regular expression on its title).
+wait_front() {  # wait_front REGEX [seconds]
+    local i s
+    for i in $(seq $((${2:-30} * 5))); do
+        s=$(ask front)
+        grep -Eq "$1" <<< "$(field "$s" window)" && return 0
+        sleep 0.2
+    done
+    fail "the window in front is not '$1' but '$(field "$s" window)'"
+}
+# The probe's line for the n-th ticket preview, once its pages are there.
+preview_line() {
+    local i
+    for i in $(seq 300); do
+        grep -q "\"preview\":$1[,}]" "$RUN/state.jsonl" && { grep "\"preview\":$1[,}]" "$RUN/state.jsonl"; return 0; }
         sleep 0.1
     done
-    fail "the desk did not report after '$1'"
+    fail "preview $1 did not show"
 }
-field() { /usr/bin/python3 -c 'import json,sys; d=json.loads(sys.argv[1]); print(eval(sys.argv[2], {}, d))' "$1" "$2"; }
-
-# A message box the program raised (any other window of it): pictured, then answered
-# with Enter.
-other_window() {
-    local w n
-    for w in $(xdotool search --onlyvisible --name "" 2>/dev/null); do
-        n=$(xdotool getwindowname "$w" 2>/dev/null) || continue
-        case "$n" in
-        "" | Tallyvane* | "Test Desk"* | "Print Preview"* | "Qt Selection Owner"* | QVN) continue ;;
-        esac
-        [ "$(xdotool getwindowgeometry "$w" | awk '/Geometry/ {print $2}')" = 1x1 ] && continue
-        echo "$w"
-        return 0
-    done
-    return 0
-}
+# Message boxes in front now: each pictured, its text said, answered with Enter; MESSAGES
+# counts them.
 answer_boxes() {
-    local i w n=0
-    for i in $(seq 10); do
-        w=$(other_window)
-        [ -z "$w" ] && { sleep 0.3; continue; }
+    local s n=0 i
+    for i in $(seq 6); do
+        s=$(ask front)
+        if [ -z "$(field "$s" 'd.get("box", "")')" ]; then
+            sleep 0.3
+            continue
+        fi
         n=$((n + 1))
-        say "  message box: $(xdotool getwindowname "$w")"
+        say "  message box: $(field "$s" box)"
         shot "$1-message-$n.png"
-        xdotool windowfocus --sync "$w" key Return
+        xdotool key Return
         sleep 0.5
     done
     MESSAGES=$n
@@ -206,55 +229,53 @@ new_printout() {
     done
     return 0
 }
+page_picture() {  # page_picture PDF SHOT
+    pdftoppm -png -r 60 -f 1 -l 1 "$1" "$RUN/page" 2>/dev/null
+    cp "$RUN/page-1.png" "$SHOTS/$2"
+    say "  shot $SHOTS/$2"
+}
 
-# Picks the day before today in the posting date's calendar (the day after on a Sunday).
+# The posting date: the calendar of the preview's date box, one day back with the keys.
 pick_posting_date() {
-    local p=$1 geo x y w h
-    eval "$(xdotool getwindowgeometry --shell "$p")"  # X Y of the preview
-    # The picker's drop-down arrow, then the selected day (today) found by its colour.
-    xdotool mousemove --window "$p" "$PICKER_ARROW_X" 13 click 1
+    local box
+    box=$(ask where FTDPostingDate)
+    click FTDPostingDate "$(($(field "$box" w) - 8))" "$(($(field "$box" h) / 2))"
     sleep 1
-    import -window root "$RUN/calendar.png"
-    local sel
-    sel=$(convert "$RUN/calendar.png" -crop "300x160+$((X + PICKER_ARROW_X - 110))+$((Y + 50))" +repage \
-              -fuzz 6% -fill black +opaque "#318FCA" -format "%@" info:)
-    # WxH+X+Y of today's cell inside the crop.
-    w=${sel%%x*}; h=${sel#*x}; h=${h%%+*}
-    x=$(echo "$sel" | cut -d+ -f2); y=$(echo "$sel" | cut -d+ -f3)
-    [ "$w" -gt 10 ] && [ "$w" -lt 60 ] && [ "$h" -gt 8 ] && [ "$h" -lt 40 ] || fail "today's cell not found ($sel)"
-    local cx=$((X + PICKER_ARROW_X - 110 + x + w / 2)) cy=$((Y + 50 + y + h / 2))
-    if [ "$(date +%u)" = 7 ]; then
-        PICKED=$(date -d tomorrow +%Y-%m-%d); cx=$((cx + w))
-    else
-        PICKED=$(date -d yesterday +%Y-%m-%d); cx=$((cx - w))
-    fi
-    xdotool mousemove "$cx" "$cy" click 1
+    shot "$1"
+    xdotool key Left
+    sleep 0.3
+    xdotool key Return
     sleep 0.5
+    PICKED=$(date -d yesterday +%Y-%m-%d)
 }
 
 # The print dialog: QVN_PDF from the printer list, then OK.
 print_to_queue() {
-    local d
-    d=$(wait_window "^Print [^P]*QVN$|^Print$")
-    sleep 0.5
+    wait_front '^Print$' 30
+    sleep 0.3
     shot "$1"
-    xdotool mousemove --window "$d" 270 51 click 1
+    click cbxPrinters
     sleep 0.5
     xdotool key Down Return  # "Default" is first, QVN_PDF next
     sleep 0.5
     shot "${1%.png}-qvn-pdf.png"
-    xdotool mousemove --window "$d" 373 418 click 1
+    click btnOK
 }
 
 walk() {
     [ -f "$RUN/env" ] || fail "run '$0 up $RUN' first"
     . "$RUN/env"
     mkdir -p "$SHOTS"
-    PICKER_ARROW_X=${QVN_PICKER_ARROW_X:-701}
     say "walk: screenshots in $SHOTS"
 
-    local login desk preview line
-    login=$(wait_window "^Tallyvane" 60)
+    # The login, then the warehouse menu at Nisku.
+    local login
+    for i in $(seq 600); do
+        login=$(xdotool search --onlyvisible --name "^Tallyvane" 2>/dev/null | head -1 || true)
+        [ -n "$login" ] && break
+        sleep 0.1
+    done
+    [ -n "$login" ] || fail "no login window"
     xdotool windowfocus --sync "$login"
     sleep 0.5
     xdotool type --delay 40 clerk
@@ -262,63 +283,97 @@ walk() {
     xdotool type --delay 40 clerk
     shot 1-login.png
     xdotool key Return
-    desk=$(wait_window "^Test Desk" 30)
-    wait_state login
+    wait_front '^Warehouse Menu' 30
+    point_row GridWarehouses HOUSE_UNIQUENUM 1
+    xdotool click 1
     sleep 0.5
-    shot 2-desk.png
-    local before
-    before=$(state_after login)
-    check "the demo's listed delivery ticket is open" test "$(field "$before" 'type + " " + posted + " " + ticket_id')" = "DL P ORDER 1003"
+    shot 2-menu.png
 
-    # Print Ticket: the preview offers Post & Print with the posting date.
+    # The group's Ticket button: the order desk on its listed tickets.
+    click BtDTDT
+    wait_front '^Order Desk' 30
+    sleep 0.5
+    local listed before
+    listed=$(state desk)
+    check "the desk opens on the listed tickets" test "$(field "$listed" page)" = Tab_DT
+    shot 3-desk-listed.png
+    point_row DBGridJobs TICKET_UNIQUENUM 1003
+    xdotool click --repeat 2 --delay 80 1
+    sleep 1
+    before=$(state dtcheck)
+    check "the listed ticket opens on D/T Check" test "$(field "$before" page)" = Tab_DTCheck
+    check "it is the demo's listed delivery ticket" \
+        test "$(field "$before" 'type + " " + posted + " " + ticket_id')" = "DL P ORDER 1003"
+    shot 4-desk-dtcheck.png
+
+    # Print: the preview offers Post & Print with the posting date.
     mark_printouts
-    xdotool windowfocus --sync "$desk" key alt+p
-    preview=$(wait_window "^Print Preview" 30)
-    for i in $(seq 100); do grep -q '^PREVIEW' "$RUN/program.out" && break; sleep 0.1; done
-    line=$(grep '^PREVIEW' "$RUN/program.out" | sed -n 1p)
+    click BtPrint
+    local line
+    line=$(preview_line 1)
     say "  $line"
-    check "the first preview offers Post & Print" grep -q "caption=' Post & Print'" <<< "$line"
-    check "the first preview shows the posting date" test -z "$(grep -o 'posting_date=hidden' <<< "$line")"
-    pick_posting_date "$preview"
-    shot 3-preview-post.png
+    check "the first preview offers Post & Print" test "$(field "$line" caption)" = " Post & Print"
+    check "the first preview shows the posting date" test "$(field "$line" posting_date)" != hidden
+    sleep 0.5
+    shot 5-preview-post.png
+    pick_posting_date 5a-posting-calendar.png
+    shot 5b-posting-date-picked.png
     say "  posting date picked: $PICKED"
-    xdotool mousemove --window "$preview" 52 13 click 1
-    print_to_queue 4-print-dialog.png
-    wait_gone "^Print Preview" 60
-    answer_boxes 4b-after-print
+    click FBtnPrint
+    print_to_queue 6-print-dialog.png
+    wait_front '^Order Desk' 60
+    answer_boxes 6b-after-print
     check "printing raised no message" test "$MESSAGES" = 0
-    wait_state print
-    local printed
-    printed=$(state_after print)
-    local id
+    local printed id
+    printed=$(state print)
     id=$(field "$printed" ticket_id)
     say "  after print: $(field "$printed" 'type+" "+posted+" "+printed+" "+ticket_id+" completed "+completed')"
     check "the ticket is posted, numbered and printed" test "$(field "$printed" 'type+posted+printed+str(ticket_no>0)')" = "DTTTTrue"
     check "the stock moved once" test "$(field "$printed" "[(s['on_hand'],s['sold'],s['allocated']) for s in stock]")" = \
         "$(field "$before" "[(s['on_hand']-s['quantity'],s['sold']+s['quantity'],s['allocated']-s['quantity']) for s in stock]")"
     check "the completion date is the picked posting date" test "$(field "$printed" 'completed[:10]')" = "$PICKED"
+    check "the desk is back on the listed tickets" test "$(field "$printed" page)" = Tab_DT
+    shot 7-desk-after-print.png
     local pdf
     pdf=$(new_printout "$id")
     check "cups-pdf wrote the posted ticket ($pdf)" test -n "$pdf"
     if [ -n "$pdf" ]; then
-        check "three copies printed" test "$(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}')" = 3
-        pdftoppm -png -r 60 -f 1 -l 1 "$pdf" "$RUN/printed" 2>/dev/null
-        cp "$RUN/printed-1.png" "$SHOTS/5-printed-page.png"
-        say "  shot $SHOTS/5-printed-page.png (look for $id on it)"
+        check "three copies printed" test "$(pdfinfo "$pdf" 2>/dev/null | awk '/^Pages:/ {print $2}')" = 3
+        page_picture "$pdf" 7b-printed-page.png
     fi
 
-    # Email Ticket: the PDF goes to the sink.
-    xdotool windowfocus --sync "$desk" key alt+e
-    wait_state email
-    answer_boxes 5b-after-email
-    check "mailing raised no message" test "$MESSAGES" = 0
+    # The reprint tab: the posted ticket selected, e-mailed through the tab's popup menu.
+    click Tab_Reprint
+    sleep 1
+    check "the reprint tab shows" test "$(field "$(state reprint-tab)" page)" = Tab_Reprint
+    point_row DBGridReprint TICKET_UNIQUENUM 1003
+    xdotool click 1
     sleep 0.5
-    shot 5b-desk-after-email.png
-    local mailed
-    mailed=$(state_after email)
-    check "the mail went out" test "$(field "$mailed" smtp_state)" = 0
+    xdotool click 3
+    point "Email Selected Tickets"
+    shot 8-reprint-menu.png
+    xdotool click 1
+    wait_front 'Enter Email Address' 30
+    sleep 0.3
+    xdotool type --delay 20 "The delivery ticket for the rig"
+    shot 8b-email-address.png
+    click BTOk
+    sleep 0.5
+    local box
+    box=$(ask front)
+    check "the desk asks before mailing" test "$(field "$box" 'd.get("box", "")')" = "Attempting to Email 1 selected tickets"
+    shot 8c-email-question.png
+    xdotool key Return
     local msg=$RUN/sink/msg-0001.json
-    for i in $(seq 50); do [ -f "$msg" ] && break; sleep 0.1; done
+    for i in $(seq 100); do [ -f "$msg" ] && break; sleep 0.1; done
+    wait_front '^Order Desk' 60
+    answer_boxes 8d-after-email
+    check "mailing raised no message" test "$MESSAGES" = 0
+    local mailed
+    mailed=$(state email)
+    shot 9-desk-after-email.png
+    check "the mail went out" test "$(field "$mailed" smtp_state)" = 0
+    check "the mail posts nothing" test "$(field "$mailed" 'type+posted+printed+ticket_id')" = "DTTT$id"
     check "the sink stored the message" test -f "$msg"
     if [ -f "$msg" ]; then
         /usr/bin/python3 - "$msg" "$RUN/mailed.pdf" <<'PY'
@@ -329,40 +384,37 @@ open(sys.argv[2], "wb").write(base64.b64decode(a["data"]))
 print("  mail: to %s, subject %r, attachment %s" % (m["rcpt_tos"], dict(m["headers"]).get("Subject"), a["name"]),
       file=sys.stderr)
 PY
-        check "the attachment is the ticket's PDF" test "$(/usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["attachments"][0]["name"])' "$msg")" = "$id.pdf"
-        check "the mailed PDF shows the ticket number" grep -q "$id" <(pdftotext "$RUN/mailed.pdf" - 2>/dev/null)
-        pdftoppm -png -r 60 -f 1 -l 1 "$RUN/mailed.pdf" "$RUN/mailed" 2>/dev/null && cp "$RUN/mailed-1.png" "$SHOTS/5c-mailed-page.png"
+        check "the sink got one message" test "$(ls "$RUN/sink" | grep -c '^msg-')" = 1
+        check "the mail goes to the address the dialog showed" test "$(field "$(cat "$msg")" 'rcpt_tos')" = "['office@site.test']"
+        check "the mail carries the typed comment" grep -q "The delivery ticket for the rig" <<< "$(field "$(cat "$msg")" text)"
+        check "the attachment is the ticket's PDF" test "$(field "$(cat "$msg")" 'attachments[0]["name"]')" = "$id.pdf"
+        check "the mailed PDF shows the ticket number" grep -q "${id#PD}" <(pdftotext "$RUN/mailed.pdf" - 2>/dev/null)
+        [ -s "$RUN/mailed.pdf" ] && page_picture "$RUN/mailed.pdf" 9b-mailed-page.png
     fi
 
-    # Reprint: no posting, the same number, the stock as it was.
+    # A reprint from the reprint tab: no posting, the same number, the stock as it was.
     mark_printouts
-    xdotool windowfocus --sync "$desk" key alt+r
-    preview=$(wait_window "^Print Preview" 30)
-    for i in $(seq 100); do [ "$(grep -c '^PREVIEW' "$RUN/program.out")" -ge 2 ] && break; sleep 0.1; done
-    line=$(grep '^PREVIEW' "$RUN/program.out" | sed -n 2p)
+    point_row DBGridReprint TICKET_UNIQUENUM 1003
+    xdotool click --repeat 2 --delay 80 1
+    line=$(preview_line 2)
     say "  $line"
-    check "the reprint preview offers Print only" grep -q "caption=' Print'" <<< "$line"
-    check "the reprint preview hides the posting date" grep -q 'posting_date=hidden' <<< "$line"
-    shot 6-reprint-preview.png
-    xdotool mousemove --window "$preview" 52 13 click 1
-    print_to_queue 7-reprint-print-dialog.png
-    wait_gone "^Print Preview" 60
-    answer_boxes 7b-after-reprint
-    check "reprinting raised no message" test "$MESSAGES" = 0
-    wait_state reprint
+    check "the reprint preview offers Print only" test "$(field "$line" caption)" = " Print"
+    check "the reprint preview hides the posting date" test "$(field "$line" posting_date)" = hidden
     sleep 0.5
-    shot 9-desk-end.png
+    shot 10-reprint-preview.png
+    click FBtnPrint
+    print_to_queue 11-reprint-print-dialog.png
+    wait_front '^Order Desk' 60
+    answer_boxes 11b-after-reprint
+    check "reprinting raised no message" test "$MESSAGES" = 0
     local again
-    again=$(state_after reprint)
+    again=$(state reprint)
+    shot 12-desk-after-reprint.png
     check "the reprint keeps the number" test "$(field "$again" ticket_id)" = "$id"
     check "the reprint moves no stock" test "$(field "$again" stock)" = "$(field "$printed" stock)"
     pdf=$(new_printout "$id")
     check "cups-pdf wrote the reprint ($pdf)" test -n "$pdf"
-    if [ -n "$pdf" ]; then
-        pdftoppm -png -r 60 -f 1 -l 1 "$pdf" "$RUN/reprinted" 2>/dev/null
-        cp "$RUN/reprinted-1.png" "$SHOTS/8-reprinted-page.png"
-        say "  shot $SHOTS/8-reprinted-page.png"
-    fi
+    [ -n "$pdf" ] && page_picture "$pdf" 12b-reprinted-page.png
     say "walk: $PASS passed, $FAILS failed"
     [ "$FAILS" = 0 ]
 }
@@ -372,8 +424,8 @@ up) up ;;
 walk) walk ;;
 down) down ;;
 all)
+    trap down EXIT  # a failed start leaves nothing behind either
     up
-    trap down EXIT
     walk
     ;;
 *) fail "unknown action $ACTION" ;;
