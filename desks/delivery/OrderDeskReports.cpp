@@ -308,6 +308,46 @@ void TFOrderDesk::BuildReports()
         TppChildReport* c = sub->Report();
         c->DataPipeline = lines;
         TppBand* band = nullptr;
+        // The columns, left to right within the page; the valued ticket narrows the product
+        // to make room for the cost columns.
+        const struct {
+            double Qty, Name, Code, Unit, Weight, Class, Sub, Un, Pg, Each, Cost;
+        } at = valued ? decltype(at){0.1, 1.0, 3.35, 4.0, 4.5, 5.25, 5.6, 5.95, 6.35, 6.65, 7.25}
+                      : decltype(at){0.1, 1.0, 4.3, 5.1, 5.7, 6.6, 7.0, 7.4, 7.75, 0, 0};
+        const double codeW = at.Unit - at.Code - 0.05, unitW = at.Weight - at.Unit - 0.05, weightW = valued ? 0.7 : 0.85;
+        {
+            // The column captions over the lines, once per subreport.
+            TppBand* title = c->TitleBand();
+            title->Height = 0.35;
+            const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
+            auto caption = [title](const char* name, double left, double width, const QString& text) {
+                auto* l = title->Add<TppLabel>(name, left, 0.02, width, 0.3);
+                l->Caption = text;
+                l->WordWrap = true;
+                l->Font.Size = 7;
+                l->Font.Bold = true;
+            };
+            caption(dangerous ? "ppLQtyDanger" : "ppLQty", at.Qty, at.Name - at.Qty - 0.05,
+                    summed ? QStringLiteral("QUANTITY DELIVERED") : QStringLiteral("QUANTITY"));
+            caption(dangerous ? "ppLDangerousGoods" : "ppLDescription", at.Name, at.Code - at.Name - 0.05,
+                    dangerous ? QStringLiteral("DANGEROUS GOODS") : QStringLiteral("DESCRIPTION"));
+            caption(dangerous ? "ppLCodeDanger" : "ppLCode", at.Code, codeW, QStringLiteral("PRODUCT CODE"));
+            caption(dangerous ? "ppLUnitWeightDanger" : "ppLUnitWeight", at.Unit, unitW,
+                    imperial ? QStringLiteral("UNIT WEIGHT (LB)") : QStringLiteral("UNIT WEIGHT (KG)"));
+            caption(dangerous ? "ppLTotalWeightDanger" : "ppLTotalWeight", at.Weight, weightW,
+                    imperial ? QStringLiteral("TOTAL WEIGHT (LB)") : QStringLiteral("TOTAL WEIGHT (KG)"));
+            if (dangerous) {
+                caption("ppLPrimClass", at.Class, at.Sub - at.Class, QStringLiteral("PRIM CLASS"));
+                caption("ppLSubClass", at.Sub, at.Un - at.Sub, QStringLiteral("SUB CLASS"));
+                caption("ppLUN", at.Un, at.Pg - at.Un, QStringLiteral("UN"));
+                caption("ppLPG", at.Pg, valued ? at.Each - at.Pg : 8.0 - at.Pg, QStringLiteral("P.G"));
+            }
+            if (valued) {
+                caption(dangerous ? "ppLCostEachDanger" : "ppLCostEach", at.Each, at.Cost - at.Each - 0.05,
+                        QStringLiteral("COST EACH"));
+                caption(dangerous ? "ppLTotalCostDanger" : "ppLTotalCost", at.Cost, 8.0 - at.Cost, QStringLiteral("TOTAL COST"));
+            }
+        }
         if (summed) {
             for (const char* f : {"DANGEROUSGOODS", "PROD_NAME", "PROD_CODE"}) c->AddGroup(QString("ppGroup") + f, f, false, false);
             if (!valued) c->AddGroup("ppGroupTank", "TANK_UNIQUENUM", false, false);
@@ -315,28 +355,29 @@ void TFOrderDesk::BuildReports()
             band = g->FooterBand;
             c->DetailBand()->Height = 0;
             c->DetailBand()->Visible = false;
-            auto* qty = band->Add<TppDBCalc>("ppQtyDelivered", 0.1, 0.02, 0.9, 0.2);
+            auto* qty = band->Add<TppDBCalc>("ppQtyDelivered", at.Qty, 0.02, at.Name - at.Qty - 0.05, 0.2);
             qty->DataPipeline = lines;
             qty->DataField = "CREDITQUANTITY";
             qty->ResetGroup = g;
             qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* weight = band->Add<TppDBCalc>("ppWeight", 6.3, 0.02, 1.0, 0.2);
+            auto* weight = band->Add<TppDBCalc>("ppWeight", at.Weight, 0.02, weightW, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
             weight->ResetGroup = g;
         } else {
             band = c->DetailBand();
-            auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 0.9, 0.2);
+            auto* qty = band->Add<TppDBText>("ppQuantity", at.Qty, 0.02, at.Name - at.Qty - 0.05, 0.2);
             qty->DataPipeline = lines;
             qty->DataField = "CREDITALLOCATED";
             qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* weight = band->Add<TppDBText>("ppWeight", 6.3, 0.02, 1.0, 0.2);
+            auto* weight = band->Add<TppDBText>("ppWeight", at.Weight, 0.02, weightW, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
         }
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 3.6, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDangerProd_Name" : "ppDBNoDangerProd_Name", at.Name, 0.02,
+                                        at.Code - at.Name - 0.05, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(lines, dangerous).split('\n');
@@ -364,7 +405,8 @@ void TFOrderDesk::BuildReports()
         auto* tank = band->Add<TppVariable>(dangerous ? "ppDangerTank" : "ppNoDangerTank", 0, 0.02, 0.7, 0.2);
         auto* ow = band->Add<TppVariable>(dangerous ? "ppDangerOW" : "ppNoDangerOW", 0, 0.02, 0.6, 0.2);
         auto* pallets = band->Add<TppVariable>(dangerous ? "ppDangerQtyPal" : "ppNoDangerQtyPal", 0, 0.02, 0.8, 0.2);
-        auto layout = [tanks, lines, name, tank, ow, pallets](TppComponent*) {
+        const double nameRight = at.Code - 0.05;
+        auto layout = [tanks, lines, name, tank, ow, pallets, nameRight, nameLeft = at.Name](TppComponent*) {
             const bool inTank = tanks && PipeFloat(lines, "TANK_UNIQUENUM") > 0;
             const double o = PipeText(lines, "INVERT_O").toDouble(), w = PipeText(lines, "INVERT_W").toDouble();
             tank->Visible = inTank;
@@ -376,20 +418,20 @@ void TFOrderDesk::BuildReports()
             pallets->Value = pallets->Visible
                                  ? "QTY PAL " + TrimTicketDecimals(QString::number(PipeFloat(lines, "QTYPALLET"), 'f', 3))
                                  : QString();
-            double right = 4.75;
+            double right = nameRight;
             for (TppVariable* item : {ow, tank, pallets})
                 if (item->Visible) {
                     right -= item->Width;
                     item->Left = right;
                 }
-            name->Width = right - 1.15;
+            name->Width = right - nameLeft - 0.05;
         };
         name->OnPrint = layout;
         for (TppVariable* item : {tank, ow, pallets}) item->OnPrint = layout;
-        auto* code = band->Add<TppDBText>("ppProdCode", 4.8, 0.02, 0.8, 0.2);
+        auto* code = band->Add<TppDBText>("ppProdCode", at.Code, 0.02, codeW, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 5.6, 0.02, 0.7, 0.2);
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", at.Unit, 0.02, unitW, 0.2);
         unit->DataPipeline = lines;
         unit->DataField = "UNITWEIGHT";
         unit->OnGetText = [lines](TppComponent*, QString& t) {
@@ -398,11 +440,20 @@ void TFOrderDesk::BuildReports()
                 t.clear();
         };
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 7.35, 0.02, 0.4, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, at.Sub - at.Class, 0.2);
             cls->DataPipeline = lines;
             cls->DataField = "PRIMARYCLASS";
             cls->OnGetText = [](TppComponent* s, QString& t) { DropZeroDecimals(nullptr, t); (void)s; };
-            auto* un = band->Add<TppDBText>("ppUN", 7.75, 0.02, 0.5, 0.2);
+            auto* subClass = band->Add<TppVariable>("ppSubClass", at.Sub, 0.02, at.Un - at.Sub, 0.2);
+            subClass->OnCalc = [lines](TppComponent*, QVariant& v) {
+                auto figure = [](double x) { return x == std::floor(x) ? QString::number(x, 'f', 0) : QString::number(x, 'f', 1); };
+                const double one = PipeFloat(lines, "SUBCLASS1"), two = PipeFloat(lines, "SUBCLASS2");
+                v = (one > 0 ? figure(one) : QString()) + (two > 0 ? "(" + figure(two) + ")" : QString());
+            };
+            auto* pg = band->Add<TppDBText>("ppPG", at.Pg, 0.02, valued ? at.Each - at.Pg : 8.0 - at.Pg, 0.2);
+            pg->DataPipeline = lines;
+            pg->DataField = "PACKAGEGROUP";
+            auto* un = band->Add<TppDBText>("ppUN", at.Un, 0.02, at.Pg - at.Un, 0.2);
             un->DataPipeline = lines;
             un->DataField = "UN";
             un->OnGetText = [](TppComponent*, QString& t) {
@@ -410,7 +461,8 @@ void TFOrderDesk::BuildReports()
             };
         }
         if (valued) {
-            auto* each = band->Add<TppVariable>("ppCostEach", 7.35, 0.02, 0.6, 0.2);
+            auto* each = band->Add<TppVariable>("ppCostEach", at.Each, 0.02, at.Cost - at.Each - 0.05, 0.2);
+            each->TextAlignment = TppAlignment::Right;
             each->OnCalc = [this, lines](TppComponent*, QVariant& v) {
                 const QVariant value = lines->GetFieldValue(QStringLiteral("PROD_VALUE"));
                 if (value.isNull() && !PipeText(lines, "PROD_NAME").isEmpty()) {
@@ -420,7 +472,8 @@ void TFOrderDesk::BuildReports()
                     v = QString::number(value.toDouble(), 'f', 2);
                 }
             };
-            auto* cost = band->Add<TppVariable>("ppTotalCost", 7.95, 0.02, 0.6, 0.2);
+            auto* cost = band->Add<TppVariable>("ppTotalCost", at.Cost, 0.02, 8.0 - at.Cost, 0.2);
+            cost->TextAlignment = TppAlignment::Right;
             cost->OnCalc = [this, lines](TppComponent*, QVariant& v) {
                 const double c = PipeFloat(lines, "CREDITQUANTITY") * PipeFloat(lines, "PROD_VALUE");
                 RunningValueTotal += c;
@@ -462,7 +515,10 @@ void TFOrderDesk::BuildReports()
         other->Stretch = true;
         lineBand(other, &ppDBTicketItemsNoDanger, false, !pickList, valued);
         // The rental units that go out with the ticket, after its lines; none, no band.
-        auto* rentals = d->Add<TppSubReport>(pickList ? "ppSubReportPLRentals" : "ppSubReportRentals", 0, 0.67, 8, 0.02);
+        // The valued ticket's total stands right under the lines, before what follows them.
+        const double below = valued ? 0.25 : 0;
+        d->Height += below + 0.1;
+        auto* rentals = d->Add<TppSubReport>(pickList ? "ppSubReportPLRentals" : "ppSubReportRentals", 0, 0.67 + below, 8, 0.02);
         rentals->Stretch = true;
         TppChildReport* units = rentals->Report();
         units->DataPipeline = &DM->ppDBThinRentalUnits;
@@ -488,7 +544,7 @@ void TFOrderDesk::BuildReports()
                 static_cast<TppVariable*>(c)->Value = FieldText(DM->ThinRentalUnits, field).trimmed();
             };
         }
-        auto* tdg = d->Add<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT", 0.3, 0.7, 7.5, 0.2);
+        auto* tdg = d->Add<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT", 0.3, 0.7 + below, 7.5, 0.2);
         tdg->Stretch = true;
         tdg->OnGetMemo = [this, pickList](TppComponent* c, QStringList& lines) {
             if (!TdgDeclaration.isEmpty()) lines = TdgDeclaration.split('\n');
@@ -496,12 +552,16 @@ void TFOrderDesk::BuildReports()
             if (pickList) lines << QStringLiteral("SUBJECT TO WAREHOUSE COUNT");
             c->Visible = !lines.isEmpty();
         };
-        auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.9, 7.5, 0.2);
+        // The declaration, the description and the comment each keep below the one before,
+        // however many lines that one took.
+        auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.9 + below, 7.5, 0.2);
+        desc->ShiftRelativeTo = tdg;
         desc->DataPipeline = &ppDBTicketHeader;
         desc->DataField = "DESCRIPTION";
         desc->Stretch = true;
-        auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 1.0, 7.5, 0.2);
+        auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 1.1 + below, 7.5, 0.2);
         pick->Stretch = true;
+        pick->ShiftRelativeTo = desc;
         pick->OnGetMemo = [this, pickList](TppComponent* c, QStringList& lines) {
             const QString text = Header(this, "PICKCOMMENT");
             c->Visible = !text.isEmpty();
@@ -509,7 +569,8 @@ void TFOrderDesk::BuildReports()
         };
 
         if (valued) {
-            auto* total = d->Add<TppMemo>("ppMemoTotal", 4.3, 1.1, 3.5, 0.2);
+            auto* total = d->Add<TppMemo>("ppMemoTotal", 4.3, 0.67, 3.7, 0.2);
+            total->TextAlignment = TppAlignment::Right;
             total->OnGetMemo = [this](TppComponent*, QStringList& lines) {
                 lines = QStringList{(ValueMissing ? QStringLiteral("Approximate Total Cost")
                                                   : QStringLiteral("Total Cost (applicable taxes not included)")) +

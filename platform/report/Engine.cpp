@@ -3,6 +3,8 @@
 // touch datasets and widgets) and hands control to the event loop after each page.
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <optional>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -360,7 +362,29 @@ private:
         TppComponent* item;
         double height;  // after stretching
         QStringList lines;
+        double top = 0;  // after shifting below a grown item
     };
+
+    // Items that keep their distance below a grown anchor move down with it.
+    static void ApplyShifts(std::vector<Laid>& laid) {
+        for (size_t pass = 0; pass < laid.size(); ++pass) {
+            bool moved = false;
+            for (Laid& l : laid) {
+                TppComponent* a = l.item->ShiftRelativeTo;
+                if (!a) continue;
+                for (const Laid& anchor : laid) {
+                    if (anchor.item != a) continue;
+                    const double top = anchor.top + anchor.height + (l.item->Top - (a->Top + a->Height));
+                    if (std::abs(top - l.top) > 1e-12) {
+                        l.top = top;
+                        moved = true;
+                    }
+                    break;
+                }
+            }
+            if (!moved) break;
+        }
+    }
 
     static bool EffectiveVisible(TppComponent* c) {
         for (TppComponent* x = c; x; x = x->Region) if (!x->Visible) return false;
@@ -368,14 +392,15 @@ private:
     }
 
     // Fires item events and measures; returns the visible items.
-    std::vector<Laid> Prepare(TppBand* b) {
+    std::vector<Laid> Prepare(TppBand* b, const std::function<bool(TppComponent*)>& take = {}) {
         for (auto& c : b->Objects)
-            if (c->OnPrint) c->OnPrint(c.get());
+            if (c->OnPrint && (!take || take(c.get()))) c->OnPrint(c.get());
         std::vector<Laid> out;
         for (auto& up : b->Objects) {
             TppComponent* c = up.get();
+            if (take && !take(c)) continue;
             if (!EffectiveVisible(c)) continue;
-            Laid l{c, c->Height, {}};
+            Laid l{c, c->Height, {}, c->Top};
             if (auto* t = dynamic_cast<TppCustomText*>(c)) {
                 const QString text = t->GetText();
                 if (t->WordWrap) {
@@ -391,6 +416,7 @@ private:
             }
             out.push_back(std::move(l));
         }
+        ApplyShifts(out);
         return out;
     }
 
@@ -404,7 +430,8 @@ private:
         double h = b->Height;
         if (b->Dynamic)
             for (const Laid& l : laid)
-                if (l.item->Stretch && !dynamic_cast<TppSubReport*>(l.item)) h = std::max(h, l.item->Top + l.height);
+                if ((l.item->Stretch || l.item->ShiftRelativeTo) && !dynamic_cast<TppSubReport*>(l.item))
+                    h = std::max(h, l.top + l.height);
         Emit(laid, b, 0, b->Height, h, 0);
         Y += h;
         if (b->AfterPrint) b->AfterPrint(b);
@@ -427,7 +454,7 @@ private:
             double h = b->Height;
             if (b->Dynamic)
                 for (const Laid& l : laid)
-                    if (l.item->Stretch) h = std::max(h, l.item->Top + l.height);
+                    if (l.item->Stretch || l.item->ShiftRelativeTo) h = std::max(h, l.top + l.height);
             if (b->Kind == TppBandKind::Summary && b->NewPage && PageHasContent()) NewPage();
             Fit(h);
             Emit(laid, b, 0, b->Height, h, 0);
@@ -441,14 +468,28 @@ private:
         if (b->BeforeGenerate) b->BeforeGenerate(b);
         if (b->BeforePrint) b->BeforePrint(b);
         if (!b->Visible) return;
-        auto laid = Prepare(b);
         std::vector<TppSubReport*> subs;
         for (auto& c : b->Objects)
             if (auto* s = dynamic_cast<TppSubReport*>(c.get())) subs.push_back(s);
         std::sort(subs.begin(), subs.end(), [](auto* a, auto* c) { return a->Top < c->Top; });
+        // Items are worked out in the order they print: those under a subreport after it
+        // ran, so that a total under the lines reads what the lines added up.  Subreports
+        // and regions (which may hold them) are decided at the start.
+        const double firstSub = subs.front()->Top;
+        const auto early = [firstSub](TppComponent* c) {
+            return c->Top < firstSub - 1e-9 || dynamic_cast<TppSubReport*>(c) || dynamic_cast<TppRegion*>(c);
+        };
+        auto laid = Prepare(b, early);
+        const auto later = [&laid, b, &early, this](double lo, double hi) {
+            auto more = Prepare(b, [lo, hi, &early](TppComponent* c) {
+                return !early(c) && c->Top >= lo - 1e-9 && c->Top < hi - 1e-9;
+            });
+            for (Laid& l : more) laid.push_back(std::move(l));
+        };
         double from = 0;
         for (TppSubReport* s : subs) {
             // items between the previous piece and this subreport
+            if (s != subs.front()) later(from, s->Top);
             if (s->Top > from) {
                 Fit(s->Top - from);
                 Emit(laid, b, from, s->Top, s->Top - from, from);
@@ -463,10 +504,11 @@ private:
             RunReport(*child);
             ChildLeft = saveLeft;
         }
+        later(from, 1e9);
         double rest = std::max(0.0, b->Height - from);
         for (const Laid& l : laid)
-            if (l.item->Top >= from && l.item->Stretch && !dynamic_cast<TppSubReport*>(l.item))
-                rest = std::max(rest, l.item->Top - from + l.height);
+            if (l.item->Top >= from && (l.item->Stretch || l.item->ShiftRelativeTo) && !dynamic_cast<TppSubReport*>(l.item))
+                rest = std::max(rest, l.top - from + l.height);
         if (rest > 0) {
             Fit(rest);
             Emit(laid, b, from, 1e9, rest, from);
@@ -489,9 +531,9 @@ private:
             TppDrawCommand& cmd = list.emplace_back();
             cmd.Component = c;
             double h = l.height;
-            if (auto* sh = dynamic_cast<TppShape*>(c); sh && sh->ParentHeight) h = pieceHeight - (c->Top - shift);
-            if (auto* ln = dynamic_cast<TppLine*>(c); ln && ln->ParentHeight) h = pieceHeight - (c->Top - shift);
-            cmd.Rect = QRectF(x0 + c->Left, Y + c->Top - shift, c->Width, h);
+            if (auto* sh = dynamic_cast<TppShape*>(c); sh && sh->ParentHeight) h = pieceHeight - (l.top - shift);
+            if (auto* ln = dynamic_cast<TppLine*>(c); ln && ln->ParentHeight) h = pieceHeight - (l.top - shift);
+            cmd.Rect = QRectF(x0 + c->Left, Y + l.top - shift, c->Width, h);
             if (auto* t = dynamic_cast<TppCustomText*>(c)) {
                 cmd.Kind = TppDrawKind::Text;
                 cmd.Lines = l.lines;

@@ -57,6 +57,9 @@ public:
     /// The item grows with its contents (memos, word-wrapped texts, subreports)
     /// and makes a dynamic band grow with it.
     bool Stretch = false;
+    /// Keeps this item's distance below another item of its band, however much that one
+    /// grew; an anchor that does not print leaves the item where it stands.
+    TppComponent* ShiftRelativeTo = nullptr;
     bool Transparent = true;
     QColor Color = Qt::white;  // background when not transparent
 

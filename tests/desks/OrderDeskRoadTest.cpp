@@ -486,7 +486,17 @@ TEST_F(OrderRoad, ACancelledPrintDialogAfterPostingLeavesOnePostedTicket)
     // Prairie Fluids keeps product values and Nisku prints them: the valued ticket.
     const QString text = PdfText(pdf);
     EXPECT_TRUE(text.contains(FormatTicketIdLabel(posted.section(' ', 2, 2)))) << text.toStdString();
-    EXPECT_TRUE(text.contains("Total Cost") || text.contains("Approximate Total Cost")) << text.toStdString();
+    // The total under the lines is what the lines printed above it add up to.
+    double total = 0;
+    bool missing = false;
+    for (TThinClientDataSet* lines : {&desk->ThinTicketItemsDanger, &desk->ThinTicketItemsNoDanger})
+        for (lines->First(); lines->Active() && !lines->Eof(); lines->Next()) {
+            missing = missing || lines->FieldByName("PROD_VALUE")->IsNull();
+            total += lines->FieldByName("CREDITQUANTITY")->AsFloat() * lines->FieldByName("PROD_VALUE")->AsFloat();
+        }
+    ASSERT_GT(total, 0);
+    const QString caption = missing ? "Approximate Total Cost" : "Total Cost (applicable taxes not included)";
+    EXPECT_TRUE(text.simplified().contains(caption + " " + QString::number(total, 'f', 2))) << text.toStdString();
 }
 
 // The server refuses an edit (a trigger raising on a marker value): the error shows,

@@ -287,6 +287,23 @@ TEST(ReportLayout, MasterDetailSubreportRerunsPerMasterRow) {
     for (size_t i = 0; i < cmds.size(); ++i)
         if (cmds[i].Lines.value(0) == "TWO") { twoTop = cmds[i].Rect.top(); endAfterTwo = cmds[i + 1].Rect.top(); }
     EXPECT_NEAR(endAfterTwo - twoTop, 0.2, 1e-9);
+
+    // A memo under the subreport is worked out after the subreport ran: it reads what the
+    // subreport's rows added up for this master row, and the text above it does not.
+    int running = 0;
+    auto* each = sub->Report()->DetailBand()->Add<TppVariable>("ppCount", 3, 0, 1, 0.2);
+    each->OnCalc = [&running](TppComponent*, QVariant& v) { v = ++running; };
+    auto* above = d->Add<TppMemo>("ppAbove", 4, 0, 2, 0.2);
+    above->OnGetMemo = [&running](TppComponent*, QStringList& lines) { lines = {QString("BEFORE %1").arg(running)}; };
+    auto* total = d->Add<TppMemo>("ppTotal", 4, 0.4, 2, 0.2);
+    total->OnGetMemo = [&running](TppComponent*, QStringList& lines) {
+        lines = {QString("LINES %1").arg(running)};
+        running = 0;
+    };
+    const QString texts = Texts(r.Generate()->Pages[0]).join(" ");
+    EXPECT_TRUE(texts.contains("BEFORE 0 a 1 b 2 END LINES 2")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("LINES 0")) << texts.toStdString();
+    EXPECT_TRUE(texts.contains("c 1 END LINES 1")) << texts.toStdString();
 }
 
 TEST(ReportLayout, WordWrapStretchesTheBandAlike) {
