@@ -136,6 +136,8 @@ struct TAdminSession {
     {
         InstallSession(&Session);
         Socket = std::make_unique<TThinClientSocket>();
+        // Requests go out compressed, as the program's own connection sends them.
+        Socket->Compression = acThinCompress;
         bool verified = false;
         const QString info = LogInSocket(*Socket, server, user, &verified);
         if (!verified) {

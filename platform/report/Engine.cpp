@@ -150,7 +150,9 @@ private:
             if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetOnPage) calc->Reset();
         if (R.OnEndPage) R.OnEndPage(&R);
         ClosedPages = Pages->Pages.size();
-        if (!Keep) Announce();
+        // A kept group that already starts at a page's top is never moved again, so its
+        // pages go out as they close instead of waiting for the group's end.
+        if (!Keep || Keep->atPageTop) Announce();
     }
 
     // Hands closed pages to the caller; while a keep-together group may still be
