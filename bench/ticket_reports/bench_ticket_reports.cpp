@@ -58,6 +58,8 @@ struct TCase {
     std::vector<std::string> sql;  // the statements as last sent
     double client = 0;
     int rows = 0;
+    /// Untimed: what the user has done before pressing (the report's page shown), and after.
+    std::function<void()> before = {}, after = {};
 };
 
 /// The stock figures of every INVENTORY row recomputed from the posted lines in one select,
@@ -219,15 +221,15 @@ int main(int argc, char** argv)
         {"open jobs of the warehouse", press("BTWhouseOpenJobs"), {&m.ThinOpenJobs}},
         {"oil company active sites", press("BTOilCoSitesReport"), {&m.ThinOilCoActiveSites}},
         {"user report", press("BTUserReport"), {&m.ThinAdminUsers}},
+        // The report sits on the administration page: the clerk is there before pressing.
         {"system users",
-         [&m, &page] {
-             page(m.Tab_Admin);
+         [&m] {
              m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
              m.SystemUsersDateCheck->setDate(QDate(2000, 1, 1));
              m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
-             page(m.Tab_WarehouseReports);
          },
-         {&m.ThinSystemUsers}},
+         {&m.ThinSystemUsers}, {}, 0, 0, [&m, &page] { page(m.Tab_Admin); },
+         [&m, &page] { page(m.Tab_WarehouseReports); }},
         {"user access rights", press("BTUserAccessRights"), {&m.ThinUserAccessRights}},
         {"TT site services detail", site("BTTTTicketServices", false), {&m.ThinSitesTTDetail}},
         {"TT site service summary", site("BTTTServiceSummary", false), {&m.ThinSitesTTSummaryDetail}},
@@ -239,7 +241,9 @@ int main(int argc, char** argv)
     for (TCase& c : cases) {
         m.HideGrids();
         const int before = previews;
+        if (c.before) c.before();
         c.client = Median(rounds, c.run);
+        if (c.after) c.after();
         for (TThinClientDataSet* ds : c.sets) {
             c.sql.push_back(ds->LastSQL().toStdString());
             c.rows += ds->Active() ? ds->RecordCount() : 0;
