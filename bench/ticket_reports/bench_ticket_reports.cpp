@@ -60,6 +60,9 @@ struct TCase {
     int rows = 0;
     /// Untimed: what the user has done before pressing (the report's page shown), and after.
     std::function<void()> before = {}, after = {};
+    /// A finder's statement of each keystroke, in order: the in-process side runs the same
+    /// texts in the same order (the keystrokes look for different texts).
+    std::vector<std::string> perRound = {};
 };
 
 /// The stock figures of every INVENTORY row recomputed from the posted lines in one select,
@@ -195,12 +198,14 @@ int main(int argc, char** argv)
             m.RunReportButton(QLatin1String(button), nullptr);
         };
     };
-    auto keystroke = [&m](QLineEdit* edit, TwwDBGrid* grid, const QStringList& texts) {
+    auto keystroke = [&m](QLineEdit* edit, TwwDBGrid* grid, const QStringList& texts, TThinClientDataSet* ds,
+                          std::vector<std::string>* sent) {
         auto i = std::make_shared<int>(0);
-        return [edit, grid, texts, i] {
+        return [edit, grid, texts, i, ds, sent] {
             edit->setText(texts[(*i)++ % texts.size()]);
             if (auto* e = qobject_cast<TLookupEdit*>(edit); e && e->OnChange) e->OnChange(e);
             grid->repaint();
+            sent->push_back(ds->LastSQL().toStdString());
         };
     };
 
@@ -254,8 +259,9 @@ int main(int argc, char** argv)
     // The finders: one keystroke each, the grid painted.
     if (wanted("lot search keystroke")) {
         m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
-        TCase lots{"lot search keystroke", keystroke(m.ELookUpLotSearch, m.DBGridSearchLots, {"LOT-1", "LOT-99", "T-5", "LOT-12"}),
-                   {&m.ThinSearchLots}};
+        TCase lots{"lot search keystroke", {}, {&m.ThinSearchLots}};
+        lots.run = keystroke(m.ELookUpLotSearch, m.DBGridSearchLots, {"LOT-1", "LOT-99", "T-5", "LOT-12"}, &m.ThinSearchLots,
+                             &lots.perRound);
         lots.client = Median(rounds + 2, lots.run);
         lots.sql.push_back(m.ThinSearchLots.LastSQL().toStdString());
         lots.rows = m.ThinSearchLots.Active() ? m.ThinSearchLots.RecordCount() : 0;
@@ -263,8 +269,9 @@ int main(int argc, char** argv)
     }
     if (wanted("audit lookup keystroke")) {
         m.RunReportButton(QStringLiteral("BTDisplayTicketAuditTrail"), nullptr);
-        TCase audit{"audit lookup keystroke", keystroke(m.ELookUpAuditInfo, m.DBGridAuditTickets, {"ND", "ND1", "ND10", "ND100"}),
-                    {&m.ThinAuditTickets}};
+        TCase audit{"audit lookup keystroke", {}, {&m.ThinAuditTickets}};
+        audit.run = keystroke(m.ELookUpAuditInfo, m.DBGridAuditTickets, {"ND", "ND1", "ND10", "ND100"}, &m.ThinAuditTickets,
+                              &audit.perRound);
         audit.client = Median(rounds + 2, audit.run);
         audit.sql.push_back(m.ThinAuditTickets.LastSQL().toStdString());
         audit.rows = m.ThinAuditTickets.Active() ? m.ThinAuditTickets.RecordCount() : 0;
@@ -298,11 +305,12 @@ int main(int argc, char** argv)
     int slow = 0;
     for (TCase& c : cases) {
         int fetched = 0;
-        const double server = Median(rounds, [&] {
+        size_t next = 0;
+        const double server = c.perRound.empty() ? Median(rounds, [&] {
             fetched = 0;
             for (const std::string& sql : c.sql)
                 if (!sql.empty()) fetched += bench::Fetch(*att, sql);
-        });
+        }) : Median(int(c.perRound.size()), [&] { fetched = bench::Fetch(*att, c.perRound[next++]); });
         char measure[160];
         std::snprintf(measure, sizeof measure, "%s (%d rows)", c.measure, fetched);
         bench::Line(measure, c.client, server, 1.5);
