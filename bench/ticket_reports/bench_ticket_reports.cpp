@@ -25,6 +25,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "bench/FirstPagePreview.h"
 #include "menu/TicketSummaryOptions.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/data/Field.h"
@@ -149,20 +150,7 @@ int main(int argc, char** argv)
 
     // The preview: the report's first page generated and drawn, as the viewer shows it.
     int previews = 0;
-    TppReport::PreviewFactory() = [&previews](TppReport* r) {
-        TppGenerateOptions screen;
-        screen.DeviceType = QStringLiteral("Screen");
-        int made = 0;
-        screen.OnPageAdded = [&made](const TppPageList&, int) { ++made; };
-        screen.Cancelled = [&made] { return made > 0; };
-        std::shared_ptr<TppPageList> pages = r->Generate(screen);
-        if (pages->Pages.empty()) return;
-        QImage image(850, 1100, QImage::Format_RGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        RenderPage(painter, *pages, 0, 100);
-        ++previews;
-    };
+    bench::PreviewFirstPageOnly(previews);
     TMessageBoxRecorder boxes;
 
     auto press = [&m](const char* button) { return [&m, button] { m.RunReportButton(QLatin1String(button), nullptr); }; };

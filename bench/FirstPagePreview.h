@@ -1,0 +1,34 @@
+#pragma once
+// The report preview of the report benches: each report's first page generated and drawn,
+// as the viewer shows it when it opens, and no further page.
+
+#include "platform/report/Render.h"
+#include "platform/report/Report.h"
+
+#include <QImage>
+#include <QPainter>
+
+namespace bench {
+
+/// From now on a report's preview generates and draws its first page only; `drawn` counts
+/// the previews that had a page (it must outlive the previews).
+inline void PreviewFirstPageOnly(int& drawn)
+{
+    using namespace qvn::report;
+    TppReport::PreviewFactory() = [&drawn](TppReport* r) {
+        TppGenerateOptions screen;
+        screen.DeviceType = QStringLiteral("Screen");
+        int made = 0;
+        screen.OnPageAdded = [&made](const TppPageList&, int) { ++made; };
+        screen.Cancelled = [&made] { return made > 0; };
+        std::shared_ptr<TppPageList> pages = r->Generate(screen);
+        if (pages->Pages.empty()) return;
+        QImage image(850, 1100, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        RenderPage(painter, *pages, 0, 100);
+        ++drawn;
+    };
+}
+
+}  // namespace bench
