@@ -190,8 +190,8 @@ int main(int argc, char** argv)
                           std::vector<std::string>* sent) {
         auto i = std::make_shared<int>(0);
         return [edit, grid, texts, i, ds, sent] {
+            // One typed text, one lookup: the edit's change runs it (the edit's own signal).
             edit->setText(texts[(*i)++ % texts.size()]);
-            if (auto* e = qobject_cast<TLookupEdit*>(edit); e && e->OnChange) e->OnChange(e);
             grid->repaint();
             sent->push_back(ds->LastSQL().toStdString());
         };
