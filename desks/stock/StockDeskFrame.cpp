@@ -292,7 +292,8 @@ void TFStockDeskFrame::EditTabShown(TTabSheet* tab)
         PLookup->show();
     }
     InventoryOwnerText = OwnerTextFor(editor);
-    if (ELookUpInventory->text().isEmpty()) SetLookupTextQuiet(QStringLiteral("*"));
+    // "*" typed into an empty lookup lists the stock at once, as typing it would.
+    if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
     GetTotalWeight();
     if (!editor && DM->ThinTicketItems.Active()) DM->ThinTicketItems.First();
     if (editor) {

@@ -479,7 +479,12 @@ TEST_F(AdjustmentDeskTest, BadQuantitiesAndDuplicateLines)
     ASSERT_TRUE(desk);
     const int key = MakeAdjustment(desk, "ADJ BAD 1");
     ASSERT_GT(key, 0);
+    // The line editor lists the stock at once ("*" typed into its empty lookup).
+    Dm->ThinInventory.Close();
     desk->GoToTab(desk->Tab_Products);
+    EXPECT_EQ(desk->ELookUpInventory->text(), "*");
+    ASSERT_TRUE(Dm->ThinInventory.Active());
+    EXPECT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", "BARITE", {}));
     const auto lines = [&] {
         return Rows(QString("SELECT PROD_NAME, CAST(DEBITALLOCATED AS NUMERIC(18,4)), CAST(WEIGHT AS NUMERIC(18,4)) FROM "
                             "TICKETITEMS WHERE TICKET_UNIQUENUM = %1 ORDER BY TICKET_ENTRYNO")
