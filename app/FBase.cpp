@@ -99,6 +99,10 @@ TFBase::TFBase(const QString& formName, QWidget* parent) : QDialog(parent)
     hooks->OnKeyPress = [this](QWidget*, TKeyInfo& key) { FormKeyPress(key); };
     hooks->OnRestorePosition = [this](QWidget*) {
         if (FSavedPosition) SetFormPosition(this, FSavedPosition->x(), FSavedPosition->y());
+        // Shown again after a hide (a desk or register stood in its place) the form stays
+        // where it was; a dialog never moved would be centred over its owner once more,
+        // and the login window that owns the menu waits off screen.
+        setAttribute(Qt::WA_Moved);
     };
     hooks->OnSavePosition = [this](QWidget*) {
         if (!SavesPosition || PositionLeftName.isEmpty()) return;

@@ -13,13 +13,17 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 #include <QTimer>
 
 namespace {
 
 class TPlainForm : public TFBase {
 public:
-    explicit TPlainForm(const QString& name = "FPlain") : TFBase(name) { FormCreate(); }
+    explicit TPlainForm(const QString& name = "FPlain", QWidget* parent = nullptr) : TFBase(name, parent)
+    {
+        FormCreate();
+    }
 };
 
 }  // namespace
@@ -409,6 +413,27 @@ TEST_F(Menus, PositionPerRunningCopyAndCaption)
     form.FormCreate();
     EXPECT_EQ(form.windowTitle(), "Desk     Database: X     User: CLERK");
     CurrentDatabaseName.clear();
+}
+
+TEST_F(Menus, AFormShownAgainComesBackWhereItWas)
+{
+    // The menu hides while a desk stands in its place; its owner (the login window) has
+    // moved off screen meanwhile.  Shown again, the menu must not be centred over it.
+    QWidget owner;
+    owner.setGeometry(100, 100, 400, 300);
+    owner.show();
+    InstanceNumber = 5;
+    DeleteRegistryValue("FLeft5");
+    TPlainForm form("FPlain", &owner);
+    form.setFixedSize(300, 200);
+    form.show();
+    QTest::qWait(50);
+    const QPoint at = form.pos();
+    form.hide();
+    owner.move(owner.screen()->geometry().right() + 10, 100);
+    form.show();
+    QTest::qWait(50);
+    EXPECT_EQ(form.pos(), at);
 }
 
 TEST_F(Menus, ZoomScalesTheDefaultSize)
