@@ -614,6 +614,10 @@ TEST_F(AdjustmentDeskTest, LookupsRowsAndPickerOddities)
     EXPECT_FALSE(desk->DBRefTicket->isVisibleTo(desk->Tab_Ticket));
 
     desk->GoToTab(desk->Tab_Orders);
+    // Back on the list, the desk's own hold on the adjustment names no other user.
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", odd, {}));
+    EXPECT_EQ(FieldText(desk->ThinOrders, "LOCK_USER_NAME"), "");
+    EXPECT_FALSE(desk->StaticInUseByUser->isVisible()) << desk->StaticInUseByUser->text().toStdString();
     const int tickets = Scalar("SELECT COUNT(*) FROM TICKETS").toInt();
     Boxes->SetAnswer("Yes");
     desk->BtInsertClick();
