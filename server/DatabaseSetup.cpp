@@ -177,3 +177,21 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
     }
     return filled;
 }
+
+int64_t ReleaseOrphanTicketLocks(FbAttachment& own)
+{
+    static const char* const kOrphans =
+        " FROM TICKETLOCKS L WHERE NOT EXISTS (SELECT 1 FROM MON$ATTACHMENTS A "
+        "WHERE A.MON$ATTACHMENT_ID = L.USER_CONNECTION)";
+    FbTransaction tr(own);
+    tr.Start();
+    FbStatement count(own, tr);
+    count.Prepare(std::string("SELECT COUNT(*)") + kOrphans);
+    count.Execute();
+    const int64_t orphans = count.Fetch() ? count.Value(0).AsInt64() : 0;
+    count.CloseCursor();
+    if (orphans > 0)
+        own.ExecuteImmediate(tr, std::string("DELETE") + kOrphans);
+    tr.Commit();
+    return orphans;
+}

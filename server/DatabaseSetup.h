@@ -29,3 +29,9 @@ struct VolumeFilled {
 /// the batches committed so far stay; the error (EFbError) says how many tickets they held.
 VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schemaDir, int tickets, int lines,
                         int lockTimeout);
+
+/// Deletes the ticket locks of connections that no longer exist: a connection's locks end
+/// with it through a disconnect trigger, which never runs when the server itself stopped
+/// hard (killed, power lost); the tickets would stay held for good.  Run on the server's
+/// own attachment, which sees every connection.  Returns how many locks went.
+int64_t ReleaseOrphanTicketLocks(FbAttachment& own);

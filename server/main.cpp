@@ -109,6 +109,13 @@ int main(int argc, char** argv)
             config.dbmsName = DbmsName(keeper->EngineVersion());
             config.ownAttachment = keeper.get();
             EnsureKindUsers(*keeper, config.database);
+            try {
+                if (const int64_t released = ReleaseOrphanTicketLocks(*keeper); released > 0)
+                    ServerLog("released " + std::to_string(released) +
+                              " ticket locks of connections that ended with an earlier run");
+            } catch (const EFbError& e) {
+                ServerLog(std::string("ticket locks of ended connections stay: ") + e.what());
+            }
             // Several thinservers may serve a database on a Firebird server.
             std::unique_ptr<THandOverRelay> relay;
             if (FbIsRemoteDatabase(config.database.database))

@@ -159,6 +159,18 @@ TEST_F(TwoServers, ATicketHandOverReachesTheHolderWhicheverServerItUses)
     }
 }
 
+// A server starting again releases only the locks of connections that ended: those the
+// other server's clients hold stay.
+TEST_F(TwoServers, AServerStartingAgainKeepsTheOtherServersTicketLocks)
+{
+    const auto holder = LoggedIn(b->Port(), "CLERK");
+    ASSERT_EQ(holder->Exec("EXECUTE PROCEDURE TICKET_LOCK(1001)"), "");
+    a->Stop();
+    ASSERT_TRUE(a->Start()) << a->Error().toStdString();
+    const auto admin = LoggedIn(a->Port());
+    EXPECT_TRUE(admin->Exec("EXECUTE PROCEDURE TICKET_LOCK(1001)").contains("IS EDITING THIS TICKET"));
+}
+
 TEST_F(TwoServers, KillingOneServerLosesNothingOfTheOthersClients)
 {
     const auto admin = LoggedIn(b->Port());
