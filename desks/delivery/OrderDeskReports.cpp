@@ -280,10 +280,10 @@ void TFOrderDesk::BuildReports()
             v = t == "W" ? "Wellsite Sale" : t == "C" ? "Customer Sale" : "Mud Company Sale";
         };
         // A site sale says whether the well is completed; a customer sale does not.
-        auto* well = band->Add<TppLabel>(pickList ? "ppRLWellCompleted" : "ppDTWellCompleted", 0.3, 3.0, 1.4, 0.2);
+        auto* well = band->Add<TppLabel>(pickList ? "ppRLWellCompleted" : "ppDTWellCompleted", 0.3, 3.07, 1.4, 0.2);
         well->Caption = "WELL COMPLETED";
         well->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "SALES_TYPE") != "C"; };
-        auto* wellBox = band->Add<TppCheckBox>(pickList ? "PLWellCompleted" : "DTWellCompleted", 1.75, 3.0, 0.2, 0.2);
+        auto* wellBox = band->Add<TppCheckBox>(pickList ? "PLWellCompleted" : "DTWellCompleted", 1.75, 3.07, 0.2, 0.2);
         wellBox->OnPrint = [this](TppComponent* c) {
             c->Visible = Header(this, "SALES_TYPE") != "C";
             static_cast<TppCheckBox*>(c)->Checked = Header(this, "WELLCOMPLETED") == "T";
