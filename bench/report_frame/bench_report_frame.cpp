@@ -19,6 +19,7 @@
 #include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "bench/Profiled.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv)
     int typedIndex = 0;
     int shownRows = 0;
     const double lookupOurs = Median(rounds, [&] {
+        bench::TProfiledStep profiled;
         bench::TPaintWatch watch;
         m.DBGridInventory->viewport()->installEventFilter(&watch);
         m.ELookUpInventory->setText(typed[typedIndex++ % typed.size()]);

@@ -27,6 +27,7 @@
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "bench/FirstPagePreview.h"
+#include "bench/Profiled.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/data/Field.h"
 #include "platform/report/Render.h"
@@ -313,6 +314,7 @@ std::vector<TCase> ClientCases(const QString& file, const std::function<bool(con
     const QStringList keys = {product.left(1), product.left(3), QStringLiteral("*"), product.left(2)};
     cases.push_back({"product stock tab lookup keystroke", &TFWarehousesMenu::Tab_MudProduct, 12, {},
                      [&m, texts, keys] {
+                         bench::TProfiledStep profiled;
                          m.ELookUpMudProduct->setText(keys[(*texts)++ % keys.size()]);
                          m.DBGridMudProduct->repaint();
                      },

@@ -368,7 +368,11 @@ public:
         setDefaultAlignment(Qt::AlignCenter);
     }
 
+    // Measuring every title is the dearest part of laying the grid out, and the grid is laid
+    // out again after each reopen: the answer is kept until what it depends on changes.
     QSize sizeHint() const override {
+        TMetricsKey key = metricsKey();
+        if (hintValid_ && key == hintKey_) return hint_;
         QSize s = QHeaderView::sizeHint();
         int lines = 1;
         bool groups = false;
@@ -377,10 +381,37 @@ public:
             groups = groups || !c.Group.isEmpty();
         }
         s.setHeight(fontMetrics().height() * (lines + (groups ? 1 : 0)) + 6);
+        hint_ = s;
+        hintKey_ = std::move(key);
+        hintValid_ = true;
         return s;
     }
 
 protected:
+    // A reset of the rows lays the header out again and repaints it whole, though its
+    // sections and titles are those it shows: then only its geometry is brought up to date.
+    void doItemsLayout() override {
+        TMetricsKey key = metricsKey();
+        const bool same = paintedValid_ && key == paintedKey_ && count() == model()->columnCount(rootIndex());
+        paintedKey_ = std::move(key);
+        paintedValid_ = true;
+        if (!same) {
+            QHeaderView::doItemsLayout();
+            return;
+        }
+        updateGeometries();
+    }
+
+    void changeEvent(QEvent* e) override {
+        QHeaderView::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) hintValid_ = paintedValid_ = false;
+    }
+
+    // The titles never show the current column, so its moving repaints none of them.
+    void currentChanged(const QModelIndex& current, const QModelIndex& old) override {
+        if (highlightSections()) QHeaderView::currentChanged(current, old);
+    }
+
     void paintSection(QPainter* p, const QRect& rect, int section) const override {
         if (section < 0 || section >= int(grid_->columns_.size())) return;
         const TColumnDef& col = grid_->columns_[size_t(section)];
@@ -432,7 +463,64 @@ protected:
     }
 
 private:
+    // What the header's size and picture are made of, besides the font and style.
+    struct TMetricsKey {
+        QStringList Titles;
+        QList<bool> Hidden;
+        QFont Font;
+        const QStyle* Style = nullptr;
+        TColor Color = 0;
+        bool ReadOnly = false;
+        bool OwnDrawing = false;
+        bool operator==(const TMetricsKey&) const = default;
+    };
+    TMetricsKey metricsKey() const {
+        TMetricsKey k;
+        k.Titles.reserve(qsizetype(grid_->columns_.size()) * 2);
+        for (const auto& c : grid_->columns_) k.Titles << c.Title << c.Group;
+        for (int i = 0, n = count(); i < n; ++i) k.Hidden << isSectionHidden(i);
+        k.Font = font();
+        k.Style = style();
+        k.Color = grid_->titleColor_;
+        k.ReadOnly = grid_->readOnly_;
+        k.OwnDrawing = bool(grid_->OnDrawTitleCell);
+        return k;
+    }
+
     TwwDBGrid* grid_;
+    mutable QSize hint_;
+    mutable TMetricsKey hintKey_;
+    mutable bool hintValid_ = false;
+    TMetricsKey paintedKey_;
+    bool paintedValid_ = false;
+};
+
+// The row indicator column.  While the list is empty it keeps the width it had with rows:
+// otherwise emptying the list before a reopen and filling it again would shift the titles
+// and every cell sideways and back, painting the whole grid twice.
+class TwwDBGrid::Indicator : public QHeaderView {
+public:
+    explicit Indicator(TwwDBGrid* grid) : QHeaderView(Qt::Vertical, grid) {
+        // As the table view's own row header.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+    QSize sizeHint() const override {
+        QSize s = QHeaderView::sizeHint();
+        if (count() > 0) withRows_ = s.width();
+        else if (withRows_ > 0) s.setWidth(withRows_);
+        return s;
+    }
+
+protected:
+    void changeEvent(QEvent* e) override {
+        QHeaderView::changeEvent(e);
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) withRows_ = 0;
+    }
+
+private:
+    mutable int withRows_ = 0;
 };
 
 class TwwDBGrid::Footer : public QWidget {
@@ -468,6 +556,7 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
     model_ = new TDBGridModel(this);
     header_ = new Header(this);
     setHorizontalHeader(header_);
+    setVerticalHeader(new Indicator(this));
     setModel(model_);
     setItemDelegate(new TGridDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
@@ -662,6 +751,7 @@ const TColumnControlDef* TwwDBGrid::ColumnControl(int column) const {
 void TwwDBGrid::SetReadOnly(bool v) {
     readOnly_ = v;
     viewport()->update();
+    header_->viewport()->update();  // title colours follow it
 }
 
 void TwwDBGrid::SetMultiSelect(bool v) {

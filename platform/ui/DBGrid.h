@@ -192,6 +192,7 @@ private:
     friend class TDBGridModel;
     friend class TGridDelegate;
     class Header;
+    class Indicator;
     class Footer;
     void rebuildColumns();
     // The dataset made its fields anew: the same columns take the new field objects and

@@ -5,8 +5,10 @@
 #include "ThinNet/ThinDataSet.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QHeaderView>
 #include <QTest>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,6 +104,76 @@ TEST_F(Houses, RowsGrowWithALargerFont) {
     QCoreApplication::processEvents();
     EXPECT_GT(grid.rowHeight(0), small);
     EXPECT_EQ(grid.rowHeight(0), grid.fontMetrics().height() + 4);
+}
+
+/// Counts the paint events a widget receives.
+struct TPaintCount : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+};
+
+/// Empties and fills the list again as a lookup's reopen does, its controls held back.
+void Reopen(Houses& h, const QList<QVariantList>& rows) {
+    h.ds.DisableControls();
+    h.ds.ClearRecords();
+    h.ds.Close();
+    h.ds.ResetFields();
+    h.Fill({"HOUSE_NAME,1,30", "HOUSE_UNIQUENUM,3,0"}, rows);
+    h.ds.EnableControls();
+}
+
+TEST_F(Houses, TitlesAndCellsStayInPlaceWhileTheListEmptiesAndFills) {
+    QCoreApplication::processEvents();
+    const int indicator = grid.verticalHeader()->width();
+    const QPoint titles = grid.horizontalHeader()->pos(), cells = grid.viewport()->pos();
+    const QImage full = grid.grab().toImage();
+    Reopen(*this, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.verticalHeader()->width(), indicator);
+    EXPECT_EQ(grid.horizontalHeader()->pos(), titles);
+    EXPECT_EQ(grid.viewport()->pos(), cells);
+    Reopen(*this, {{"NISKU", 1}, {"GRANDE PRAIRIE", 2}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid.grab().toImage(), full);
+}
+
+TEST_F(Houses, TitlesRepaintAndMeasureAgainOnlyWhenTheyChange) {
+    grid.SetSelected({"HOUSE_NAME\t20\tWarehouse", "HOUSE_UNIQUENUM\t8\tKey"});
+    QCoreApplication::processEvents();
+    TPaintCount titles, cells;
+    grid.horizontalHeader()->viewport()->installEventFilter(&titles);
+    grid.viewport()->installEventFilter(&cells);
+    const int oneLine = grid.horizontalHeader()->height();
+
+    Reopen(*this, {{"RED DEER", 3}});
+    QCoreApplication::processEvents();
+    EXPECT_GT(cells.Count, 0);
+    EXPECT_EQ(titles.Count, 0) << "same titles painted again";
+
+    struct Case { const char* what; std::function<void()> change; };
+    const Case cases[] = {
+        {"new titles", [&] { grid.SetSelected({"HOUSE_NAME\t20\tWare~house", "HOUSE_UNIQUENUM\t8\tKey"}); }},
+        {"read only", [&] { grid.SetReadOnly(true); }},
+        {"title colour", [&] { grid.SetTitleColor(clLime); }},
+    };
+    for (const Case& c : cases) {
+        titles.Count = 0;
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_GT(titles.Count, 0) << c.what;
+    }
+    // The two-line title is measured, and so is a larger font.
+    const int twoLines = grid.horizontalHeader()->height();
+    EXPECT_GT(twoLines, oneLine);
+    QFont f = grid.font();
+    f.setPointSizeF(f.pointSizeF() * 1.5);
+    grid.setFont(f);
+    QCoreApplication::processEvents();
+    EXPECT_GT(grid.horizontalHeader()->height(), twoLines);
+    EXPECT_EQ(grid.horizontalHeader()->height(), grid.horizontalHeader()->fontMetrics().height() * 2 + 6);
 }
 
 }  // namespace
