@@ -27,25 +27,31 @@ QFont DeviceFont(const TppFont& f, double dpi, const QPaintDevice* dev) {
     return q;
 }
 
-// `fontSet` is the report font this page's drawing last gave the painter: rows of one
-// column repeat their font, and building the cache key and setting the font again for
-// each of them cost as much as the drawing.
+// The report font this page's drawing last gave the painter, with its line metrics: rows
+// of one column repeat their font, and building the cache key, setting the font and
+// looking its metrics up again for each of them cost as much as the drawing.
+struct TextFontState {
+    const TppFont* Font = nullptr;
+    double LineHeight = 0;
+    double Ascent = 0;
+};
+
 void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const QString* pageCount, double dpi,
-              QPointF o, const TppFont*& fontSet) {
+              QPointF o, TextFontState& fontSet) {
     auto X = [&](double in) { return o.x() + in * dpi; };
     auto Y = [&](double in) { return o.y() + in * dpi; };
     if (!c.Transparent) p.fillRect(QRectF(X(c.Rect.left()), Y(c.Rect.top()), c.Rect.width() * dpi, c.Rect.height() * dpi), c.BackColor);
-    if (!fontSet || !(*fontSet == c.Font)) {
+    if (!fontSet.Font || !(*fontSet.Font == c.Font)) {
         static thread_local QHash<QString, QFont> fonts;
         const QString key = QString("%1|%2|%3%4%5|%6").arg(c.Font.Name).arg(c.Font.Size).arg(c.Font.Bold).arg(c.Font.Italic)
                                 .arg(c.Font.Underline).arg(dpi / (p.device() ? p.device()->logicalDpiY() : 72));
         auto it = fonts.find(key);
         if (it == fonts.end()) it = fonts.insert(key, DeviceFont(c.Font, dpi, p.device()));
         p.setFont(*it);
-        fontSet = &c.Font;
+        fontSet = {&c.Font, LineHeight(c.Font), Ascent(c.Font)};
     }
     p.setPen(c.Font.Color);
-    const double lh = LineHeight(c.Font), asc = Ascent(c.Font);
+    const double lh = fontSet.LineHeight, asc = fontSet.Ascent;
     for (int i = 0; i < c.Lines.size(); ++i) {
         QString line = c.Lines[i];
         if (c.PageCountText && pageNo && pageCount) line.replace("%2", *pageCount);
@@ -66,7 +72,7 @@ void RenderPage(QPainter& p, const TppPageList& pages, int index, double dpi, QP
     const QString pageNo = QString::number(page.PageNo);
     const QString pageCount = QString::number(pages.Pages.size());
     auto R = [&](const QRectF& r) { return QRectF(o.x() + r.left() * dpi, o.y() + r.top() * dpi, r.width() * dpi, r.height() * dpi); };
-    const TppFont* fontSet = nullptr;
+    TextFontState fontSet;
     for (const TppDrawCommand& c : page.Commands) {
         switch (c.Kind) {
         case TppDrawKind::Text:
