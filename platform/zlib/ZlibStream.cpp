@@ -7,38 +7,86 @@
 
 namespace qvn::zlib {
 
+namespace {
+
+/// One deflate state per thread, reset for each stream: making a state allocates and
+/// clears a few hundred kilobytes, more than a short message costs to compress.  A reset
+/// state writes the same bytes a new one would.
+class TDeflater {
+public:
+    ~TDeflater()
+    {
+        if (FReady) deflateEnd(&FStream);
+    }
+    z_stream* At(int level)
+    {
+        if (FReady && FLevel == level && deflateReset(&FStream) == Z_OK) return &FStream;
+        if (FReady) deflateEnd(&FStream);
+        FReady = false;
+        FStream = z_stream{};
+        const int rc = deflateInit(&FStream, level);
+        if (rc != Z_OK)
+            throw EZlibError(TZlibFault::Deflate, "compression failed (zlib error " + std::to_string(rc) + ")");
+        FReady = true;
+        FLevel = level;
+        return &FStream;
+    }
+
+private:
+    z_stream FStream{};
+    bool FReady = false;
+    int FLevel = 0;
+};
+
+}  // namespace
+
 QByteArray Deflate(const QByteArray& data, int level, const QByteArray& prefix)
 {
-    uLongf bound = compressBound(static_cast<uLong>(data.size()));
+    thread_local TDeflater deflater;
+    z_stream* zs = deflater.At(level);
+    const uLong bound = deflateBound(zs, static_cast<uLong>(data.size()));
     QByteArray out(prefix.size() + static_cast<qsizetype>(bound), Qt::Uninitialized);
     std::memcpy(out.data(), prefix.constData(), static_cast<size_t>(prefix.size()));
-    const int rc = compress2(reinterpret_cast<Bytef*>(out.data() + prefix.size()), &bound,
-                             reinterpret_cast<const Bytef*>(data.constData()), static_cast<uLong>(data.size()), level);
-    if (rc != Z_OK)
+    zs->next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    zs->avail_in = static_cast<uInt>(data.size());
+    zs->next_out = reinterpret_cast<Bytef*>(out.data() + prefix.size());
+    zs->avail_out = static_cast<uInt>(bound);
+    const int rc = deflate(zs, Z_FINISH);
+    if (rc != Z_STREAM_END)
         throw EZlibError(TZlibFault::Deflate, "compression failed (zlib error " + std::to_string(rc) + ")");
-    out.resize(prefix.size() + static_cast<qsizetype>(bound));
+    out.resize(prefix.size() + static_cast<qsizetype>(zs->total_out));
     return out;
 }
 
 namespace {
 
-/// inflateEnd on every way out.
+/// One inflate state per thread, reset for each stream (see TDeflater).
 struct TInflater {
     z_stream zs{};
-    TInflater()
+    bool ready = false;
+    ~TInflater()
     {
-        if (inflateInit(&zs) != Z_OK) throw EZlibError(TZlibFault::Start, "inflate could not start");
+        if (ready) inflateEnd(&zs);
     }
-    ~TInflater() { inflateEnd(&zs); }
-    TInflater(const TInflater&) = delete;
-    TInflater& operator=(const TInflater&) = delete;
+    void Start()
+    {
+        if (ready) {
+            if (inflateReset(&zs) == Z_OK) return;
+            inflateEnd(&zs);
+            ready = false;
+        }
+        zs = z_stream{};
+        if (inflateInit(&zs) != Z_OK) throw EZlibError(TZlibFault::Start, "inflate could not start");
+        ready = true;
+    }
 };
 
 }  // namespace
 
 QByteArray Inflate(const char* data, qsizetype size, qint64 cap, const std::function<bool(qint64)>& grow)
 {
-    TInflater z;
+    thread_local TInflater z;
+    z.Start();
     z.zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
     z.zs.avail_in = static_cast<uInt>(std::max<qsizetype>(size, 0));
     const auto tooLarge = [&] {

@@ -6,6 +6,7 @@
 #include "platform/zlib/ZlibStream.h"
 
 #include <QTemporaryDir>
+#include <zlib.h>
 #include <gtest/gtest.h>
 
 using namespace msdsfiles;
@@ -135,6 +136,22 @@ TEST(ZlibStream, RoundTripAndFaultsByKind)
             ADD_FAILURE() << c.name << ": no fault";
         } catch (const EZlibError& e) {
             EXPECT_EQ(int(e.Kind), int(c.kind)) << c.name << ": " << e.what();
+        }
+    }
+    // The states are kept and reset for each stream: after faults, and from one level to
+    // another, they read and write exactly what fresh ones do.
+    EXPECT_EQ(Inflate(packed, text.size()), text);
+    const QByteArray mixed = text + QByteArray::number(12345678).repeated(300);
+    for (int level : {1, 6, 9, 6, 0, Z_DEFAULT_COMPRESSION}) {
+        for (const QByteArray& in : {mixed, QByteArray("short"), QByteArray()}) {
+            uLongf n = compressBound(static_cast<uLong>(in.size()));
+            QByteArray fresh(static_cast<qsizetype>(n), '\0');
+            ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(fresh.data()), &n, reinterpret_cast<const Bytef*>(in.constData()),
+                                static_cast<uLong>(in.size()), level),
+                      Z_OK);
+            fresh.resize(static_cast<qsizetype>(n));
+            EXPECT_EQ(Deflate(in, level), fresh) << "level " << level << ", " << in.size() << " bytes";
+            EXPECT_EQ(Inflate(fresh, in.size()), in);
         }
     }
 }
