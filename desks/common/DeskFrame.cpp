@@ -284,7 +284,8 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     DBGridJobs = MakeGrid(dtHost, "DBGridJobs",
                           {"TICKET_ID\t12\tJob", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tFor~Customer",
                            "ISSUEDATE\t10\tDelivery~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
-                           "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+                           "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"},
+                          Tab_DT);
     DBGridJobs->SetReadOnly(true);
     dl->addWidget(DBGridJobs, 1);
     auto* drow = new QHBoxLayout;
@@ -336,7 +337,8 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
                              {"TICKET_ID\t12\tD/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
                               "MUD_NAME\t25\tFor~Customer", "ISSUEDATE\t10\tDelivery~Date", "SHIPTOLSD\t16\tShip~to LSD",
                               "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
-                              "USER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by"});
+                              "USER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by"},
+                             Tab_Reprint);
     DBGridReprint->SetReadOnly(true);
     DBGridReprint->SetMultiSelect(true);
     rl->addWidget(DBGridReprint, 1);
@@ -360,6 +362,8 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     DBGridReprint->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
 
     for (TwwDBGrid* g : {DBGridJobs, DBGridReprint}) g->viewport()->installEventFilter(this);
+    for (TTabSheet* t : {Tab_DT, Tab_Reprint})
+        if (t) connect(t, &TTabSheet::shown, this, [this, t] { BindTabGrids(t); });
 }
 
 TDeskFrame::~TDeskFrame()
@@ -370,13 +374,28 @@ TDeskFrame::~TDeskFrame()
     WatchedTicketList = nullptr;
 }
 
-TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QStringList& columns)
+TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QStringList& columns, TTabSheet* listTab)
 {
     auto* g = new TwwDBGrid(parent);
     g->setObjectName(QLatin1String(name));
-    g->SetDataSource(&DSThinOrders);
+    // A list tab's grid follows the list from the tab's first show on: before, every open
+    // of the list would rebuild the columns of a grid no one sees.
+    if (listTab) FGridsToBind.push_back({listTab, g});
+    else g->SetDataSource(&DSThinOrders);
     g->SetSelected(columns);
     return g;
+}
+
+void TDeskFrame::BindTabGrids(TTabSheet* tab)
+{
+    for (auto it = FGridsToBind.begin(); it != FGridsToBind.end();) {
+        if (tab && it->first == tab) {
+            it->second->SetDataSource(&DSThinOrders);
+            it = FGridsToBind.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 QString TDeskFrame::StatusText() const { return StatusBar->PanelText(1); }
@@ -428,6 +447,10 @@ void TDeskFrame::FormCreate()
     if (FEditTabsBuilt) EditTabsStyled();
     ReselectTicketUniqueNum = 0;
     PageControl->SetActivePageIndex(0);
+    // Every tab but the current one starts hidden, as the desk's show leaves them: before
+    // the form is shown this only marks the tab bar for layout, where hiding them at show
+    // lays the bar out once per tab.
+    for (int i = 1; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
     BtRevert->show();
     BuildReprintMenu();
 }
@@ -500,14 +523,17 @@ void TDeskFrame::FormShow()
     s.CurrentProductType = QStringLiteral("I");
     LComment1->setText(s.CurrentHouseName);
     LComment2->setText(QString());
-    for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
     TTabSheet* start = nullptr;
     if (s.DeskModeCode == FVariant.Prepared) start = Tab_Orders;
     else if (!FVariant.List.isEmpty() && s.DeskModeCode == FVariant.List) start = Tab_DT;
     else if (s.DeskModeCode == FVariant.Final) start = Tab_Reprint;
     if (!start) start = PageControl->Pages(0);
+    // The start tab becomes current before the others go, so no other page is made current
+    // (and laid out) on the way.
     start->SetTabVisible(true);
     PageControl->SetActivePage(start);
+    BindTabGrids(start);
+    ShowOnlyTabs({start});
     PageControlChange();
     if (parentWidget() && parentWidget()->isWindow()) parentWidget()->hide();
 }
@@ -520,6 +546,16 @@ void TDeskFrame::FormClose()
 
 // ---------------------------------------------------------------------------------------
 // Tabs
+
+void TDeskFrame::HideAllTabs()
+{
+    // The current tab goes last: hiding it first would make each next tab current in turn,
+    // showing and laying out every page on the way.
+    const int current = PageControl->ActivePageIndex();
+    for (int i = 0; i < PageControl->PageCount(); ++i)
+        if (i != current) PageControl->Pages(i)->SetTabVisible(false);
+    if (TTabSheet* t = PageControl->ActivePage()) t->SetTabVisible(false);
+}
 
 void TDeskFrame::ShowOnlyTabs(const std::vector<TTabSheet*>& tabs)
 {
@@ -596,6 +632,7 @@ void TDeskFrame::PageControlChange()
     LComment1->setText(s.CurrentHouseName);
     LComment2->setText(s.CurrentMudName);
     TTabSheet* tab = PageControl->ActivePage();
+    BindTabGrids(tab);
     if (tab && tab == Tab_Orders) {
         SetToolbar(true, false, true, true, true);
         ShowOnlyTabs({Tab_Orders});
@@ -1076,6 +1113,7 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
             s.DeskModeCode = deskCode;
             try {
                 if (desk->Tab_Reprint) desk->PageControl->SetActivePage(desk->Tab_Reprint);
+                desk->BindTabGrids(desk->Tab_Reprint);
                 const int house = row.HouseUniqueNum ? row.HouseUniqueNum : s.CurrentHouseUniqueNum;
                 if (ThinOpen(&desk->ThinOrders,
                              desk->ListArgs(house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,

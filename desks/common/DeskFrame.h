@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <utility>
 #include <vector>
 
 class QDateEdit;
@@ -191,6 +192,8 @@ public:
     /// or to list never does.  The new controls are styled as FormCreate styled the others.
     void EnsureEditTabs();
     bool EditTabsBuilt() const { return FEditTabsBuilt; }
+    /// Puts the grids of a list tab on the list, once: called as the tab is first shown.
+    void BindTabGrids(TTabSheet* tab);
 
     /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
     void BtPrintClick() override;
@@ -216,11 +219,14 @@ protected:
     /// list (true) or leaves the user on the reopened list.
     virtual bool ReopenEditorAfterFailedPost() const { return true; }
 
-    /// Builds a grid with the column list given as "FIELD\twidth\tTitle" lines.
-    TwwDBGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& columns);
+    /// Builds a grid over the list with the column list given as "FIELD\twidth\tTitle" lines;
+    /// the grid of a list tab follows the list only from that tab's first show on.
+    TwwDBGrid* MakeGrid(QWidget* parent, const char* name, const QStringList& columns, TTabSheet* listTab = nullptr);
     void BuildReprintMenu();
     void SetToolbar(bool cancel, bool print, bool insert, bool del, bool post);
     void ShowOnlyTabs(const std::vector<TTabSheet*>& tabs);
+    /// Hides every tab, the current one last.
+    void HideAllTabs();
     /// Opens the session's mud company and the session's ticket, holding the ticket
     /// (LOCK_TICKET) so another user's desk is refused until this one lets go.  False after
     /// saying why (held by another user, or a failed open); `wait` ends before any box.
@@ -232,6 +238,7 @@ protected:
     QString FLastReprintText;
     bool FEditTabsBuilt = false;
     bool FFormCreated = false;
+    std::vector<std::pair<TTabSheet*, TwwDBGrid*>> FGridsToBind;
 };
 
 /// Registers the print handler of each ticket type for the desk of `deskCode`: a hidden

@@ -242,7 +242,7 @@ void TFTruckTicket::FormShow()
     TFBase::FormShow();
     TQVN_Session& s = QVN_Login();
     BtRefreshTruckReprint->show();
-    for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
+    HideAllTabs();
     if (EditTabsBuilt()) {
         BtCarrier->SetCaption("Carrier");
         BtShipToLsd->SetCaption("LSD #");
@@ -275,6 +275,7 @@ void TFTruckTicket::FormShow()
     }
     start->SetTabVisible(true);
     PageControl->SetActivePage(start);
+    BindTabGrids(start);
     PageControlChange();
     if (parentWidget() && parentWidget()->isWindow()) parentWidget()->hide();
 }

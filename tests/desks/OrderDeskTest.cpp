@@ -8,6 +8,7 @@
 #include "app/FBase.h"
 #include "app/TicketPrintRegistry.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/StatusBar.h"
 
@@ -46,6 +47,27 @@ INSTANTIATE_TEST_SUITE_P(Codes, OrderDeskStart,
                          ::testing::Values(StartCase{"DP", "Tab_Orders", "DP"}, StartCase{"DL", "Tab_DT", "DL"},
                                            StartCase{"DT", "Tab_Reprint", "DT"}),
                          [](const auto& info) { return std::string(info.param.Code); });
+
+// A list tab's grid shows its list whether the tab is reached by code or by the user's
+// click, after the desk opened on another tab.
+TEST_F(DeskTest, EachListTabsGridShowsItsListWhenTheTabIsReached)
+{
+    TFOrderDesk* desk = OpenDesk("DP");
+    ASSERT_TRUE(desk);
+    const std::vector<std::pair<TTabSheet*, TwwDBGrid*>> tabs{
+        {desk->Tab_DT, desk->DBGridJobs}, {desk->Tab_Reprint, desk->DBGridReprint}, {desk->Tab_Orders, desk->DBGridOrdersRO}};
+    for (const auto& [tab, grid] : tabs) {
+        desk->GoToTab(tab);
+        ASSERT_EQ(desk->PageControl->ActivePage(), tab);
+        EXPECT_GT(desk->ThinOrders.RecordCount(), 0) << tab->objectName().toStdString();
+        EXPECT_EQ(grid->model()->rowCount(), desk->ThinOrders.RecordCount()) << tab->objectName().toStdString();
+    }
+    desk = OpenDesk("DL");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->PageControl->UserSelect(desk->Tab_Reprint->PageIndex()));
+    EXPECT_GT(desk->ThinOrders.RecordCount(), 0);
+    EXPECT_EQ(desk->DBGridReprint->model()->rowCount(), desk->ThinOrders.RecordCount());
+}
 
 TEST_F(DeskTest, OrdersListShowsThePreparedOrdersOfTheWarehouse)
 {
