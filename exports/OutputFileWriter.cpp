@@ -32,19 +32,25 @@ QString Reason(int error) { return QString::fromLocal8Bit(std::strerror(error));
 void AppendWindows1252(QByteArray& out, QStringView text)
 {
     const qsizetype n = text.size();
-    const QChar* p = text.data();
+    if (n == 0) return;
+    // Room for one byte a unit, written in place and cut back to what was written.
+    const qsizetype at = out.size();
+    out.resize(at + n);
+    char* d = out.data() + at;
+    const char16_t* p = text.utf16();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = p[i].unicode();
+        const char16_t u = p[i];
         if (u < 0x80) {
-            out.append(char(u));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1].unicode())) {
+            *d++ = char(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
             // One character outside the code page, one "?".
-            out.append('?');
+            *d++ = '?';
             ++i;
         } else {
-            out.append(To1252(u));
+            *d++ = To1252(u);
         }
     }
+    out.resize(d - out.constData());
 }
 
 QByteArray ToWindows1252(QStringView text)

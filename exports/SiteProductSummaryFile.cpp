@@ -17,8 +17,8 @@
 
 #include <QFileInfo>
 #include <QPointer>
-#include <cstdio>
 #include <memory>
+#include <vector>
 
 QLocale& CsvExportLocale()
 {
@@ -53,17 +53,51 @@ bool TFExcel_Site_Product_Summary_File_Export::ExportToFile()
     WriteRegistryString(setting, QFileInfo(chosen).absolutePath());
     TTextFileExport& e = TTextFileExport::Of(Menu);
     const bool written = WriteCsvFile(chosen);
-    if (written) e.Log(QStringLiteral("Created Excel file: ") + chosen);
-    e.Log(QString());
+    if (written)
+        e.Log({QStringLiteral("Created Excel file: ") + chosen, QString()});
+    else
+        e.Log(QString());
     return written;
 }
 
 namespace {
 
-QString Quoted(QString text)
+/// The text in double quotes, a quote inside doubled, appended in Windows-1252.
+void AppendQuoted(QByteArray& out, QStringView text)
 {
-    text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-    return QLatin1Char('"') + text + QLatin1Char('"');
+    out.append('"');
+    for (qsizetype q; (q = text.indexOf(QLatin1Char('"'))) >= 0; text = text.mid(q + 1)) {
+        AppendWindows1252(out, text.left(q + 1));
+        out.append('"');
+    }
+    AppendWindows1252(out, text);
+    out.append('"');
+}
+
+enum class TCsvKind { Text, Integer, Float, Date, Time, DateTime, Unsupported };
+
+TCsvKind CsvKind(const TField* f)
+{
+    switch (f->DataType()) {
+    case ftString:
+    case ftFixedChar:
+    case ftWideString:
+        return TCsvKind::Text;
+    case ftInteger:
+    case ftSmallint:
+    case ftLargeint:
+        return TCsvKind::Integer;
+    case ftFloat:
+        return TCsvKind::Float;
+    case ftDate:
+        return TCsvKind::Date;
+    case ftTime:
+        return TCsvKind::Time;
+    case ftDateTime:
+        return TCsvKind::DateTime;
+    default:
+        return TCsvKind::Unsupported;
+    }
 }
 
 }  // namespace
@@ -79,13 +113,25 @@ bool TFExcel_Site_Product_Summary_File_Export::WriteCsvFile(const QString& fileN
     w.ExportInProgress = true;
     bool ok = true;
     try {
-        QStringList header;
-        for (TField* f : Data->Fields()) header << Quoted(f->FieldName.toUpper());
-        w.MyWriteLn(header.join(QLatin1Char(',')));
+        QByteArray header;
+        for (TField* f : Data->Fields()) {
+            if (!header.isEmpty()) header.append(',');
+            AppendQuoted(header, f->FieldName.toUpper());
+        }
+        header.append("\r\n", 2);
+        w.MyWriteBytes(header.constData(), header.size());
         const QString dateFormat = Formats.dateFormat(QLocale::ShortFormat);
         const QString timeFormat = Formats.timeFormat(QLocale::ShortFormat);
         const QString dateTimeFormat = Formats.dateTimeFormat(QLocale::ShortFormat);
-        QString line;
+        // The columns' kinds once; the lines go out as bytes without a text per value.
+        struct TColumn {
+            const TField* Field;
+            TCsvKind Kind;
+        };
+        std::vector<TColumn> columns;
+        for (TField* f : Data->Fields()) columns.push_back({f, CsvKind(f)});
+        QByteArray line;
+        char buf[64];
         int n = 0;
         for (Data->First(); !Data->Eof(); Data->Next()) {
             e.ProcessEvents(++n == 1);
@@ -94,48 +140,43 @@ bool TFExcel_Site_Product_Summary_File_Export::WriteCsvFile(const QString& fileN
                 ok = false;
                 break;
             }
-            line.clear();
+            line.resize(0);  // keeps its room, unlike clear()
             bool first = true;
-            for (TField* f : Data->Fields()) {
-                if (!first) line += QLatin1Char(',');
+            for (const TColumn& c : columns) {
+                if (!first) line.append(',');
                 first = false;
+                const TField* f = c.Field;
                 if (f->IsNull()) {
-                    line += QStringLiteral("\"\"");
+                    line.append("\"\"", 2);
                     continue;
                 }
-                switch (f->DataType()) {
-                case ftString:
-                case ftFixedChar:
-                case ftWideString:
-                    line += Quoted(f->AsString().trimmed());
+                switch (c.Kind) {
+                case TCsvKind::Text:
+                    AppendQuoted(line, QStringView(f->AsString()).trimmed());
                     break;
-                case ftInteger:
-                case ftSmallint:
-                case ftLargeint:
-                    line += QString::number(f->AsLargeInt());
+                case TCsvKind::Integer:
+                    line.append(buf, qBound(0, IntegerBytes(f->AsLargeInt(), buf, sizeof buf), int(sizeof buf) - 1));
                     break;
-                case ftFloat: {
-                    char buf[64];
-                    std::snprintf(buf, sizeof buf, "%9.3f", f->AsFloat());
-                    line += QLatin1String(buf);
+                case TCsvKind::Float:
+                    line.append(buf, qBound(0, FloatBytes(f->AsFloat(), buf, sizeof buf), int(sizeof buf) - 1));
                     break;
-                }
-                case ftDate:
-                    line += Quoted(Formats.toString(f->AsDateTime().date(), dateFormat));
+                case TCsvKind::Date:
+                    AppendQuoted(line, Formats.toString(f->AsDateTime().date(), dateFormat));
                     break;
-                case ftTime:
-                    line += Quoted(Formats.toString(f->AsDateTime().time(), timeFormat));
+                case TCsvKind::Time:
+                    AppendQuoted(line, Formats.toString(f->AsDateTime().time(), timeFormat));
                     break;
-                case ftDateTime:
-                    line += Quoted(Formats.toString(f->AsDateTime(), dateTimeFormat));
+                case TCsvKind::DateTime:
+                    AppendQuoted(line, Formats.toString(f->AsDateTime(), dateTimeFormat));
                     break;
-                default:
+                case TCsvKind::Unsupported:
                     throw std::invalid_argument((f->FieldName + QStringLiteral(" Type ") + QString::number(int(f->DataType())) +
                                                  QStringLiteral(" not supported"))
                                                     .toStdString());
                 }
             }
-            w.MyWriteLn(line);
+            line.append("\r\n", 2);
+            w.MyWriteBytes(line.constData(), line.size());
         }
         if (ok) w.MyCloseFile();
     } catch (const std::invalid_argument& x) {

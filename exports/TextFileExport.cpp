@@ -27,7 +27,9 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QUrl>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -103,11 +105,12 @@ QString CleanText(QString v, bool fixed, char delimiter)
     return v;
 }
 
-QString FloatText(double v)
+/// Two digits of 0..99 at p.
+char* Put2(char* p, int v)
 {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%9.3f", v);
-    return QString::fromLatin1(buf);
+    *p++ = char('0' + v / 10);
+    *p++ = char('0' + v % 10);
+    return p;
 }
 
 /// A number, date or time as the files write it, into buf; its length.  Dates "MM/dd/yy",
@@ -118,26 +121,44 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     case ftInteger:
     case ftSmallint:
     case ftLargeint:
-        return std::snprintf(buf, size, "%lld", static_cast<long long>(f->AsLargeInt()));
+        return IntegerBytes(f->AsLargeInt(), buf, size);
     case ftFloat:
-        return std::snprintf(buf, size, "%9.3f", f->AsFloat());
-    case ftDate: {
-        const QDate d = f->AsDateTime().date();
-        return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
+        return FloatBytes(f->AsFloat(), buf, size);
+    case ftDate:
+    case ftTime:
+    case ftDateTime:
+        break;
+    default:
+        return 0;
     }
-    case ftTime: {
-        const QTime t = f->AsDateTime().time();
-        return std::snprintf(buf, size, "%02d:%02d", t.hour(), t.minute());
-    }
-    default: {
-        const QDateTime v = f->AsDateTime();
-        const QDate d = v.date();
-        const QTime t = v.time();
-        if (t.hour() == 0 && t.minute() == 0 && t.second() == 0 && t.msec() == 0)
-            return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
+    const QDateTime v = f->AsDateTime();
+    const QDate d = v.date();
+    const QTime t = v.time();
+    const bool date = f->DataType() != ftTime;
+    const bool time = f->DataType() == ftTime ||
+                      (f->DataType() == ftDateTime && (t.hour() != 0 || t.minute() != 0 || t.second() != 0 || t.msec() != 0));
+    // Years before 1 and values out of range have no two-digit form: printf writes them.
+    if ((date && d.year() < 1) || (time && !t.isValid())) {
+        if (!time) return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
         return std::snprintf(buf, size, "%02d/%02d/%02d %02d:%02d", d.month(), d.day(), d.year() % 100, t.hour(), t.minute());
     }
+    if (size < 15) return 0;
+    char* p = buf;
+    if (date) {
+        p = Put2(p, d.month());
+        *p++ = '/';
+        p = Put2(p, d.day());
+        *p++ = '/';
+        p = Put2(p, d.year() % 100);
+        if (time) *p++ = ' ';
     }
+    if (time) {
+        p = Put2(p, t.hour());
+        *p++ = ':';
+        p = Put2(p, t.minute());
+    }
+    *p = 0;
+    return int(p - buf);
 }
 
 class EUnsupportedField : public std::runtime_error {
@@ -146,6 +167,28 @@ public:
 };
 
 }  // namespace
+
+int IntegerBytes(qint64 v, char* buf, size_t size)
+{
+    const auto [end, error] = std::to_chars(buf, buf + size, static_cast<long long>(v));
+    if (error != std::errc() || end == buf + size) return std::snprintf(buf, size, "%lld", static_cast<long long>(v));
+    *end = 0;
+    return int(end - buf);
+}
+
+int FloatBytes(double v, char* buf, size_t size)
+{
+    // The digits as printf makes them ("%.3f"), right-aligned in 9.
+    char digits[64];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
+    const size_t n = size_t(end - digits);
+    const size_t pad = n < 9 ? 9 - n : 0;
+    if (error != std::errc() || pad + n >= size) return std::snprintf(buf, size, "%9.3f", v);
+    std::memset(buf, ' ', pad);
+    std::memcpy(buf + pad, digits, n);
+    buf[pad + n] = 0;
+    return int(pad + n);
+}
 
 TThinClientSocket* ExportSocket()
 {
@@ -332,13 +375,15 @@ QString TTextFileExport::SettingName(const QString& column) const
     return prefix + ExportDataSetName + QLatin1Char('_') + column;
 }
 
-void TTextFileExport::Log(const QString& line)
+void TTextFileExport::Log(const QString& line) { Log(QStringList{line}); }
+
+void TTextFileExport::Log(const QStringList& lines)
 {
-    FMenu->ExportListBox->addItem(line);
+    FMenu->ExportListBox->addItems(lines);
     FMenu->ExportListBox->setCurrentRow(FMenu->ExportListBox->count() - 1);
 }
 
-void TTextFileExport::ProcessEvents(bool force)
+void TTextFileExport::ProcessEvents(bool force, int barValue)
 {
     static QElapsedTimer clock;
     if (!clock.isValid()) clock.start();
@@ -347,6 +392,7 @@ void TTextFileExport::ProcessEvents(bool force)
     FLastEvents = now;
     // A bar held by DoExportFile paints here, with its latest record's value.
     const QPointer<QProgressBar> bar(ExportListBar);
+    if (bar && barValue >= 0) bar->setValue(barValue);
     const bool held = bar && !bar->updatesEnabled();
     if (held) bar->setUpdatesEnabled(true);
     QCoreApplication::processEvents();
@@ -401,7 +447,8 @@ void TTextFileExport::DoExportColumns()
     LastFileWritten = false;
     ExportListBar->show();
     FMenu->ExportListBox->show();
-    ProcessEvents(true);
+    // No forced repaint here: the chooser's wait or the first record paints the list.
+    ProcessEvents();
     TDataSet& data = *ExportDataSet;
     ExportSingleColumn = data.FieldCount() < 2;
     const bool accounting = NavisionExportRun || AxExportRun;
@@ -592,15 +639,16 @@ void TTextFileExport::DoExportFile()
         const TBarHeld held(ExportListBar);
         data.DisableControls();
         for (data.First(); !data.Eof(); data.Next()) {
-            ExportListBar->setValue(++written);
-            ProcessEvents(written == 1);
+            // The bar takes the count when the events paint it, not at every record.
+            ProcessEvents(++written == 1, written);
             // The menu's close aborted the file between two records.
             if (!self || !w.ExportInProgress) break;
-            line.clear();
+            line.resize(0);  // keeps its room, unlike clear()
             layout.AppendRecord(line, columns, fieldCount);
             w.MyWriteBytes(line.constData(), line.size());
         }
         data.EnableControls();
+        if (self) ExportListBar->setValue(written);
         if (self && w.ExportInProgress) w.MyCloseFile();
     } catch (const EUnsupportedField& e) {
         data.EnableControls();
@@ -615,9 +663,8 @@ void TTextFileExport::DoExportFile()
     QApplication::restoreOverrideCursor();
     if (!self) return;
     if (w.ExportInProgress) {
-        Log(QStringLiteral("Created Report File \"") + w.OutputFileName + QLatin1Char('"'));
-        Log(QStringLiteral("Containing ") + QString::number(records) + QStringLiteral(" Records"));
-        Log(QString());
+        Log({QStringLiteral("Created Report File \"") + w.OutputFileName + QLatin1Char('"'),
+             QStringLiteral("Containing ") + QString::number(records) + QStringLiteral(" Records"), QString()});
         ++FilesWritten;
         LastFileWritten = true;
     }
@@ -646,14 +693,14 @@ bool TTextFileExport::AbortExportingFiles(bool fromMenuClose)
 void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
 {
     FMenu->ExportListBox->show();
-    Log(message);
     ExportListBar->setValue(0);
     if (exported) {
-        Log(QStringLiteral("Click on an above displayed \"Report File\" to preview it."));
+        Log({message, QStringLiteral("Click on an above displayed \"Report File\" to preview it.")});
         try {
             FMenu->StatusBar->SetPanelText(1, QString());
-            ProcessEvents(true);
             if (!AllTicketsRun && QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets) {
+                // The finished list shows behind the question.
+                ProcessEvents(true);
                 TThinClientDataSet count;
                 count.SetThinClientSocket(ExportSocket());
                 count.Name = QStringLiteral("ThinCount_Process_Locked_Tickets");
@@ -675,10 +722,10 @@ void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
         } catch (const std::exception&) {
             // The tickets stay unlocked.
         }
+        Log(QString());
     } else {
-        Log(QStringLiteral("No Information found for selected period."));
+        Log({message, QStringLiteral("No Information found for selected period."), QString()});
     }
-    Log(QString());
 }
 
 QString TTextFileExport::ListedPath(const QString& line)

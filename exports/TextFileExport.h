@@ -121,8 +121,11 @@ public:
     void ForgetTickets(TDataSet& data);
     /// Adds a line to the export list and selects it.
     void Log(const QString& line);
-    /// Lets the menu repaint and take a click, at most every 50 ms.
-    void ProcessEvents(bool force = false);
+    /// Adds lines and selects the last: one scroll of the list, not one a line.
+    void Log(const QStringList& lines);
+    /// Lets the menu repaint and take a click, at most every 50 ms; a barValue of 0 or more
+    /// is set on the progress bar first.
+    void ProcessEvents(bool force = false, int barValue = -1);
 
     TFWarehousesMenu* Menu() const { return FMenu; }
 
@@ -139,6 +142,12 @@ private:
     bool FWriting = false;
     qint64 FLastEvents = 0;
 };
+
+/// An integer as printf's "%lld" writes it, into buf (NUL-terminated); its length.
+int IntegerBytes(qint64 v, char* buf, size_t size);
+/// A float as printf's "%9.3f" writes it, into buf (NUL-terminated); its length, which
+/// is the whole length even where buf was too short (as printf).
+int FloatBytes(double v, char* buf, size_t size);
 
 class TThinClientSocket;
 /// The connection the exports' own datasets use.

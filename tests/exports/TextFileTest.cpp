@@ -18,6 +18,8 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
+#include <limits>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -52,6 +54,31 @@ TEST(OutputFileWriter, TextLeavesInWindows1252)
         {QStringLiteral("\u0081"), "?"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.bytes, ToWindows1252(c.text)) << c.text.toStdString();
+}
+
+// The files' numbers are printf's "%lld" and "%9.3f", made without printf: the same bytes
+// for ties, signs, sizes that outgrow the width, and a buffer too short.
+TEST(OutputFileWriter, NumbersAreWrittenAsPrintfWritesThem)
+{
+    const double floats[] = {0.0, -0.0, 0.0625, -0.0625, 2.0625, 0.0005, -0.0004, 1.0005, -300, 22.68, 1234567.891,
+                             99999.9995, -12345.6785, 1e15, -1e20, 1e300, 5e-324, std::numeric_limits<double>::quiet_NaN(),
+                             -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity()};
+    for (const size_t size : {size_t(64), size_t(8)}) {
+        for (const double v : floats) {
+            char ours[64], theirs[64];
+            const int n = FloatBytes(v, ours, size);
+            EXPECT_EQ(std::snprintf(theirs, size, "%9.3f", v), n) << v;
+            EXPECT_STREQ(theirs, ours) << v << " in " << size;
+        }
+        for (const qint64 v : {qint64(0), qint64(-7), qint64(42), std::numeric_limits<qint64>::min(),
+                               std::numeric_limits<qint64>::max()}) {
+            char ours[64], theirs[64];
+            const int n = IntegerBytes(v, ours, size);
+            EXPECT_EQ(std::snprintf(theirs, size, "%lld", static_cast<long long>(v)), n) << v;
+            EXPECT_STREQ(theirs, ours) << v << " in " << size;
+        }
+    }
 }
 
 TEST(OutputFileWriter, FileHoldsExactlyItsTextAndReplacesTheOldOneOnlyWhenClosed)
