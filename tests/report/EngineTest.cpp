@@ -392,3 +392,19 @@ TEST(ReportLayout, NewspaperColumnsFillDownThenAcross) {
     // 20 slots of 0.5" per column: group 1's header and 19 rows, its header again and 11 rows, then group 2.
     EXPECT_EQ(heads, QStringList({"1@0.5,0.5", "1@4.25,0.5", "2@4.25,6.5"}));
 }
+
+TEST(ReportLayout, MeasuredWidthsStayTheFontsOwnWhateverWasMeasuredBefore) {
+    TppFont plain, bold, mono;
+    bold.Bold = true;
+    mono.Name = "Courier New";
+    const QString text = "12,345.67 EA";
+    const double first[] = {TextWidth(plain, text), TextWidth(bold, text), TextWidth(mono, text)};
+    EXPECT_LT(first[0], first[1]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_LT(TextWidth(plain, "1"), TextWidth(plain, "1111"));
+    // More texts than any report line keeps in mind between two draws of the same one.
+    for (int i = 0; i < 20000; ++i) TextWidth(plain, QString::number(i * 7919));
+    EXPECT_EQ(TextWidth(plain, text), first[0]);
+    EXPECT_EQ(TextWidth(bold, text), first[1]);
+    EXPECT_EQ(TextWidth(mono, text), first[2]);
+}
