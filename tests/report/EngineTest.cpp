@@ -2,6 +2,7 @@
 // page boundaries, cancel, device-only items, clickable cells, master-detail.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
@@ -407,4 +408,41 @@ TEST(ReportLayout, MeasuredWidthsStayTheFontsOwnWhateverWasMeasuredBefore) {
     EXPECT_EQ(TextWidth(plain, text), first[0]);
     EXPECT_EQ(TextWidth(bold, text), first[1]);
     EXPECT_EQ(TextWidth(mono, text), first[2]);
+}
+
+TEST(ReportLayout, ViewerShowsThePagesAsTheyAreNowAfterRefreshZoomAndPaging) {
+    PlainList list(30);  // two pages
+    auto shown = [](TppViewer& v) {
+        QCoreApplication::processEvents();  // scroll bars shown or hidden by a zoom
+        return v.viewport()->grab().toImage();
+    };
+    auto open = [&list](TppViewer& v) {
+        v.resize(700, 900);
+        v.show();
+        v.SetReport(&list.R);
+        v.Generate();
+    };
+    TppViewer viewer;
+    open(viewer);
+    ASSERT_EQ(viewer.PageCount(), 2);
+    const QImage before = shown(viewer);
+    EXPECT_EQ(shown(viewer), before);  // drawn again alike
+
+    // After each step the viewer shows what a fresh viewer taken through the same steps shows.
+    std::vector<std::function<void(TppViewer&)>> steps;
+    auto step = [&](const char* what, std::function<void(TppViewer&)> f) {
+        f(viewer);
+        steps.push_back(std::move(f));
+        TppViewer fresh;
+        open(fresh);
+        for (auto& s : steps) s(fresh);
+        EXPECT_EQ(shown(fresh), shown(viewer)) << what;
+    };
+    list.Data.SetValue(0, "NO", 9999);
+    viewer.Refresh();
+    EXPECT_NE(shown(viewer), before) << "new data after a refresh";
+    step("after a refresh", [](TppViewer&) {});
+    step("on the next page", [](TppViewer& v) { v.NextPage(); });
+    step("zoomed", [](TppViewer& v) { v.SetZoomPercentage(150); });
+    step("back on the first page", [](TppViewer& v) { v.FirstPage(); });
 }
