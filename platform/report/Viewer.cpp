@@ -207,7 +207,7 @@ bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
     if (depth != 32 || background.style() != Qt::SolidPattern) return false;
     const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
     const QRect area = paper.united(paper.translated(3, 3)).toAlignedRect();
-    if (qint64(area.width()) * area.height() > 32'000'000) return false;  // a zoom too large to keep
+    if (qint64(area.width()) * area.height() > 16'000'000) return false;  // a zoom too large to keep (64 MB)
     const TppPage& page = PageData->Pages[Current - 1];
     const bool countShown = std::any_of(page.Commands.begin(), page.Commands.end(),
                                         [](const TppDrawCommand& c) { return c.PageCountText; });
