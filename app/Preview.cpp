@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QFontMetrics>
 #include <QFrame>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,7 +53,7 @@ enum class Icon { Printer, Search, FindText, WholePage, PageWidth, Hundred, Firs
 
 // One 16 x 16 picture on the glyph's transparent colour; `count` images side by side
 // (the second one greyed for the disabled state).
-QImage DrawIcon(Icon icon, int count)
+QImage PaintIcon(Icon icon, int count)
 {
     const QColor transparent = ToQColor(clOlive);
     QImage strip(16 * count, 16, QImage::Format_ARGB32);
@@ -120,6 +121,17 @@ QImage DrawIcon(Icon icon, int count)
         }
     }
     return strip;
+}
+
+// Every preview window shows the same pictures: they are painted once.
+QImage DrawIcon(Icon icon, int count)
+{
+    static QHash<int, QImage> painted;
+    const int key = static_cast<int>(icon) * 4 + count;
+    auto it = painted.constFind(key);
+    if (it == painted.constEnd())
+        it = painted.insert(key, PaintIcon(icon, count));
+    return *it;
 }
 
 }  // namespace

@@ -17,6 +17,9 @@
 // Each figure is the median of several rounds; the selected prints from the two queues and
 // the direct print from unprinted tickets take turns.  Runs offscreen unless a display is
 // asked for.
+//
+//   bench_print_queue [queued] [printed] [only]   with only, just the steps whose line starts
+//                                                 with it (for a profiler's run)
 
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
@@ -75,6 +78,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = 7;
     const int queued = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
+    const QString only = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString();
+    const auto wanted = [&only](const char* line) { return only.isEmpty() || QLatin1String(line).startsWith(only); };
 
     const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
@@ -124,57 +129,66 @@ int main(int argc, char** argv)
     QVN_Login().RightsBlock.Set(urWarehouseStaff, true);
 
     // ---- queue open ----
-    int shownRows = 0;
-    const double queueOurs = Median(rounds, [&] {
-        m.ThinPrintQueue.Close();
-        admin.AtFirstWarehouse();
-        Settle();
-        bench::TPaintWatch watch;
-        m.DBGridToPrintRO->viewport()->installEventFilter(&watch);
-        QElapsedTimer t;
-        m.BtPrintQueueClick();
-        shownRows = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
-        for (int i = 0; i < 5000 && !watch.Painted; ++i) QApplication::processEvents();
-        m.DBGridToPrintRO->viewport()->removeEventFilter(&watch);
-    });
-    std::printf("queue open: %d rows (server %d)\n", shownRows, queueRows);
-    std::printf("GETPRINTQUEUE server time: %.2fms (goal < 1000ms)\n", queueBase);
-    Line("queue open", queueOurs, queueBase, 1.5);
+    if (wanted("queue open")) {
+        int shownRows = 0;
+        const double queueOurs = Median(rounds, [&] {
+            m.ThinPrintQueue.Close();
+            admin.AtFirstWarehouse();
+            Settle();
+            bench::TPaintWatch watch;
+            m.DBGridToPrintRO->viewport()->installEventFilter(&watch);
+            QElapsedTimer t;
+            m.BtPrintQueueClick();
+            shownRows = m.ThinPrintQueue.Active() ? m.ThinPrintQueue.RecordCount() : 0;
+            for (int i = 0; i < 5000 && !watch.Painted; ++i) QApplication::processEvents();
+            m.DBGridToPrintRO->viewport()->removeEventFilter(&watch);
+        });
+        std::printf("queue open: %d rows (server %d)\n", shownRows, queueRows);
+        std::printf("GETPRINTQUEUE server time: %.2fms (goal < 1000ms)\n", queueBase);
+        Line("queue open", queueOurs, queueBase, 1.5);
+    }
 
     // ---- all mud co's ----
-    const QString pdf = work.filePath(QStringLiteral("allmudcos.pdf"));
-    qvn::report::TppReport::PreviewFactory() = [&pdf](qvn::report::TppReport* r) { r->PrintToPdf(pdf); };
-    m.PageControl->SetActivePage(m.Tab_WarehouseReports);
-    m.PageControlChange();
-    const double mudCosOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
-    std::printf("all mud co's: %d companies\n", mudCos);
-    std::printf("all mud co's server time: %.2fms (goal < 1000ms)\n", mudCosBase);
-    Line("all mud co's", mudCosOurs, mudCosBase, 1.5);
-    // What the button shows: the program's print preview, up to its first page drawn (the
-    // line above writes a PDF in the preview's place).  The page is drawn into a picture
-    // once the pages are made, and the preview closed; no timer runs meanwhile (the
-    // preview's yields would take events up to their time limit).
-    qvn::report::TppReport::PreviewFactory() = [](qvn::report::TppReport* r) {
-        QObject scope;  // ends the watch with this call
-        std::function<void()> watch = [&] {
-            auto* w = qobject_cast<TppPrintPreview*>(QApplication::activeModalWidget());
-            if (!w) {
-                QTimer::singleShot(1, &scope, watch);
-                return;
-            }
-            qvn::report::TppViewer* viewer = w->Preview()->Viewer();
-            QObject::connect(viewer, &qvn::report::TppViewer::BusyChanged, w, [w, viewer](bool busy) {
-                if (busy) return;
-                viewer->viewport()->grab();
-                w->close();
-            });
+    if (wanted("all mud co's")) {
+        const QString pdf = work.filePath(QStringLiteral("allmudcos.pdf"));
+        qvn::report::TppReport::PreviewFactory() = [&pdf](qvn::report::TppReport* r) { r->PrintToPdf(pdf); };
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+        const double mudCosOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
+        std::printf("all mud co's: %d companies\n", mudCos);
+        std::printf("all mud co's server time: %.2fms (goal < 1000ms)\n", mudCosBase);
+        Line("all mud co's", mudCosOurs, mudCosBase, 1.5);
+        // What the button shows: the program's print preview, up to its first page drawn (the
+        // line above writes a PDF in the preview's place).  The page is drawn into a picture
+        // once the pages are made, and the preview closed; no timer runs meanwhile (the
+        // preview's yields would take events up to their time limit).
+        qvn::report::TppReport::PreviewFactory() = [](qvn::report::TppReport* r) {
+            QObject scope;  // ends the watch with this call
+            std::function<void()> watch = [&] {
+                auto* w = qobject_cast<TppPrintPreview*>(QApplication::activeModalWidget());
+                if (!w) {
+                    QTimer::singleShot(1, &scope, watch);
+                    return;
+                }
+                qvn::report::TppViewer* viewer = w->Preview()->Viewer();
+                QObject::connect(viewer, &qvn::report::TppViewer::BusyChanged, w, [w, viewer](bool busy) {
+                    if (busy) return;
+                    viewer->viewport()->grab();
+                    w->close();
+                });
+            };
+            QTimer::singleShot(0, &scope, watch);
+            TppPrintPreview::ShowReport(r);
         };
-        QTimer::singleShot(0, &scope, watch);
-        TppPrintPreview::ShowReport(r);
-    };
-    const double previewOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
-    Line("all mud co's, preview's first page drawn", previewOurs, mudCosBase, 1.5);
-    qvn::report::TppReport::PreviewFactory() = nullptr;
+        const double previewOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
+        Line("all mud co's, preview's first page drawn", previewOurs, mudCosBase, 1.5);
+        qvn::report::TppReport::PreviewFactory() = nullptr;
+    }
+    if (!wanted("print")) {
+        menu.reset();
+        admin.End();
+        return 0;
+    }
 
     // ---- print 100 selected, and the queue's length ----
     const int kPrint = argc > 2 ? std::max(1, std::atoi(argv[2])) : 100;

@@ -27,9 +27,22 @@ bool TppDBPipeline::Eof() const {
     return !ds || !ds->Active() || ds->Eof() || ds->RecordCount() == 0;
 }
 
+TField* TppDBPipeline::Field(TDataSet* ds, const QString& name) const {
+    // Items read their fields by name at every row; the dataset's own search compares the
+    // name with each field's, ignoring case.
+    if (ds != FoundIn || ds->FieldsGeneration() != FoundGeneration) {
+        Found.clear();
+        FoundIn = ds;
+        FoundGeneration = ds->FieldsGeneration();
+    }
+    auto it = Found.constFind(name);
+    if (it == Found.constEnd()) it = Found.insert(name, ds->FindField(name));
+    return *it;
+}
+
 bool TppDBPipeline::HasField(const QString& field) const {
     TDataSet* ds = DataSet();
-    return ds && ds->FindField(field) != nullptr;
+    return ds && Field(ds, field) != nullptr;
 }
 
 QStringList TppDBPipeline::FieldNames() const {
@@ -42,7 +55,7 @@ QStringList TppDBPipeline::FieldNames() const {
 QVariant TppDBPipeline::GetFieldValue(const QString& field) const {
     TDataSet* ds = DataSet();
     if (!ds || !ds->Active() || ds->RecordCount() == 0) return {};
-    TField* f = ds->FindField(field);
+    TField* f = Field(ds, field);
     if (!f || f->IsNull()) return {};
     return f->AsVariant();
 }

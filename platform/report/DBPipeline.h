@@ -1,6 +1,8 @@
 #pragma once
 // A pipeline over a dataset (any TDataSet, directly or through its data source).
 
+#include <QHash>
+
 #include "platform/data/DataSet.h"
 #include "platform/data/DataSource.h"
 #include "platform/report/Pipeline.h"
@@ -28,7 +30,12 @@ public:
     int RecordCount() const override;
 
 private:
+    /// The dataset's field of that name: found once per name while the dataset keeps its fields.
+    TField* Field(TDataSet* ds, const QString& name) const;
     TDataSet* OwnDataSet = nullptr;
+    mutable TDataSet* FoundIn = nullptr;
+    mutable quint64 FoundGeneration = 0;
+    mutable QHash<QString, TField*> Found;
 };
 
 }  // namespace qvn::report

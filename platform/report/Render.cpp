@@ -27,6 +27,18 @@ QFont DeviceFont(const TppFont& f, double dpi, const QPaintDevice* dev) {
     return q;
 }
 
+// A report font at one scale of the device: the fields the device font is made from.
+struct DeviceFontKey {
+    QString Name;
+    double Size;
+    bool Bold, Italic, Underline;
+    double Scale;
+    bool operator==(const DeviceFontKey&) const = default;
+};
+size_t qHash(const DeviceFontKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.Name, k.Size, k.Bold, k.Italic, k.Underline, k.Scale);
+}
+
 // The report font this page's drawing last gave the painter, with its line metrics: rows
 // of one column repeat their font, and building the cache key, setting the font and
 // looking its metrics up again for each of them cost as much as the drawing.
@@ -42,11 +54,11 @@ void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const
     auto Y = [&](double in) { return o.y() + in * dpi; };
     if (!c.Transparent) p.fillRect(QRectF(X(c.Rect.left()), Y(c.Rect.top()), c.Rect.width() * dpi, c.Rect.height() * dpi), c.BackColor);
     if (!fontSet.Font || !(*fontSet.Font == c.Font)) {
-        static thread_local QHash<QString, QFont> fonts;
-        const QString key = QString("%1|%2|%3%4%5|%6").arg(c.Font.Name).arg(c.Font.Size).arg(c.Font.Bold).arg(c.Font.Italic)
-                                .arg(c.Font.Underline).arg(dpi / (p.device() ? p.device()->logicalDpiY() : 72));
-        auto it = fonts.find(key);
-        if (it == fonts.end()) it = fonts.insert(key, DeviceFont(c.Font, dpi, p.device()));
+        static thread_local QHash<DeviceFontKey, QFont> fonts;
+        const DeviceFontKey key{c.Font.Name, c.Font.Size, c.Font.Bold, c.Font.Italic, c.Font.Underline,
+                                dpi / (p.device() ? p.device()->logicalDpiY() : 72)};
+        auto it = fonts.constFind(key);
+        if (it == fonts.constEnd()) it = fonts.insert(key, DeviceFont(c.Font, dpi, p.device()));
         p.setFont(*it);
         fontSet = {&c.Font, LineHeight(c.Font), Ascent(c.Font)};
     }

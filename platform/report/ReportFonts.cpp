@@ -46,11 +46,15 @@ size_t qHash(const Key& k, size_t seed = 0) {
 struct FontMetrics {
     QFontMetricsF Metrics;
     double Height, Ascent;
+    // Widths already measured: a page measures its aligned texts again when drawn, each
+    // device draws the same pages, and wrapping tries the same words row after row.
+    QHash<QString, double> Widths;
     explicit FontMetrics(const QFont& font)
         : Metrics(font, &RefDevice()), Height(Metrics.height()), Ascent(Metrics.ascent()) {}
 };
+constexpr qsizetype kMaxWidthsKept = 8192;
 
-const FontMetrics& CachedMetrics(const TppFont& f) {
+FontMetrics& CachedMetrics(const TppFont& f) {
     static QHash<Key, FontMetrics*> cache;
     TppFont k = f;
     k.Color = Qt::black;
@@ -60,8 +64,6 @@ const FontMetrics& CachedMetrics(const TppFont& f) {
     cache.insert(Key{k}, m);
     return *m;
 }
-
-const QFontMetricsF& Metrics(const TppFont& f) { return CachedMetrics(f).Metrics; }
 
 }  // namespace
 
@@ -88,7 +90,13 @@ QFont ToQFont(const TppFont& f) {
 }
 
 double TextWidth(const TppFont& f, const QString& text) {
-    return Metrics(f).horizontalAdvance(text) / kLayoutDpi;
+    FontMetrics& m = CachedMetrics(f);
+    auto it = m.Widths.constFind(text);
+    if (it != m.Widths.constEnd()) return *it;
+    if (m.Widths.size() >= kMaxWidthsKept) m.Widths.clear();
+    const double w = m.Metrics.horizontalAdvance(text) / kLayoutDpi;
+    m.Widths.insert(text, w);
+    return w;
 }
 
 double LineHeight(const TppFont& f) { return CachedMetrics(f).Height / kLayoutDpi; }

@@ -3,7 +3,9 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -30,6 +32,7 @@ TppViewer::~TppViewer() {
 void TppViewer::SetReport(TppReport* report) {
     ReportRef = report;
     PageData.reset();
+    PagePicture = QImage();
     Current = 0;
     viewport()->update();
 }
@@ -45,6 +48,7 @@ void TppViewer::Generate() {
     IsBusy = true;
     emit BusyChanged(true);
     PageData.reset();
+    PagePicture = QImage();
     Current = 0;
     TppGenerateOptions opt;
     opt.DeviceType = "Screen";
@@ -173,6 +177,10 @@ void TppViewer::paintEvent(QPaintEvent*) {
     if (!PageData || Current < 1 || Current > PageCount()) return;
     const double dpi = Dpi();
     const QPointF o = PageOrigin();
+    if (!PaintPageFromPicture(p, dpi, o)) PaintPage(p, dpi, o);
+}
+
+void TppViewer::PaintPage(QPainter& p, double dpi, QPointF o) const {
     const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
     p.fillRect(paper.translated(3, 3), Qt::black);
     p.fillRect(paper, Qt::white);
@@ -180,6 +188,44 @@ void TppViewer::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     RenderPage(p, *PageData, Current - 1, dpi, o);
+}
+
+bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
+    // The viewer repaints the page it shows after each page made, at each status change
+    // and each expose: drawing it means shaping and filling every text again.  A picture
+    // drawn the same way, at the same fraction of a pixel, copies the same pixels.
+    const QTransform& device = p.deviceTransform();
+    if (device.type() > QTransform::TxTranslate || device.dx() != std::floor(device.dx()) ||
+        device.dy() != std::floor(device.dy()) || viewport()->devicePixelRatio() != 1.0)
+        return false;
+    const QPaintDevice* target = p.paintEngine() ? p.paintEngine()->paintDevice() : nullptr;
+    const int depth = !target ? 0
+                      : target->devType() == QInternal::Image  ? static_cast<const QImage*>(target)->depth()
+                      : target->devType() == QInternal::Pixmap ? static_cast<const QPixmap*>(target)->depth()
+                                                               : 0;
+    const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
+    if (depth != 32 || background.style() != Qt::SolidPattern) return false;
+    const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
+    const QRect area = paper.united(paper.translated(3, 3)).toAlignedRect();
+    if (qint64(area.width()) * area.height() > 16'000'000) return false;  // a zoom too large to keep (64 MB)
+    const TppPage& page = PageData->Pages[Current - 1];
+    const bool countShown = std::any_of(page.Commands.begin(), page.Commands.end(),
+                                        [](const TppDrawCommand& c) { return c.PageCountText; });
+    const TPictureKey key{Current, dpi, area.topLeft(), o - QPointF(area.topLeft()), page.Commands.size(),
+                          countShown ? PageCount() : 0, background.color().rgba()};
+    if (PagePicture.isNull() || !(key == PictureKey) || PagePicture.size() != area.size()) {
+        PagePicture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // The device's resolution picks the fonts' sizes: the picture takes the viewer's.
+        PagePicture.setDotsPerMeterX(qRound(viewport()->logicalDpiX() / 0.0254));
+        PagePicture.setDotsPerMeterY(qRound(viewport()->logicalDpiY() / 0.0254));
+        PagePicture.fill(background.color());
+        QPainter q(&PagePicture);
+        q.translate(-area.topLeft());
+        PaintPage(q, dpi, o);
+        PictureKey = key;
+    }
+    p.drawImage(area.topLeft(), PagePicture);
+    return true;
 }
 
 bool TppViewer::ClickAt(QPointF in) {
@@ -191,6 +237,7 @@ bool TppViewer::ClickAt(QPointF in) {
         if (!it->Rect.adjusted(0, 0, 0.001, 0.001).contains(in)) continue;
         // a handler may regenerate the pages; keep them alive for the call
         auto keep = PageData;
+        PagePicture = QImage();
         c->OnDrawCommandClick(c, *it);
         return true;
     }

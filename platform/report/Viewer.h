@@ -4,6 +4,7 @@
 // window around it used when no preview factory is installed.
 
 #include <QAbstractScrollArea>
+#include <QImage>
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -76,8 +77,27 @@ private:
     void UpdateScroll();
     void SetStatus(const QString& s);
 
+    /// Draws the current page with its paper and shadow, the paper's corner at origin.
+    void PaintPage(QPainter& p, double dpi, QPointF origin) const;
+    /// Copies the current page from the picture kept of it, drawing that picture first when
+    /// it is not of this page, place and scale; false when the device takes no copy.
+    bool PaintPageFromPicture(QPainter& p, double dpi, QPointF origin);
+
     TppReport* ReportRef = nullptr;
     std::shared_ptr<TppPageList> PageData;
+    /// The current page as last drawn (paper, shadow and the background around them) and
+    /// what it was drawn for; emptied whenever the pages change.
+    QImage PagePicture;
+    struct TPictureKey {
+        int page = -1;
+        double dpi = 0;
+        QPoint at;
+        QPointF within;
+        size_t commands = 0;
+        int pageCount = 0;
+        QRgb background = 0;
+        bool operator==(const TPictureKey&) const = default;
+    } PictureKey;
     int Current = 0;
     TppZoomSetting Zoom = TppZoomSetting::WholePage;
     int Percent = 100;

@@ -304,7 +304,14 @@ TwwDBDateTimePicker::TwwDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent
     connect(this, &QDateTimeEdit::dateTimeChanged, this, [this](const QDateTime& v) {
         if (!settingByCode_) userChanged(v);
     });
-    if (QCalendarWidget* cal = calendarWidget()) {
+    // The drop-down calendar is made when first asked for: building it (and its style's
+    // arrow icons) cost more than the rest of a preview window.
+}
+
+QCalendarWidget* TwwDBDateTimePicker::calendarWidget() {
+    QCalendarWidget* cal = QDateTimeEdit::calendarWidget();
+    if (cal && !calendarWired_) {
+        calendarWired_ = true;
         // A day picked with the mouse or with the keyboard's Enter closes the drop-down.
         const auto closeUp = [this] {
             if (OnCloseUp) OnCloseUp(this);
@@ -312,6 +319,13 @@ TwwDBDateTimePicker::TwwDBDateTimePicker(QWidget* parent) : QDateTimeEdit(parent
         connect(cal, &QCalendarWidget::clicked, this, closeUp);
         connect(cal, &QCalendarWidget::activated, this, closeUp);
     }
+    return cal;
+}
+
+void TwwDBDateTimePicker::mousePressEvent(QMouseEvent* event) {
+    // The drop-down opens from a press on the arrow.
+    if (calendarPopup()) calendarWidget();
+    QDateTimeEdit::mousePressEvent(event);
 }
 
 void TwwDBDateTimePicker::SetWithTime(bool v) {

@@ -182,10 +182,13 @@ public:
     void SetValue(const QDateTime& v);
     std::function<void(TwwDBDateTimePicker* Sender)> OnCloseUp;
     std::function<void(TwwDBDateTimePicker* Sender)> OnChange;
+    /// The drop-down calendar, made on first use; a day picked in it closes up.
+    QCalendarWidget* calendarWidget();
 
 protected:
     QDateTime dateTimeFromText(const QString& text) const override;
     QValidator::State validate(QString& input, int& pos) const override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     void showField();
@@ -193,6 +196,7 @@ private:
     TFieldDataLink link_;
     bool withTime_ = false;
     int settingByCode_ = 0;
+    bool calendarWired_ = false;
 };
 
 // Multi-line memo bound to a field, limited to the field's size; OnClick runs when the user

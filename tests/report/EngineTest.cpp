@@ -2,6 +2,7 @@
 // page boundaries, cancel, device-only items, clickable cells, master-detail.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
@@ -391,4 +392,57 @@ TEST(ReportLayout, NewspaperColumnsFillDownThenAcross) {
             heads << QString("%1@%2,%3").arg(cmd.Lines.value(0)).arg(cmd.Rect.left()).arg(cmd.Rect.top());
     // 20 slots of 0.5" per column: group 1's header and 19 rows, its header again and 11 rows, then group 2.
     EXPECT_EQ(heads, QStringList({"1@0.5,0.5", "1@4.25,0.5", "2@4.25,6.5"}));
+}
+
+TEST(ReportLayout, MeasuredWidthsStayTheFontsOwnWhateverWasMeasuredBefore) {
+    TppFont plain, bold, mono;
+    bold.Bold = true;
+    mono.Name = "Courier New";
+    const QString text = "12,345.67 EA";
+    const double first[] = {TextWidth(plain, text), TextWidth(bold, text), TextWidth(mono, text)};
+    EXPECT_LT(first[0], first[1]);
+    EXPECT_NE(first[0], first[2]);
+    EXPECT_LT(TextWidth(plain, "1"), TextWidth(plain, "1111"));
+    // More texts than any report line keeps in mind between two draws of the same one.
+    for (int i = 0; i < 20000; ++i) TextWidth(plain, QString::number(i * 7919));
+    EXPECT_EQ(TextWidth(plain, text), first[0]);
+    EXPECT_EQ(TextWidth(bold, text), first[1]);
+    EXPECT_EQ(TextWidth(mono, text), first[2]);
+}
+
+TEST(ReportLayout, ViewerShowsThePagesAsTheyAreNowAfterRefreshZoomAndPaging) {
+    PlainList list(30);  // two pages
+    auto shown = [](TppViewer& v) {
+        QCoreApplication::processEvents();  // scroll bars shown or hidden by a zoom
+        return v.viewport()->grab().toImage();
+    };
+    auto open = [&list](TppViewer& v) {
+        v.resize(700, 900);
+        v.show();
+        v.SetReport(&list.R);
+        v.Generate();
+    };
+    TppViewer viewer;
+    open(viewer);
+    ASSERT_EQ(viewer.PageCount(), 2);
+    const QImage before = shown(viewer);
+    EXPECT_EQ(shown(viewer), before);  // drawn again alike
+
+    // After each step the viewer shows what a fresh viewer taken through the same steps shows.
+    std::vector<std::function<void(TppViewer&)>> steps;
+    auto step = [&](const char* what, std::function<void(TppViewer&)> f) {
+        f(viewer);
+        steps.push_back(std::move(f));
+        TppViewer fresh;
+        open(fresh);
+        for (auto& s : steps) s(fresh);
+        EXPECT_EQ(shown(fresh), shown(viewer)) << what;
+    };
+    list.Data.SetValue(0, "NO", 9999);
+    viewer.Refresh();
+    EXPECT_NE(shown(viewer), before) << "new data after a refresh";
+    step("after a refresh", [](TppViewer&) {});
+    step("on the next page", [](TppViewer& v) { v.NextPage(); });
+    step("zoomed", [](TppViewer& v) { v.SetZoomPercentage(150); });
+    step("back on the first page", [](TppViewer& v) { v.FirstPage(); });
 }

@@ -347,6 +347,20 @@ TEST(DataControls, DatePickerClosesUpOnAMouseOrKeyboardPick) {
     emit cal->clicked(QDate(2026, 11, 20));
     emit cal->activated(QDate(2026, 11, 21));  // Enter on a day
     EXPECT_EQ(closeUps, 2);
+
+    // The calendar is made on first use: a press on the arrow of a fresh picker opens one
+    // that closes up as well.
+    TwwDBDateTimePicker fresh;
+    fresh.OnCloseUp = [&](TwwDBDateTimePicker*) { ++closeUps; };
+    fresh.resize(120, 24);
+    fresh.show();
+    QTest::mouseClick(&fresh, Qt::LeftButton, {}, QPoint(fresh.width() - 6, fresh.height() / 2));
+    auto* opened = fresh.findChild<QCalendarWidget*>();
+    ASSERT_NE(opened, nullptr);
+    EXPECT_TRUE(opened->isVisible());
+    emit opened->clicked(QDate(2026, 11, 22));
+    EXPECT_EQ(closeUps, 3);
+    opened->window()->hide();
 }
 
 TEST(DataControls, LookupComboMemoTextImageSpinAndButtonCaption) {
