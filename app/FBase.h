@@ -388,6 +388,10 @@ public:
     void MenuReprintPopupDisabledClick();
     void EmailToTechSupportClick();
 
+    /// The first showing applies the screen fonts before the window is polished and laid
+    /// out, so that its first layout already measures the screen fonts.
+    void setVisible(bool visible) override;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -406,8 +410,10 @@ private:
     void MarginClick(const QString& valueName, const QString& prompt);
     void WanServerTextClick(QAction* item, const QString& valueName, const QString& defaultHost);
     void CloseClientSocket(int port = 0);
+    void ApplyFormScreenFonts();
 
     bool FCreated = false;
+    bool FShownOnce = false;
     bool FInShowInUse = false;
     bool FInLockTimer = false;
     bool FInClose = false;

@@ -367,7 +367,7 @@ void TFMudProducts::FormShow()
 void TFMudProducts::FormActivate()
 {
     TFPickerBase::FormActivate();
-    // The activation's restyling leaves the window's layouts and the grid's rows to be laid
+    // The show handler's changes leave the window's layouts and the grid's rows to be laid
     // out after the window's first paint, and each asks for another paint of the whole
     // window.  Laid out here, before the window is drawn, one paint shows the list.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
