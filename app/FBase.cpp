@@ -381,7 +381,7 @@ void TFBase::setVisible(bool visible)
     // Fonts changed on a shown window measure and lay out every control a second time.
     // The activation applies them again (over whatever the show handlers changed), which
     // then changes nothing that the first layout did not already measure.
-    if (visible && !FShownOnce && !isVisible()) {
+    if (visible && FontsBeforeFirstShow && !FShownOnce && !isVisible()) {
         FShownOnce = true;
         ApplyFormScreenFonts();
     }

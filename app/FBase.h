@@ -388,9 +388,13 @@ public:
     void MenuReprintPopupDisabledClick();
     void EmailToTechSupportClick();
 
-    /// The first showing applies the screen fonts before the window is polished and laid
-    /// out, so that its first layout already measures the screen fonts.
+    /// With FontsBeforeFirstShow the first showing applies the screen fonts before the
+    /// window is polished and laid out, so that its first layout already measures them.
     void setVisible(bool visible) override;
+    /// Set by a form whose controls were checked for it: a control with a style sheet
+    /// keeps the font it had when first polished, which is then the screen font and no
+    /// longer the construction font.
+    bool FontsBeforeFirstShow = false;
 
 protected:
     void showEvent(QShowEvent* e) override;

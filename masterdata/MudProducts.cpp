@@ -264,6 +264,7 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     TabLayout->replaceWidget(PDetails, scroll);
     scroll->setWidget(PDetails);
     FormCreate();
+    FontsBeforeFirstShow = true;
     LProdStatus->hide();
 }
 
@@ -344,7 +345,8 @@ void TFMudProducts::FormShow()
     LQtyInitial->setVisible(super);
     DBQtyInitial->setVisible(super);
     DBQtyInitial->SetReadOnlyData(!super);
-    if (super) LQtyInitial->setStyleSheet(QStringLiteral("color: red"));
+    // Plain weight: a style sheet keeps the font of the first polish, which is bold here.
+    if (super) LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
     BtRebalance->setVisible(HasRight(urSubAdmin));
     BTDeleteZeroProduct->hide();
     BTAllocatedTanks->setVisible(s.WarehouseOptionFlags.TankFarm);

@@ -86,6 +86,7 @@ TEST_F(Menus, ScreenFontChoices)
 TEST_F(Menus, TheFirstShowingIsLaidOutInTheScreenFonts)
 {
     TPlainForm form;
+    form.FontsBeforeFirstShow = true;
     auto* caption = new QLabel("Warehouse Product Location", &form);
     form.layout()->addWidget(caption);
     ASSERT_FALSE(caption->font().bold());
