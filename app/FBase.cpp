@@ -366,7 +366,7 @@ void TFBase::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), Color);
 }
 
-void TFBase::FormActivate()
+void TFBase::ApplyFormScreenFonts()
 {
     if (BaseFormServices().ApplyScreenFonts) BaseFormServices().ApplyScreenFonts(this);
     else ApplyScreenFonts(this);
@@ -376,6 +376,20 @@ void TFBase::FormActivate()
         QEvent relayout(QEvent::StyleChange);
         QCoreApplication::sendEvent(pages, &relayout);
     }
+}
+
+void TFBase::FormActivate() { ApplyFormScreenFonts(); }
+
+void TFBase::setVisible(bool visible)
+{
+    // Fonts changed on a shown window measure and lay out every control a second time.
+    // The activation applies them again (over whatever the show handlers changed), which
+    // then changes nothing that the first layout did not already measure.
+    if (visible && FontsBeforeFirstShow && !FShownOnce && !isVisible()) {
+        FShownOnce = true;
+        ApplyFormScreenFonts();
+    }
+    QDialog::setVisible(visible);
 }
 
 void TFBase::FormClose()

@@ -388,6 +388,14 @@ public:
     void MenuReprintPopupDisabledClick();
     void EmailToTechSupportClick();
 
+    /// With FontsBeforeFirstShow the first showing applies the screen fonts before the
+    /// window is polished and laid out, so that its first layout already measures them.
+    void setVisible(bool visible) override;
+    /// Set by a form whose controls were checked for it: a control with a style sheet
+    /// keeps the font it had when first polished, which is then the screen font and no
+    /// longer the construction font.
+    bool FontsBeforeFirstShow = false;
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -406,8 +414,10 @@ private:
     void MarginClick(const QString& valueName, const QString& prompt);
     void WanServerTextClick(QAction* item, const QString& valueName, const QString& defaultHost);
     void CloseClientSocket(int port = 0);
+    void ApplyFormScreenFonts();
 
     bool FCreated = false;
+    bool FShownOnce = false;
     bool FInShowInUse = false;
     bool FInLockTimer = false;
     bool FInClose = false;

@@ -264,6 +264,7 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     TabLayout->replaceWidget(PDetails, scroll);
     scroll->setWidget(PDetails);
     FormCreate();
+    FontsBeforeFirstShow = true;
     LProdStatus->hide();
 }
 
@@ -344,7 +345,8 @@ void TFMudProducts::FormShow()
     LQtyInitial->setVisible(super);
     DBQtyInitial->setVisible(super);
     DBQtyInitial->SetReadOnlyData(!super);
-    if (super) LQtyInitial->setStyleSheet(QStringLiteral("color: red"));
+    // Plain weight: a style sheet keeps the font of the first polish, which is bold here.
+    if (super) LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
     BtRebalance->setVisible(HasRight(urSubAdmin));
     BTDeleteZeroProduct->hide();
     BTAllocatedTanks->setVisible(s.WarehouseOptionFlags.TankFarm);
@@ -367,7 +369,7 @@ void TFMudProducts::FormShow()
 void TFMudProducts::FormActivate()
 {
     TFPickerBase::FormActivate();
-    // The activation's restyling leaves the window's layouts and the grid's rows to be laid
+    // The show handler's changes leave the window's layouts and the grid's rows to be laid
     // out after the window's first paint, and each asks for another paint of the whole
     // window.  Laid out here, before the window is drawn, one paint shows the list.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);

@@ -16,6 +16,7 @@
 //       poppler doing the same to the same bytes in-process
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+// "--only register" times the register's open alone (for a profiler).
 
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
@@ -112,6 +113,7 @@ int main(int argc, char** argv)
     bench::OffscreenByDefault();
     QApplication app(argc, argv);
     const int rounds = 7;
+    const bool registerOnly = argc > 2 && QByteArray(argv[1]) == "--only" && QByteArray(argv[2]) == "register";
 
     const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
@@ -162,6 +164,15 @@ int main(int argc, char** argv)
     products.RowsToReturn = 16;
     products.SetOrderBy(QStringLiteral("PROD_NAME,UNITWEIGHT"));
     const QString all = QStringLiteral("%%");
+    // The window, the session and the server end before the in-process baselines.
+    auto closeSession = [&] {
+        products.Close();
+        delete FMudProducts;
+        FMudProducts = nullptr;
+        menu.reset();
+        admin.End();
+        server.Stop();
+    };
     // The register's opening lookup ("#") asks for every name as '%%', like the other two.
     const QVariantList allActive = {1, 10, QStringLiteral("I"), all, all, all, QStringLiteral("T")};
     for (int i = 0; i < rounds; ++i) {
@@ -213,6 +224,10 @@ int main(int argc, char** argv)
     });
     std::printf("register rows on its first packet: %d\n", openedRows);
     Line("products register open", registerOpen, registerBase, 1.3);
+    if (registerOnly) {
+        closeSession();
+        return 0;
+    }
 
     // ---- product lookup keystroke, in each sort state ----
     const std::vector<TSortState> states = {
@@ -269,12 +284,7 @@ int main(int argc, char** argv)
     std::sort(stores.begin(), stores.end());
     const double storeOurs = stores[stores.size() / 2];
 
-    products.Close();
-    delete FMudProducts;
-    FMudProducts = nullptr;
-    menu.reset();
-    admin.End();
-    server.Stop();
+    closeSession();
 
     // ---- in-process, on a copy of the file ----
     QTemporaryDir dir;

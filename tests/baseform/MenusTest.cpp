@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFrame>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -84,6 +85,21 @@ TEST_F(Menus, ScreenFontChoices)
     form.MenuScreenFontCalibriClick();
     EXPECT_EQ(form.MenuScreenFontNameValue->text(), "Calibri");
     EXPECT_EQ(applied, 1);
+}
+
+TEST_F(Menus, TheFirstShowingIsLaidOutInTheScreenFonts)
+{
+    TPlainForm form;
+    form.FontsBeforeFirstShow = true;
+    auto* caption = new QLabel("Warehouse Product Location", &form);
+    form.layout()->addWidget(caption);
+    ASSERT_FALSE(caption->font().bold());
+    form.show();
+    // No activation has reached the form yet: the show itself brought the screen fonts,
+    // and the layout measured them.
+    EXPECT_TRUE(caption->font().bold());
+    EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()));
+    form.close();
 }
 
 TEST_F(Menus, ClearingStartupCoordinatesEmptiesExactlyTheFortyTwoValues)
