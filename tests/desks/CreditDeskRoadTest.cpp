@@ -931,6 +931,30 @@ TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
     ExpectStock(StockOfLines(1006), stock, "e-mailed");
 }
 
+// The demo's posted credit waits unprinted in the print queue: its reprint previews with a
+// plain Print and no posting date, as every reprint of a posted ticket does.
+TEST_F(CreditRoad, APostedButUnprintedCreditPreviewsWithoutPosting)
+{
+    ASSERT_EQ(Scalar("SELECT TICKET_TYPE || POSTED || PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTTF");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    QString caption;
+    bool dateOffered = true, routine = true;
+    WhenPreviewShows(desk->ppCTReport, [&](TppPreview* p) {
+        caption = p->FBtnPrint->Caption();
+        dateOffered = !p->FLBPostingDate->isHidden();
+        routine = HasPostingRoutine(desk->ppCTReport);
+        p->Form()->close();
+    });
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption, " Print") << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(dateOffered);
+    EXPECT_FALSE(routine);
+}
+
 // A returned line's lots and note and the credit's comments are written in the memo dialog
 // each memo opens, under the caption naming what it holds; the lines grid shows a line with
 // a lot or note in the note colour.  At a tank farm the Tank column of a bulk line opens the
