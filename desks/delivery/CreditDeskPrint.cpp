@@ -245,7 +245,8 @@ void TFCreditDesk::BtPrintClick()
 
     if (type == FVariant.Prepared) {
         // The credit list of a credit order; listing it takes the job number.
-        if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
+        // The print header carries no POSTED: the ticket row says whether it is posted.
+        if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
         else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); });
         OutputFolderKind = 2;
         const QString listId = "C/L" + QString::asprintf("%6.6d", FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1);
@@ -283,7 +284,7 @@ void TFCreditDesk::BtPrintClick()
         s.ProductValuesChanged = false;
     }
     ThinOpen(&DM->ThinTickets, {ticket});
-    if (FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T") && FieldInt(ThinTicketHeader, "TICKET_NO") > 0)
+    if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
         ClearPostingRoutine(ppCTReport);
     else
         SetPostingRoutine(ppCTReport, [this] { return PostTicketOnPrint(); });

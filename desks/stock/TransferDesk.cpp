@@ -125,8 +125,10 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
         if (previous) previous(ds);
         if (TField* f = ds->FindField(QStringLiteral("DEST_HOUSE_NAME")))
             f->OnGetText = [](TField* sender, QString& text, bool) {
+                // The handler gives the whole text: a warehouse transfer shows its warehouse.
                 TDataSet* rows = sender->DataSet();
-                if (rows && FieldText(rows, "SALES_TYPE") == QLatin1String("C")) text = FieldText(rows, "DEST_MUD_NAME");
+                text = rows && FieldText(rows, "SALES_TYPE") == QLatin1String("C") ? FieldText(rows, "DEST_MUD_NAME")
+                                                                                     : sender->AsString();
             };
     };
     BtRevert->show();

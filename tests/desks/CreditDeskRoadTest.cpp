@@ -11,6 +11,7 @@
 #include "app/FDBMemo.h"
 #include "app/PostingRoutine.h"
 #include "desks/delivery/CreditDesk.h"
+#include "masterdata/EmailAddr.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Rentals.h"
 #include "masterdata/Registration.h"
@@ -31,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QTreeWidget>
 #include <array>
@@ -929,6 +931,63 @@ TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
     EXPECT_EQ(TicketRow(1006), posted);
     EXPECT_EQ(desk->WellQuestionsAsked, 0);
     ExpectStock(StockOfLines(1006), stock, "e-mailed");
+}
+
+// "Email Selected Tickets" sends to the recipient typed in the address dialog, not to the
+// one remembered from an earlier mail.
+TEST_F(CreditRoad, EmailSelectedTicketsSendsToTheTypedRecipient)
+{
+    RegisterMasterDataLayer();
+    mailtest::SmtpSink sink;
+    ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", "earlier@site.test");
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    desk->DBGridReprint->SelectRecord();
+    auto address = WhenModal<TFEmailAddr>([](TFEmailAddr& d) {
+        d.EMailAddress->setText("typed@site.test");
+        d.BTOkClick();
+    });
+    Boxes->SetAnswer("Yes");
+    PressPrint(desk->ppCTReport);
+    desk->EmailSelectedTicketsClick();
+    Boxes->SetAnswer(QString());
+    const QJsonObject msg = sink.Message(1);
+    ASSERT_FALSE(msg.isEmpty()) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(msg["rcpt_tos"].toArray(), QJsonArray{"typed@site.test"})
+        << QJsonDocument(msg["rcpt_tos"].toArray()).toJson().toStdString();
+}
+
+// The demo's posted credit waits unprinted in the print queue: its reprint previews with a
+// plain Print and no posting date, as every reprint of a posted ticket does.
+TEST_F(CreditRoad, APostedButUnprintedCreditPreviewsWithoutPosting)
+{
+    ASSERT_EQ(Scalar("SELECT TICKET_TYPE || POSTED || PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTTF");
+    TFCreditDesk* desk = OpenCredit("CT");
+    ASSERT_TRUE(desk);
+    Lookup(desk->ELookUpReprint, "#");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+    QString caption;
+    bool dateOffered = true, routine = true;
+    WhenPreviewShows(desk->ppCTReport, [&](TppPreview* p) {
+        caption = p->FBtnPrint->Caption();
+        dateOffered = !p->FLBPostingDate->isHidden();
+        routine = HasPostingRoutine(desk->ppCTReport);
+        p->Form()->close();
+    });
+    desk->DBGridReprintDblClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(caption, " Print") << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(dateOffered);
+    EXPECT_FALSE(routine);
 }
 
 // A returned line's lots and note and the credit's comments are written in the memo dialog

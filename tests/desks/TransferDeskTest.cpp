@@ -396,6 +396,13 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     // telephone row in the fax row's place) comes out alike on every copy.
     desk = Open("ST");
     ASSERT_TRUE(desk);
+    // The destination column names the warehouse (a customer transfer's names the customer).
+    desk->ELookUpReprint->SetLookupText(row[2]);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    EXPECT_EQ(desk->ThinOrders.FieldByName("DEST_HOUSE_NAME")->DisplayText(),
+              Scalar(QString("SELECT W.HOUSE_NAME FROM TICKETS T JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = "
+                             "T.DEST_HOUSE_UNIQUENUM WHERE T.TICKET_UNIQUENUM = %1")
+                         .arg(key)));
     QStringList copies;
     for (int i = 0; i < 2; ++i) {
         desk->ELookUpReprint->SetLookupText(row[2]);
