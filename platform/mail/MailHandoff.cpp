@@ -39,6 +39,8 @@ void RemoveAtExit(const QString& path) {
 
 void RemoveRegisteredFiles() { Files().RemoveAll(); }
 
+constexpr int kHandoffWaitMs = 2000;
+
 HandoffResult HandOffToMailClient(const QString& subject, const QString& body, const QString& attachment,
                                   const QString& address) {
     using S = HandoffResult::Status;
@@ -54,8 +56,29 @@ HandoffResult HandOffToMailClient(const QString& subject, const QString& body, c
     if (address.trimmed().startsWith(QLatin1Char('-')))
         return {S::StartFailed, QStringLiteral("Not an e-mail address: %1").arg(address)};
     if (!address.trimmed().isEmpty()) args << address.trimmed();
-    if (!QProcess::startDetached(program, args))
+    // xdg-email ends at once when no mail program can take the message ("no method
+    // available"); one that opens a compose window may run until that window closes, so
+    // it is waited for briefly and then left to run on its own.
+    auto* run = new QProcess;
+    run->setProgram(program);
+    run->setArguments(args);
+    run->start();
+    if (!run->waitForStarted(5000)) {
+        delete run;
         return {S::StartFailed, QStringLiteral("%1 could not be started").arg(program)};
+    }
+    if (!run->waitForFinished(kHandoffWaitMs)) {
+        // Never parented: a running mail program outlives this program's end.
+        QObject::connect(run, &QProcess::finished, run, &QObject::deleteLater);
+        RemoveAtExit(attachment);
+        return {S::Started, {}};
+    }
+    const bool ok = run->exitStatus() == QProcess::NormalExit && run->exitCode() == 0;
+    const QString said = QString::fromLocal8Bit(run->readAllStandardError()).trimmed();
+    const int code = run->exitCode();
+    delete run;
+    if (!ok)
+        return {S::StartFailed, QStringLiteral("%1 ended with code %2: %3").arg(program).arg(code).arg(said)};
     RemoveAtExit(attachment);
     return {S::Started, {}};
 }

@@ -13,10 +13,11 @@ struct HandoffResult {
     bool Ok() const { return State == Status::Started; }
 };
 
-/// Starts `xdg-email --subject S --body B --attach F [address]` detached.  The
-/// attachment must exist; it is registered for removal at exit, since the mail
-/// program reads it after this call returns.  An empty address leaves the
-/// recipient to the user.
+/// Starts `xdg-email --subject S --body B --attach F [address]` and leaves it running.
+/// The attachment must exist; it is registered for removal at exit, since the mail
+/// program reads it after this call returns.  An empty address leaves the recipient to
+/// the user.  xdg-email ending with an error within a moment (no mail program) is a
+/// StartFailed with its words.
 HandoffResult HandOffToMailClient(const QString& subject, const QString& body, const QString& attachment,
                                   const QString& address);
 

@@ -89,6 +89,19 @@ TEST(MailHandoff, FailuresStartNothing) {
         EXPECT_FALSE(r.Ok()) << c.name;
         EXPECT_FALSE(r.Error.isEmpty()) << c.name;
     }
+    {
+        // No mail program on the desktop: xdg-email says so and ends at once.
+        QTemporaryDir none;
+        QFile script(QDir(none.path()).filePath("xdg-email"));
+        script.open(QIODevice::WriteOnly);
+        script.write("#!/bin/sh\necho \"xdg-email: no method available for opening 'mailto:'\" >&2\nexit 3\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFile::ExeOwner | QFile::ExeUser);
+        PathGuard path(none.path());
+        const HandoffResult r = HandOffToMailClient("s", "b", pdf, "to@site.test");
+        EXPECT_EQ(r.State, HandoffResult::Status::StartFailed);
+        EXPECT_TRUE(r.Error.contains("code 3: xdg-email: no method available")) << r.Error.toStdString();
+    }
     mailtest::WaitFor([] { return false; }, 300);
     EXPECT_FALSE(QFile::exists(argsFile));
     RemoveRegisteredFiles();
