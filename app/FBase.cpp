@@ -144,6 +144,9 @@ protected:
         QPainter p(this);
         const QRect r = contentsRect();
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        // What the panel has to cut (the greeting's last login, most often) stays readable.
+        const QString tip = shown == text() ? QString() : text();
+        if (toolTip() != tip) setToolTip(tip);
         style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
