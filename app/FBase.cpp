@@ -545,7 +545,13 @@ void TFBase::BtPostClick()
 {
     SafeSetFocus(PToolBar);
     if (!DeleteMode) {
-        DoApplyUpdates();
+        // A validator that refuses the row has said why and aborts; the button's work ends
+        // there, the row stays as typed.
+        try {
+            DoApplyUpdates();
+        } catch (const EAbort&) {
+            return;
+        }
         StatusBar->SetPanelText(1, QString());
         QCoreApplication::processEvents();
         return;
@@ -553,8 +559,15 @@ void TFBase::BtPostClick()
     if (!NeedToPost()) return;
     const QString question = BtDelete->Caption() == "Delete" ? QStringLiteral("Apply Deletions?")
                                                               : "Apply " + BtDelete->Caption();
-    if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) == mrYes) DoApplyUpdates();
-    else DoCancelUpdates();
+    if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) == mrYes) {
+        try {
+            DoApplyUpdates();
+        } catch (const EAbort&) {
+            return;
+        }
+    } else {
+        DoCancelUpdates();
+    }
     DeleteMode = false;
     StatusBar->SetPanelText(1, QString());
     QCoreApplication::processEvents();
