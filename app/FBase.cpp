@@ -144,6 +144,9 @@ protected:
         QPainter p(this);
         const QRect r = contentsRect();
         const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        // What the panel has to cut (the greeting's last login, most often) stays readable.
+        const QString tip = shown == text() ? QString() : text();
+        if (toolTip() != tip) setToolTip(tip);
         style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
@@ -556,7 +559,13 @@ void TFBase::BtPostClick()
 {
     SafeSetFocus(PToolBar);
     if (!DeleteMode) {
-        DoApplyUpdates();
+        // A validator that refuses the row has said why and aborts; the button's work ends
+        // there, the row stays as typed.
+        try {
+            DoApplyUpdates();
+        } catch (const EAbort&) {
+            return;
+        }
         StatusBar->SetPanelText(1, QString());
         QCoreApplication::processEvents();
         return;
@@ -564,8 +573,15 @@ void TFBase::BtPostClick()
     if (!NeedToPost()) return;
     const QString question = BtDelete->Caption() == "Delete" ? QStringLiteral("Apply Deletions?")
                                                               : "Apply " + BtDelete->Caption();
-    if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) == mrYes) DoApplyUpdates();
-    else DoCancelUpdates();
+    if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) == mrYes) {
+        try {
+            DoApplyUpdates();
+        } catch (const EAbort&) {
+            return;
+        }
+    } else {
+        DoCancelUpdates();
+    }
     DeleteMode = false;
     StatusBar->SetPanelText(1, QString());
     QCoreApplication::processEvents();

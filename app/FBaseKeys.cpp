@@ -4,6 +4,7 @@
 #include "app/FBase.h"
 #include "app/Session.h"
 #include "platform/data/DataSet.h"
+#include "platform/ui/ControlErrors.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 
@@ -58,7 +59,9 @@ void TFBase::FormKeyPress(TKeyInfo& key)
         if (auto* grid = qobject_cast<TwwDBGrid*>(control)) {
             key.Handled = true;
             TDataSet* ds = grid->DataSet();
-            if (ds && ds->Active() && ds->State() != dsBrowse) ds->Post();
+            // A refused row (a validator's abort, a server error) keeps the grid where it is:
+            // the reason is shown, the double-click does not run on a row that was not stored.
+            if (ds && ds->Active() && ds->State() != dsBrowse && !GuardedDataCall([ds] { ds->Post(); })) return;
             if (key.Name == "DBGridTicket" || key.Name == "DBGridDTCheck" || key.Name == "DBGridProducts")
                 return;
             if (!grid->OnDblClick) return;

@@ -473,6 +473,9 @@ void TFWarehousesMenu::BTUserAccessRightsClick(QObject* sender)
 void TFWarehousesMenu::BTUserReportClick()
 {
     ThinOpen(&ThinAdminUsers, {});
+    // The view returns the users in no order, and the report starts a group at every change
+    // of name: brought together here, each warehouse or mud company heads one group.
+    if (ThinAdminUsers.Active()) ThinAdminUsers.SortByField(QStringLiteral("HOUSE_MUD_NAME"), false);
     PrintNamed(*ppAdminUsersReport, QStringLiteral("QVNUsersReport") + ReportStamp(QDateTime::currentDateTime()));
 }
 

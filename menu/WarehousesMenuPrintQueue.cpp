@@ -110,7 +110,7 @@ void TFWarehousesMenu::BuildPrintQueueTab()
     DBGridToPrintRO = new TwwDBGrid(Tab_ToPrint);
     DBGridToPrintRO->setObjectName("DBGridToPrintRO");
     DBGridToPrintRO->SetSelected({QStringLiteral("TICKET_ID\t12\tTickets"), QStringLiteral("PRINTED\t2\tP"),
-                                  QStringLiteral("ISSUEDATE\t10\tDate"), QStringLiteral("TICKET_REF_ID\t16\tReference Ticket"),
+                                  QStringLiteral("ISSUEDATE\t10\tDate"), QStringLiteral("TICKET_REF_ID\t20\tReference Ticket"),
                                   QStringLiteral("MUD_NAME\t30\tCompany")});
     DBGridToPrintRO->SetCheckBoxColumn(QStringLiteral("PRINTED"));
     DBGridToPrintRO->SetReadOnly(true);

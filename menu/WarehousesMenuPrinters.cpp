@@ -123,11 +123,18 @@ void TFWarehousesMenu::BuildPrefixesTab()
             row.Printer->setObjectName(QLatin1String(RowControlNames[kind][1]));
             row.Tray = new QComboBox(box);
             row.Tray->setObjectName(QLatin1String(RowControlNames[kind][2]));
+            // The menu keeps one fixed size: the lists share what the numbering leaves
+            // rather than ask for more and run past the page's edge.
             for (QComboBox* list : {row.Printer, row.Tray}) {
                 list->setEditable(true);
                 list->setInsertPolicy(QComboBox::NoInsert);
-                list->setMinimumWidth(Zoomed(list == row.Printer ? 220 : 120));
+                list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+                list->setMinimumContentsLength(list == row.Printer ? 10 : 6);
+                list->setMinimumWidth(Zoomed(list == row.Printer ? 110 : 70));
+                list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
             }
+            grid->setColumnStretch(2, 3);
+            grid->setColumnStretch(3, 2);
             QComboBox* printer = row.Printer;
             QComboBox* tray = row.Tray;
             printer->installEventFilter(new TEnterFilter(printer, [this, printer] { SelectPrinterEnter(printer); }));
@@ -141,7 +148,7 @@ void TFWarehousesMenu::BuildPrefixesTab()
     group(QStringLiteral("Pick List Tickets"), pkReports, FirstFinalKind - 1);
     group(QStringLiteral("Final Tickets"), FirstFinalKind, pkPrintedKindCount - 1);
     groups->addStretch(1);
-    lay->addLayout(groups);
+    lay->addLayout(groups, 1);
 
     auto* numbering = new QGroupBox(QStringLiteral("Numbering"), Tab_Prefixes);
     numbering->setObjectName("GNumbering");
@@ -151,7 +158,7 @@ void TFWarehousesMenu::BuildPrefixesTab()
         e->setObjectName(QLatin1String(name));
         e->SetDataSource(&DSThinWareHousesPrefix);
         e->SetDataField(QLatin1String(field));
-        e->setFixedWidth(Zoomed(90));
+        e->setFixedWidth(Zoomed(64));
         grid->addWidget(e, r, c);
         return e;
     };
@@ -172,7 +179,6 @@ void TFWarehousesMenu::BuildPrefixesTab()
     right->addWidget(numbering);
     right->addStretch(1);
     lay->addLayout(right);
-    lay->addStretch(1);
 }
 
 void TFWarehousesMenu::ShowPrefixesTab()

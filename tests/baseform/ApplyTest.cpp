@@ -4,6 +4,7 @@
 #include "Support.h"
 
 #include "app/MyMessages.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/ColorSpeedButton.h"
 
 namespace {
@@ -84,6 +85,25 @@ TEST_F(Apply, DataModuleFirstAndAFailureStopsTheRun)
     LastShownServerError = "lock conflict";
     form.DoApplyUpdates();
     EXPECT_EQ(boxes.Calls().size(), 1u);
+}
+
+TEST_F(Apply, PostThatAValidatorRefusesKeepsTheRowAndAppliesNothing)
+{
+    // The validator shows its own message and aborts: the Post button used to let the
+    // abort out of the click and end the program.
+    TTwoSetForm form;
+    form.show();
+    form.First.AppendRecord({1, "FIRST"});
+    form.Second.AppendRecord({2, "SECOND"});
+    form.Second.BeforePost = [](TDataSet*) { Abort(); };
+    form.Second.Edit();
+    form.Second.FieldByName("NAME")->SetAsString("TYPED");
+    TMessageBoxRecorder boxes;
+    EXPECT_NO_THROW(form.BtPostClick());
+    EXPECT_EQ(form.Second.State(), dsEdit);
+    EXPECT_EQ(form.Second.FieldByName("NAME")->AsString(), "TYPED");
+    EXPECT_EQ(form.Second.ApplyCalls, 0);
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 TEST_F(Apply, StringFieldsOfTheCurrentRecordAreCleanedAndAnOpenEditIsPosted)

@@ -4,11 +4,14 @@
 #include "Support.h"
 
 #include "app/MyMessages.h"
+#include "platform/data/DataError.h"
+#include "platform/ui/ControlErrors.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
 #include <QCheckBox>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -220,4 +223,41 @@ TEST_F(KeyPolicy, EnterInAGridPostsItsEditFirst)
     EXPECT_EQ(form.Rows.State(), dsBrowse);
     EXPECT_EQ(form.Rows.FieldByName("NAME")->AsString(), "CHANGED");
     EXPECT_EQ(form.DblClicks, 1);
+}
+
+TEST_F(KeyPolicy, EnterOnARowItsValidatorRefusesKeepsTheRowAndTheProgram)
+{
+    // Enter in a grid posts its row outside any button: a refusal used to escape the key
+    // handler and end the program.
+    struct Case {
+        const char* what;
+        std::function<void()> refuse;
+        int messages;
+    };
+    const Case cases[] = {
+        {"abort after its own message", [] { Abort(); }, 0},
+        {"database error", [] { throw EDatabaseError(QStringLiteral("Carrier Name Missing")); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TKeyForm form;
+        QStringList shown;
+        SetControlErrorHandler([&shown](const QString& m) { shown << m; });
+        const auto unhook = qScopeGuard([] { SetControlErrorHandler(nullptr); });
+        form.Rows.BeforePost = [&c](TDataSet*) { c.refuse(); };
+        form.show();
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        auto* grid = form.findChild<TwwDBGrid*>("DBGridOrders");
+        grid->setFocus();
+        form.Rows.First();
+        form.Rows.Edit();
+        form.Rows.FieldByName("NAME")->SetAsString("CHANGED");
+        EXPECT_NO_THROW(QTest::keyClick(grid, Qt::Key_Return));
+        EXPECT_EQ(form.Rows.State(), dsEdit);
+        EXPECT_EQ(form.Rows.FieldByName("NAME")->AsString(), "CHANGED");
+        EXPECT_EQ(form.DblClicks, 0);
+        EXPECT_EQ(shown.size(), c.messages);
+        form.Rows.Cancel();
+    }
 }

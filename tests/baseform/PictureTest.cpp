@@ -91,5 +91,10 @@ TEST_F(Picture, TitleBoxOnlyWithATitleAndCommentsStopBeforeClose)
         // A comment too long for its panel neither widens it nor reaches the Close button.
         EXPECT_LT(desk.BtComment->geometry().right(), desk.BtClose->x());
         EXPECT_LE(desk.LComment2->geometry().right(), desk.BtComment->contentsRect().right());
+        // What is cut from the panel shows in full over it; a text that fits needs no tip.
+        EXPECT_EQ(desk.LComment2->toolTip(), desk.LComment2->text());
+        desk.LComment2->setText(QStringLiteral("ACME MUD"));
+        desk.grab();
+        EXPECT_TRUE(desk.LComment2->toolTip().isEmpty());
     }
 }

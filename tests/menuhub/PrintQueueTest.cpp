@@ -10,6 +10,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -235,5 +236,28 @@ TEST_F(PrintQueueTest, AUserWhoMayNotPrintIsToldToAskTheWarehouse)
         EXPECT_TRUE(m.DBGridToPrint->ReadOnly());
         EXPECT_FALSE(m.DBGridToPrintRO->MultiSelect());
         EXPECT_TRUE(m.DBGridToPrintRO->toolTip().isEmpty());
+    }
+}
+
+TEST_F(PrintQueueTest, EveryColumnTitleFitsItsColumn)
+{
+    // Titles are bold and grow with the zoom the login window offers; widths are characters.
+    const int zoom = ScreenZoom;
+    const auto restore = qScopeGuard([zoom] { ScreenZoom = zoom; });
+    for (int percent : {100, 110, 125}) {
+        SCOPED_TRACE(percent);
+        ScreenZoom = percent;
+        TFWarehousesMenu& m = Queue();
+        QCoreApplication::processEvents();
+        for (TwwDBGrid* grid : {m.DBGridToPrintRO, m.DBGridToPrint}) {
+            const QFontMetrics header = grid->horizontalHeader()->fontMetrics();
+            const auto& columns = grid->Columns();
+            for (int i = 0; i < int(columns.size()); ++i) {
+                SCOPED_TRACE(columns[size_t(i)].Title.toStdString());
+                // The header paints the title 2 pixels in from either side.
+                EXPECT_LE(header.horizontalAdvance(columns[size_t(i)].Title) + 4, grid->columnWidth(i));
+            }
+        }
+        LogOff();
     }
 }

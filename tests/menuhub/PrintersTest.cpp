@@ -83,6 +83,38 @@ TEST_F(PrintersTest, PostWritesEveryRowAsShownAndTheNumberingAtOnce)
     EXPECT_EQ(m.PrinterRows[pkVT].Copies->text(), QString::number(pkVT + 1));
 }
 
+TEST_F(PrintersTest, EveryControlFitsTheMenusOwnSize)
+{
+    // The menu cannot be resized by its user, so a control past the page's edge is cut off
+    // for good: the trays and the last numbers were, at the zooms the login window offers.
+    const int zoom = ScreenZoom;
+    const auto restore = qScopeGuard([zoom] { ScreenZoom = zoom; });
+    for (int percent : {100, 110, 125}) {
+        SCOPED_TRACE(percent);
+        ScreenZoom = percent;
+        TFWarehousesMenu& m = Prefixes();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(m.minimumSize(), m.maximumSize());
+        auto fits = [&](QWidget* w) {
+            const QRect r(w->mapTo(m.Tab_Prefixes, QPoint(0, 0)), w->size());
+            const QRect shown(m.Tab_Prefixes->mapTo(&m, QPoint(0, 0)), m.Tab_Prefixes->size());
+            return m.Tab_Prefixes->rect().contains(r) && m.rect().contains(shown);
+        };
+        for (int kind = 0; kind < pkPrintedKindCount; ++kind) {
+            SCOPED_TRACE(PrinterValues[kind].Label);
+            const auto& row = m.PrinterRows[size_t(kind)];
+            for (QWidget* w : {static_cast<QWidget*>(row.Copies), static_cast<QWidget*>(row.Printer),
+                               static_cast<QWidget*>(row.Tray)})
+                EXPECT_TRUE(fits(w)) << w->objectName().toStdString();
+            EXPECT_GE(row.Printer->width(), row.Tray->width());
+        }
+        for (QWidget* w : {m.DBEditJobNo, m.DBEditTTPrefix, m.DBEditTTStartNo, m.DBEditTTCurNo, m.DBEditVTPrefix,
+                           m.DBEditVTStartNo, m.DBEditVTCurNo})
+            EXPECT_TRUE(fits(w)) << w->objectName().toStdString();
+        LogOff();
+    }
+}
+
 TEST_F(PrintersTest, WithoutPrintersThePrinterListWarnsAndStaysEmpty)
 {
     if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this computer has printers";

@@ -498,3 +498,27 @@ TEST_F(TicketReportsTest, SystemUsersAskForTheDateFirstAndPrintOnTheSecondPress)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TicketReportsTest, UserReportListsEachWarehouseUnderOneHeading)
+{
+    // The administrator serves both warehouses, so the view returns a Nisku row before the
+    // Grande Prairie one and the other Nisku users after it.
+    TFWarehousesMenu& m = Menu();
+    Page(m, m.Tab_Admin);
+    TCapture capture;
+    CaptureToPdf(capture);
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BTUserReport"), nullptr);
+    ASSERT_EQ(capture.Names.size(), 1);
+    EXPECT_TRUE(capture.Names.front().startsWith(QLatin1String("QVNUsersReport")));
+    const QString text = Joined(capture.Texts.front());
+    for (const char* house : {"NISKU WAREHOUSE", "GRANDE PRAIRIE TANK FARM"})
+        EXPECT_EQ(text.count(QLatin1String(house)), 1) << house << "\n" << text.toStdString();
+    for (const char* user : {"CLERK", "MUDCO", "CUSTOMER"}) EXPECT_TRUE(text.contains(QLatin1String(user))) << user;
+    EXPECT_TRUE(boxes.Calls().empty());
+    EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+}
+
+}  // namespace
