@@ -143,6 +143,10 @@ void TFEmailAddr::PickAddress()
 void TFEmailAddr::BTOkClick()
 {
     if (!AddressMode()) {
+        // Send: the recipient shown, typed or picked, is the one remembered; the senders
+        // read it from there.
+        WriteRegistryString(QStringLiteral("Email_Address"), EMailAddress->text().trimmed());
+        WriteRegistryString(QStringLiteral("Email_Name"), EmailName->text().trimmed());
         done(QDialog::Accepted);
         return;
     }

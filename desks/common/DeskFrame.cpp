@@ -10,7 +10,6 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
-#include "masterdata/EmailAddr.h"
 #include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
@@ -960,13 +959,6 @@ void TDeskFrame::EmailSelectedTicketsClick()
     // The dialog deletes itself when it closes: the guard sees it gone.
     const QPointer<QWidget> w = CreateNamedWindow(QStringLiteral("TFEmailAddr"), this);
     auto* dialog = qobject_cast<QDialog*>(w.data());
-    // The mail goes to the recipient the dialog shows, typed or picked; the sender reads
-    // the remembered one.  Taken on OK: the dialog frees itself as it closes.
-    if (auto* address = qobject_cast<TFEmailAddr*>(dialog))
-        connect(address, &QDialog::accepted, this, [address] {
-            WriteRegistryString(QStringLiteral("Email_Address"), address->EMailAddress->text().trimmed());
-            WriteRegistryString(QStringLiteral("Email_Name"), address->EmailName->text().trimmed());
-        });
     const bool ok = dialog && dialog->exec() == QDialog::Accepted;
     delete w.data();
     if (ok) {

@@ -85,6 +85,25 @@ TEST_F(EmailAddrTest, AddressBookOk)
     d->BTCancelClick();
 }
 
+// A recipient typed rather than picked is the one mailed and remembered: every sender
+// reads the remembered one.  Cancel keeps the earlier one.
+TEST_F(EmailAddrTest, SendRemembersTheRecipientShownAndCancelDoesNot)
+{
+    WriteRegistryString("Email_Address", "earlier@site.test");
+    QPointer<TFEmailAddr> d = Open();
+    d->EMailAddress->setText(" typed@site.test ");
+    d->EmailName->setText("TYPED");
+    d->BTCancelClick();
+    EXPECT_EQ(ReadRegistryString("Email_Address"), "earlier@site.test");
+    d = Open();
+    EXPECT_EQ(d->EMailAddress->text(), "earlier@site.test");
+    d->EMailAddress->setText(" typed@site.test ");
+    d->EmailName->setText("TYPED");
+    d->BTOkClick();
+    EXPECT_EQ(ReadRegistryString("Email_Address"), "typed@site.test");
+    EXPECT_EQ(ReadRegistryString("Email_Name"), "TYPED");
+}
+
 TEST_F(EmailAddrTest, CommentLinesReachTheMailOnEveryClose)
 {
     QPointer<TFEmailAddr> d = Open();
