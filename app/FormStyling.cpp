@@ -250,8 +250,6 @@ void SetupDBGrid(TwwDBGrid* grid)
         // Options.
         if (!ReadRegistryString(QStringLiteral("DisplayRows")).isEmpty())
             grid->setShowGrid(false);
-        if (grid->ReadOnly())
-            grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setTextElideMode(Qt::ElideRight);
         QHeaderView* header = grid->horizontalHeader();
         const int columns = int(grid->Columns().size());

@@ -552,6 +552,11 @@ private:
 
 // ------------------------------------------------------------------ grid
 
+namespace {
+const QAbstractItemView::EditTriggers kEditTriggers =
+    QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked;
+}  // namespace
+
 TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
     model_ = new TDBGridModel(this);
     header_ = new Header(this);
@@ -560,8 +565,7 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
     setModel(model_);
     setItemDelegate(new TGridDelegate(this));
     setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                    QAbstractItemView::SelectedClicked);
+    setEditTriggers(kEditTriggers);
     setWordWrap(false);
     setTabKeyNavigation(true);
     setCornerButtonEnabled(false);
@@ -750,6 +754,9 @@ const TColumnControlDef* TwwDBGrid::ColumnControl(int column) const {
 
 void TwwDBGrid::SetReadOnly(bool v) {
     readOnly_ = v;
+    // A key opens an editor only while the grid may be edited: a register made writable
+    // for a new row takes the name typed into it.
+    setEditTriggers(v ? QAbstractItemView::NoEditTriggers : kEditTriggers);
     viewport()->update();
     header_->viewport()->update();  // title colours follow it
 }

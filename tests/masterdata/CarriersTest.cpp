@@ -7,7 +7,11 @@
 #include "masterdata/Carriers.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -87,6 +91,27 @@ TEST_F(CarriersTest, NewCarriersStatusAndNamesReachTheRightLinks)
     Edit(401, "CARRIER_NAME", "ROADRUNNER EXPRESS");
     EXPECT_EQ(Links(401), (QStringList{"1|NISKU WAREHOUSE|ROADRUNNER EXPRESS|F",
                                        "2|GRANDE PRAIRIE TANK FARM|ROADRUNNER EXPRESS|F"}));
+}
+
+// Insert answered Yes leaves the grid ready for the new carrier's name: what the clerk
+// types goes into the new row's name cell.
+TEST_F(CarriersTest, ANameTypedAfterInsertGoesIntoTheNewRow)
+{
+    TFCarriers& f = Open("Carrier");
+    f.activateWindow();
+    {
+        TMessageBoxRecorder boxes("Yes");
+        f.BtInsertClick();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), f.DBGrid);
+    for (const char c : QByteArray("acme")) QTest::keyClick(QApplication::focusWidget(), c);  // as typed: to the focus
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor) << "no editor opened on the new row";
+    EXPECT_EQ(editor->text(), "ACME");
+    QTest::keyClick(editor, Qt::Key_Tab);  // leaves the cell, as clicking elsewhere does
+    QApplication::processEvents();
+    EXPECT_EQ(FieldText(DM->ThinCarrier, "CARRIER_NAME"), "ACME");
 }
 
 TEST_F(CarriersTest, StartsAtTheLastPickAndOnlyAPickLeavesAName)
