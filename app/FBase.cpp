@@ -558,14 +558,18 @@ void TFBase::DoCancelUpdates()
 void TFBase::BtPostClick()
 {
     SafeSetFocus(PToolBar);
-    if (!DeleteMode) {
-        // A validator that refuses the row has said why and aborts; the button's work ends
-        // there, the row stays as typed.
+    // A validator that refuses the row has said why and aborts; the button's work ends
+    // there, the row stays as typed.
+    const auto applied = [this] {
         try {
             DoApplyUpdates();
+            return true;
         } catch (const EAbort&) {
-            return;
+            return false;
         }
+    };
+    if (!DeleteMode) {
+        if (!applied()) return;
         StatusBar->SetPanelText(1, QString());
         QCoreApplication::processEvents();
         return;
@@ -574,11 +578,7 @@ void TFBase::BtPostClick()
     const QString question = BtDelete->Caption() == "Delete" ? QStringLiteral("Apply Deletions?")
                                                               : "Apply " + BtDelete->Caption();
     if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) == mrYes) {
-        try {
-            DoApplyUpdates();
-        } catch (const EAbort&) {
-            return;
-        }
+        if (!applied()) return;
     } else {
         DoCancelUpdates();
     }
