@@ -901,13 +901,7 @@ TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
 {
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
-    WriteRegistryString("ZandorSMTP", "127.0.0.1");
-    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
-    WriteRegistryString("ZandorSMTPAuth", "3");
-    WriteRegistryString("Email_Address", "office@site.test");
-    WriteRegistryString("ZandorUserId", "clerk");
-    WriteRegistryString("ZandorAuthPassword", "secret");
-    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    MailThroughSink(sink.Port, "office@site.test");
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
     Lookup(desk->ELookUpReprint, "#");
@@ -940,13 +934,7 @@ TEST_F(CreditRoad, EmailSelectedTicketsSendsToTheTypedRecipient)
     RegisterMasterDataLayer();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
-    WriteRegistryString("ZandorSMTP", "127.0.0.1");
-    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
-    WriteRegistryString("ZandorSMTPAuth", "3");
-    WriteRegistryString("Email_Address", "earlier@site.test");
-    WriteRegistryString("ZandorUserId", "clerk");
-    WriteRegistryString("ZandorAuthPassword", "secret");
-    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    MailThroughSink(sink.Port, "earlier@site.test");
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
     Lookup(desk->ELookUpReprint, "#");

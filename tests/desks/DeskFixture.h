@@ -34,6 +34,19 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
+/// The mail settings that send through a local SMTP sink on `port`, to `to` as the
+/// remembered recipient.
+inline void MailThroughSink(quint16 port, const QString& to)
+{
+    WriteRegistryString("ZandorSMTP", "127.0.0.1");
+    WriteRegistryString("ZandorSMTPPort", QString::number(port));
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("Email_Address", to);
+    WriteRegistryString("ZandorUserId", "clerk");
+    WriteRegistryString("ZandorAuthPassword", "secret");
+    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+}
+
 class DeskTest : public LoggedInTest {
 protected:
     void SetUp() override

@@ -958,13 +958,7 @@ TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
 {
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
-    WriteRegistryString("ZandorSMTP", "127.0.0.1");
-    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
-    WriteRegistryString("ZandorSMTPAuth", "3");
-    WriteRegistryString("Email_Address", "office@site.test");
-    WriteRegistryString("ZandorUserId", "clerk");
-    WriteRegistryString("ZandorAuthPassword", "secret");
-    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    MailThroughSink(sink.Port, "office@site.test");
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
     Lookup(desk->ELookUpReprint, "#");
@@ -997,13 +991,7 @@ TEST_F(OrderRoad, EmailingTwoSelectedTicketsSendsBoth)
 {
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
-    WriteRegistryString("ZandorSMTP", "127.0.0.1");
-    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
-    WriteRegistryString("ZandorSMTPAuth", "3");
-    WriteRegistryString("Email_Address", "office@site.test");
-    WriteRegistryString("ZandorUserId", "clerk");
-    WriteRegistryString("ZandorAuthPassword", "secret");
-    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    MailThroughSink(sink.Port, "office@site.test");
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
     Lookup(desk->ELookUpReprint, "#");

@@ -719,13 +719,7 @@ TEST_F(ReceiveDeskTest, EmailingTwoSelectedReceiptsSendsTwoMessagesWithTheirPdfs
 {
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
-    WriteRegistryString("ZandorSMTP", "127.0.0.1");
-    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
-    WriteRegistryString("ZandorSMTPAuth", "3");
-    WriteRegistryString("Email_Address", "office@site.test");
-    WriteRegistryString("ZandorUserId", "clerk");
-    WriteRegistryString("ZandorAuthPassword", "secret");
-    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    MailThroughSink(sink.Port, "office@site.test");
     std::vector<int> keys;
     for (int i = 0; i < 2; ++i) {
         TFReceiveDesk* desk = Open("MP");

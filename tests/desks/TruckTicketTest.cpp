@@ -647,13 +647,7 @@ TEST_F(TruckDeskTest, EmailingASelectedTTSendsItsPdf)
 {
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
-    WriteRegistryString("ZandorSMTP", "127.0.0.1");
-    WriteRegistryString("ZandorSMTPPort", QString::number(sink.Port));
-    WriteRegistryString("ZandorSMTPAuth", "3");
-    WriteRegistryString("Email_Address", "office@site.test");
-    WriteRegistryString("ZandorUserId", "clerk");
-    WriteRegistryString("ZandorAuthPassword", "secret");
-    WriteRegistryString("ZandorSenderAddress", "tickets@qvn.test");
+    MailThroughSink(sink.Port, "office@site.test");
     TFTruckTicket* d = OpenTruck("TT");
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
