@@ -341,6 +341,10 @@ TEST_F(AdjustmentDeskTest, AReferencedAdjustmentPostsOnceAndMovesStockBySignedQu
     Session->LookupRequested = true;
     desk->ELookUpReprint->SetLookupText("#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    // "Date Posted" is eight characters wide: a posting time would be cut off in it.
+    EXPECT_EQ(desk->ThinOrders.FieldByName("DATETIMECOMPLETED")->DisplayText(),
+              QDate::fromString(Scalar(QString("SELECT CAST(CAST(DATETIMECOMPLETED AS DATE) AS VARCHAR(10)) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
+                                Qt::ISODate).toString("MM/dd/yy"));
     Dialog(Dir.filePath("again.pdf"));
     PressPrint(desk->ppDTReport);
     desk->DBGridReprintDblClick();
