@@ -13,6 +13,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "platform/os/HeapTuning.h"
+#include "platform/ui/UnhandledErrors.h"
 
 #include <QApplication>
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
 {
     TuneProcessHeap();
     SetUsFormats();
-    QApplication app(argc, argv);
+    TGuardedApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QVN"));
     QApplication::setApplicationDisplayName(QStringLiteral("QVN"));
     QApplication::setQuitOnLastWindowClosed(false);  // the login window ends the process itself
