@@ -99,11 +99,11 @@ std::set<std::pair<const void*, std::string>>& Running()
 
 void FlushInputMessages()
 {
-    TWaitState& w = Wait();
-    const bool wasInstalled = w.FilterInstalled;
     InstallFilter(true);
     QCoreApplication::processEvents();
-    InstallFilter(wasInstalled);
+    // The wait may have ended while events ran (its 200 ms timer): the filter follows the
+    // state as it is now, or input would stay swallowed with no wait left to end.
+    InstallFilter(Wait().On);
 }
 
 void BeginWait()

@@ -602,31 +602,41 @@ void TFStockDeskFrame::GetTotalWeight()
     const TBookmark here = items.Bookmark();
     const QString qtyField = QuantityField();
     FixedPoint4 total;
-    setUpdatesEnabled(false);
-    try {
-        items.First();
-        while (!items.Eof()) {
-            if (FieldInt(items, "PROD_UNIQUENUM") <= 0) {
-                items.Delete();
-                continue;
+    QString failure;
+    bool failed = false;
+    {
+        // The line grid follows the pass once, at its end.  Not the window's repaints: one
+        // falling due while they are held (the apply waits on the server) is lost, and the
+        // desk would never paint again.
+        TControlsDisabled still(&items);
+        try {
+            items.First();
+            while (!items.Eof()) {
+                if (FieldInt(items, "PROD_UNIQUENUM") <= 0) {
+                    items.Delete();
+                    continue;
+                }
+                items.Edit();
+                double qty = items.FieldByName(qtyField)->AsFloat();
+                if (!(qty >= 0) && !(SignedQuantities() && qty < 0)) {
+                    qty = 0;
+                    items.FieldByName(qtyField)->SetAsFloat(0);
+                }
+                RecomputeLineColumns(items);
+                const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), qty);
+                if (!KeepsLineWeight(items)) items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+                items.Post();
+                total += w;
+                items.Next();
             }
-            items.Edit();
-            double qty = items.FieldByName(qtyField)->AsFloat();
-            if (!(qty >= 0) && !(SignedQuantities() && qty < 0)) {
-                qty = 0;
-                items.FieldByName(qtyField)->SetAsFloat(0);
-            }
-            RecomputeLineColumns(items);
-            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), qty);
-            if (!KeepsLineWeight(items)) items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
-            items.Post();
-            total += w;
-            items.Next();
+        } catch (const std::exception& e) {
+            if (items.State() == dsEdit) items.Cancel();
+            failure = QString::fromUtf8(e.what());
+            failed = true;
         }
-    } catch (const std::exception& e) {
-        setUpdatesEnabled(true);
-        if (items.State() == dsEdit) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+    if (failed) {
+        ShowMessageBox(failure, mtError, mbOK);
         try {
             items.CancelPendingChanges();
         } catch (const std::exception&) {
@@ -643,7 +653,6 @@ void TFStockDeskFrame::GetTotalWeight()
         } catch (const std::exception&) {
         }
     }
-    setUpdatesEnabled(true);
     AfterWeightPass();
 }
 

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -107,4 +108,22 @@ TEST(WaitState, SwallowsInputOnlyWhileOnAndLetsPressedButtonsUp)
     EXPECT_FALSE(WaitStateOn());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EndWait();  // harmless when off
+}
+
+// A form shown inside a wait flushes input; when the wait's 200 ms run out during that
+// flush, input must flow again afterwards, not stay swallowed with no wait left to end.
+TEST(WaitState, AWaitEndingDuringAFlushLeavesInputFlowing)
+{
+    QWidget window;
+    auto* edit = new QLineEdit(&window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    edit->setFocus();
+
+    BeginWait();
+    QThread::msleep(250);  // the wait's timer is due and fires inside the flush
+    FlushInputMessages();
+    EXPECT_FALSE(WaitStateOn());
+    QTest::keyClicks(edit, "12");
+    EXPECT_EQ(edit->text(), "12") << "typing swallowed after the wait ended";
 }

@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
@@ -33,6 +34,27 @@
 #include <ostream>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+/// Whether `w` still paints when asked to: a window whose repaints were lost stays as it
+/// was drawn last while it goes on taking keys.
+inline bool PaintsWhenAsked(QWidget* w)
+{
+    struct TPaintCounter : QObject {
+        int Paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint) ++Paints;
+            return false;
+        }
+    } counter;
+    w->installEventFilter(&counter);
+    w->update();
+    QElapsedTimer waited;
+    waited.start();
+    while (!counter.Paints && waited.elapsed() < 100) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    w->removeEventFilter(&counter);
+    return counter.Paints > 0;
+}
 
 /// The mail settings that send through a local SMTP sink on `port`, to `to` as the
 /// remembered recipient.

@@ -31,6 +31,7 @@
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 #include <map>
 #include <gtest/gtest.h>
 
@@ -949,5 +950,39 @@ TEST_F(ReceiveDeskTest, TheProductsRegisterRoundTripFindsThePickedProduct)
             EXPECT_EQ(desk->ZeroStockThreshold, -0.00005);
             EXPECT_TRUE(QString(pick).startsWith(desk->ELookUpInventory->text())) << desk->ELookUpInventory->text().toStdString();
         }
+    }
+}
+
+// A clerk's keys only: the product looked up and taken with Enter from the stock grid, a
+// quantity typed and Enter, line after line: each line is made and the desk still paints
+// what is typed next (its repaints were once lost in the weight pass after a line).
+TEST_F(ReceiveDeskTest, AQuantityTypedWithEnterMakesTheLineAndTheDeskPaintsOn)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "PO KEYS 1", "PO K1");
+    ASSERT_GT(key, 0);
+    desk->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+    desk->GoToTab(desk->Tab_Products);
+    const auto lines = [&] {
+        return Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt();
+    };
+    const int had = lines();
+    int n = 0;
+    for (const char* product : {"LIM", "CAUS", "BAR"}) {
+        SCOPED_TRACE(product);
+        desk->ELookUpInventory->setFocus();
+        QTest::keyClicks(desk->ELookUpInventory, product);
+        QTest::keyClick(desk->ELookUpInventory, Qt::Key_Return);
+        QTest::keyClick(desk->ELookUpInventory, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), desk->DBGridInventory);
+        QTest::keyClick(desk->DBGridInventory, Qt::Key_Return);
+        ASSERT_EQ(QApplication::focusWidget(), desk->Eqty);
+        QTest::keyClicks(desk->Eqty, "5");
+        QTest::keyClick(desk->Eqty, Qt::Key_Return);
+        EXPECT_EQ(lines(), had + ++n);
+        EXPECT_EQ(QApplication::focusWidget(), desk->ELookUpInventory);
+        EXPECT_TRUE(PaintsWhenAsked(desk->Eqty)) << "the desk no longer paints";
     }
 }
