@@ -408,6 +408,11 @@ void TFCustomer_Products::LoadOptions()
 
 void TFCustomer_Products::FormShow()
 {
+    // The base show lays out the toolbar (Close on the right, not over the title) and
+    // hides the set-up menus while the warehouse menu is open.
+    TFBase::FormShow();
+    LComment1->setText(QVN_Login().CurrentHouseName);
+    LComment2->setText(QVN_Login().CurrentMudName);
     QVN_Login().KeepProductNamesPlain = true;
     QVN_Login().ShowingCustomerProducts = true;
     LoadOptions();

@@ -206,8 +206,12 @@ void TFWarehousesMenu::BuildMaintenanceTools()
                              PHouseReps);
     SSearchLots->setObjectName(QStringLiteral("SSearchLots"));
     SSearchLots->setStyleSheet(QStringLiteral("color: blue; font-weight: bold"));
+    // Wrapped: on one line the hint is wider than the space beside the button panel, and
+    // the page's layout would push the lot grid and its lookup under that panel.
+    SSearchLots->setWordWrap(true);
     if (reps) reps->addWidget(SSearchLots);
     SSearchLots->hide();
+    ToolGrids.push_back(SSearchLots);
     DBGridSearchLots = grid("DBGridSearchLots", &DSSearchLots,
                             {QStringLiteral("TICKET_ID\t12\tTicket"), QStringLiteral("ISSUEDATE\t10\tDate"),
                              QStringLiteral("MUD_WARE_ID\t4\tWH"), QStringLiteral("PROD_NAME\t30\tProduct"),

@@ -14,10 +14,13 @@
 #include "platform/data/Field.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Page.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QMenu>
 #include <QRegularExpression>
 
 class ProductReportsTest : public ExportsFixture {
@@ -173,6 +176,22 @@ TEST_F(ProductReportsTest, SupplierReportAndTheDesksDirectPrint)
     EXPECT_EQ(QList<int>{key}, reprinted);
     RegisterTicketPrintHandler(QStringLiteral("DT"), nullptr);
     delete w;
+}
+
+TEST_F(ProductReportsTest, BothWindowsShowTheBaseToolbarAndKeepTheSetUpMenusHidden)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    for (const bool supplier : {false, true}) {
+        QVN_Login().HideSetupMenus = true;  // as while the warehouse menu is open
+        std::unique_ptr<TFCustomer_Products> f(supplier ? new TFSupplier_Products(&Menu()) : new TFCustomer_Products(&Menu()));
+        f->show();
+        QCoreApplication::processEvents();
+        EXPECT_GE(f->BtClose->x(), f->BtName->x() + f->BtName->width()) << "Close lies over the title, supplier " << supplier;
+        EXPECT_FALSE(f->MenuConnection->menuAction()->isVisible()) << "supplier " << supplier;
+        EXPECT_EQ(f->LComment1->text(), QVN_Login().CurrentHouseName);
+        EXPECT_EQ(f->LComment2->text(), QVN_Login().CurrentMudName);
+        f->close();
+    }
 }
 
 TEST_F(ProductReportsTest, OptionRulesAndReportNames)

@@ -463,6 +463,31 @@ TEST_F(MaintenanceToolsTest, LotAndAuditTextsGoAsParameters)
     EXPECT_EQ(boxes.Texts.back(), QStringLiteral("No Audit Information found"));
 }
 
+TEST_F(MaintenanceToolsTest, TheLotSearchStandsBesideTheButtonPanelAndLeavesWithItsHint)
+{
+    TFWarehousesMenu& m = Menu();
+    m.resize(680, 612);  // the menu's own size: the report column beside the buttons is narrow
+    QCoreApplication::processEvents();
+    m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
+    QCoreApplication::processEvents();
+    auto* buttons = m.findChild<QWidget*>(QStringLiteral("HouseButtonsPageControlHost"));
+    ASSERT_NE(buttons, nullptr);
+    const int buttonsRight = buttons->mapTo(&m, QPoint(buttons->width(), 0)).x();
+    for (QWidget* w : std::initializer_list<QWidget*>{m.SSearchLots, m.DBGridSearchLots, m.ELookUpLotSearch}) {
+        ASSERT_TRUE(w->isVisibleTo(&m)) << w->objectName().toStdString();
+        EXPECT_GE(w->mapTo(&m, QPoint(0, 0)).x(), buttonsRight) << w->objectName().toStdString() << " lies under the buttons";
+    }
+
+    // The hint goes with its grid, whether the next report hides the grids or another
+    // main button resets the view.
+    m.HideGrids();
+    EXPECT_FALSE(m.SSearchLots->isVisibleTo(&m));
+    m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
+    m.ResetView();
+    EXPECT_FALSE(m.SSearchLots->isVisibleTo(&m));
+    EXPECT_FALSE(m.DBGridSearchLots->isVisibleTo(&m));
+}
+
 TEST_F(MaintenanceToolsTest, TheAuditTrailListsWhoPostedAndVoidedATicket)
 {
     TFWarehousesMenu& m = Menu();
