@@ -241,6 +241,24 @@ TEST_F(MSDSTest, ImportPdfAndPictureThenShowPageByPage)
     form->grab().save("/tmp/h18/msds_viewer.png");
 }
 
+TEST_F(MSDSTest, ASheetStoredOverACompressedConnectionIsTheFileDeflatedOnce)
+{
+    // The program's own connection compresses its requests; a sheet's apply goes out as it
+    // is, arrives whole, and the connection compresses again after it.
+    Socket->Compression = acThinCompress;
+    Open("CAUSTIC");
+    const QString file = WritePdf(Path("Starch.pdf"), 2);
+    ASSERT_EQ(Import({file}).size(), 1u);
+    EXPECT_EQ(Socket->Compression, acThinCompress);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto [blob, size] = Stored(SheetKey("STARCH"));
+    EXPECT_EQ(blob, qvn::zlib::Deflate(f.readAll(), 9));
+    EXPECT_EQ(size, blob.size());
+
+    Socket->Compression = acNoCompression;
+}
+
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
 {
     Open();
