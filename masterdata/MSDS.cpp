@@ -600,6 +600,9 @@ void TFMSDS::ImportFiles(const QStringList& files)
         if (!FReplaceMode) {
             bool present = false;
             if (!FSheetName.isEmpty() && HasRow(&ThinMSDS)) {
+                // The list held still: a grid following the walk asked the server for each
+                // sheet's products and popped them up, row by row.
+                const TControlsDisabled still(&ThinMSDS);
                 for (ThinMSDS.First(); !ThinMSDS.Eof(); ThinMSDS.Next()) {
                     if (FieldText(ThinMSDS, "MSDS_PROD_NAME").trimmed() == FSheetName) {
                         present = true;
