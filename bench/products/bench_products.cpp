@@ -16,12 +16,15 @@
 //       poppler doing the same to the same bytes in-process
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
-// "--only register" times the register's open alone (for a profiler).
+// "--only register" times the register's open alone (for a profiler).  Under
+// valgrind --tool=callgrind --collect-atstart=no only the register's first showing and the
+// sheet rounds are counted.
 
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "bench/Profiled.h"
 #include "masterdata/MSDS.h"
 #include "masterdata/MudProducts.h"
 #include "menu/WarehousesMenu.h"
@@ -40,6 +43,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <zlib.h>
+
+#include <optional>
 
 namespace {
 
@@ -182,6 +187,9 @@ int main(int argc, char** argv)
     int openedRows = 0;
     std::vector<double> opens;
     for (int i = 0; i < rounds; ++i) {
+        // The first showing up to its painted grid is the step counted.
+        std::optional<bench::TProfiledStep> profiled;
+        if (i == 0) profiled.emplace();
         bench::TPaintWatch watch;
         FMudProducts->DBGrid->viewport()->installEventFilter(&watch);
         QElapsedTimer t;
@@ -196,6 +204,7 @@ int main(int argc, char** argv)
             }
             poll.stop();
             opens.push_back(double(t.nsecsElapsed()) / 1e6);
+            profiled.reset();
             openedRows = admin.Dm->ThinProducts.RecordCount();
             FMudProducts->BtCloseClick();
         });
@@ -261,6 +270,7 @@ int main(int argc, char** argv)
                 f.open(QIODevice::WriteOnly);
                 f.write(pdf);
             }
+            std::optional<bench::TProfiledStep> profiled(std::in_place);
             QElapsedTimer t;
             t.start();
             msds.ImportFiles({pdfFile});
@@ -269,6 +279,7 @@ int main(int argc, char** argv)
             const double posted = double(t.nsecsElapsed()) / 1e6;
             msds.BtCancelClick();  // reads the sheet again from the server
             stores.push_back(double(t.nsecsElapsed()) / 1e6);
+            profiled.reset();
             std::printf("msds round: import %.0fms, post %.0fms, read and show %.0fms\n", imported, posted - imported,
                         stores.back() - posted);
             if (msds.LPDFPage->text().isEmpty() || msds.CurrentPage() != 1) {

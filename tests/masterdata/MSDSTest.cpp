@@ -241,6 +241,24 @@ TEST_F(MSDSTest, ImportPdfAndPictureThenShowPageByPage)
     form->grab().save("/tmp/h18/msds_viewer.png");
 }
 
+TEST_F(MSDSTest, ASheetStoredOverACompressedConnectionIsTheFileDeflatedOnce)
+{
+    // The program's own connection compresses its requests; a sheet's apply goes out as it
+    // is, arrives whole, and the connection compresses again after it.
+    Socket->Compression = acThinCompress;
+    Open("CAUSTIC");
+    const QString file = WritePdf(Path("Starch.pdf"), 2);
+    ASSERT_EQ(Import({file}).size(), 1u);
+    EXPECT_EQ(Socket->Compression, acThinCompress);
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const auto [blob, size] = Stored(SheetKey("STARCH"));
+    EXPECT_EQ(blob, qvn::zlib::Deflate(f.readAll(), 9));
+    EXPECT_EQ(size, blob.size());
+
+    Socket->Compression = acNoCompression;
+}
+
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
 {
     Open();
@@ -273,6 +291,30 @@ TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
     EXPECT_EQ(nameless[1].Text, "MSDS Sheet Name missing");
     EXPECT_FALSE(form->ThinMSDS.HasPendingChanges());
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM MSDS WHERE MSDS_PROD_NAME = ''"), QStringList{"0"});
+}
+
+TEST_F(MSDSTest, TheNameCheckLooksThroughTheSheetsWithoutTheListFollowing)
+{
+    // Each row the list stops on asks the server for the sheet's products: the check of a
+    // new name against every sheet must not stop on each of them.
+    Open();
+    ASSERT_EQ(Import({WritePdf(Path("Alpha.pdf"), 1), WritePdf(Path("Beta.pdf"), 1), WritePdf(Path("Gamma.pdf"), 1)}).size(),
+              1u);
+    const int sheets = form->ThinMSDS.RecordCount();
+    ASSERT_GE(sheets, 5);
+    int asked = 0;
+    form->ThinMSDSAssignedProducts.AfterOpen = [&asked](TDataSet*) { ++asked; };
+    ASSERT_EQ(Import({WritePdf(Path("Delta.pdf"), 1)}).size(), 1u);
+    EXPECT_LE(asked, 3) << "of " << sheets << " sheets";
+    EXPECT_GT(SheetKey("DELTA"), 0);
+    // A name already there still leaves the list on that sheet.
+    asked = 0;
+    const auto again = Import({WritePdf(Path("Beta.pdf"), 1)});
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(again[1].Text, "MSDS Sheet BETA is already present");
+    EXPECT_EQ(FieldText(form->ThinMSDS, "MSDS_PROD_NAME"), "BETA");
+    EXPECT_LE(asked, 2);
+    form->ThinMSDSAssignedProducts.AfterOpen = nullptr;
 }
 
 TEST_F(MSDSTest, RefusedFilesLeaveNothingBehind)
