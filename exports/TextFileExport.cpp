@@ -33,11 +33,12 @@
 
 namespace {
 
-/// Keeps a progress bar from painting for a scope; TTextFileExport::ProcessEvents lets it
-/// paint when the events run.
+/// Keeps a progress bar from painting for a scope (a bar repaints at once on a new value,
+/// and with it everything of the menu waiting to be painted); TTextFileExport::ProcessEvents
+/// lets it paint when the events run.  Nested holds leave the outer one in place.
 class TBarHeld {
 public:
-    explicit TBarHeld(QProgressBar* bar) : FBar(bar)
+    explicit TBarHeld(QProgressBar* bar) : FBar(bar && bar->updatesEnabled() ? bar : nullptr)
     {
         if (FBar) FBar->setUpdatesEnabled(false);
     }
@@ -383,12 +384,17 @@ void TTextFileExport::Log(const QStringList& lines)
     FMenu->ExportListBox->setCurrentRow(FMenu->ExportListBox->count() - 1);
 }
 
-void TTextFileExport::ProcessEvents(bool force, int barValue)
+qint64 TTextFileExport::EventsClock()
 {
     static QElapsedTimer clock;
     if (!clock.isValid()) clock.start();
-    const qint64 now = clock.elapsed();
-    if (!force && now - FLastEvents < 50) return;
+    return clock.elapsed();
+}
+
+void TTextFileExport::ProcessEvents(bool force, int barValue)
+{
+    const qint64 now = EventsClock();
+    if (!force && now - FLastEvents < EventsInterval) return;
     FLastEvents = now;
     // A bar held by DoExportFile paints here, with its latest record's value.
     const QPointer<QProgressBar> bar(ExportListBar);
@@ -399,13 +405,19 @@ void TTextFileExport::ProcessEvents(bool force, int barValue)
     if (held && bar) bar->setUpdatesEnabled(false);
 }
 
+void TTextFileExport::SetBarValue(int value)
+{
+    const TBarHeld held(ExportListBar);
+    ExportListBar->setValue(value);
+}
+
 void TTextFileExport::BeginRun(bool emptyLocks)
 {
     if (emptyLocks) ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
     FMenu->ExportListBox->clear();
-    ExportListBar->setValue(0);
+    SetBarValue(0);
     FMenu->ExportListBox->show();
-    if (auto* b = FMenu->findChild<QWidget*>(QStringLiteral("BtRebalance"))) b->hide();
+    if (FMenu->BtRebalance) FMenu->BtRebalance->hide();
     FilesWritten = 0;
     LastFileWritten = false;
 }
@@ -547,6 +559,8 @@ std::vector<TExportColumn> TTextFileExport::HeaderPass()
     std::vector<TExportColumn> columns;
     TDataSet& data = *ExportDataSet;
     const TSettingsBatch batch;
+    // The choices reach the settings file in one write, not one a column.
+    QList<QPair<QString, QString>> stored;
     // The chooser's grid follows no row of this pass.
     const TControlsDisabled quiet(&ThinDBExportColumns);
     TField* fExport = ThinDBExportColumns.FieldByName(QStringLiteral("EXPORT"));
@@ -562,22 +576,23 @@ std::vector<TExportColumn> TTextFileExport::HeaderPass()
         c.Width = TExportLayout::DisplayWidth(c.Field);
         const QString name = SettingName(c.Field->FieldName.toUpper());
         if (!accounting && !ExportSingleColumn && fExport->AsString() != QLatin1String("T")) {
-            if (ReadRegistryString(name) != QLatin1String("F")) WriteRegistryString(name, QStringLiteral("F"));
+            stored.append({name, QStringLiteral("F")});
             columns.push_back(c);
             continue;
         }
         c.Written = true;
-        if (!AllTicketsRun) WriteRegistryString(name, QStringLiteral("T"));
+        if (!AllTicketsRun) stored.append({name, QStringLiteral("T")});
         if (c.Text) {
             const int columnWidth = fWidth->IsNull() ? c.Field->Size : fWidth->AsInteger();
             int w = fExportWidth->IsNull() ? columnWidth : fExportWidth->AsInteger();
             if (w > columnWidth) w = columnWidth;
             if (w < 1) w = columnWidth;
-            WriteRegistryString(name + QStringLiteral("_W"), QString::number(w));
+            stored.append({name + QStringLiteral("_W"), QString::number(w)});
             c.Width = w;
         }
         columns.push_back(c);
     }
+    WriteRegistryStrings(stored);
     ThinDBExportColumns.First();
     return columns;
 }
@@ -599,6 +614,8 @@ void TTextFileExport::DoExportFile()
     w.ExportInProgress = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int records = data.RecordCount();
+    // The bar paints with the events, not at each new value.
+    const TBarHeld held(ExportListBar);
     ExportListBar->setRange(0, qMax(records, 1));
     ExportListBar->setValue(0);
     FMenu->ExportListBox->show();
@@ -634,13 +651,13 @@ void TTextFileExport::DoExportFile()
         w.MyWriteBytes(header.constData(), header.size());
         QByteArray line;
         const int fieldCount = data.FieldCount();
-        // Each record sets the bar, which then repainted at once; it paints with the events
-        // instead, so a short file no longer costs a repaint per record.
-        const TBarHeld held(ExportListBar);
         data.DisableControls();
+        // The first events come one interval into the pass: a file written within it
+        // paints once, when the run ends, instead of once more at its first record.
+        FLastEvents = EventsClock();
         for (data.First(); !data.Eof(); data.Next()) {
             // The bar takes the count when the events paint it, not at every record.
-            ProcessEvents(++written == 1, written);
+            ProcessEvents(false, ++written);
             // The menu's close aborted the file between two records.
             if (!self || !w.ExportInProgress) break;
             line.resize(0);  // keeps its room, unlike clear()
@@ -693,13 +710,16 @@ bool TTextFileExport::AbortExportingFiles(bool fromMenuClose)
 void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
 {
     FMenu->ExportListBox->show();
-    ExportListBar->setValue(0);
+    SetBarValue(0);
     if (exported) {
-        Log({message, QStringLiteral("Click on an above displayed \"Report File\" to preview it.")});
+        // The lines go in together unless a question comes between them.
+        QStringList lines{message, QStringLiteral("Click on an above displayed \"Report File\" to preview it.")};
         try {
             FMenu->StatusBar->SetPanelText(1, QString());
             if (!AllTicketsRun && QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets) {
                 // The finished list shows behind the question.
+                Log(lines);
+                lines.clear();
                 ProcessEvents(true);
                 TThinClientDataSet count;
                 count.SetThinClientSocket(ExportSocket());
@@ -722,7 +742,8 @@ void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
         } catch (const std::exception&) {
             // The tickets stay unlocked.
         }
-        Log(QString());
+        lines << QString();
+        Log(lines);
     } else {
         Log({message, QStringLiteral("No Information found for selected period."), QString()});
     }

@@ -123,9 +123,14 @@ public:
     void Log(const QString& line);
     /// Adds lines and selects the last: one scroll of the list, not one a line.
     void Log(const QStringList& lines);
-    /// Lets the menu repaint and take a click, at most every 50 ms; a barValue of 0 or more
-    /// is set on the progress bar first.
+    /// Lets the menu repaint and take a click, at most every EventsInterval ms; a barValue of
+    /// 0 or more is set on the progress bar first.
     void ProcessEvents(bool force = false, int barValue = -1);
+    /// Milliseconds between two passes of the events while records are written (0: at every
+    /// record).
+    int EventsInterval = 50;
+    /// Sets the progress bar without repainting it at once: it paints with the next events.
+    void SetBarValue(int value);
 
     TFWarehousesMenu* Menu() const { return FMenu; }
 
@@ -136,6 +141,8 @@ private:
     /// Settles the written columns and their widths from the chooser and stores them.
     std::vector<TExportColumn> HeaderPass();
     void EndFailedFile(const QString& message, bool show);
+
+    static qint64 EventsClock();
 
     TFWarehousesMenu* FMenu;
     bool FWaiting = false;

@@ -413,6 +413,8 @@ TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
     Data.Open();
     for (int i = 0; i < 3000; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
     TTextFileExport& e = TTextFileExport::Of(&Menu());
+    // Events at every record: the click lands mid-file however fast the file is written.
+    e.EventsInterval = 0;
     e.BeginRun(true);
     ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (1)"));
     TMessageBoxRecorder boxes;
@@ -750,6 +752,7 @@ TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)
     Data.Open();
     for (int i = 0; i < 500; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
     TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.EventsInterval = 0;
     e.BeginRun(false);
     e.AxExportRun = e.DelimitedOnly = true;
     e.AxTicketKind = QStringLiteral("DT");
