@@ -11,11 +11,15 @@
 namespace bench {
 
 /// From now on a report's preview generates and draws its first page only; `drawn` counts
-/// the previews that had a page (it must outlive the previews).
+/// the previews that had a page (it must outlive the previews).  With QVN_BENCH_PAGES set
+/// to a folder, each drawn page is kept there as a numbered picture, for comparing the
+/// pages of two builds.
 inline void PreviewFirstPageOnly(int& drawn)
 {
     using namespace qvn::report;
     TppReport::PreviewFactory() = [&drawn](TppReport* r) {
+        static const QString keep = qEnvironmentVariable("QVN_BENCH_PAGES");
+        static int kept = 0;
         TppGenerateOptions screen;
         screen.DeviceType = QStringLiteral("Screen");
         int made = 0;
@@ -28,6 +32,8 @@ inline void PreviewFirstPageOnly(int& drawn)
         QPainter painter(&image);
         RenderPage(painter, *pages, 0, 100);
         ++drawn;
+        if (!keep.isEmpty() && painter.end())
+            image.save(keep + QStringLiteral("/%1-%2.png").arg(++kept, 3, 10, QLatin1Char('0')).arg(r->Name));
     };
 }
 

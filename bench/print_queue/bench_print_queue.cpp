@@ -35,6 +35,7 @@
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "bench/BenchCommon.h"
+#include "bench/Profiled.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
@@ -180,7 +181,10 @@ int main(int argc, char** argv)
             QTimer::singleShot(0, &scope, watch);
             TppPrintPreview::ShowReport(r);
         };
-        const double previewOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
+        const double previewOurs = Median(rounds, [&] {
+            bench::TProfiledStep profiled;
+            m.BtAllMudCosClick(nullptr);
+        });
         Line("all mud co's, preview's first page drawn", previewOurs, mudCosBase, 1.5);
         qvn::report::TppReport::PreviewFactory() = nullptr;
     }

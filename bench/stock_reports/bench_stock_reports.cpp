@@ -314,7 +314,6 @@ std::vector<TCase> ClientCases(const QString& file, const std::function<bool(con
     const QStringList keys = {product.left(1), product.left(3), QStringLiteral("*"), product.left(2)};
     cases.push_back({"product stock tab lookup keystroke", &TFWarehousesMenu::Tab_MudProduct, 12, {},
                      [&m, texts, keys] {
-                         bench::TProfiledStep profiled;
                          m.ELookUpMudProduct->setText(keys[(*texts)++ % keys.size()]);
                          m.DBGridMudProduct->repaint();
                      },
@@ -343,7 +342,10 @@ std::vector<TCase> ClientCases(const QString& file, const std::function<bool(con
         QApplication::processEvents();
         const int before = previews;
         const size_t said = boxes.Calls().size();
-        c.client = bench::Median(rounds, c.run);
+        c.client = bench::Median(rounds, [&c] {
+            bench::TProfiledStep profiled;
+            c.run();
+        });
         for (TThinClientDataSet* ds : c.sets) c.sql.push_back(ds->LastSQL().toStdString());
         if (previews == before && c.tab != &TFWarehousesMenu::Tab_MudProduct) std::printf("(%s printed nothing)\n", c.measure);
         if (boxes.Calls().size() > said) std::printf("(%s said: %s)\n", c.measure, qPrintable(boxes.Calls()[said].Text));

@@ -26,6 +26,7 @@
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
 #include "bench/FirstPagePreview.h"
+#include "bench/Profiled.h"
 #include "menu/TicketSummaryOptions.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/data/Field.h"
@@ -235,7 +236,10 @@ int main(int argc, char** argv)
         m.HideGrids();
         const int before = previews;
         if (c.before) c.before();
-        c.client = Median(rounds, c.run);
+        c.client = Median(rounds, [&c] {
+            bench::TProfiledStep profiled;
+            c.run();
+        });
         if (c.after) c.after();
         for (TThinClientDataSet* ds : c.sets) {
             c.sql.push_back(ds->LastSQL().toStdString());

@@ -1,6 +1,7 @@
 #include "platform/report/DisplayFormat.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <cmath>
 
 namespace qvn::report {
@@ -25,13 +26,31 @@ QString Number(const QString& fmt, double v) {
         return QString();
     }
 }
+// A page repeats its dates row after row, and formatting one walks the format a character
+// at a time; the text depends on the format and the date and time of day only.
+struct DateKey {
+    QString Fmt;
+    QDate Day;
+    QTime At;
+    bool operator==(const DateKey&) const = default;
+};
+size_t qHash(const DateKey& k, size_t seed = 0) { return qHashMulti(seed, k.Fmt, k.Day, k.At); }
+constexpr qsizetype kMaxDatesKept = 4096;
+
 QString Date(const QString& fmt, const QDateTime& dt) {
     if (!dt.isValid()) return QString();
+    static thread_local QHash<DateKey, QString> kept;
+    const DateKey key{fmt, dt.date(), dt.time()};
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    QString text;
     try {
-        return fmt.isEmpty() ? DateTimeToStr(dt) : FormatDateTime(fmt, dt);
+        text = fmt.isEmpty() ? DateTimeToStr(dt) : FormatDateTime(fmt, dt);
     } catch (...) {
         return QString();
     }
+    if (kept.size() >= kMaxDatesKept) kept.clear();
+    kept.insert(key, text);
+    return text;
 }
 }  // namespace
 

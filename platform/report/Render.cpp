@@ -1,7 +1,9 @@
 #include "platform/report/Render.h"
 
 #include <QFile>
+#include <QGlyphRun>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -12,7 +14,9 @@
 #include <QLocalSocket>
 #include <QRegularExpression>
 #include <QTcpSocket>
+#include <QTextLayout>
 #include <QUrl>
+#include <cmath>
 #include <memory>
 
 #include "platform/report/Report.h"
@@ -39,6 +43,60 @@ size_t qHash(const DeviceFontKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.Name, k.Size, k.Bold, k.Italic, k.Underline, k.Scale);
 }
 
+// A line of text as the painter's font shapes it on the device, its glyphs placed from the
+// start of the baseline.  Screens redraw the same texts page after page and preview after
+// preview; shaping them is a third of drawing them.
+struct ShapedKey {
+    QFont Font;
+    int DpiX, DpiY;
+    QString Text;
+    bool operator==(const ShapedKey&) const = default;
+};
+size_t qHash(const ShapedKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.DpiX, k.DpiY, k.Text); }
+constexpr qsizetype kMaxShapedKept = 8192;
+
+/// Only a raster device draws the kept glyphs: a PDF or a printer gets the text itself,
+/// which its readers search and copy.  Left-to-right text without control characters
+/// only, and no decoration: the rest goes through drawText as it always did.
+bool ShapesKept(const QPainter& p, const TppFont& f) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || f.Underline || !p.device()) return false;
+    // Moved by whole pixels at most, as the viewer's page picture is: glyphs then land on
+    // the same fractions of a pixel both ways.
+    const QTransform& t = p.transform();
+    return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) && t.dy() == std::floor(t.dy());
+}
+bool PlainLine(const QString& line) {
+    for (QChar ch : line)
+        if (ch.unicode() < 0x20 || ch.unicode() >= 0x0590) return false;
+    return true;
+}
+
+const QList<QGlyphRun>& ShapedLine(const QPainter& p, const QString& line) {
+    static thread_local QHash<ShapedKey, QList<QGlyphRun>> kept;
+    // The painter's own font: the one drawText would shape with, resolved for its device.
+    ShapedKey key{p.font(), p.device()->logicalDpiX(), p.device()->logicalDpiY(), line};
+    auto it = kept.constFind(key);
+    if (it != kept.constEnd()) return *it;
+    if (kept.size() >= kMaxShapedKept) kept.clear();
+    QTextLayout layout(line, key.Font, p.device());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine shaped = layout.createLine();
+    layout.endLayout();
+    QList<QGlyphRun> runs = shaped.isValid() ? shaped.glyphRuns() : QList<QGlyphRun>();
+    const double baseline = shaped.isValid() ? shaped.y() + shaped.ascent() : 0;
+    for (QGlyphRun& run : runs) {
+        QList<QPointF> at = run.positions();
+        for (QPointF& q : at) q.ry() -= baseline;
+        run.setPositions(at);
+    }
+    return *kept.insert(key, runs);
+}
+
 // The report font this page's drawing last gave the painter, with its line metrics: rows
 // of one column repeat their font, and building the cache key, setting the font and
 // looking its metrics up again for each of them cost as much as the drawing.
@@ -63,6 +121,7 @@ void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const
         fontSet = {&c.Font, LineHeight(c.Font), Ascent(c.Font)};
     }
     p.setPen(c.Font.Color);
+    const bool keepShapes = ShapesKept(p, c.Font);
     const double lh = fontSet.LineHeight, asc = fontSet.Ascent;
     for (int i = 0; i < c.Lines.size(); ++i) {
         QString line = c.Lines[i];
@@ -72,7 +131,14 @@ void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const
             const double w = TextWidth(c.Font, line);
             x = c.Alignment == TppAlignment::Right ? c.Rect.right() - w : c.Rect.left() + (c.Rect.width() - w) / 2;
         }
-        p.drawText(QPointF(X(x), Y(c.Rect.top() + i * lh + asc)), line);
+        const QPointF at(X(x), Y(c.Rect.top() + i * lh + asc));
+        if (keepShapes && !line.isEmpty() && PlainLine(line)) {
+            // drawText starts its glyphs at x cut to Qt's 1/64 pixel: so do the kept ones.
+            const QPointF start(double(int(at.x() * 64.0)) / 64.0, at.y());
+            for (const QGlyphRun& run : ShapedLine(p, line)) p.drawGlyphRun(start, run);
+        } else {
+            p.drawText(at, line);
+        }
     }
 }
 

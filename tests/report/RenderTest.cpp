@@ -1,0 +1,117 @@
+// Pages drawn on screen-like devices: the same pixels as Qt's own text drawing gives.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "platform/report/Render.h"
+
+using namespace qvn::report;
+
+namespace {
+
+struct TTextCase {
+    const char* name;
+    TppFont font;
+    QString text;
+    TppAlignment alignment;
+    double left, top;  // inches
+};
+
+TppFont Face(const char* name, double size, bool bold = false, bool italic = false, bool underline = false)
+{
+    TppFont f;
+    f.Name = QLatin1String(name);
+    f.Size = size;
+    f.Bold = bold;
+    f.Italic = italic;
+    f.Underline = underline;
+    return f;
+}
+
+/// The command's lines drawn as drawText draws them: the reference.
+void DrawWithQt(QPainter& p, const TppDrawCommand& c, double dpi, QPointF o)
+{
+    QFont q = ToQFont(c.Font);
+    q.setPointSizeF(q.pointSizeF() * dpi / p.device()->logicalDpiY());
+    p.setFont(q);
+    p.setPen(c.Font.Color);
+    for (int i = 0; i < c.Lines.size(); ++i) {
+        const QString& line = c.Lines[i];
+        double x = c.Rect.left();
+        if (c.Alignment != TppAlignment::Left) {
+            const double w = TextWidth(c.Font, line);
+            x = c.Alignment == TppAlignment::Right ? c.Rect.right() - w : c.Rect.left() + (c.Rect.width() - w) / 2;
+        }
+        p.drawText(QPointF(o.x() + x * dpi, o.y() + (c.Rect.top() + i * LineHeight(c.Font) + Ascent(c.Font)) * dpi), line);
+    }
+}
+
+QImage Blank(QImage::Format format)
+{
+    QImage image(420, 160, format);
+    image.fill(Qt::white);
+    return image;
+}
+
+}  // namespace
+
+TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
+{
+    const TTextCase cases[] = {
+        {"plain", Face("Arial", 8), QStringLiteral("NORTHERN MUD LTD  12,345.00"), TppAlignment::Left, 0.1, 0.1},
+        {"bold right", Face("Arial", 10, true), QStringLiteral("Page 1 of 3"), TppAlignment::Right, 0.2, 0.3},
+        {"italic centred", Face("Times New Roman", 9, false, true), QStringLiteral("Warehouse Dangerous Goods"),
+         TppAlignment::Center, 0.05, 0.47},
+        {"mono, fraction of a pixel", Face("Courier New", 7.5), QStringLiteral("AB-12 / x(0.0) 'q'"), TppAlignment::Left,
+         0.1237, 0.3311},
+        {"accents", Face("Calibri", 11), QStringLiteral("Crème brûlée – Ärger"), TppAlignment::Left, 0.3, 0.2},
+        {"tab and right-to-left go through drawText", Face("Arial", 8), QStringLiteral("A\tB \u05D0\u05D1"),
+         TppAlignment::Left, 0.1, 0.6},
+        {"underlined", Face("Arial", 9, false, false, true), QStringLiteral("Total"), TppAlignment::Left, 0.5, 0.9},
+        // 1.15 inches at 100 dpi is a hair under 115 pixels: Qt cuts it to the 1/64 below.
+        {"a start just under a whole pixel", Face("Arial", 7), QStringLiteral("ND1002"), TppAlignment::Left, 1.15, 0.2},
+    };
+    struct TDevice {
+        QImage::Format format;
+        QPointF origin;   // the page's origin on the device, pixels
+        QPoint shift;     // the painter's translation, as the viewer's page picture has it
+        double dpi;
+    };
+    const TDevice devices[] = {{QImage::Format_RGB32, {0, 0}, {0, 0}, 100},
+                               {QImage::Format_ARGB32_Premultiplied, {12.5, 7.25}, {-3, -5}, 96 * 1.33},
+                               {QImage::Format_ARGB32_Premultiplied, {31.7, 12}, {0, 0}, 57.3}};
+    for (const TTextCase& t : cases)
+        for (const TDevice& d : devices) {
+            TppPageList pages;
+            TppPage page;
+            page.PageNo = 1;
+            TppDrawCommand c;
+            c.Rect = QRectF(t.left, t.top, 3.0, 0.5);
+            c.Font = t.font;
+            c.Alignment = t.alignment;
+            // Twice, so that the second draw comes from what the first one kept.
+            c.Lines = {t.text, t.text};
+            page.Commands.push_back(c);
+            pages.Pages.push_back(page);
+            for (int round = 0; round < 2; ++round) {
+                QImage ours = Blank(d.format), qt = Blank(d.format);
+                {
+                    QPainter p(&ours);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.setRenderHint(QPainter::TextAntialiasing, true);
+                    p.translate(d.shift);
+                    RenderPage(p, pages, 0, d.dpi, d.origin);
+                }
+                {
+                    QPainter p(&qt);
+                    p.setRenderHint(QPainter::Antialiasing, true);
+                    p.setRenderHint(QPainter::TextAntialiasing, true);
+                    p.translate(d.shift);
+                    DrawWithQt(p, c, d.dpi, d.origin);
+                }
+                EXPECT_TRUE(ours == qt) << t.name << " at " << d.dpi << " dpi, round " << round;
+                EXPECT_FALSE(ours == Blank(d.format)) << t.name << ": nothing drawn";
+            }
+        }
+}
