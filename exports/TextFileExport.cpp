@@ -12,6 +12,7 @@
 #include "exports/OutputFileWriter.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/data/Field.h"
+#include "platform/data/Formats.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
@@ -27,6 +28,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QUrl>
+#include <QVarLengthArray>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -104,6 +106,33 @@ QString CleanText(QString v, bool fixed, char delimiter)
         if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || (!fixed && c == QLatin1Char(delimiter)))
             c = QLatin1Char(' ');
     return v;
+}
+
+/// A cell of a record: null, written already, or still to write.
+enum class TCell { Null, Written, ToWrite };
+
+/// Writes a text value that is all ASCII as the field stores it (UTF-8 up to a NUL or its
+/// size): one byte a character, so it goes to the line as it stands, with CleanText's rules,
+/// cut to limit (a negative limit cuts nothing) and, fixed width, padded to it.  Any other
+/// value is left to the road through QString.
+TCell AppendAsciiText(QByteArray& out, const TField* f, int limit, bool fixed, char delimiter)
+{
+    QVarLengthArray<char, 256> stored(f->DataSize());
+    if (!f->GetData(stored.data())) return TCell::Null;
+    const char* p = stored.constData();
+    int e = BoundedLength(p, f->Size);
+    for (int i = 0; i < e; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return TCell::ToWrite;
+    int b = 0;
+    while (b < e && p[b] == '!') ++b;
+    while (e > b && p[e - 1] == '!') --e;
+    const int n = limit < 0 ? e - b : qMin(e - b, limit);
+    const qsizetype at = out.size();
+    out.append(p + b, n);
+    for (char* d = out.data() + at; d != out.data() + out.size(); ++d)
+        if (*d == '\r' || *d == '\n' || (!fixed && *d == delimiter)) *d = ' ';
+    if (fixed) AppendBlanks(out, limit - n);
+    return TCell::Written;
 }
 
 /// Two digits of 0..99 at p.
@@ -270,18 +299,23 @@ void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColum
             throw EUnsupportedField((f->FieldName + QStringLiteral(" Type ") + QString::number(int(f->DataType())) +
                                      QStringLiteral(" not supported"))
                                         .toStdString());
-        if (f->IsNull()) {
+        const bool text = IsText(f);
+        // Most texts are ASCII: they go to the line without the copies through QString.
+        const TCell cell = text          ? AppendAsciiText(out, f, Fixed ? c.Width + 1 : c.Width, Fixed, Delimiter)
+                           : f->IsNull() ? TCell::Null
+                                         : TCell::ToWrite;
+        if (cell == TCell::Null) {
             if (Fixed)
                 AppendBlanks(out, c.Width + 1);
             else
                 out.append(' ');
-        } else if (IsText(f)) {
+        } else if (cell == TCell::ToWrite && text) {
             const QString v = CleanText(f->AsString(), Fixed, Delimiter);
             if (Fixed)
                 AppendPadded(out, v, c.Width + 1);
             else
                 AppendWindows1252(out, QStringView(v).left(c.Width));
-        } else {
+        } else if (cell == TCell::ToWrite) {
             char buf[64];
             const int n = qBound(0, ValueBytes(f, buf, sizeof buf), int(sizeof buf) - 1);
             if (Fixed) {
