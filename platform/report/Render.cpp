@@ -94,7 +94,10 @@ void DrawKeptLine(QPainter& p, const QString& line, QPointF at) {
         it = kept.insert(key, layout);
     }
     const QTextLayout& layout = **it;
-    if (layout.lineCount() != 1) return;
+    if (layout.lineCount() != 1) {
+        p.drawText(at, line);
+        return;
+    }
     // drawText puts the baseline at y as the device sees it, cut to the 1/64 pixel; the
     // layout cuts its own top and adds the line's ascent (a whole 1/64 pixel count).
     const double dy = p.transform().dy();
