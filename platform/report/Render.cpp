@@ -1,7 +1,6 @@
 #include "platform/report/Render.h"
 
 #include <QFile>
-#include <QGlyphRun>
 #include <QHash>
 #include <QPaintEngine>
 #include <QPageLayout>
@@ -43,9 +42,9 @@ size_t qHash(const DeviceFontKey& k, size_t seed = 0) {
     return qHashMulti(seed, k.Name, k.Size, k.Bold, k.Italic, k.Underline, k.Scale);
 }
 
-// A line of text as the painter's font shapes it on the device, its glyphs placed from the
-// start of the baseline.  Screens redraw the same texts page after page and preview after
-// preview; shaping them is a third of drawing them.
+// A line of text laid out once in the painter's font on its device, its shaped glyphs kept.
+// Screens redraw the same texts page after page and preview after preview; shaping them is a
+// third of drawing them.
 struct ShapedKey {
     QFont Font;
     int DpiX, DpiY;
@@ -53,9 +52,9 @@ struct ShapedKey {
     bool operator==(const ShapedKey&) const = default;
 };
 size_t qHash(const ShapedKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.DpiX, k.DpiY, k.Text); }
-constexpr qsizetype kMaxShapedKept = 8192;
+constexpr qsizetype kMaxShapedKept = 4096;
 
-/// Only a raster device draws the kept glyphs: a PDF or a printer gets the text itself,
+/// Only a raster device draws the kept lines: a PDF or a printer gets the text itself,
 /// which its readers search and copy.  Left-to-right text without control characters
 /// only, and no decoration: the rest goes through drawText as it always did.
 bool ShapesKept(const QPainter& p, const TppFont& f) {
@@ -72,29 +71,38 @@ bool PlainLine(const QString& line) {
     return true;
 }
 
-const QList<QGlyphRun>& ShapedLine(const QPainter& p, const QString& line) {
-    static thread_local QHash<ShapedKey, QList<QGlyphRun>> kept;
+/// A coordinate cut to Qt's 1/64 pixel, as its text drawing cuts it.
+double Cut(double v) { return double(int(v * 64.0)) / 64.0; }
+
+/// Draws the line with its baseline starting at `at`, as drawText(at, line) draws it.
+void DrawKeptLine(QPainter& p, const QString& line, QPointF at) {
+    static thread_local QHash<ShapedKey, std::shared_ptr<QTextLayout>> kept;
     // The painter's own font: the one drawText would shape with, resolved for its device.
-    ShapedKey key{p.font(), p.device()->logicalDpiX(), p.device()->logicalDpiY(), line};
+    const ShapedKey key{p.font(), p.device()->logicalDpiX(), p.device()->logicalDpiY(), line};
     auto it = kept.constFind(key);
-    if (it != kept.constEnd()) return *it;
-    if (kept.size() >= kMaxShapedKept) kept.clear();
-    QTextLayout layout(line, key.Font, p.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setTextDirection(Qt::LeftToRight);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine shaped = layout.createLine();
-    layout.endLayout();
-    QList<QGlyphRun> runs = shaped.isValid() ? shaped.glyphRuns() : QList<QGlyphRun>();
-    const double baseline = shaped.isValid() ? shaped.y() + shaped.ascent() : 0;
-    for (QGlyphRun& run : runs) {
-        QList<QPointF> at = run.positions();
-        for (QPointF& q : at) q.ry() -= baseline;
-        run.setPositions(at);
+    if (it == kept.constEnd()) {
+        if (kept.size() >= kMaxShapedKept) kept.clear();
+        auto layout = std::make_shared<QTextLayout>(line, key.Font, p.device());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(Qt::LeftToRight);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        layout->createLine();
+        layout->endLayout();
+        it = kept.insert(key, layout);
     }
-    return *kept.insert(key, runs);
+    const QTextLayout& layout = **it;
+    if (layout.lineCount() != 1) {
+        p.drawText(at, line);
+        return;
+    }
+    // drawText puts the baseline at y as the device sees it, cut to the 1/64 pixel; the
+    // layout cuts its own top and adds the line's ascent (a whole 1/64 pixel count).
+    const double dy = p.transform().dy();
+    const double baseline = Cut(dy + at.y()) - dy;
+    layout.draw(&p, QPointF(at.x(), baseline - layout.lineAt(0).ascent()));
 }
 
 // The report font this page's drawing last gave the painter, with its line metrics: rows
@@ -132,13 +140,10 @@ void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const
             x = c.Alignment == TppAlignment::Right ? c.Rect.right() - w : c.Rect.left() + (c.Rect.width() - w) / 2;
         }
         const QPointF at(X(x), Y(c.Rect.top() + i * lh + asc));
-        if (keepShapes && !line.isEmpty() && PlainLine(line)) {
-            // drawText starts its glyphs at x cut to Qt's 1/64 pixel: so do the kept ones.
-            const QPointF start(double(int(at.x() * 64.0)) / 64.0, at.y());
-            for (const QGlyphRun& run : ShapedLine(p, line)) p.drawGlyphRun(start, run);
-        } else {
+        if (keepShapes && !line.isEmpty() && PlainLine(line))
+            DrawKeptLine(p, line, at);
+        else
             p.drawText(at, line);
-        }
     }
 }
 

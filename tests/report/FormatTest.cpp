@@ -42,6 +42,9 @@ TEST(DisplayFormat, TableOfCases) {
         {"mmmm dd, yyyy", dt, "March 07, 2024"},
         {"MMM DD, YYYY HH:MM", dt, "Mar 07, 2024 14:05"},
         {"dd mmm yyyy", QDate(2023, 1, 2), "02 Jan 2023"},
+        // one day at two times of day
+        {"hh:mm mm/dd/yy", dt, "14:05 03/07/24"},
+        {"hh:mm mm/dd/yy", QDateTime(QDate(2024, 3, 7), QTime(9, 1)), "09:01 03/07/24"},
         // bad input prints empty, never raises
         {"#,0.000", QVariant(), ""},
         {"#,0.000", QVariant(QMetaType(QMetaType::Double)), ""},
@@ -50,8 +53,10 @@ TEST(DisplayFormat, TableOfCases) {
         {"mm/dd/yy", QDateTime(), ""},
         {"", QString("as is"), "as is"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(QString("format \"%1\" value %2").arg(c.fmt, c.value.toString()).toStdString());
-        EXPECT_EQ(FormatValue(c.fmt, c.value).toStdString(), std::string(c.expected));
-    }
+    // The second pass prints from the texts the first one kept.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("pass %1, format \"%2\" value %3").arg(pass).arg(c.fmt, c.value.toString()).toStdString());
+            EXPECT_EQ(FormatValue(c.fmt, c.value).toStdString(), std::string(c.expected));
+        }
 }
