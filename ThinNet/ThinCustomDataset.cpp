@@ -90,6 +90,10 @@ void TThinCustomDataset::BuildFieldsFromFastFields(bool ClearDefs) {
     if (FastFields.isEmpty() || !FRecords) return;
     if (FieldCount() != 0 && FRecords->Fields.Count() != 0) return;
     if (ClearDefs) FieldDefs().clear();
+    if (FastFields == FBuiltFastFields) {
+        FRecords->Fields = FBuiltFields;
+        return;
+    }
     FRecords->Fields.Clear();
     for (const QString& line : FastFields) {
         QString name;
@@ -97,6 +101,8 @@ void TThinCustomDataset::BuildFieldsFromFastFields(bool ClearDefs) {
         ParseFastField(line, name, type, size);
         FRecords->AddField(name, type, size);
     }
+    FBuiltFastFields = FastFields;
+    FBuiltFields = FRecords->Fields;
 }
 
 void TThinCustomDataset::InternalInitFieldDefs() {
