@@ -304,6 +304,7 @@ protected:
     bool SomethingToSend();
 
     std::unique_ptr<TThinDataSet> FChangeLog;
+    std::unique_ptr<TThinDataSet> FSpareChangeLog;  // the closed log of the last open
     std::unique_ptr<TThinParamList> FBlobParams;
     TThinUpdateMethod FUpdateMethod = umManual;
     TGenerateSQLLocation FSQLGenerateLocation = gsClient;

@@ -371,6 +371,72 @@ TEST(CdsChangeLog, UnchangedPostIsNoPendingChange) {
     EXPECT_TRUE(t.Statements().isEmpty());
 }
 
+// Each value edited to itself sends nothing; each edited to another value (the empty
+// text too) sends that column alone.
+TEST(CdsChangeLog, OnlyColumnsThatChangedAreSent) {
+    struct Case { const char* field; QVariant value; QString set; };
+    const std::vector<Case> cases = {
+        {"NAME", QStringLiteral("one"), {}},
+        {"NAME", QStringLiteral("onf"), "T.NAME = 'onf'"},
+        {"NAME", QStringLiteral("on"), "T.NAME = 'on'"},
+        {"NAME", QString(""), "T.NAME = NULL"},
+        {"F", 0.1, {}},
+        {"F", 0.25, "T.F = .25"},
+        {"F", -0.0, "T.F = 0"},
+        {"D", QDate(2024, 5, 6), {}},
+        {"D", QDate(2024, 5, 7), "T.D = '2024-05-07'"},
+        {"L", qint64(5000000000), {}},
+        {"L", qint64(5000000001), "T.L = 5000000001"},
+    };
+    for (const Case& k : cases) {
+        Table t({"ID,3,0", "NAME,1,20", "F,6,0", "D,9,0", "L,25,0"});
+        t.ds.PrimeFields = QStringList{"ID"};
+        t.Add({1, "one", 0.1, QDate(2024, 5, 6), qint64(5000000000)});
+        t.ds.Edit();
+        t.ds.FieldByName(k.field)->SetAsVariant(k.value);
+        t.ds.Post();
+        const QStringList statements = t.Statements();
+        if (k.set.isEmpty()) {
+            EXPECT_TRUE(statements.isEmpty()) << k.field << " " << statements.join('|').toStdString();
+        } else {
+            ASSERT_EQ(statements.size(), 1) << k.field;
+            EXPECT_TRUE(statements[0].startsWith("UPDATE T SET " + k.set + "  Where"))
+                << k.field << " " << statements[0].toStdString();
+        }
+    }
+}
+
+// A reopened dataset logs only what is edited after the reopen, in a log of its layout.
+TEST(CdsChangeLog, AReopenStartsAnEmptyLogOfTheNewLayout) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.ds.PrimeFields = QStringList{"ID"};
+    t.Add({1, "one"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.Post();
+    t.ds.Close();
+    t.ds.Open();
+    EXPECT_FALSE(t.ds.ChangeLog());
+    t.ds.Edit();
+    t.ds.FieldByName("ID")->SetAsInteger(2);
+    t.ds.Post();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("NAME")->AsString(), "uno");
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("ID")->AsInteger(), 1);
+
+    t.ds.ResetFields();
+    t.ds.FastFields = QStringList{"ID,3,0", "CODE,1,5"};
+    t.ds.Open();
+    t.Add({7, "x"});
+    t.ds.Edit();
+    t.ds.FieldByName("CODE")->SetAsString("y");
+    t.ds.Post();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_TRUE(t.ds.ChangeLog()->FindField("CODE"));
+    EXPECT_FALSE(t.ds.ChangeLog()->FindField("NAME"));
+    EXPECT_EQ(t.Statements(), QStringList{"UPDATE T SET T.CODE = 'y'  Where T.ID = 7"});
+}
+
 TEST(CdsChangeLog, CancelRemovesOnlyWhatTheCancelledChangeAppended) {
     Table t({"ID,3,0", "NAME,1,20"});
     t.ds.PrimeFields = QStringList{"ID"};
