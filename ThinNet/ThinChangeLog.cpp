@@ -72,15 +72,25 @@ void TThinUpdateClientDataSet::SetTableName(const QString& name) {
 }
 
 void TThinUpdateClientDataSet::CreateChangeLog() {
-    FChangeLog = std::make_unique<TThinDataSet>();
-    FChangeLog->Name = Name + QStringLiteral("ChangeLog");
-    FChangeLog->FreeRecordsOnClose = true;
-    FChangeLog->FastFields << QStringLiteral("BookMark,3,0") << QStringLiteral("Delta,3,0");
+    QStringList lines;
+    lines.reserve(qsizetype(Fields().size()) + 2);
+    lines << QStringLiteral("BookMark,3,0") << QStringLiteral("Delta,3,0");
     for (TField* f : Fields()) {
         int t = int(f->DataType());
         if (t == ftBCD) t = ftFloat;
-        FChangeLog->FastFields << FastFieldLine(f->FieldName, t, f->Size);
+        lines << FastFieldLine(f->FieldName, t, f->Size);
     }
+    // The log of the last open, kept closed and empty, serves again when the fields are
+    // the same: a reopened dataset usually has the layout it had.
+    if (FSpareChangeLog && FSpareChangeLog->FastFields == lines) {
+        FChangeLog = std::move(FSpareChangeLog);
+    } else {
+        FChangeLog = std::make_unique<TThinDataSet>();
+        FChangeLog->FreeRecordsOnClose = true;
+        FChangeLog->FastFields = lines;
+    }
+    FSpareChangeLog.reset();
+    FChangeLog->Name = Name + QStringLiteral("ChangeLog");
     FChangeLog->Open();
 }
 
@@ -373,7 +383,11 @@ void TThinUpdateClientDataSet::AfterChangeSettled() {
 }
 
 void TThinUpdateClientDataSet::InternalClose() {
-    FChangeLog.reset();
+    if (FChangeLog) {
+        FChangeLog->Close();
+        FChangeLog->Blobs().Clear();
+        FSpareChangeLog = std::move(FChangeLog);
+    }
     FAppendedEntry = 0;
     FInsertPending = FPostSettling = FDeleteSettling = FCancelSettling = false;
     TThinBaseClientDataSet::InternalClose();

@@ -7,6 +7,8 @@
 #include "platform/data/FieldProperties.h"
 #include "platform/data/Formats.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -548,6 +550,11 @@ void TThinBaseClientDataSet::ReceiveFieldDefinitions(const QByteArray& text, boo
 
 void TThinBaseClientDataSet::ReceiveFieldDefs(const QByteArray& text) {
     if (Active()) Close();
+    if (!text.isEmpty() && text == FFieldDefsText) {
+        FastFields = FFieldDefsLines;
+        BuildRecordsFromFastFields();
+        return;
+    }
     FastFields.clear();
     // A row of the database is at most 64 KB, a text column at most 32767 bytes: larger
     // sizes come from no server of ours and would make every record that large.
@@ -582,6 +589,12 @@ void TThinBaseClientDataSet::ReceiveFieldDefs(const QByteArray& text) {
         }
         FastFields << name + u',' + QString::number(t) + u',' + QString::number(size);
     }
+    FFieldDefsText = text;
+    FFieldDefsLines = FastFields;
+    BuildRecordsFromFastFields();
+}
+
+void TThinBaseClientDataSet::BuildRecordsFromFastFields() {
     FRecords.reset();
     FieldDefs().clear();
     if (DefaultFields()) {
@@ -608,6 +621,13 @@ double DaysFromValue(const RowValue& v) {
     if (v.isDouble) return v.d;
     if (v.len == 0) return 0;
     double d = 0;
+    // The server writes plain decimals: read them in place.  Both readers round
+    // correctly, so only the other forms (blanks, separators, exponents) go the long way.
+    const char* const end = v.data + v.len;
+    if (std::all_of(v.data, end, [](char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; })) {
+        const auto r = std::from_chars(v.data, end, d);
+        if (r.ec == std::errc() && r.ptr == end) return d;
+    }
     if (!TryStrToFloat(QString::fromLatin1(v.data, v.len), d)) return 0;
     return d;
 }

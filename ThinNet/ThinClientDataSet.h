@@ -181,6 +181,8 @@ protected:
 
     /// Sends the open request; returns the error text.
     QString SendOpenRequest();
+    /// A new record list and field list for FastFields, the server's layout.
+    void BuildRecordsFromFastFields();
     void SendProviderRequest();
     bool MasterValuesDiffer() const;
     void CopyMasterValuesToParams();
@@ -209,6 +211,10 @@ protected:
     bool FStructureOnly = false;    // the open asked for RowsToReturn 0
     bool FFetching = false;
     QString FCapturedError;  // the text OnSQLError was given during the last wait
+    // The field definitions of the last open and the FastFields made of them: a reopen
+    // of the same statement gets the same text and takes the lines as they are.
+    QByteArray FFieldDefsText;
+    QStringList FFieldDefsLines;
 };
 
 /// The change log, SQL generation and apply.
@@ -298,6 +304,7 @@ protected:
     bool SomethingToSend();
 
     std::unique_ptr<TThinDataSet> FChangeLog;
+    std::unique_ptr<TThinDataSet> FSpareChangeLog;  // the closed log of the last open
     std::unique_ptr<TThinParamList> FBlobParams;
     TThinUpdateMethod FUpdateMethod = umManual;
     TGenerateSQLLocation FSQLGenerateLocation = gsClient;

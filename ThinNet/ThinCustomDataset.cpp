@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QScopedValueRollback>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 // ------------------------------------------------------------------ master link
@@ -67,7 +68,19 @@ void TThinCustomDataset::ParseFastField(const QString& line, QString& name, int&
 }
 
 QString TThinCustomDataset::FastFieldLine(const QString& Name, int DataType, int Size) {
-    return Name + u',' + QString::number(DataType) + u',' + QString::number(Size);
+    // One allocation: change logs make a line for every field of a wide row.
+    char tail[32];
+    char* p = tail;
+    char* const end = tail + sizeof tail;
+    *p++ = ',';
+    p = std::to_chars(p, end, DataType).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, end, Size).ptr;
+    QString line;
+    line.reserve(Name.size() + (p - tail));
+    line += Name;
+    line += QLatin1StringView(tail, p - tail);
+    return line;
 }
 
 void TThinCustomDataset::AddFastField(const QString& Name, TFieldType DataType, int Size) {
@@ -90,6 +103,10 @@ void TThinCustomDataset::BuildFieldsFromFastFields(bool ClearDefs) {
     if (FastFields.isEmpty() || !FRecords) return;
     if (FieldCount() != 0 && FRecords->Fields.Count() != 0) return;
     if (ClearDefs) FieldDefs().clear();
+    if (FastFields == FBuiltFastFields) {
+        FRecords->Fields = FBuiltFields;
+        return;
+    }
     FRecords->Fields.Clear();
     for (const QString& line : FastFields) {
         QString name;
@@ -97,6 +114,8 @@ void TThinCustomDataset::BuildFieldsFromFastFields(bool ClearDefs) {
         ParseFastField(line, name, type, size);
         FRecords->AddField(name, type, size);
     }
+    FBuiltFastFields = FastFields;
+    FBuiltFields = FRecords->Fields;
 }
 
 void TThinCustomDataset::InternalInitFieldDefs() {

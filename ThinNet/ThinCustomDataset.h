@@ -165,6 +165,10 @@ private:
 
     bool FDataModified = false;
     bool FCursorOpen = false;
+    // The field list last built from FastFields and the list it was built from: a reopen
+    // with the same layout (the usual case) copies it instead of parsing every line again.
+    QStringList FBuiltFastFields;
+    TThinFieldList FBuiltFields;
     int FRecordDataSize = 0, FBookmarkOffset = 0, FCalcFieldsOffset = 0, FBufferSize = 0;
     std::unique_ptr<TThinDataLink> FMasterLink;
     std::unique_ptr<TThinFilterTreeReader> FFilterReader;

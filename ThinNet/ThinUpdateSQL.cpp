@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
+#include <typeinfo>
 
 namespace {
 constexpr int EntryBookMark = 0;
@@ -53,6 +55,33 @@ QString ExactText(TField* f) {
     default:
         return f->AsString();
     }
+}
+
+// Kinds whose exact text is a function of the stored bytes alone.
+bool TextFollowsBytes(TFieldType t) {
+    switch (t) {
+    case ftString: case ftFixedChar: case ftWideString: case ftGuid:
+    case ftSmallint: case ftWord: case ftInteger: case ftAutoInc: case ftLargeint:
+    case ftFloat: case ftCurrency: case ftDate: case ftTime: case ftDateTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+/// Whether a field holds the same value as its logged copy, as the statements compare
+/// them (exact text, and null alike).  Two fields of one kind and size whose stored bytes
+/// are equal hold the same value; the texts are made only for the others.
+bool SameValue(TField* f, TField* old) {
+    constexpr int kMaxBytes = 1024;
+    const int n = f->DataSize();
+    if (n > 0 && n <= kMaxBytes && TextFollowsBytes(f->DataType()) && old->DataType() == f->DataType() &&
+        old->DataSize() == n && typeid(*old) == typeid(*f)) {
+        char a[kMaxBytes], b[kMaxBytes];
+        const bool hasA = f->GetData(a), hasB = old->GetData(b);
+        if (hasA == hasB && (!hasA || memcmp(a, b, size_t(n)) == 0)) return true;
+    }
+    return ExactText(f) == ExactText(old) && f->IsNull() == old->IsNull();
 }
 }  // namespace
 
@@ -202,7 +231,7 @@ int TThinUpdateClientDataSet::EntryKind() {
         TField* f = Fields()[size_t(k)];
         if (!IsUpdatableField(f) || k + 2 >= FChangeLog->FieldCount()) continue;
         TField* old = FChangeLog->Fields()[size_t(k + 2)];
-        if (ExactText(f) != ExactText(old) || f->IsNull() != old->IsNull()) return 0;
+        if (!SameValue(f, old)) return 0;
     }
     return -1;
 }
@@ -241,7 +270,7 @@ QString TThinUpdateClientDataSet::WhereClause() {
             if (!old) continue;
             if (UpdateMode == upWhereChanged) {
                 const bool key = PrimeFields.contains(f->FieldName, Qt::CaseInsensitive);
-                if (!key && ExactText(f) == ExactText(old) && f->IsNull() == old->IsNull()) continue;
+                if (!key && SameValue(f, old)) continue;
             }
             clause += FieldSQLName(UpdateTableName, f->FieldName, false) + [&] {
                 if (old->IsNull()) return QStringLiteral(" IS NULL");
@@ -265,7 +294,7 @@ QString TThinUpdateClientDataSet::BuildStatement() {
             TField* f = Fields()[size_t(k)];
             if (!IsUpdatableField(f)) continue;
             TField* old = k + 2 < FChangeLog->FieldCount() ? FChangeLog->Fields()[size_t(k + 2)] : nullptr;
-            if (!old || (ExactText(f) == ExactText(old) && f->IsNull() == old->IsNull())) continue;
+            if (!old || SameValue(f, old)) continue;
             set += FieldSQLName(table, f->FieldName, false) + FieldSQLValue(this, f->FieldName, 2) + u',';
         }
         if (set.isEmpty()) return QString();

@@ -10,6 +10,7 @@
 //   wire_bytes:    bytes received for the 100 000-row result vs its uncompressed row text
 //
 // Modes for the kill script: --apply-loop PORT runs applies of 1000 statements until killed.
+// "--only open_by_key" runs the key opens alone, ours and the baseline (for a profiler).
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "server/FbApi.h"
@@ -117,6 +118,7 @@ int ApplyLoop(quint16 port) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc == 3 && QByteArray(argv[1]) == "--apply-loop") return ApplyLoop(quint16(QByteArray(argv[2]).toInt()));
+    const bool keysOnly = argc == 3 && QByteArray(argv[1]) == "--only" && QByteArray(argv[2]) == "open_by_key";
 
     TestServer server;
     if (!server.IsRunning()) {
@@ -136,38 +138,41 @@ int main(int argc, char** argv) {
     exec.ExecuteSQLText(QString::fromLatin1(kFill));
 
     // ---- ours ----
-    TThinClientDataSet all;
-    all.Name = QStringLiteral("ThinAll");
-    all.SetThinClientSocket(&socket);
-    all.SetSQL({QString::fromLatin1(kSelectAll)});
     QElapsedTimer t;
-    all.Open();  // warm the server's cache once
-    all.Close();
-    socket.BytesIn = 0;
-    t.start();
-    all.Open();
-    const double oursOpen = t.nsecsElapsed() / 1e6;
-    const qint64 wireBytes = socket.BytesIn;
-    const int rows = all.RecordCount();
-    all.Close();
+    double oursOpen = 0, memoryRatio = 0, memoryMiB = 0, layoutMiB = 0;
+    qint64 wireBytes = 0;
+    int rows = 0;
+    if (!keysOnly) {
+        TThinClientDataSet all;
+        all.Name = QStringLiteral("ThinAll");
+        all.SetThinClientSocket(&socket);
+        all.SetSQL({QString::fromLatin1(kSelectAll)});
+        all.Open();  // warm the server's cache once
+        all.Close();
+        socket.BytesIn = 0;
+        t.start();
+        all.Open();
+        oursOpen = t.nsecsElapsed() / 1e6;
+        wireBytes = socket.BytesIn;
+        rows = all.RecordCount();
+        all.Close();
 
-    // The client's memory for the same open (not timed): the most heap in use while the
-    // rows arrive against what the records themselves take.
-    double memoryRatio = 0;
-    double memoryMiB = 0, layoutMiB = 0;
-    {
-        PeakDataSet measured;
-        measured.Name = QStringLiteral("ThinMem");
-        measured.SetThinClientSocket(&socket);
-        measured.SetSQL({QString::fromLatin1(kSelectAll)});
-        malloc_trim(0);
-        const qint64 before = HeapInUse();
-        measured.Open();
-        const qint64 layout = qint64(measured.Records()->RecordSize()) * measured.RecordCount();
-        memoryMiB = double(measured.Peak - before) / (1 << 20);
-        layoutMiB = double(layout) / (1 << 20);
-        memoryRatio = memoryMiB / layoutMiB;
-        measured.Close();
+        // The client's memory for the same open (not timed): the most heap in use while the
+        // rows arrive against what the records themselves take.
+        {
+            PeakDataSet measured;
+            measured.Name = QStringLiteral("ThinMem");
+            measured.SetThinClientSocket(&socket);
+            measured.SetSQL({QString::fromLatin1(kSelectAll)});
+            malloc_trim(0);
+            const qint64 before = HeapInUse();
+            measured.Open();
+            const qint64 layout = qint64(measured.Records()->RecordSize()) * measured.RecordCount();
+            memoryMiB = double(measured.Peak - before) / (1 << 20);
+            layoutMiB = double(layout) / (1 << 20);
+            memoryRatio = memoryMiB / layoutMiB;
+            measured.Close();
+        }
     }
 
     TThinClientDataSet one;
@@ -181,18 +186,21 @@ int main(int argc, char** argv) {
     }
     const double oursKeys = t.nsecsElapsed() / 1e6;
 
-    TThinClientDataSet ins;
-    ins.Name = QStringLiteral("ThinIns");
-    ins.SetThinClientSocket(&socket);
-    ins.SetUpdateMethod(umCached);
-    ins.UpdateTableName = QStringLiteral("BENCH_I");
-    ins.PrimeFields = QStringList{"ID"};
-    ins.FastFields << "ID,3,0" << "NAME,1,40" << "QTY,6,0";
-    ins.Open();
-    for (int i = 1; i <= 1000; ++i) ins.AppendRecord({i, QStringLiteral("inserted row %1").arg(i), i * 0.25});
-    t.start();
-    ins.ApplyCachedUpdates(2);
-    const double oursApply = t.nsecsElapsed() / 1e6;
+    double oursApply = 0;
+    if (!keysOnly) {
+        TThinClientDataSet ins;
+        ins.Name = QStringLiteral("ThinIns");
+        ins.SetThinClientSocket(&socket);
+        ins.SetUpdateMethod(umCached);
+        ins.UpdateTableName = QStringLiteral("BENCH_I");
+        ins.PrimeFields = QStringList{"ID"};
+        ins.FastFields << "ID,3,0" << "NAME,1,40" << "QTY,6,0";
+        ins.Open();
+        for (int i = 1; i <= 1000; ++i) ins.AppendRecord({i, QStringLiteral("inserted row %1").arg(i), i * 0.25});
+        t.start();
+        ins.ApplyCachedUpdates(2);
+        oursApply = t.nsecsElapsed() / 1e6;
+    }
     socket.Close();
     server.Stop();
 
@@ -202,29 +210,31 @@ int main(int argc, char** argv) {
     FbTransaction tr(*att);
     tr.Start();
     QByteArray rowText;
-    // Warmed like ours: one fetch of the whole result first, timed the second.
     double baseOpen = 0;
-    for (int round = 0; round < 2; ++round) {
-        t.start();
-        FbStatement st(*att, tr);
-        st.Prepare(kSelectAll);
-        st.Execute();
-        TRowEncoder enc(st, 0);
-        rowText = enc.FieldDefsText();
-        while (st.Fetch())
-            st.Row();
-        baseOpen = t.nsecsElapsed() / 1e6;
-    }
-    {
-        // the uncompressed row text of the same result
-        FbStatement st(*att, tr);
-        st.Prepare(kSelectAll);
-        st.Execute();
-        TRowEncoder enc(st, 0);
-        QByteArray text;
-        while (st.Fetch()) enc.AppendRow(st, text);
-        text += EndOfRowsText();
-        rowText += text;
+    if (!keysOnly) {
+        // Warmed like ours: one fetch of the whole result first, timed the second.
+        for (int round = 0; round < 2; ++round) {
+            t.start();
+            FbStatement st(*att, tr);
+            st.Prepare(kSelectAll);
+            st.Execute();
+            TRowEncoder enc(st, 0);
+            rowText = enc.FieldDefsText();
+            while (st.Fetch())
+                st.Row();
+            baseOpen = t.nsecsElapsed() / 1e6;
+        }
+        {
+            // the uncompressed row text of the same result
+            FbStatement st(*att, tr);
+            st.Prepare(kSelectAll);
+            st.Execute();
+            TRowEncoder enc(st, 0);
+            QByteArray text;
+            while (st.Fetch()) enc.AppendRow(st, text);
+            text += EndOfRowsText();
+            rowText += text;
+        }
     }
 
     // a loopback echo stands for the round trip each open makes
@@ -256,18 +266,25 @@ int main(int argc, char** argv) {
     const double baseKeys = t.nsecsElapsed() / 1e6;
     tr.Commit();
 
-    FbTransaction tr2(*att);
-    tr2.Start();
-    att->ExecuteImmediate(tr2, "DELETE FROM BENCH_I");
-    t.start();
-    for (int i = 1; i <= 1000; ++i) {
-        FbStatement st(*att, tr2);
-        st.Prepare(InsertText(i).toStdString());
-        st.Execute();
+    double baseApply = 0;
+    if (!keysOnly) {
+        FbTransaction tr2(*att);
+        tr2.Start();
+        att->ExecuteImmediate(tr2, "DELETE FROM BENCH_I");
+        t.start();
+        for (int i = 1; i <= 1000; ++i) {
+            FbStatement st(*att, tr2);
+            st.Prepare(InsertText(i).toStdString());
+            st.Execute();
+        }
+        tr2.Commit();
+        baseApply = t.nsecsElapsed() / 1e6;
     }
-    tr2.Commit();
-    const double baseApply = t.nsecsElapsed() / 1e6;
 
+    if (keysOnly) {
+        Line("open_by_key", oursKeys, baseKeys, " ms", 2.0);
+        return 0;
+    }
     std::printf("rows opened: %d\n", rows);
     Line("open_100k", oursOpen, baseOpen, " ms", 1.5);
     Line("open_by_key", oursKeys, baseKeys, " ms", 2.0);

@@ -180,6 +180,60 @@ TEST(CdsRows, IntegersOutsideTheirKindAreNoNumber) {
     }
 }
 
+// Number texts as a float field reads them: plain decimals and the other forms the
+// format reader takes (blanks, thousands separators, exponents) give one value each.
+TEST(CdsRows, FloatTextsReadAsTheFormatReaderReadsThem) {
+    struct Case { QByteArray text; double expected; };
+    const std::vector<Case> cases = {
+        {"36526.5", 36526.5}, {"-1.25", -1.25}, {"0.1", 0.1}, {".5", 0.5}, {"7.", 7.0},
+        {"123456789.123456789", 123456789.123456789}, {"1,234.5", 1234.5}, {" 2.5 ", 2.5},
+        {"1e3", 1000.0}, {"12a", 0.0}, {"-", 0.0}, {".", 0.0}, {"1.2.3", 0.0}, {"--1", 0.0},
+    };
+    for (const Case& k : cases) {
+        TThinClientDataSet ds;
+        ds.ReceiveFieldDefs(Def("V", 6, 0));
+        ds.ReceiveRowsText(0, k.text + "\x02\x04" + EndRow);
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.FieldByName("V")->AsFloat(), k.expected) << k.text.toStdString();
+    }
+}
+
+// A reopen reuses the layout of the last open when the definitions are the same; a
+// changed layout, or FastFields set by hand, builds the fields it describes.
+TEST(CdsRows, EveryOpenHasTheLayoutItWasGiven) {
+    const QByteArray narrow = Def("ID", 3, 0) + Def("NAME", 1, 10);
+    const QByteArray wide = Def("ID", 3, 0) + Def("NAME", 1, 40) + Def("QTY", 6, 0);
+    struct Step { QByteArray defs; QStringList fastFields; int nameSize; };
+    const std::vector<Step> steps = {
+        {narrow, {"ID,3,25", "NAME,1,10"}, 10},
+        {narrow, {"ID,3,25", "NAME,1,10"}, 10},
+        {wide, {"ID,3,25", "NAME,1,40", "QTY,6,25"}, 40},
+        {narrow, {"ID,3,25", "NAME,1,10"}, 10},
+    };
+    TThinClientDataSet ds;
+    int n = 0;
+    for (const Step& k : steps) {
+        ds.ReceiveFieldDefs(k.defs);
+        const QByteArray name = "row " + QByteArray::number(++n) + " with a long name";
+        ds.ReceiveRowsText(0, QByteArray::number(n) + "\x02" + name + "\x02" "2.5\x02\x04" + EndRow);
+        ds.Open();
+        EXPECT_EQ(ds.FastFields, k.fastFields) << n;
+        ASSERT_EQ(ds.FieldCount(), k.fastFields.size()) << n;
+        ASSERT_EQ(ds.RecordCount(), 1) << n;
+        EXPECT_EQ(ds.FieldByName("NAME")->Size, k.nameSize) << n;
+        EXPECT_EQ(ds.FieldByName("NAME")->AsString(), QString::fromUtf8(name.left(k.nameSize))) << n;
+        EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), n);
+        if (k.fastFields.size() > 2) EXPECT_EQ(ds.FieldByName("QTY")->AsFloat(), 2.5);
+        ds.Close();
+    }
+    ds.ResetFields();
+    ds.FastFields = QStringList{"ID,3,0", "CODE,1,5"};
+    ds.Open();
+    EXPECT_TRUE(ds.FindField("CODE"));
+    EXPECT_FALSE(ds.FindField("NAME"));
+}
+
 TEST(CdsRows, PacketsAppendAndTheLastStopsFetching) {
     TThinClientDataSet ds;
     ds.ReceiveFieldDefs(Def("ID", 3, 0));
@@ -315,6 +369,72 @@ TEST(CdsChangeLog, UnchangedPostIsNoPendingChange) {
     EXPECT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
     EXPECT_FALSE(t.ds.HasPendingChanges());
     EXPECT_TRUE(t.Statements().isEmpty());
+}
+
+// Each value edited to itself sends nothing; each edited to another value (the empty
+// text too) sends that column alone.
+TEST(CdsChangeLog, OnlyColumnsThatChangedAreSent) {
+    struct Case { const char* field; QVariant value; QString set; };
+    const std::vector<Case> cases = {
+        {"NAME", QStringLiteral("one"), {}},
+        {"NAME", QStringLiteral("onf"), "T.NAME = 'onf'"},
+        {"NAME", QStringLiteral("on"), "T.NAME = 'on'"},
+        {"NAME", QString(""), "T.NAME = NULL"},
+        {"F", 0.1, {}},
+        {"F", 0.25, "T.F = .25"},
+        {"F", -0.0, "T.F = 0"},
+        {"D", QDate(2024, 5, 6), {}},
+        {"D", QDate(2024, 5, 7), "T.D = '2024-05-07'"},
+        {"L", qint64(5000000000), {}},
+        {"L", qint64(5000000001), "T.L = 5000000001"},
+    };
+    for (const Case& k : cases) {
+        Table t({"ID,3,0", "NAME,1,20", "F,6,0", "D,9,0", "L,25,0"});
+        t.ds.PrimeFields = QStringList{"ID"};
+        t.Add({1, "one", 0.1, QDate(2024, 5, 6), qint64(5000000000)});
+        t.ds.Edit();
+        t.ds.FieldByName(k.field)->SetAsVariant(k.value);
+        t.ds.Post();
+        const QStringList statements = t.Statements();
+        if (k.set.isEmpty()) {
+            EXPECT_TRUE(statements.isEmpty()) << k.field << " " << statements.join('|').toStdString();
+        } else {
+            ASSERT_EQ(statements.size(), 1) << k.field;
+            EXPECT_TRUE(statements[0].startsWith("UPDATE T SET " + k.set + "  Where"))
+                << k.field << " " << statements[0].toStdString();
+        }
+    }
+}
+
+// A reopened dataset logs only what is edited after the reopen, in a log of its layout.
+TEST(CdsChangeLog, AReopenStartsAnEmptyLogOfTheNewLayout) {
+    Table t({"ID,3,0", "NAME,1,20"});
+    t.ds.PrimeFields = QStringList{"ID"};
+    t.Add({1, "one"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    t.ds.Post();
+    t.ds.Close();
+    t.ds.Open();
+    EXPECT_FALSE(t.ds.ChangeLog());
+    t.ds.Edit();
+    t.ds.FieldByName("ID")->SetAsInteger(2);
+    t.ds.Post();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("NAME")->AsString(), "uno");
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("ID")->AsInteger(), 1);
+
+    t.ds.ResetFields();
+    t.ds.FastFields = QStringList{"ID,3,0", "CODE,1,5"};
+    t.ds.Open();
+    t.Add({7, "x"});
+    t.ds.Edit();
+    t.ds.FieldByName("CODE")->SetAsString("y");
+    t.ds.Post();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_TRUE(t.ds.ChangeLog()->FindField("CODE"));
+    EXPECT_FALSE(t.ds.ChangeLog()->FindField("NAME"));
+    EXPECT_EQ(t.Statements(), QStringList{"UPDATE T SET T.CODE = 'y'  Where T.ID = 7"});
 }
 
 TEST(CdsChangeLog, CancelRemovesOnlyWhatTheCancelledChangeAppended) {
