@@ -374,6 +374,10 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
     d->DBGridReprintDblClickTruck();
     ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(d->RxTicketItems.RecordCount(), 5);
+    // The purchase order shown is the ticket's own, the one it prints, not its site's.
+    const QString po = Scalar(QString("SELECT PURCHASEORDER FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    EXPECT_FALSE(po.isEmpty());
+    EXPECT_EQ(d->EditPurchOrder->text(), po);
     d->GoToTab(d->Tab_Products);
     ASSERT_TRUE(d->RxTicketItems.Locate("Serv_Name", "FUEL SURCHARGE", {}));
     d->RxTicketItems.Edit();
