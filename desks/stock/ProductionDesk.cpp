@@ -257,6 +257,10 @@ void TFProductionRepDesk::BuildEditor()
     grid->addWidget(PCounty, 4, 2);
     BtComments = button(host, "BtComments", "Comments");
     BtAdjust = button(host, "BtAdjust", "Select PR ticket to Amend");
+    // Their captions (a customer's name, the amend text) take two lines in this column; the
+    // layout would otherwise squeeze the customer button out of "For".
+    const int twoLines = BtAdjust->fontMetrics().lineSpacing() * 2 + 8;
+    for (TColorSpeedButton* b : {BtSoldToCustomer, BtAdjust}) b->setMinimumHeight(twoLines);
     grid->addWidget(BtComments, 5, 2);
     grid->addWidget(BtAdjust, 6, 2, 1, 2);
     grid->addWidget(new QLabel("Comments", host), r++, 0);

@@ -772,6 +772,26 @@ TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
     Session->WarehouseOptionFlags.UsePrBatchNo = false;
 }
 
+// The editor's buttons beside the order show whole: the customer button of "For" (the only
+// way to pick whom the order is for) was squeezed to nothing, the amend button cut its
+// caption in half.
+TEST_F(ProductionDeskTest, TheForCustomerAndAmendButtonsShowTheirWholeCaptions)
+{
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    ASSERT_GT(MakeOrder(desk, "PR BUTTONS"), 0);
+    desk->GoToTab(desk->Tab_Ticket);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    QCoreApplication::processEvents();
+    for (TColorSpeedButton* b : {desk->BtSoldToCustomer, desk->BtAdjust}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_TRUE(b->isVisible());
+        const QRect needed = b->fontMetrics().boundingRect(QRect(0, 0, b->width() - 8, 100000), Qt::TextWordWrap, b->Caption());
+        EXPECT_GE(b->height(), needed.height() + 4) << b->width() << "x" << b->height() << " for " << needed.width() << "x"
+                                                    << needed.height();
+    }
+}
+
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it
 // clears its stored picture on the server.  No is no.
 TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
