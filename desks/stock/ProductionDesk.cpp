@@ -304,7 +304,8 @@ void TFProductionRepDesk::BuildRecipes()
         auto* b = new TColorSpeedButton(bar);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(caption);
-        b->setMinimumWidth(150);
+        // Wide enough for the caption on one line: the bar is a single button high.
+        b->setMinimumWidth(std::max(150, b->fontMetrics().horizontalAdvance(caption) + 24));
         return b;
     };
     BtProductRecipes = button("BtProductRecipes", "Select from Product Recipes");
