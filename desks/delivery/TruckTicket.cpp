@@ -167,6 +167,9 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
 TFTruckTicket::~TFTruckTicket()
 {
     if (CallerReportPrintingComplete) CallerReportPrintingComplete = nullptr;
+    // The edits outlive the datasets they show: a text they change on the way out must not
+    // reach a handler that reads those datasets.
+    if (EditPurchOrder) disconnect(EditPurchOrder, nullptr, this, nullptr);
 }
 
 void TFTruckTicket::BuildLists()
@@ -793,6 +796,8 @@ bool TFTruckTicket::OpenRow()
     RefIsMR = FieldText(ThinOrders, "REF_TICKET_ID").startsWith(QLatin1String("MR"));
     ShowHeaderTexts();
     ThinTicketPrintItems.Close();
+    // Showing a ticket changes the purchase order edit's text even when it reads the same.
+    EditPurchOrderChange();
     wait.End();
     SetFormOptions();
     Ticket.ServicesChanged = false;

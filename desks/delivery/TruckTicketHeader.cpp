@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -593,5 +594,11 @@ void TFTruckTicket::EditPurchOrderChange()
     const int key = FieldInt(RxTickets, "TICKET_UNIQUENUM");
     if (!ThinTicketPrintItems.Active() || FieldInt(ThinTicketPrintItems, "TICKET_UNIQUENUM") != key) {
         if (!ThinOpen(&ThinTicketPrintItems, {key})) return;
+    }
+    // The ticket's own purchase order, as it prints: the one held in memory is the site's.
+    const QString po = FieldText(ThinTicketPrintItems, "PURCHASEORDER");
+    if (EditPurchOrder->text() != po) {
+        const QSignalBlocker quiet(EditPurchOrder);
+        EditPurchOrder->setText(po);
     }
 }

@@ -257,6 +257,10 @@ void TFProductionRepDesk::BuildEditor()
     grid->addWidget(PCounty, 4, 2);
     BtComments = button(host, "BtComments", "Comments");
     BtAdjust = button(host, "BtAdjust", "Select PR ticket to Amend");
+    // Their captions (a customer's name, the amend text) take two lines in this column; the
+    // layout would otherwise squeeze the customer button out of "For".
+    const int twoLines = BtAdjust->fontMetrics().lineSpacing() * 2 + 8;
+    for (TColorSpeedButton* b : {BtSoldToCustomer, BtAdjust}) b->setMinimumHeight(twoLines);
     grid->addWidget(BtComments, 5, 2);
     grid->addWidget(BtAdjust, 6, 2, 1, 2);
     grid->addWidget(new QLabel("Comments", host), r++, 0);
@@ -300,7 +304,8 @@ void TFProductionRepDesk::BuildRecipes()
         auto* b = new TColorSpeedButton(bar);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(caption);
-        b->setMinimumWidth(150);
+        // Wide enough for the caption on one line: the bar is a single button high.
+        b->setMinimumWidth(std::max(150, b->fontMetrics().horizontalAdvance(caption) + 24));
         return b;
     };
     BtProductRecipes = button("BtProductRecipes", "Select from Product Recipes");

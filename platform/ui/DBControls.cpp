@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/ControlErrors.h"
 
@@ -220,9 +221,17 @@ void TwwDBComboBox::showField() {
     setCurrentIndex(found);
 }
 
+void TwwDBComboBox::showPopup() {
+    popupOpen_ = true;
+    QComboBox::showPopup();
+}
+
+// Qt also hides the drop-down whenever the combo is hidden (its tab left, its form
+// closed): only a drop-down that was open closes up.
 void TwwDBComboBox::hidePopup() {
+    const bool wasOpen = std::exchange(popupOpen_, false);
     QComboBox::hidePopup();
-    if (OnCloseUp) OnCloseUp(this);
+    if (wasOpen && OnCloseUp) OnCloseUp(this);
 }
 
 // ------------------------------------------------------------------ TwwDBLookupCombo
@@ -278,12 +287,14 @@ void TwwDBLookupCombo::showField() {
 
 void TwwDBLookupCombo::showPopup() {
     if (count() == 0) RefreshList();
+    popupOpen_ = true;
     QComboBox::showPopup();
 }
 
 void TwwDBLookupCombo::hidePopup() {
+    const bool wasOpen = std::exchange(popupOpen_, false);
     QComboBox::hidePopup();
-    if (OnCloseUp) OnCloseUp(this);
+    if (wasOpen && OnCloseUp) OnCloseUp(this);
 }
 
 // ------------------------------------------------------------------ TwwDBDateTimePicker

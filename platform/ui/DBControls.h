@@ -123,16 +123,19 @@ public:
     QStringList Items() const { return items_; }
     // Stored value of an item.
     QString StoredValue(int index) const;
+    // When the user closes the drop-down, never when it merely goes out of sight.
     std::function<void(TwwDBComboBox* Sender)> OnCloseUp;
     std::function<void(TwwDBComboBox* Sender)> OnChange;
 
 protected:
+    void showPopup() override;
     void hidePopup() override;
 
 private:
     void showField();
     TFieldDataLink link_;
     QStringList items_;
+    bool popupOpen_ = false;
 };
 
 // Drop-down of the rows of a list dataset: shows LookupDisplay, stores LookupField into the
@@ -151,6 +154,7 @@ public:
     QString LookupDisplay;   // shown field of the list dataset (LookupField when empty)
     // Re-reads the list rows (after the list dataset changed).
     void RefreshList();
+    // When the user closes the drop-down, never when it merely goes out of sight.
     std::function<void(TwwDBLookupCombo* Sender)> OnCloseUp;
 
 protected:
@@ -159,6 +163,7 @@ protected:
 
 private:
     void showField();
+    bool popupOpen_ = false;
     TFieldDataLink link_;
     TGridDataLink listLink_;
     std::unique_ptr<TDataSource> listSource_;

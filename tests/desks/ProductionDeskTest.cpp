@@ -772,6 +772,31 @@ TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
     Session->WarehouseOptionFlags.UsePrBatchNo = false;
 }
 
+// The editor's buttons show their whole captions: the customer button of "For" (the only
+// way to pick whom the order is for) was squeezed to nothing, the amend button and the
+// recipe switch of the lines cut their captions in half.
+TEST_F(ProductionDeskTest, TheForCustomerAndAmendButtonsShowTheirWholeCaptions)
+{
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    ASSERT_GT(MakeOrder(desk, "PR BUTTONS"), 0);
+    const struct {
+        TTabSheet* tab;
+        TColorSpeedButton* button;
+    } shown[] = {{desk->Tab_Ticket, desk->BtSoldToCustomer}, {desk->Tab_Ticket, desk->BtAdjust},
+                 {desk->Tab_Products, desk->BtProductRecipes}};
+    for (const auto& [tab, b] : shown) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        desk->GoToTab(tab);
+        ASSERT_EQ(desk->PageControl->ActivePage(), tab);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(b->isVisible());
+        const QRect needed = b->fontMetrics().boundingRect(QRect(0, 0, b->width() - 8, 100000), Qt::TextWordWrap, b->Caption());
+        EXPECT_GE(b->height(), needed.height() + 4) << b->width() << "x" << b->height() << " for " << needed.width() << "x"
+                                                    << needed.height();
+    }
+}
+
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it
 // clears its stored picture on the server.  No is no.
 TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)

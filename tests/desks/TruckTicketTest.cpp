@@ -9,6 +9,7 @@
 #include "desks/delivery/TruckTicket.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
+#include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -373,6 +374,10 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
     d->DBGridReprintDblClickTruck();
     ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(d->RxTicketItems.RecordCount(), 5);
+    // The purchase order shown is the ticket's own, the one it prints, not its site's.
+    const QString po = Scalar(QString("SELECT PURCHASEORDER FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    EXPECT_FALSE(po.isEmpty());
+    EXPECT_EQ(d->EditPurchOrder->text(), po);
     d->GoToTab(d->Tab_Products);
     ASSERT_TRUE(d->RxTicketItems.Locate("Serv_Name", "FUEL SURCHARGE", {}));
     d->RxTicketItems.Edit();
@@ -554,6 +559,38 @@ TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
     EXPECT_EQ(Scalar(QString("SELECT COALESCE(REF_TICKET_UNIQUENUM, 0) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)),
               "0");
     EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1011"), "T") << "the stock ticket's mark stays";
+}
+
+// A truck ticket invoiced to a customer asks for the customer once; leaving the editor for
+// the services and coming back asks nothing (the sales type's close-up ran at every change
+// of tab, as the drop-down was hidden with its page).
+TEST_F(TruckDeskTest, TheCustomerIsAskedOnceNotAtEveryChangeOfTab)
+{
+    int asked = 0;
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, [&asked] {
+        auto* p = qobject_cast<TFCustomers*>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible()) return;
+        ++asked;
+        DM->ThinCustomers.First();
+        p->DBGridDblClick();
+    });
+    picker.start();
+    TFTruckTicket* d = OpenTruck("TP", true);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1002, {}));
+    AnswerSalesType(0);
+    d->DBGridOrdersRODblClick();
+    SalesTypeTimer.reset();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(FieldText(d->RxTickets, "Sales_Type"), "C");
+    for (int i = 0; i < 2; ++i) {
+        d->GoToTab(d->Tab_Products);
+        d->GoToTab(d->Tab_Ticket);
+    }
+    EXPECT_EQ(asked, 1) << "asked again on a change of tab";
 }
 
 // The menu's truck group: New TT (for a posted stock ticket), Orders and Print / Edit

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "platform/ui/FormHooks.h"
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -259,6 +260,48 @@ TEST(DataControls, ComboShowsDisplayAndStoresTheValue) {
     combo->activated(combo->currentIndex());
     EXPECT_EQ("W", d.ds.FieldByName("SALES_TYPE")->AsString());
     EXPECT_EQ(dsEdit, d.ds.State());
+}
+
+// A drop-down closes up when the user closes it, not when its tab is left: Qt hides the
+// drop-down of every combo that goes out of sight, and a desk's close-up handler (a picker
+// for the chosen sales type) then ran at each change of tab.
+TEST(DataControls, CombosCloseUpOnlyWhenTheirDropDownWasOpen) {
+    Demo d;
+    TThinDataSet houses;
+    houses.FastFields = {"HOUSE_UNIQUENUM,3,0", "HOUSE_NAME,1,30"};
+    houses.Open();
+    houses.AppendRecord({1, "CALGARY"});
+    QTabWidget form;
+    auto* page = new QWidget;
+    auto* combo = new TwwDBComboBox(page);
+    combo->SetItems({"Wellsite\tW", "Customer\tC"});
+    combo->SetDataSource(&d.src);
+    combo->SetDataField("SALES_TYPE");
+    auto* look = new TwwDBLookupCombo(page);
+    look->LookupField = "HOUSE_UNIQUENUM";
+    look->LookupDisplay = "HOUSE_NAME";
+    look->SetLookupTable(&houses);
+    look->move(0, 40);
+    int comboCloseUps = 0, lookCloseUps = 0;
+    combo->OnCloseUp = [&](TwwDBComboBox*) { ++comboCloseUps; };
+    look->OnCloseUp = [&](TwwDBLookupCombo*) { ++lookCloseUps; };
+    form.addTab(page, "Edit Ticket");
+    form.addTab(new QWidget, "Edit Services");
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    for (int i = 0; i < 2; ++i) {
+        form.setCurrentIndex(1);
+        form.setCurrentIndex(0);
+    }
+    EXPECT_EQ(comboCloseUps, 0) << "the tab was only left";
+    EXPECT_EQ(lookCloseUps, 0) << "the tab was only left";
+    for (QComboBox* c : {static_cast<QComboBox*>(combo), static_cast<QComboBox*>(look)}) {
+        c->showPopup();
+        c->hidePopup();
+    }
+    form.setCurrentIndex(1);
+    EXPECT_EQ(comboCloseUps, 1);
+    EXPECT_EQ(lookCloseUps, 1);
 }
 
 TEST(DataControls, EditFollowsFieldSizeCaseAndWritesOnLeave) {
