@@ -7,6 +7,7 @@
 #include "app/MyMessages.h"
 #include "exports/ProductUsageSelection.h"
 #include "platform/ui/DBGrid.h"
+#include "support/ReportColumn.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -118,17 +119,10 @@ TEST_F(UsageSelectionTest, TheSelectionPanelFitsBesideTheReportButtons)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     TFWarehousesMenu& m = Menu();
-    m.resize(680, 612);  // the menu's own size: the report column beside the buttons is narrow
-    QCoreApplication::processEvents();
-    m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr);
-    QCoreApplication::processEvents();
-    auto* buttons = m.findChild<QWidget*>(QStringLiteral("MudCoButtonsPageControlHost"));
-    ASSERT_NE(buttons, nullptr);
-    const int buttonsRight = buttons->mapTo(&m, QPoint(buttons->width(), 0)).x();
-    for (QWidget* w : std::initializer_list<QWidget*>{m.DBGridInventory, m.PUsageButtons}) {
-        ASSERT_TRUE(w->isVisibleTo(&m)) << w->objectName().toStdString();
-        EXPECT_GE(w->mapTo(&m, QPoint(0, 0)).x(), buttonsRight) << w->objectName().toStdString() << " lies under the buttons";
-    }
+    ExpectBesideButtonPanel(
+        m, QStringLiteral("MudCoButtonsPageControlHost"),
+        [&m] { m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr); },
+        {m.DBGridInventory, m.PUsageButtons});
     // Every control of the panel shows its whole caption.
     for (QAbstractButton* b : m.PUsageButtons->findChildren<QAbstractButton*>())
         EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
