@@ -12,7 +12,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QHBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -65,25 +65,33 @@ bool LocateEntry(TFWarehousesMenu* m, const QString& entry)
 void BuildUsagePanel(TFWarehousesMenu* m)
 {
     if (PanelButton(m, "BtPrintSelected")) return;
-    auto* layout = new QHBoxLayout(m->PUsageButtons);
+    // Two to a row: in one row the panel is far wider than the report column beside the
+    // button panel, and the column's grid and lookup slide under the buttons.
+    auto* layout = new QGridLayout(m->PUsageButtons);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto button = [m, layout](const char* name, const char* caption, std::function<void()> click) {
+    int cell = 0;
+    auto place = [layout, &cell](QWidget* w, int span = 1) {
+        if (span == 2 && cell % 2) ++cell;
+        layout->addWidget(w, cell / 2, cell % 2, 1, span);
+        cell += span;
+    };
+    auto button = [m, &place](const char* name, const char* caption, std::function<void()> click, int span = 1) {
         auto* b = new QPushButton(QLatin1String(caption), m->PUsageButtons);
         b->setObjectName(QLatin1String(name));
         QObject::connect(b, &QPushButton::clicked, m, std::move(click));
-        layout->addWidget(b);
+        place(b, span);
         return b;
     };
     button("BtRestoreSelected", "Restore Last Selected", [m] { BtRestoreSelectedClick(m); });
     button("BtClearSelected", "Clear Selected", [m] { BtClearSelectedClick(m); });
-    QPushButton* print = button("BtPrintSelected", "Create Report of Selected Products", [] {});
+    QPushButton* print = button("BtPrintSelected", "Create Report of Selected Products", [] {}, 2);
     QObject::connect(print, &QPushButton::clicked, m, [m, print] { BtProductUsageClick(m, print); });
-    button("BtAbortReportCreation", "Abort Report Creation", [m] { m->ReportAborted = true; });
+    button("BtAbortReportCreation", "Abort Report Creation", [m] { m->ReportAborted = true; }, 2);
     for (int t = 0; t < 4; ++t) {
         auto* b = new QCheckBox(QLatin1String(TypeCaptions[t]), m->PUsageButtons);
         b->setObjectName(QLatin1String(TypeBoxes[t]));
         QObject::connect(b, &QCheckBox::toggled, m, [m, t](bool on) { UsageTypeClick(m, t, on); });
-        layout->addWidget(b);
+        place(b);
     }
     for (const auto& [name, caption, setting] :
          {std::tuple{"CkCreateCharts", "Create Charts", "ProductUsage_CreateCharts"},
@@ -92,9 +100,8 @@ void BuildUsagePanel(TFWarehousesMenu* m)
         b->setObjectName(QLatin1String(name));
         const QString key = QLatin1String(setting);
         QObject::connect(b, &QCheckBox::toggled, m, [key](bool on) { WriteRegistryString(key, TF(on)); });
-        layout->addWidget(b);
+        place(b);
     }
-    layout->addStretch(1);
     ShowOptions(m);
 }
 

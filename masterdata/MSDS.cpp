@@ -260,6 +260,9 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     BtMSDSAssign = makeButton("BtMSDSAssign", QStringLiteral("Assign MSDS to"), 150);
     BtShowAssignedProducts = makeButton("BtShowAssignedProducts", QStringLiteral("Show Assigned Products"), 150);
     for (TColorSpeedButton* b : {BtMSDSShow, BtMSDSAssign, BtShowAssignedProducts}) listSide->addWidget(b);
+    // The list keeps the buttons' width when they hide (a sheet without a document, or no
+    // sheet at all): the column would shrink to a sliver that cuts every sheet name.
+    DBGridMSDS->setMinimumWidth(Zoomed(150));
     PopupAssignedProducts = new TPopupMenu(this);
     PopupAssignedProducts->setObjectName("PopupAssignedProducts");
     columns->addLayout(listSide, 0);

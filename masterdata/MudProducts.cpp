@@ -361,6 +361,10 @@ void TFMudProducts::FormShow()
     ThinOpen(&ThinMudCoProdGroups, {s.CurrentMudUniqueNum});
     wwDBLookupProductGroup->RefreshList();
     BtSetSupplier->SetCaption(QStringLiteral("Set Supplier and Bought as Product Name to\n") + s.CurrentMudName);
+    // Three lines where the first wraps: the button grows to them rather than cut the name.
+    const int threeLines =
+        BtSetSupplier->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("A\nA\nA")).height();
+    BtSetSupplier->setFixedHeight(std::max(34, threeLines + 8));
     if (s.CallingForm && s.CallingForm != this) s.CallingForm->hide();
     DBProdValue->SetReadOnlyData(s.UseProductValues && !HasRight(urCanEditProductValues));
     PageControlChange();

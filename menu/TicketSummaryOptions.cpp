@@ -57,6 +57,9 @@ TFTicket_Summary_Options::TFTicket_Summary_Options(QWidget* owner) : QDialog(own
     BtContinue = new TColorSpeedButton(GroupBoxTicketTypes);
     BtContinue->setObjectName(QStringLiteral("BtContinue"));
     BtContinue->SetCaption(QStringLiteral("Continue"));
+    // The zoom resizes the dialog to its layout's minimum, where a button without one
+    // would get no height at all.
+    BtContinue->setMinimumHeight(25);
     auto* types = new QGridLayout(GroupBoxTicketTypes);
     int row = 0;
     for (TwwCheckBox* b : {Ticket_Summary_DT, Ticket_Summary_ST, Ticket_Summary_CT, Ticket_Summary_MR})

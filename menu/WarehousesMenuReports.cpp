@@ -410,8 +410,13 @@ void TFWarehousesMenu::ShowEnhancedSubButtons(TColorSpeedButton* mainButton)
         sub->setObjectName(QStringLiteral("Sub") + name);
         sub->SetGroupIndex(111112);
         sub->SetAllowAllUp(false);
-        sub->setGeometry(2, top, width - 2, report->height());
-        top += report->height();
+        // A caption too long for one line gets the height of the lines it wraps to, so
+        // that none of it is cut off.
+        const QRect text = sub->fontMetrics().boundingRect(QRect(0, 0, std::max(1, width - 2 - 6), 100000),
+                                                           Qt::TextWordWrap, report->Caption());
+        const int height = std::max(report->height(), text.height() + 8);
+        sub->setGeometry(2, top, width - 2, height);
+        top += height;
         sub->SetColor(SubButtonColor);
         sub->SetColorEnd(SubButtonColor);
         sub->SetDisabledColor(SubButtonColor);

@@ -7,6 +7,7 @@
 #include "app/MyMessages.h"
 #include "exports/ProductUsageSelection.h"
 #include "platform/ui/DBGrid.h"
+#include "support/ReportColumn.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -112,4 +113,17 @@ TEST_F(UsageSelectionTest, UsageTypeBoxesKeepExactlyOneChosen)
             EXPECT_EQ(Menu().PUsageButtons->findChild<QCheckBox*>(boxes[t])->isChecked(), c.after[t] == 'T');
         }
     }
+}
+
+TEST_F(UsageSelectionTest, TheSelectionPanelFitsBesideTheReportButtons)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    ExpectBesideButtonPanel(
+        m, QStringLiteral("MudCoButtonsPageControlHost"),
+        [&m] { m.RunReportButton(QStringLiteral("BtProductUsage"), nullptr); },
+        {m.DBGridInventory, m.PUsageButtons});
+    // Every control of the panel shows its whole caption.
+    for (QAbstractButton* b : m.PUsageButtons->findChildren<QAbstractButton*>())
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " is cut";
 }

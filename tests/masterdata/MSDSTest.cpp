@@ -19,6 +19,8 @@
 #include "masterdata/Registration.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/CheckListBox.h"
+#include "platform/ui/DBControls.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/zlib/ZlibStream.h"
@@ -257,6 +259,23 @@ TEST_F(MSDSTest, ASheetStoredOverACompressedConnectionIsTheFileDeflatedOnce)
     EXPECT_EQ(size, blob.size());
 
     Socket->Compression = acNoCompression;
+}
+
+TEST_F(MSDSTest, TheSheetListKeepsItsWidthWithoutADocument)
+{
+    Open("CAUSTIC");
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->BtMSDSShow->isVisible());
+    const int width = form->BtMSDSShow->width();
+    // A lookup that finds nothing hides the sheet buttons beside the list.
+    QVN_Login().ForceLookup = true;
+    form->ELookUpMSDS->setText(QStringLiteral("NO SUCH SHEET"));
+    form->ELookUpMSDSChange();
+    QVN_Login().ForceLookup = false;
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->ThinMSDS.IsEmpty());
+    EXPECT_FALSE(form->BtMSDSShow->isVisible());
+    EXPECT_GE(form->DBGridMSDS->width(), width);
 }
 
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)

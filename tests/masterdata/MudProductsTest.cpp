@@ -90,6 +90,16 @@ TEST_F(MudProductsTest, WhoMayEditProducts)
     SetCantAlter("F");
 }
 
+TEST_F(MudProductsTest, TheSupplierButtonShowsItsWholeCaption)
+{
+    Open();
+    QCoreApplication::processEvents();
+    TColorSpeedButton* b = form->BtSetSupplier;
+    ASSERT_TRUE(b->isVisible());
+    const QRect text = b->fontMetrics().boundingRect(QRect(0, 0, b->width() - 6, 100000), Qt::TextWordWrap, b->Caption());
+    EXPECT_LE(text.height() + 6, b->height()) << b->Caption().toStdString() << " is cut off";
+}
+
 TEST_F(MudProductsTest, LookupInEachSortState)
 {
     Open();

@@ -17,6 +17,7 @@
 #include "platform/ui/PageControl.h"
 #include "support/LogInSocket.h"
 #include "support/LoggedIn.h"
+#include "support/ReportColumn.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -466,17 +467,10 @@ TEST_F(MaintenanceToolsTest, LotAndAuditTextsGoAsParameters)
 TEST_F(MaintenanceToolsTest, TheLotSearchStandsBesideTheButtonPanelAndLeavesWithItsHint)
 {
     TFWarehousesMenu& m = Menu();
-    m.resize(680, 612);  // the menu's own size: the report column beside the buttons is narrow
-    QCoreApplication::processEvents();
-    m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
-    QCoreApplication::processEvents();
-    auto* buttons = m.findChild<QWidget*>(QStringLiteral("HouseButtonsPageControlHost"));
-    ASSERT_NE(buttons, nullptr);
-    const int buttonsRight = buttons->mapTo(&m, QPoint(buttons->width(), 0)).x();
-    for (QWidget* w : std::initializer_list<QWidget*>{m.SSearchLots, m.DBGridSearchLots, m.ELookUpLotSearch}) {
-        ASSERT_TRUE(w->isVisibleTo(&m)) << w->objectName().toStdString();
-        EXPECT_GE(w->mapTo(&m, QPoint(0, 0)).x(), buttonsRight) << w->objectName().toStdString() << " lies under the buttons";
-    }
+    ExpectBesideButtonPanel(
+        m, QStringLiteral("HouseButtonsPageControlHost"),
+        [&m] { m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr); },
+        {m.SSearchLots, m.DBGridSearchLots, m.ELookUpLotSearch});
 
     // The hint goes with its grid, whether the next report hides the grids or another
     // main button resets the view.

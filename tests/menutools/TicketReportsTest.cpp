@@ -17,6 +17,7 @@
 #include "platform/report/Page.h"
 #include "platform/report/Report.h"
 #include "platform/report/ReportFonts.h"
+#include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
@@ -251,6 +252,21 @@ TEST_F(TicketReportsTest, TicketSummaryParametersFollowTheOptionsAndTheRights)
     }
     EXPECT_EQ(TFWarehousesMenu::TicketSummaryTitle(QStringLiteral("NORTHERN MUD LTD"), QDate(2026, 3, 4)),
               QStringLiteral("NORTHERN.TicketSummary.2026-03-04"));
+}
+
+TEST_F(TicketReportsTest, TheOptionsDialogShowsItsContinueButton)
+{
+    TFWarehousesMenu& m = Menu();
+    ScreenZoom = 110;  // a zoomed screen sizes the dialog to its layout's minimum
+    const auto zoomBack = qScopeGuard([] { ScreenZoom = 100; });
+    TFTicket_Summary_Options d(&m);  // owned by the menu, as the report opens it
+    d.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(d.BtContinue->isVisible());
+    const QRect button(d.BtContinue->mapTo(&d, QPoint(0, 0)), d.BtContinue->size());
+    EXPECT_GE(button.height(), 20);
+    EXPECT_TRUE(d.rect().contains(button)) << button.y() << "+" << button.height() << " in " << d.height();
+    d.close();
 }
 
 TEST_F(TicketReportsTest, EmptyReportsSayNothingToPrintAndMovedWeightsPrintsAnyway)

@@ -288,6 +288,25 @@ TEST_F(ReportFrameTest, RememberedMainAndSubButtonsAreRestored)
     EXPECT_FALSE(SubButton(m, QStringLiteral("BtHouseProductList"))->Down());
 }
 
+TEST_F(ReportFrameTest, EverySubButtonCaptionFitsItsButton)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    int checked = 0;
+    for (TColorSpeedButton* main : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>()) {
+        main->Click();
+        int bottom = 0;
+        for (TColorSpeedButton* sub : m.EnhancedSubPanel->findChildren<TColorSpeedButton*>()) {
+            const QRect text = sub->fontMetrics().boundingRect(QRect(0, 0, sub->width() - 6, 100000), Qt::TextWordWrap,
+                                                               sub->Caption());
+            EXPECT_LE(text.height() + 6, sub->height()) << sub->Caption().toStdString() << " is cut off";
+            EXPECT_GE(sub->y(), bottom) << sub->Caption().toStdString() << " overlaps the button above";
+            bottom = sub->y() + sub->height();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 20);
+}
+
 TEST_F(ReportFrameTest, ARememberedPageNowEmptyLeavesNothingDown)
 {
     // The superuser's maintenance page was chosen last; the clerk has no button on it.
