@@ -14,7 +14,9 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QCoreApplication>
+#include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QLocale>
 #include <QScopeGuard>
@@ -225,6 +227,74 @@ bool WellsitesProductSummaryExcel(TFWarehousesMenu* m, TFExcel_Site_Product_Summ
 
 }  // namespace
 
+namespace {
+
+QPushButton* WellsiteButton(TFWarehousesMenu* m, const char* name)
+{
+    return m->PWellsiteButtons->findChild<QPushButton*>(QLatin1String(name));
+}
+
+void BtWellSitesRestoreSelectedClick(TFWarehousesMenu* m)
+{
+    if (ReportInProgress) return;
+    m->DBGridWellsites->UnselectAll();
+    TDataSet& sites = m->ThinWellsites;
+    const int n = ReadRegistryString(m->SelectionKey).toInt();
+    if (sites.Active() && sites.Fields().size() > 3) {
+        const QString keys = sites.Fields()[0]->FieldName + u';' + sites.Fields()[3]->FieldName;
+        for (int k = 0; k < n; ++k) {
+            const QString entry = ReadRegistryString(m->SelectionKey + QStringLiteral("Value") + QString::number(k));
+            // A site the list no longer shows is passed over.
+            if (sites.Locate(keys, QVariantList{entry.left(40).trimmed(), entry.mid(40, 40).trimmed()}, {}))
+                m->DBGridWellsites->SelectRecord();
+        }
+    }
+    SetWellSitesSelectedCount(m);
+}
+
+void BtWellSitesClearSelectedClick(TFWarehousesMenu* m)
+{
+    if (ReportInProgress) return;
+    WriteRegistryString(m->SelectionKey, QString());
+    DeleteRegistryValue(m->SelectionKey);
+    // Entry 0 stays: the next stored selection writes it again.
+    for (int k = 1; DeleteRegistryValue(m->SelectionKey + QStringLiteral("Value") + QString::number(k)); ++k) {
+    }
+    m->DBGridWellsites->UnselectAll();
+    if (m->ELookUpWellsites->text() != QLatin1String("*")) m->ELookUpWellsites->setText(QStringLiteral("*"));
+    SetWellSitesSelectedCount(m);
+}
+
+/// The selection panel's buttons, made on the first press.
+void BuildWellsitePanel(TFWarehousesMenu* m)
+{
+    if (WellsiteButton(m, "BtWellSitesPrintSelected")) return;
+    auto* layout = new QGridLayout(m->PWellsiteButtons);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto button = [m, layout](const char* name, const char* caption, int row, int column, int span,
+                              std::function<void()> click) {
+        auto* b = new QPushButton(QLatin1String(caption), m->PWellsiteButtons);
+        b->setObjectName(QLatin1String(name));
+        QObject::connect(b, &QPushButton::clicked, m, std::move(click));
+        layout->addWidget(b, row, column, 1, span);
+        return b;
+    };
+    button("BtWellSitesRestoreSelected", "Restore Last Selected", 0, 0, 1, [m] { BtWellSitesRestoreSelectedClick(m); });
+    button("BtWellSitesClearSelected", "Clear Selected", 0, 1, 1, [m] { BtWellSitesClearSelectedClick(m); });
+    QPushButton* print = button("BtWellSitesPrintSelected", "Create Report of Selected Products", 1, 0, 2, [] {});
+    QObject::connect(print, &QPushButton::clicked, m, [m, print] { BTWellsitesProductSummaryExcelClick(m, print); });
+    button("BtWellsitesAbortReportCreation", "Abort Report Creation", 2, 0, 2, [m] { m->ReportAborted = true; });
+    m->DBGridWellsites->OnMouseUp = [m](TwwDBGrid*) { SetWellSitesSelectedCount(m); };
+}
+
+}  // namespace
+
+void SetWellSitesSelectedCount(TFWarehousesMenu* m)
+{
+    if (QPushButton* b = WellsiteButton(m, "BtWellSitesPrintSelected"))
+        b->setText(QStringLiteral("Create Report of %1 Selected Wellsites").arg(m->DBGridWellsites->SelectedList().size()));
+}
+
 void BTWellsitesProductSummaryExcelClick(TFWarehousesMenu* m, QObject* sender)
 {
     if (ReportInProgress) return;
@@ -242,6 +312,8 @@ void BTWellsitesProductSummaryExcelClick(TFWarehousesMenu* m, QObject* sender)
     m->SelectionReportCode = 8;
     m->BTNextWarehouseRep->hide();
     m->LbSelection_Status->show();
+    BuildWellsitePanel(m);
+    SetWellSitesSelectedCount(m);
     m->PUsageButtons->hide();
     m->PWellsiteButtons->show();
     m->DBGridWellsites->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);

@@ -22,3 +22,5 @@ public:
 /// The menu's well-site product summary: the first press shows the well-site grid, the next
 /// collects every selected site (consuming the selection) and writes the workbook.
 void BTWellsitesProductSummaryExcelClick(TFWarehousesMenu* menu, QObject* sender);
+/// "Create Report of " + count + " Selected Wellsites" on the selection panel's print button.
+void SetWellSitesSelectedCount(TFWarehousesMenu* menu);

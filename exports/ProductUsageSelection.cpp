@@ -102,6 +102,7 @@ void BuildUsagePanel(TFWarehousesMenu* m)
         QObject::connect(b, &QCheckBox::toggled, m, [key](bool on) { WriteRegistryString(key, TF(on)); });
         place(b);
     }
+    m->DBGridInventory->OnMouseUp = [m](TwwDBGrid*) { SetProductUsageSelectedCount(m); };
     ShowOptions(m);
 }
 

@@ -910,6 +910,11 @@ void TwwDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
     viewport()->update();
 }
 
+void TwwDBGrid::mouseReleaseEvent(QMouseEvent* e) {
+    QTableView::mouseReleaseEvent(e);
+    if (OnMouseUp) OnMouseUp(this);
+}
+
 void TwwDBGrid::mousePressEvent(QMouseEvent* e) {
     const QModelIndex idx = indexAt(e->position().toPoint());
     const int prevRow = CurrentRow();

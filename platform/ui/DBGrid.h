@@ -171,6 +171,8 @@ public:
     std::function<void(TwwDBGrid* Sender)> OnDblClick;
     std::function<void(TwwDBGrid* Sender, const QString& FieldName)> OnTitleButtonClick;
     std::function<void(TwwDBGrid* Sender)> OnIndicatorButtonClick;
+    // A mouse button released over the rows (after the press changed the selection).
+    std::function<void(TwwDBGrid* Sender)> OnMouseUp;
     // Paints a title cell instead of the style (title gradients).
     std::function<void(TwwDBGrid* Sender, QPainter& Canvas, const QRect& Rect, int Column)> OnDrawTitleCell;
     // Sorts a local dataset on a title click when set and no title handler is set.
@@ -181,6 +183,7 @@ public:
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;

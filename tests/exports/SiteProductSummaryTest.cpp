@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
+#include <QTest>
 
 using namespace qvn::xlsx;
 
@@ -166,4 +168,51 @@ TEST_F(SiteProductSummaryTest, MenuFirstShowsTheSitesThenCollectsTheSelection)
     int rows = 0;
     while (s.Cells.contains("D" + QString::number(6 + rows))) ++rows;
     EXPECT_EQ(rows, moves);
+}
+
+// The selection panel: rows picked by Ctrl+click count on the print button, the print button
+// runs the export and stores the selection, Restore brings it back and Clear forgets it.
+TEST_F(SiteProductSummaryTest, ThePanelCountsRestoresAndClearsTheSelection)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Menu().ReportStartDate = QDate(2020, 1, 1);
+    Menu().ReportEndDate = QDate(2026, 12, 31);
+    Answer = Dir.filePath(QStringLiteral("panel-sites.xlsx"));
+    TMessageBoxRecorder boxes;
+    Menu().RunReportButton(QStringLiteral("BTWellsitesProductSummaryExcel"), nullptr);
+    QWidget* panel = Menu().PWellsiteButtons;
+    ASSERT_TRUE(panel->isVisibleTo(&Menu()));
+    auto button = [panel](const char* name) { return panel->findChild<QPushButton*>(QLatin1String(name)); };
+    for (const char* name : {"BtWellSitesRestoreSelected", "BtWellSitesClearSelected", "BtWellSitesPrintSelected",
+                             "BtWellsitesAbortReportCreation"}) {
+        ASSERT_TRUE(button(name)) << name;
+        EXPECT_TRUE(button(name)->isVisibleTo(&Menu())) << name;
+    }
+    QPushButton* print = button("BtWellSitesPrintSelected");
+    EXPECT_EQ(print->text(), "Create Report of 0 Selected Wellsites");
+
+    TwwDBGrid* grid = Menu().DBGridWellsites;
+    ASSERT_GE(Menu().ThinWellsites.RecordCount(), 2);
+    QCoreApplication::processEvents();
+    for (int row : {0, 1}) {
+        const QRect cell = grid->visualRect(grid->model()->index(row, 0));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::ControlModifier, cell.center());
+    }
+    ASSERT_EQ(grid->SelectedList().size(), 2);
+    EXPECT_EQ(print->text(), "Create Report of 2 Selected Wellsites");
+
+    print->click();
+    EXPECT_TRUE(grid->SelectedList().isEmpty());
+    EXPECT_EQ(ReadRegistryString(Menu().SelectionKey), "2");
+
+    button("BtWellSitesRestoreSelected")->click();
+    EXPECT_EQ(grid->SelectedList().size(), 2);
+    EXPECT_EQ(print->text(), "Create Report of 2 Selected Wellsites");
+
+    button("BtWellSitesClearSelected")->click();
+    EXPECT_TRUE(grid->SelectedList().isEmpty());
+    EXPECT_EQ(print->text(), "Create Report of 0 Selected Wellsites");
+    EXPECT_TRUE(ReadRegistryString(Menu().SelectionKey).isEmpty());
+    button("BtWellSitesRestoreSelected")->click();
+    EXPECT_TRUE(grid->SelectedList().isEmpty());
 }
