@@ -371,6 +371,7 @@ void TFBase::paintEvent(QPaintEvent*)
 
 void TFBase::ApplyFormScreenFonts()
 {
+    FScreenFontsApplied = true;
     if (BaseFormServices().ApplyScreenFonts) BaseFormServices().ApplyScreenFonts(this);
     else ApplyScreenFonts(this);
     // The page tabs take the new font's size (the tab widget lays out its bar only on

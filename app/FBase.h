@@ -406,6 +406,9 @@ protected:
     void reject() override;
     /// Styles one control as FormCreate styles every control of the form.
     void TreatControl(QWidget* control);
+    /// Whether the form has had its screen fonts (first activation, or before the first
+    /// showing): controls made later take them only from then on, as the others did.
+    bool ScreenFontsApplied() const { return FScreenFontsApplied; }
 
 private:
     void BuildControls();
@@ -418,6 +421,7 @@ private:
 
     bool FCreated = false;
     bool FShownOnce = false;
+    bool FScreenFontsApplied = false;
     bool FInShowInUse = false;
     bool FInLockTimer = false;
     bool FInClose = false;

@@ -10,6 +10,7 @@
 #include "app/PrintingWiring.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "bench/Profiled.h"
 #include "desks/Registration.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -98,7 +99,8 @@ inline std::unique_ptr<TFWarehousesMenu> MenuAtWarehouse(TAdminSession& admin, i
 
 /// Milliseconds of each round from `press` (a menu button pressed after `before`) until a
 /// desk of type Desk is shown modally with its list open; the desk is closed then.
-/// `listed` gets the rows of the last list.
+/// `listed` gets the rows of the last list.  Under callgrind with --collect-atstart=no only
+/// these spans are counted.
 template <class Desk>
 std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before, const std::function<void()>& press,
                                  int* listed = nullptr)
@@ -113,11 +115,13 @@ std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before
             if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
             poll.stop();
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
+            QVN_BENCH_TOGGLE_COLLECT();
             if (listed) *listed = desk->ThinOrders.RecordCount();
             desk->close();
         });
         poll.start();
         before();
+        QVN_BENCH_TOGGLE_COLLECT();
         t.start();
         press();
         Settle();

@@ -305,63 +305,12 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     DeliveryPopupMenu = new TPopupMenu(this);
     DeliveryPopupMenu->setObjectName("DeliveryPopupMenu");
 
-    // Reprint: lookup, dates, buttons over the multi-select grid and the sticky note.
-    QWidget* rpHost = Tab_Reprint ? static_cast<QWidget*>(Tab_Reprint) : this;
-    auto* rl = new QVBoxLayout(rpHost);
-    auto* rrow = new QHBoxLayout;
-    ELookUpReprint = new TLookupEdit(rpHost);
-    ELookUpReprint->setObjectName("ELookUpReprint");
-    ReprintStartDate = new QDateEdit(rpHost);
-    ReprintStartDate->setObjectName("ReprintStartDate");
-    ReprintEndDate = new QDateEdit(rpHost);
-    ReprintEndDate->setObjectName("ReprintEndDate");
-    for (QDateEdit* d : {ReprintStartDate, ReprintEndDate}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat("MM/dd/yyyy");
-        d->setMinimumDate(QDate(1900, 1, 1));
-        d->setSpecialValueText(" ");
-        d->setDate(d->minimumDate());
-    }
-    BtShowLSDInfo = button(rpHost, "BtShowLSDInfo", "Show LSD Info");
-    BtShowTrans = button(rpHost, "BtShowTrans", "Show Trans");
-    BTNote = button(rpHost, "BTNote", "Note");
-    rrow->addWidget(new QLabel("Lookup", rpHost));
-    rrow->addWidget(ELookUpReprint, 1);
-    rrow->addWidget(ReprintStartDate);
-    rrow->addWidget(ReprintEndDate);
-    rrow->addWidget(BtShowLSDInfo);
-    rrow->addWidget(BtShowTrans);
-    rrow->addWidget(BTNote);
-    rl->addLayout(rrow);
-    DBGridReprint = MakeGrid(rpHost, "DBGridReprint",
-                             {"TICKET_ID\t12\tD/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
-                              "MUD_NAME\t25\tFor~Customer", "ISSUEDATE\t10\tDelivery~Date", "SHIPTOLSD\t16\tShip~to LSD",
-                              "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
-                              "USER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by"},
-                             Tab_Reprint);
-    DBGridReprint->SetReadOnly(true);
-    DBGridReprint->SetMultiSelect(true);
-    rl->addWidget(DBGridReprint, 1);
-    DBNote = new TDBMemo(rpHost);
-    DBNote->setObjectName("DBNote");
-    DBNote->SetDataSource(&DSThinOrders);
-    DBNote->SetDataField("PICKCOMMENT");
-    DBNote->setReadOnly(true);
-    DBNote->setMaximumHeight(60);
-    rl->addWidget(DBNote);
     ReprintPopupMenu = new TPopupMenu(this);
     ReprintPopupMenu->setObjectName("ReprintPopupMenu");
-    ELookUpReprint->OnChange = [this](TLookupEdit*) { ELookUpReprintChange(); };
-    connect(ReprintEndDate, &QDateEdit::editingFinished, this, [this] { ReprintEndDateCloseUp(); });
-    connect(BtShowLSDInfo, &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
-    connect(BtShowTrans, &TColorSpeedButton::clicked, this, [this] { BtShowTransClick(); });
-    connect(BTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
-    DBGridReprint->OnDblClick = [this](TwwDBGrid*) { DBGridReprintDblClick(); };
-    DBGridReprint->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridReprintCalcCellColors(c, colors); };
-    DBGridReprint->OnRowChanged = [](TwwDBGrid*) { CloseSideWindows(); };
-    DBGridReprint->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
+    // A desk without the tab has its controls on its own face, as it always had.
+    if (!Tab_Reprint) EnsureReprintTab();
 
-    for (TwwDBGrid* g : {DBGridJobs, DBGridReprint}) g->viewport()->installEventFilter(this);
+    DBGridJobs->viewport()->installEventFilter(this);
     for (TTabSheet* t : {Tab_DT, Tab_Reprint})
         if (t) connect(t, &TTabSheet::shown, this, [this, t] { BindTabGrids(t); });
 }
@@ -388,6 +337,7 @@ TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QString
 
 void TDeskFrame::BindTabGrids(TTabSheet* tab)
 {
+    if (tab && tab == Tab_Reprint) EnsureReprintTab();
     for (auto it = FGridsToBind.begin(); it != FGridsToBind.end();) {
         if (tab && it->first == tab) {
             it->second->SetDataSource(&DSThinOrders);
@@ -400,31 +350,107 @@ void TDeskFrame::BindTabGrids(TTabSheet* tab)
 
 QString TDeskFrame::StatusText() const { return StatusBar->PanelText(1); }
 
+void TDeskFrame::EnsureReprintTab()
+{
+    if (FDBGridReprint || FBuildingReprintTab) return;
+    FBuildingReprintTab = true;
+    const QList<QWidget*> before = findChildren<QWidget*>();
+    BuildReprintTab();
+    FBuildingReprintTab = false;
+    if (FFormCreated) StyleNewControls(before);  // else FormCreate styles them with the rest
+    ShowReprintTooltip();
+}
+
+void TDeskFrame::BuildReprintTab()
+{
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        return MakeDeskButton(parent, name, caption, 90);
+    };
+    QWidget* rpHost = Tab_Reprint ? static_cast<QWidget*>(Tab_Reprint) : this;
+    // Reprint: lookup, dates, buttons over the multi-select grid and the sticky note.
+    auto* rl = new QVBoxLayout(rpHost);
+    auto* rrow = new QHBoxLayout;
+    FELookUpReprint = new TLookupEdit(rpHost);
+    FELookUpReprint->setObjectName("ELookUpReprint");
+    FReprintStartDate = new QDateEdit(rpHost);
+    FReprintStartDate->setObjectName("ReprintStartDate");
+    FReprintEndDate = new QDateEdit(rpHost);
+    FReprintEndDate->setObjectName("ReprintEndDate");
+    for (QDateEdit* d : {FReprintStartDate, FReprintEndDate}) {
+        d->setCalendarPopup(true);
+        d->setDisplayFormat("MM/dd/yyyy");
+        d->setMinimumDate(QDate(1900, 1, 1));
+        d->setSpecialValueText(" ");
+        d->setDate(d->minimumDate());
+    }
+    FBtShowLSDInfo = button(rpHost, "BtShowLSDInfo", "Show LSD Info");
+    FBtShowTrans = button(rpHost, "BtShowTrans", "Show Trans");
+    FBTNote = button(rpHost, "BTNote", "Note");
+    rrow->addWidget(new QLabel("Lookup", rpHost));
+    rrow->addWidget(FELookUpReprint, 1);
+    rrow->addWidget(FReprintStartDate);
+    rrow->addWidget(FReprintEndDate);
+    rrow->addWidget(FBtShowLSDInfo);
+    rrow->addWidget(FBtShowTrans);
+    rrow->addWidget(FBTNote);
+    rl->addLayout(rrow);
+    if (ReprintColumns.isEmpty())
+        ReprintColumns = {"TICKET_ID\t12\tD/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
+                          "MUD_NAME\t25\tFor~Customer", "ISSUEDATE\t10\tDelivery~Date", "SHIPTOLSD\t16\tShip~to LSD",
+                          "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
+                          "USER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by"};
+    FDBGridReprint = MakeGrid(rpHost, "DBGridReprint", ReprintColumns, Tab_Reprint);
+    FDBGridReprint->SetReadOnly(true);
+    FDBGridReprint->SetMultiSelect(true);
+    rl->addWidget(FDBGridReprint, 1);
+    FDBNote = new TDBMemo(rpHost);
+    FDBNote->setObjectName("DBNote");
+    FDBNote->SetDataSource(&DSThinOrders);
+    FDBNote->SetDataField("PICKCOMMENT");
+    FDBNote->setReadOnly(true);
+    FDBNote->setMaximumHeight(60);
+    rl->addWidget(FDBNote);
+    FELookUpReprint->OnChange = [this](TLookupEdit*) { ELookUpReprintChange(); };
+    connect(FReprintEndDate, &QDateEdit::editingFinished, this, [this] { ReprintEndDateCloseUp(); });
+    connect(FBtShowLSDInfo, &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
+    connect(FBtShowTrans, &TColorSpeedButton::clicked, this, [this] { BtShowTransClick(); });
+    connect(FBTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
+    FDBGridReprint->OnDblClick = [this](TwwDBGrid*) { DBGridReprintDblClick(); };
+    FDBGridReprint->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridReprintCalcCellColors(c, colors); };
+    FDBGridReprint->OnRowChanged = [](TwwDBGrid*) { CloseSideWindows(); };
+    FDBGridReprint->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
+    FDBGridReprint->viewport()->installEventFilter(this);
+}
+
 void TDeskFrame::EnsureEditTabs()
 {
     if (FEditTabsBuilt) return;
     FEditTabsBuilt = true;
-    const QList<QWidget*> old = findChildren<QWidget*>();
-    const QSet<QWidget*> before(old.begin(), old.end());
+    const QList<QWidget*> before = findChildren<QWidget*>();
     BuildEditTabs();
     if (!FFormCreated) return;  // FormCreate styles them with the rest
+    StyleNewControls(before);
+    EditTabsStyled();
+    if (isVisible()) {
+        GuardCloseUps<TwwDBComboBox>(this, false);
+        GuardCloseUps<TwwDBLookupCombo>(this, false);
+    }
+}
+
+void TDeskFrame::StyleNewControls(const QList<QWidget*>& old)
+{
+    const QSet<QWidget*> before(old.begin(), old.end());
     const int zoom = FormZoom(this);
     for (QWidget* w : findChildren<QWidget*>()) {
         if (before.contains(w)) continue;
         TreatControl(w);
         QWidget* parent = w->parentWidget();
         if (w->isWindow() || !parent || !before.contains(parent)) continue;
-        // A root of the new controls: zoomed, fonted and shown as the form's others.
+        // A root of the new controls: zoomed, fonted and shown as the form's others.  The
+        // screen fonts come only once the form has them: the others got them then too.
         if (zoom != 100) ScaleFormByZoom(w, zoom);
-        if (isVisible()) {
-            ApplyScreenFonts(w);
-            if (parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
-        }
-    }
-    EditTabsStyled();
-    if (isVisible()) {
-        GuardCloseUps<TwwDBComboBox>(this, false);
-        GuardCloseUps<TwwDBLookupCombo>(this, false);
+        if (ScreenFontsApplied()) ApplyScreenFonts(w);
+        if (isVisible() && parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     }
 }
 
@@ -647,16 +673,16 @@ void TDeskFrame::PageControlChange()
         SetToolbar(false, true, false, false, false);
         BtPrint->SetCaption(FVariant.ReprintCaption);
         ShowOnlyTabs({Tab_Reprint});
-        BtShowLSDInfo->setVisible(HasRight(urSubAdmin));
-        BtShowLSDInfo->SetDown(false);
-        BTNote->setVisible(HasRight(urWarehouseStaff));
+        BtShowLSDInfo()->setVisible(HasRight(urSubAdmin));
+        BtShowLSDInfo()->SetDown(false);
+        BTNote()->setVisible(HasRight(urWarehouseStaff));
         if (ThinOrders.RowsToReturn < 1) {
             TRowsToReturn first(ThinOrders, 100);
-            ELookUpReprint->SetLookupText(QStringLiteral("#"));
+            ELookUpReprint()->SetLookupText(QStringLiteral("#"));
         } else {
-            ELookUpReprint->SetLookupText(QStringLiteral("#"));
+            ELookUpReprint()->SetLookupText(QStringLiteral("#"));
         }
-        DBGridReprint->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : ReprintPopupMenu);
+        DBGridReprint()->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : ReprintPopupMenu);
     } else {
         EnsureEditTabs();
         EditTabShown(tab);
@@ -801,11 +827,18 @@ void TDeskFrame::BtRefreshDeliveryListClick()
 void TDeskFrame::DSThinOrdersDataChange(TField* Field)
 {
     if (Field) return;
+    if (!ReprintTabBuilt()) return;  // built later, the tab takes the row's state then
     const QString lsd = FieldText(ThinOrders, FVariant.LsdColumn).trimmed();
-    if (PageControl->ActivePage() == Tab_Reprint && HasRight(urSubAdmin)) BtShowLSDInfo->setVisible(!lsd.isEmpty());
+    if (PageControl->ActivePage() == Tab_Reprint && HasRight(urSubAdmin)) FBtShowLSDInfo->setVisible(!lsd.isEmpty());
+    ShowReprintTooltip();
+}
+
+void TDeskFrame::ShowReprintTooltip()
+{
+    if (!FDBGridReprint || !ThinOrders.Active()) return;
     const QString po = FieldText(ThinOrders, "PURCHASEORDER").trimmed();
-    DBGridReprint->setToolTip(po.isEmpty() ? QStringLiteral("Right Mouse click for more options")
-                                           : "PO: " + po + "\r\r" + "Right Mouse click for more options");
+    FDBGridReprint->setToolTip(po.isEmpty() ? QStringLiteral("Right Mouse click for more options")
+                                            : "PO: " + po + "\r\r" + "Right Mouse click for more options");
 }
 
 void TDeskFrame::Lock_User_CalcCellColors(TGridCell& cell, TCellColors& colors)
@@ -853,25 +886,25 @@ bool TDeskFrame::PrintQueue(QWidget* menu)
 void TDeskFrame::ELookUpReprintChange()
 {
     if (PrintMode != 0) return;
-    if (!ELookUpReprint->isEnabled() || (ELookUpReprint->isVisible() == false && isVisible())) return;
+    if (!ELookUpReprint()->isEnabled() || (ELookUpReprint()->isVisible() == false && isVisible())) return;
     if (MsgNeedToPost()) return;
     TQVN_Session& s = QVN_Login();
     BeginWait();
     QString text = FLastReprintText;
-    const bool search = PrepareLookupText(ELookUpReprint, text);
+    const bool search = PrepareLookupText(ELookUpReprint(), text);
     FLastReprintText = text;
     if (!search) {
         EndWait();
         return;
     }
-    ELookUpReprint->SetBusy(true);
+    ELookUpReprint()->SetBusy(true);
     if (text != QLatin1String("%") && text != QLatin1String("*")) {
-        ReprintStartDate->setDate(ReprintStartDate->minimumDate());
-        ReprintEndDate->setDate(ReprintEndDate->minimumDate());
+        ReprintStartDate()->setDate(ReprintStartDate()->minimumDate());
+        ReprintEndDate()->setDate(ReprintEndDate()->minimumDate());
     }
     const QString pattern = "%" + (text == QLatin1String("*") ? QString() : text) + "%";
-    const QDate start = ReprintStartDate->date() == ReprintStartDate->minimumDate() ? QDate() : ReprintStartDate->date();
-    const QDate end = ReprintEndDate->date() == ReprintEndDate->minimumDate() ? QDate() : ReprintEndDate->date();
+    const QDate start = ReprintStartDate()->date() == ReprintStartDate()->minimumDate() ? QDate() : ReprintStartDate()->date();
+    const QDate end = ReprintEndDate()->date() == ReprintEndDate()->minimumDate() ? QDate() : ReprintEndDate()->date();
     try {
         if (start.isValid() && end.isValid() && start <= end) {
             ThinOrders.RowsToReturn = -1;
@@ -882,19 +915,19 @@ void TDeskFrame::ELookUpReprintChange()
                                            pattern, "01/01/00", "01/01/00"));
         }
     } catch (...) {
-        ELookUpReprint->SetBusy(false);
+        ELookUpReprint()->SetBusy(false);
         EndWait();
         throw;
     }
-    ELookUpReprint->SetBusy(false);
+    ELookUpReprint()->SetBusy(false);
     EndWait();
 }
 
 void TDeskFrame::ReprintEndDateCloseUp()
 {
-    const QDate start = ReprintStartDate->date();
-    if (start != ReprintStartDate->minimumDate() && start <= ReprintEndDate->date())
-        ELookUpReprint->SetLookupText(QStringLiteral("#"));
+    const QDate start = ReprintStartDate()->date();
+    if (start != ReprintStartDate()->minimumDate() && start <= ReprintEndDate()->date())
+        ELookUpReprint()->SetLookupText(QStringLiteral("#"));
 }
 
 void TDeskFrame::DBGridReprintCalcCellColors(TGridCell& cell, TCellColors& colors)
@@ -906,7 +939,7 @@ void TDeskFrame::DBGridReprintCalcCellColors(TGridCell& cell, TCellColors& color
         if (cell.AsString("PROCESS_LOCK") == QLatin1String("T")) GridCellGrey(colors);
         if (cell.AsString("PRINTED") != QLatin1String("T")) GridCellRedBold(colors);
         if (cell.AsString("VOID") == QLatin1String("T") && field == QLatin1String("ISSUEDATE")) GridCellInverse(colors);
-        if (BTNote->isVisible() && field == QLatin1String("TICKET_ID") && !cell.AsString("PICKCOMMENT").trimmed().isEmpty()) {
+        if (BTNote()->isVisible() && field == QLatin1String("TICKET_ID") && !cell.AsString("PICKCOMMENT").trimmed().isEmpty()) {
             colors.Brush = Qt::yellow;
             colors.FontColor = Qt::black;
         }
@@ -921,9 +954,9 @@ void TDeskFrame::DBGridReprintCalcCellColors(TGridCell& cell, TCellColors& color
 void TDeskFrame::DBGridReprintDblClick()
 {
     TQVN_Session& s = QVN_Login();
-    DBGridReprint->setEnabled(false);
-    const bool wasVisible = DBGridReprint->isVisible();
-    DBGridReprint->hide();
+    DBGridReprint()->setEnabled(false);
+    const bool wasVisible = DBGridReprint()->isVisible();
+    DBGridReprint()->hide();
     try {
         if (HasRow(&ThinOrders)) {
             const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
@@ -931,18 +964,18 @@ void TDeskFrame::DBGridReprintDblClick()
             s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
             s.CurrentTicketUniqueNum = key;
             s.ReprintLookupUniqueNum = key;
-            s.ReprintLookupText = ELookUpReprint->text();
+            s.ReprintLookupText = ELookUpReprint()->text();
             BtPrintClick();
             if (!ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-                ELookUpReprint->SetLookupText(s.ReprintLookupText);
+                ELookUpReprint()->SetLookupText(s.ReprintLookupText);
                 ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {});
             }
         }
     } catch (...) {
         // A failed reprint leaves the list usable.
     }
-    DBGridReprint->setEnabled(true);
-    DBGridReprint->setVisible(wasVisible || isVisible());
+    DBGridReprint()->setEnabled(true);
+    DBGridReprint()->setVisible(wasVisible || isVisible());
 }
 
 void TDeskFrame::ReprintSelectedTicketsClick()
@@ -950,8 +983,8 @@ void TDeskFrame::ReprintSelectedTicketsClick()
     PrintMode = 1;
     RMB_Execute();
     ClearReprintMode();
-    DBGridReprint->UnselectAll();
-    DBGridReprint->viewport()->update();
+    DBGridReprint()->UnselectAll();
+    DBGridReprint()->viewport()->update();
 }
 
 void TDeskFrame::EmailSelectedTicketsClick()
@@ -966,15 +999,15 @@ void TDeskFrame::EmailSelectedTicketsClick()
         RMB_Execute();
     }
     ClearReprintMode();
-    DBGridReprint->UnselectAll();
-    DBGridReprint->viewport()->update();
+    DBGridReprint()->UnselectAll();
+    DBGridReprint()->viewport()->update();
 }
 
 void TDeskFrame::RMB_Execute()
 {
     TQVN_Session& s = QVN_Login();
     ReprintBatchActive = 1;
-    const int count = int(DBGridReprint->SelectedList().size());
+    const int count = int(DBGridReprint()->SelectedList().size());
     if (PrintMode == 2 && ReadRegistryString("Send Email via MS Outlook < 2010 or alike") != QLatin1String("T")) {
         if (ShowMessageBox("Attempting to Email " + QString::number(count) + " selected tickets", mtInformation,
                            mbYes | mbCancel) != mrYes) {
@@ -987,21 +1020,21 @@ void TDeskFrame::RMB_Execute()
     StatusBar->SetPanelText(1, QString());
     QElapsedTimer clock;
     int column = -1;
-    while (!DBGridReprint->SelectedList().isEmpty()) {
+    while (!DBGridReprint()->SelectedList().isEmpty()) {
         if (s.BatchPrintCancelled) break;
         if (s.BatchPrintIndex == 1) clock.start();
         ++s.BatchPrintIndex;
         StatusBar->SetPanelText(1, QString::asprintf("Re-Printing Ticket %d of %d", s.BatchPrintIndex, count));
-        TBookmark mark = DBGridReprint->SelectedList().first();
+        TBookmark mark = DBGridReprint()->SelectedList().first();
         ThinOrders.GotoBookmark(mark);
-        column = DBGridReprint->currentIndex().column();
+        column = DBGridReprint()->currentIndex().column();
         DBGridReprintDblClick();
         ThinOrders.GotoBookmark(mark);
-        const int before = int(DBGridReprint->SelectedList().size());
-        DBGridReprint->UnselectRecord();
-        if (int(DBGridReprint->SelectedList().size()) == before) break;  // the row is gone
+        const int before = int(DBGridReprint()->SelectedList().size());
+        DBGridReprint()->UnselectRecord();
+        if (int(DBGridReprint()->SelectedList().size()) == before) break;  // the row is gone
     }
-    if (column > 0) DBGridReprint->setCurrentIndex(DBGridReprint->model()->index(DBGridReprint->currentIndex().row(), column));
+    if (column > 0) DBGridReprint()->setCurrentIndex(DBGridReprint()->model()->index(DBGridReprint()->currentIndex().row(), column));
     if (s.BatchPrintCancelled) {
         StatusBar->SetPanelText(1, QStringLiteral("Printing Cancelled"));
     } else if (count > 1) {
@@ -1015,13 +1048,13 @@ void TDeskFrame::BtShowLSDInfoClick()
 {
     if (!HasRow(&ThinOrders) || FieldText(ThinOrders, "VOID") == QLatin1String("T")) return;
     if (FieldText(ThinOrders, FVariant.LsdColumn).trimmed().isEmpty()) return;
-    ShowCorrectLSDWindow(BtShowLSDInfo, &ThinOrders);
+    ShowCorrectLSDWindow(BtShowLSDInfo(), &ThinOrders);
 }
 
 void TDeskFrame::BtShowTransClick()
 {
     if (!HasRow(&ThinOrders)) return;
-    ShowTransactionTicketsWindow(BtShowTrans, &ThinOrders);
+    ShowTransactionTicketsWindow(BtShowTrans(), &ThinOrders);
     // The window's own list: its void, unvoid and reprint work on the rows it shows.
     auto* window = qobject_cast<TFShowTrans*>(FShowTrans.data());
     if (!window || !ThinOpen(&window->ThinTrans, {FieldText(ThinOrders, "TICKET_UNIQUENUM")})) {
@@ -1046,8 +1079,8 @@ void TDeskFrame::BTNoteClick()
 
 // ---- Menu entries ----
 
-void TDeskFrame::LockProcessedTicketsClick() { LockProcessedTickets(DBGridReprint); }
-void TDeskFrame::UnlockProcessedTicketsClick() { UnlockProcessedTickets(DBGridReprint); }
+void TDeskFrame::LockProcessedTicketsClick() { LockProcessedTickets(DBGridReprint()); }
+void TDeskFrame::UnlockProcessedTicketsClick() { UnlockProcessedTickets(DBGridReprint()); }
 void TDeskFrame::PrintMSDSheetsClick()
 {
     if (HasRow(&ThinOrders)) PrintTicketMSDS(FieldInt(ThinOrders, "TICKET_UNIQUENUM"));
@@ -1070,7 +1103,7 @@ void TDeskFrame::UpdateIssueDateClick(QObject* caller) { UpdateReceivedDate(call
 
 QString TDeskFrame::ShowReferenceHint(TwwDBGrid* grid, int row, int column)
 {
-    if (grid != DBGridJobs && grid != DBGridReprint) return QString();
+    if (grid != DBGridJobs && grid != FDBGridReprint) return QString();
     TField* f = grid->GridModel()->FieldOf(column);
     if (!f || f->FieldName.toUpper() != QLatin1String("REF_TICKET_ID")) return QString();
     const QVariant key = grid->GridModel()->CellValue(row, ThinOrders.FindField(QStringLiteral("TICKET_UNIQUENUM")));
@@ -1085,8 +1118,8 @@ QString TDeskFrame::ShowReferenceHint(TwwDBGrid* grid, int row, int column)
 bool TDeskFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        for (TwwDBGrid* g : {DBGridJobs, DBGridReprint}) {
-            if (watched != g->viewport()) continue;
+        for (TwwDBGrid* g : {DBGridJobs, FDBGridReprint}) {
+            if (!g || watched != g->viewport()) continue;
             auto* help = static_cast<QHelpEvent*>(event);
             const QModelIndex at = g->indexAt(help->pos());
             const QString hint = at.isValid() ? ShowReferenceHint(g, at.row(), at.column()) : QString();
@@ -1113,13 +1146,12 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
             s.DeskModeCode = deskCode;
             try {
                 if (desk->Tab_Reprint) desk->PageControl->SetActivePage(desk->Tab_Reprint);
-                desk->BindTabGrids(desk->Tab_Reprint);
                 const int house = row.HouseUniqueNum ? row.HouseUniqueNum : s.CurrentHouseUniqueNum;
                 if (ThinOpen(&desk->ThinOrders,
                              desk->ListArgs(house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,
                                             QString::number(row.TicketUniqueNum), "%%", "%%", "%%", NoListDate(),
                                             NoListDate()))) {
-                    desk->DBGridReprint->SelectRecord();
+                    desk->DBGridReprint()->SelectRecord();
                     if (PrintMode != 0) {
                         desk->DBGridReprintDblClick();
                     } else {

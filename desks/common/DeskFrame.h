@@ -113,15 +113,15 @@ public:
     TColorSpeedButton* BtRefreshDeliveryList;
     TPopupMenu* DeliveryPopupMenu;
 
-    // ---- Reprint tab ----
-    TLookupEdit* ELookUpReprint;
-    QDateEdit* ReprintStartDate;
-    QDateEdit* ReprintEndDate;
-    TColorSpeedButton* BtShowLSDInfo;
-    TColorSpeedButton* BtShowTrans;
-    TColorSpeedButton* BTNote;
-    TwwDBGrid* DBGridReprint;
-    TDBMemo* DBNote;
+    // ---- Reprint tab: its controls are built on first use (EnsureReprintTab) ----
+    TLookupEdit* ELookUpReprint() { return EnsureReprintTab(), FELookUpReprint; }
+    QDateEdit* ReprintStartDate() { return EnsureReprintTab(), FReprintStartDate; }
+    QDateEdit* ReprintEndDate() { return EnsureReprintTab(), FReprintEndDate; }
+    TColorSpeedButton* BtShowLSDInfo() { return EnsureReprintTab(), FBtShowLSDInfo; }
+    TColorSpeedButton* BtShowTrans() { return EnsureReprintTab(), FBtShowTrans; }
+    TColorSpeedButton* BTNote() { return EnsureReprintTab(), FBTNote; }
+    TwwDBGrid* DBGridReprint() { return EnsureReprintTab(), FDBGridReprint; }
+    TDBMemo* DBNote() { return EnsureReprintTab(), FDBNote; }
     TPopupMenu* ReprintPopupMenu;
 
     /// The key of the ticket the next list open selects again (0: none).
@@ -194,6 +194,11 @@ public:
     bool EditTabsBuilt() const { return FEditTabsBuilt; }
     /// Puts the grids of a list tab on the list, once: called as the tab is first shown.
     void BindTabGrids(TTabSheet* tab);
+    /// Builds the reprint tab's controls unless they are built: a desk builds them when the
+    /// tab is first shown or a control of it is first used, so a desk opened on another list
+    /// never does.  The new controls are styled as FormCreate styled the others.
+    void EnsureReprintTab();
+    bool ReprintTabBuilt() const { return FDBGridReprint != nullptr; }
 
     /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
     void BtPrintClick() override;
@@ -206,6 +211,9 @@ protected:
     /// Called once the built editing tabs are styled, for the desk's settings of their
     /// controls that the styling would undo.
     virtual void EditTabsStyled() {}
+    /// The reprint grid's columns ("FIELD\twidth\tTitle" lines) when the desk has its own,
+    /// set before the tab is built.
+    QStringList ReprintColumns;
     /// What a derived desk does on its editing tabs when the frame's PageControlChange
     /// reaches them, and its own start tab rules; defaults do nothing.
     virtual void EditTabShown(TTabSheet* tab) { (void)tab; }
@@ -239,6 +247,21 @@ protected:
     bool FEditTabsBuilt = false;
     bool FFormCreated = false;
     std::vector<std::pair<TTabSheet*, TwwDBGrid*>> FGridsToBind;
+
+private:
+    void BuildReprintTab();
+    /// Styles the controls made since `before` was taken as FormCreate styled the others.
+    void StyleNewControls(const QList<QWidget*>& before);
+    void ShowReprintTooltip();
+    TLookupEdit* FELookUpReprint = nullptr;
+    QDateEdit* FReprintStartDate = nullptr;
+    QDateEdit* FReprintEndDate = nullptr;
+    TColorSpeedButton* FBtShowLSDInfo = nullptr;
+    TColorSpeedButton* FBtShowTrans = nullptr;
+    TColorSpeedButton* FBTNote = nullptr;
+    TwwDBGrid* FDBGridReprint = nullptr;
+    TDBMemo* FDBNote = nullptr;
+    bool FBuildingReprintTab = false;
 };
 
 /// Registers the print handler of each ticket type for the desk of `deskCode`: a hidden

@@ -90,10 +90,10 @@ void TFCreditDesk::BuildLists()
     DBGridRets->SetSelected({"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tCredit~Customer",
                              "ISSUEDATE\t10\tReturn~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
                              "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint->SetSelected({"TICKET_ID\t12\tC/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
-                                "MUD_NAME\t25\tCredit~Customer", "ISSUEDATE\t10\tDelivery~Date",
-                                "SHIPFROMLSD\t16\tShipped~from LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
-                                "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"});
+    ReprintColumns = {"TICKET_ID\t12\tC/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
+                      "MUD_NAME\t25\tCredit~Customer", "ISSUEDATE\t10\tDelivery~Date",
+                      "SHIPFROMLSD\t16\tShipped~from LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
+                      "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"};
     BtRefreshCreditPrep = BtRefreshDeliveryPrep;
     BtRefreshCreditPrep->setObjectName("BtRefreshCreditPrep");
     BtRefreshCreditList = BtRefreshDeliveryList;
@@ -104,7 +104,7 @@ void TFCreditDesk::BuildLists()
     DSThinOrders.OnDataChange = [this, frameChange](TDataSource* source, TField* field) {
         if (frameChange) frameChange(source, field);
         if (PageControl->ActivePage() == Tab_Reprint)
-            BtShowLSDInfo->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
+            BtShowLSDInfo()->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
     };
 }
 
@@ -305,7 +305,7 @@ void TFCreditDesk::PageControlChange()
     TDeskFrame::PageControlChange();
     if (PageControl->ActivePage() == Tab_Reprint) {
         BtPrint->SetCaption(QStringLiteral("Re-Print C/T"));
-        BtShowLSDInfo->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
+        BtShowLSDInfo()->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
     }
 }
 

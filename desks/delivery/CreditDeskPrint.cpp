@@ -137,7 +137,7 @@ void TFCreditDesk::BtPrintClick()
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint()->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
@@ -145,7 +145,7 @@ void TFCreditDesk::BtPrintClick()
     BtPrint->setEnabled(false);
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
     if (onReprint && !s.EmptyDangerousGoodsCTRequest && PrintMode == 0 && !s.PrintQueueRunning &&
-        DBGridReprint->SelectedList().isEmpty() && !HasRow(&ThinOrders)) {
+        DBGridReprint()->SelectedList().isEmpty() && !HasRow(&ThinOrders)) {
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
         return;
     }

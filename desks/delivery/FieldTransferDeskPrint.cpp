@@ -94,14 +94,14 @@ void TFFieldTransferDesk::BtPrintClick()
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint()->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
     } onExit{this, byUser};
     BtPrint->setEnabled(false);
     if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
-    if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint->SelectedList().isEmpty() &&
+    if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint()->SelectedList().isEmpty() &&
         !HasRow(&ThinOrders))
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
     TFBase::BtPrintClick();

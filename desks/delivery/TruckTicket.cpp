@@ -200,13 +200,13 @@ void TFTruckTicket::BuildLists()
     ELookUpOrders->OnChange = [this](TLookupEdit*) { ELookUpOrdersChange(); };
     connect(BtRefreshTruckPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshTruckPrepClick(); });
 
-    DBGridReprint->SetSelected({"TICKET_ID\t12\t" + Fam.ReprintTab + " Tickets", "PRINTED\t2\tP", Fam.CompletedField + "\t2\tC",
+    DBGridReprint()->SetSelected({"TICKET_ID\t12\t" + Fam.ReprintTab + " Tickets", "PRINTED\t2\tP", Fam.CompletedField + "\t2\tC",
                                 "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
                                 "MUD_NAME\t20\tMudCo", "CUST_NAME\t20\tCustomer", "LSD\t16\tLSD",
                                 "PURCHASEORDER\t12\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
                                 "DRIVER_NAME\t12\tDriver", "LASTUSER_NAME\t12\tCreated~by",
                                 "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint->setToolTip("Right Mouse click for more options");
+    DBGridReprint()->setToolTip("Right Mouse click for more options");
     auto* rl = qobject_cast<QVBoxLayout*>(Tab_Reprint->layout());
     auto* row = rl ? qobject_cast<QHBoxLayout*>(rl->itemAt(0)->layout()) : nullptr;
     BTUndeleteTTs = button(Tab_Reprint, "BTUndeleteTTs", "Undelete TT's");
@@ -215,8 +215,8 @@ void TFTruckTicket::BuildLists()
         row->insertWidget(row->count() - 1, BTUndeleteTTs);
         row->addWidget(BtRefreshTruckReprint);
     }
-    ELookUpReprint->OnChange = [this](TLookupEdit*) { ELookUpReprintChangeTruck(); };
-    DBGridReprint->OnDblClick = [this](TwwDBGrid*) { DBGridReprintDblClickTruck(); };
+    ELookUpReprint()->OnChange = [this](TLookupEdit*) { ELookUpReprintChangeTruck(); };
+    DBGridReprint()->OnDblClick = [this](TwwDBGrid*) { DBGridReprintDblClickTruck(); };
     connect(BTUndeleteTTs, &TColorSpeedButton::clicked, this, [this] { BTUndeleteTTsClick(); });
     connect(BtRefreshTruckReprint, &TColorSpeedButton::clicked, this, [this] { BtRefreshTruckReprintClick(); });
 }
@@ -325,14 +325,14 @@ void TFTruckTicket::PageControlChange()
         ShowOnlyTabs({Tab_Reprint});
         UnLockTickets();
         OpenedFromReprint = false;
-        BtShowLSDInfo->setVisible(HasRight(urSubAdmin));
-        BtShowLSDInfo->SetDown(false);
+        BtShowLSDInfo()->setVisible(HasRight(urSubAdmin));
+        BtShowLSDInfo()->SetDown(false);
         LComment2->setText(QString());
         FLastReprintText.clear();
         if (ThinOrders.RowsToReturn < 1) ThinOrders.RowsToReturn = 100;
-        ELookUpReprint->SetLookupText(QStringLiteral("#"));
+        ELookUpReprint()->SetLookupText(QStringLiteral("#"));
     }
-    DBGridReprint->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
+    DBGridReprint()->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
     FLastTab = tab;
 }
 
@@ -381,11 +381,11 @@ void TFTruckTicket::ELookUpOrdersChange()
 void TFTruckTicket::ELookUpReprintChangeTruck()
 {
     if (PrintMode != 0) return;
-    if (!ELookUpReprint->isEnabled() || MsgNeedToPost()) return;
+    if (!ELookUpReprint()->isEnabled() || MsgNeedToPost()) return;
     TQVN_Session& s = QVN_Login();
     TWaitScope wait;
     QString text = FLastReprintText;
-    const bool search = PrepareLookupText(ELookUpReprint, text);
+    const bool search = PrepareLookupText(ELookUpReprint(), text);
     FLastReprintText = text;
     if (!search) return;
     // A mud company's user sees only the tickets invoiced to his company.
@@ -397,13 +397,13 @@ void TFTruckTicket::ELookUpReprintChangeTruck()
     if (ThinOrders.SQL().join(QLatin1Char('\n')) != wanted) ThinOrders.SetSQLText(wanted);
     FListFiltered = mudUser;
     ReprintLookupPattern = text == QLatin1String("*") ? QString() : text;
-    ELookUpReprint->SetBusy(true);
+    ELookUpReprint()->SetBusy(true);
     if (text != QLatin1String("%") && text != QLatin1String("*")) {
-        ReprintStartDate->setDate(ReprintStartDate->minimumDate());
-        ReprintEndDate->setDate(ReprintEndDate->minimumDate());
+        ReprintStartDate()->setDate(ReprintStartDate()->minimumDate());
+        ReprintEndDate()->setDate(ReprintEndDate()->minimumDate());
     }
-    const QDate start = ReprintStartDate->date() == ReprintStartDate->minimumDate() ? QDate() : ReprintStartDate->date();
-    const QDate end = ReprintEndDate->date() == ReprintEndDate->minimumDate() ? QDate() : ReprintEndDate->date();
+    const QDate start = ReprintStartDate()->date() == ReprintStartDate()->minimumDate() ? QDate() : ReprintStartDate()->date();
+    const QDate end = ReprintEndDate()->date() == ReprintEndDate()->minimumDate() ? QDate() : ReprintEndDate()->date();
     const QString pattern = "%" + ReprintLookupPattern + "%";
     try {
         if (start.isValid() && end.isValid() && start <= end) {
@@ -417,8 +417,8 @@ void TFTruckTicket::ELookUpReprintChangeTruck()
         }
     } catch (const std::exception&) {
     }
-    ELookUpReprint->SetBusy(false);
-    DBGridReprint->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
+    ELookUpReprint()->SetBusy(false);
+    DBGridReprint()->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
 }
 
 void TFTruckTicket::BtRefreshTruckPrepClick()
@@ -431,14 +431,14 @@ void TFTruckTicket::BtRefreshTruckPrepClick()
 void TFTruckTicket::BtRefreshTruckReprintClick()
 {
     FLastReprintText.clear();
-    ELookUpReprint->SetLookupText(QStringLiteral("#"));
+    ELookUpReprint()->SetLookupText(QStringLiteral("#"));
     UnLockTickets();
 }
 
 void TFTruckTicket::DBGridReprintDblClickTruck()
 {
     TQVN_Session& s = QVN_Login();
-    DBGridReprint->setEnabled(false);
+    DBGridReprint()->setEnabled(false);
     try {
         OrdersDataChange(&DSThinOrders, nullptr);
         if (ArchiveReadOnly || s.ReprintListOpen) {
@@ -449,7 +449,7 @@ void TFTruckTicket::DBGridReprintDblClickTruck()
         }
     } catch (...) {
     }
-    DBGridReprint->setEnabled(true);
+    DBGridReprint()->setEnabled(true);
     QCoreApplication::processEvents();
 }
 

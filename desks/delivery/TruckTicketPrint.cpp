@@ -211,8 +211,8 @@ void TFTruckTicket::PrintTicketFrom(bool button)
         {
             if (!Button) return;
             D->BtPrint->setEnabled(true);
-            D->DBGridReprint->UnselectAll();
-            D->DBGridReprint->viewport()->update();
+            D->DBGridReprint()->UnselectAll();
+            D->DBGridReprint()->viewport()->update();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
@@ -220,7 +220,7 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     if (button) {
         BtPrint->setEnabled(false);
         s.BatchPrintIndex = 0;
-        if (onReprint && DBGridReprint->SelectedList().isEmpty() && !HasRow(&ThinOrders)) {
+        if (onReprint && DBGridReprint()->SelectedList().isEmpty() && !HasRow(&ThinOrders)) {
             ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
             return;
         }

@@ -48,22 +48,22 @@ TFBase* CreateVanTicket(QWidget* owner) { return new TFVanTicket(owner); }
 TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), "TFVanTicket", owner)
 {
     setObjectName("FVanTicket");
-    disconnect(BTNote, nullptr, this, nullptr);
-    connect(BTNote, &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
-    disconnect(BtShowLSDInfo, nullptr, this, nullptr);
-    connect(BtShowLSDInfo, &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
+    disconnect(BTNote(), nullptr, this, nullptr);
+    connect(BTNote(), &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
+    disconnect(BtShowLSDInfo(), nullptr, this, nullptr);
+    connect(BtShowLSDInfo(), &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
     // The frame shows "Show LSD Info" only for a row with a ship-to LSD; here any row has it.
     DSThinOrders.OnDataChange = [this, frame = DSThinOrders.OnDataChange](TDataSource* source, TField* field) {
         if (frame) frame(source, field);
         if (!field && PageControl->ActivePage() == Tab_Reprint && HasRight(urSubAdmin))
-            BtShowLSDInfo->setVisible(HasRow(&ThinOrders));
+            BtShowLSDInfo()->setVisible(HasRow(&ThinOrders));
     };
     // The van lists' own columns, titles as the van desk shows them.
     DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", "VT_COMPLETED\t2\tC",
                                  "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
                                  "MUD_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:", "TDATE\t10\tDate",
                                  "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint->SetSelected({"TICKET_ID\t12\tV/T Tickets", "PRINTED\t2\tP", "VT_COMPLETED\t2\tC",
+    DBGridReprint()->SetSelected({"TICKET_ID\t12\tV/T Tickets", "PRINTED\t2\tP", "VT_COMPLETED\t2\tC",
                                 "REF_TICKET_ID\t12\tRefernce~Tickets", "ISSUEDATE\t10\tDelivery~Date",
                                 "CUST_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:",
                                 "DATETIMECOMPLETED\t10\tDate|~Posted", "LASTUSER_NAME\t12\tCreated~by",
@@ -241,7 +241,7 @@ void TFVanTicket::DuplicateTicketClick(const TDupEntry& entry)
 
 void TFVanTicket::BtShowLSDInfoClick()
 {
-    if (HasRow(&ThinOrders)) ShowCorrectLSDWindow(BtShowLSDInfo, &ThinOrders);
+    if (HasRow(&ThinOrders)) ShowCorrectLSDWindow(BtShowLSDInfo(), &ThinOrders);
 }
 
 bool TFVanTicket::eventFilter(QObject* watched, QEvent* event)

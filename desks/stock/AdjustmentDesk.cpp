@@ -130,10 +130,10 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tDelivery~Date"});
     DBGridOrdersRO->SetSelected({"SUP_NAME\t30\tFor~Mud Company", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
                                  "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint->SetSelected({"TICKET_ID\t14\tA/T Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
-                                "ISSUEDATE\t8\tAdjust~Date", "SUP_NAME\t24\tFor~Mud Company", "PURCHASEORDER\t10\tPO:",
-                                "TDATE\t8\tDate", "TTIME\t8\tTime", "DATETIMECOMPLETED\t8\tDate~Posted",
-                                "LASTUSER_NAME\t20\tCreated~by"});
+    ReprintColumns = {"TICKET_ID\t14\tA/T Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                      "ISSUEDATE\t8\tAdjust~Date", "SUP_NAME\t24\tFor~Mud Company", "PURCHASEORDER\t10\tPO:",
+                      "TDATE\t8\tDate", "TTIME\t8\tTime", "DATETIMECOMPLETED\t8\tDate~Posted",
+                      "LASTUSER_NAME\t20\tCreated~by"};
     for (TwwDBGrid* g : {DBGridOrders, DBGridOrdersRO}) g->OnDblClick = [this](TwwDBGrid*) { DBGridOrdersDblClick(); };
     DBGridOrders->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
         if (c.Highlight) GridCellHighlight(colors);

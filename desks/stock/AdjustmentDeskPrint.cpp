@@ -103,7 +103,7 @@ void TFAdjustmentDesk::BtPrintClick()
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint()->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }

@@ -94,10 +94,10 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tDelivery~Date"});
     DBGridOrdersRO->SetSelected({"CUST_NAME\t30\tFor~Mud Company / Customer", poColumn, "TDATE\t8\tEntered",
                                  "TTIME\t8\tEntered", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint->SetSelected({"TICKET_ID\t14\tP/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
-                                "ISSUEDATE\t8\tProduction~Date", "CUST_NAME\t24\tFor~Mud Company / Customer", poColumn,
-                                "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
-                                "LASTUSER_NAME\t20\tCreated~by"});
+    ReprintColumns = {"TICKET_ID\t14\tP/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                      "ISSUEDATE\t8\tProduction~Date", "CUST_NAME\t24\tFor~Mud Company / Customer", poColumn,
+                      "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
+                      "LASTUSER_NAME\t20\tCreated~by"};
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
         ds.Name = QLatin1String(name);

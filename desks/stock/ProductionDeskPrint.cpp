@@ -50,7 +50,7 @@ void TFProductionRepDesk::BtPrintClick()
         {
             D->BtPrint->setEnabled(true);
             QVN_Login().ProductionPrintFlag = false;
-            if (ByUser && !D->BlendSheetMode) D->DBGridReprint->UnselectAll();
+            if (ByUser && !D->BlendSheetMode) D->DBGridReprint()->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }

@@ -108,11 +108,11 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
                              "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t20\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
                              "LASTUSER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by",
                              "WHOLE_ADDRESS\t24\tFrom Warehouse"});
-    DBGridReprint->SetSelected({"TICKET_ID\t14\tM/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
-                                "ISSUEDATE\t8\tRecvd~Date", "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t10\tPO:",
-                                "TDATE\t8\tDate", "TTIME\t8\tTime", "DATETIMECOMPLETED\t8\tDate~Posted",
-                                "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
-                                "LASTUSER_NAME\t20\tCreated~by"});
+    ReprintColumns = {"TICKET_ID\t14\tM/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                      "ISSUEDATE\t8\tRecvd~Date", "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t10\tPO:",
+                      "TDATE\t8\tDate", "TTIME\t8\tTime", "DATETIMECOMPLETED\t8\tDate~Posted",
+                      "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
+                      "LASTUSER_NAME\t20\tCreated~by"};
     connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
     ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));

@@ -76,7 +76,7 @@ void TFReceiveDesk::BtPrintClick()
         {
             D->BtPrint->setEnabled(true);
             D->PrintingInTransit = false;
-            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint()->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }

@@ -266,7 +266,7 @@ void TFStockDeskFrame::PageControlChange()
     }
     TDeskFrame::PageControlChange();
     if (tab == Tab_Reprint) {
-        BtShowLSDInfo->hide();
+        BtShowLSDInfo()->hide();
         BtPrint->SetCaption(FVariant.ReprintCaption);
     }
     if (tab == Tab_Orders || tab == Tab_DT) {

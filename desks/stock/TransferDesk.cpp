@@ -115,10 +115,10 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
                              "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t20\tPO:",
                              "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
                              "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint->SetSelected({"TICKET_ID\t14\tS/T Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
-                                "ISSUEDATE\t8\tTransfer~Date", "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer",
-                                "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
-                                "DATETIMECOMPLETED\t8\tDate~Posted", "LASTUSER_NAME\t20\tCreated~by"});
+    ReprintColumns = {"TICKET_ID\t14\tS/T Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
+                      "ISSUEDATE\t8\tTransfer~Date", "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer",
+                      "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
+                      "DATETIMECOMPLETED\t8\tDate~Posted", "LASTUSER_NAME\t20\tCreated~by"};
     // The destination column names the customer of a customer transfer.
     auto previous = ThinOrders.AfterOpen;
     ThinOrders.AfterOpen = [previous](TDataSet* ds) {

@@ -81,7 +81,7 @@ void TFTransferDesk::BtPrintClick()
         ~TOnExit()
         {
             D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint->UnselectAll();
+            if (ByUser) D->DBGridReprint()->UnselectAll();
             if (D->ThinOrders.Active())
                 D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }

@@ -371,8 +371,7 @@ public:
     // Measuring every title is the dearest part of laying the grid out, and the grid is laid
     // out again after each reopen: the answer is kept until what it depends on changes.
     QSize sizeHint() const override {
-        TMetricsKey key = metricsKey();
-        if (hintValid_ && key == hintKey_) return hint_;
+        if (hintValid_ && sameMeasure(hintKey_)) return hint_;
         QSize s = QHeaderView::sizeHint();
         int lines = 1;
         bool groups = false;
@@ -382,7 +381,7 @@ public:
         }
         s.setHeight(fontMetrics().height() * (lines + (groups ? 1 : 0)) + 6);
         hint_ = s;
-        hintKey_ = std::move(key);
+        hintKey_ = metricsKey();
         hintValid_ = true;
         return s;
     }
@@ -391,11 +390,10 @@ protected:
     // A reset of the rows lays the header out again and repaints it whole, though its
     // sections and titles are those it shows: then only its geometry is brought up to date.
     void doItemsLayout() override {
-        TMetricsKey key = metricsKey();
-        const bool same = paintedValid_ && key == paintedKey_ && count() == model()->columnCount(rootIndex());
-        paintedKey_ = std::move(key);
-        paintedValid_ = true;
+        const bool same = paintedValid_ && samePicture(paintedKey_) && count() == model()->columnCount(rootIndex());
         if (!same) {
+            paintedKey_ = metricsKey();
+            paintedValid_ = true;
             QHeaderView::doItemsLayout();
             return;
         }
@@ -472,7 +470,6 @@ private:
         TColor Color = 0;
         bool ReadOnly = false;
         bool OwnDrawing = false;
-        bool operator==(const TMetricsKey&) const = default;
     };
     TMetricsKey metricsKey() const {
         TMetricsKey k;
@@ -485,6 +482,23 @@ private:
         k.ReadOnly = grid_->readOnly_;
         k.OwnDrawing = bool(grid_->OnDrawTitleCell);
         return k;
+    }
+    // Compared where they stand: the grid is laid out far more often than its titles change.
+    bool sameMeasure(const TMetricsKey& k) const {
+        const auto& columns = grid_->columns_;
+        if (k.Titles.size() != qsizetype(columns.size()) * 2 || k.Hidden.size() != count() || k.Font != font() ||
+            k.Style != style())
+            return false;
+        for (size_t i = 0; i < columns.size(); ++i)
+            if (k.Titles[qsizetype(2 * i)] != columns[i].Title || k.Titles[qsizetype(2 * i + 1)] != columns[i].Group)
+                return false;
+        for (int i = 0; i < int(k.Hidden.size()); ++i)
+            if (k.Hidden[i] != isSectionHidden(i)) return false;
+        return true;
+    }
+    bool samePicture(const TMetricsKey& k) const {
+        return k.Color == grid_->titleColor_ && k.ReadOnly == grid_->readOnly_ &&
+               k.OwnDrawing == bool(grid_->OnDrawTitleCell) && sameMeasure(k);
     }
 
     TwwDBGrid* grid_;
@@ -500,7 +514,7 @@ private:
 // and every cell sideways and back, painting the whole grid twice.
 class TwwDBGrid::Indicator : public QHeaderView {
 public:
-    explicit Indicator(TwwDBGrid* grid) : QHeaderView(Qt::Vertical, grid) {
+    explicit Indicator(TwwDBGrid* grid) : QHeaderView(Qt::Vertical, grid), grid_(grid) {
         // As the table view's own row header.
         setSectionsClickable(true);
         setHighlightSections(true);
@@ -519,8 +533,31 @@ protected:
         if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) withRows_ = 0;
     }
 
+    // The header view measures the titles of the first and the last hundred rows each time
+    // the rows change, and the grid's rows change many times over while a list opens; only
+    // the marked row has a title, so each title is measured once per font and style.
+    QSize sectionSizeFromContents(int row) const override {
+        if (model() != static_cast<QAbstractItemModel*>(grid_->model_)) return QHeaderView::sectionSizeFromContents(row);
+        ensurePolished();  // as the header view's own measure does: polishing may change the font
+        if (measuredFont_ != font() || measuredStyle_ != style()) {
+            measured_.clear();
+            measuredFont_ = font();
+            measuredStyle_ = style();
+        }
+        const QString title = grid_->model_->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+        for (const auto& [text, size] : measured_)
+            if (text == title) return size;
+        const QSize size = QHeaderView::sectionSizeFromContents(row);
+        measured_.emplace_back(title, size);
+        return size;
+    }
+
 private:
+    TwwDBGrid* grid_;
     mutable int withRows_ = 0;
+    mutable std::vector<std::pair<QString, QSize>> measured_;
+    mutable QFont measuredFont_;
+    mutable const QStyle* measuredStyle_ = nullptr;
 };
 
 class TwwDBGrid::Footer : public QWidget {

@@ -339,7 +339,7 @@ TEST_F(AdjustmentDeskTest, AReferencedAdjustmentPostsOnceAndMovesStockBySignedQu
     desk = Open("AT");
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
     Session->LookupRequested = true;
-    desk->ELookUpReprint->SetLookupText("#");
+    desk->ELookUpReprint()->SetLookupText("#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     // "Date Posted" is eight characters wide: a posting time would be cut off in it.
     EXPECT_EQ(desk->ThinOrders.FieldByName("DATETIMECOMPLETED")->DisplayText(),

@@ -421,7 +421,7 @@ TEST_F(CreditRoad, FromTheMenuAWellSiteCreditBecomesAPostedCreditTicketMovingSto
         Shot(&desk, "reprint");
         EXPECT_EQ(desk.BtPrint->Caption(), "Re-Print C/T");
         ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
-        EXPECT_TRUE(desk.BtShowLSDInfo->isVisible()) << "the credit came from a site";
+        EXPECT_TRUE(desk.BtShowLSDInfo()->isVisible()) << "the credit came from a site";
         const QString reprintPdf = Dir.filePath("credit-reprint.pdf");
         Dialog(reprintPdf);
         PressPrint(desk.ppCTReport);
@@ -693,7 +693,7 @@ TEST_F(CreditRoad, BothDuplicatesOfACreditTicketMakeNewTicketsAndMoveNoStock)
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {})) << "the demo's posted credit";
     const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
     const QString stockSql = "SELECT CAST(SUM(QTY_ONHAND) AS NUMERIC(18,4)), CAST(SUM(QTY_ALLOCATED) AS NUMERIC(18,4)), "
@@ -848,7 +848,7 @@ TEST_F(CreditRoad, AVoidedCreditTakesItsReturnBackAndTheUnvoidReturnsItOnce)
     ASSERT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
     const std::map<int, TStock> posted = StockOfLines(1006);
     std::map<int, TStock> voided = posted;
@@ -873,7 +873,7 @@ TEST_F(CreditRoad, AVoidedCreditTakesItsReturnBackAndTheUnvoidReturnsItOnce)
     EXPECT_EQ(Scalar("SELECT VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "T") << BoxTexts().join(" / ").toStdString();
     returnedOnly(voided, "voided");
 
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
     const QString pdf = Dir.filePath("credit-void.pdf");
     Dialog(pdf);
@@ -904,11 +904,11 @@ TEST_F(CreditRoad, EmailingAPostedCreditSendsItsPdfAndPostsNothing)
     MailThroughSink(sink.Port, "office@site.test");
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
     const QString posted = TicketRow(1006);
     const std::map<int, TStock> stock = StockOfLines(1006);
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     PressPrint(desk->ppCTReport);
     PrintMode = 2;  // as the e-mail address dialog's OK leaves it
@@ -937,9 +937,9 @@ TEST_F(CreditRoad, EmailSelectedTicketsSendsToTheTypedRecipient)
     MailThroughSink(sink.Port, "earlier@site.test");
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     auto address = WhenModal<TFEmailAddr>([](TFEmailAddr& d) {
         d.EMailAddress->setText("typed@site.test");
         d.BTOkClick();
@@ -961,7 +961,7 @@ TEST_F(CreditRoad, APostedButUnprintedCreditPreviewsWithoutPosting)
     ASSERT_EQ(Scalar("SELECT TICKET_TYPE || POSTED || PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTTF");
     TFCreditDesk* desk = OpenCredit("CT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
     QString caption;
     bool dateOffered = true, routine = true;

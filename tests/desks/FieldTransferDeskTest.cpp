@@ -342,7 +342,7 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
         walked = true;
         EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
         ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
-        EXPECT_TRUE(desk.BtShowLSDInfo->isVisible()) << "the ship-from LSD of the row is there";
+        EXPECT_TRUE(desk.BtShowLSDInfo()->isVisible()) << "the ship-from LSD of the row is there";
         Shot(&desk, "ft-desk-reprint");
         Dialog(Dir.filePath("reprint.pdf"));
         PressPrint(desk.ppFTReport);
@@ -719,7 +719,7 @@ TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
     const QString posted = TicketRow(1008);
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     PressPrint(desk->ppFTReport);
     PrintMode = 2;  // as the e-mail address dialog's OK leaves it
@@ -749,7 +749,7 @@ TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
     TFFieldTransferDesk* desk = OpenFt("FT");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     int asked = 0;
     QTimer answer;

@@ -650,7 +650,7 @@ TEST_F(OrderRoad, HostileLookupTextsAreDataNotSql)
     desk->GoToTab(desk->Tab_Reprint);
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
     for (const char* typed : {"%", "_", "'", "\\", "' OR '1'='1"}) {
-        Lookup(desk->ELookUpReprint, QString::fromUtf8(typed));
+        Lookup(desk->ELookUpReprint(), QString::fromUtf8(typed));
         if (QString(typed).contains('\''))
             EXPECT_TRUE(!desk->ThinOrders.Active() || desk->ThinOrders.IsEmpty()) << typed;
     }
@@ -663,13 +663,13 @@ TEST_F(OrderRoad, AReprintStartAfterItsEndIgnoresTheDates)
 {
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     const int all = desk->ThinOrders.Active() ? desk->ThinOrders.RecordCount() : 0;
     ASSERT_GT(all, 0) << "the demo has posted tickets";
-    desk->ReprintStartDate->setDate(QDate(2030, 1, 1));
-    desk->ReprintEndDate->setDate(QDate(2020, 1, 1));
+    desk->ReprintStartDate()->setDate(QDate(2030, 1, 1));
+    desk->ReprintEndDate()->setDate(QDate(2020, 1, 1));
     desk->ReprintEndDateCloseUp();
-    Lookup(desk->ELookUpReprint, "%");
+    Lookup(desk->ELookUpReprint(), "%");
     EXPECT_EQ(desk->ThinOrders.RecordCount(), all);
 }
 
@@ -679,7 +679,7 @@ TEST_F(OrderRoad, BothDuplicatesMakeNewTicketsAndMoveNoStock)
 {
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(HasRow(&desk->ThinOrders));
     const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
     const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
@@ -715,7 +715,7 @@ TEST_F(OrderRoad, VoidAndUnvoidThroughShowTransMoveTheStockBackAndForthOnce)
     ASSERT_GT(key, 0) << "the demo has a posted delivery ticket";
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     const std::map<int, TStock> posted = StockOfLines(key);
     std::map<int, TStock> voided = posted;
@@ -740,7 +740,7 @@ TEST_F(OrderRoad, VoidAndUnvoidThroughShowTransMoveTheStockBackAndForthOnce)
         << BoxTexts().join(" / ").toStdString();
     soldOnly(voided, "voided");
 
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     const QString pdf = Dir.filePath("void.pdf");
     Dialog(pdf);
@@ -961,12 +961,12 @@ TEST_F(OrderRoad, EmailingASelectedTicketSendsItsPdfAndPostsNothing)
     MailThroughSink(sink.Port, "office@site.test");
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(HasRow(&desk->ThinOrders));
     const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
     const QString posted = TicketRow(key);
     const std::map<int, TStock> stock = StockOfLines(key);
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     PressPrint({&desk->ppDTReport, &desk->ppDTVReport});
     PrintMode = 2;  // as the e-mail address dialog's OK leaves it
@@ -994,13 +994,13 @@ TEST_F(OrderRoad, EmailingTwoSelectedTicketsSendsBoth)
     MailThroughSink(sink.Port, "office@site.test");
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(HasRow(&desk->ThinOrders));
     desk->ThinOrders.First();
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     desk->ThinOrders.Next();
     ASSERT_FALSE(desk->ThinOrders.Eof());
-    desk->DBGridReprint->SelectRecord();
+    desk->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     PressPrint({&desk->ppDTReport, &desk->ppDTVReport});
     PrintMode = 2;
@@ -1009,7 +1009,7 @@ TEST_F(OrderRoad, EmailingTwoSelectedTicketsSendsBoth)
     Boxes->SetAnswer(QString());
     EXPECT_TRUE(BoxTexts().contains("Attempting to Email 2 selected tickets")) << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(sink.Count(), 2) << BoxTexts().join(" / ").toStdString();
-    EXPECT_TRUE(desk->DBGridReprint->SelectedList().isEmpty());
+    EXPECT_TRUE(desk->DBGridReprint()->SelectedList().isEmpty());
 }
 
 // The Mud Products tab shows the products register; the product picked there is found
@@ -1085,7 +1085,7 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
 
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
     const auto click = [desk](const QString& caption) {
         for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
@@ -1241,7 +1241,7 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
         Session->WarehouseOptionFlags.PrintQtyPallet = c.Pallets;
         TFOrderDesk* desk = OpenDesk("DT");
         ASSERT_TRUE(desk);
-        Lookup(desk->ELookUpReprint, "#");
+        Lookup(desk->ELookUpReprint(), "#");
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
         const QString pdf = Dir.filePath(QString("heading-%1.pdf").arg(QString(c.Name).replace(' ', '-').remove(',')));
         Dialog(pdf);
@@ -1286,7 +1286,7 @@ TEST_F(OrderRoad, TheFooterStatementFollowsTheWarehouse)
         ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
         TFOrderDesk* desk = OpenDesk("DT");
         ASSERT_TRUE(desk);
-        Lookup(desk->ELookUpReprint, "#");
+        Lookup(desk->ELookUpReprint(), "#");
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
         const QString pdf = Dir.filePath(QString("statement-%1.pdf").arg(QString(c.Name).replace(' ', '-')));
         Dialog(pdf);
@@ -1434,7 +1434,7 @@ TEST_F(OrderRoad, RigInfoAndDirectionsPrintTheTicketsOpenJob)
     press.start();
     TFOrderDesk* desk = OpenDesk("DT");
     ASSERT_TRUE(desk);
-    Lookup(desk->ELookUpReprint, "#");
+    Lookup(desk->ELookUpReprint(), "#");
     const auto click = [desk](const QString& caption) {
         for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) {
             TMenuItem* item = desk->ReprintPopupMenu->Items(i);
@@ -1498,7 +1498,7 @@ TEST_F(OrderRoad, PostedCarrierAndCountyAreUpdatedThroughTheirPickers)
         SCOPED_TRACE(std::string(c.Entry) + " pick '" + c.Pick + "'");
         TFOrderDesk* desk = OpenDesk("DT");
         ASSERT_TRUE(desk);
-        Lookup(desk->ELookUpReprint, "#");
+        Lookup(desk->ELookUpReprint(), "#");
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
         const QString before = Scalar(QString("SELECT COALESCE(%1, '-') FROM TICKETS WHERE TICKET_UNIQUENUM = 1001").arg(c.Stored));
         bool shown = false;

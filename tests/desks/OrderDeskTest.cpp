@@ -55,7 +55,7 @@ TEST_F(DeskTest, EachListTabsGridShowsItsListWhenTheTabIsReached)
     TFOrderDesk* desk = OpenDesk("DP");
     ASSERT_TRUE(desk);
     const std::vector<std::pair<TTabSheet*, TwwDBGrid*>> tabs{
-        {desk->Tab_DT, desk->DBGridJobs}, {desk->Tab_Reprint, desk->DBGridReprint}, {desk->Tab_Orders, desk->DBGridOrdersRO}};
+        {desk->Tab_DT, desk->DBGridJobs}, {desk->Tab_Reprint, desk->DBGridReprint()}, {desk->Tab_Orders, desk->DBGridOrdersRO}};
     for (const auto& [tab, grid] : tabs) {
         desk->GoToTab(tab);
         ASSERT_EQ(desk->PageControl->ActivePage(), tab);
@@ -66,7 +66,7 @@ TEST_F(DeskTest, EachListTabsGridShowsItsListWhenTheTabIsReached)
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->PageControl->UserSelect(desk->Tab_Reprint->PageIndex()));
     EXPECT_GT(desk->ThinOrders.RecordCount(), 0);
-    EXPECT_EQ(desk->DBGridReprint->model()->rowCount(), desk->ThinOrders.RecordCount());
+    EXPECT_EQ(desk->DBGridReprint()->model()->rowCount(), desk->ThinOrders.RecordCount());
 }
 
 TEST_F(DeskTest, OrdersListShowsThePreparedOrdersOfTheWarehouse)

@@ -763,7 +763,7 @@ TEST_F(ProductionDeskTest, BatchNumbersReplacePurchaseOrdersTogether)
         ASSERT_TRUE(desk);
         const QString column = batch ? "BATCH_NO\t10\tBatch\tF" : "PURCHASEORDER\t10\tPO:\tF";
         EXPECT_EQ(desk->DBGridOrdersRO->Selected().value(1), column);
-        EXPECT_EQ(desk->DBGridReprint->Selected().value(5), column);
+        EXPECT_EQ(desk->DBGridReprint()->Selected().value(5), column);
         desk->EnsureEditTabs();  // the editor, as a user reaches it
         EXPECT_EQ(desk->LPurchaseOrder->text(), batch ? "Batch No" : "Purchase Order No");
         EXPECT_EQ(desk->DBBatchNo->isVisibleTo(desk->Tab_Ticket), batch);

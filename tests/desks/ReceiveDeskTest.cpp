@@ -615,7 +615,7 @@ TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain
     desk = Open("MR");
     ASSERT_TRUE(desk);
     Session->LookupRequested = true;
-    desk->ELookUpReprint->SetLookupText(row.section(' ', 3, 3));
+    desk->ELookUpReprint()->SetLookupText(row.section(' ', 3, 3));
     Dialog(Dir.filePath("reprint.pdf"));
     PressPrint(desk->ppDTReport);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
@@ -740,10 +740,10 @@ TEST_F(ReceiveDeskTest, EmailingTwoSelectedReceiptsSendsTwoMessagesWithTheirPdfs
     TFReceiveDesk* desk = Open("MR");
     ASSERT_TRUE(desk);
     Session->LookupRequested = true;
-    desk->ELookUpReprint->SetLookupText("#");
+    desk->ELookUpReprint()->SetLookupText("#");
     for (int key : keys) {
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
-        desk->DBGridReprint->SelectRecord();
+        desk->DBGridReprint()->SelectRecord();
     }
     // Every preview of the batch printed as the user would.
     QTimer presser;

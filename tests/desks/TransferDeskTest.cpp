@@ -397,7 +397,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     desk = Open("ST");
     ASSERT_TRUE(desk);
     // The destination column names the warehouse (a customer transfer's names the customer).
-    desk->ELookUpReprint->SetLookupText(row[2]);
+    desk->ELookUpReprint()->SetLookupText(row[2]);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     EXPECT_EQ(desk->ThinOrders.FieldByName("DEST_HOUSE_NAME")->DisplayText(),
               Scalar(QString("SELECT W.HOUSE_NAME FROM TICKETS T JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = "
@@ -405,7 +405,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
                          .arg(key)));
     QStringList copies;
     for (int i = 0; i < 2; ++i) {
-        desk->ELookUpReprint->SetLookupText(row[2]);
+        desk->ELookUpReprint()->SetLookupText(row[2]);
         ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
         const QString pdf = Dir.filePath(QString("again-%1.pdf").arg(i));
         Dialog(pdf);

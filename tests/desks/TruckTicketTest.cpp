@@ -394,7 +394,7 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
     Dialog(copyPdf);
     PressPrint();
     PrintMode = 1;
-    d->DBGridReprint->SelectRecord();
+    d->DBGridReprint()->SelectRecord();
     d->DBGridReprintDblClick();
     ClearReprintMode();
     const QString copyText = PdfText(Session->LastReportFileName);
@@ -688,7 +688,7 @@ TEST_F(TruckDeskTest, EmailingASelectedTTSendsItsPdf)
     TFTruckTicket* d = OpenTruck("TT");
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
-    d->DBGridReprint->SelectRecord();
+    d->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     PressPrint();
     PrintMode = 2;  // as the e-mail address dialog's OK leaves it
@@ -742,7 +742,7 @@ TEST_F(TruckDeskTest, LookupsTakeQuotesAndWildcardsAsText)
     EXPECT_EQ(d->ThinOrders.RecordCount(), 1) << "the stock transfer only";
     d->GoToTab(d->Tab_Reprint);
     for (const char* text : {"'", "NT'1000", "%%"}) {
-        Lookup(d->ELookUpReprint, text);
+        Lookup(d->ELookUpReprint(), text);
         EXPECT_FALSE(SQLErrorRaised) << text;
     }
     EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(" / ").toStdString();
@@ -830,7 +830,7 @@ TEST_F(TruckDeskTest, AFinalTicketsFirstPrintOffersNoFile)
             dlg.edtPrintToFileName->setText(Dir.filePath("first.pdf"));
         });
         PressPrint();
-        d->DBGridReprint->SelectRecord();
+        d->DBGridReprint()->SelectRecord();
         d->PrintTicketFrom(true);
         TppPrintDialog::SetExecuteHook(nullptr);
         EXPECT_TRUE(asked) << printed;
@@ -881,12 +881,12 @@ TEST_F(TruckDeskTest, VoidFromTheTransactionWindowMarksTheTTAndUnvoidTakesItBack
     Boxes->SetAnswer(QString());
     EXPECT_EQ(Scalar("SELECT VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 1015"), "T") << BoxTexts().join(" / ").toStdString();
     CloseSideWindows();
-    Lookup(d->ELookUpReprint, "#");
+    Lookup(d->ELookUpReprint(), "#");
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
     Dialog(Dir.filePath("void.pdf"));
     PressPrint();
     PrintMode = 1;
-    d->DBGridReprint->SelectRecord();
+    d->DBGridReprint()->SelectRecord();
     d->PrintTicketFrom(true);
     ClearReprintMode();
     EXPECT_TRUE(PdfText(Session->LastReportFileName).contains("VOID")) << BoxTexts().join(" / ").toStdString();
@@ -940,7 +940,7 @@ TEST_F(TruckDeskTest, AMudCompanyUserSeesOnlyHisInvoicedTTs)
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7027101, {})) << "staff see every TT";
     for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)}) Session->RightsBlock.Set(right, false);
-    Lookup(d->ELookUpReprint, "T");
+    Lookup(d->ELookUpReprint(), "T");
     ASSERT_TRUE(d->ThinOrders.Active()) << "the filtered list stays open";
     EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
     EXPECT_FALSE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7027101, {}));

@@ -366,7 +366,7 @@ TEST_F(VanDeskTest, VanTicketForADeliveryIsPricedSavedPrintedNumberedAndReprinte
     Dialog(Dir.filePath("copy.pdf"));
     PressPrint(1, "van-preview-copy");
     PrintMode = 1;
-    d->DBGridReprint->SelectRecord();
+    d->DBGridReprint()->SelectRecord();
     d->DBGridReprintDblClick();
     ClearReprintMode();
     const QString copyText = PdfText(Session->LastReportFileName);
@@ -640,7 +640,7 @@ TEST_F(VanDeskTest, EmailingASelectedVTSendsItsPdf)
     TFVanTicket* d = OpenVan("VT");
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
-    d->DBGridReprint->SelectRecord();
+    d->DBGridReprint()->SelectRecord();
     Boxes->SetAnswer("Yes");
     PressPrint();
     PrintMode = 2;
@@ -742,7 +742,7 @@ TEST_F(VanDeskTest, AMudCompanyUserSeesOnlyHisInvoicedVTs)
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7028101, {})) << "staff see every VT";
     for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)}) Session->RightsBlock.Set(right, false);
-    Lookup(d->ELookUpReprint, "VTVB");
+    Lookup(d->ELookUpReprint(), "VTVB");
     ASSERT_TRUE(d->ThinOrders.Active()) << "the filtered list stays open";
     EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
     EXPECT_FALSE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7028101, {}));
@@ -789,7 +789,7 @@ TEST_F(VanDeskTest, ShowLsdInfoOpensForAnyListedRow)
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
     ASSERT_TRUE(FieldText(d->ThinOrders, "SHIPTOLSD").trimmed().isEmpty());
-    EXPECT_TRUE(d->BtShowLSDInfo->isVisible()) << "a row without a ship-to LSD keeps the button";
+    EXPECT_TRUE(d->BtShowLSDInfo()->isVisible()) << "a row without a ship-to LSD keeps the button";
     d->BtShowLSDInfoClick();
     EXPECT_TRUE(FShowCorrectLSD) << BoxTexts().join(" / ").toStdString();
     CloseSideWindows();
@@ -820,7 +820,7 @@ TEST_F(VanDeskTest, TheShipToBlockFollowsEachPrintedTicketsDestination)
         Dialog(pdf);
         PressPrint();
         PrintMode = 1;
-        d->DBGridReprint->SelectRecord();
+        d->DBGridReprint()->SelectRecord();
         d->PrintTicketFrom(true);
         ClearReprintMode();
         ASSERT_TRUE(QFile::exists(Session->LastReportFileName)) << c.Expected << BoxTexts().join(" / ").toStdString();
@@ -849,12 +849,12 @@ TEST_F(VanDeskTest, VoidFromTheTransactionWindowMarksTheVTAndUnvoidTakesItBack)
     Boxes->SetAnswer(QString());
     EXPECT_EQ(Row(1016, "VOID"), "T") << BoxTexts().join(" / ").toStdString();
     CloseSideWindows();
-    Lookup(d->ELookUpReprint, "#");
+    Lookup(d->ELookUpReprint(), "#");
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
     Dialog(Dir.filePath("void.pdf"));
     PressPrint();
     PrintMode = 1;
-    d->DBGridReprint->SelectRecord();
+    d->DBGridReprint()->SelectRecord();
     d->PrintTicketFrom(true);
     ClearReprintMode();
     EXPECT_TRUE(PdfText(Session->LastReportFileName).contains("VOID")) << BoxTexts().join(" / ").toStdString();

@@ -177,3 +177,42 @@ TEST_F(Houses, TitlesRepaintAndMeasureAgainOnlyWhenTheyChange) {
 }
 
 }  // namespace
+
+// The row indicator's measure is kept between layouts: whatever the list's length, the
+// current row's place and the font, it is what the header view measures of the same rows.
+TEST_F(Houses, IndicatorMeasuresAsTheHeaderViewWhereverTheCurrentRowIs) {
+    struct Case {
+        int Rows;
+        int Current;  // -1: a row inserted before the first
+        const char* What;
+    };
+    const Case cases[] = {{1, 0, "one row"},           {2, 1, "second of two"},         {150, 0, "first of 150"},
+                          {150, 120, "last hundred"},  {250, 120, "between the hundreds"}, {250, 249, "last of 250"},
+                          {250, 99, "end of the first hundred"}, {250, 150, "start of the last hundred"},
+                          {40, -1, "inserting"}};
+    auto expectLikeTheHeaderView = [this](const char* what) {
+        QHeaderView plain(Qt::Vertical);
+        plain.setModel(grid.model());
+        plain.setFont(grid.verticalHeader()->font());
+        EXPECT_EQ(grid.verticalHeader()->sizeHint(), plain.sizeHint()) << what;
+    };
+    for (const Case& c : cases) {
+        QList<QVariantList> rows;
+        for (int i = 0; i < c.Rows; ++i) rows.append({QString("HOUSE %1").arg(i), i});
+        Reopen(*this, rows);
+        if (c.Current >= 0) ds.MoveBy(c.Current);
+        else ds.Insert();
+        QCoreApplication::processEvents();
+        expectLikeTheHeaderView(c.What);
+        if (c.Current < 0) ds.Cancel();
+    }
+    QFont f = grid.font();
+    f.setPointSizeF(f.pointSizeF() * 2);
+    grid.setFont(f);
+    QCoreApplication::processEvents();
+    expectLikeTheHeaderView("larger font");
+    const int wide = grid.verticalHeader()->sizeHint().width();
+    ds.Last();
+    expectLikeTheHeaderView("moved to the last row");
+    EXPECT_EQ(grid.verticalHeader()->sizeHint().width(), wide);
+}
