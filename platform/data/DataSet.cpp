@@ -599,8 +599,11 @@ void TDataSet::EnableControls() {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
     if (FDisabledState != FState) NotifyLinks(deUpdateState, nullptr);
-    else if (FState != dsInactive && FDisabledGeneration != FFieldsGeneration) NotifyLinks(deLayoutChange, nullptr);
-    if (FDisabledState != dsInactive && FState != dsInactive) NotifyLinks(deDataSetChange, nullptr);
+    // Reopened while held (from editing, say, to browsing): the links still hold the old
+    // fields, whatever the state did; an activation binds them afresh by itself.
+    const bool wasActive = FDisabledState != dsInactive, isActive = FState != dsInactive;
+    if (wasActive && isActive && FDisabledGeneration != FFieldsGeneration) NotifyLinks(deLayoutChange, nullptr);
+    if (wasActive && isActive) NotifyLinks(deDataSetChange, nullptr);
     FPendingChange = false;
 }
 

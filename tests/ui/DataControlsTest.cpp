@@ -351,6 +351,20 @@ TEST(DataControls, ControlsFollowAReopenUnderDisabledControls) {
     }
     EXPECT_EQ("GEL", edit.text());
     EXPECT_TRUE(box.isChecked());
+
+    // Held while editing, reopened and browsing when let go: the state changed as well as the
+    // fields, and the controls must not keep the freed ones.
+    d.ds.Edit();
+    {
+        TControlsDisabled quiet(&d.ds);
+        d.ds.Cancel();
+        d.ds.Close();
+        d.ds.Open();
+        d.ds.AppendRecord({"LIME", 1.0, "F", "W", QVariant(), 6, QVariant()});
+    }
+    EXPECT_EQ(edit.Field(), d.ds.FieldByName("PROD_NAME"));
+    EXPECT_EQ("LIME", edit.text());
+    EXPECT_FALSE(box.isChecked());
 }
 
 struct Picker : TwwDBDateTimePicker {
