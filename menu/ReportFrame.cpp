@@ -359,7 +359,7 @@ void TFWarehousesMenu::ResetView()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridWellsites, ELookUpWellsites, DBGridInventory, ELookUpInventory,
                                                       LLookUpMudCoReps, BtMudShowAll, LbSelection_Status, DBGridTanks,
-                                                      BtTanksShowAll, SSearchLots, DBGridSearchLots})
+                                                      BtTanksShowAll, SSearchLots, DBGridSearchLots, ExportListBox, BtRebalance})
         if (w) w->hide();
     TankStatusFilter = QStringLiteral("T");
     if (BtTanksShowAll) BtTanksShowAll->SetCaption(QStringLiteral("Show All Tanks"));

@@ -295,6 +295,10 @@ TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
     Menu().ExportListBox->setCurrentRow(Menu().ExportListBox->count() - 1);
     TTextFileExport::Of(&Menu()).ExportListBoxClick();
     EXPECT_EQ(QStringLiteral("/tmp/a.b/Stock.xlsx"), Opened.value(1));
+    // The next main button starts from a clean tab: the list of files does not stay over it.
+    ASSERT_TRUE(Menu().ExportListBox->isVisibleTo(&Menu()));
+    Menu().ResetView();
+    EXPECT_FALSE(Menu().ExportListBox->isVisibleTo(&Menu()));
 }
 
 TEST_F(TextFileTest, OneColumnFileHasNoHeaderAndShowsNoChooser)
