@@ -368,6 +368,9 @@ void TFMudProducts::FormShow()
     if (s.CallingForm && s.CallingForm != this) s.CallingForm->hide();
     DBProdValue->SetReadOnlyData(s.UseProductValues && !HasRight(urCanEditProductValues));
     PageControlChange();
+    // Shown again on the row it was left on, no row change follows to bring back what the
+    // show hid: the row's buttons are worked out here.
+    DSThinMudProductshadowDataChange();
 }
 
 void TFMudProducts::FormActivate()

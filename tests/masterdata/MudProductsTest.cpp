@@ -248,3 +248,26 @@ TEST_F(MudProductsTest, BoughtAsNameFromASupplier)
 }
 
 }  // namespace
+
+// Shown again on the row it was left on, the register offers "Delete this Zero Qty Product"
+// again for a product without stock or tickets: the show hides it, the row brings it back.
+TEST_F(MudProductsTest, TheZeroProductButtonComesBackWhenShownAgainOnTheSameRow)
+{
+    Open();
+    form->ForceLookup("BARITE");
+    {
+        TMessageBoxRecorder boxes("Yes");
+        form->Menu_Duplicate_ProductClick();
+    }
+    form->BtPostClick();
+    const int copy = FieldInt(DM->ThinProducts, "PROD_UNIQUENUM");
+    ASSERT_NE(copy, 100);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
+    form->hide();
+    form->show();
+    form->FormActivate();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(FieldInt(DM->ThinProducts, "PROD_UNIQUENUM"), copy);
+    EXPECT_TRUE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
+}
