@@ -67,7 +67,7 @@ void TFCreditDesk::BuildLines()
     BtSite->setMinimumWidth(190);
     BtOthers = button(PLookUp, "BtOthers", "Others");
     BTZero = button(PLookUp, "BTZero", "Zero Inv");
-    BTClearZeroProds = button(PLookUp, "BTClearZeroProds", "Clear Zero Products");
+    BTClearZeroProds = MakeOneLineDeskButton(PLookUp, "BTClearZeroProds", "Clear Zero Products", 80);
     BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
     BTImportSiteProds->hide();
     pl->addWidget(new QLabel("LookUp", PLookUp));

@@ -44,7 +44,7 @@ void TFFieldTransferDesk::BuildLines()
     Eqty->SetSigned(false);
     Eqty->SetPrecision(3);
     BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
-    BTClearZeroProds = button(PLookUp, "BTClearZeroProds", "Clear Zero Products");
+    BTClearZeroProds = MakeOneLineDeskButton(PLookUp, "BTClearZeroProds", "Clear Zero Products", 80);
     BtSite = button(PLookUp, "BtSite", "Use Products from Site / LSD");
     pl->addWidget(new QLabel("LookUp", PLookUp));
     pl->addWidget(ELookUpInventory, 2);

@@ -301,12 +301,7 @@ void TFProductionRepDesk::BuildRecipes()
     auto* bl = new QHBoxLayout(bar);
     bl->setContentsMargins(0, 0, 0, 0);
     auto button = [bar](const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(bar);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        // Wide enough for the caption on one line: the bar is a single button high.
-        b->setMinimumWidth(std::max(150, b->fontMetrics().horizontalAdvance(caption) + 24));
-        return b;
+        return MakeOneLineDeskButton(bar, name, caption, 150);
     };
     BtProductRecipes = button("BtProductRecipes", "Select from Product Recipes");
     BTShowDeactivatedRecipes = button("BTShowDeactivatedRecipes", "Show Deactivated Recipes");

@@ -1121,3 +1121,18 @@ TEST_F(CreditRoad, TheOthersMenuHoldsEveryWholesalerOfAMudCompanyWithMany)
     desk->PopUpOthersFill();
     EXPECT_TRUE(desk->PopupOthers->Items(desk->PopupOthers->Count() - 1)->Checked()) << "remembered at the next fill";
 }
+
+// The lines' bar is one button high: "Clear Zero Products" shows its whole caption.
+TEST_F(CreditRoad, TheClearZeroProductsButtonShowsItsWholeCaption)
+{
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    QCoreApplication::processEvents();
+    TColorSpeedButton* b = desk->BTClearZeroProds;
+    ASSERT_TRUE(b->isVisible());
+    const QRect needed = b->fontMetrics().boundingRect(QRect(0, 0, b->width() - 8, 100000), Qt::TextWordWrap, b->Caption());
+    EXPECT_GE(b->height(), needed.height() + 4) << b->width() << "x" << b->height();
+}
