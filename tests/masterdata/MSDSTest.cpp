@@ -238,9 +238,11 @@ TEST_F(MSDSTest, ImportPdfAndPictureThenShowPageByPage)
     const int w80 = form->ImagePDF->pixmap().width();
     form->CboxBtPDF_Zoom->setCurrentIndex(12);
     EXPECT_NEAR(double(form->ImagePDF->pixmap().width()) / w80, 144.0 / 76.0, 0.05);
-    QDir().mkpath("/tmp/h18");
     form->CboxBtPDF_Zoom->setCurrentIndex(2);
-    form->grab().save("/tmp/h18/msds_viewer.png");
+    if (const QString shots = qEnvironmentVariable("QVN_SHOTS"); !shots.isEmpty()) {
+        QDir().mkpath(shots);
+        form->grab().save(shots + "/msds_viewer.png");
+    }
 }
 
 TEST_F(MSDSTest, ASheetStoredOverACompressedConnectionIsTheFileDeflatedOnce)
@@ -531,7 +533,10 @@ TEST_F(MSDSPrintTest, TicketListOffersOnlySheetsWithADocument)
         for (int i = 0; i < p.CheckListMSDS->Count(); ++i)
             EXPECT_EQ(p.CheckListMSDS->Checked(i), p.CheckListMSDS->ItemEnabled(i));
         p.resize(500, 360);
-        p.grab().save("/tmp/h18/msds_print_list.png");
+        if (const QString shots = qEnvironmentVariable("QVN_SHOTS"); !shots.isEmpty()) {
+            QDir().mkpath(shots);
+            p.grab().save(shots + "/msds_print_list.png");
+        }
         p.BtClearAllClick();
         // Nothing checked: the window closes at once, printing nothing.
         int dialogs = 0;

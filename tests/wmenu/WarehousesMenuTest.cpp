@@ -164,10 +164,12 @@ TEST_F(WarehousesMenuTest, VisibilityByDemoUser)
         EXPECT_FALSE(m.Tab_MudCompanyReports->TabVisible());
         EXPECT_TRUE(m.Tab_MudCompanies->TabVisible());
         if (QString::fromLatin1(c.user) == QLatin1String("CLERK")) {
-            QDir().mkpath(QStringLiteral("/tmp/qvn-shots"));
             m.resize(760, 640);
             QCoreApplication::processEvents();
-            m.grab().save(QStringLiteral("/tmp/qvn-shots/wmenu-clerk.png"));
+            if (const QString shots = qEnvironmentVariable("QVN_SHOTS"); !shots.isEmpty()) {
+                QDir().mkpath(shots);
+                m.grab().save(shots + QStringLiteral("/wmenu-clerk.png"));
+            }
         }
     }
 }
