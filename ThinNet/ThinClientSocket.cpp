@@ -297,7 +297,9 @@ void TThinClientSocket::SendMessageLine(TThinStringLine& message, bool wait)
     if (IsWaitingForReply())
         return;  // one request at a time: dropped, as callers expect
     QByteArray text = ScramblePayload(message.PrependHeader());
-    if (Compression == acThinCompress)
+    // A text that does not shrink (a stored sheet) goes as it is, unless a scrambled one
+    // happens to start like a compressed payload.
+    if (Compression == acThinCompress && (text.startsWith('Z') || PayloadShrinks(text)))
         text = CompressPayload(text);
     QByteArray frame = FrameText(text);
     if (HTTPMode == 1) {

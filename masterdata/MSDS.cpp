@@ -30,7 +30,6 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QScopeGuard>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -69,33 +68,6 @@ public:
     }
     THourglass(const THourglass&) = delete;
     THourglass& operator=(const THourglass&) = delete;
-};
-
-/// The sheets' apply.  A sheet goes to the server deflated at level 9 already: the wire's
-/// own compression would deflate those megabytes a second time for a frame no smaller, so
-/// the apply's requests go out as they are (the server reads either).
-class TSheetApplyLink final : public TCachedDataSetLink {
-public:
-    explicit TSheetApplyLink(TThinClientDataSet* ds) : FDataSet(ds) {}
-    TDataSet* DataSet() const override { return FDataSet; }
-    bool HasPendingChanges() const override { return FDataSet->HasPendingChanges(); }
-    void CancelPendingChanges() override { FDataSet->CancelPendingChanges(); }
-    void ApplyCachedUpdates(int kind, QString* errorText) override
-    {
-        TThinClientSocket* socket = FDataSet->ThinClientSocket();
-        // A scrambled text may start like a compressed one: only plain text goes as it is.
-        if (!socket || socket->Encryption != etNoEncryption) {
-            FDataSet->ApplyCachedUpdates(kind, errorText);
-            return;
-        }
-        const TThinCompression was = socket->Compression;
-        socket->Compression = acNoCompression;
-        const auto back = qScopeGuard([socket, was] { socket->Compression = was; });
-        FDataSet->ApplyCachedUpdates(kind, errorText);
-    }
-
-private:
-    TThinClientDataSet* FDataSet;
 };
 
 QString SqlQuoted(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
@@ -203,7 +175,7 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     ThinMSDS.AfterPost = [this](TDataSet*) {
         if (SQLErrorRaised) ThinMSDS.ReopenKeepPosition();
     };
-    ClientDataSets.Add(std::make_unique<TSheetApplyLink>(&ThinMSDS));
+    ClientDataSets.Add(&ThinMSDS);
     ThinMSDS_by_Uniquenum.Name = QStringLiteral("ThinMSDS_by_Uniquenum");
     ThinMSDS_by_Uniquenum.SetSQLText(QStringLiteral(
         "SELECT MSDS_UNIQUENUM, MUD_UNIQUENUM, MSDS_PROD_NAME, MSDS_NO, MSDS_PREP_DATE, MSDS_DATE, MSDS_SIZE, MSDS_PDF "

@@ -19,45 +19,11 @@ TReplyFramer::TReplyFramer(int level)
     FOut.reserve(64 * 1024);
 }
 
-TReplyFramer::~TReplyFramer()
-{
-    if (FProbeReady)
-        deflateEnd(&FProbe);
-    deflateEnd(&FStream);
-}
-
-bool TReplyFramer::Shrinks(const QByteArray& message)
-{
-    if (message.size() < kReplyProbeFromBytes)
-        return true;
-    // Made on the first long reply: most connections never send one.
-    if (!FProbeReady && deflateInit(&FProbe, 1) != Z_OK)
-        return true;
-    FProbeReady = true;
-    // Samples spread over the message: a stored safety sheet is one long run of deflated
-    // bytes and fills nearly every sample; rows of text shrink several times in each.
-    constexpr int kSamples = 4;
-    const qsizetype step = message.size() / kSamples;
-    const qsizetype length = std::min<qsizetype>(kReplyProbeBytes, step);
-    QByteArray out(static_cast<qsizetype>(deflateBound(&FProbe, static_cast<uLong>(length))), Qt::Uninitialized);
-    qint64 in = 0, packed = 0;
-    for (int i = 0; i < kSamples; ++i) {
-        deflateReset(&FProbe);
-        FProbe.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(message.constData() + i * step + (step - length) / 2));
-        FProbe.avail_in = static_cast<uInt>(length);
-        FProbe.next_out = reinterpret_cast<Bytef*>(out.data());
-        FProbe.avail_out = static_cast<uInt>(out.size());
-        if (deflate(&FProbe, Z_FINISH) != Z_STREAM_END)
-            return true;  // the real deflate will say what is wrong
-        in += length;
-        packed += static_cast<qint64>(FProbe.total_out);
-    }
-    return packed * 100 < in * kReplyProbeMaxPercent;
-}
+TReplyFramer::~TReplyFramer() { deflateEnd(&FStream); }
 
 void TReplyFramer::Add(const QByteArray& message)
 {
-    if (message.size() < kReplyCompressMinBytes || !Shrinks(message)) {
+    if (message.size() < kReplyCompressMinBytes || !PayloadShrinks(message)) {
         const auto n = static_cast<quint32>(message.size());
         char length[4];
         for (int i = 0; i < 4; ++i)

@@ -25,11 +25,6 @@ public:
     const QByteArray& Bytes() const { return FOut; }
 
 private:
-    /// Whether deflating the message is worth its time (samples of it deflated at level 1).
-    bool Shrinks(const QByteArray& message);
-
     z_stream FStream{};
-    z_stream FProbe{};
-    bool FProbeReady = false;
     QByteArray FOut;
 };

@@ -11,13 +11,8 @@ constexpr int kReplyCompressionLevel = 1;
 /// costs more than the few bytes it would save on a one-row answer.
 constexpr int kReplyCompressMinBytes = 512;
 
-/// Replies from this size on are sampled first (four samples of kReplyProbeBytes at level
-/// 1, well under a millisecond) and go out plain when the samples keep more than
-/// kReplyProbeMaxPercent of their size: deflating a stored sheet's megabytes again costs
-/// the server some 20 ms a megabyte and the client an inflate, and saves nothing.
-constexpr int kReplyProbeFromBytes = 256 * 1024;
-constexpr int kReplyProbeBytes = 16 * 1024;
-constexpr int kReplyProbeMaxPercent = 90;
+/// Long replies are sampled before they are deflated (PayloadShrinks, ThinNet/wire/ThinFrame.h):
+/// a stored safety sheet goes out as it is.
 
 /// Blocks below this come from malloc's arenas and freed memory stays there up to the
 /// trim threshold: reply buffers of megabytes are then reused, not mapped and unmapped

@@ -10,6 +10,28 @@ namespace {
 constexpr qint64 kMaxHttpHeader = 64 * 1024;
 }  // namespace
 
+bool PayloadShrinks(const QByteArray& text)
+{
+    if (text.size() < kPayloadProbeFromBytes)
+        return true;
+    // Samples spread over the text: a stored safety sheet is one long run of deflated
+    // bytes and fills nearly every sample; rows of text shrink several times in each.
+    constexpr int kSamples = 4;
+    const qsizetype step = text.size() / kSamples;
+    const qsizetype length = std::min(kPayloadProbeBytes, step);
+    qint64 in = 0, packed = 0;
+    try {
+        for (int i = 0; i < kSamples; ++i) {
+            const QByteArray sample = QByteArray::fromRawData(text.constData() + i * step + (step - length) / 2, length);
+            packed += qvn::zlib::Deflate(sample, 1).size();
+            in += length;
+        }
+    } catch (const qvn::zlib::EZlibError&) {
+        return true;  // the real deflate will say what is wrong
+    }
+    return packed * 100 < in * kPayloadProbeMaxPercent;
+}
+
 QByteArray CompressPayload(const QByteArray& text, int level)
 {
     try {

@@ -15,6 +15,17 @@ public:
 
 constexpr qint64 DefaultFrameCap = 64LL * 1024 * 1024;
 
+/// Payloads from this size on are sampled before they are deflated (four samples of
+/// kPayloadProbeBytes at level 1, well under a millisecond) and go out plain when the
+/// samples keep more than kPayloadProbeMaxPercent of their size: deflating a stored
+/// sheet's megabytes again costs some 20 ms a megabyte on each side and saves nothing.
+constexpr qsizetype kPayloadProbeFromBytes = 256 * 1024;
+constexpr qsizetype kPayloadProbeBytes = 16 * 1024;
+constexpr int kPayloadProbeMaxPercent = 90;
+
+/// Whether deflating the text is worth its time (shorter texts always are).
+bool PayloadShrinks(const QByteArray& text);
+
 /// 'Z' followed by the zlib stream of the text at the given level.
 QByteArray CompressPayload(const QByteArray& text, int level = -1 /* Z_DEFAULT_COMPRESSION */);
 /// A payload starting with 'Z' is inflated (never beyond cap bytes, else EThinFrameError);

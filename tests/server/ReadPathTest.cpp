@@ -181,13 +181,13 @@ TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
     QByteArray big;
     for (int i = 0; i < 200000; ++i)
         big += QByteArray::number(i * 7919) + '\x02' + (i % 3 ? "BARITE" : "CAUSTIC") + "\x02\x04";
-    QByteArray noise(kReplyProbeFromBytes + 4096, Qt::Uninitialized);
+    QByteArray noise(kPayloadProbeFromBytes + 4096, Qt::Uninitialized);
     std::mt19937 random(7);
     for (char& c : noise) c = static_cast<char>(random());
     const QByteArray sheet = qvn::zlib::Deflate(noise, 9);
     // A sheet in a row of text, and text just below the size that is sampled first.
     const QByteArray sheetRow = "12\x02SHEET\x02" + sheet + "\x02\x04";
-    const QByteArray shortText = big.left(kReplyProbeFromBytes - 64);
+    const QByteArray shortText = big.left(kPayloadProbeFromBytes - 64);
     struct TPacket {
         int64_t Position;
         QByteArray Rows;
