@@ -69,11 +69,7 @@ bool NotifyGuarded(QObject* receiver, QEvent* event, const std::function<bool()>
     try {
         return dispatch();
     } catch (const EAbort&) {
-    } catch (const EDatabaseError& e) {
-        Report(ClassName(typeid(e)), e.Message(), receiver, event);
-    } catch (const EConvertError& e) {
-        Report(ClassName(typeid(e)), e.Message(), receiver, event);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // the program's own errors carry their text in what()
         Report(ClassName(typeid(e)), QString::fromUtf8(e.what()), receiver, event);
     } catch (...) {
         Report(QStringLiteral("(unknown)"), QStringLiteral("Unknown error"), receiver, event);
