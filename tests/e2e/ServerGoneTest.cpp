@@ -40,7 +40,11 @@ TEST_F(ServerGone, TheProgramSaysSoAndEndsAndTheNextStartFindsItBack)
     }
     EXPECT_TRUE(menuStatusBefore.startsWith("Connected to Server")) << menuStatusBefore.toStdString();
     EXPECT_EQ(Terminated, QList<int>{0});
-    ASSERT_EQ(boxes.size(), 1);
+    ASSERT_EQ(boxes.size(), 1) << [&boxes] {
+        QStringList texts;
+        for (const Shown& b : boxes) texts << b.text;
+        return texts.join(" / ").toStdString();
+    }();
     EXPECT_TRUE(boxes[0].text.startsWith("Internet connectivity problems")) << boxes[0].text.toStdString();
     // While the user reads it, no status bar says the connection stands.
     EXPECT_EQ(boxes[0].loginStatus.toStdString(), "Disconnected from Server");
