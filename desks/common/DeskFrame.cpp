@@ -1131,45 +1131,6 @@ bool TDeskFrame::eventFilter(QObject* watched, QEvent* event)
     return TFBase::eventFilter(watched, event);
 }
 
-// ---------------------------------------------------------------------------------------
-// The print handler of a desk's ticket types
-
-void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& deskCode)
-{
-    for (const QString& type : ticketTypes) {
-        RegisterTicketPrintHandler(type, [deskCode](const TReprintRow& row) {
-            std::unique_ptr<TFBase> made(CreateDesk(deskCode, nullptr));
-            auto* desk = dynamic_cast<TDeskFrame*>(made.get());
-            if (!desk) return;
-            TQVN_Session& s = QVN_Login();
-            const QString mode = s.DeskModeCode;
-            s.DeskModeCode = deskCode;
-            try {
-                if (desk->Tab_Reprint) desk->PageControl->SetActivePage(desk->Tab_Reprint);
-                const int house = row.HouseUniqueNum ? row.HouseUniqueNum : s.CurrentHouseUniqueNum;
-                if (ThinOpen(&desk->ThinOrders,
-                             desk->ListArgs(house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,
-                                            QString::number(row.TicketUniqueNum), "%%", "%%", "%%", NoListDate(),
-                                            NoListDate()))) {
-                    desk->DBGridReprint()->SelectRecord();
-                    if (PrintMode != 0) {
-                        desk->DBGridReprintDblClick();
-                    } else {
-                        s.CurrentHouseUniqueNum = house;
-                        s.CurrentTicketUniqueNum = row.TicketUniqueNum;
-                        s.CurrentMudUniqueNum = FieldInt(desk->ThinOrders, "MUD_UNIQUENUM");
-                        desk->BtPrintClick();
-                    }
-                }
-            } catch (...) {
-                s.DeskModeCode = mode;
-                throw;
-            }
-            s.DeskModeCode = mode;
-        });
-    }
-}
-
 bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
 {
     TQVN_Session& s = QVN_Login();
