@@ -50,6 +50,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <optional>
 
 namespace {
 
@@ -120,7 +121,7 @@ int main(int argc, char** argv)
     TFWarehousesMenu& m = *menu;
     TQVN_Session& s = QVN_Login();
 
-    constexpr int kLines = 50, kFirst = 990001;
+    constexpr int kLines = 50, kFirst = 990001, kFtFirst = 991001;
     auto exec = [&admin](const QString& sql) {
         TThinClientDataSet e;
         e.Name = QStringLiteral("ThinExec");
@@ -238,6 +239,93 @@ int main(int argc, char** argv)
         if (int rc = serviceDesk(TServiceFamily::Truck(), "truck", kFirst + 200, 701, &TFWarehousesMenu::BtTTPL)) return rc;
         return serviceDesk(TServiceFamily::Van(), "van", kFirst + 400, 704, &TFWarehousesMenu::BtVTPL);
     };
+    // ---- reprint list 20 tickets to PDF ----
+    // `posted` holds transfers posted by the steps before; more are made and posted up to
+    // twenty (of fifty lines up to fourteen, as those steps make them, then of ten).  Under
+    // callgrind with --collect-atstart=no only the step named by `profiled` ("run" or
+    // "render") is counted.
+    const auto reprintList = [&](std::vector<int> posted, const QByteArray& profiled = {}) -> int {
+        for (int key = kFtFirst + 200; posted.size() < 20; ++key) {
+            MakePreparedTransfer(admin, key, posted.size() < 14 ? kLines : 10);
+            TDM& dm = *admin.Dm;
+            ThinOpen(&dm.ThinFinalPost, {key, "FT"});
+            ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "FT", "T"});
+            const std::string k = std::to_string(key);
+            const std::string no = FieldText(dm.ThinGetNextTicketNo, "TICKET_NO").toStdString();
+            const std::string id = FieldText(dm.ThinGetNextTicketNo, "TICKET_ID").toStdString();
+            const std::string update = "UPDATE TICKETS SET PRINTED = 'T', TICKET_NO = " + no + ", TICKET_ID = '" + id +
+                                       "' WHERE TICKET_UNIQUENUM = " + k;
+            admin.Execute({update.c_str()});
+            ThinOpen(&dm.ThinPost_FT, {key, "NORTHERN MUD LTD"});
+            CommitRetain();
+            posted.push_back(key);
+        }
+        // Tickets of a batch go straight to PDF files, as after the batch's first print dialog.
+        s.TicketPrintMode = 2;
+        s.TicketDeviceType = QStringLiteral("PDFFile");
+        const auto pdfCount = [&work] { return int(QDir(work.path(), QStringLiteral("*.PDF"), QDir::NoSort, QDir::Files).count()); };
+        const int before = pdfCount();
+        admin.AtFirstWarehouse();
+        PrintMode = 1;
+        PrepareReprintList();
+        for (int key : posted) {
+            TThinDataSet& list = FRePrint->ThinOrders;
+            list.Append();
+            list.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->SetAsInteger(1);
+            list.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->SetAsInteger(key);
+            list.FieldByName(QStringLiteral("TICKET_TYPE"))->SetAsString(QStringLiteral("FT"));
+            list.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(QString::number(key));
+            list.Post();
+        }
+        QElapsedTimer runClock;
+        runClock.start();
+        {
+            std::optional<bench::TProfiledStep> counted;
+            if (profiled == "run") counted.emplace();
+            FRePrint->BtPrintClick();
+        }
+        const double runMs = double(runClock.nsecsElapsed()) / 1e6;
+        ClearReprintMode();
+        const int runWritten = pdfCount() - before;
+        // The same tickets rendered by one desk from data opened beforehand.
+        double renderMs = 0;
+        {
+            s.DeskModeCode = QStringLiteral("FT");
+            std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FT"), nullptr));
+            auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
+            if (!desk) return 1;
+            TDM& dm = *admin.Dm;
+            PrintMode = 1;
+            for (int key : posted) {
+                s.CurrentTicketUniqueNum = key;
+                s.CurrentMudUniqueNum = 10;
+                ThinOpen(&dm.ThinMudCompanies, {1, "10", "%%"});
+                ThinOpen(&dm.ThinRentalUnits, {1, "%", "T", key});
+                ThinOpen(&dm.ThinAltWholeSalers, {10, 1});
+                ThinOpen(&dm.ThinWholeSalers, {FieldInt(dm.ThinAltWholeSalers, "MUD_UNIQUENUM")});
+                ThinOpen(&desk->ThinTicketHeader, {key});
+                ThinOpen(&desk->ThinTicketItemsDanger, {key, "T"});
+                ThinOpen(&desk->ThinTicketItemsNoDanger, {key, "T"});
+                ThinOpen(&desk->ThinTicketItemsWT, {key});
+                desk->ppFTReportStartFirstPass();
+                dm.DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
+                QElapsedTimer t;
+                t.start();
+                std::optional<bench::TProfiledStep> counted;
+                if (profiled == "render") counted.emplace();
+                PrintTicket(FieldText(desk->ThinTicketHeader, "TICKET_ID"), "FIELD TRANSFER", "T", "F", desk->ppFTReport,
+                            PrinterValues[pkFT]);
+                renderMs += double(t.nsecsElapsed()) / 1e6;
+            }
+            ClearReprintMode();
+        }
+        std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
+        Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
+        return 0;
+    };
+    // "--reprint [run|render]": the reprint list's figure alone, on twenty transfers made
+    // for it, counting the run or the render under callgrind (for a profiler's run).
+    if (argc > 1 && QByteArray(argv[1]) == "--reprint") return reprintList({}, argc > 2 ? QByteArray(argv[2]) : QByteArray());
     // "--service-desks": the truck and van figures alone (for a profiler's run).
     if (argc > 1 && QByteArray(argv[1]) == "--service-desks") return serviceDesks();
 
@@ -351,7 +439,6 @@ int main(int argc, char** argv)
     Line("post and print 50-line DT", MedianOf(printMs), MedianOf(baseMs), 1.5);
 
     // ---- post and print 50-line FT ----
-    constexpr int kFtFirst = 991001;
     std::vector<double> ftPrintMs;
     int ftWritten = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -429,76 +516,7 @@ int main(int argc, char** argv)
     std::vector<int> posted;
     for (int r = 0; r < rounds; ++r) posted.push_back(kFtFirst + r);
     for (int r = 0; r < rounds; ++r) posted.push_back(kFtFirst + 100 + r);
-    for (int key = kFtFirst + 200; posted.size() < 20; ++key) {
-        MakePreparedTransfer(admin, key, 10);
-        TDM& dm = *admin.Dm;
-        ThinOpen(&dm.ThinFinalPost, {key, "FT"});
-        ThinOpen(&dm.ThinGetNextTicketNo, {1, 10, "FT", "T"});
-        const std::string k = std::to_string(key);
-        const std::string no = FieldText(dm.ThinGetNextTicketNo, "TICKET_NO").toStdString();
-        const std::string id = FieldText(dm.ThinGetNextTicketNo, "TICKET_ID").toStdString();
-        const std::string update = "UPDATE TICKETS SET PRINTED = 'T', TICKET_NO = " + no + ", TICKET_ID = '" + id +
-                                   "' WHERE TICKET_UNIQUENUM = " + k;
-        admin.Execute({update.c_str()});
-        ThinOpen(&dm.ThinPost_FT, {key, "NORTHERN MUD LTD"});
-        CommitRetain();
-        posted.push_back(key);
-    }
-    // Tickets of a batch go straight to PDF files, as after the batch's first print dialog.
-    s.TicketPrintMode = 2;
-    s.TicketDeviceType = QStringLiteral("PDFFile");
-    const auto pdfCount = [&work] { return int(QDir(work.path(), QStringLiteral("*.PDF"), QDir::NoSort, QDir::Files).count()); };
-    const int before = pdfCount();
-    admin.AtFirstWarehouse();
-    PrintMode = 1;
-    PrepareReprintList();
-    for (int key : posted) {
-        TThinDataSet& list = FRePrint->ThinOrders;
-        list.Append();
-        list.FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->SetAsInteger(1);
-        list.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->SetAsInteger(key);
-        list.FieldByName(QStringLiteral("TICKET_TYPE"))->SetAsString(QStringLiteral("FT"));
-        list.FieldByName(QStringLiteral("TICKET_ID"))->SetAsString(QString::number(key));
-        list.Post();
-    }
-    QElapsedTimer runClock;
-    runClock.start();
-    FRePrint->BtPrintClick();
-    const double runMs = double(runClock.nsecsElapsed()) / 1e6;
-    ClearReprintMode();
-    const int runWritten = pdfCount() - before;
-    // The same tickets rendered by one desk from data opened beforehand.
-    double renderMs = 0;
-    {
-        s.DeskModeCode = QStringLiteral("FT");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FT"), nullptr));
-        auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
-        if (!desk) return 1;
-        TDM& dm = *admin.Dm;
-        PrintMode = 1;
-        for (int key : posted) {
-            s.CurrentTicketUniqueNum = key;
-            s.CurrentMudUniqueNum = 10;
-            ThinOpen(&dm.ThinMudCompanies, {1, "10", "%%"});
-            ThinOpen(&dm.ThinRentalUnits, {1, "%", "T", key});
-            ThinOpen(&dm.ThinAltWholeSalers, {10, 1});
-            ThinOpen(&dm.ThinWholeSalers, {FieldInt(dm.ThinAltWholeSalers, "MUD_UNIQUENUM")});
-            ThinOpen(&desk->ThinTicketHeader, {key});
-            ThinOpen(&desk->ThinTicketItemsDanger, {key, "T"});
-            ThinOpen(&desk->ThinTicketItemsNoDanger, {key, "T"});
-            ThinOpen(&desk->ThinTicketItemsWT, {key});
-            desk->ppFTReportStartFirstPass();
-            dm.DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
-            QElapsedTimer t;
-            t.start();
-            PrintTicket(FieldText(desk->ThinTicketHeader, "TICKET_ID"), "FIELD TRANSFER", "T", "F", desk->ppFTReport,
-                        PrinterValues[pkFT]);
-            renderMs += double(t.nsecsElapsed()) / 1e6;
-        }
-        ClearReprintMode();
-    }
-    std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
-    Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
+    if (int rc = reprintList(posted)) return rc;
     if (int rc = serviceDesks()) return rc;
 
     return 0;
