@@ -71,7 +71,10 @@ void TFRePrint::EmptyList()
     ThinOrders.ClearRecords();
 }
 
-void TFRePrint::ClearForms() {}
+void TFRePrint::ClearForms()
+{
+    if (FDesks) FDesks->Clear();
+}
 
 void TFRePrint::CloseAndFree()
 {
@@ -107,15 +110,18 @@ void TFRePrint::BtPrintClick()
         ~TRunEnd()
         {
             L->ClearForms();
+            L->FDesks.reset();
             L->FRunning = false;
             L->CloseAndFree();
         }
     } end{this};
     TQVN_Session& s = QVN_Login();
     s.BatchPrintCancelled = false;
-    ClearForms();
+    FDesks = std::make_unique<TBatchDesks>();
     if (!ThinOrders.Active())
         return;
+    // The list is never shown: its grid need not follow the rows the run takes off.
+    TControlsDisabled still(&ThinOrders);
     const int total = ThinOrders.RecordCount();
     int n = 0;
     while (!ThinOrders.IsEmpty()) {
@@ -161,7 +167,6 @@ void TFRePrint::BtPrintClick()
         else
             ThinOrders.First();
         ThinOrders.Delete();
-        ClearForms();
         if (s.BatchPrintCancelled)
             return;
     }

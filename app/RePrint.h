@@ -8,11 +8,13 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 
 #include "ThinNet/ThinDataSet.h"
 #include "platform/data/DataSource.h"
 
 class QPushButton;
+class TBatchDesks;
 class TwwDBGrid;
 
 class TFRePrint : public QDialog {
@@ -36,8 +38,9 @@ public:
     /// van ticket prints in mode 3 and the caller's mode comes back for the next row; rows
     /// of a type no desk prints are dropped.  Ends by closing and freeing the list.
     void BtPrintClick();
-    /// Every desk the list made is freed by the handler that made it; nothing is kept
-    /// between rows.  Kept as the run's clean-up step.
+    /// Frees every desk the run made.  A run keeps one hidden desk per desk code from one
+    /// ticket to the next (each ticket reopens the desk's list and prints from its own
+    /// data) and frees them all when it ends, however it ends.
     void ClearForms();
 
 protected:
@@ -46,6 +49,7 @@ protected:
 private:
     void CloseAndFree();
     bool FRunning = false;
+    std::unique_ptr<TBatchDesks> FDesks;
 };
 
 /// The program's reprint list; empty until PrepareReprintList makes it, and again after

@@ -1,6 +1,7 @@
 #include "app/TicketPrintRegistry.h"
 
 #include <QHash>
+#include <utility>
 
 #include "app/MyMessages.h"
 
@@ -45,4 +46,38 @@ bool PrintTicketThroughHandler(const TReprintRow& row)
     }
     handler(row);
     return true;
+}
+
+namespace {
+TBatchDesks* ActiveBatch = nullptr;
+}  // namespace
+
+TBatchDesks::TBatchDesks() : FOuter(ActiveBatch) { ActiveBatch = this; }
+
+TBatchDesks::~TBatchDesks()
+{
+    // Another batch may have begun inside this one and ended: only this one's place goes.
+    if (ActiveBatch == this) ActiveBatch = FOuter;
+    Clear();
+}
+
+TBatchDesks* TBatchDesks::Active() { return ActiveBatch; }
+
+QWidget* TBatchDesks::Take(const QString& deskCode) { return FDesks.take(deskCode).data(); }
+
+void TBatchDesks::Keep(const QString& deskCode, QWidget* desk)
+{
+    if (!desk) return;
+    QPointer<QWidget>& kept = FDesks[deskCode];
+    if (kept && kept != desk) {
+        delete desk;
+        return;
+    }
+    kept = desk;
+}
+
+void TBatchDesks::Clear()
+{
+    const auto desks = std::exchange(FDesks, {});
+    for (const QPointer<QWidget>& desk : desks) delete desk.data();
 }

@@ -12,6 +12,7 @@
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/SideWindows.h"
+#include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -57,32 +58,6 @@ bool QueueTicketType(const QString& type)
     static const QStringList types{"DT", "ST", "CT", "MR", "FT", "AT", "PR", "TT", "VT"};
     return types.contains(type);
 }
-
-/// The hidden desks of the selection being printed, one per ticket type, kept from one
-/// ticket to the next and freed when the selection ends: making a desk for every ticket
-/// cost as much as printing it.
-class TSelectionDesks {
-public:
-    TSelectionDesks() : FOuter(Active) { Active = this; }
-    ~TSelectionDesks()
-    {
-        Active = FOuter;
-        for (const QPointer<QDialog>& desk : std::as_const(FDesks)) delete desk.data();
-    }
-    TSelectionDesks(const TSelectionDesks&) = delete;
-    TSelectionDesks& operator=(const TSelectionDesks&) = delete;
-
-    static TSelectionDesks* Active;
-    QDialog* Take(const QString& type) { return FDesks.value(type).data(); }
-    void Keep(const QString& type, QDialog* desk) { FDesks.insert(type, desk); }
-    void Forget(const QString& type) { FDesks.remove(type); }
-
-private:
-    TSelectionDesks* FOuter;
-    QHash<QString, QPointer<QDialog>> FDesks;
-};
-
-TSelectionDesks* TSelectionDesks::Active = nullptr;
 
 }  // namespace
 
@@ -244,13 +219,13 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     if (type == QLatin1String("CT")) s.EmptyDangerousGoodsCTRequest = false;
     WriteRegistryString(PositionLeftName, QString::number(x()));
     WriteRegistryString(PositionTopName, QString::number(y()));
-    // A desk may free itself when it closes.
-    TSelectionDesks* kept = ReprintBatchActive ? TSelectionDesks::Active : nullptr;
-    QPointer<QDialog> desk = kept ? kept->Take(type) : nullptr;
+    // A selection prints through the desk of its ticket before, kept for the next.  A
+    // desk may free itself when it closes.
+    TBatchDesks* kept = ReprintBatchActive ? TBatchDesks::Active() : nullptr;
+    QPointer<QWidget> desk = kept ? kept->Take(type) : nullptr;
     if (!desk) {
         const TDeskCreator create = WarehousesMenuDeskCreator();
         desk = create ? create(type, this) : CreateDesk(type, this);
-        if (kept && qobject_cast<TFBase*>(desk.data())) kept->Keep(type, desk);
     }
     auto* base = qobject_cast<TFBase*>(desk.data());
     if (!base) {
@@ -261,12 +236,12 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     try {
         base->PrintQueue(this);
     } catch (...) {
-        if (kept) kept->Forget(type);
         delete desk.data();
         EndWait();
         throw;
     }
-    if (!kept) delete desk.data();
+    if (kept) kept->Keep(type, desk);
+    else delete desk.data();
     EndWait();
     if (!printedBefore && HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum > 0 && s.ReportPrinted &&
         PrintMode == 1) {
@@ -294,7 +269,7 @@ void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 void TFWarehousesMenu::PrintSelectedQueueTickets()
 {
     TQVN_Session& s = QVN_Login();
-    const TSelectionDesks desks;
+    const TBatchDesks desks;
     ReprintBatchActive = 1;
     s.BatchPrintIndex = 0;
     s.BatchPrintCancelled = false;

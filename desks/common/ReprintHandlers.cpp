@@ -16,7 +16,11 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
 {
     for (const QString& type : ticketTypes) {
         RegisterTicketPrintHandler(type, [deskCode](const TReprintRow& row) {
-            std::unique_ptr<TFBase> made(CreateDesk(deskCode, nullptr));
+            // In a batch the desk of the ticket before serves again, and is kept for the
+            // next; else it is made for this ticket and freed after it.
+            TBatchDesks* batch = TBatchDesks::Active();
+            std::unique_ptr<TFBase> made(batch ? qobject_cast<TFBase*>(batch->Take(deskCode)) : nullptr);
+            if (!made) made.reset(CreateDesk(deskCode, nullptr));
             auto* desk = dynamic_cast<TDeskFrame*>(made.get());
             if (!desk) return;
             TQVN_Session& s = QVN_Login();
@@ -29,6 +33,8 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
                              desk->ListArgs(house, row.TicketType.isEmpty() ? desk->Variant().Final : row.TicketType,
                                             QString::number(row.TicketUniqueNum), "%%", "%%", "%%", NoListDate(),
                                             NoListDate()))) {
+                    // Only this ticket selected, as on a desk made for it.
+                    desk->DBGridReprint()->UnselectAll();
                     desk->DBGridReprint()->SelectRecord();
                     if (PrintMode != 0) {
                         desk->DBGridReprintDblClick();
@@ -40,10 +46,12 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
                     }
                 }
             } catch (...) {
+                // A desk whose print failed midway is not trusted with the next ticket.
                 s.DeskModeCode = mode;
                 throw;
             }
             s.DeskModeCode = mode;
+            if (batch && TBatchDesks::Active() == batch) batch->Keep(deskCode, made.release());
         });
     }
 }

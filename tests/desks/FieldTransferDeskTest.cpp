@@ -162,6 +162,31 @@ protected:
         t->start();
     }
 
+    /// While it lives, every preview that shows is printed to a file "<name>-<n>.pdf" in
+    /// Dir, n counted in `printed`.
+    struct TPreviewsToFiles {
+        QTimer Press;
+        ~TPreviewsToFiles() { TppPrintDialog::SetExecuteHook(nullptr); }
+    };
+    std::unique_ptr<TPreviewsToFiles> PreviewsToFiles(const QString& name, int& printed)
+    {
+        TppPrintDialog::SetExecuteHook([this, name, &printed](TppPrintDialog& d) {
+            d.cbxPrintToFile->setChecked(true);
+            d.cbxPrintToFileClick();
+            d.edtPrintToFileName->setText(Dir.filePath(QString("%1-%2.pdf").arg(name).arg(++printed)));
+            d.btnOKClick();
+        });
+        auto to = std::make_unique<TPreviewsToFiles>();
+        to->Press.setInterval(10);
+        QObject::connect(&to->Press, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
+            if (p && !p->Viewer()->Busy() && p->Viewer()->PageCount() > 0) p->FBtnPrint->Click();
+        });
+        to->Press.start();
+        return to;
+    }
+
     /// A new prepared transfer on the desk's first tab, opened: its key.
     int NewTransfer(TFFieldTransferDesk& desk, const QString& id)
     {
@@ -509,6 +534,76 @@ TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 
 namespace {
 
+// A run of the reprint list keeps one hidden desk per ticket type from one ticket to the
+// next: each ticket prints as it does alone, whatever the ticket before it left on the
+// desk (a reference that hides the dangerous-goods declaration, the well-completed box,
+// the sites the other way round, another customer, other lines).
+TEST_F(FieldTransfer, EachTicketOfAReprintRunPrintsAsItDoesAlone)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(Socket.get(),
+                     "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                     "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, SOLDTOSITE_UNIQUENUM, "
+                     "ISSUEDATE, USER_UNIQUENUM, USER_NAME, TICKET_ID, TICKET_NO, REF_TICKET_ID, PURCHASEORDER, "
+                     "DATE_ENTERED, MUDSTOCK_UNIQUENUM, SALES_TYPE) VALUES (1108, 'FT', 'T', 'T', 'F', 1, 10, "
+                     "'NORTHERN MUD LTD', 20, 'BOREAL OIL CORP', 201, 291, '2026-11-29', 1001, 'CLERK', 'NF9108', "
+                     "9108, 'DT000123', 'PO1108', '2026-11-29 08:30:00', 10, 'W')"),
+              "");
+    // A dangerous line on each, so that each prints the declaration unless it is hidden.
+    for (const char* line : {"1108, 1", "1008, 2"})
+        ASSERT_EQ(ExecOn(Socket.get(),
+                         QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+                                 "PROD_UNIQUENUM, PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, "
+                                 "PROD_NAME_PURCHASED, PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED, "
+                                 "CREDITQUANTITY, CREDITALLOCATED) VALUES (%1, 1, 102, 102, 10, 'NORTHERN MUD LTD', 10, "
+                                 "'CAUSTIC SODA', 'CAUSTIC SODA', 'CAU25', 25, 100, 4, 4, 0, 0)")
+                             .arg(line)),
+                  "");
+    CommitRetain();
+    // One run of the list over the keys: the text of each PDF written, in order.
+    const auto reprint = [this](const QString& type, const std::vector<int>& keys, const QString& name) {
+        int printed = 0;
+        const auto toFiles = PreviewsToFiles(name, printed);
+        PrintMode = 1;
+        PrepareReprintList();
+        for (int key : keys) {
+            TThinDataSet& list = FRePrint->ThinOrders;
+            list.Append();
+            list.FieldByName("HOUSE_UNIQUENUM")->SetAsInteger(1);
+            list.FieldByName("TICKET_UNIQUENUM")->SetAsInteger(key);
+            list.FieldByName("TICKET_TYPE")->SetAsString(type);
+            list.Post();
+        }
+        FRePrint->BtPrintClick();
+        ClearReprintMode();
+        QStringList texts;
+        for (int i = 1; i <= printed; ++i) texts << PdfText(Dir.filePath(QString("%1-%2.pdf").arg(name).arg(i)));
+        return texts;
+    };
+    const struct {
+        const char* Type;
+        std::vector<int> Keys;
+    } runs[] = {{"FT", {1108, 1008, 1108}}, {"DT", {1002, 1001}}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.Type);
+        const QStringList run = reprint(r.Type, r.Keys, QString("run-") + r.Type);
+        ASSERT_EQ(run.size(), int(r.Keys.size())) << BoxTexts().join(" / ").toStdString();
+        EXPECT_NE(run[0], run[1]);
+        for (size_t i = 1; i < r.Keys.size(); ++i)
+            EXPECT_EQ(run[i], reprint(r.Type, {r.Keys[i]}, QString("alone-%1").arg(r.Keys[i])).value(0))
+                << "ticket " << r.Keys[i] << " after " << r.Keys[i - 1];
+    }
+    EXPECT_TRUE(PdfText(Dir.filePath("run-FT-1.pdf")).contains("REF: DT000123"));
+    EXPECT_TRUE(PdfText(Dir.filePath("run-FT-2.pdf")).contains("I hereby declare")) << "shown again after a reference";
+    int desks = 0;
+    for (QWidget* w : QApplication::allWidgets()) desks += qobject_cast<TDeskFrame*>(w) ? 1 : 0;
+    EXPECT_EQ(desks, 0) << "the runs free the desks they kept";
+}
+
+}  // namespace
+
+namespace {
+
 // The print path writes its line flags to the printed transfer's own lines only, and
 // nothing in an archive; and a desk nobody shows (as the reprint list and the print
 // queue make them) posts through its own routine, once, however often Print is pressed.
@@ -677,23 +772,10 @@ TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
     Session->CurrentTicketUniqueNum = 555;
     Session->CurrentMudUniqueNum = 11;
     int printed = 0;
-    TppPrintDialog::SetExecuteHook([this, &printed](TppPrintDialog& d) {
-        d.cbxPrintToFile->setChecked(true);
-        d.cbxPrintToFileClick();
-        d.edtPrintToFileName->setText(Dir.filePath(QString("bykey-%1.pdf").arg(++printed)));
-        d.btnOKClick();
-    });
-    QTimer press;
-    press.setInterval(10);
-    QObject::connect(&press, &QTimer::timeout, [] {
-        QWidget* modal = QApplication::activeModalWidget();
-        TppPreview* p = modal ? modal->findChild<TppPreview*>() : nullptr;
-        if (p && !p->Viewer()->Busy() && p->Viewer()->PageCount() > 0) p->FBtnPrint->Click();
-    });
-    press.start();
-    ReprintTicketByUniqueNum(1008);
-    press.stop();
-    TppPrintDialog::SetExecuteHook(nullptr);
+    {
+        const auto toFiles = PreviewsToFiles("bykey", printed);
+        ReprintTicketByUniqueNum(1008);
+    }
     EXPECT_EQ(printed, 1) << BoxTexts().join(" / ").toStdString();
     EXPECT_TRUE(PdfText(Dir.filePath("bykey-1.pdf")).contains("FIELD TRANSFER"));
     EXPECT_EQ(Session->CurrentTicketUniqueNum, 555);
