@@ -266,5 +266,6 @@ private:
 
 /// Registers the print handler of each ticket type for the desk of `deskCode`: a hidden
 /// desk made by CreateDesk, its list opened on the one ticket, printed through its own
-/// reprint (PrintMode not 0) or print path, then freed.
+/// reprint (PrintMode not 0) or print path, then freed, or kept for the next ticket of a
+/// batch under way (TBatchDesks).
 void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& deskCode);
