@@ -78,6 +78,33 @@ TEST(ReportLayout, FindsItemsByNameAndTagAndNullForMissing) {
     EXPECT_TRUE(r.FindByTag(99).empty());
 }
 
+TEST(ReportLayout, NameSharedByItemsFindsTheFirstInPrintOrder) {
+    // Bands made out of print order, an item inside a subreport before a later band's
+    // item of the same name: the band order and the nesting decide, not the making.
+    TppReport r("ppReport");
+    auto* group = r.AddGroup("ppGroup", "NO");
+    group->FooterBand->Add<TppLabel>("ppShared");
+    auto* detail = r.DetailBand()->Add<TppSubReport>("ppSub");
+    auto* nested = detail->Report()->TitleBand()->Add<TppLabel>("PPSHARED");
+    auto* nestedOnly = detail->Report()->DetailBand()->Add<TppLabel>("ppNested");
+    auto* header = group->HeaderBand->Add<TppLabel>("ppHeaderOnly");
+    r.SummaryBand()->Add<TppLabel>("ppshared");
+    auto* title = r.TitleBand()->Add<TppLabel>("ppTitle");
+    const struct {
+        const char* name;
+        TppComponent* expected;
+    } cases[] = {{"ppShared", nested}, {"ppNested", nestedOnly}, {"ppheaderonly", header},
+                 {"ppTitle", title},   {"ppTitl", nullptr},      {"ppTitle2", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.FindComponent(c.name), c.expected);
+        TppComponent* first = nullptr;
+        for (TppComponent* item : r.AllComponents())
+            if (!first && item->Name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) first = item;
+        EXPECT_EQ(first, c.expected);
+    }
+}
+
 TEST(ReportLayout, EmptyPipelinePrintsTitleAndSummaryOrNothing) {
     for (bool printEmpty : {true, false}) {
         SCOPED_TRACE(printEmpty ? "print when empty" : "no print when empty");
