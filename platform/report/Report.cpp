@@ -1,12 +1,9 @@
 #include "platform/report/Report.h"
 
 #include <QDateTime>
-#include <algorithm>
-#include <typeinfo>
-#include <utility>
-#include <vector>
 
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/ItemCast.h"
 
 namespace qvn::report {
 
@@ -196,14 +193,10 @@ bool VisitBands(const TppCustomReport& r, Visit&& visit) {
     return at(r.Band(TppBandKind::Summary)) || at(r.Band(TppBandKind::Footer));
 }
 
-/// The child report an item holds, if it is a subreport.  Look-ups by name ask it of
-/// every item of the report, each time a band's event runs: the answer is kept per class.
+/// The child report an item holds, if it is a subreport.
 const TppChildReport* ChildOf(const TppComponent* c) {
-    static thread_local std::vector<std::pair<const std::type_info*, bool>> holds;
-    const std::type_info* type = &typeid(*c);
-    auto it = std::find_if(holds.begin(), holds.end(), [type](const auto& h) { return h.first == type; });
-    if (it == holds.end()) it = holds.insert(holds.end(), {type, dynamic_cast<const TppSubReport*>(c) != nullptr});
-    return it->second ? static_cast<const TppSubReport*>(c)->Child.get() : nullptr;
+    const TppSubReport* sub = ItemAs<TppSubReport>(c);
+    return sub ? sub->Child.get() : nullptr;
 }
 
 /// The first item named so, in the order of AllComponents.

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
+#include "platform/report/ItemCast.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
@@ -103,6 +104,53 @@ TEST(ReportLayout, NameSharedByItemsFindsTheFirstInPrintOrder) {
             if (!first && item->Name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) first = item;
         EXPECT_EQ(first, c.expected);
     }
+}
+
+namespace {
+/// An item class of a program's own, two steps below a library class.
+class TppWarningRegion : public TppRegion {
+public:
+    using TppRegion::TppRegion;
+};
+
+template <class T>
+void ExpectCastAsDynamic(TppComponent* item, const char* pass) {
+    EXPECT_EQ(ItemAs<T>(item), dynamic_cast<T*>(item)) << typeid(*item).name() << " as " << typeid(T).name() << ", " << pass;
+}
+}  // namespace
+
+TEST(ReportLayout, ItemClassTestsAnswerAsDynamicCastsWhateverWasAskedBefore) {
+    std::vector<std::unique_ptr<TppComponent>> items;
+    items.push_back(std::make_unique<TppLabel>());
+    items.push_back(std::make_unique<TppDBText>());
+    items.push_back(std::make_unique<TppDBCalc>());
+    items.push_back(std::make_unique<TppVariable>());
+    items.push_back(std::make_unique<TppSystemVariable>());
+    items.push_back(std::make_unique<TppDBMemo>());
+    items.push_back(std::make_unique<TppRegion>());
+    items.push_back(std::make_unique<TppWarningRegion>());
+    items.push_back(std::make_unique<TppLine>());
+    items.push_back(std::make_unique<TppDBImage>());
+    items.push_back(std::make_unique<TppDBCheckBox>());
+    items.push_back(std::make_unique<TppSubReport>());
+    for (const char* pass : {"first", "again"})
+        for (const auto& item : items) {
+            TppComponent* c = item.get();
+            ExpectCastAsDynamic<TppCustomText>(c, pass);
+            ExpectCastAsDynamic<TppDBCalc>(c, pass);
+            ExpectCastAsDynamic<TppVariable>(c, pass);
+            ExpectCastAsDynamic<TppSystemVariable>(c, pass);
+            ExpectCastAsDynamic<TppMemo>(c, pass);
+            ExpectCastAsDynamic<TppShape>(c, pass);
+            ExpectCastAsDynamic<TppRegion>(c, pass);
+            ExpectCastAsDynamic<TppLine>(c, pass);
+            ExpectCastAsDynamic<TppImage>(c, pass);
+            ExpectCastAsDynamic<TppDBImage>(c, pass);
+            ExpectCastAsDynamic<TppCheckBox>(c, pass);
+            ExpectCastAsDynamic<TppDBCheckBox>(c, pass);
+            ExpectCastAsDynamic<TppSubReport>(c, pass);
+        }
+    EXPECT_EQ(ItemAs<TppLabel>(static_cast<TppComponent*>(nullptr)), nullptr);
 }
 
 TEST(ReportLayout, EmptyPipelinePrintsTitleAndSummaryOrNothing) {
