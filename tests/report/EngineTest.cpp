@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
@@ -520,4 +521,41 @@ TEST(ReportLayout, ViewerShowsThePagesAsTheyAreNowAfterRefreshZoomAndPaging) {
     step("on the next page", [](TppViewer& v) { v.NextPage(); });
     step("zoomed", [](TppViewer& v) { v.SetZoomPercentage(150); });
     step("back on the first page", [](TppViewer& v) { v.FirstPage(); });
+}
+
+// The viewer keeps the page it shows as a picture; what reaches the window is what drawing
+// the page there directly gives, pixel for pixel, whether the page sits on whole pixels
+// or between them.
+TEST(ReportLayout, ViewerShowsThePageAsDrawingItDirectlyWould) {
+    PlainList list(30);
+    TppGenerateOptions screen;
+    const std::shared_ptr<TppPageList> pages = list.R.Generate(screen);
+    ASSERT_FALSE(pages->Pages.empty());
+    for (const int width : {1000, 1001}) {
+        SCOPED_TRACE(width);
+        TppViewer viewer;
+        viewer.resize(width, 900);
+        viewer.show();
+        viewer.SetReport(&list.R);
+        viewer.SetZoomPercentage(100);
+        viewer.Generate();
+        QCoreApplication::processEvents();
+        const QImage shown = viewer.viewport()->grab().toImage();
+
+        QImage direct(shown.size(), shown.format());
+        direct.fill(viewer.viewport()->palette().color(viewer.viewport()->backgroundRole()));
+        {
+            const double dpi = 96;
+            const QSizeF paper(pages->PaperWidth * dpi, pages->PaperHeight * dpi);
+            const QPointF origin((viewer.viewport()->width() - paper.width()) / 2, 12);
+            QPainter p(&direct);
+            p.fillRect(QRectF(origin, paper).translated(3, 3), Qt::black);
+            p.fillRect(QRectF(origin, paper), Qt::white);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            RenderPage(p, *pages, 0, dpi, origin);
+        }
+        EXPECT_TRUE(shown == direct) << "the shown page differs from the page drawn in place";
+    }
 }
