@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QScopedValueRollback>
 
+#include "platform/report/ItemCast.h"
 #include "platform/report/Report.h"
 
 namespace qvn::report {
@@ -147,7 +148,7 @@ private:
             }
         }
         for (TppComponent* c : Calcs)
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetOnPage) calc->Reset();
+            if (auto* calc = ItemAs<TppDBCalc>(c); calc && calc->ResetOnPage) calc->Reset();
         if (R.OnEndPage) R.OnEndPage(&R);
         ClosedPages = Pages->Pages.size();
         // A kept group that already starts at a page's top is never moved again, so its
@@ -195,7 +196,7 @@ private:
     // spares a type test of every other component at every row.
     static std::vector<TppComponent*> CountingOnly(std::vector<TppComponent*> items) {
         std::erase_if(items, [](TppComponent* c) {
-            return !dynamic_cast<TppDBCalc*>(c) && !dynamic_cast<TppVariable*>(c);
+            return !ItemAs<TppDBCalc>(c) && !ItemAs<TppVariable>(c);
         });
         return items;
     }
@@ -204,8 +205,8 @@ private:
         const auto items = CountingOnly(ItemsOf(r));
         // each run of a report (a subreport once per parent row) counts afresh
         for (TppComponent* c : items) {
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) calc->Reset();
-            else if (auto* v = dynamic_cast<TppVariable*>(c); v && v->OnCalc) v->Value = QVariant();
+            if (auto* calc = ItemAs<TppDBCalc>(c)) calc->Reset();
+            else if (auto* v = ItemAs<TppVariable>(c); v && v->OnCalc) v->Value = QVariant();
         }
         TppDataPipeline* p = r.DataPipeline;
         if (!p) {
@@ -296,8 +297,8 @@ private:
         s.y = Y;
         s.bookmark = r.DataPipeline->GetBookmark();
         for (TppComponent* c : Calcs) {
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) s.calcs.push_back({calc->Total, calc->Count});
-            else if (auto* v = dynamic_cast<TppVariable*>(c)) s.values.push_back(v->Value);
+            if (auto* calc = ItemAs<TppDBCalc>(c)) s.calcs.push_back({calc->Total, calc->Count});
+            else if (auto* v = ItemAs<TppVariable>(c)) s.values.push_back(v->Value);
         }
         (void)values;
         s.open = OpenGroups;
@@ -322,8 +323,8 @@ private:
         r.DataPipeline->GotoBookmark(s.bookmark);
         size_t ci = 0, vi = 0;
         for (TppComponent* c : Calcs) {
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c)) { calc->Total = s.calcs[ci].first; calc->Count = s.calcs[ci].second; ++ci; }
-            else if (auto* v = dynamic_cast<TppVariable*>(c)) v->Value = s.values[vi++];
+            if (auto* calc = ItemAs<TppDBCalc>(c)) { calc->Total = s.calcs[ci].first; calc->Count = s.calcs[ci].second; ++ci; }
+            else if (auto* v = ItemAs<TppVariable>(c)) v->Value = s.values[vi++];
         }
         OpenGroups = s.open;
         openFrom = s.level;
@@ -342,21 +343,21 @@ private:
 
     void ResetFor(const std::vector<TppComponent*>& items, TppGroup* g) {
         for (TppComponent* c : items) {
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetGroup == g) calc->Reset();
-            if (auto* v = dynamic_cast<TppVariable*>(c); v && v->ResetGroup == g) v->Value = QVariant();
+            if (auto* calc = ItemAs<TppDBCalc>(c); calc && calc->ResetGroup == g) calc->Reset();
+            if (auto* v = ItemAs<TppVariable>(c); v && v->ResetGroup == g) v->Value = QVariant();
         }
     }
 
     void AccumulateRecord(const std::vector<TppComponent*>& items) {
         for (TppComponent* c : items) {
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && !calc->ResetOnPage) calc->Accumulate();
-            else if (auto* v = dynamic_cast<TppVariable*>(c); v && v->OnCalc) v->OnCalc(v, v->Value);
+            if (auto* calc = ItemAs<TppDBCalc>(c); calc && !calc->ResetOnPage) calc->Accumulate();
+            else if (auto* v = ItemAs<TppVariable>(c); v && v->OnCalc) v->OnCalc(v, v->Value);
         }
     }
 
     void AccumulatePage(const std::vector<TppComponent*>& items) {
         for (TppComponent* c : items)
-            if (auto* calc = dynamic_cast<TppDBCalc*>(c); calc && calc->ResetOnPage) calc->Accumulate();
+            if (auto* calc = ItemAs<TppDBCalc>(c); calc && calc->ResetOnPage) calc->Accumulate();
     }
 
     // ---- bands --------------------------------------------------------------
@@ -403,7 +404,7 @@ private:
             if (take && !take(c)) continue;
             if (!EffectiveVisible(c)) continue;
             Laid l{c, c->Height, {}, c->Top};
-            if (auto* t = dynamic_cast<TppCustomText*>(c)) {
+            if (auto* t = ItemAs<TppCustomText>(c)) {
                 const QString text = t->GetText();
                 if (t->WordWrap) {
                     l.lines = WrapText(t->Font, text, t->Width);
@@ -411,7 +412,7 @@ private:
                 } else {
                     l.lines = QStringList{text};
                 }
-            } else if (auto* m = dynamic_cast<TppMemo*>(c)) {
+            } else if (auto* m = ItemAs<TppMemo>(c)) {
                 for (const QString& line : m->GetLines())
                     l.lines += m->WordWrap ? WrapText(m->Font, line, m->Width) : QStringList{line};
                 if (m->Stretch) l.height = std::max(c->Height, l.lines.size() * LineHeight(m->Font));
@@ -432,7 +433,7 @@ private:
         double h = b->Height;
         if (b->Dynamic)
             for (const Laid& l : laid)
-                if ((l.item->Stretch || l.item->ShiftRelativeTo) && !dynamic_cast<TppSubReport*>(l.item))
+                if ((l.item->Stretch || l.item->ShiftRelativeTo) && !ItemAs<TppSubReport>(l.item))
                     h = std::max(h, l.top + l.height);
         Emit(laid, b, 0, b->Height, h, 0);
         Y += h;
@@ -447,7 +448,7 @@ private:
     void PrintBand(TppBand* b) {
         if (!b) return;
         bool hasSub = false;
-        for (auto& c : b->Objects) if (dynamic_cast<TppSubReport*>(c.get())) hasSub = true;
+        for (auto& c : b->Objects) if (ItemAs<TppSubReport>(c.get())) hasSub = true;
         if (!hasSub) {
             if (b->BeforeGenerate) b->BeforeGenerate(b);
             if (b->BeforePrint) b->BeforePrint(b);
@@ -472,14 +473,14 @@ private:
         if (!b->Visible) return;
         std::vector<TppSubReport*> subs;
         for (auto& c : b->Objects)
-            if (auto* s = dynamic_cast<TppSubReport*>(c.get())) subs.push_back(s);
+            if (auto* s = ItemAs<TppSubReport>(c.get())) subs.push_back(s);
         std::sort(subs.begin(), subs.end(), [](auto* a, auto* c) { return a->Top < c->Top; });
         // Items are worked out in the order they print: those under a subreport after it
         // ran, so that a total under the lines reads what the lines added up.  Subreports
         // and regions (which may hold them) are decided at the start.
         const double firstSub = subs.front()->Top;
         const auto early = [firstSub](TppComponent* c) {
-            return c->Top < firstSub - 1e-9 || dynamic_cast<TppSubReport*>(c) || dynamic_cast<TppRegion*>(c);
+            return c->Top < firstSub - 1e-9 || ItemAs<TppSubReport>(c) || ItemAs<TppRegion>(c);
         };
         auto laid = Prepare(b, early);
         const auto later = [&laid, b, &early, this](double lo, double hi) {
@@ -509,7 +510,7 @@ private:
         later(from, 1e9);
         double rest = std::max(0.0, b->Height - from);
         for (const Laid& l : laid)
-            if (l.item->Top >= from && (l.item->Stretch || l.item->ShiftRelativeTo) && !dynamic_cast<TppSubReport*>(l.item))
+            if (l.item->Top >= from && (l.item->Stretch || l.item->ShiftRelativeTo) && !ItemAs<TppSubReport>(l.item))
                 rest = std::max(rest, l.top - from + l.height);
         if (rest > 0) {
             Fit(rest);
@@ -525,7 +526,7 @@ private:
         const double x0 = R.MarginLeft + ChildLeft + (InColumns && !InFooter ? Column * ColumnStep() : 0);
         for (const Laid& l : laid) {
             TppComponent* c = l.item;
-            if (dynamic_cast<TppSubReport*>(c)) continue;
+            if (ItemAs<TppSubReport>(c)) continue;
             if (c->Top < from - 1e-9 || c->Top >= to - 1e-9) continue;
             // Built in place at the end of the page's list (a command is large), taken
             // off again when the component draws nothing.
@@ -533,10 +534,10 @@ private:
             TppDrawCommand& cmd = list.emplace_back();
             cmd.Component = c;
             double h = l.height;
-            if (auto* sh = dynamic_cast<TppShape*>(c); sh && sh->ParentHeight) h = pieceHeight - (l.top - shift);
-            if (auto* ln = dynamic_cast<TppLine*>(c); ln && ln->ParentHeight) h = pieceHeight - (l.top - shift);
+            if (auto* sh = ItemAs<TppShape>(c); sh && sh->ParentHeight) h = pieceHeight - (l.top - shift);
+            if (auto* ln = ItemAs<TppLine>(c); ln && ln->ParentHeight) h = pieceHeight - (l.top - shift);
             cmd.Rect = QRectF(x0 + c->Left, Y + l.top - shift, c->Width, h);
-            if (auto* t = dynamic_cast<TppCustomText*>(c)) {
+            if (auto* t = ItemAs<TppCustomText>(c)) {
                 cmd.Kind = TppDrawKind::Text;
                 cmd.Lines = l.lines;
                 cmd.Font = t->Font;
@@ -548,20 +549,20 @@ private:
                     if (t->TextAlignment == TppAlignment::Right) cmd.Rect.setLeft(cmd.Rect.right() - w);
                     else cmd.Rect.setWidth(w);
                 }
-                if (dynamic_cast<TppSystemVariable*>(c)) {
+                if (ItemAs<TppSystemVariable>(c)) {
                     for (QString& s : cmd.Lines) {
                         s.replace("%1", QString::number(Cur().PageNo));
                         if (s.contains("%2")) cmd.PageCountText = true;
                     }
                 }
-            } else if (auto* m = dynamic_cast<TppMemo*>(c)) {
+            } else if (auto* m = ItemAs<TppMemo>(c)) {
                 cmd.Kind = TppDrawKind::Text;
                 cmd.Lines = l.lines;
                 cmd.Font = m->Font;
                 cmd.Alignment = m->TextAlignment;
                 cmd.Transparent = m->Transparent;
                 cmd.BackColor = m->Color;
-            } else if (auto* ln = dynamic_cast<TppLine*>(c)) {
+            } else if (auto* ln = ItemAs<TppLine>(c)) {
                 cmd.Kind = TppDrawKind::Line;
                 cmd.PenColor = ln->PenColor;
                 cmd.PenWidth = ln->Weight;
@@ -572,7 +573,7 @@ private:
                 case TppLinePosition::Left: cmd.Rect = QRectF(r.left(), r.top(), 0, r.height()); break;
                 case TppLinePosition::Right: cmd.Rect = QRectF(r.right(), r.top(), 0, r.height()); break;
                 }
-            } else if (auto* sh = dynamic_cast<TppShape*>(c)) {
+            } else if (auto* sh = ItemAs<TppShape>(c)) {
                 if (sh->BrushClear && sh->PenClear) {
                     list.pop_back();  // a plain region frame
                     continue;
@@ -584,9 +585,9 @@ private:
                 cmd.PenColor = sh->PenColor;
                 cmd.PenWidth = sh->PenWidth;
                 cmd.PenClear = sh->PenClear;
-            } else if (auto* img = dynamic_cast<TppImage*>(c)) {
+            } else if (auto* img = ItemAs<TppImage>(c)) {
                 cmd.Kind = TppDrawKind::Image;
-                if (auto* dbi = dynamic_cast<TppDBImage*>(c)) {
+                if (auto* dbi = ItemAs<TppDBImage>(c)) {
                     TppDataPipeline* p = dbi->DataPipeline ? dbi->DataPipeline : b->Report->DataPipeline;
                     cmd.Image = p ? DecodeImage(p->GetFieldValue(dbi->DataField)) : QImage();
                 } else {
@@ -602,10 +603,10 @@ private:
                     if (w / hh > ar) w = hh * ar; else hh = w / ar;
                     cmd.Rect.setSize(QSizeF(w, hh));
                 }
-            } else if (auto* cb = dynamic_cast<TppCheckBox*>(c)) {
+            } else if (auto* cb = ItemAs<TppCheckBox>(c)) {
                 cmd.Kind = TppDrawKind::CheckBox;
                 cmd.Checked = cb->Checked;
-                if (auto* dcb = dynamic_cast<TppDBCheckBox*>(c)) {
+                if (auto* dcb = ItemAs<TppDBCheckBox>(c)) {
                     TppDataPipeline* p = dcb->DataPipeline ? dcb->DataPipeline : b->Report->DataPipeline;
                     cmd.Checked = p && p->GetFieldValue(dcb->DataField).toString() == dcb->BooleanTrue;
                 }

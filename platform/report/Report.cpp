@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/ItemCast.h"
 
 namespace qvn::report {
 
@@ -177,16 +178,53 @@ TppGroup* TppCustomReport::AddGroup(const QString& name, const QString& breakFie
     return GroupList.back().get();
 }
 
+namespace {
+
+/// Calls visit with every band of the report in print order until it answers true.
+template <class Visit>
+bool VisitBands(const TppCustomReport& r, Visit&& visit) {
+    auto at = [&](TppBand* b) { return b && visit(b); };
+    if (at(r.Band(TppBandKind::Title)) || at(r.Band(TppBandKind::Header))) return true;
+    for (const auto& g : r.Groups())
+        if (at(g->HeaderBand)) return true;
+    if (at(r.Band(TppBandKind::Detail))) return true;
+    for (auto it = r.Groups().rbegin(); it != r.Groups().rend(); ++it)
+        if (at((*it)->FooterBand)) return true;
+    return at(r.Band(TppBandKind::Summary)) || at(r.Band(TppBandKind::Footer));
+}
+
+/// The child report an item holds, if it is a subreport.
+const TppChildReport* ChildOf(const TppComponent* c) {
+    const TppSubReport* sub = ItemAs<TppSubReport>(c);
+    return sub ? sub->Child.get() : nullptr;
+}
+
+/// The first item named so, in the order of AllComponents.
+TppComponent* FindNamed(const TppCustomReport& r, const QString& name) {
+    TppComponent* found = nullptr;
+    VisitBands(r, [&](TppBand* b) {
+        for (const auto& c : b->Objects) {
+            // Names of other lengths never compare equal, whatever their case.
+            if (c->Name.size() == name.size() && c->Name.compare(name, Qt::CaseInsensitive) == 0) {
+                found = c.get();
+                return true;
+            }
+            if (const TppChildReport* child = ChildOf(c.get()); child && (found = FindNamed(*child, name)))
+                return true;
+        }
+        return false;
+    });
+    return found;
+}
+
+}  // namespace
+
 std::vector<TppBand*> TppCustomReport::Bands() const {
     std::vector<TppBand*> out;
-    auto add = [&](TppBand* b) { if (b) out.push_back(b); };
-    add(Band(TppBandKind::Title));
-    add(Band(TppBandKind::Header));
-    for (const auto& g : GroupList) add(g->HeaderBand);
-    add(Band(TppBandKind::Detail));
-    for (auto it = GroupList.rbegin(); it != GroupList.rend(); ++it) add((*it)->FooterBand);
-    add(Band(TppBandKind::Summary));
-    add(Band(TppBandKind::Footer));
+    VisitBands(*this, [&](TppBand* b) {
+        out.push_back(b);
+        return false;
+    });
     return out;
 }
 
@@ -206,9 +244,7 @@ std::vector<TppComponent*> TppCustomReport::AllComponents() const {
 
 TppComponent* TppCustomReport::FindComponent(const QString& name) const {
     if (name.isEmpty()) return nullptr;
-    for (TppComponent* c : AllComponents())
-        if (c->Name.compare(name, Qt::CaseInsensitive) == 0) return c;
-    return nullptr;
+    return FindNamed(*this, name);
 }
 
 std::vector<TppComponent*> TppCustomReport::FindByTag(int tag) const {

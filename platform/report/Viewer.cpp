@@ -214,7 +214,9 @@ bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
     const TPictureKey key{Current, dpi, area.topLeft(), o - QPointF(area.topLeft()), page.Commands.size(),
                           countShown ? PageCount() : 0, background.color().rgba()};
     if (PagePicture.isNull() || !(key == PictureKey) || PagePicture.size() != area.size()) {
-        PagePicture = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        // An opaque picture is copied onto the window line by line, not blended pixel by pixel.
+        PagePicture = QImage(area.size(), background.color().alpha() == 255 ? QImage::Format_RGB32
+                                                                            : QImage::Format_ARGB32_Premultiplied);
         // The device's resolution picks the fonts' sizes: the picture takes the viewer's.
         PagePicture.setDotsPerMeterX(qRound(viewport()->logicalDpiX() / 0.0254));
         PagePicture.setDotsPerMeterY(qRound(viewport()->logicalDpiY() / 0.0254));

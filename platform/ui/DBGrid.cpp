@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QDateTimeEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -238,6 +239,33 @@ void TDBGridModel::SetInsertRow(int row) {
 
 // ------------------------------------------------------------------ delegate
 
+namespace {
+
+struct ElidedKey {
+    QFont Font;
+    QString Text;
+    int Width;
+    bool operator==(const ElidedKey&) const = default;
+};
+size_t qHash(const ElidedKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.Text, k.Width); }
+
+/// A cell's text cut to its width as QFontMetrics::elidedText cuts it.  A grid paints
+/// the same texts at the same widths at every repaint and every lookup, and measuring
+/// them again cost a third as much as drawing them.
+const QString& ElidedCellText(const QFont& font, const QString& text, int width) {
+    static thread_local QHash<ElidedKey, QString> kept;
+    ElidedKey key{font, text, width};
+    auto it = kept.constFind(key);
+    if (it == kept.constEnd()) {
+        if (kept.size() >= 8192) kept.clear();
+        QString elided = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        it = kept.insert(std::move(key), std::move(elided));
+    }
+    return *it;
+}
+
+}  // namespace
+
 class TGridDelegate : public QStyledItemDelegate {
 public:
     explicit TGridDelegate(TwwDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -281,10 +309,9 @@ public:
                 p->setFont(c.Font);
                 p->setPen(c.FontColor);
                 const QRect r = option.rect.adjusted(2, 0, -2, 0);
-                const QFontMetrics fm(c.Font);
                 const Qt::Alignment align =
                     Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
-                p->drawText(r, int(align), fm.elidedText(text, Qt::ElideRight, r.width()));
+                p->drawText(r, int(align), ElidedCellText(c.Font, text, r.width()));
             }
         }
         p->restore();

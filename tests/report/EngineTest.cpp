@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
+#include "platform/report/ItemCast.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 #include "platform/report/Viewer.h"
@@ -76,6 +78,80 @@ TEST(ReportLayout, FindsItemsByNameAndTagAndNullForMissing) {
     EXPECT_EQ(r.FindComponent(""), nullptr);
     EXPECT_EQ(r.FindByTag(14).size(), 2u);
     EXPECT_TRUE(r.FindByTag(99).empty());
+}
+
+TEST(ReportLayout, NameSharedByItemsFindsTheFirstInPrintOrder) {
+    // Bands made out of print order, an item inside a subreport before a later band's
+    // item of the same name: the band order and the nesting decide, not the making.
+    TppReport r("ppReport");
+    auto* group = r.AddGroup("ppGroup", "NO");
+    group->FooterBand->Add<TppLabel>("ppShared");
+    auto* detail = r.DetailBand()->Add<TppSubReport>("ppSub");
+    auto* nested = detail->Report()->TitleBand()->Add<TppLabel>("PPSHARED");
+    auto* nestedOnly = detail->Report()->DetailBand()->Add<TppLabel>("ppNested");
+    auto* header = group->HeaderBand->Add<TppLabel>("ppHeaderOnly");
+    r.SummaryBand()->Add<TppLabel>("ppshared");
+    auto* title = r.TitleBand()->Add<TppLabel>("ppTitle");
+    const struct {
+        const char* name;
+        TppComponent* expected;
+    } cases[] = {{"ppShared", nested}, {"ppNested", nestedOnly}, {"ppheaderonly", header},
+                 {"ppTitle", title},   {"ppTitl", nullptr},      {"ppTitle2", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(r.FindComponent(c.name), c.expected);
+        TppComponent* first = nullptr;
+        for (TppComponent* item : r.AllComponents())
+            if (!first && item->Name.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0) first = item;
+        EXPECT_EQ(first, c.expected);
+    }
+}
+
+namespace {
+/// An item class of a program's own, two steps below a library class.
+class TppWarningRegion : public TppRegion {
+public:
+    using TppRegion::TppRegion;
+};
+
+template <class T>
+void ExpectCastAsDynamic(TppComponent* item, const char* pass) {
+    EXPECT_EQ(ItemAs<T>(item), dynamic_cast<T*>(item)) << typeid(*item).name() << " as " << typeid(T).name() << ", " << pass;
+}
+}  // namespace
+
+TEST(ReportLayout, ItemClassTestsAnswerAsDynamicCastsWhateverWasAskedBefore) {
+    std::vector<std::unique_ptr<TppComponent>> items;
+    items.push_back(std::make_unique<TppLabel>());
+    items.push_back(std::make_unique<TppDBText>());
+    items.push_back(std::make_unique<TppDBCalc>());
+    items.push_back(std::make_unique<TppVariable>());
+    items.push_back(std::make_unique<TppSystemVariable>());
+    items.push_back(std::make_unique<TppDBMemo>());
+    items.push_back(std::make_unique<TppRegion>());
+    items.push_back(std::make_unique<TppWarningRegion>());
+    items.push_back(std::make_unique<TppLine>());
+    items.push_back(std::make_unique<TppDBImage>());
+    items.push_back(std::make_unique<TppDBCheckBox>());
+    items.push_back(std::make_unique<TppSubReport>());
+    for (const char* pass : {"first", "again"})
+        for (const auto& item : items) {
+            TppComponent* c = item.get();
+            ExpectCastAsDynamic<TppCustomText>(c, pass);
+            ExpectCastAsDynamic<TppDBCalc>(c, pass);
+            ExpectCastAsDynamic<TppVariable>(c, pass);
+            ExpectCastAsDynamic<TppSystemVariable>(c, pass);
+            ExpectCastAsDynamic<TppMemo>(c, pass);
+            ExpectCastAsDynamic<TppShape>(c, pass);
+            ExpectCastAsDynamic<TppRegion>(c, pass);
+            ExpectCastAsDynamic<TppLine>(c, pass);
+            ExpectCastAsDynamic<TppImage>(c, pass);
+            ExpectCastAsDynamic<TppDBImage>(c, pass);
+            ExpectCastAsDynamic<TppCheckBox>(c, pass);
+            ExpectCastAsDynamic<TppDBCheckBox>(c, pass);
+            ExpectCastAsDynamic<TppSubReport>(c, pass);
+        }
+    EXPECT_EQ(ItemAs<TppLabel>(static_cast<TppComponent*>(nullptr)), nullptr);
 }
 
 TEST(ReportLayout, EmptyPipelinePrintsTitleAndSummaryOrNothing) {
@@ -445,4 +521,41 @@ TEST(ReportLayout, ViewerShowsThePagesAsTheyAreNowAfterRefreshZoomAndPaging) {
     step("on the next page", [](TppViewer& v) { v.NextPage(); });
     step("zoomed", [](TppViewer& v) { v.SetZoomPercentage(150); });
     step("back on the first page", [](TppViewer& v) { v.FirstPage(); });
+}
+
+// The viewer keeps the page it shows as a picture; what reaches the window is what drawing
+// the page there directly gives, pixel for pixel, whether the page sits on whole pixels
+// or between them.
+TEST(ReportLayout, ViewerShowsThePageAsDrawingItDirectlyWould) {
+    PlainList list(30);
+    TppGenerateOptions screen;
+    const std::shared_ptr<TppPageList> pages = list.R.Generate(screen);
+    ASSERT_FALSE(pages->Pages.empty());
+    for (const int width : {1000, 1001}) {
+        SCOPED_TRACE(width);
+        TppViewer viewer;
+        viewer.resize(width, 900);
+        viewer.show();
+        viewer.SetReport(&list.R);
+        viewer.SetZoomPercentage(100);
+        viewer.Generate();
+        QCoreApplication::processEvents();
+        const QImage shown = viewer.viewport()->grab().toImage();
+
+        QImage direct(shown.size(), shown.format());
+        direct.fill(viewer.viewport()->palette().color(viewer.viewport()->backgroundRole()));
+        {
+            const double dpi = 96;
+            const QSizeF paper(pages->PaperWidth * dpi, pages->PaperHeight * dpi);
+            const QPointF origin((viewer.viewport()->width() - paper.width()) / 2, 12);
+            QPainter p(&direct);
+            p.fillRect(QRectF(origin, paper).translated(3, 3), Qt::black);
+            p.fillRect(QRectF(origin, paper), Qt::white);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            RenderPage(p, *pages, 0, dpi, origin);
+        }
+        EXPECT_TRUE(shown == direct) << "the shown page differs from the page drawn in place";
+    }
 }

@@ -6,6 +6,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QHeaderView>
+#include <QPainter>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -215,4 +216,40 @@ TEST_F(Houses, IndicatorMeasuresAsTheHeaderViewWhereverTheCurrentRowIs) {
     ds.Last();
     expectLikeTheHeaderView("moved to the last row");
     EXPECT_EQ(grid.verticalHeader()->sizeHint().width(), wide);
+}
+
+// A cell's text is cut to its column as the font's metrics cut it, whatever widths and
+// fonts the same text was painted at before.
+TEST_F(Houses, CellTextIsCutToItsColumnAtEveryWidthAndFont) {
+    grid.SetSelected({"HOUSE_NAME\t20\tWarehouse", "HOUSE_UNIQUENUM\t8\tKey"});
+    QCoreApplication::processEvents();
+    const QModelIndex cell = grid.model()->index(1, 0);  // GRANDE PRAIRIE, not the current row
+    const QFont plain = grid.font();
+    QFont bold = plain;
+    bold.setBold(true);
+    struct Case {
+        int Width;
+        bool Bold;
+    };
+    const Case cases[] = {{220, false}, {70, false}, {220, false}, {70, true}, {70, false}, {71, false}, {220, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Width << (c.Bold ? " bold" : ""));
+        grid.OnCalcCellColors = [&c](const TGridCell&, TCellColors& colors) { colors.Font.setBold(c.Bold); };
+        grid.setColumnWidth(0, c.Width);
+        QCoreApplication::processEvents();
+        const QRect at = grid.visualRect(cell);
+        const QImage shown = grid.viewport()->grab(at).toImage();
+        QImage expected(shown.size(), shown.format());
+        expected.fill(shown.pixel(0, 0));
+        {
+            const QFont font = c.Bold ? bold : plain;
+            QPainter p(&expected);
+            p.setFont(font);
+            p.setPen(grid.palette().color(QPalette::Text));
+            const QRect r = QRect(QPoint(0, 0), at.size()).adjusted(2, 0, -2, 0);
+            const int align = cell.data(Qt::TextAlignmentRole).toInt() & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
+            p.drawText(r, align, QFontMetrics(font).elidedText(QStringLiteral("GRANDE PRAIRIE"), Qt::ElideRight, r.width()));
+        }
+        EXPECT_TRUE(shown == expected) << "cell painted otherwise than its cut text";
+    }
 }
