@@ -20,6 +20,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/FormHooks.h"
 #include "platform/ui/PageControl.h"
 
 #include <QCheckBox>
@@ -35,6 +36,7 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QScopedValueRollback>
+#include <QSet>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -69,6 +71,26 @@ protected:
         for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) w->setGeometry(rect());
         QWidget::resizeEvent(e);
     }
+};
+
+/// Runs a handler when its page is about to show: controls made then are in place when
+/// the page switch looks for the control to give the focus to.
+class TPageShowFilter : public QObject {
+public:
+    TPageShowFilter(QObject* page, std::function<void()> onShow) : QObject(page), FOnShow(std::move(onShow))
+    {
+        page->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Show) FOnShow();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> FOnShow;
 };
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
@@ -186,13 +208,15 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildReportTabs();
     BuildProductTab();
     BuildPrintQueueTab();
-    BuildPrefixesTab();
+    BuildPrefixesData();
+    FDeferredTabs[Tab_Prefixes] = &TFWarehousesMenu::BuildPrefixesTab;
     BuildProdGroupsTab();
     BuildNoticesPanel();
     BuildAllMudCosReport();
     BuildShowTransButton();
     BuildJobAndUserReports();
     BuildServiceReports();
+    for (const auto& [tab, build] : FDeferredTabs) new TPageShowFilter(tab, [this, tab = tab] { EnsureTabBuilt(tab); });
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
@@ -526,6 +550,28 @@ void TFWarehousesMenu::BuildReportTabs()
                        static_cast<QWidget*>(DBGridMudWarehouses)})
         w->hide();
 
+}
+
+void TFWarehousesMenu::EnsureTabBuilt(TTabSheet* tab)
+{
+    const auto it = FDeferredTabs.find(tab);
+    if (it == FDeferredTabs.end()) return;
+    const auto build = it->second;
+    FDeferredTabs.erase(it);
+    const QList<QWidget*> old = tab->findChildren<QWidget*>();
+    (this->*build)();
+    // Styled, zoomed and fonted as the form's creation and first activation did the others.
+    const QSet<QWidget*> before(old.begin(), old.end());
+    const int zoom = FormZoom(this);
+    for (QWidget* w : tab->findChildren<QWidget*>()) {
+        if (before.contains(w)) continue;
+        TreatControl(w);
+        QWidget* parent = w->parentWidget();
+        if (w->isWindow() || !parent || (parent != tab && !before.contains(parent))) continue;
+        if (zoom != 100) ScaleFormByZoom(w, zoom);
+        if (ScreenFontsApplied()) ApplyScreenFonts(w);
+        if (parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    }
 }
 
 void TFWarehousesMenu::FormCreate()

@@ -284,8 +284,8 @@ public:
     std::vector<TPrinterRow> PrinterRows;
     TThinClientDataSet ThinWareHousesPrefix;
     TDataSource DSThinWareHousesPrefix;
-    TDBEdit *DBEditJobNo, *DBEditTTPrefix, *DBEditTTStartNo, *DBEditTTCurNo, *DBEditVTPrefix, *DBEditVTStartNo,
-        *DBEditVTCurNo;
+    TDBEdit *DBEditJobNo = nullptr, *DBEditTTPrefix = nullptr, *DBEditTTStartNo = nullptr, *DBEditTTCurNo = nullptr,
+            *DBEditVTPrefix = nullptr, *DBEditVTStartNo = nullptr, *DBEditVTCurNo = nullptr;
     /// A printer list is entered: the printers this computer has, or a warning.
     void SelectPrinterEnter(QComboBox* sender);
     /// A tray list is entered: the trays of the product report's printer.
@@ -831,8 +831,13 @@ private:
     void PaintZeroButton();
     void BuildProductTab();
     void BuildPrintQueueTab();
+    void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();
+    /// A tab a user seldom opens is built at its first opening (its datasets are made with
+    /// the menu): the menu paints sooner after the login.
+    void EnsureTabBuilt(TTabSheet* tab);
+    std::map<TTabSheet*, void (TFWarehousesMenu::*)()> FDeferredTabs;
     void BuildNoticesPanel();
     void BuildAllMudCosReport();
     void ShowPrintQueueTab();

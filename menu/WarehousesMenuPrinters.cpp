@@ -89,7 +89,7 @@ void SetItems(QComboBox* box, const QStringList& items)
 
 }  // namespace
 
-void TFWarehousesMenu::BuildPrefixesTab()
+void TFWarehousesMenu::BuildPrefixesData()
 {
     TThinClientSocket* socket = Socket();
     ThinWareHousesPrefix.Name = QStringLiteral("ThinWareHousesPrefix");
@@ -100,7 +100,10 @@ void TFWarehousesMenu::BuildPrefixesTab()
     if (socket) ThinWareHousesPrefix.SetThinClientSocket(socket);
     ClientDataSets.Add(&ThinWareHousesPrefix);
     DSThinWareHousesPrefix.SetDataSet(&ThinWareHousesPrefix);
+}
 
+void TFWarehousesMenu::BuildPrefixesTab()
+{
     auto* lay = new QHBoxLayout(Tab_Prefixes);
     auto* groups = new QVBoxLayout;
     PrinterRows.resize(pkPrintedKindCount);
@@ -183,6 +186,7 @@ void TFWarehousesMenu::BuildPrefixesTab()
 
 void TFWarehousesMenu::ShowPrefixesTab()
 {
+    EnsureTabBuilt(Tab_Prefixes);
     if (ThinWareHousesPrefix.ThinClientSocket()) {
         try {
             ThinOpen(&ThinWareHousesPrefix, {QVN_Login().CurrentHouseUniqueNum});
@@ -201,6 +205,7 @@ void TFWarehousesMenu::ShowPrefixesTab()
 
 void TFWarehousesMenu::StorePrinterValues()
 {
+    EnsureTabBuilt(Tab_Prefixes);
     // Every row, touched or not, in the order of the page; copies go as typed.
     for (int kind = 0; kind < pkPrintedKindCount; ++kind) {
         const TPrinterRow& row = PrinterRows[size_t(kind)];

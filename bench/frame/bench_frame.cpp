@@ -10,6 +10,8 @@
 //   bench_frame [--rounds N] [--list] [--grab DIR]
 //     --list prints the recorded requests; --grab saves the login window and the shown
 //     menu as PNG files into DIR (to compare the windows' looks before and after a change).
+// Under valgrind --tool=callgrind --collect-atstart=no only the first measured windowed
+// round is counted, from the Login click to the menu's painted pass.
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
@@ -21,6 +23,7 @@
 #include "app/QVNLogin.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "bench/Profiled.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "support/TestServer.h"
@@ -43,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -259,6 +263,8 @@ int MenusShown = 0;
 bool SettleBeforeClose = false;
 /// Where --grab saves the pictures of the windows; empty for no pictures.
 QString GrabFolder;
+/// Held from the Login click of the counted round until its menu has painted.
+std::optional<bench::TProfiledStep> Profiled;
 
 /// The real warehouse menu; its first paint stops the clock (a user sees nothing before
 /// it) and a timer closes it again so that the modal loop ends and the login window
@@ -287,6 +293,7 @@ protected:
         // the pass is over and the picture is in the backing store.
         QTimer::singleShot(0, this, [this] {
             ShownAt = Clock.nsecsElapsed();
+            Profiled.reset();
             ++MenusShown;
             if (SettleBeforeClose) QThread::msleep(100);
             if (!GrabFolder.isEmpty()) grab().save(GrabFolder + QStringLiteral("/menu.png"));
@@ -310,11 +317,12 @@ void Pump(int ms)
 
 /// One login through the window's Login button; milliseconds until the menu showed,
 /// or -1 when it did not.
-double WindowedRound(TQVN_Login& login)
+double WindowedRound(TQVN_Login& login, bool profile = false)
 {
     login.EUserName->setText(QStringLiteral("CLERK"));
     login.EPassword->setText(QStringLiteral("CLERK"));
     const int before = MenusShown;
+    if (profile) Profiled.emplace();
     Clock.start();
     login.BTLogin->click();  // returns after the session: shown, closed, logged off
     return MenusShown == before + 1 ? ShownAt / 1e6 : -1;
@@ -536,7 +544,8 @@ int main(int argc, char** argv)
     const int warm = 3;
     std::vector<double> ours, base;
     for (int i = 0; i < warm + rounds; ++i) {
-        const double w = WindowedRound(login);
+        const double w = WindowedRound(login, i == warm);
+        Profiled.reset();
         Pump(30);
         const double b = BaselineRound(bare, replay);
         Pump(30);

@@ -83,6 +83,19 @@ TEST_F(PrintersTest, PostWritesEveryRowAsShownAndTheNumberingAtOnce)
     EXPECT_EQ(m.PrinterRows[pkVT].Copies->text(), QString::number(pkVT + 1));
 }
 
+TEST_F(PrintersTest, OpeningThePageFromAnotherGivesTheFocusToItsFirstEntry)
+{
+    TFWarehousesMenu& m = Menu("CLERK");
+    QApplication::setActiveWindow(&m);
+    m.ELookUpWarehouse->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), m.ELookUpWarehouse);
+    m.Tab_Prefixes->SetTabVisible(true);
+    m.PageControl->SetActivePage(m.Tab_Prefixes);
+    m.PageControlChange();
+    ASSERT_EQ(m.PrinterRows.size(), size_t(pkPrintedKindCount));
+    EXPECT_EQ(QApplication::focusWidget(), m.PrinterRows[pkReports].Copies);
+}
+
 TEST_F(PrintersTest, EveryControlFitsTheMenusOwnSize)
 {
     // The menu cannot be resized by its user, so a control past the page's edge is cut off

@@ -42,6 +42,12 @@ TEST_F(MenuHubTest, ScreensForReview)
     m.PageControlChange();
     shot(&m, "5-printers");
     m.BtCloseClick();
+    m.Tab_ProdGroups->SetTabVisible(true);
+    m.PageControl->SetActivePage(m.Tab_ProdGroups);
+    m.PageControlChange();
+    shot(&m, "5-product-groups");
+    m.PageControl->SetActivePage(m.Tab_Warehouses);
+    m.PageControlChange();
     m.GridWarehousesDblClick();
     m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {});
     m.Fill_CheckListBox_Notice_Types();
