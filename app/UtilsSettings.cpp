@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -253,7 +254,11 @@ bool FolderWritable(const QString& folder)
         return false;
     const bool written = file.write("Zandor/QVN write test\r\n") > 0 && file.flush();
     file.close();
-    return file.remove() && written;
+    // Another copy of the program testing the same folder at the same moment may have
+    // removed the file already: only a refused removal counts against the folder.
+    std::error_code refused;
+    std::filesystem::remove(QFile::encodeName(file.fileName()).toStdString(), refused);
+    return written && !refused;
 }
 
 QString SettingsWriteTestMessage()

@@ -24,6 +24,7 @@
 #include <QDate>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -221,11 +222,12 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     dateRow->addWidget(LMSDSDate);
     dateRow->addWidget(dateEdit, 1);
     listSide->addLayout(dateRow);
+    // Sizes at 100 %: the form scales them, with its font, to the screen zoom when it shows.
     auto makeButton = [this](const char* name, const QString& caption, int width) {
         auto* b = new TColorSpeedButton(TabMSDS);
         b->setObjectName(QLatin1String(name));
         b->SetCaption(caption);
-        b->setFixedSize(Zoomed(width), Zoomed(26));
+        b->setFixedSize(width, 26);
         return b;
     };
     BtMSDSShow = makeButton("BtMSDSShow", QStringLiteral("Show MSDS "), 150);
@@ -234,7 +236,7 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     for (TColorSpeedButton* b : {BtMSDSShow, BtMSDSAssign, BtShowAssignedProducts}) listSide->addWidget(b);
     // The list keeps the buttons' width when they hide (a sheet without a document, or no
     // sheet at all): the column would shrink to a sliver that cuts every sheet name.
-    DBGridMSDS->setMinimumWidth(Zoomed(150));
+    DBGridMSDS->setMinimumWidth(150);
     PopupAssignedProducts = new TPopupMenu(this);
     PopupAssignedProducts->setObjectName("PopupAssignedProducts");
     columns->addLayout(listSide, 0);
@@ -247,8 +249,14 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     BtMSDSSave = makeButton("BtMSDSSave", QStringLiteral("Save MSDS"), 100);
     BtMSDSClear = makeButton("BtMSDSClear", QStringLiteral("Clear MSDS"), 100);
     BtMSDSSaveToFile = makeButton("BtMSDSSaveToFile", QStringLiteral("Save to File"), 100);
-    for (TColorSpeedButton* b : {BtMSDSNew, BtMSDSReplace, BtMSDSSave, BtMSDSClear, BtMSDSSaveToFile})
+    // Five buttons of 100 are wider than the viewer of the form's own width: each takes
+    // its bold caption and a margin, so that all five stand beside each other whole.
+    for (TColorSpeedButton* b : {BtMSDSNew, BtMSDSReplace, BtMSDSSave, BtMSDSClear, BtMSDSSaveToFile}) {
+        QFont bold = b->font();
+        bold.setBold(true);
+        b->setFixedWidth(std::min(100, QFontMetrics(bold).horizontalAdvance(b->Caption()) + 16));
         actions->addWidget(b);
+    }
     actions->addStretch(1);
     viewSide->addLayout(actions);
     ScrollPDF = new QScrollArea(TabMSDS);

@@ -312,6 +312,14 @@ bool TFUsers::eventFilter(QObject* watched, QEvent* e)
         return true;
     } else if (e->type() == QEvent::FocusOut && watched == DBEUser_Password) {
         HidePasswordReveal();
+    } else if (e->type() == QEvent::FontChange && watched->parent() == GroupBoxClassification && !FRightsFitDue) {
+        // The box forgets its old measure only after the filters: it is measured once all
+        // boxes have their new font.
+        FRightsFitDue = true;
+        QMetaObject::invokeMethod(this, [this] {
+            FRightsFitDue = false;
+            FitRightsBoxes();
+        }, Qt::QueuedConnection);
     }
     return TFBase::eventFilter(watched, e);
 }

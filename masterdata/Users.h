@@ -142,6 +142,8 @@ public:
     // ---- Rights box and access (UsersAccess.cpp) ----
     /// Lays the rights box out by Tag and the screen zoom, hiding what a manager lacks.
     void LayoutRights();
+    /// Each shown box as wide as its caption needs in its font of now; the box grows to hold them.
+    void FitRightsBoxes();
     /// Where a visible box of a given column goes (the n-th of its column, 0-based).
     static QPoint RightsBoxPosition(int group, int index);
     void ELookUpMudCompaniesChange();
@@ -178,6 +180,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
+    bool FRightsFitDue = false;
     void BuildUsersPage();
     void BuildRightsBox(QWidget* parent);
     void BuildAccessPages();

@@ -154,6 +154,9 @@ void TFUsers::BuildRightsBox(QWidget* parent)
         box->SetDataField(QLatin1String(r.Column ? r.Column : PartnerCompanyColumn));
         if (r.Group < 0) box->setProperty("alwaysHidden", true);
         RightsBoxes.push_back(box);
+        // The screen font turns the captions bold when the window is first activated, after
+        // the layout: the boxes are measured again then.
+        box->installEventFilter(this);
     }
     DBCAdministration = GroupBoxClassification->findChild<TwwCheckBox*>("DBCAdministration");
     DBCUserManager = GroupBoxClassification->findChild<TwwCheckBox*>("DBCUserManager");
@@ -185,8 +188,17 @@ void TFUsers::LayoutRights()
             visible = ownRow && FieldText(ThinSystemUser, box->DataField().toUtf8().constData()) == QLatin1String("T");
         box->setVisible(visible);
         if (!visible) continue;
-        box->adjustSize();
         box->move(RightsBoxPosition(group, placed[group]++) + QPoint(0, GroupBoxClassification->fontMetrics().height() / 2));
+    }
+    FitRightsBoxes();
+}
+
+void TFUsers::FitRightsBoxes()
+{
+    int right = 0, bottom = 0;
+    for (TwwCheckBox* box : RightsBoxes) {
+        if (box->isHidden()) continue;
+        box->adjustSize();
         right = std::max(right, box->x() + box->width());
         bottom = std::max(bottom, box->y() + box->height());
     }

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
+#include <QEvent>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -73,24 +74,27 @@ protected:
     }
 };
 
-/// Runs a handler when its page is about to show: controls made then are in place when
-/// the page switch looks for the control to give the focus to.
-class TPageShowFilter : public QObject {
+/// Runs a handler after each event of one type on the object it watches: a page about to
+/// show (controls made then are in place when the page switch looks for the control to
+/// give the focus to), a panel resized.
+class TEventHook : public QObject {
 public:
-    TPageShowFilter(QObject* page, std::function<void()> onShow) : QObject(page), FOnShow(std::move(onShow))
+    TEventHook(QObject* watched, QEvent::Type type, std::function<void()> handler)
+        : QObject(watched), FType(type), FHandler(std::move(handler))
     {
-        page->installEventFilter(this);
+        watched->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Show) FOnShow();
+        if (e->type() == FType) FHandler();
         return QObject::eventFilter(watched, e);
     }
 
 private:
-    std::function<void()> FOnShow;
+    QEvent::Type FType;
+    std::function<void()> FHandler;
 };
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
@@ -216,7 +220,7 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildShowTransButton();
     BuildJobAndUserReports();
     BuildServiceReports();
-    for (const auto& [tab, build] : FDeferredTabs) new TPageShowFilter(tab, [this, tab = tab] { EnsureTabBuilt(tab); });
+    for (const auto& [tab, build] : FDeferredTabs) new TEventHook(tab, QEvent::Show, [this, tab = tab] { EnsureTabBuilt(tab); });
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
@@ -305,6 +309,7 @@ void TFWarehousesMenu::BuildWarehousesTab()
     PanelTickets = new QWidget(PAllTickets);
     PanelTickets->setObjectName("PanelTickets");
     right->addWidget(PanelTickets, 1);
+    new TEventHook(PanelTickets, QEvent::Resize, [this] { PlaceArchiveButtons(); });
     lay->addWidget(PAllTickets);
 
     GDeliveryTickets = MakeGroup(PanelTickets, "GDeliveryTickets", QStringLiteral(" D/T Delivery Tickets "));
@@ -679,15 +684,9 @@ void TFWarehousesMenu::BuildArchiveButtons()
         delete b;
     }
     ArchiveButtons.clear();
-    const int rows = ThinArchiveDatabases.RecordCount();
-    const int lines = (rows - 1) / 3 + 1;
-    const int width = (PAllTickets->width() - 8) / 3;
-    const int top0 = PanelTickets->height() - lines * ArchiveButtonHeight - 2;
-    LBArchive->setGeometry(8, top0 - 16, PAllTickets->width() - 8, 16);
-    LBArchive->show();
-    int left = 8, top = top0, index = 0;
     const TBookmark here = ThinArchiveDatabases.GetBookmark();
     ThinArchiveDatabases.DisableControls();
+    int index = 0;
     for (ThinArchiveDatabases.First(); !ThinArchiveDatabases.Eof(); ThinArchiveDatabases.Next()) {
         TColorSpeedButton* b = MakeButton(PanelTickets, QStringLiteral("BTArchive%1").arg(index++),
                                           Txt(&ThinArchiveDatabases, "DB_NAME"));
@@ -698,18 +697,40 @@ void TFWarehousesMenu::BuildArchiveButtons()
         b->setFont(f);
         b->SetColorEnd(0xFFFFFF);
         b->SetDownColor(0x00FFFF);
-        if (left + width > PanelTickets->width() + 1) {
-            left = 8;
-            top += ArchiveButtonHeight;
-        }
-        b->setGeometry(left, top, width, ArchiveButtonHeight);
         b->show();
-        left += width;
         connect(b, &TColorSpeedButton::clicked, this, [this, b] { BtArchiveClick(b); });
         ArchiveButtons.push_back(b);
     }
     ThinArchiveDatabases.GotoBookmark(here);
     ThinArchiveDatabases.EnableControls();
+    LBArchive->show();
+    PlaceArchiveButtons();
+}
+
+void TFWarehousesMenu::PlaceArchiveButtons()
+{
+    if (ArchiveButtons.empty() || LBArchive->isHidden()) return;
+    const int lines = (int(ArchiveButtons.size()) - 1) / 3 + 1;
+    const int width = (PAllTickets->width() - 8) / 3;
+    int groupsBottom = 0;
+    for (const QGroupBox* g : PanelTickets->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        if (!g->isHidden()) groupsBottom = std::max(groupsBottom, g->geometry().bottom() + 1);
+    // The panel's foot was taken once, before the window had its size, and a warehouse
+    // with more desk groups reaches further down: the panel keeps room for both, and the
+    // window grows rather than lay the groups and the database buttons over each other.
+    const int foot = 16 + lines * ArchiveButtonHeight + 2;
+    PanelTickets->setMinimumHeight(groupsBottom + 4 + foot);
+    const int top0 = std::max(PanelTickets->height(), groupsBottom + 4 + foot) - lines * ArchiveButtonHeight - 2;
+    LBArchive->setGeometry(8, top0 - 16, PAllTickets->width() - 8, 16);
+    int left = 8, top = top0;
+    for (TColorSpeedButton* b : ArchiveButtons) {
+        if (left + width > PanelTickets->width() + 1) {
+            left = 8;
+            top += ArchiveButtonHeight;
+        }
+        b->setGeometry(left, top, width, ArchiveButtonHeight);
+        left += width;
+    }
 }
 
 void TFWarehousesMenu::SetCaptionFromDatabase()

@@ -818,6 +818,8 @@ private:
     void BuildMudCompaniesTab();
     void BuildReportTabs();
     void BuildArchiveButtons();
+    /// The database label and buttons at the foot of the desk panel, below its groups.
+    void PlaceArchiveButtons();
     void SetCaptionFromDatabase();
     void SetTabs(std::initializer_list<TTabSheet*> tabs, bool visible);
     void SetToolbar(bool insert, bool del, bool cancel, bool post, bool print);

@@ -264,6 +264,7 @@ void TFWarehousesMenu::LayOutDeskGroups()
     GQuoteTickets->hide();
     const bool queue = BtPrintQueue->Color() == HighlightFace() && BtPrintQueue->ColorEnd() == HighlightFaceEnd;
     place(GPrintQueue, queue, DeskHeight - 3);
+    PlaceArchiveButtons();
 }
 
 void TFWarehousesMenu::SetButtonAvail(TColorSpeedButton* button, bool available, bool mayMake)

@@ -18,6 +18,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 struct TSettingsSandbox {
@@ -276,6 +279,23 @@ TEST(Restart, ArgumentsCarryTheConnectionSwitchesAndMarkTheRestart)
     EXPECT_FALSE(IsRestartStart({"Extra", "IPAddress=127.0.0.1", "Port=45678"}));
     EXPECT_FALSE(IsRestartStart({}));
     InstanceNumber = 0;
+}
+
+// Two programs started at once from one folder test it with the same file: the one whose
+// file the other already removed has still written its line.
+TEST(WriteTests, TwoProgramsTestingOneFolderAtOnceBothFindItWritable)
+{
+    QTemporaryDir dir;
+    std::atomic<int> refused{0};
+    const auto start = [&] {
+        for (int i = 0; i < 3000; ++i)
+            if (!FolderWritable(dir.path())) ++refused;
+    };
+    std::thread other(start);
+    start();
+    other.join();
+    EXPECT_EQ(refused.load(), 0);
+    EXPECT_FALSE(QFile::exists(dir.path() + "/t.bmp"));
 }
 
 // Folders that cannot be written, also by root: a path below a plain file.

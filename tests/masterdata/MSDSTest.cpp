@@ -30,9 +30,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -278,6 +280,32 @@ TEST_F(MSDSTest, TheSheetListKeepsItsWidthWithoutADocument)
     ASSERT_TRUE(form->ThinMSDS.IsEmpty());
     EXPECT_FALSE(form->BtMSDSShow->isVisible());
     EXPECT_GE(form->DBGridMSDS->width(), width);
+}
+
+// The buttons over the viewer, at the usual zooms and the form's own width: side by
+// side, each as wide as its bold caption, none past the viewer's right edge.
+TEST_F(MSDSTest, TheViewerButtonsStandWholeAtEachZoom)
+{
+    const int was = ScreenZoom;
+    for (int zoom : {100, 110, 125}) {
+        ScreenZoom = zoom;
+        Open("CAUSTIC");
+        QCoreApplication::processEvents();
+        const TColorSpeedButton* row[] = {form->BtMSDSNew, form->BtMSDSReplace, form->BtMSDSSave, form->BtMSDSClear,
+                                          form->BtMSDSSaveToFile};
+        const int viewerRight = form->ScrollPDF->geometry().right();
+        for (size_t i = 0; i < std::size(row); ++i) {
+            const TColorSpeedButton* b = row[i];
+            QFont bold = b->font();
+            bold.setBold(true);
+            EXPECT_GE(b->width(), QFontMetrics(bold).horizontalAdvance(b->Caption())) << b->Caption().toStdString() << " at " << zoom;
+            EXPECT_LE(b->geometry().right(), viewerRight) << b->Caption().toStdString() << " at " << zoom;
+            if (i > 0)
+                EXPECT_GT(b->x(), row[i - 1]->geometry().right()) << b->Caption().toStdString() << " at " << zoom;
+        }
+        form.reset();
+    }
+    ScreenZoom = was;
 }
 
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)

@@ -209,6 +209,27 @@ TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
     EXPECT_EQ(box("DBCCanMakeDT")->x(), Zoomed(420));
 }
 
+// The captions turn bold when the window is first activated, after the boxes were laid
+// out: every shown box still holds its whole caption, inside the rights box.
+TEST_F(UsersTest, RightsCaptionsStayWholeInTheScreenFont)
+{
+    const int was = ScreenZoom;
+    for (int zoom : {100, 110}) {
+        ScreenZoom = zoom;
+        Open();
+        users->activateWindow();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (const TwwCheckBox* b : users->GroupBoxClassification->findChildren<TwwCheckBox*>()) {
+            if (b->isHidden()) continue;
+            EXPECT_TRUE(b->font().bold()) << b->text().toStdString();
+            EXPECT_GE(b->width(), b->sizeHint().width()) << b->text().toStdString() << " at " << zoom;
+            EXPECT_LE(b->geometry().right(), users->GroupBoxClassification->width()) << b->text().toStdString();
+        }
+        users.reset();
+    }
+    ScreenZoom = was;
+}
+
 class UsersManagerTest : public UsersTest {
 protected:
     void SetUp() override

@@ -1,7 +1,7 @@
 #pragma once
 // A private CUPS scheduler with the cups-pdf queues QVN_PDF and QVN_TRAYS, for the
 // tests that print to a real queue and read back the PDF it wrote.  Each test program
-// starts it once (libcups reads the scheduler's address once) and stops it at its end.
+// starts it once, on first use, and stops it at its end.
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -16,6 +16,7 @@
 #include <QThread>
 #include <QtEndian>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <functional>
 #include <pwd.h>
 #include <unistd.h>
@@ -68,8 +69,7 @@ inline TJobAttributes ParseJobAttributes(const QByteArray& ipp)
     return out;
 }
 
-// One scheduler for the whole test program, stopped when the program ends: libcups,
-// and so Qt's CUPS support, reads the scheduler's address once, on first use.
+// One scheduler for the whole test program, stopped when the program ends.
 class PrivateCups {
 public:
     static PrivateCups& Get()
@@ -139,6 +139,14 @@ private:
         }
         Socket = QString::fromLocal8Bit(up.readAllStandardOutput()).trimmed();
         qputenv("CUPS_SERVER", Socket.toUtf8());
+        // libcups reads CUPS_SERVER once, at its first use: an earlier test of this program
+        // that asked Qt for printers (any print dialog does) left it on the machine's own
+        // scheduler.  Pointed here again, so that no test depends on the order tests ran in.
+        if (void* cups = dlopen("libcups.so.2", RTLD_LAZY | RTLD_NOLOAD)) {
+            if (auto* setServer = reinterpret_cast<void (*)(const char*)>(dlsym(cups, "cupsSetServer")))
+                setServer(Socket.toLocal8Bit().constData());
+            dlclose(cups);
+        }
     }
     static QString Script() { return QStringLiteral(QVN_SOURCE_DIR "/tests/printing/cups_up.sh"); }
 };

@@ -330,6 +330,45 @@ TEST_F(WarehousesMenuTest, SuperUserStaffRightFollowsIsWarehouse)
 
 // ---- Archive database buttons ----
 
+// A warehouse with every desk group and tickets waiting to print, and an archive: the
+// database label and buttons stay below the groups at each zoom, however small the window.
+TEST_F(WarehousesMenuTest, DatabaseButtonsStayBelowTheDeskGroups)
+{
+    Login(QStringLiteral("ADMIN"));
+    Exec(QStringLiteral("UPDATE OR INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH, READONLY, STARTDATE, ENDDATE) "
+                        "VALUES (2, 'ARCHIVE 2023', 'archive2023.fdb', 'T', '2020-01-01', '2023-12-31') "
+                        "MATCHING (DB_UNIQUENUM)"));
+    Exec(QStringLiteral("UPDATE WAREHOUSES SET TT_REQUIRED = 'T', VT_REQUIRED = 'T', MANUFACTURE_PLANT = 'T' "
+                        "WHERE HOUSE_UNIQUENUM = 1"));
+    const int was = ScreenZoom;
+    for (int zoom : {100, 110}) {
+        SCOPED_TRACE(zoom);
+        ScreenZoom = zoom;
+        Login(QStringLiteral("CLERK"));
+        TFWarehousesMenu& m = ShowMenu();
+        ASSERT_EQ(QVN_Login().CurrentHouseUniqueNum, 1);
+        ASSERT_FALSE(m.GPrintQueue->isHidden());
+        ASSERT_FALSE(m.LBArchive->isHidden());
+        for (QSize size : {m.size(), QSize(Zoomed(680), Zoomed(400))}) {
+            m.resize(size);
+            QCoreApplication::processEvents();
+            for (const QGroupBox* g : m.PanelTickets->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+                if (!g->isHidden())
+                    EXPECT_LE(g->geometry().bottom(), m.LBArchive->y()) << g->objectName().toStdString();
+            for (const TColorSpeedButton* b : m.ArchiveButtons) {
+                EXPECT_GT(b->y(), m.LBArchive->geometry().bottom()) << b->Caption().toStdString();
+                EXPECT_LE(b->geometry().bottom(), m.PanelTickets->height()) << b->Caption().toStdString();
+            }
+        }
+        menu.reset();
+    }
+    ScreenZoom = was;
+    Login(QStringLiteral("ADMIN"));
+    Exec(QStringLiteral("UPDATE WAREHOUSES SET TT_REQUIRED = 'F', VT_REQUIRED = 'F', MANUFACTURE_PLANT = 'F' "
+                        "WHERE HOUSE_UNIQUENUM = 1"));
+    Exec(QStringLiteral("DELETE FROM DATABASES WHERE DB_UNIQUENUM = 2"));
+}
+
 TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
 {
     // The database list is the superuser's to change.
@@ -938,3 +977,4 @@ TEST_F(WarehousesMenuTest, MaintainMudCompaniesShowsTheRegisterModally)
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(m.findChildren<TFMudCompaniesOptions*>().isEmpty());
 }
+
