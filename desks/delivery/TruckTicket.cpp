@@ -154,12 +154,8 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
         BTUndeleteTTs->setObjectName("BTUndelete" + Fam.Final + "s");
         BTUndeleteTTs->SetCaption("Undelete " + Fam.Final + "'s");
     }
-    // The frame's listed-tickets controls: this desk has no such stage.
-    for (QWidget* w : {static_cast<QWidget*>(DBGridJobs), static_cast<QWidget*>(BtRevert),
-                       static_cast<QWidget*>(BtRefreshDeliveryList)})
-        w->hide();
-    // The frame's grids this desk never shows need not follow the list's opens.
-    DBGridJobs->SetDataSource(nullptr);
+    // The frame's grids this desk never shows need not follow the list's opens (the listed
+    // tickets' controls, of a stage this desk has not, are never built).
     DBGridOrders->SetDataSource(nullptr);
     PageControl->SetActivePageIndex(0);
 }
