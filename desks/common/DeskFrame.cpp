@@ -249,10 +249,10 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     QWidget* ordersHost = Tab_Orders ? static_cast<QWidget*>(Tab_Orders) : this;
     auto* ol = new QVBoxLayout(ordersHost);
     auto* orow = new QHBoxLayout;
-    DBGridOrders = MakeGrid(ordersHost, "DBGridOrders", {"TICKET_ID\t20\tOrder~Identification", "ISSUEDATE\t12\tDelivery~Date"});
-    DBGridOrdersRO = MakeGrid(ordersHost, "DBGridOrdersRO",
-                              {"MUD_NAME\t25\tFor~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
-                               "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    // Their columns come at FormCreate unless the desk gave its own: most desks do, and
+    // every set of columns rebuilds the grid.
+    DBGridOrders = MakeGrid(ordersHost, "DBGridOrders", {});
+    DBGridOrdersRO = MakeGrid(ordersHost, "DBGridOrdersRO", {});
     DBGridOrdersRO->SetReadOnly(true);
     orow->addWidget(DBGridOrders, 1);
     orow->addWidget(DBGridOrdersRO, 2);
@@ -301,7 +301,7 @@ TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QString
     // of the list would rebuild the columns of a grid no one sees.
     if (listTab) FGridsToBind.push_back({listTab, g});
     else g->SetDataSource(&DSThinOrders);
-    g->SetSelected(columns);
+    if (!columns.isEmpty()) g->SetSelected(columns);
     return g;
 }
 
@@ -486,6 +486,11 @@ QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString&
 
 void TDeskFrame::FormCreate()
 {
+    if (DBGridOrders->Selected().isEmpty())
+        DBGridOrders->SetSelected({"TICKET_ID\t20\tOrder~Identification", "ISSUEDATE\t12\tDelivery~Date"});
+    if (DBGridOrdersRO->Selected().isEmpty())
+        DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tFor~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                                     "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
     TFBase::FormCreate();
     FFormCreated = true;
     if (FEditTabsBuilt) EditTabsStyled();
