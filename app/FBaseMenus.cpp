@@ -64,9 +64,13 @@ void TFBase::BuildMainMenu()
 {
     // Only the titles: the entries (some thirty submenus, each a window) are made when a
     // menu is first opened, so a form whose menus no one opens does not pay for them.
-    auto top = [this](const char* name, const QString& title) {
+    // Hidden from users without the setup menus already here: hiding them from the shown
+    // bar at FormShow lays the bar out once per menu.
+    const bool shown = !QVN_Login().HideSetupMenus;
+    auto top = [this, shown](const char* name, const QString& title) {
         auto* m = new QMenu(title, MainMenu);
         m->setObjectName(name);
+        m->menuAction()->setVisible(shown);
         MainMenu->addMenu(m);
         connect(m, &QMenu::aboutToShow, this, [this] { EnsureMainMenuItems(); });
         return m;

@@ -71,6 +71,8 @@ TEST_F(Menus, EntriesMadeOnFirstOpenMatchThoseMadeWithTheForm)
         TPlainForm late("FPlain", nullptr, false);
         late.show();
         EXPECT_FALSE(late.MainMenuItemsBuilt());
+        for (QMenu* top : {late.MenuConnection, late.MenuZoomPercentage, late.MenuReports, late.MenuPrinter, late.MenuHelp})
+            EXPECT_EQ(top->menuAction()->isVisible(), !hideSetup) << top->objectName().toStdString();
         EXPECT_EQ(late.MenuZoomPercentage->title(), made.MenuZoomPercentage->title());
         late.MenuConnection->popup(late.mapToGlobal(QPoint(0, late.MainMenu->height())));
         late.MenuConnection->hide();
