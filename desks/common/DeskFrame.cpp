@@ -327,8 +327,10 @@ void TDeskFrame::EnsureReprintTab()
     FBuildingReprintTab = true;
     const QList<QWidget*> before = findChildren<QWidget*>();
     BuildReprintTab();
+    ReprintTabMade();
     FBuildingReprintTab = false;
     if (FFormCreated) StyleNewControls(before);  // else FormCreate styles them with the rest
+    ReprintTabStyled();
     ShowReprintTooltip();
 }
 

@@ -239,6 +239,12 @@ protected:
     virtual void OpenTicketFromList() {}
     /// Called once the reprint menu's common and variant entries are built.
     virtual void ReprintMenuBuilt() {}
+    /// Called once the reprint tab's controls are built (before they are styled), for the
+    /// desk's own controls and handlers of that tab.
+    virtual void ReprintTabMade() {}
+    /// Called once the built reprint tab is styled, for the desk's settings of its controls
+    /// that the styling would undo.
+    virtual void ReprintTabStyled() {}
     /// Whether a Save the server refused on the editor opens the ticket again from the
     /// list (true) or leaves the user on the reopened list.
     virtual bool ReopenEditorAfterFailedPost() const { return true; }
