@@ -256,13 +256,11 @@ void TFBase::FormCreate()
     StaticInUseByUser->hide();
     WatchedTicketList = nullptr;
     IsDeskForm = DeskFormNames.contains(objectName(), Qt::CaseInsensitive);
-    MenuPrinterStatus->setVisible(true);
     DeleteMode = false;
 
     // 4: year captions, then the settings into the menus.
     s.ProductYearText = QString::number(QDate::currentDate().year());
-    MenuLogo->setTitle("QVN " + s.ProductYearText + " Logo Folder");
-    MenuHelpCaption->setText("Tallyvane " + s.ProductYearText);
+    if (FMainMenuItemsBuilt) ApplyCreateStateToMenus();
     if (LoginBaseForm && LoginBaseForm != this)
         MenuPrinter->menuAction()->setVisible(LoginBaseForm->MenuPrinter->menuAction()->isVisible());
     RunSetMenu();
@@ -311,6 +309,20 @@ void TFBase::FormCreate()
     ScaleFormByZoom(this, ScreenZoom);
 }
 
+void TFBase::ApplyCreateStateToMenus()
+{
+    const TQVN_Session& s = QVN_Login();
+    MenuPrinterStatus->setVisible(true);
+    MenuLogo->setTitle("QVN " + s.ProductYearText + " Logo Folder");
+    MenuHelpCaption->setText("Tallyvane " + s.ProductYearText);
+}
+
+void TFBase::ApplyShowStateToMenus()
+{
+    MenuFullRepaint->menuAction()->setVisible(FSetupMenusShown);
+    MenuScrollReportsSelection->menuAction()->setVisible(false);
+}
+
 void TFBase::TreatControl(QWidget* control)
 {
     if (auto* edit = qobject_cast<QLineEdit*>(control);
@@ -350,15 +362,16 @@ void TFBase::FormShow()
     LComment1->clear();
     LComment2->clear();
     AdJustToolBar();
-    const bool show = !QVN_Login().HideSetupMenus;
-    for (QMenu* m : {MenuConnection, MenuZoomPercentage, MenuReports, MenuPrinter, MenuHelp, MenuFullRepaint})
-        m->menuAction()->setVisible(show);
+    FSetupMenusShown = !QVN_Login().HideSetupMenus;
+    for (QMenu* m : {MenuConnection, MenuZoomPercentage, MenuReports, MenuPrinter, MenuHelp})
+        m->menuAction()->setVisible(FSetupMenusShown);
     if (LoginBaseForm && LoginBaseForm != this)
         StatusBar->SetPanelText(0, LoginBaseForm->StatusBar->PanelText(0));
     QCoreApplication::processEvents();
     SetUsFormats();
     QVN_Login().ProductValuesChanged = false;
-    MenuScrollReportsSelection->menuAction()->setVisible(false);
+    FFormShowRan = true;
+    if (FMainMenuItemsBuilt) ApplyShowStateToMenus();
     WriteRegistryString("ScrollReportsSelection", "F");
     ActiveBaseForm = this;
 }

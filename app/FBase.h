@@ -178,80 +178,82 @@ public:
     QTimer* TimerCheckIfTicketLocked;
 
     // ---- Settings menus ----
-    QMenu* MenuConnection;
-    QMenu* MenuWANServer1;
-    QAction* MenuWANServer1Default;
-    QAction* MenuWANServer1DefaultText;
-    QMenu* MenuWANServer2;
-    QAction* MenuWANServer2Default;
-    QAction* MenuWANServer2DefaultText;
-    QAction* MenuLANServer;
-    QAction* MenuHTTP80;
-    QAction* MenuRAW81;
-    QMenu* MenuSendEmailViaMSOutLook;
-    QAction* MenuSendEmailViaMSOutLookYes;
-    QAction* MenuSendEmailViaMSOutLookNo;
-    QMenu* OutgoingMailSMTP;
-    QAction* MenuSMTP;
-    QMenu* SMTPUserId;
-    QAction* MenuUserId;
-    QMenu* SMTPPort;
-    QAction* MenuSMTPPort;
-    QMenu* SMTPAuth;
-    QAction* MenuAuthNone;
-    QAction* MenuAuthPlain;
-    QAction* MenuAuthLogin;
-    QAction* MenuMD5Auth;
-    QAction* MenuSMTPPassword;
-    QMenu* MenuLogo;
-    QAction* MenuLogoDir;
-    QAction* MenuRefreshLogos;
-    QMenu* MenuTallyvaneLogo;
-    QAction* MenuTallyvaneLogoFile;
-    QAction* MenuTallyvaneLogoDisable;
-    QAction* MemoClearQVNStartupCoordinates;
-    QMenu* MenuZoomPercentage;
-    QAction* MenuZoomFactor;
-    QMenu* MenuFullRepaint;
-    QAction* MenuFullRepaintNo;
-    QAction* MenuFullRepaintYes;
-    QAction* MenuScreenFontNameValue;
-    QAction* MenuScreenFontArial;
-    QAction* MenuScreenFontCalibri;
-    QMenu* MenuGradientButtons;
-    QAction* MenuGradientButtonsNo;
-    QAction* MenuGradientButtonsYes;
-    QMenu* MenuRowLines;
-    QAction* MenuRowLinesYes;
-    QAction* MenuRowLinesNo;
-    QMenu* MenuAlternatingRowColoring;
-    QAction* MenuAlternatingRowColoringNo;
-    QAction* MenuAlternatingRowColoringYes;
-    QAction* MenuRowstoReturnCount;
-    QMenu* MenuOtherSuppliersPopUp;
-    QAction* MenuOtherSuppliersPopUpYes;
-    QAction* MenuOtherSuppliersPopUpNo;
-    QMenu* MenuReports;
-    QAction* MenuReports_Fit;
-    QAction* MenuReports_Zoom;
-    QMenu* MenuScrollReportsSelection;
-    QAction* MenuScrollReportsSelectionYes;
-    QAction* MenuScrollReportsSelectionNo;
-    QMenu* MenuPrinter;
-    QMenu* MenuPrintInColor;
-    QAction* MenuPrintInColorYes;
-    QAction* MenuPrintInColorNo;
-    QAction* MenuTicketPrintFontName;
-    QMenu* MenuPrintMSDSPDFwithDialog;
-    QAction* MenuPrintMSDSPDFwithDialogYes;
-    QAction* MenuPrintMSDSPDFwithDialogNo;
-    QAction* MenuPrinterStatus;
-    QAction* MenuTopMargin;
-    QAction* MenuBottomMargin;
-    QAction* MenuLeftMargin;
-    QAction* MenuRightMargin;
-    QMenu* MenuHelp;
-    QAction* MenuHelpCaption;
+    // The menu bar's titles (MenuConnection, MenuZoomPercentage, MenuReports, MenuPrinter,
+    // MenuHelp) are made with the form; the entries under them only by EnsureMainMenuItems.
+    QMenu* MenuConnection = nullptr;
+    QMenu* MenuWANServer1 = nullptr;
+    QAction* MenuWANServer1Default = nullptr;
+    QAction* MenuWANServer1DefaultText = nullptr;
+    QMenu* MenuWANServer2 = nullptr;
+    QAction* MenuWANServer2Default = nullptr;
+    QAction* MenuWANServer2DefaultText = nullptr;
+    QAction* MenuLANServer = nullptr;
+    QAction* MenuHTTP80 = nullptr;
+    QAction* MenuRAW81 = nullptr;
+    QMenu* MenuSendEmailViaMSOutLook = nullptr;
+    QAction* MenuSendEmailViaMSOutLookYes = nullptr;
+    QAction* MenuSendEmailViaMSOutLookNo = nullptr;
+    QMenu* OutgoingMailSMTP = nullptr;
+    QAction* MenuSMTP = nullptr;
+    QMenu* SMTPUserId = nullptr;
+    QAction* MenuUserId = nullptr;
+    QMenu* SMTPPort = nullptr;
+    QAction* MenuSMTPPort = nullptr;
+    QMenu* SMTPAuth = nullptr;
+    QAction* MenuAuthNone = nullptr;
+    QAction* MenuAuthPlain = nullptr;
+    QAction* MenuAuthLogin = nullptr;
+    QAction* MenuMD5Auth = nullptr;
+    QAction* MenuSMTPPassword = nullptr;
+    QMenu* MenuLogo = nullptr;
+    QAction* MenuLogoDir = nullptr;
+    QAction* MenuRefreshLogos = nullptr;
+    QMenu* MenuTallyvaneLogo = nullptr;
+    QAction* MenuTallyvaneLogoFile = nullptr;
+    QAction* MenuTallyvaneLogoDisable = nullptr;
+    QAction* MemoClearQVNStartupCoordinates = nullptr;
+    QMenu* MenuZoomPercentage = nullptr;
+    QAction* MenuZoomFactor = nullptr;
+    QMenu* MenuFullRepaint = nullptr;
+    QAction* MenuFullRepaintNo = nullptr;
+    QAction* MenuFullRepaintYes = nullptr;
+    QAction* MenuScreenFontNameValue = nullptr;
+    QAction* MenuScreenFontArial = nullptr;
+    QAction* MenuScreenFontCalibri = nullptr;
+    QMenu* MenuGradientButtons = nullptr;
+    QAction* MenuGradientButtonsNo = nullptr;
+    QAction* MenuGradientButtonsYes = nullptr;
+    QMenu* MenuRowLines = nullptr;
+    QAction* MenuRowLinesYes = nullptr;
+    QAction* MenuRowLinesNo = nullptr;
+    QMenu* MenuAlternatingRowColoring = nullptr;
+    QAction* MenuAlternatingRowColoringNo = nullptr;
+    QAction* MenuAlternatingRowColoringYes = nullptr;
+    QAction* MenuRowstoReturnCount = nullptr;
+    QMenu* MenuOtherSuppliersPopUp = nullptr;
+    QAction* MenuOtherSuppliersPopUpYes = nullptr;
+    QAction* MenuOtherSuppliersPopUpNo = nullptr;
+    QMenu* MenuReports = nullptr;
+    QAction* MenuReports_Fit = nullptr;
+    QAction* MenuReports_Zoom = nullptr;
+    QMenu* MenuScrollReportsSelection = nullptr;
+    QAction* MenuScrollReportsSelectionYes = nullptr;
+    QAction* MenuScrollReportsSelectionNo = nullptr;
+    QMenu* MenuPrinter = nullptr;
+    QMenu* MenuPrintInColor = nullptr;
+    QAction* MenuPrintInColorYes = nullptr;
+    QAction* MenuPrintInColorNo = nullptr;
+    QAction* MenuTicketPrintFontName = nullptr;
+    QMenu* MenuPrintMSDSPDFwithDialog = nullptr;
+    QAction* MenuPrintMSDSPDFwithDialogYes = nullptr;
+    QAction* MenuPrintMSDSPDFwithDialogNo = nullptr;
+    QAction* MenuPrinterStatus = nullptr;
+    QAction* MenuTopMargin = nullptr;
+    QAction* MenuBottomMargin = nullptr;
+    QAction* MenuLeftMargin = nullptr;
+    QAction* MenuRightMargin = nullptr;
+    QMenu* MenuHelp = nullptr;
+    QAction* MenuHelpCaption = nullptr;
 
     // ---- State ----
     /// The form's colour (black), also the toolbar's.
@@ -329,6 +331,12 @@ public:
     void SetMudName();
     /// This form's menu items from the settings store (part of SetMenu).
     void LoadMenuFromSettings();
+    /// Makes the entries of the settings menus unless made: when one of the menu bar's
+    /// menus is first opened, or code needs them.  They come with the state the form's
+    /// create, show and settings gave the others; a form whose menus are never opened
+    /// never makes them.
+    void EnsureMainMenuItems();
+    bool MainMenuItemsBuilt() const { return FMainMenuItemsBuilt; }
 
     void MenuHTTP80Click();
     void MenuRAW81Click();
@@ -413,6 +421,10 @@ protected:
 private:
     void BuildControls();
     void BuildMainMenu();
+    void BuildMainMenuItems();
+    /// What FormCreate and FormShow set on the menu entries, once they exist.
+    void ApplyCreateStateToMenus();
+    void ApplyShowStateToMenus();
     void ApplyOne(TCachedDataSetLink& link);
     void MarginClick(const QString& valueName, const QString& prompt);
     void WanServerTextClick(QAction* item, const QString& valueName, const QString& defaultHost);
@@ -421,6 +433,9 @@ private:
 
     bool FCreated = false;
     bool FShownOnce = false;
+    bool FMainMenuItemsBuilt = false;
+    bool FFormShowRan = false;
+    bool FSetupMenusShown = true;
     bool FScreenFontsApplied = false;
     bool FInShowInUse = false;
     bool FInLockTimer = false;

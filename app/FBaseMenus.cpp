@@ -62,10 +62,42 @@ QString maskedPassword(const QString& text) { return QString(text.size(), QChar(
 
 void TFBase::BuildMainMenu()
 {
-    auto* conn = new QMenu(tr("Connection"), MainMenu);
-    MenuConnection = conn;
-    conn->setObjectName("MenuConnection");
-    MainMenu->addMenu(conn);
+    // Only the titles: the entries (some thirty submenus, each a window) are made when a
+    // menu is first opened, so a form whose menus no one opens does not pay for them.
+    // Hidden from users without the setup menus already here: hiding them from the shown
+    // bar at FormShow lays the bar out once per menu.
+    const bool shown = !QVN_Login().HideSetupMenus;
+    auto top = [this, shown](const char* name, const QString& title) {
+        auto* m = new QMenu(title, MainMenu);
+        m->setObjectName(name);
+        m->menuAction()->setVisible(shown);
+        MainMenu->addMenu(m);
+        connect(m, &QMenu::aboutToShow, this, [this] { EnsureMainMenuItems(); });
+        return m;
+    };
+    MenuConnection = top("MenuConnection", tr("Connection"));
+    MenuZoomPercentage = top("MenuZoomPercentage", tr("Zoom %"));
+    MenuReports = top("MenuReports", tr("Reports"));
+    MenuPrinter = top("MenuPrinter", tr("Printer Setup"));
+    MenuHelp = top("MenuHelp", tr("Tech Support"));
+}
+
+void TFBase::EnsureMainMenuItems()
+{
+    if (FMainMenuItemsBuilt) return;
+    FMainMenuItemsBuilt = true;
+    BuildMainMenuItems();
+    // Before the form's create nothing has been loaded into any entry: FormCreate will.
+    if (FCreated) {
+        ApplyCreateStateToMenus();
+        LoadMenuFromSettings();
+    }
+    if (FFormShowRan) ApplyShowStateToMenus();
+}
+
+void TFBase::BuildMainMenuItems()
+{
+    QMenu* conn = MenuConnection;
     QMenu* tcp = submenu(conn, "MenuTCPIPSetup", "TCPIP Setup");
     QMenu* ip = submenu(tcp, "MenuIPConnections", "IP Connections");
     MenuWANServer1 = submenu(ip, "MenuWANServer1", "WAN Server 1");
@@ -102,9 +134,6 @@ void TFBase::BuildMainMenu()
     MenuTallyvaneLogoDisable = item(MenuTallyvaneLogo, "MenuTallyvaneLogoDisable", "Disable", this, &TFBase::MenuTallyvaneLogoDisableClick);
     MemoClearQVNStartupCoordinates = item(conn, "MemoClearQVNStartupCoordinates", "Clear QVN Startup Coordinates", this, &TFBase::MemoClearQVNStartupCoordinatesClick);
 
-    MenuZoomPercentage = new QMenu(tr("Zoom %"), MainMenu);
-    MenuZoomPercentage->setObjectName("MenuZoomPercentage");
-    MainMenu->addMenu(MenuZoomPercentage);
     QMenu* zoom = submenu(MenuZoomPercentage, "MenuScreenZoom", "Screen Zoom");
     MenuZoomFactor = item(zoom, "MenuZoomFactor", QString(), this, &TFBase::MenuZoomFactorClick);
     MenuFullRepaint = submenu(MenuZoomPercentage, "MenuFullRepaint", "Screen Full Repaint");
@@ -129,18 +158,12 @@ void TFBase::BuildMainMenu()
     MenuOtherSuppliersPopUpYes = item(MenuOtherSuppliersPopUp, "MenuOtherSuppliersPopUpYes", "Yes", this, &TFBase::MenuOtherSuppliersPopUpYesClick);
     MenuOtherSuppliersPopUpNo = item(MenuOtherSuppliersPopUp, "MenuOtherSuppliersPopUpNo", "No", this, &TFBase::MenuOtherSuppliersPopUpNoClick);
 
-    MenuReports = new QMenu(tr("Reports"), MainMenu);
-    MenuReports->setObjectName("MenuReports");
-    MainMenu->addMenu(MenuReports);
     MenuReports_Fit = item(MenuReports, "MenuReports_Fit", "Fit Screen", this, &TFBase::MenuReports_FitClick);
     MenuReports_Zoom = item(MenuReports, "MenuReports_Zoom", "Zoomed In 100%", this, &TFBase::MenuReports_ZoomClick);
     MenuScrollReportsSelection = submenu(MenuReports, "MenuScrollReportsSelection", "Scroll Reports Selection");
     MenuScrollReportsSelectionYes = item(MenuScrollReportsSelection, "MenuScrollReportsSelectionYes", "Yes", this, &TFBase::MenuScrollReportsSelectionYesClick);
     MenuScrollReportsSelectionNo = item(MenuScrollReportsSelection, "MenuScrollReportsSelectionNo", "No", this, &TFBase::MenuScrollReportsSelectionNoClick);
 
-    MenuPrinter = new QMenu(tr("Printer Setup"), MainMenu);
-    MenuPrinter->setObjectName("MenuPrinter");
-    MainMenu->addMenu(MenuPrinter);
     MenuPrintInColor = submenu(MenuPrinter, "MenuPrintInColor", "Print in Color");
     MenuPrintInColorYes = item(MenuPrintInColor, "MenuPrintInColorYes", "Yes", this, &TFBase::MenuPrintInColorYesClick);
     MenuPrintInColorNo = item(MenuPrintInColor, "MenuPrintInColorNo", "No", this, &TFBase::MenuPrintInColorNoClick);
@@ -155,9 +178,6 @@ void TFBase::BuildMainMenu()
     MenuLeftMargin = item(MenuPrinter, "MenuLeftMargin", "Left Margin in Inches", this, &TFBase::MenuLeftMarginClick);
     MenuRightMargin = item(MenuPrinter, "MenuRightMargin", "Right Margin on Inches", this, &TFBase::RightRightMarginClick);
 
-    MenuHelp = new QMenu(tr("Tech Support"), MainMenu);
-    MenuHelp->setObjectName("MenuHelp");
-    MainMenu->addMenu(MenuHelp);
     MenuHelpCaption = item(MenuHelp, "MenuHelpCaption", "Tallyvane", this, nullptr);
     MenuHelpCaption->setEnabled(false);
     MenuHelp->addSeparator();
@@ -182,6 +202,12 @@ int ReadScreenZoomSetting()
 
 void TFBase::LoadMenuFromSettings()
 {
+    MenuZoomPercentage->setTitle("Zoom " + QString::number(ScreenZoom) + "%");
+    if (!FMainMenuItemsBuilt) {
+        // The logos folder's default is stored as when the entry shows it.
+        ResolveOutputFolder(ReadRegistryString("ZandorLogosPath"), 1);
+        return;
+    }
     MenuLogoDir->setText(ResolveOutputFolder(ReadRegistryString("ZandorLogosPath"), 1));
     MenuSMTP->setText(ReadRegistryString("ZandorSMTP"));
     MenuUserId->setText(ReadRegistryString("ZandorUserId"));
@@ -196,7 +222,6 @@ void TFBase::LoadMenuFromSettings()
     check(MenuAuthLogin, auth == "2");
     check(MenuMD5Auth, auth == "3");
     MenuZoomFactor->setText(ReadRegistryString("ScreenZoomFactor"));
-    MenuZoomPercentage->setTitle("Zoom " + QString::number(ScreenZoom) + "%");
 
     const QString server = ReadRegistryString("Server");
     const QString server1 = ReadRegistryString("Server 1");
@@ -349,6 +374,7 @@ void TFBase::MenuRAW81Click()
 
 void TFBase::MenuWANServer1DefaultClick()
 {
+    EnsureMainMenuItems();  // the handler reads or writes its own entries
     CloseClientSocket();
     MenuWANServer1DefaultText->setText(DefaultWanServer1Host);
     WriteRegistryString("Server 1", DefaultWanServer1Host);
@@ -358,6 +384,7 @@ void TFBase::MenuWANServer1DefaultClick()
 
 void TFBase::MenuWANServer2DefaultClick()
 {
+    EnsureMainMenuItems();  // the handler reads or writes its own entries
     CloseClientSocket();
     MenuWANServer2DefaultText->setText(DefaultWanServer2Host);
     WriteRegistryString("Server 2", DefaultWanServer2Host);
@@ -378,11 +405,13 @@ void TFBase::WanServerTextClick(QAction* item, const QString& valueName, const Q
 
 void TFBase::MenuWANServer1DefaultTextClick()
 {
+    EnsureMainMenuItems();
     WanServerTextClick(MenuWANServer1DefaultText, "Server 1", DefaultWanServer1Host);
 }
 
 void TFBase::MenuWANServer2DefaultTextClick()
 {
+    EnsureMainMenuItems();
     WanServerTextClick(MenuWANServer2DefaultText, "Server 2", DefaultWanServer2Host);
 }
 
@@ -475,6 +504,7 @@ void TFBase::TallyvaneLogoChosen(const QString& fileName)
 
 void TFBase::MenuTallyvaneLogoDisableClick()
 {
+    EnsureMainMenuItems();  // the handler reads or writes its own entries
     const QString value = ReadRegistryString("QVNLogoChecked");
     bool wrote = false;
     if (MenuTallyvaneLogoDisable->text() == "Disable") {

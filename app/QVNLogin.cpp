@@ -237,6 +237,8 @@ TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), pa
     QVN_LoginForm = this;
     InstallSession(&Session);
     LoginBaseForm = this;
+    // Other windows, the printing and the logos read this window's menu entries.
+    EnsureMainMenuItems();
     setWindowTitle("Login");
     ThinClientSocket = new TThinClientSocket(this);
     BaseFormSocket = ThinClientSocket;

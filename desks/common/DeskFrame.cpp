@@ -249,10 +249,10 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     QWidget* ordersHost = Tab_Orders ? static_cast<QWidget*>(Tab_Orders) : this;
     auto* ol = new QVBoxLayout(ordersHost);
     auto* orow = new QHBoxLayout;
-    DBGridOrders = MakeGrid(ordersHost, "DBGridOrders", {"TICKET_ID\t20\tOrder~Identification", "ISSUEDATE\t12\tDelivery~Date"});
-    DBGridOrdersRO = MakeGrid(ordersHost, "DBGridOrdersRO",
-                              {"MUD_NAME\t25\tFor~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
-                               "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    // Their columns come at FormCreate unless the desk gave its own: most desks do, and
+    // every set of columns rebuilds the grid.
+    DBGridOrders = MakeGrid(ordersHost, "DBGridOrders", {});
+    DBGridOrdersRO = MakeGrid(ordersHost, "DBGridOrdersRO", {});
     DBGridOrdersRO->SetReadOnly(true);
     orow->addWidget(DBGridOrders, 1);
     orow->addWidget(DBGridOrdersRO, 2);
@@ -273,35 +273,6 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
         OpenTicketFromList();
     };
 
-    // Delivery Tickets: the listed tickets.
-    // A desk without the tab keeps these controls in a hidden holder, off its own face.
-    QWidget* dtHost = Tab_DT;
-    if (!dtHost) {
-        dtHost = new QWidget(this);
-        dtHost->hide();
-    }
-    auto* dl = new QVBoxLayout(dtHost);
-    DBGridJobs = MakeGrid(dtHost, "DBGridJobs",
-                          {"TICKET_ID\t12\tJob", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tFor~Customer",
-                           "ISSUEDATE\t10\tDelivery~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
-                           "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"},
-                          Tab_DT);
-    DBGridJobs->SetReadOnly(true);
-    dl->addWidget(DBGridJobs, 1);
-    auto* drow = new QHBoxLayout;
-    BtRevert = button(dtHost, "BtRevert", "Revert");
-    BtRefreshDeliveryList = button(dtHost, "BtRefreshDeliveryList", "Refresh");
-    drow->addWidget(BtRevert);
-    drow->addWidget(BtRefreshDeliveryList);
-    drow->addStretch(1);
-    dl->addLayout(drow);
-    connect(BtRefreshDeliveryList, &TColorSpeedButton::clicked, this, [this] { BtRefreshDeliveryListClick(); });
-    DBGridJobs->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
-    DBGridJobs->OnDblClick = [this](TwwDBGrid*) {
-        EnsureEditTabs();
-        OpenTicketFromList();
-    };
-    DBGridJobs->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
     DeliveryPopupMenu = new TPopupMenu(this);
     DeliveryPopupMenu->setObjectName("DeliveryPopupMenu");
 
@@ -310,7 +281,6 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     // A desk without the tab has its controls on its own face, as it always had.
     if (!Tab_Reprint) EnsureReprintTab();
 
-    DBGridJobs->viewport()->installEventFilter(this);
     for (TTabSheet* t : {Tab_DT, Tab_Reprint})
         if (t) connect(t, &TTabSheet::shown, this, [this, t] { BindTabGrids(t); });
 }
@@ -331,13 +301,14 @@ TwwDBGrid* TDeskFrame::MakeGrid(QWidget* parent, const char* name, const QString
     // of the list would rebuild the columns of a grid no one sees.
     if (listTab) FGridsToBind.push_back({listTab, g});
     else g->SetDataSource(&DSThinOrders);
-    g->SetSelected(columns);
+    if (!columns.isEmpty()) g->SetSelected(columns);
     return g;
 }
 
 void TDeskFrame::BindTabGrids(TTabSheet* tab)
 {
     if (tab && tab == Tab_Reprint) EnsureReprintTab();
+    if (tab && tab == Tab_DT) EnsureListedTab();
     for (auto it = FGridsToBind.begin(); it != FGridsToBind.end();) {
         if (tab && it->first == tab) {
             it->second->SetDataSource(&DSThinOrders);
@@ -356,8 +327,10 @@ void TDeskFrame::EnsureReprintTab()
     FBuildingReprintTab = true;
     const QList<QWidget*> before = findChildren<QWidget*>();
     BuildReprintTab();
+    ReprintTabMade();
     FBuildingReprintTab = false;
     if (FFormCreated) StyleNewControls(before);  // else FormCreate styles them with the rest
+    ReprintTabStyled();
     ShowReprintTooltip();
 }
 
@@ -422,6 +395,53 @@ void TDeskFrame::BuildReprintTab()
     FDBGridReprint->viewport()->installEventFilter(this);
 }
 
+void TDeskFrame::EnsureListedTab()
+{
+    if (FDBGridJobs || FBuildingListedTab) return;
+    FBuildingListedTab = true;
+    const QList<QWidget*> before = findChildren<QWidget*>();
+    BuildListedTab();
+    ListedTabMade();
+    FBuildingListedTab = false;
+    if (FFormCreated) StyleNewControls(before);  // else FormCreate styles them with the rest
+}
+
+void TDeskFrame::BuildListedTab()
+{
+    auto button = [](QWidget* parent, const char* name, const QString& caption) {
+        return MakeDeskButton(parent, name, caption, 90);
+    };
+    // A desk without the tab keeps these controls in a hidden holder, off its own face.
+    QWidget* dtHost = Tab_DT;
+    if (!dtHost) {
+        dtHost = new QWidget(this);
+        dtHost->hide();
+    }
+    auto* dl = new QVBoxLayout(dtHost);
+    if (ListedColumns.isEmpty())
+        ListedColumns = {"TICKET_ID\t12\tJob", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tFor~Customer",
+                         "ISSUEDATE\t10\tDelivery~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
+                         "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"};
+    FDBGridJobs = MakeGrid(dtHost, ListedGridName.toLatin1().constData(), ListedColumns, Tab_DT);
+    FDBGridJobs->SetReadOnly(true);
+    dl->addWidget(FDBGridJobs, 1);
+    auto* drow = new QHBoxLayout;
+    FBtRevert = button(dtHost, "BtRevert", "Revert");
+    FBtRefreshDeliveryList = button(dtHost, "BtRefreshDeliveryList", "Refresh");
+    drow->addWidget(FBtRevert);
+    drow->addWidget(FBtRefreshDeliveryList);
+    drow->addStretch(1);
+    dl->addLayout(drow);
+    connect(FBtRefreshDeliveryList, &TColorSpeedButton::clicked, this, [this] { BtRefreshDeliveryListClick(); });
+    FDBGridJobs->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
+    FDBGridJobs->OnDblClick = [this](TwwDBGrid*) {
+        EnsureEditTabs();
+        OpenTicketFromList();
+    };
+    FDBGridJobs->OnTitleButtonClick = [](TwwDBGrid* g, const QString& f) { SortGridByField(g, f); };
+    FDBGridJobs->viewport()->installEventFilter(this);
+}
+
 void TDeskFrame::EnsureEditTabs()
 {
     if (FEditTabsBuilt) return;
@@ -468,6 +488,11 @@ QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString&
 
 void TDeskFrame::FormCreate()
 {
+    if (DBGridOrders->Selected().isEmpty())
+        DBGridOrders->SetSelected({"TICKET_ID\t20\tOrder~Identification", "ISSUEDATE\t12\tDelivery~Date"});
+    if (DBGridOrdersRO->Selected().isEmpty())
+        DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tFor~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                                     "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
     TFBase::FormCreate();
     FFormCreated = true;
     if (FEditTabsBuilt) EditTabsStyled();
@@ -477,7 +502,6 @@ void TDeskFrame::FormCreate()
     // the form is shown this only marks the tab bar for layout, where hiding them at show
     // lays the bar out once per tab.
     for (int i = 1; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->SetTabVisible(false);
-    BtRevert->show();
     BuildReprintMenu();
 }
 
@@ -668,7 +692,7 @@ void TDeskFrame::PageControlChange()
         SetToolbar(!preview, false, false, !preview, !preview);
         ShowOnlyTabs(preview ? std::vector<TTabSheet*>{Tab_DT} : std::vector<TTabSheet*>{Tab_DT, Tab_Reprint});
         OpenList(FVariant.List);
-        DBGridJobs->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : DeliveryPopupMenu);
+        DBGridJobs()->SetPopupMenu(ThinOrders.IsEmpty() ? nullptr : DeliveryPopupMenu);
     } else if (tab && tab == Tab_Reprint) {
         SetToolbar(false, true, false, false, false);
         BtPrint->SetCaption(FVariant.ReprintCaption);
@@ -1103,7 +1127,7 @@ void TDeskFrame::UpdateIssueDateClick(QObject* caller) { UpdateReceivedDate(call
 
 QString TDeskFrame::ShowReferenceHint(TwwDBGrid* grid, int row, int column)
 {
-    if (grid != DBGridJobs && grid != FDBGridReprint) return QString();
+    if (!grid || (grid != FDBGridJobs && grid != FDBGridReprint)) return QString();
     TField* f = grid->GridModel()->FieldOf(column);
     if (!f || f->FieldName.toUpper() != QLatin1String("REF_TICKET_ID")) return QString();
     const QVariant key = grid->GridModel()->CellValue(row, ThinOrders.FindField(QStringLiteral("TICKET_UNIQUENUM")));
@@ -1118,7 +1142,7 @@ QString TDeskFrame::ShowReferenceHint(TwwDBGrid* grid, int row, int column)
 bool TDeskFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::ToolTip) {
-        for (TwwDBGrid* g : {DBGridJobs, FDBGridReprint}) {
+        for (TwwDBGrid* g : {FDBGridJobs, FDBGridReprint}) {
             if (!g || watched != g->viewport()) continue;
             auto* help = static_cast<QHelpEvent*>(event);
             const QModelIndex at = g->indexAt(help->pos());

@@ -108,10 +108,12 @@ public:
     TwwDBGrid* DBGridOrders;
     TwwDBGrid* DBGridOrdersRO;
     TColorSpeedButton* BtRefreshDeliveryPrep;
-    TwwDBGrid* DBGridJobs;
-    TColorSpeedButton* BtRevert;
-    TColorSpeedButton* BtRefreshDeliveryList;
     TPopupMenu* DeliveryPopupMenu;
+
+    // ---- Listed-tickets tab: its controls are built on first use (EnsureListedTab) ----
+    TwwDBGrid* DBGridJobs() { return EnsureListedTab(), FDBGridJobs; }
+    TColorSpeedButton* BtRevert() { return EnsureListedTab(), FBtRevert; }
+    TColorSpeedButton* BtRefreshDeliveryList() { return EnsureListedTab(), FBtRefreshDeliveryList; }
 
     // ---- Reprint tab: its controls are built on first use (EnsureReprintTab) ----
     TLookupEdit* ELookUpReprint() { return EnsureReprintTab(), FELookUpReprint; }
@@ -199,6 +201,11 @@ public:
     /// never does.  The new controls are styled as FormCreate styled the others.
     void EnsureReprintTab();
     bool ReprintTabBuilt() const { return FDBGridReprint != nullptr; }
+    /// Builds the listed-tickets tab's controls unless they are built: when the tab is first
+    /// shown or a control of it is first used.  A desk without the tab keeps them in a hidden
+    /// holder and, never using them, never builds them.  Styled as EnsureReprintTab does.
+    void EnsureListedTab();
+    bool ListedTabBuilt() const { return FDBGridJobs != nullptr; }
 
     /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
     void BtPrintClick() override;
@@ -214,6 +221,15 @@ protected:
     /// The reprint grid's columns ("FIELD\twidth\tTitle" lines) when the desk has its own,
     /// set before the tab is built.
     QStringList ReprintColumns;
+    /// The listed-tickets grid's name and columns when the desk has its own, set before the
+    /// tab is built.
+    QString ListedGridName = QStringLiteral("DBGridJobs");
+    QStringList ListedColumns;
+    /// Called once the listed-tickets tab's controls are built (before they are styled), for
+    /// the desk's own names, captions and handlers of them.
+    virtual void ListedTabMade() {}
+    /// The listed-tickets grid when built, else null (for code that only needs it once seen).
+    TwwDBGrid* ListedGridIfBuilt() const { return FDBGridJobs; }
     /// What a derived desk does on its editing tabs when the frame's PageControlChange
     /// reaches them, and its own start tab rules; defaults do nothing.
     virtual void EditTabShown(TTabSheet* tab) { (void)tab; }
@@ -223,6 +239,12 @@ protected:
     virtual void OpenTicketFromList() {}
     /// Called once the reprint menu's common and variant entries are built.
     virtual void ReprintMenuBuilt() {}
+    /// Called once the reprint tab's controls are built (before they are styled), for the
+    /// desk's own controls and handlers of that tab.
+    virtual void ReprintTabMade() {}
+    /// Called once the built reprint tab is styled, for the desk's settings of its controls
+    /// that the styling would undo.
+    virtual void ReprintTabStyled() {}
     /// Whether a Save the server refused on the editor opens the ticket again from the
     /// list (true) or leaves the user on the reopened list.
     virtual bool ReopenEditorAfterFailedPost() const { return true; }
@@ -250,6 +272,11 @@ protected:
 
 private:
     void BuildReprintTab();
+    void BuildListedTab();
+    TwwDBGrid* FDBGridJobs = nullptr;
+    TColorSpeedButton* FBtRevert = nullptr;
+    TColorSpeedButton* FBtRefreshDeliveryList = nullptr;
+    bool FBuildingListedTab = false;
     /// Styles the controls made since `before` was taken as FormCreate styled the others.
     void StyleNewControls(const QList<QWidget*>& before);
     void ShowReprintTooltip();

@@ -85,20 +85,16 @@ void TFCreditDesk::BuildLists()
     DBGridOrders->SetSelected({"TICKET_ID\t20\tReturn~Identification", "ISSUEDATE\t12\tReturn~Date"});
     DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tCredit Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
                                  "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridRets = DBGridJobs;
-    DBGridRets->setObjectName("DBGridRets");
-    DBGridRets->SetSelected({"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tCredit~Customer",
-                             "ISSUEDATE\t10\tReturn~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
-                             "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    ListedGridName = QStringLiteral("DBGridRets");
+    ListedColumns = {"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "MUD_NAME\t25\tCredit~Customer",
+                     "ISSUEDATE\t10\tReturn~Date", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate", "TTIME\t8\tTime",
+                     "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"};
     ReprintColumns = {"TICKET_ID\t12\tC/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
                       "MUD_NAME\t25\tCredit~Customer", "ISSUEDATE\t10\tDelivery~Date",
                       "SHIPFROMLSD\t16\tShipped~from LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
                       "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"};
     BtRefreshCreditPrep = BtRefreshDeliveryPrep;
     BtRefreshCreditPrep->setObjectName("BtRefreshCreditPrep");
-    BtRefreshCreditList = BtRefreshDeliveryList;
-    BtRefreshCreditList->setObjectName("BtRefreshCreditList");
-    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     // The reprint tab offers the LSD window for a credit that came from a site.
     auto frameChange = DSThinOrders.OnDataChange;
     DSThinOrders.OnDataChange = [this, frameChange](TDataSource* source, TField* field) {
@@ -106,6 +102,14 @@ void TFCreditDesk::BuildLists()
         if (PageControl->ActivePage() == Tab_Reprint)
             BtShowLSDInfo()->setVisible(HasRow(&ThinOrders) && !FieldText(ThinOrders, "SHIPFROMLSD").trimmed().isEmpty());
     };
+}
+
+void TFCreditDesk::ListedTabMade()
+{
+    DBGridRets = ListedGridIfBuilt();
+    BtRefreshCreditList = BtRefreshDeliveryList();
+    BtRefreshCreditList->setObjectName("BtRefreshCreditList");
+    connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
 }
 
 void TFCreditDesk::BuildEditor()

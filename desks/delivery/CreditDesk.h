@@ -29,8 +29,9 @@ public:
 
     // ---- Lists ----
     TColorSpeedButton* BtRefreshCreditPrep;
-    TColorSpeedButton* BtRefreshCreditList;
-    TwwDBGrid* DBGridRets;
+    // The listed-tickets controls under this desk's names, set once the tab is built.
+    TColorSpeedButton* BtRefreshCreditList = nullptr;
+    TwwDBGrid* DBGridRets = nullptr;
 
     // ---- Edit Ticket ----
     TwwDBComboBox* DBComboSalesType;
@@ -177,6 +178,7 @@ public:
 
 protected:
     void BuildEditTabs() override;
+    void ListedTabMade() override;
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }

@@ -64,23 +64,19 @@ TFFieldTransferDesk::TFFieldTransferDesk(QWidget* owner) : TDeskFrame(DeskVarian
     DBGridOrders->SetSelected({"TICKET_ID\t20\tReturn~Identification", "ISSUEDATE\t12\tReturn~Date"});
     DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tField Transfer Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
                                  "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridJobs->setObjectName(QStringLiteral("DBGridRets"));
-    DBGridJobs->SetSelected({"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tReturn~Date",
-                             "MUD_NAME\t25\tCredit~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
-                             "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    ListedGridName = QStringLiteral("DBGridRets");
+    ListedColumns = {"TICKET_ID\t12\tRet", "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tReturn~Date",
+                     "MUD_NAME\t25\tCredit~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
+                     "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"};
     ReprintColumns = {"TICKET_ID\t12\tF/T Tickets", "PRINTED\t2\tP", "MUD_NAME\t25\tField Transfer~Customer",
                       "ISSUEDATE\t10\tDelivery~Date", "S_SHIPFROMLSD\t16\tTrans~from LSD", "S_RIG\t12\tRIG",
                       "SHIPFROMLSD\t16\tTrans~to LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
                       "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"};
     BtRefreshFieldTransferPrep = BtRefreshDeliveryPrep;
     BtRefreshFieldTransferPrep->setObjectName(QStringLiteral("BtRefreshFieldTransferPrep"));
-    BtRefreshScreen = BtRefreshDeliveryList;
-    BtRefreshScreen->setObjectName(QStringLiteral("BtRefreshScreen"));
     // The frame's refresh buttons open the same lists; these names are the desk's.
     BtRefreshFieldTransferPrep->disconnect(this);
-    BtRefreshScreen->disconnect(this);
     connect(BtRefreshFieldTransferPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshFieldTransferPrepClick(); });
-    connect(BtRefreshScreen, &TColorSpeedButton::clicked, this, [this] { BtRefreshScreenClick(); });
 
     BuildReport();
     FormCreate();
@@ -105,8 +101,16 @@ void TFFieldTransferDesk::FormCreate()
 {
     TDeskFrame::FormCreate();
     FRightAligned = false;
+}
+
+void TFFieldTransferDesk::ListedTabMade()
+{
+    BtRefreshScreen = BtRefreshDeliveryList();
+    BtRefreshScreen->setObjectName(QStringLiteral("BtRefreshScreen"));
+    BtRefreshScreen->disconnect(this);
+    connect(BtRefreshScreen, &TColorSpeedButton::clicked, this, [this] { BtRefreshScreenClick(); });
     // A listed transfer is never reverted to an order in this desk.
-    BtRevert->hide();
+    BtRevert()->hide();
 }
 
 void TFFieldTransferDesk::BuildEditor()

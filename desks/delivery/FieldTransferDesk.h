@@ -27,7 +27,7 @@ public:
 
     // ---- Lists (the frame's buttons under this desk's names) ----
     TColorSpeedButton* BtRefreshFieldTransferPrep;
-    TColorSpeedButton* BtRefreshScreen;
+    TColorSpeedButton* BtRefreshScreen = nullptr;  // set once the listed tab is built
 
     // ---- Edit Ticket ----
     TwwDBDateTimePicker* DBIssueDate;
@@ -138,6 +138,7 @@ public:
 
 protected:
     void BuildEditTabs() override;
+    void ListedTabMade() override;
     void EditTabsStyled() override;
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;

@@ -72,8 +72,12 @@ TFOrderDesk::TFOrderDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFOrderDesk")
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
     BuildReports();
-    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     FormCreate();
+}
+
+void TFOrderDesk::ListedTabMade()
+{
+    connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
 }
 
 TFOrderDesk::~TFOrderDesk() = default;
@@ -396,7 +400,7 @@ void TFOrderDesk::DBGridOrdersDblClick()
     if (!HasRow(&ThinOrders)) return;
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     ReselectTicketUniqueNum = key;
-    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, DBGridJobs});
+    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, ListedGridIfBuilt()});
     if (DeleteMode && MsgNeedToPost()) return;
     const QString expected = ExpectedListType();
     const bool fromList = PageControl->ActivePage() == Tab_DT;

@@ -174,6 +174,7 @@ public:
 
 protected:
     void BuildEditTabs() override;
+    void ListedTabMade() override;
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }

@@ -72,6 +72,20 @@ QString TFTruckTicket::DesignedNewPost() const
                                              : ServiceTicket::MakeStatementFor(Fam.Letter, QStringLiteral("DT"));
 }
 
+namespace {
+
+// A list tab's button, as wide as its caption.
+TColorSpeedButton* ListButton(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new TColorSpeedButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->SetCaption(caption);
+    b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(caption) + 24);
+    return b;
+}
+
+}  // namespace
+
 TFTruckTicket::TFTruckTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Truck(), "TFTruckTicket", owner) {}
 
 TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, QWidget* owner)
@@ -147,19 +161,10 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
     ListTicketKey = 0;
     TruckTicketNo = 0;
     Ticket.SortCounter = 0;
-    BTUndeleteTTs->setVisible(HasRight(urSubAdmin));
-    if (&Fam != &TServiceFamily::Truck()) {
+    if (&Fam != &TServiceFamily::Truck())
         BtRefreshTruckPrep->setObjectName("BtRefresh" + QString(Fam.DeletedKind) + "Prep");
-        BtRefreshTruckReprint->setObjectName("BtRefresh" + QString(Fam.DeletedKind) + "Reprint");
-        BTUndeleteTTs->setObjectName("BTUndelete" + Fam.Final + "s");
-        BTUndeleteTTs->SetCaption("Undelete " + Fam.Final + "'s");
-    }
-    // The frame's listed-tickets controls: this desk has no such stage.
-    for (QWidget* w : {static_cast<QWidget*>(DBGridJobs), static_cast<QWidget*>(BtRevert),
-                       static_cast<QWidget*>(BtRefreshDeliveryList)})
-        w->hide();
-    // The frame's grids this desk never shows need not follow the list's opens.
-    DBGridJobs->SetDataSource(nullptr);
+    // The frame's grids this desk never shows need not follow the list's opens (the listed
+    // tickets' controls, of a stage this desk has not, are never built).
     DBGridOrders->SetDataSource(nullptr);
     PageControl->SetActivePageIndex(0);
 }
@@ -174,13 +179,6 @@ TFTruckTicket::~TFTruckTicket()
 
 void TFTruckTicket::BuildLists()
 {
-    auto button = [](QWidget* parent, const char* name, const QString& caption) {
-        auto* b = new TColorSpeedButton(parent);
-        b->setObjectName(QLatin1String(name));
-        b->SetCaption(caption);
-        b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(caption) + 24);
-        return b;
-    };
     DBGridOrders->hide();
     BtRefreshDeliveryPrep->hide();
     DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", Fam.CompletedField + "\t2\tC",
@@ -192,7 +190,7 @@ void TFTruckTicket::BuildLists()
     auto* top = new QHBoxLayout;
     ELookUpOrders = new TLookupEdit(Tab_Orders);
     ELookUpOrders->setObjectName("ELookUpOrders");
-    BtRefreshTruckPrep = button(Tab_Orders, "BtRefreshTruckPrep", "Refresh");
+    BtRefreshTruckPrep = ListButton(Tab_Orders, "BtRefreshTruckPrep", "Refresh");
     top->addWidget(new QLabel("LookUp", Tab_Orders));
     top->addWidget(ELookUpOrders, 1);
     top->addWidget(BtRefreshTruckPrep);
@@ -200,17 +198,21 @@ void TFTruckTicket::BuildLists()
     ELookUpOrders->OnChange = [this](TLookupEdit*) { ELookUpOrdersChange(); };
     connect(BtRefreshTruckPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshTruckPrepClick(); });
 
-    DBGridReprint()->SetSelected({"TICKET_ID\t12\t" + Fam.ReprintTab + " Tickets", "PRINTED\t2\tP", Fam.CompletedField + "\t2\tC",
-                                "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
-                                "MUD_NAME\t20\tMudCo", "CUST_NAME\t20\tCustomer", "LSD\t16\tLSD",
-                                "PURCHASEORDER\t12\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
-                                "DRIVER_NAME\t12\tDriver", "LASTUSER_NAME\t12\tCreated~by",
-                                "LOCK_USER_NAME\t12\tIn Use~by"});
+    ReprintColumns = {"TICKET_ID\t12\t" + Fam.ReprintTab + " Tickets", "PRINTED\t2\tP", Fam.CompletedField + "\t2\tC",
+                      "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
+                      "MUD_NAME\t20\tMudCo", "CUST_NAME\t20\tCustomer", "LSD\t16\tLSD",
+                      "PURCHASEORDER\t12\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
+                      "DRIVER_NAME\t12\tDriver", "LASTUSER_NAME\t12\tCreated~by",
+                      "LOCK_USER_NAME\t12\tIn Use~by"};
+}
+
+void TFTruckTicket::ReprintTabMade()
+{
     DBGridReprint()->setToolTip("Right Mouse click for more options");
     auto* rl = qobject_cast<QVBoxLayout*>(Tab_Reprint->layout());
     auto* row = rl ? qobject_cast<QHBoxLayout*>(rl->itemAt(0)->layout()) : nullptr;
-    BTUndeleteTTs = button(Tab_Reprint, "BTUndeleteTTs", "Undelete TT's");
-    BtRefreshTruckReprint = button(Tab_Reprint, "BtRefreshTruckReprint", "R");
+    BTUndeleteTTs = ListButton(Tab_Reprint, "BTUndeleteTTs", "Undelete TT's");
+    BtRefreshTruckReprint = ListButton(Tab_Reprint, "BtRefreshTruckReprint", "R");
     if (row) {
         row->insertWidget(row->count() - 1, BTUndeleteTTs);
         row->addWidget(BtRefreshTruckReprint);
@@ -219,6 +221,12 @@ void TFTruckTicket::BuildLists()
     DBGridReprint()->OnDblClick = [this](TwwDBGrid*) { DBGridReprintDblClickTruck(); };
     connect(BTUndeleteTTs, &TColorSpeedButton::clicked, this, [this] { BTUndeleteTTsClick(); });
     connect(BtRefreshTruckReprint, &TColorSpeedButton::clicked, this, [this] { BtRefreshTruckReprintClick(); });
+    BTUndeleteTTs->setVisible(HasRight(urSubAdmin));
+    if (&Fam != &TServiceFamily::Truck()) {
+        BtRefreshTruckReprint->setObjectName("BtRefresh" + QString(Fam.DeletedKind) + "Reprint");
+        BTUndeleteTTs->setObjectName("BTUndelete" + Fam.Final + "s");
+        BTUndeleteTTs->SetCaption("Undelete " + Fam.Final + "'s");
+    }
 }
 
 // ---------------------------------------------------------------------------------------
@@ -244,7 +252,7 @@ void TFTruckTicket::FormShow()
 {
     TFBase::FormShow();
     TQVN_Session& s = QVN_Login();
-    BtRefreshTruckReprint->show();
+    if (BtRefreshTruckReprint) BtRefreshTruckReprint->show();
     HideAllTabs();
     if (EditTabsBuilt()) {
         BtCarrier->SetCaption("Carrier");

@@ -38,8 +38,9 @@ public:
     // ---- Ticket Lists ----
     TLookupEdit* ELookUpOrders;
     TColorSpeedButton* BtRefreshTruckPrep;
-    TColorSpeedButton* BtRefreshTruckReprint;
-    TColorSpeedButton* BTUndeleteTTs;
+    // The reprint tab's own buttons, made with that tab.
+    TColorSpeedButton* BtRefreshTruckReprint = nullptr;
+    TColorSpeedButton* BTUndeleteTTs = nullptr;
 
     // ---- Edit Ticket (this and Edit Services are built by EnsureEditTabs; null before) ----
     TwwDBDateTimePicker* wwdbdatetimepicker1 = nullptr;
@@ -191,6 +192,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void EditTabShown(TTabSheet* tab) override;
     void BuildEditTabs() override;
+    void ReprintTabMade() override;
     void EditTabsStyled() override;
     void OpenTicketFromList() override { DBGridOrdersRODblClick(); }
 

@@ -48,10 +48,6 @@ TFBase* CreateVanTicket(QWidget* owner) { return new TFVanTicket(owner); }
 TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), "TFVanTicket", owner)
 {
     setObjectName("FVanTicket");
-    disconnect(BTNote(), nullptr, this, nullptr);
-    connect(BTNote(), &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
-    disconnect(BtShowLSDInfo(), nullptr, this, nullptr);
-    connect(BtShowLSDInfo(), &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
     // The frame shows "Show LSD Info" only for a row with a ship-to LSD; here any row has it.
     DSThinOrders.OnDataChange = [this, frame = DSThinOrders.OnDataChange](TDataSource* source, TField* field) {
         if (frame) frame(source, field);
@@ -63,14 +59,28 @@ TFVanTicket::TFVanTicket(QWidget* owner) : TFTruckTicket(TServiceFamily::Van(), 
                                  "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",
                                  "MUD_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:", "TDATE\t10\tDate",
                                  "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridReprint()->SetSelected({"TICKET_ID\t12\tV/T Tickets", "PRINTED\t2\tP", "VT_COMPLETED\t2\tC",
-                                "REF_TICKET_ID\t12\tRefernce~Tickets", "ISSUEDATE\t10\tDelivery~Date",
-                                "CUST_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:",
-                                "DATETIMECOMPLETED\t10\tDate|~Posted", "LASTUSER_NAME\t12\tCreated~by",
-                                "LOCK_USER_NAME\t12\tIn Use~by"});
     BuildVanReport();
     // The truck desk built the reprint menu before this desk was one.
     ReprintMenuBuilt();
+}
+
+void TFVanTicket::ReprintTabMade()
+{
+    TFTruckTicket::ReprintTabMade();
+    disconnect(BTNote(), nullptr, this, nullptr);
+    connect(BTNote(), &TColorSpeedButton::clicked, this, [this] { BTNoteClick(); });
+    disconnect(BtShowLSDInfo(), nullptr, this, nullptr);
+    connect(BtShowLSDInfo(), &TColorSpeedButton::clicked, this, [this] { BtShowLSDInfoClick(); });
+}
+
+void TFVanTicket::ReprintTabStyled()
+{
+    // The van's own reprint columns, over what the styling made of the truck's.
+    DBGridReprint()->SetSelected({"TICKET_ID\t12\tV/T Tickets", "PRINTED\t2\tP", "VT_COMPLETED\t2\tC",
+                                  "REF_TICKET_ID\t12\tRefernce~Tickets", "ISSUEDATE\t10\tDelivery~Date",
+                                  "CUST_NAME\t20\tCustomer", "PURCHASEORDER\t12\tPO:",
+                                  "DATETIMECOMPLETED\t10\tDate|~Posted", "LASTUSER_NAME\t12\tCreated~by",
+                                  "LOCK_USER_NAME\t12\tIn Use~by"});
 }
 
 void TFVanTicket::EditTabsStyled()

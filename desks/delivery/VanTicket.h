@@ -40,6 +40,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ReprintMenuBuilt() override;
     void EditTabsStyled() override;
+    void ReprintTabMade() override;
+    void ReprintTabStyled() override;
 
 private:
     void BuildVanReport();

@@ -161,8 +161,6 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
 
     BuildReport();
     FormCreate();
-    // The desk has no listed stage: the frame's controls of that list stay out of sight.
-    for (QWidget* w : std::initializer_list<QWidget*>{DBGridJobs, BtRefreshDeliveryList, BtRevert}) w->hide();
     if (QLayout* ol = Tab_Orders->layout()) ol->setAlignment(BtRefreshAdjustmentPrep, Qt::AlignRight);
 }
 

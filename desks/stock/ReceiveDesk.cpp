@@ -82,11 +82,13 @@ class TGridsOff {
 public:
     explicit TGridsOff(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
     {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
+        for (TwwDBGrid* g : FGrids)
+            if (g) g->setEnabled(false);
     }
     ~TGridsOff()
     {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
+        for (TwwDBGrid* g : FGrids)
+            if (g) g->setEnabled(true);
     }
 
 private:
@@ -104,16 +106,15 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});
     DBGridOrdersRO->SetSelected({"SUP_NAME\t30\tReceived from", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
                                  "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridRets->SetSelected({"TICKET_ID\t14\tTransfer", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tRecvd~Date",
-                             "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t20\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
-                             "LASTUSER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by",
-                             "WHOLE_ADDRESS\t24\tFrom Warehouse"});
+    ListedColumns = {"TICKET_ID\t14\tTransfer", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tRecvd~Date",
+                     "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t20\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
+                     "LASTUSER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by",
+                     "WHOLE_ADDRESS\t24\tFrom Warehouse"};
     ReprintColumns = {"TICKET_ID\t14\tM/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
                       "ISSUEDATE\t8\tRecvd~Date", "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t10\tPO:",
                       "TDATE\t8\tDate", "TTIME\t8\tTime", "DATETIMECOMPLETED\t8\tDate~Posted",
                       "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
                       "LASTUSER_NAME\t20\tCreated~by"};
-    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
     ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
@@ -128,6 +129,12 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
 }
 
 TFReceiveDesk::~TFReceiveDesk() = default;
+
+void TFReceiveDesk::ListedTabMade()
+{
+    TFStockDeskFrame::ListedTabMade();
+    connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+}
 
 void TFReceiveDesk::BuildEditTabs()
 {

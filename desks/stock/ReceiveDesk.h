@@ -87,6 +87,7 @@ protected:
     void WriteLineQuantity(TDataSet& items, double qty) override;
     void RecomputeLineColumns(TDataSet& items) override;
     void BuildEditTabs() override;
+    void ListedTabMade() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
     /// A double click on the comments memo opens its editor.

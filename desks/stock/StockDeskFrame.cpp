@@ -68,7 +68,6 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
-    DBGridRets = DBGridJobs;
     Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
     Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
 
@@ -107,6 +106,8 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
 }
 
 TFStockDeskFrame::~TFStockDeskFrame() = default;
+
+void TFStockDeskFrame::ListedTabMade() { DBGridRets = ListedGridIfBuilt(); }
 
 void TFStockDeskFrame::BuildEditTabs()
 {
@@ -273,7 +274,7 @@ void TFStockDeskFrame::PageControlChange()
         // The stock lists keep Cancel, Delete and Save whatever the preview right says.
         SetToolbar(true, false, tab == Tab_Orders, true, true);
         if (tab == Tab_DT) ShowOnlyTabs({Tab_DT, Tab_Reprint});
-        DBGridRets->SetPopupMenu(nullptr);
+        if (DBGridRets) DBGridRets->SetPopupMenu(nullptr);
     }
 }
 

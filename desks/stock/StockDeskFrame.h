@@ -27,7 +27,7 @@ public:
 
     // ---- Counterpart picker tab (the receive desk's suppliers) ----
     TTabSheet* Tab_Suppliers = nullptr;
-    /// The listed-stage list grid (the frame's DBGridJobs).
+    /// The listed-stage list grid (the frame's DBGridJobs), set once that tab is built.
     TwwDBGrid* DBGridRets = nullptr;
 
     // ---- County of the ticket ----
@@ -110,6 +110,7 @@ public:
 protected:
     /// Builds the line controls unless they are built.
     void BuildEditTabs() override;
+    void ListedTabMade() override;
     /// The column that holds a line's quantity at the current stage.
     virtual QString QuantityField() const = 0;
     /// Writes a new or tank-changed line's quantity into the desk's quantity columns.

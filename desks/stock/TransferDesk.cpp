@@ -88,11 +88,13 @@ class TGridsOff {
 public:
     explicit TGridsOff(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
     {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
+        for (TwwDBGrid* g : FGrids)
+            if (g) g->setEnabled(false);
     }
     ~TGridsOff()
     {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
+        for (TwwDBGrid* g : FGrids)
+            if (g) g->setEnabled(true);
     }
 
 private:
@@ -111,10 +113,10 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
     DBGridOrdersRO->SetSelected({"DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t10\tPO:",
                                  "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
                                  "LOCK_USER_NAME\t12\tIn Use~by"});
-    DBGridRets->SetSelected({"TICKET_ID\t14\tJob", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tTransfer~Date",
-                             "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t20\tPO:",
-                             "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
-                             "LOCK_USER_NAME\t12\tIn Use~by"});
+    ListedColumns = {"TICKET_ID\t14\tJob", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tTransfer~Date",
+                     "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer", "PURCHASEORDER\t20\tPO:",
+                     "TDATE\t8\tDate", "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By",
+                     "LOCK_USER_NAME\t12\tIn Use~by"};
     ReprintColumns = {"TICKET_ID\t14\tS/T Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
                       "ISSUEDATE\t8\tTransfer~Date", "DEST_HOUSE_NAME\t30\tTransfer to Warehouse ~ or Customer",
                       "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
@@ -131,10 +133,7 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
                                                                                      : sender->AsString();
             };
     };
-    BtRevert->show();
-    connect(BtRevert, &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     BtRefreshDeliveryPrep->setObjectName("BtRefreshTransferPrep");
-    BtRefreshDeliveryList->setObjectName("BtRefreshTransferList");
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
     ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)"));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
@@ -154,6 +153,13 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
 }
 
 TFTransferDesk::~TFTransferDesk() = default;
+
+void TFTransferDesk::ListedTabMade()
+{
+    TFStockDeskFrame::ListedTabMade();
+    connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+    BtRefreshDeliveryList()->setObjectName("BtRefreshTransferList");
+}
 
 void TFTransferDesk::BuildEditTabs()
 {

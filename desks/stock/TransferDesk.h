@@ -107,6 +107,7 @@ protected:
     void WriteLineQuantity(TDataSet& items, double qty) override;
     void RecomputeLineColumns(TDataSet& items) override;
     void BuildEditTabs() override;
+    void ListedTabMade() override;
     void EditTabsStyled() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }

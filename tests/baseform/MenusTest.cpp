@@ -13,23 +13,75 @@
 #include <QFrame>
 #include <QLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMenu>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 namespace {
 
+// A form whose settings menus are made at once, as a user opening them would have them.
 class TPlainForm : public TFBase {
 public:
-    explicit TPlainForm(const QString& name = "FPlain", QWidget* parent = nullptr) : TFBase(name, parent)
+    explicit TPlainForm(const QString& name = "FPlain", QWidget* parent = nullptr, bool entriesNow = true)
+        : TFBase(name, parent)
     {
+        if (entriesNow) EnsureMainMenuItems();
         FormCreate();
     }
 };
 
+// Every entry under the menu bar, a line each: name, text, check and visibility, depth first.
+std::string MenuEntries(TFBase& form)
+{
+    QStringList out;
+    std::function<void(QMenu*)> walk = [&](QMenu* menu) {
+        for (QAction* a : menu->actions()) {
+            out << QStringLiteral("%1|%2|%3|%4|%5|%6")
+                       .arg(a->objectName(), a->text())
+                       .arg(a->isCheckable())
+                       .arg(a->isChecked())
+                       .arg(a->isVisible())
+                       .arg(a->isEnabled());
+            if (a->menu()) walk(a->menu());
+        }
+    };
+    for (QMenu* top : {form.MenuConnection, form.MenuZoomPercentage, form.MenuReports, form.MenuPrinter, form.MenuHelp})
+        walk(top);
+    return out.join('\n').toStdString();
+}
+
 }  // namespace
 
 class Menus : public BaseFormTest {};
+
+// A form makes its menu entries only when one of its menus is first opened, and they come
+// with what its create, show and the settings gave the entries of a form that made them first.
+TEST_F(Menus, EntriesMadeOnFirstOpenMatchThoseMadeWithTheForm)
+{
+    WriteRegistryString("ZandorSMTPAuth", "3");
+    WriteRegistryString("PrintInColor", "T");
+    WriteRegistryString("SendEmailViaMSOutLook", "F");
+    for (const bool hideSetup : {false, true}) {
+        SCOPED_TRACE(hideSetup);
+        QVN_Login().HideSetupMenus = hideSetup;
+        TPlainForm made("FPlain");
+        made.show();
+        TPlainForm late("FPlain", nullptr, false);
+        late.show();
+        EXPECT_FALSE(late.MainMenuItemsBuilt());
+        for (QMenu* top : {late.MenuConnection, late.MenuZoomPercentage, late.MenuReports, late.MenuPrinter, late.MenuHelp})
+            EXPECT_EQ(top->menuAction()->isVisible(), !hideSetup) << top->objectName().toStdString();
+        EXPECT_EQ(late.MenuZoomPercentage->title(), made.MenuZoomPercentage->title());
+        late.MenuConnection->popup(late.mapToGlobal(QPoint(0, late.MainMenu->height())));
+        late.MenuConnection->hide();
+        ASSERT_TRUE(late.MainMenuItemsBuilt());
+        EXPECT_TRUE(late.MenuMD5Auth->isChecked());
+        EXPECT_EQ(MenuEntries(late), MenuEntries(made));
+    }
+    QVN_Login().HideSetupMenus = false;
+}
 
 TEST_F(Menus, RowsToReturnAnswers)
 {

@@ -77,7 +77,7 @@ TEST_F(DeskTest, EveryDeskOpensOnTheListOfItsCodeAndFillsEachListTabWhenShown)
             const char* Name;
         };
         const ListTab tabs[] = {{desk->Tab_Orders, [desk] { return desk->DBGridOrdersRO; }, "orders"},
-                                {desk->Tab_DT, [desk] { return desk->DBGridJobs; }, "listed"},
+                                {desk->Tab_DT, [desk] { return desk->DBGridJobs(); }, "listed"},
                                 {desk->Tab_Reprint, [desk] { return desk->DBGridReprint(); }, "reprint"}};
         for (const ListTab& t : tabs) {
             if (!t.Tab) continue;

@@ -54,8 +54,11 @@ TEST_F(DeskTest, EachListTabsGridShowsItsListWhenTheTabIsReached)
 {
     TFOrderDesk* desk = OpenDesk("DP");
     ASSERT_TRUE(desk);
+    // The tabs not shown at open are built only when reached.
+    EXPECT_FALSE(desk->ListedTabBuilt());
+    EXPECT_FALSE(desk->ReprintTabBuilt());
     const std::vector<std::pair<TTabSheet*, TwwDBGrid*>> tabs{
-        {desk->Tab_DT, desk->DBGridJobs}, {desk->Tab_Reprint, desk->DBGridReprint()}, {desk->Tab_Orders, desk->DBGridOrdersRO}};
+        {desk->Tab_DT, desk->DBGridJobs()}, {desk->Tab_Reprint, desk->DBGridReprint()}, {desk->Tab_Orders, desk->DBGridOrdersRO}};
     for (const auto& [tab, grid] : tabs) {
         desk->GoToTab(tab);
         ASSERT_EQ(desk->PageControl->ActivePage(), tab);
