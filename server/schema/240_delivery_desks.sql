@@ -48,6 +48,8 @@ ALTER TABLE DRIVERS ADD TRAININGCERTIFICATE VARCHAR(6);
 -- The lists open on house and type; the hints and truck tickets go by reference.
 CREATE INDEX TICKETS_HOUSE_TYPE ON TICKETS (HOUSE_UNIQUENUM, TICKET_TYPE);
 CREATE INDEX TICKETS_REF ON TICKETS (REF_TICKET_UNIQUENUM);
+-- A truck or van number is checked against the warehouse's others of its type.
+CREATE INDEX TICKETS_HOUSE_TYPE_JOBNO ON TICKETS (HOUSE_UNIQUENUM, TICKET_TYPE, JOBNO);
 
 SET TERM ^ ;
 
