@@ -228,6 +228,15 @@ private:
     bool FListStale = false;
     /// The print rows were read after the ticket was numbered.
     bool FItemsFresh = false;
+    /// The ticket was numbered since its print rows were read: they are read again
+    /// before they print again.
+    bool FItemsStale = false;
+    /// The completed print read the ticket's state; FNumberedId is the id it was given.
+    bool FStateRead = false;
+    QString FNumberedId;
+    /// The ticket's type, id and number as the server holds them now (one row).
+    TThinClientDataSet ThinTicketState;
+    bool ReadTicketState(int key);
 };
 
 /// The truck desk of the mode codes TP, TT and TL; the registry's factory.

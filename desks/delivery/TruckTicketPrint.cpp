@@ -151,18 +151,26 @@ bool TFTruckTicket::PostTicket()
                << "DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = " + QString::number(key);
     int entry = 0;
     TControlsDisabled quiet(&RxTicketItems);
-    for (RxTicketItems.First(); !RxTicketItems.Eof(); RxTicketItems.Next()) {
-        TDataSet& i = RxTicketItems;
-        statements << "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_UNIQUENUM, "
-                      "SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, SERV_TOTAL) VALUES (" +
-                          QString::number(key) + ", " + QString::number(++entry) + ", " +
-                          QString::number(FieldInt(i, "House_UniqueNum")) + ", " +
-                          QString::number(FieldInt(i, "Serv_UniqueNum")) + ", " + SqlText(FieldText(i, "Serv_Name")) +
-                          ", " + SqlText(FieldText(i, "Serv_Type")) + ", " +
-                          SqlNumber(i.FieldByName("Serv_Qty")->AsFloat()) + ", " +
-                          SqlNumber(i.FieldByName("Serv_Price")->AsFloat()) + ", " +
-                          SqlText(FieldText(i, "Billing_Method")) + ", " +
-                          SqlNumber(i.FieldByName("Serv_Total")->AsFloat()) + ")";
+    TDataSet& i = RxTicketItems;
+    // Each column found once, not once per line.
+    TField* house = i.FieldByName(QStringLiteral("House_UniqueNum"));
+    TField* serv = i.FieldByName(QStringLiteral("Serv_UniqueNum"));
+    TField* name = i.FieldByName(QStringLiteral("Serv_Name"));
+    TField* type = i.FieldByName(QStringLiteral("Serv_Type"));
+    TField* qty = i.FieldByName(QStringLiteral("Serv_Qty"));
+    TField* price = i.FieldByName(QStringLiteral("Serv_Price"));
+    TField* method = i.FieldByName(QStringLiteral("Billing_Method"));
+    TField* total = i.FieldByName(QStringLiteral("Serv_Total"));
+    const QString head = QStringLiteral(
+                             "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_UNIQUENUM, "
+                             "SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, SERV_TOTAL) VALUES (") +
+                         QString::number(key) + QStringLiteral(", ");
+    for (i.First(); !i.Eof(); i.Next()) {
+        statements << head + QString::number(++entry) + ", " + QString::number(house->AsInteger()) + ", " +
+                          QString::number(serv->AsInteger()) + ", " + SqlText(name->AsString()) + ", " +
+                          SqlText(type->AsString()) + ", " + SqlNumber(qty->AsFloat()) + ", " +
+                          SqlNumber(price->AsFloat()) + ", " + SqlText(method->AsString()) + ", " +
+                          SqlNumber(total->AsFloat()) + ")";
     }
     Step("save");
     // Header, old lines out and new lines in: one unit, so a failure leaves the stored
@@ -298,10 +306,13 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     PrintLines.CopyStructureFrom(&p, true);
     PrintLines.Open();
     {
-        // Each print column's copy found once, not once per row.
+        // The columns the reports' line bands read; each found once, not once per row.
         std::vector<std::pair<TField*, TField*>> columns;
-        for (TField* f : p.Fields())
-            if (TField* to = PrintLines.FindField(f->FieldName)) columns.emplace_back(f, to);
+        for (const char* name : {"SERV_NAME", "SERV_QTY", "BILLING_METHOD", "SERV_PRICE", "SERV_TOTAL"}) {
+            TField* from = p.FindField(QLatin1String(name));
+            TField* to = PrintLines.FindField(QLatin1String(name));
+            if (from && to) columns.emplace_back(from, to);
+        }
         TField* method = p.FindField(QStringLiteral("BILLING_METHOD"));
         for (p.First(); !p.Eof(); p.Next()) {
             if (!Fam.PrintTaxLines && ServiceTicket::IsTax(method ? method->AsString() : QString())) continue;
@@ -321,27 +332,52 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     s.LastReportFileName.clear();
     OutputFolderKind = 2;
     CallerReportPrintingComplete = [this](TppReport*) { ppPLReportPrintingComplete(); };
+    FItemsStale = FStateRead = false;
+    FNumberedId.clear();
+    // A second print of the same preview shows what the first one's numbering stored.
+    ppPLReport.BeforePrint = [this](TppCustomReport*) {
+        if (!std::exchange(FItemsStale, false)) return;
+        ThinOpen(&ThinTicketPrintItems, {FPrintedKey});
+        FItemsFresh = true;
+    };
     // A final ticket's first print goes to paper; a file only holds copies of it.
     ppPLReport.AllowPrintToFile = !(FPrintedType == Fam.Final && FieldText(p, "PRINTED") != QLatin1String("T"));
     PrintOrEmailReport(FieldText(p, "TICKET_ID"), ppPLReport, PrinterValues[Fam.Letter == QLatin1String("V") ? pkVT : pkTT], true);
     ppPLReport.AllowPrintToFile = true;
+    ppPLReport.BeforePrint = nullptr;
     CallerReportPrintingComplete = nullptr;
+    // Rows that no longer say what the server holds are not kept for later readers.
+    struct TStaleRowsClosed {
+        TFTruckTicket* D;
+        ~TStaleRowsClosed()
+        {
+            if (std::exchange(D->FItemsStale, false)) D->ThinTicketPrintItems.Close();
+        }
+    } staleRowsClosed{this};
     if (s.PrintQueueRunning) return;
 
     // The number the print showed stays with a prepared ticket.
+    QString nowType, nowId;
     if (FPrintedType != Fam.Final && LastNumberRefusal.isEmpty()) {
-        const QString type = FieldText(p, "TICKET_TYPE");
-        ThinOpen(&ThinTicketPrintItems, {key});
-        if (FieldText(ThinTicketPrintItems, "TICKET_TYPE") != Fam.Final &&
-            FieldInt(ThinTicketPrintItems, "TICKET_NO") != TruckTicketNo)
-            ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = " + QString::number(TruckTicketNo) +
-                             " WHERE TICKET_UNIQUENUM = " + QString::number(key));
-        (void)type;
-        FItemsFresh = true;  // its type and id are what the lines below read
+        if (ReadTicketState(key)) {
+            nowType = FieldText(ThinTicketState, "TICKET_TYPE");
+            nowId = FieldText(ThinTicketState, "TICKET_ID");
+            if (nowType != Fam.Final && FieldInt(ThinTicketState, "TICKET_NO") != TruckTicketNo) {
+                ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = " + QString::number(TruckTicketNo) +
+                                 " WHERE TICKET_UNIQUENUM = " + QString::number(key));
+                FItemsStale = true;
+            }
+        }
+    } else if (FStateRead) {
+        // Read when the print completed, and changed since only by this desk.
+        nowType = FPrintedType;
+        nowId = FNumberedId.isEmpty() ? FPrintedTicketId : FNumberedId;
+    } else {
+        if (!std::exchange(FItemsFresh, false)) ThinOpen(&ThinTicketPrintItems, {key});
+        nowType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
+        nowId = FieldText(ThinTicketPrintItems, "TICKET_ID");
     }
-    if (!std::exchange(FItemsFresh, false)) ThinOpen(&ThinTicketPrintItems, {key});
-    const QString nowType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
-    const QString nowId = FieldText(ThinTicketPrintItems, "TICKET_ID");
+    FItemsFresh = false;
     ListTicketIdFilter.clear();
     const bool listStale = std::exchange(FListStale, false);
     if (nowType == Fam.Final || FPrintedType == Fam.Final) {
@@ -375,9 +411,12 @@ void TFTruckTicket::ppPLReportPrintingComplete()
     const int key = FPrintedKey;
     // As the server holds it now: a second print of the same preview finds it a TT
     // already and keeps its number.
-    if (ThinOpen(&ThinTicketPrintItems, {key})) {
-        FPrintedType = FieldText(ThinTicketPrintItems, "TICKET_TYPE");
-        FPrintedTicketId = FieldText(ThinTicketPrintItems, "TICKET_ID");
+    QString printed = FieldText(ThinTicketPrintItems, "PRINTED");
+    if (ReadTicketState(key)) {
+        FStateRead = true;
+        FPrintedType = FieldText(ThinTicketState, "TICKET_TYPE");
+        FPrintedTicketId = FieldText(ThinTicketState, "TICKET_ID");
+        printed = FieldText(ThinTicketState, "PRINTED");
     }
     if (FPrintedType != Fam.Final) {
         if (s.PrintQueueRunning) return;
@@ -417,15 +456,16 @@ void TFTruckTicket::ppPLReportPrintingComplete()
                 ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = 0 WHERE TICKET_UNIQUENUM = " + QString::number(key));
             } catch (const std::exception&) {
             }
+            FItemsStale = true;
             if (!s.LastReportFileName.isEmpty()) QFile::remove(s.LastReportFileName);
             s.LastReportFileName.clear();
             ShowMessageBox(LastNumberRefusal, mtError, mbOK);
             return;
         }
         CommitRetain();
-        // A second press of the same preview prints the new number from these rows.
-        ThinOpen(&ThinTicketPrintItems, {key});
-        FItemsFresh = true;
+        // A second press of the same preview reads the rows again before it prints.
+        FItemsStale = true;
+        FNumberedId = newId;
         FPrintedType = Fam.Final;
         if (s.ReportPrinted && !s.LastReportFileName.isEmpty())
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
@@ -445,12 +485,25 @@ void TFTruckTicket::ppPLReportPrintingComplete()
                        mtInformation, mbOK);
         return;
     }
-    if (FieldText(ThinTicketPrintItems, "PRINTED") != QLatin1String("T")) {
+    if (printed != QLatin1String("T")) {
         try {
             ExecSQLAndCommit("UPDATE TICKETS SET PRINTED = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(key));
+            FItemsStale = true;
         } catch (const std::exception&) {
         }
     }
+}
+
+bool TFTruckTicket::ReadTicketState(int key)
+{
+    if (ThinTicketState.Name.isEmpty()) {
+        ThinTicketState.Name = QStringLiteral("ThinTicketState");
+        ThinTicketState.SetSQLText(QStringLiteral(
+            "SELECT TICKET_TYPE, TICKET_ID, TICKET_NO, PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM"));
+        if (TThinClientSocket* socket = ThinTicketPrintItems.ThinClientSocket())
+            ThinTicketState.SetThinClientSocket(socket);
+    }
+    return ThinOpen(&ThinTicketState, {key});
 }
 
 QString TFTruckTicket::TicketNumberText()

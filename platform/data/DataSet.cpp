@@ -66,8 +66,11 @@ void TDataSet::RemoveField(TField* f) {
 }
 
 TField* TDataSet::FindField(const QString& name) const {
+    // Names equal but for case have one length (case folding maps one unit to one), so
+    // the length passes over most fields of a wide row without comparing them.
+    const qsizetype length = name.size();
     for (TField* f : FFieldList)
-        if (f->FieldName.compare(name, Qt::CaseInsensitive) == 0) return f;
+        if (f->FieldName.size() == length && f->FieldName.compare(name, Qt::CaseInsensitive) == 0) return f;
     return nullptr;
 }
 

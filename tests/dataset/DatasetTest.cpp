@@ -249,6 +249,24 @@ TEST(Dataset, PersistentFieldMissingFromDefinitions) {
     EXPECT_FALSE(ds.Active());
 }
 
+TEST(Dataset, FieldsAreFoundByNameInAnyCaseAndOnlyByTheWholeName) {
+    TThinDataSet ds;
+    ds.Name = "ThinN";
+    ds.FastFields << "ID,3,0" << "Name,1,10" << "NAME_2,1,10" << QStringLiteral("Straße,1,10")
+                  << QStringLiteral("Ärger,1,10");
+    ds.Open();
+    struct Case { QString name; const char* found; } cases[] = {
+        {"name", "Name"},   {"NAME", "Name"},  {"name_2", "NAME_2"}, {"id", "ID"},
+        {"NAM", nullptr},   {"NAMEX", nullptr}, {"NAME_", nullptr},   {"", nullptr},
+        {QStringLiteral("STRASSE"), nullptr}, {QStringLiteral("STRAẞE"), "Straße"},
+        {QStringLiteral("äRGER"), "Ärger"},
+    };
+    for (const auto& c : cases) {
+        TField* f = ds.FindField(c.name);
+        EXPECT_EQ(f ? f->FieldName : QString(), QString::fromUtf8(c.found ? c.found : "")) << c.name.toStdString();
+    }
+}
+
 TEST(Dataset, SortLocateLookup) {
     auto ds = MakeTable({{1, "beta", 2.0}, {2, "Alpha", 1.0}, {3, "gamma", 2.0}, {4, "alpha", 3.0}});
     ds->SortByField("NAME", false);

@@ -365,6 +365,11 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
     for (const char* part : {"TRUCK TICKET", "001050", "SUB", "GST 5%", "PST 7%", "TOTAL", "$644.00", "HOURLY TRUCKING"})
         EXPECT_TRUE(text.contains(part)) << part << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("(COPY)"));
+    // The second press prints what the first one's numbering stored, not the next number.
+    ASSERT_TRUE(QFile::exists(pdf));
+    const QString second = PdfText(pdf);
+    EXPECT_TRUE(second.contains(QRegularExpression("AB\\s+001050"))) << second.toStdString();
+    EXPECT_FALSE(second.contains("001051")) << second.toStdString();
     EXPECT_EQ(d->PageControl->ActivePage(), d->Tab_Reprint);
     EXPECT_EQ(Stock(), stock) << "a truck ticket moves no stock";
 
