@@ -399,19 +399,26 @@ public:
     // out again after each reopen: the answer is kept until what it depends on changes.
     QSize sizeHint() const override {
         if (hintValid_ && sameMeasure(hintKey_)) return hint_;
-        QSize s = QHeaderView::sizeHint();
-        int lines = 1;
-        bool groups = false;
-        for (const auto& c : grid_->columns_) {
-            lines = std::max<int>(lines, int(c.Title.count('\n')) + 1);
-            groups = groups || !c.Group.isEmpty();
+        if (forLayout_) {
+            // The table view takes only the height, and the width would measure every title
+            // again at each reset of a grid still being built.  Measuring polishes: so does this.
+            for (int i = 0, n = count(); i < n; ++i)
+                if (!isSectionHidden(i)) {
+                    ensurePolished();
+                    break;
+                }
+            return QSize(0, titleHeight());
         }
-        s.setHeight(fontMetrics().height() * (lines + (groups ? 1 : 0)) + 6);
+        QSize s = QHeaderView::sizeHint();
+        s.setHeight(titleHeight());
         hint_ = s;
         hintKey_ = metricsKey();
         hintValid_ = true;
         return s;
     }
+
+    // Set while the grid lays itself out (QTableView::updateGeometries).
+    bool forLayout_ = false;
 
 protected:
     // A reset of the rows lays the header out again and repaints it whole, though its
@@ -488,6 +495,16 @@ protected:
     }
 
 private:
+    int titleHeight() const {
+        int lines = 1;
+        bool groups = false;
+        for (const auto& c : grid_->columns_) {
+            lines = std::max<int>(lines, int(c.Title.count('\n')) + 1);
+            groups = groups || !c.Group.isEmpty();
+        }
+        return fontMetrics().height() * (lines + (groups ? 1 : 0)) + 6;
+    }
+
     // What the header's size and picture are made of, besides the font and style.
     struct TMetricsKey {
         QStringList Titles;
@@ -1065,7 +1082,9 @@ void TwwDBGrid::titleClicked(int section) {
 }
 
 void TwwDBGrid::updateGeometries() {
+    if (header_) header_->forLayout_ = true;
     QTableView::updateGeometries();
+    if (header_) header_->forLayout_ = false;
     if (!footer_ || !indicatorButton_) return;  // still being built
     const int fh = showFooter_ ? fontMetrics().height() + 6 : 0;
     const QMargins m = viewportMargins();
