@@ -211,12 +211,17 @@ QVariant TDBGridModel::headerData(int section, Qt::Orientation o, int role) cons
             return grid_->columns_[size_t(section)].Title;
         return {};
     }
-    if (role == Qt::DisplayRole) {
-        const TDataSet* ds = grid_->DataSet();
-        const int cur = ds ? (insertRow_ >= 0 ? insertRow_ : ds->ViewRowOfCurrent()) : -1;
-        if (section == cur) return insertRow_ >= 0 ? QStringLiteral("*") : QStringLiteral("\u25B6");
-    }
+    if (role == Qt::DisplayRole && section == MarkedRow()) return RowMark();
     return {};
+}
+
+int TDBGridModel::MarkedRow() const {
+    const TDataSet* ds = grid_->DataSet();
+    return ds ? (insertRow_ >= 0 ? insertRow_ : ds->ViewRowOfCurrent()) : -1;
+}
+
+QString TDBGridModel::RowMark() const {
+    return insertRow_ >= 0 ? QStringLiteral("*") : QStringLiteral("\u25B6");
 }
 
 void TDBGridModel::Reset() {
@@ -565,7 +570,12 @@ public:
     }
 
     QSize sizeHint() const override {
+        // The header view asks every measured row for its title; only the marked row has
+        // one, so it is found once here rather than per row.
+        marked_ = model() == static_cast<QAbstractItemModel*>(grid_->model_) ? grid_->model_->MarkedRow() : -1;
+        sizing_ = true;
         QSize s = QHeaderView::sizeHint();
+        sizing_ = false;
         if (count() > 0) withRows_ = s.width();
         else if (withRows_ > 0) s.setWidth(withRows_);
         return s;
@@ -588,7 +598,8 @@ protected:
             measuredFont_ = font();
             measuredStyle_ = style();
         }
-        const QString title = grid_->model_->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
+        const QString title = sizing_ ? (row == marked_ ? grid_->model_->RowMark() : QString())
+                                      : grid_->model_->headerData(row, Qt::Vertical, Qt::DisplayRole).toString();
         for (const auto& [text, size] : measured_)
             if (text == title) return size;
         const QSize size = QHeaderView::sectionSizeFromContents(row);
@@ -599,6 +610,8 @@ protected:
 private:
     TwwDBGrid* grid_;
     mutable int withRows_ = 0;
+    mutable bool sizing_ = false;
+    mutable int marked_ = -1;
     mutable std::vector<std::pair<QString, QSize>> measured_;
     mutable QFont measuredFont_;
     mutable const QStyle* measuredStyle_ = nullptr;

@@ -93,6 +93,10 @@ public:
     // View row of the record being inserted, -1 when none.
     int InsertRow() const { return insertRow_; }
     void SetInsertRow(int row);
+    // The row the indicator marks (the record being inserted or the current one), -1 when
+    // none, and its mark.
+    int MarkedRow() const;
+    QString RowMark() const;
     // Maps a view row of the model to the dataset's view row (skipping the inserted one).
     int DataRow(int row) const;
 
