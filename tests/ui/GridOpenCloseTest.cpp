@@ -253,3 +253,34 @@ TEST_F(Houses, CellTextIsCutToItsColumnAtEveryWidthAndFont) {
         EXPECT_TRUE(shown == expected) << "cell painted otherwise than its cut text";
     }
 }
+
+// A grid built unseen, as a desk builds its grids, shows its titles at the height their
+// lines and groups need, and its title row still measures as the header view measures.
+TEST(GridTitles, BuiltUnseenTheTitleRowFitsItsLinesAndGroups) {
+    struct Case {
+        QStringList Columns;
+        int Lines;  // title lines plus one for a group row
+        const char* What;
+    };
+    const Case cases[] = {
+        {{"A\t8\tName", "B\t6\tKey"}, 1, "one line"},
+        {{"A\t8\tOn~Hand", "B\t6\tKey"}, 2, "two lines"},
+        {{"A\t8\tQty~On~Hand", "B\t6\tKey\tF\tStock", "C\t6\tLot\t\tStock"}, 4, "three lines and a group"},
+    };
+    for (const Case& c : cases) {
+        QWidget host;
+        host.resize(400, 200);
+        auto* grid = new TwwDBGrid(&host);
+        grid->SetSelected(c.Columns);
+        grid->SetReadOnly(true);
+        grid->resize(400, 200);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QHeaderView* h = grid->horizontalHeader();
+        EXPECT_EQ(h->height(), h->fontMetrics().height() * c.Lines + 6) << c.What;
+        QHeaderView plain(Qt::Horizontal);
+        plain.setModel(grid->model());
+        plain.setFont(h->font());
+        EXPECT_EQ(h->sizeHint().width(), plain.sizeHint().width()) << c.What;
+    }
+}
