@@ -292,6 +292,41 @@ TEST_F(PreviewFixture, PagesBuiltAgainArePaintedAgain)
     EXPECT_GT(v->PageDraws(), draws);
 }
 
+TEST_F(PreviewFixture, ThePreviewBlocksOtherWindowsWithoutTellingEachWidget)
+{
+    struct TCounter : QObject {
+        int Blocked = 0, Unblocked = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Blocked += e->type() == QEvent::WindowBlocked;
+            Unblocked += e->type() == QEvent::WindowUnblocked;
+            return false;
+        }
+    } atWindow, atChild;
+    QWidget menu;
+    auto* child = new QLabel("menu item", &menu);
+    menu.show();
+    menu.installEventFilter(&atWindow);
+    child->installEventFilter(&atChild);
+    TinyReport t("ppDTReport", 1);
+    bool blockedWhileShown = false;
+    std::function<void()> check = [&] {
+        TppPreview* p = TppPreview::ForReport(&t.Report);
+        if (!p || p->Viewer()->Busy()) {
+            QTimer::singleShot(10, check);
+            return;
+        }
+        blockedWhileShown = QApplication::activeModalWidget() == p->Form() && atWindow.Blocked == 1;
+        p->Form()->close();
+    };
+    QTimer::singleShot(0, check);
+    t.Report.Preview();
+    EXPECT_TRUE(blockedWhileShown);
+    EXPECT_EQ(atWindow.Unblocked, 1);
+    EXPECT_EQ(atChild.Blocked + atChild.Unblocked, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
 TEST_F(PreviewFixture, ReportsSettingChoosesTheZoom)
 {
     const std::pair<QString, TppZoomSetting> cases[] = {
