@@ -18,7 +18,6 @@ namespace qvn::report {
 namespace {
 constexpr double kScreenDpi = 96.0;
 constexpr double kGap = 12.0;  // pixels around the paper
-constexpr qint64 kHoldCountedPageMs = 250;
 }  // namespace
 
 TppViewer::TppViewer(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -53,7 +52,6 @@ void TppViewer::Generate() {
     PagePicture = QImage();
     ShownValid = false;  // new pages may differ from those shown under the same key
     Current = 0;
-    GenerateClock.start();
     TppGenerateOptions opt;
     opt.DeviceType = "Screen";
     opt.Yield = true;
@@ -68,7 +66,7 @@ void TppViewer::Generate() {
             emit self->PageChanged(1);
         }
         self->SetStatus(QString("Generating page %1").arg(index + 1));
-        if (!self->HoldingCountedPage()) self->UpdateIfChanged();
+        self->UpdateIfChanged();
     };
     // pages are shown while generating: the engine's list becomes ours at once
     std::shared_ptr<TppPageList> result;
@@ -187,8 +185,8 @@ void TppViewer::paintEvent(QPaintEvent*) {
     const double dpi = Dpi();
     const QPointF o = PageOrigin();
     ShownKey = KeyOf(dpi, o);
-    ShownValid = !HoldingCountedPage();
-    if (!ShownValid || !PageData || Current < 1 || Current > PageCount()) return;
+    ShownValid = true;
+    if (!PageData || Current < 1 || Current > PageCount()) return;
     ++FPagePaints;
     if (!PaintPageFromPicture(p, dpi, o)) PaintPage(p, dpi, o);
 }
@@ -217,13 +215,6 @@ TppViewer::TPictureKey TppViewer::KeyOf(double dpi, QPointF o) const {
                                         [](const TppDrawCommand& c) { return c.PageCountText; });
     return {Current, dpi, area.topLeft(), o - QPointF(area.topLeft()), page.Commands.size(),
             countShown ? PageCount() : 0, viewport()->palette().color(viewport()->backgroundRole()).rgba()};
-}
-
-bool TppViewer::HoldingCountedPage() const {
-    // A page showing the page count changes with every page made: a short report's shows
-    // once, with its count, when the pages are done; a long one's shows early.
-    return IsBusy && GenerateClock.isValid() && GenerateClock.elapsed() < kHoldCountedPageMs &&
-           KeyOf(Dpi(), PageOrigin()).pageCount != 0;
 }
 
 void TppViewer::UpdateIfChanged() {

@@ -4,7 +4,6 @@
 // window around it used when no preview factory is installed.
 
 #include <QAbstractScrollArea>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
@@ -104,8 +103,6 @@ private:
     QRect PictureArea(double dpi, QPointF origin) const;
     /// Asks for a repaint unless the viewer already shows what it would paint.
     void UpdateIfChanged();
-    /// While a short generation runs, a page showing the page count is not shown yet.
-    bool HoldingCountedPage() const;
 
     TppReport* ReportRef = nullptr;
     std::shared_ptr<TppPageList> PageData;
@@ -118,7 +115,6 @@ private:
     /// What the last paint showed.
     TPictureKey ShownKey;
     bool ShownValid = false;
-    QElapsedTimer GenerateClock;
     int Current = 0;
     TppZoomSetting Zoom = TppZoomSetting::WholePage;
     int Percent = 100;

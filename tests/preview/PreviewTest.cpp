@@ -250,15 +250,11 @@ TEST_F(PreviewFixture, TheEnginesPreviewHookRunsTheWholeRoadModally)
 
 TEST_F(PreviewFixture, FirstShowingPaintsThePageOnce)
 {
-    for (const QString zoom : {"FITSCREEN", ""})
-    for (const int pages : {1, 3})
-        for (const bool counted : {false, true}) {
-            SCOPED_TRACE((zoom + QString(" pages %1 counted %2").arg(pages).arg(counted)).toStdString());
+    for (const QString zoom : {"FITSCREEN", ""}) {
+        for (const int pages : {1, 3}) {
+            SCOPED_TRACE((zoom + QString(" pages %1").arg(pages)).toStdString());
             WriteRegistryString("Reports", zoom);
             TinyReport t("ppDTReport", pages);
-            if (counted)
-                t.Report.DetailBand()->Add<TppSystemVariable>("ppPageNo", 0.5, 2, 3, 0.3)->VarType =
-                    TppVarType::PageNoDesc;
             int paints = -1, draws = -1;
             std::function<void()> closeWhenShown = [&] {
                 TppPreview* p = TppPreview::ForReport(&t.Report);
@@ -276,6 +272,7 @@ TEST_F(PreviewFixture, FirstShowingPaintsThePageOnce)
             EXPECT_EQ(paints, 1);
             EXPECT_EQ(draws, 1);
         }
+    }
 }
 
 TEST_F(PreviewFixture, PagesBuiltAgainArePaintedAgain)
