@@ -74,7 +74,9 @@ TppPrintDialog::TExecuteHook TppPrintDialog::SetExecuteHook(TExecuteHook hook)
     return previous;
 }
 
-QImage TppPrintDialog::CollationPicture(bool collated)
+namespace {
+
+QImage DrawCollation(bool collated)
 {
     QImage img(102, 53, QImage::Format_RGB32);
     img.fill(ToQColor(clBtnFace));
@@ -100,6 +102,15 @@ QImage TppPrintDialog::CollationPicture(bool collated)
                 sheet(4 + pair * 33 + i * 6, 10 + i * 6, QString::number(pair + 1));
     }
     return img;
+}
+
+}  // namespace
+
+QImage TppPrintDialog::CollationPicture(bool collated)
+{
+    // The sheets never change; finding their small font is the dearest step of the dialog.
+    static const QImage pictures[2] = {DrawCollation(false), DrawCollation(true)};
+    return pictures[collated ? 1 : 0];
 }
 
 TppPrintDialog::TppPrintDialog(QWidget* parent) : QDialog(parent)
@@ -288,10 +299,16 @@ void TppPrintDialog::Activate()
             return a.compare(b, Qt::CaseInsensitive) < 0;
         });
         names.prepend("Default");
+        FPrinterInfos.clear();
+        QIcon icons[2];  // local, network
         for (const QString& n : names) {
             const QPrinterInfo info = n == "Default" ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(n);
+            FPrinterInfos.insert(n, info);
             const bool remote = !info.isNull() && info.isRemote();
-            cbxPrinters->addItem(style()->standardIcon(remote ? QStyle::SP_DriveNetIcon : QStyle::SP_ComputerIcon), n);
+            QIcon& icon = icons[remote ? 1 : 0];
+            if (icon.isNull())
+                icon = style()->standardIcon(remote ? QStyle::SP_DriveNetIcon : QStyle::SP_ComputerIcon);
+            cbxPrinters->addItem(icon, n);
         }
         QString wanted = Request.PrinterName.trimmed().isEmpty() ? QString("Default") : Request.PrinterName;
         int at = cbxPrinters->findText(wanted);
@@ -344,7 +361,10 @@ QString TppPrintDialog::PrinterName() const
 void TppPrintDialog::RefreshTypeLabel()
 {
     const QString name = PrinterName();
-    const QPrinterInfo info = name == "Default" ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
+    const auto known = FPrinterInfos.constFind(name);
+    const QPrinterInfo info = known != FPrinterInfos.constEnd() ? *known
+                              : name == "Default"               ? QPrinterInfo::defaultPrinter()
+                                                                : QPrinterInfo::printerInfo(name);
     lblType->setText(info.isNull() ? QString() : info.makeAndModel());
 }
 

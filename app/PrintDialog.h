@@ -5,7 +5,9 @@
 
 #include <QDialog>
 #include <QImage>
+#include <QHash>
 #include <QList>
+#include <QPrinterInfo>
 #include <QStringList>
 #include <functional>
 
@@ -113,4 +115,6 @@ private:
     void SyncFileControls();
     bool PrinterCanPrint(const QString& name) const;
     bool FNoPrinters = false;
+    /// The printers as asked when the dialog opened, by the names listed.
+    QHash<QString, QPrinterInfo> FPrinterInfos;
 };

@@ -22,6 +22,27 @@
 
 using namespace qvn::report;
 
+namespace {
+
+// The preview is application modal: on show and hide Qt tells every window it blocks, and
+// each window passes the news to each of its widgets, though only windows act on it (a
+// menu of many widgets paid for that twice per preview).
+class TBlockedNewsToWindowsOnly : public QObject {
+public:
+    TBlockedNewsToWindowsOnly() { qApp->installEventFilter(this); }
+    ~TBlockedNewsToWindowsOnly() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        return (t == QEvent::WindowBlocked || t == QEvent::WindowUnblocked) && watched->isWidgetType() &&
+               !static_cast<QWidget*>(watched)->isWindow();
+    }
+};
+
+}  // namespace
+
 TppPrintPreview::TppPrintPreview(QWidget* parent) : QDialog(parent)
 {
     setObjectName("ppPrintPreview");
@@ -134,7 +155,10 @@ void TppPrintPreview::ShowReport(TppReport* report)
         if (w)
             w->Preview()->Viewer()->Generate();
     });
-    window->exec();
+    {
+        const TBlockedNewsToWindowsOnly windowsOnly;
+        window->exec();
+    }
     window->Preview()->EndPreview();
 }
 

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <filesystem>
+#include <sys/stat.h>
 #include <memory>
 #include <optional>
 
@@ -81,6 +82,36 @@ QSettings* BatchStore(const QString& file, bool create)
     return b.Store.get();
 }
 
+// Reads outside a batch share one store per file and thread: building a QSettings costs
+// far more than the read.  The store is synced, so re-read, whenever the file on disk is not
+// the one it last saw (another copy of the program wrote it); writes of this program go
+// through stores sharing its contents.  Null when the file does not exist.
+QSettings* ReadStore(const QString& file)
+{
+    struct TReader {
+        QString File;
+        std::unique_ptr<QSettings> Store;
+        struct stat Seen {};
+    };
+    thread_local TReader reader;
+    struct stat now {};
+    if (::stat(QFile::encodeName(file).constData(), &now) != 0)
+        return nullptr;
+    if (!reader.Store || reader.File != file) {
+        reader.Store.reset();
+        reader.Store = std::make_unique<QSettings>(file, QSettings::IniFormat);
+        reader.File = file;
+    } else if (now.st_ino != reader.Seen.st_ino || now.st_dev != reader.Seen.st_dev ||
+               now.st_size != reader.Seen.st_size || now.st_mtim.tv_sec != reader.Seen.st_mtim.tv_sec ||
+               now.st_mtim.tv_nsec != reader.Seen.st_mtim.tv_nsec ||
+               now.st_ctim.tv_sec != reader.Seen.st_ctim.tv_sec ||
+               now.st_ctim.tv_nsec != reader.Seen.st_ctim.tv_nsec) {
+        reader.Store->sync();
+    }
+    reader.Seen = now;
+    return reader.Store.get();
+}
+
 QString ReadFrom(QSettings& s, const QString& name)
 {
     const QVariant v = s.value(StoredName(name));
@@ -140,12 +171,12 @@ QString ReadRegistryString(const QString& name)
     const QString file = SettingsFile();
     if (QSettings* batch = BatchStore(file, false))
         return ReadFrom(*batch, name);
-    if (!QFileInfo::exists(file))
+    QSettings* store = ReadStore(file);
+    if (!store)
         return {};
     if (QSettings* batch = BatchStore(file, true))
         return ReadFrom(*batch, name);
-    QSettings s(file, QSettings::IniFormat);
-    return ReadFrom(s, name);
+    return ReadFrom(*store, name);
 }
 
 void WriteRegistryString(const QString& name, const QString& value)

@@ -33,6 +33,7 @@ void TppViewer::SetReport(TppReport* report) {
     ReportRef = report;
     PageData.reset();
     PagePicture = QImage();
+    ShownValid = false;  // new pages may differ from those shown under the same key
     Current = 0;
     viewport()->update();
 }
@@ -49,6 +50,7 @@ void TppViewer::Generate() {
     emit BusyChanged(true);
     PageData.reset();
     PagePicture = QImage();
+    ShownValid = false;  // new pages may differ from those shown under the same key
     Current = 0;
     TppGenerateOptions opt;
     opt.DeviceType = "Screen";
@@ -56,9 +58,15 @@ void TppViewer::Generate() {
     opt.Cancelled = [self] { return self.isNull(); };
     opt.OnPageAdded = [self](const TppPageList&, int index) {
         if (!self) return;
-        if (self->Current == 0) { self->Current = 1; emit self->PageChanged(1); }
+        if (self->Current == 0) {
+            self->Current = 1;
+            // Scroll bars placed before the first page shows: placed later, they resize
+            // the view and paint the page again.
+            self->UpdateScroll();
+            emit self->PageChanged(1);
+        }
         self->SetStatus(QString("Generating page %1").arg(index + 1));
-        self->viewport()->update();
+        self->UpdateIfChanged();
     };
     // pages are shown while generating: the engine's list becomes ours at once
     std::shared_ptr<TppPageList> result;
@@ -88,7 +96,7 @@ void TppViewer::Generate() {
                                  : QString("Cancelled after %1 pages").arg(PageCount()));
     emit BusyChanged(false);
     emit PageChanged(Current);
-    viewport()->update();
+    UpdateIfChanged();
 }
 
 void TppViewer::Refresh() {
@@ -174,13 +182,17 @@ void TppViewer::resizeEvent(QResizeEvent* e) {
 
 void TppViewer::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
-    if (!PageData || Current < 1 || Current > PageCount()) return;
     const double dpi = Dpi();
     const QPointF o = PageOrigin();
+    ShownKey = KeyOf(dpi, o);
+    ShownValid = true;
+    if (!PageData || Current < 1 || Current > PageCount()) return;
+    ++FPagePaints;
     if (!PaintPageFromPicture(p, dpi, o)) PaintPage(p, dpi, o);
 }
 
 void TppViewer::PaintPage(QPainter& p, double dpi, QPointF o) const {
+    ++FPageDraws;
     const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
     p.fillRect(paper.translated(3, 3), Qt::black);
     p.fillRect(paper, Qt::white);
@@ -188,6 +200,27 @@ void TppViewer::PaintPage(QPainter& p, double dpi, QPointF o) const {
     p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);
     RenderPage(p, *PageData, Current - 1, dpi, o);
+}
+
+QRect TppViewer::PictureArea(double dpi, QPointF o) const {
+    const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
+    return paper.united(paper.translated(3, 3)).toAlignedRect();
+}
+
+TppViewer::TPictureKey TppViewer::KeyOf(double dpi, QPointF o) const {
+    if (!PageData || Current < 1 || Current > PageCount()) return {};
+    const QRect area = PictureArea(dpi, o);
+    const TppPage& page = PageData->Pages[Current - 1];
+    const bool countShown = std::any_of(page.Commands.begin(), page.Commands.end(),
+                                        [](const TppDrawCommand& c) { return c.PageCountText; });
+    return {Current, dpi, area.topLeft(), o - QPointF(area.topLeft()), page.Commands.size(),
+            countShown ? PageCount() : 0, viewport()->palette().color(viewport()->backgroundRole()).rgba()};
+}
+
+void TppViewer::UpdateIfChanged() {
+    // Pages added after the one shown, and the end of generation, mostly leave the picture
+    // as it is; repainting it then doubles the cost of showing a preview.
+    if (!ShownValid || !(KeyOf(Dpi(), PageOrigin()) == ShownKey)) viewport()->update();
 }
 
 bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
@@ -205,14 +238,9 @@ bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
                                                                : 0;
     const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
     if (depth != 32 || background.style() != Qt::SolidPattern) return false;
-    const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
-    const QRect area = paper.united(paper.translated(3, 3)).toAlignedRect();
+    const QRect area = PictureArea(dpi, o);
     if (qint64(area.width()) * area.height() > 16'000'000) return false;  // a zoom too large to keep (64 MB)
-    const TppPage& page = PageData->Pages[Current - 1];
-    const bool countShown = std::any_of(page.Commands.begin(), page.Commands.end(),
-                                        [](const TppDrawCommand& c) { return c.PageCountText; });
-    const TPictureKey key{Current, dpi, area.topLeft(), o - QPointF(area.topLeft()), page.Commands.size(),
-                          countShown ? PageCount() : 0, background.color().rgba()};
+    const TPictureKey key = KeyOf(dpi, o);
     if (PagePicture.isNull() || !(key == PictureKey) || PagePicture.size() != area.size()) {
         // An opaque picture is copied onto the window line by line, not blended pixel by pixel.
         PagePicture = QImage(area.size(), background.color().alpha() == 255 ? QImage::Format_RGB32

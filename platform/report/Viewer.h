@@ -61,6 +61,11 @@ public:
     /// item took it.
     bool ClickAt(QPointF inches);
 
+    /// How often a page was shown on the screen, and how often it was drawn anew for that
+    /// (not copied from the picture kept of it).
+    int PagePaints() const { return FPagePaints; }
+    int PageDraws() const { return FPageDraws; }
+
 signals:
     void PageChanged(int pageNo);
     void StatusChanged(const QString& text);
@@ -83,11 +88,6 @@ private:
     /// it is not of this page, place and scale; false when the device takes no copy.
     bool PaintPageFromPicture(QPainter& p, double dpi, QPointF origin);
 
-    TppReport* ReportRef = nullptr;
-    std::shared_ptr<TppPageList> PageData;
-    /// The current page as last drawn (paper, shadow and the background around them) and
-    /// what it was drawn for; emptied whenever the pages change.
-    QImage PagePicture;
     struct TPictureKey {
         int page = -1;
         double dpi = 0;
@@ -97,7 +97,24 @@ private:
         int pageCount = 0;
         QRgb background = 0;
         bool operator==(const TPictureKey&) const = default;
-    } PictureKey;
+    };
+    /// The page, place and scale a paint would show now (the default key with no page).
+    TPictureKey KeyOf(double dpi, QPointF origin) const;
+    QRect PictureArea(double dpi, QPointF origin) const;
+    /// Asks for a repaint unless the viewer already shows what it would paint.
+    void UpdateIfChanged();
+
+    TppReport* ReportRef = nullptr;
+    std::shared_ptr<TppPageList> PageData;
+    /// The current page as last drawn (paper, shadow and the background around them) and
+    /// what it was drawn for; emptied whenever the pages change.
+    QImage PagePicture;
+    int FPagePaints = 0;
+    mutable int FPageDraws = 0;
+    TPictureKey PictureKey;
+    /// What the last paint showed.
+    TPictureKey ShownKey;
+    bool ShownValid = false;
     int Current = 0;
     TppZoomSetting Zoom = TppZoomSetting::WholePage;
     int Percent = 100;

@@ -14,6 +14,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QSet>
+#include <QSettings>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <limits>
@@ -119,6 +121,35 @@ TEST_F(SettingsTest, BatchActsAsSingleCallsAndWritesAtOnce)
     WriteRegistryString("Server", "b");
     EXPECT_EQ(ReadRegistryString("Server"), "b");
     EXPECT_TRUE(onDisk().contains("server=b"));
+}
+
+TEST_F(SettingsTest, ReadsSeeWritesOfOtherStoresAndOtherPrograms)
+{
+    WriteRegistryString("Reports", "ZOOMED");
+    EXPECT_EQ(ReadRegistryString("Reports"), "ZOOMED");
+    {
+        QSettings other(SettingsFile(), QSettings::IniFormat);
+        other.setValue("Software/Zandor/reports", "FITSCREEN");
+    }
+    EXPECT_EQ(ReadRegistryString("Reports"), "FITSCREEN");
+    // Another copy of the program replaces the file; the mtime is moved on so that the
+    // change shows whatever the clock's resolution.
+    const auto rewrite = [](const QByteArray& text) {
+        QFile f(SettingsFile());
+        const QDateTime was = QFileInfo(f).lastModified();
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+        f.flush();
+        f.setFileTime(was.addSecs(2), QFileDevice::FileModificationTime);
+    };
+    rewrite("[Software]\nZandor\\reports=WHOLE\n");
+    EXPECT_EQ(ReadRegistryString("Reports"), "WHOLE");
+    rewrite("[Software]\nZandor\\reports=WHOLF\n");  // same size
+    EXPECT_EQ(ReadRegistryString("Reports"), "WHOLF");
+    QFile::remove(SettingsFile());
+    EXPECT_EQ(ReadRegistryString("Reports"), QString());
+    WriteRegistryString("Reports", "AGAIN");
+    EXPECT_EQ(ReadRegistryString("Reports"), "AGAIN");
 }
 
 TEST_F(SettingsTest, ManyValuesAreOneWrite)

@@ -1,6 +1,7 @@
 // The preview controller: toolbar per report kind, posting on print, ticket buttons,
 // keys and edits.
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -246,6 +247,82 @@ TEST_F(PreviewFixture, TheEnginesPreviewHookRunsTheWholeRoadModally)
 }
 
 // ---- the preview window ----
+
+TEST_F(PreviewFixture, FirstShowingPaintsThePageOnce)
+{
+    for (const QString zoom : {"FITSCREEN", ""}) {
+        for (const int pages : {1, 3}) {
+            SCOPED_TRACE((zoom + QString(" pages %1").arg(pages)).toStdString());
+            WriteRegistryString("Reports", zoom);
+            TinyReport t("ppDTReport", pages);
+            int paints = -1, draws = -1;
+            std::function<void()> closeWhenShown = [&] {
+                TppPreview* p = TppPreview::ForReport(&t.Report);
+                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < pages) {
+                    QTimer::singleShot(10, closeWhenShown);
+                    return;
+                }
+                for (int i = 0; i < 5; ++i) QApplication::processEvents();
+                paints = p->Viewer()->PagePaints();
+                draws = p->Viewer()->PageDraws();
+                p->Form()->close();
+            };
+            QTimer::singleShot(0, closeWhenShown);
+            t.Report.Preview();
+            EXPECT_EQ(paints, 1);
+            EXPECT_EQ(draws, 1);
+        }
+    }
+}
+
+TEST_F(PreviewFixture, PagesBuiltAgainArePaintedAgain)
+{
+    TinyReport t("ppDTReport", 1);
+    Opened o(t.Report);
+    TppViewer* v = o.P()->Viewer();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const int paints = v->PagePaints(), draws = v->PageDraws();
+    t.MarkPosted();  // same page, place and scale: only its text differs
+    v->Refresh();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_GT(v->PagePaints(), paints);
+    EXPECT_GT(v->PageDraws(), draws);
+}
+
+TEST_F(PreviewFixture, ThePreviewBlocksOtherWindowsWithoutTellingEachWidget)
+{
+    struct TCounter : QObject {
+        int Blocked = 0, Unblocked = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            Blocked += e->type() == QEvent::WindowBlocked;
+            Unblocked += e->type() == QEvent::WindowUnblocked;
+            return false;
+        }
+    } atWindow, atChild;
+    QWidget menu;
+    auto* child = new QLabel("menu item", &menu);
+    menu.show();
+    menu.installEventFilter(&atWindow);
+    child->installEventFilter(&atChild);
+    TinyReport t("ppDTReport", 1);
+    bool blockedWhileShown = false;
+    std::function<void()> check = [&] {
+        TppPreview* p = TppPreview::ForReport(&t.Report);
+        if (!p || p->Viewer()->Busy()) {
+            QTimer::singleShot(10, check);
+            return;
+        }
+        blockedWhileShown = QApplication::activeModalWidget() == p->Form() && atWindow.Blocked == 1;
+        p->Form()->close();
+    };
+    QTimer::singleShot(0, check);
+    t.Report.Preview();
+    EXPECT_TRUE(blockedWhileShown);
+    EXPECT_EQ(atWindow.Unblocked, 1);
+    EXPECT_EQ(atChild.Blocked + atChild.Unblocked, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
 
 TEST_F(PreviewFixture, ReportsSettingChoosesTheZoom)
 {
