@@ -60,9 +60,6 @@ void TppViewer::Generate() {
         if (!self) return;
         if (self->Current == 0) {
             self->Current = 1;
-            // Scroll bars placed before the first page shows: placed later, they resize
-            // the view and paint the page again.
-            self->UpdateScroll();
             emit self->PageChanged(1);
         }
         self->SetStatus(QString("Generating page %1").arg(index + 1));

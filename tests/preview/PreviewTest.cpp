@@ -269,7 +269,10 @@ TEST_F(PreviewFixture, FirstShowingPaintsThePageOnce)
             };
             QTimer::singleShot(0, closeWhenShown);
             t.Report.Preview();
-            EXPECT_EQ(paints, 1);
+            // Scroll bars placed when generation ends may show the page once more, copied
+            // from its kept picture; placing them first would hold back the first showing.
+            EXPECT_GE(paints, 1);
+            EXPECT_LE(paints, 2);
             EXPECT_EQ(draws, 1);
         }
     }
