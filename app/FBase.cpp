@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDate>
+#include <QSet>
 #include <QFrame>
 #include <QLabel>
 #include <QMenuBar>
@@ -321,6 +322,22 @@ void TFBase::ApplyShowStateToMenus()
 {
     MenuFullRepaint->menuAction()->setVisible(FSetupMenusShown);
     MenuScrollReportsSelection->menuAction()->setVisible(false);
+}
+
+void TFBase::StyleLateControls(QWidget* root, const QList<QWidget*>& before)
+{
+    const QSet<QWidget*> old(before.begin(), before.end());
+    const int zoom = FormZoom(this);
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (old.contains(w)) continue;
+        TreatControl(w);
+        QWidget* parent = w->parentWidget();
+        if (w->isWindow() || !parent || !old.contains(parent)) continue;
+        // The screen fonts come only once the form has them: the others got them then too.
+        if (zoom != 100) ScaleFormByZoom(w, zoom);
+        if (ScreenFontsApplied()) ApplyScreenFonts(w);
+        if (parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
+    }
 }
 
 void TFBase::TreatControl(QWidget* control)

@@ -417,6 +417,11 @@ protected:
     /// Whether the form has had its screen fonts (first activation, or before the first
     /// showing): controls made later take them only from then on, as the others did.
     bool ScreenFontsApplied() const { return FScreenFontsApplied; }
+    /// Styles the controls made under `root` that are not in `before`, for controls built
+    /// after FormCreate (a tab on first use): each is treated, and each new one whose parent
+    /// is in `before` is zoomed, given the screen fonts when the form has had them, and
+    /// shown as the form's others were.
+    void StyleLateControls(QWidget* root, const QList<QWidget*>& before);
 
 private:
     void BuildControls();

@@ -563,20 +563,11 @@ void TFWarehousesMenu::EnsureTabBuilt(TTabSheet* tab)
     if (it == FDeferredTabs.end()) return;
     const auto build = it->second;
     FDeferredTabs.erase(it);
-    const QList<QWidget*> old = tab->findChildren<QWidget*>();
+    QList<QWidget*> before = tab->findChildren<QWidget*>();
+    before.append(tab);
     (this->*build)();
     // Styled, zoomed and fonted as the form's creation and first activation did the others.
-    const QSet<QWidget*> before(old.begin(), old.end());
-    const int zoom = FormZoom(this);
-    for (QWidget* w : tab->findChildren<QWidget*>()) {
-        if (before.contains(w)) continue;
-        TreatControl(w);
-        QWidget* parent = w->parentWidget();
-        if (w->isWindow() || !parent || (parent != tab && !before.contains(parent))) continue;
-        if (zoom != 100) ScaleFormByZoom(w, zoom);
-        if (ScreenFontsApplied()) ApplyScreenFonts(w);
-        if (parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
-    }
+    StyleLateControls(tab, before);
 }
 
 void TFWarehousesMenu::FormCreate()

@@ -329,7 +329,7 @@ void TDeskFrame::EnsureReprintTab()
     BuildReprintTab();
     ReprintTabMade();
     FBuildingReprintTab = false;
-    if (FFormCreated) StyleNewControls(before);  // else FormCreate styles them with the rest
+    if (FFormCreated) StyleLateControls(this, before);  // else FormCreate styles them with the rest
     ReprintTabStyled();
     ShowReprintTooltip();
 }
@@ -403,7 +403,7 @@ void TDeskFrame::EnsureListedTab()
     BuildListedTab();
     ListedTabMade();
     FBuildingListedTab = false;
-    if (FFormCreated) StyleNewControls(before);  // else FormCreate styles them with the rest
+    if (FFormCreated) StyleLateControls(this, before);  // else FormCreate styles them with the rest
 }
 
 void TDeskFrame::BuildListedTab()
@@ -449,28 +449,11 @@ void TDeskFrame::EnsureEditTabs()
     const QList<QWidget*> before = findChildren<QWidget*>();
     BuildEditTabs();
     if (!FFormCreated) return;  // FormCreate styles them with the rest
-    StyleNewControls(before);
+    StyleLateControls(this, before);
     EditTabsStyled();
     if (isVisible()) {
         GuardCloseUps<TwwDBComboBox>(this, false);
         GuardCloseUps<TwwDBLookupCombo>(this, false);
-    }
-}
-
-void TDeskFrame::StyleNewControls(const QList<QWidget*>& old)
-{
-    const QSet<QWidget*> before(old.begin(), old.end());
-    const int zoom = FormZoom(this);
-    for (QWidget* w : findChildren<QWidget*>()) {
-        if (before.contains(w)) continue;
-        TreatControl(w);
-        QWidget* parent = w->parentWidget();
-        if (w->isWindow() || !parent || !before.contains(parent)) continue;
-        // A root of the new controls: zoomed, fonted and shown as the form's others.  The
-        // screen fonts come only once the form has them: the others got them then too.
-        if (zoom != 100) ScaleFormByZoom(w, zoom);
-        if (ScreenFontsApplied()) ApplyScreenFonts(w);
-        if (isVisible() && parent->isVisible() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide)) w->show();
     }
 }
 

@@ -277,8 +277,6 @@ private:
     TColorSpeedButton* FBtRevert = nullptr;
     TColorSpeedButton* FBtRefreshDeliveryList = nullptr;
     bool FBuildingListedTab = false;
-    /// Styles the controls made since `before` was taken as FormCreate styled the others.
-    void StyleNewControls(const QList<QWidget*>& before);
     void ShowReprintTooltip();
     TLookupEdit* FELookUpReprint = nullptr;
     QDateEdit* FReprintStartDate = nullptr;
