@@ -9,7 +9,12 @@
 #include <algorithm>
 #include <QtGlobal>
 
+#include <chrono>
 #include <cstdio>
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -19,6 +24,24 @@ constexpr int kWaitSliceMs = 100;
 // A wait that starts while the connection is still being made blocks this long for it.
 constexpr int kConnectWaitMs = 30000;
 constexpr qint64 kReadChunk = 16383;
+// A reply to a request comes back within tens of microseconds as a rule. Blocking for it
+// lets the processor idle, and waking it again costs more than the reply itself (most on
+// virtual machines), so the wait looks for the reply for this long before it blocks, giving
+// way to any other thread that can run (the server's among them, on a busy machine).
+constexpr auto kReplySpin = std::chrono::microseconds(200);
+
+void LookForReply(qintptr fd)
+{
+#ifdef Q_OS_UNIX
+    pollfd p{static_cast<int>(fd), POLLIN, 0};
+    const auto until = std::chrono::steady_clock::now() + kReplySpin;
+    while (::poll(&p, 1, 0) == 0 && std::chrono::steady_clock::now() < until) {
+        sched_yield();
+    }
+#else
+    Q_UNUSED(fd);
+#endif
+}
 
 TThinExceptionHandler& ApplicationHandler()
 {
@@ -362,6 +385,8 @@ bool TThinClientSocket::PumpOnce()
             return false;
         }
     }
+    if (FSocket->bytesAvailable() == 0 && FSocket->bytesToWrite() == 0)
+        LookForReply(FSocket->socketDescriptor());
     FSocket->waitForReadyRead(kWaitSliceMs);
     // Inside a dispatch readyRead is not raised again, so read here as well.
     ReceiveAvailable();

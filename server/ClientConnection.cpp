@@ -9,15 +9,38 @@
 
 #include "ThinNet/wire/ThinFrame.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kReadChunk = 64 * 1024;
+
+// A client's next request often follows its last reply within a fraction of a millisecond.
+// Sleeping in poll() until then lets the processor idle, and waking it again costs more than
+// serving the request (most on virtual machines), so a connection looks for the next request
+// for a short while first, giving way to any other thread that can run. At most half the
+// processors look at once: a busy server spends its time on requests.
+constexpr auto kRequestSpin = std::chrono::microseconds(200);
+std::atomic<int> gSpinning{0};
+
+int MaxSpinning()
+{
+    static const int n = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
+    return n;
+}
+
+bool WouldBlock(int error)
+{
+    return error == EAGAIN || error == EWOULDBLOCK || error == EINTR;
+}
 
 quint32 PeekLength(const QByteArray& bytes)
 {
@@ -63,6 +86,28 @@ std::string TClientConnection::TimeoutReason() const
 
 TClientConnection::ReadResult TClientConnection::ReadSome(QByteArray& into)
 {
+    char buf[kReadChunk];
+    const auto took = [&](ssize_t n) {
+        if (n == 0)
+            return ReadResult::Closed;
+        into = QByteArray(buf, static_cast<qsizetype>(n));
+        return ReadResult::Data;
+    };
+    if (gSpinning.fetch_add(1, std::memory_order_relaxed) < MaxSpinning()) {
+        const auto until = std::chrono::steady_clock::now() + kRequestSpin;
+        ssize_t n;
+        while ((n = ::recv(FFd, buf, sizeof buf, MSG_DONTWAIT)) < 0 && WouldBlock(errno) &&
+               std::chrono::steady_clock::now() < until)
+            sched_yield();
+        const int error = errno;
+        gSpinning.fetch_sub(1, std::memory_order_relaxed);
+        if (n >= 0)
+            return took(n);
+        if (!WouldBlock(error))
+            return ReadResult::Failed;
+    } else {
+        gSpinning.fetch_sub(1, std::memory_order_relaxed);
+    }
     pollfd fds[2] = {{FFd, POLLIN, 0}, {FStopFd, POLLIN, 0}};
     while (true) {
         const int64_t left = MsToTimeout();
@@ -85,15 +130,10 @@ TClientConnection::ReadResult TClientConnection::ReadSome(QByteArray& into)
         if (fds[0].revents)
             break;
     }
-    char buf[kReadChunk];
     while (true) {
         const ssize_t n = ::recv(FFd, buf, sizeof buf, 0);
-        if (n > 0) {
-            into = QByteArray(buf, static_cast<qsizetype>(n));
-            return ReadResult::Data;
-        }
-        if (n == 0)
-            return ReadResult::Closed;
+        if (n >= 0)
+            return took(n);
         if (errno == EINTR)
             continue;
         return ReadResult::Failed;
