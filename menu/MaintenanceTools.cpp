@@ -12,6 +12,7 @@
 #include "app/TicketTools.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
 #include "menu/StockReportKit.h"
 #include "menu/WarehousesMenu.h"
@@ -39,14 +40,7 @@ using namespace WarehousesMenuRows;
 
 namespace {
 
-constexpr TColor BusyFace = 0x00FFFF, ToolLookupBusy = 0xA4FFA4, ToolLookupIdle = 0x9DFFFF;
-
-void Colour(QLineEdit* edit, TColor c)
-{
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(c));
-    edit->setPalette(p);
-}
+constexpr TColor BusyFace = 0x00FFFF;
 
 /// " mm:ss.zzz " of the time since the start.
 QString Elapsed(const QElapsedTimer& timer)
@@ -243,7 +237,7 @@ void TFWarehousesMenu::BuildMaintenanceTools()
             bottom->insertWidget(0, edit, 1);
             bottom->insertWidget(0, label);
         }
-        Colour(edit, ToolLookupIdle);
+        TLookupKeystroke::Colour(edit, TLookupKeystroke::Idle);
         label->hide();
         edit->hide();
     };
@@ -547,13 +541,8 @@ void TFWarehousesMenu::BTSearchTicketsForaLotClick(QObject* sender)
 
 void TFWarehousesMenu::ELookUpLotSearchChange()
 {
-    BeginWait();
-    const auto done = qScopeGuard([this] {
-        Colour(ELookUpLotSearch, ToolLookupIdle);
-        EndWait();
-    });
-    if (!PrepareLookupText(ELookUpLotSearch, LotLookupText)) return;
-    Colour(ELookUpLotSearch, ToolLookupBusy);
+    const TLookupKeystroke key(ELookUpLotSearch, LotLookupText);
+    if (!key.Due()) return;
     ThinOpen(&ThinSearchLots,
              {QVN_Login().CurrentHouseUniqueNum, CheckHouseAll->isChecked() ? 1 : 0, ELookUpLotSearch->text().trimmed()});
     if (ThinSearchLots.Active()) ThinSearchLots.First();

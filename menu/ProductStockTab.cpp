@@ -8,6 +8,7 @@
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/StockReportKit.h"
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
@@ -26,15 +27,6 @@
 using namespace WarehousesMenuRows;
 
 namespace {
-
-constexpr TColor LookupBusy = 0xA4FFA4, LookupIdle = 0x9DFFFF;
-
-void Colour(QLineEdit* edit, TColor c)
-{
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(c));
-    edit->setPalette(p);
-}
 
 bool Focusable(const QWidget* w) { return w && w->isVisibleTo(w->window()) && w->isEnabled(); }
 
@@ -118,15 +110,12 @@ bool TFWarehousesMenu::ProductStockEvent(QObject* watched, QEvent* event)
 void TFWarehousesMenu::ELookUpMudProductChange()
 {
     if (!Focusable(ELookUpMudProduct) || !DBGridMudProduct) return;
-    BeginWait();
-    const auto done = qScopeGuard([] { EndWait(); });
     {
         const QSignalBlocker quiet(ELookUpMudProduct);
         ELookUpMudProduct->setText(ELookUpMudProduct->text().toUpper());
     }
-    if (!PrepareLookupText(ELookUpMudProduct, MudProductLookupText)) return;
-    Colour(ELookUpMudProduct, LookupBusy);
-    const auto idle = qScopeGuard([this] { Colour(ELookUpMudProduct, LookupIdle); });
+    const TLookupKeystroke key(ELookUpMudProduct, MudProductLookupText);
+    if (!key.Due()) return;
     const TQVN_Session& s = QVN_Login();
     ThinOpen(&ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     const QString pattern = MudProductLookupText + QLatin1Char('%'), all = QStringLiteral("%%");

@@ -12,6 +12,7 @@
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
@@ -43,15 +44,6 @@ const QString RepInventorySelect = QStringLiteral(
     ":PAL, :PROD_GROUP) ORDER BY ");
 const QString ByName = QStringLiteral("PROD_NAME,UNITWEIGHT");
 const QString ByCode = QStringLiteral("PROD_CODE,PROD_NAME,UNITWEIGHT");
-
-constexpr TColor LookupBusyColor = 0xA4FFA4, LookupIdleColor = 0x9DFFFF;
-
-void ColourEdit(QLineEdit* edit, TColor c)
-{
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(c));
-    edit->setPalette(p);
-}
 
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
@@ -307,7 +299,8 @@ void TFWarehousesMenu::BuildReportFrame()
     productLookup->OnChange = [this](TLookupEdit*) { ELookUpInventoryChange(); };
     siteLookup->OnChange = [this](TLookupEdit*) { ELookUpWellsitesChange(); };
     connect(BtMudShowAll, &TColorSpeedButton::clicked, this, [this] { BtMudShowAllClick(); });
-    for (QLineEdit* e : {ELookUpInventory, ELookUpWellsites, ELookUpHouseProductAll}) ColourEdit(e, LookupIdleColor);
+    for (QLineEdit* e : {ELookUpInventory, ELookUpWellsites, ELookUpHouseProductAll})
+        TLookupKeystroke::Colour(e, TLookupKeystroke::Idle);
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              DBGridHouseProductAll, DBGridSite_LE_Zero, ELookUpHouseProductAll, LLookUpHouseProductAll, BtHouseShowAll,
@@ -525,15 +518,12 @@ void TFWarehousesMenu::ELookUpInventoryChange()
 {
     if (!DBGridInventory->isVisibleTo(this) || !CanFocus(ELookUpInventory)) return;
     const int sign = BalanceSign(CheckMudPositive, CheckMudNegative);
-    BeginWait();
-    const auto done = qScopeGuard([] { EndWait(); });
+    const TLookupKeystroke key(ELookUpInventory, ProductLookupText);
     const TQVN_Session& s = QVN_Login();
     const int house = (CheckMudAllWarehouses->isChecked() || InventoryGridScope == 2) ? 0 : s.CurrentHouseUniqueNum;
     PriorProductName = Txt(&ThinRepInventory, "PROD_NAME");
     RestoreColumns(DBGridInventory, InventoryGridLayout);
-    if (PrepareLookupText(ELookUpInventory, ProductLookupText)) {
-        ColourEdit(ELookUpInventory, LookupBusyColor);
-        const auto idle = qScopeGuard([this] { ColourEdit(ELookUpInventory, LookupIdleColor); });
+    if (key.Due()) {
         const QStringList sql{RepInventorySelect + (ProductsByName ? ByName : ByCode)};
         ThinRepInventory.SetSQL(sql);
         if (SelectionReportCode == 14) {
@@ -559,12 +549,9 @@ void TFWarehousesMenu::ELookUpInventoryChange()
 void TFWarehousesMenu::ELookUpWellsitesChange()
 {
     if (!DBGridWellsites->isVisibleTo(this) || !CanFocus(ELookUpWellsites)) return;
-    BeginWait();
-    const auto done = qScopeGuard([] { EndWait(); });
+    const TLookupKeystroke key(ELookUpWellsites, WellsiteLookupText);
     const TQVN_Session& s = QVN_Login();
-    if (PrepareLookupText(ELookUpWellsites, WellsiteLookupText)) {
-        ColourEdit(ELookUpWellsites, LookupBusyColor);
-        const auto idle = qScopeGuard([this] { ColourEdit(ELookUpWellsites, LookupIdleColor); });
+    if (key.Due()) {
         ThinOpen(&ThinWellsites, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
                                   QLatin1Char('%') + WellsiteLookupText + QLatin1Char('%')});
     }
@@ -576,11 +563,8 @@ void TFWarehousesMenu::ELookUpHouseProductAllChange()
 {
     if (!CanFocus(ELookUpHouseProductAll)) return;
     if (ReopenUndeleteList()) return;
-    BeginWait();
-    const auto done = qScopeGuard([] { EndWait(); });
-    if (PrepareLookupText(ELookUpHouseProductAll, HouseProductLookupText)) {
-        ColourEdit(ELookUpHouseProductAll, LookupBusyColor);
-        const auto idle = qScopeGuard([this] { ColourEdit(ELookUpHouseProductAll, LookupIdleColor); });
+    const TLookupKeystroke key(ELookUpHouseProductAll, HouseProductLookupText);
+    if (key.Due()) {
         const int house = DM ? Num(&DM->ThinWarehouses, "HOUSE_UNIQUENUM") : QVN_Login().CurrentHouseUniqueNum;
         ThinOpen(&ThinHouseProductAll, {house, HouseProductLookupText + QLatin1Char('%'), ZeroParameter(CheckMudZero),
                                         BalanceSign(CheckMudPositive, CheckMudNegative)});

@@ -11,6 +11,7 @@
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
 #include "menu/StockReportKit.h"
 #include "menu/WarehousesMenu.h"
@@ -32,15 +33,6 @@ using namespace StockReportKit;
 using namespace WarehousesMenuRows;
 
 namespace {
-
-constexpr TColor SiteLookupBusy = 0xA4FFA4, SiteLookupIdle = 0x9DFFFF;
-
-void Colour(QLineEdit* edit, TColor c)
-{
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(c));
-    edit->setPalette(p);
-}
 
 const QString ServiceColumns = QStringLiteral(
     "TT.TICKET_UNIQUENUM, TT.TICKET_ENTRYNO, TT.HOUSE_UNIQUENUM, TT.SERV_UNIQUENUM, TT.VEH_UNIQUENUM, TT.SERV_TYPE, "
@@ -142,7 +134,7 @@ void TFWarehousesMenu::BuildServiceReports()
         e->setObjectName(QLatin1String(name));
         e->OnChange = [change](TLookupEdit*) { change(); };
         if (bottom) bottom->insertWidget(1, e, 1);
-        Colour(e, SiteLookupIdle);
+        TLookupKeystroke::Colour(e, TLookupKeystroke::Idle);
         e->hide();
         ToolGrids.push_back(e);
         return e;
@@ -300,11 +292,8 @@ void TFWarehousesMenu::ServiceSiteButton(QObject* sender, bool van, bool summary
 void TFWarehousesMenu::ELookUpWellsitesTTChange()
 {
     if (!ELookUpWellsitesTT->isVisibleTo(this) || !ELookUpWellsitesTT->isEnabled()) return;
-    BeginWait();
-    const auto done = qScopeGuard([] { EndWait(); });
-    if (PrepareLookupText(ELookUpWellsitesTT, SitesTTLookupText)) {
-        Colour(ELookUpWellsitesTT, SiteLookupBusy);
-        const auto idle = qScopeGuard([this] { Colour(ELookUpWellsitesTT, SiteLookupIdle); });
+    const TLookupKeystroke key(ELookUpWellsitesTT, SitesTTLookupText);
+    if (key.Due()) {
         ThinOpen(&ThinSitesTT, {QVN_Login().CurrentHouseUniqueNum, CheckHouseAll->isChecked() ? 1 : 0,
                                 QLatin1Char('%') + SitesTTLookupText + QLatin1Char('%')});
     }
@@ -313,11 +302,8 @@ void TFWarehousesMenu::ELookUpWellsitesTTChange()
 void TFWarehousesMenu::ELookUpWellsitesVTChange()
 {
     if (!ELookUpWellsitesVT->isVisibleTo(this) || !ELookUpWellsitesVT->isEnabled()) return;
-    BeginWait();
-    const auto done = qScopeGuard([] { EndWait(); });
-    if (PrepareLookupText(ELookUpWellsitesVT, SitesVTLookupText)) {
-        Colour(ELookUpWellsitesVT, SiteLookupBusy);
-        const auto idle = qScopeGuard([this] { Colour(ELookUpWellsitesVT, SiteLookupIdle); });
+    const TLookupKeystroke key(ELookUpWellsitesVT, SitesVTLookupText);
+    if (key.Due()) {
         ThinOpen(&ThinSitesVT, {QVN_Login().CurrentHouseUniqueNum, CheckHouseAll->isChecked() ? 1 : 0,
                                 QLatin1Char('%') + SitesVTLookupText + QLatin1Char('%')});
     }

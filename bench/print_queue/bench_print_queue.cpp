@@ -155,7 +155,10 @@ int main(int argc, char** argv)
         qvn::report::TppReport::PreviewFactory() = [&pdf](qvn::report::TppReport* r) { r->PrintToPdf(pdf); };
         m.PageControl->SetActivePage(m.Tab_WarehouseReports);
         m.PageControlChange();
-        const double mudCosOurs = Median(rounds, [&] { m.BtAllMudCosClick(nullptr); });
+        const double mudCosOurs = Median(rounds, [&] {
+            bench::TProfiledStep profiled;
+            m.BtAllMudCosClick(nullptr);
+        });
         std::printf("all mud co's: %d companies\n", mudCos);
         std::printf("all mud co's server time: %.2fms (goal < 1000ms)\n", mudCosBase);
         Line("all mud co's", mudCosOurs, mudCosBase, 1.5);

@@ -14,6 +14,8 @@
 //       whole tab switch (options restored, server asked) is printed for reference
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+//
+//   bench_report_frame [only]   with only, just the lines that start with it (for a profiler's run)
 
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
@@ -90,6 +92,8 @@ int main(int argc, char** argv)
     bench::OffscreenByDefault();
     QApplication app(argc, argv);
     const int rounds = 7;
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto wanted = [&only](const char* line) { return only.isEmpty() || QLatin1String(line).startsWith(only); };
 
     const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
@@ -138,36 +142,38 @@ int main(int argc, char** argv)
     int buttons = 0;
     TPaints paints;
     app.installEventFilter(&paints);
-    const double rebuildOurs = Median(rounds, [&] {
-        paints.Seen.clear();
-        m.BuildEnhancedButtonPanels(m.MudCoButtonsPageControl);
-        buttons = UntilButtonsPainted<TColorSpeedButton>(m.EnhancedPanel, paints);
-    });
-    const double tabBase = Median(rounds, [&] {
-        paints.Seen.clear();
-        QWidget panel(&m);
-        // As large as the report panel, so that every button is in sight and paints.
-        panel.setGeometry(0, 0, m.EnhancedPanel ? m.EnhancedPanel->width() : 390, m.height());
-        auto* grid = new QGridLayout(&panel);
-        for (int i = 0; i < buttons; ++i) grid->addWidget(new QPushButton(QStringLiteral("Report %1").arg(i)), i % 20, i / 20);
-        panel.show();
-        UntilButtonsPainted<QPushButton>(&panel, paints);
-    });
-    // The whole switch also restores the options and asks the server for the reporting
-    // warehouses and product groups: shown for reference.
-    const double tabOurs = Median(rounds, [&] {
-        m.PageControl->SetActivePage(m.Tab_MudCompanies);
-        m.PageControlChange();
-        Settle();
-        paints.Seen.clear();
-        m.PageControl->SetActivePage(m.Tab_MudCompanyReports);
-        m.PageControlChange();
-        UntilButtonsPainted<TColorSpeedButton>(m.EnhancedPanel, paints);
-    });
+    if (wanted("report panels rebuilt")) {
+        const double rebuildOurs = Median(rounds, [&] {
+            paints.Seen.clear();
+            m.BuildEnhancedButtonPanels(m.MudCoButtonsPageControl);
+            buttons = UntilButtonsPainted<TColorSpeedButton>(m.EnhancedPanel, paints);
+        });
+        const double tabBase = Median(rounds, [&] {
+            paints.Seen.clear();
+            QWidget panel(&m);
+            // As large as the report panel, so that every button is in sight and paints.
+            panel.setGeometry(0, 0, m.EnhancedPanel ? m.EnhancedPanel->width() : 390, m.height());
+            auto* grid = new QGridLayout(&panel);
+            for (int i = 0; i < buttons; ++i) grid->addWidget(new QPushButton(QStringLiteral("Report %1").arg(i)), i % 20, i / 20);
+            panel.show();
+            UntilButtonsPainted<QPushButton>(&panel, paints);
+        });
+        // The whole switch also restores the options and asks the server for the reporting
+        // warehouses and product groups: shown for reference.
+        const double tabOurs = Median(rounds, [&] {
+            m.PageControl->SetActivePage(m.Tab_MudCompanies);
+            m.PageControlChange();
+            Settle();
+            paints.Seen.clear();
+            m.PageControl->SetActivePage(m.Tab_MudCompanyReports);
+            m.PageControlChange();
+            UntilButtonsPainted<TColorSpeedButton>(m.EnhancedPanel, paints);
+        });
+        std::printf("report tab switch: %d buttons\n", buttons);
+        Line("report panels rebuilt", rebuildOurs, tabBase, 3.0);
+        std::printf("whole report tab switch (server included): %.2fms\n", tabOurs);
+    }
     app.removeEventFilter(&paints);
-    std::printf("report tab switch: %d buttons\n", buttons);
-    Line("report panels rebuilt", rebuildOurs, tabBase, 3.0);
-    std::printf("whole report tab switch (server included): %.2fms\n", tabOurs);
 
     // ---- product lookup keystroke ----
     QVN_Login().ForceLookup = true;
@@ -176,7 +182,7 @@ int main(int argc, char** argv)
     const QStringList typed = {QStringLiteral("B"), QStringLiteral("BA"), QStringLiteral("C"), QStringLiteral("G")};
     int typedIndex = 0;
     int shownRows = 0;
-    const double lookupOurs = Median(rounds, [&] {
+    const double lookupOurs = !wanted("product lookup keystroke") ? 0 : Median(rounds, [&] {
         bench::TProfiledStep profiled;
         bench::TPaintWatch watch;
         m.DBGridInventory->viewport()->installEventFilter(&watch);
@@ -200,10 +206,16 @@ int main(int argc, char** argv)
         ++pagesDrawn;
     };
     WriteRegistryString(QStringLiteral("ReportMudAllWarehouses"), QStringLiteral("T"));
-    const double listOurs = Median(rounds, [&] { m.Button(QStringLiteral("BtHouseProductList"))->Click(); });
+    const double listOurs = !wanted("house product list") ? 0 : Median(rounds, [&] {
+        bench::TProfiledStep profiled;
+        m.Button(QStringLiteral("BtHouseProductList"))->Click();
+    });
     const int listRows = m.ThinHouseProductList.RecordCount();
     m.CheckMudZero->setChecked(false);
-    const double dangerOurs = Median(rounds, [&] { m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click(); });
+    const double dangerOurs = !wanted("dangerous goods list") ? 0 : Median(rounds, [&] {
+        bench::TProfiledStep profiled;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+    });
     const int dangerRows = m.ThinMudCoProductDanger.RecordCount();
     std::printf("previews drawn: %d; lookup rows %d, product list rows (last run) %d, dangerous goods rows %d\n",
                 pagesDrawn, shownRows, listRows, dangerRows);
@@ -218,32 +230,38 @@ int main(int argc, char** argv)
     auto att = bench::AttachCopy(server, dir.path());
     const std::string houseText = std::to_string(house);
     int i = 0;
-    const double lookupBase = Median(rounds, [&] {
-        const std::string text = typed[i++ % typed.size()].toStdString();
-        Fetch(*att,
-              "SELECT PROD_NAME, QTY_ONHAND, QTY_ALLOCATED, UNITWEIGHT, PROD_STATUS, PROD_GROUP, NEVER_USED, PROD_CODE, "
-              "DANGEROUSGOODS FROM GET_REPINVENTORY (" + houseText + ", 10, '" + s.CurrentProductType.toStdString() +
-                  "', '" + text + "%', '%%', 0.0000123, 0, '%') ORDER BY PROD_NAME,UNITWEIGHT",
-              16);
-    });
-    Line("product lookup keystroke", lookupOurs, lookupBase, 1.5);
+    if (wanted("product lookup keystroke")) {
+        const double lookupBase = Median(rounds, [&] {
+            const std::string text = typed[i++ % typed.size()].toStdString();
+            Fetch(*att,
+                  "SELECT PROD_NAME, QTY_ONHAND, QTY_ALLOCATED, UNITWEIGHT, PROD_STATUS, PROD_GROUP, NEVER_USED, PROD_CODE, "
+                  "DANGEROUSGOODS FROM GET_REPINVENTORY (" + houseText + ", 10, '" + s.CurrentProductType.toStdString() +
+                      "', '" + text + "%', '%%', 0.0000123, 0, '%') ORDER BY PROD_NAME,UNITWEIGHT",
+                  16);
+        });
+        Line("product lookup keystroke", lookupOurs, lookupBase, 1.5);
+    }
 
-    const double listBase = Median(rounds, [&] {
-        for (const char* status : {"T", "F"})
-            Fetch(*att, std::string("SELECT PROD_NAME, PROD_CODE, PROD_GROUP, UNITWEIGHT, PROD_STATUS from GETNEWHOUSELIST "
-                                    "('%%', 10, '") + status + "') ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE");
-    });
-    Line("house product list", listOurs, listBase, 1.5);
+    if (wanted("house product list")) {
+        const double listBase = Median(rounds, [&] {
+            for (const char* status : {"T", "F"})
+                Fetch(*att, std::string("SELECT PROD_NAME, PROD_CODE, PROD_GROUP, UNITWEIGHT, PROD_STATUS from GETNEWHOUSELIST "
+                                        "('%%', 10, '") + status + "') ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE");
+        });
+        Line("house product list", listOurs, listBase, 1.5);
+    }
 
-    const double dangerBase = Median(rounds, [&] {
-        Fetch(*att,
-              "SELECT DISTINCT I.PROD_NAME, I.PROD_CODE, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, "
-              "I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.SHOW_ON_DANGEROUS_GOODS_CT FROM INVENTORY I WHERE I.MUD_UNIQUENUM = 10 "
-              "AND EXISTS (SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM) AND "
-              "I.DANGEROUSGOODS = 'T' AND PROD_STATUS = 'T' AND (I.QTY_INITIAL <> 0 OR I.QTY_ALLOCATED <> 0 OR "
-              "I.QTY_SOLD <> 0 OR I.QTY_ONRETURN <> 0 OR I.QTY_RETURNED <> 0 OR I.QTY_ONHAND <> 0) ORDER BY "
-              "i.Prod_Name,I.Prod_Code");
-    });
-    Line("dangerous goods list", dangerOurs, dangerBase, 1.5);
+    if (wanted("dangerous goods list")) {
+        const double dangerBase = Median(rounds, [&] {
+            Fetch(*att,
+                  "SELECT DISTINCT I.PROD_NAME, I.PROD_CODE, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, "
+                  "I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.SHOW_ON_DANGEROUS_GOODS_CT FROM INVENTORY I WHERE I.MUD_UNIQUENUM = 10 "
+                  "AND EXISTS (SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM) AND "
+                  "I.DANGEROUSGOODS = 'T' AND PROD_STATUS = 'T' AND (I.QTY_INITIAL <> 0 OR I.QTY_ALLOCATED <> 0 OR "
+                  "I.QTY_SOLD <> 0 OR I.QTY_ONRETURN <> 0 OR I.QTY_RETURNED <> 0 OR I.QTY_ONHAND <> 0) ORDER BY "
+                  "i.Prod_Name,I.Prod_Code");
+        });
+        Line("dangerous goods list", dangerOurs, dangerBase, 1.5);
+    }
     return 0;
 }

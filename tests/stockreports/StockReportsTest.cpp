@@ -1252,6 +1252,14 @@ TEST(ProductYearTest, TwelveMonthsBackFromAnyDay)
     for (const auto& c : cases) EXPECT_EQ(TFWarehousesMenu::YearBefore(c.day), c.start) << c.day.toString().toStdString();
 }
 
+/// The product stock tab shown, every keystroke of its lookup asking the server.
+void ShowStockTab(TFWarehousesMenu& m)
+{
+    m.PageControl->SetActivePage(m.Tab_MudProduct);
+    m.PageControlChange();
+    QVN_Login().ForceLookup = true;
+}
+
 TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocations)
 {
     ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
@@ -1260,10 +1268,8 @@ TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocation
     ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1002"));
     ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1007"));
     TFWarehousesMenu& m = *menu;
-    m.PageControl->SetActivePage(m.Tab_MudProduct);
-    m.PageControlChange();
+    ShowStockTab(m);
     ASSERT_TRUE(m.DBGridMudProduct->isVisibleTo(&m));
-    QVN_Login().ForceLookup = true;
     const auto unforce = qScopeGuard([] { QVN_Login().ForceLookup = false; });
 
     // Names with a quote or a percent sign go as parameters.
@@ -1333,6 +1339,58 @@ TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocation
     EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Nothing to Print"));
     EXPECT_EQ(Sent().Sent.size(), sent);
     Picture(capture.Files.front(), QStringLiteral("LastTwelveMonths"));
+}
+
+/// What each paint of a widget showed, while it is watched.
+class TPaintsSeen : public QObject {
+public:
+    TPaintsSeen(QWidget* w, std::function<QString()> seen) : FWidget(w), FSeen(std::move(seen)) { w->installEventFilter(this); }
+    ~TPaintsSeen() override { FWidget->removeEventFilter(this); }
+    QStringList Shown;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) Shown << FSeen();
+        return false;
+    }
+
+private:
+    QWidget* FWidget;
+    std::function<QString()> FSeen;
+};
+
+TEST_F(StockReportsTest, ALookupKeystrokeDrawsTheEditBusyThenIdleAndTheListAtMostEmptiedThenFilled)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    ShowStockTab(m);
+    ASSERT_TRUE(m.DBGridMudProduct->isVisibleTo(&m));
+    const auto unforce = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    m.ELookUpMudProduct->setFocus();
+    m.ELookUpMudProduct->setText(QStringLiteral("*"));
+    QCoreApplication::processEvents();
+    const QString busy = ToQColor(0xA4FFA4).name(), idle = ToQColor(0x9DFFFF).name();
+
+    for (const char* typed : {"b", "BAR", "*"}) {
+        SCOPED_TRACE(typed);
+        TPaintsSeen edit(m.ELookUpMudProduct, [&m] {
+            return m.ELookUpMudProduct->palette().color(QPalette::Base).name() + QLatin1Char(' ') + m.ELookUpMudProduct->text();
+        });
+        TPaintsSeen grid(m.DBGridMudProduct->viewport(),
+                         [&m] { return QString::number(m.DBGridMudProduct->model()->rowCount()); });
+        m.ELookUpMudProduct->setText(QLatin1String(typed));
+        QCoreApplication::processEvents();
+        // The typed text once in the busy colour, upper-cased, and once idle: never idle
+        // first as typed.
+        const QString shown = QString::fromLatin1(typed).toUpper();
+        EXPECT_EQ(edit.Shown.join(QStringLiteral(" | ")).toStdString(),
+                  (busy + QLatin1Char(' ') + shown + QStringLiteral(" | ") + idle + QLatin1Char(' ') + shown).toStdString());
+        // The list at most once emptied, then with its rows.
+        const int rows = m.ThinMudProduct.RecordCount();
+        EXPECT_GT(rows, 0);
+        const QString filled = QString::number(rows);
+        EXPECT_TRUE(grid.Shown == QStringList({filled}) || grid.Shown == QStringList({QStringLiteral("0"), filled}))
+            << grid.Shown.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(StockReportsTest, AServerErrorIsShownAndEndsTheReport)
