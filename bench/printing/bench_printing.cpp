@@ -9,7 +9,8 @@
 //              handler, its dataset opens, one PDF per ticket) joined into one PDF
 //              vs one report run rendering the same 200 tickets into one PDF
 //
-// "--only post|batch" runs one of the two alone (for a profiler).
+// "--only post|batch" runs one of the two alone (for a profiler); under callgrind with
+// --collect-atstart=no only the client's posting routine is counted.
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,7 @@
 #include "app/Session.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
+#include "bench/Profiled.h"
 #include "platform/os/HeapTuning.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEdit.h"
@@ -209,7 +211,12 @@ int main(int argc, char** argv)
             FillCopies(3);
             QElapsedTimer t;
             t.start();
-            if (!desk.PostTicketOnPrint()) {
+            bool posted;
+            {
+                bench::TProfiledStep profiled;  // the posting alone, for callgrind
+                posted = desk.PostTicketOnPrint();
+            }
+            if (!posted) {
                 std::fprintf(stderr, "posting ticket %d failed\n", ticket);
                 return 1;
             }

@@ -45,11 +45,12 @@ ALTER TABLE WAREHOUSES ADD EMERGENCY_NOTE VARCHAR(70);
 ALTER TABLE VEHICLES ADD VEH_DESCRIPTION VARCHAR(42);
 ALTER TABLE DRIVERS ADD TRAININGCERTIFICATE VARCHAR(6);
 
--- The lists open on house and type; the hints and truck tickets go by reference.
-CREATE INDEX TICKETS_HOUSE_TYPE ON TICKETS (HOUSE_UNIQUENUM, TICKET_TYPE);
-CREATE INDEX TICKETS_REF ON TICKETS (REF_TICKET_UNIQUENUM);
--- A truck or van number is checked against the warehouse's others of its type.
+-- The lists open on house and type, and a truck or van number is checked against the
+-- warehouse's others of its type: one index serves both.  A second on house and type
+-- alone would cost every posting (a type change) two more forced page writes.
 CREATE INDEX TICKETS_HOUSE_TYPE_JOBNO ON TICKETS (HOUSE_UNIQUENUM, TICKET_TYPE, JOBNO);
+-- The hints and truck tickets go by reference.
+CREATE INDEX TICKETS_REF ON TICKETS (REF_TICKET_UNIQUENUM);
 
 SET TERM ^ ;
 

@@ -46,10 +46,9 @@ CREATE GLOBAL TEMPORARY TABLE WELLSITE_PRODUCTS_TO_FILE_TEMP (
 ) ON COMMIT PRESERVE ROWS;
 
 -- Ticket lists filter the service tickets by customer; the site copy and the supplier
--- list look up by their keys.
+-- list look up by their keys (a ticket's services by the leading column of their key).
 CREATE INDEX IX_LAST_TICKETS_CUST ON TICKETS (CUST_UNIQUENUM);
 CREATE INDEX IX_LAST_SITES_HOUSE_LSD ON SITES (HOUSE_UNIQUENUM, LSD);
-CREATE INDEX IX_LAST_TICKETSERVICES_TICKET ON TICKETSERVICES (TICKET_UNIQUENUM);
 CREATE INDEX IX_LAST_INVENTORY_MSDS ON INVENTORY (MSDS_UNIQUENUM);
 
 -- Sites counted as active: not completed and first supplied within the last 120 days.
@@ -808,6 +807,7 @@ SET TERM ; ^
 
 -- The rig sheet takes a site's first primary ticket in LSD order: the LSD index spares it
 -- sorting every ticket of a busy site, and the sold-to site with the reference together
--- spares it the bitmap of every primary ticket of the database.
+-- spares it the bitmap of every primary ticket of the database.  The reports that walk
+-- the tickets of a sold-to site use the same index.
 CREATE INDEX IX_LAST_SITES_LSD ON SITES (LSD);
 CREATE INDEX IX_LAST_TICKETS_SOLDTO_REF ON TICKETS (SOLDTOSITE_UNIQUENUM, REF_TICKET_UNIQUENUM);

@@ -248,6 +248,25 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
         << "run server/schema/make_grants.sh";
 }
 
+// A plain index on the leading columns of another index of its table finds nothing the
+// longer one cannot, yet every write that changes those columns (a posting's change of
+// type, a ticket's save) pays one more forced page write for it.
+TEST_F(SchemaFixture, NoPlainIndexRepeatsTheLeadingColumnsOfAnother)
+{
+    EXPECT_EQ(Scalar("SELECT LIST(TRIM(I.RDB$INDEX_NAME) || ' < ' || TRIM(J.RDB$INDEX_NAME), ', ') "
+                     "FROM RDB$INDICES I JOIN RDB$INDICES J ON J.RDB$RELATION_NAME = I.RDB$RELATION_NAME "
+                     "AND J.RDB$INDEX_NAME <> I.RDB$INDEX_NAME AND J.RDB$SEGMENT_COUNT >= I.RDB$SEGMENT_COUNT "
+                     "AND COALESCE(J.RDB$INDEX_TYPE, 0) = COALESCE(I.RDB$INDEX_TYPE, 0) "
+                     "WHERE COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$UNIQUE_FLAG, 0) = 0 "
+                     "AND I.RDB$EXPRESSION_BLR IS NULL AND J.RDB$EXPRESSION_BLR IS NULL "
+                     "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+                     "AND NOT EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS S WHERE S.RDB$INDEX_NAME = I.RDB$INDEX_NAME "
+                     "  AND NOT EXISTS (SELECT 1 FROM RDB$INDEX_SEGMENTS T WHERE T.RDB$INDEX_NAME = J.RDB$INDEX_NAME "
+                     "    AND T.RDB$FIELD_POSITION = S.RDB$FIELD_POSITION AND T.RDB$FIELD_NAME = S.RDB$FIELD_NAME))")
+                  .toStdString(),
+              std::string());
+}
+
 // One line of one ticket family, posted through the family's procedures; the stock
 // figures of the line's product are compared with STOCK_RULES.md, before and after
 // the ticket is posted a second time.
