@@ -28,8 +28,8 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QUrl>
-#include <QVarLengthArray>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -111,15 +111,15 @@ QString CleanText(QString v, bool fixed, char delimiter)
 /// A cell of a record: null, written already, or still to write.
 enum class TCell { Null, Written, ToWrite };
 
-/// Writes a text value that is all ASCII as the field stores it (UTF-8 up to a NUL or its
-/// size): one byte a character, so it goes to the line as it stands, with CleanText's rules,
-/// cut to limit (a negative limit cuts nothing) and, fixed width, padded to it.  Any other
+/// Writes at p a text value that is all ASCII as the field stores it (UTF-8 up to a NUL or
+/// its size): one byte a character, so it goes to the line as it stands, with CleanText's
+/// rules, cut to limit (a negative limit cuts nothing) and, fixed width, padded to it; p
+/// moves past it.  p needs room for the field's stored bytes and for limit.  Any other
 /// value is left to the road through QString.
-TCell AppendAsciiText(QByteArray& out, const TField* f, int limit, bool fixed, char delimiter)
+TCell PutAsciiText(char*& p, const TField* f, int limit, bool fixed, char delimiter)
 {
-    QVarLengthArray<char, 256> stored(f->DataSize());
-    if (!f->GetData(stored.data())) return TCell::Null;
-    const char* p = stored.constData();
+    // The stored bytes land where the value goes: an ASCII value is then written in place.
+    if (!f->GetData(p)) return TCell::Null;
     int e = BoundedLength(p, f->Size);
     for (int i = 0; i < e; ++i)
         if (static_cast<unsigned char>(p[i]) >= 0x80) return TCell::ToWrite;
@@ -127,11 +127,14 @@ TCell AppendAsciiText(QByteArray& out, const TField* f, int limit, bool fixed, c
     while (b < e && p[b] == '!') ++b;
     while (e > b && p[e - 1] == '!') --e;
     const int n = limit < 0 ? e - b : qMin(e - b, limit);
-    const qsizetype at = out.size();
-    out.append(p + b, n);
-    for (char* d = out.data() + at; d != out.data() + out.size(); ++d)
+    if (b > 0) std::memmove(p, p + b, size_t(n));
+    for (char* d = p; d != p + n; ++d)
         if (*d == '\r' || *d == '\n' || (!fixed && *d == delimiter)) *d = ' ';
-    if (fixed) AppendBlanks(out, limit - n);
+    p += n;
+    if (fixed && limit > n) {
+        std::memset(p, ' ', size_t(limit - n));
+        p += limit - n;
+    }
     return TCell::Written;
 }
 
@@ -143,17 +146,58 @@ char* Put2(char* p, int v)
     return p;
 }
 
-/// A number, date or time as the files write it, into buf; its length.  Dates "MM/dd/yy",
-/// times "hh:mm", date-times both with the time left out at midnight, floats "%9.3f".
+/// A date, time or date-time field's stored value as its date and time of day, without a
+/// QDateTime: the files write the stored value, and a local-time QDateTime costs a time
+/// zone look-up per cell.  Null values give false.  The date is invalid where the stored
+/// value has none; an out-of-range time of a valid date is midnight, as QDateTime makes it.
+bool StoredDateTime(const TField* f, QDate& d, QTime& t)
+{
+    alignas(8) char b[8] = {};
+    if (!f->GetData(b)) return false;
+    switch (f->DataType()) {
+    case ftDate: {
+        qint32 n;
+        std::memcpy(&n, b, 4);
+        if (n > 0) {
+            d = DayNumberToDate(n);
+            t = QTime(0, 0);
+        }
+        return true;
+    }
+    case ftTime: {
+        qint32 ms;
+        std::memcpy(&ms, b, 4);
+        d = QDate(1899, 12, 30);
+        t = QTime::fromMSecsSinceStartOfDay(ms);
+        break;
+    }
+    default: {
+        double v;
+        std::memcpy(&v, b, 8);
+        const qint64 total = qint64(std::llround(v));
+        d = DayNumberToDate(int(total / qint64(Formats::MSecsPerDay)));
+        t = QTime::fromMSecsSinceStartOfDay(int(total % qint64(Formats::MSecsPerDay)));
+        break;
+    }
+    }
+    if (!t.isValid() && d.isValid()) t = QTime(0, 0);
+    return true;
+}
+
+/// A number, date or time as the files write it, into buf; its length, -1 for a null.
+/// Dates "MM/dd/yy", times "hh:mm", date-times both with the time left out at midnight,
+/// floats "%9.3f".
 int ValueBytes(const TField* f, char* buf, size_t size)
 {
     switch (f->DataType()) {
     case ftInteger:
     case ftSmallint:
     case ftLargeint:
-        return IntegerBytes(f->AsLargeInt(), buf, size);
-    case ftFloat:
-        return FloatBytes(f->AsFloat(), buf, size);
+        return f->IsNull() ? -1 : IntegerBytes(f->AsLargeInt(), buf, size);
+    case ftFloat: {
+        double v = 0;
+        return f->GetData(&v) ? FloatBytes(v, buf, size) : -1;
+    }
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -161,9 +205,9 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     default:
         return 0;
     }
-    const QDateTime v = f->AsDateTime();
-    const QDate d = v.date();
-    const QTime t = v.time();
+    QDate d;
+    QTime t;
+    if (!StoredDateTime(f, d, t)) return -1;
     const bool date = f->DataType() != ftTime;
     const bool time = f->DataType() == ftTime ||
                       (f->DataType() == ftDateTime && (t.hour() != 0 || t.minute() != 0 || t.second() != 0 || t.msec() != 0));
@@ -189,6 +233,17 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     }
     *p = 0;
     return int(p - buf);
+}
+
+/// Bytes a number, date or time takes at most before it is cut or padded.
+constexpr int ValueRoom = 64;
+
+/// Room a written column may take in a line, its delimiter included: texts their stored
+/// bytes (they are read in place) or their width, others their printed form or their width.
+qsizetype CellRoom(const TExportColumn& c)
+{
+    const int stored = IsText(c.Field) ? c.Field->DataSize() : ValueRoom;
+    return qMax(stored, c.Width + 1) + 1;
 }
 
 class EUnsupportedField : public std::runtime_error {
@@ -292,43 +347,71 @@ QByteArray TExportLayout::Header(const std::vector<TExportColumn>& columns) cons
 
 void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColumn>& columns, int fieldCount) const
 {
+    // The line is written through a pointer into room made once; the bytes past the line
+    // are cut at the end.
+    qsizetype room = 2;
+    for (const TExportColumn& c : columns)
+        if (c.Written) room += CellRoom(c);
+    qsizetype at = out.size();
+    out.resize(at + room);
+    char* p = out.data() + at;
     for (const TExportColumn& c : columns) {
         if (!c.Written) continue;
         const TField* f = c.Field;
-        if (!Supported(f))
+        if (!Supported(f)) {
+            out.resize(p - out.constData());
             throw EUnsupportedField((f->FieldName + QStringLiteral(" Type ") + QString::number(int(f->DataType())) +
                                      QStringLiteral(" not supported"))
                                         .toStdString());
-        const bool text = IsText(f);
-        // Most texts are ASCII: they go to the line without the copies through QString.
-        const TCell cell = text          ? AppendAsciiText(out, f, Fixed ? c.Width + 1 : c.Width, Fixed, Delimiter)
-                           : f->IsNull() ? TCell::Null
-                                         : TCell::ToWrite;
-        if (cell == TCell::Null) {
-            if (Fixed)
-                AppendBlanks(out, c.Width + 1);
-            else
-                out.append(' ');
-        } else if (cell == TCell::ToWrite && text) {
-            const QString v = CleanText(f->AsString(), Fixed, Delimiter);
-            if (Fixed)
-                AppendPadded(out, v, c.Width + 1);
-            else
-                AppendWindows1252(out, QStringView(v).left(c.Width));
-        } else if (cell == TCell::ToWrite) {
-            char buf[64];
-            const int n = qBound(0, ValueBytes(f, buf, sizeof buf), int(sizeof buf) - 1);
-            if (Fixed) {
+        }
+        TCell cell = TCell::Written;
+        if (IsText(f)) {
+            // Most texts are ASCII: they go to the line without the copies through QString.
+            cell = PutAsciiText(p, f, Fixed ? c.Width + 1 : c.Width, Fixed, Delimiter);
+            if (cell == TCell::ToWrite) {
+                out.resize(p - out.constData());
+                const QString v = CleanText(f->AsString(), Fixed, Delimiter);
+                if (Fixed)
+                    AppendPadded(out, v, c.Width + 1);
+                else
+                    AppendWindows1252(out, QStringView(v).left(c.Width));
+                // Room again for this column's delimiter and the columns after it.
+                at = out.size();
+                out.resize(at + room);
+                p = out.data() + at;
+            }
+        } else {
+            char buf[ValueRoom];
+            const int n = qMin(ValueBytes(f, buf, sizeof buf), int(sizeof buf) - 1);
+            if (n < 0) {
+                cell = TCell::Null;
+            } else if (Fixed) {
                 const int width = c.Width + 1;
-                out.append(buf, qMin(n, width));
-                AppendBlanks(out, width - n);
+                const int shown = qBound(0, n, width);
+                std::memcpy(p, buf, size_t(shown));
+                p += shown;
+                if (width > n) {
+                    std::memset(p, ' ', size_t(width - n));
+                    p += width - n;
+                }
             } else {
-                out.append(buf, n);
+                std::memcpy(p, buf, size_t(n));
+                p += n;
             }
         }
-        if (!Fixed && c.Index < fieldCount - 1) out.append(Delimiter);
+        if (cell == TCell::Null) {
+            if (!Fixed)
+                *p++ = ' ';
+            else if (c.Width + 1 > 0) {
+                std::memset(p, ' ', size_t(c.Width + 1));
+                p += c.Width + 1;
+            }
+        }
+        if (!Fixed && c.Index < fieldCount - 1) *p++ = Delimiter;
     }
-    out.append("\r\n", 2);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(p - out.constData());
 }
 
 // ---------------------------------------------------------------------------------------
