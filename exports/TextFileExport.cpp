@@ -32,6 +32,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -591,6 +592,7 @@ void TTextFileExport::DoExportColumns()
     }
     ThinDBExportColumns.DisableControls();
     ThinDBExportColumns.ClearRecords();
+    FReadSettings.clear();
     {
         const TSettingsBatch batch;
         int n = 0;
@@ -598,6 +600,7 @@ void TTextFileExport::DoExportColumns()
             ++n;
             const QString name = f->FieldName.toUpper();
             const QString setting = ReadRegistryString(SettingName(name));
+            FReadSettings.insert(SettingName(name), setting);
             QString exported;
             if (setting == QLatin1String("T"))
                 exported = QStringLiteral("T");
@@ -612,7 +615,10 @@ void TTextFileExport::DoExportColumns()
                 exportWidth = f->Size;
                 if (!accounting) {
                     bool ok = false;
-                    const int stored = ReadRegistryString(SettingName(name) + QStringLiteral("_W")).trimmed().toInt(&ok);
+                    const QString widthName = SettingName(name) + QStringLiteral("_W");
+                    const QString widthSetting = ReadRegistryString(widthName);
+                    FReadSettings.insert(widthName, widthSetting);
+                    const int stored = widthSetting.trimmed().toInt(&ok);
                     if (ok) exportWidth = stored;
                 }
             }
@@ -709,7 +715,14 @@ std::vector<TExportColumn> TTextFileExport::HeaderPass()
         }
         columns.push_back(c);
     }
-    WriteRegistryStrings(stored);
+    // Only the choices that differ from the settings the chooser was filled from are
+    // written: comparing each with the store costs more than the header line itself.
+    const QHash<QString, QString> read = std::exchange(FReadSettings, {});
+    stored.removeIf([&read](const QPair<QString, QString>& v) {
+        const auto it = read.constFind(v.first);
+        return it != read.cend() && !it->isEmpty() && *it == v.second;
+    });
+    if (!stored.isEmpty()) WriteRegistryStrings(stored);
     ThinDBExportColumns.First();
     return columns;
 }
