@@ -81,6 +81,48 @@ TEST(OutputFileWriter, NumbersAreWrittenAsPrintfWritesThem)
     }
 }
 
+// Dates, times and date-times are written as stored, whatever the machine's time zone:
+// 02:30 on the morning clocks spring forward in Edmonton is no time there, but it is the
+// time the ticket holds.  Cut and padded in a fixed-width line, whole in a delimited one.
+TEST(OutputFileWriter, DatesAndTimesAreWrittenAsStored)
+{
+    TThinDataSet data;
+    data.FastFields = {QStringLiteral("DAY,9,0"), QStringLiteral("AT,10,0"), QStringLiteral("STAMP,11,0")};
+    data.Open();
+    const struct {
+        QVariant day, at, stamp;
+        const char* tab;
+    } rows[] = {
+        {QDate(2011, 3, 31), QTime(14, 5, 59, 999), QDateTime(QDate(2026, 3, 8), QTime(2, 30)), "03/31/11\t14:05\t03/08/26 02:30"},
+        {QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(2011, 3, 31), QTime(0, 0, 0, 1)), "01/01/01\t00:00\t03/31/11 00:00"},
+        {QDate(1999, 12, 31), QTime(23, 59), QDateTime(QDate(2011, 3, 31), QTime(0, 0)), "12/31/99\t23:59\t03/31/11"},
+        {QVariant(), QVariant(), QVariant(), " \t \t "},
+    };
+    for (const auto& r : rows) data.AppendRecord({r.day, r.at, r.stamp});
+    std::vector<TExportColumn> columns;
+    for (TField* f : data.Fields())
+        columns.push_back({f, int(columns.size()), true, false, TExportLayout::DisplayWidth(f)});
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/Edmonton");
+    const auto restore = qScopeGuard([&zone] { zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone); });
+    TExportLayout tab, fixed;
+    fixed.Fixed = true;
+    data.First();
+    for (const auto& r : rows) {
+        QByteArray line;
+        tab.AppendRecord(line, columns, 3);
+        EXPECT_EQ(QByteArray(r.tab) + "\r\n", line);
+        // Fixed width: each value in its display width + 1 (date 10, time 10, date-time 18).
+        line.clear();
+        fixed.AppendRecord(line, columns, 3);
+        const QList<QByteArray> cells = QByteArray(r.tab).split('\t');
+        QByteArray expected;
+        for (int c = 0; c < 3; ++c) expected += cells[c].trimmed().leftJustified(c == 2 ? 19 : 11, ' ', true);
+        EXPECT_EQ(expected + "\r\n", line);
+        data.Next();
+    }
+}
+
 TEST(OutputFileWriter, FileHoldsExactlyItsTextAndReplacesTheOldOneOnlyWhenClosed)
 {
     QTemporaryDir dir;
