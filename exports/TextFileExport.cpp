@@ -122,15 +122,17 @@ TCell PutAsciiText(char*& p, const TField* f, int limit, bool fixed, char delimi
     // The stored bytes land where the value goes: an ASCII value is then written in place.
     if (!f->GetData(p)) return TCell::Null;
     int e = BoundedLength(p, f->Size);
-    for (int i = 0; i < e; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return TCell::ToWrite;
+    // One pass checks for ASCII and blanks what would end the line or the field early
+    // (never a "!", so the marks come off the same either way).
+    for (char* d = p; d != p + e; ++d) {
+        if (static_cast<unsigned char>(*d) >= 0x80) return TCell::ToWrite;
+        if (*d == '\r' || *d == '\n' || (!fixed && *d == delimiter)) *d = ' ';
+    }
     int b = 0;
     while (b < e && p[b] == '!') ++b;
     while (e > b && p[e - 1] == '!') --e;
     const int n = limit < 0 ? e - b : qMin(e - b, limit);
     if (b > 0) std::memmove(p, p + b, size_t(n));
-    for (char* d = p; d != p + n; ++d)
-        if (*d == '\r' || *d == '\n' || (!fixed && *d == delimiter)) *d = ' ';
     p += n;
     if (fixed && limit > n) {
         std::memset(p, ' ', size_t(limit - n));
