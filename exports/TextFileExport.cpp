@@ -653,6 +653,8 @@ void TTextFileExport::BtDoExportFileClick()
     if (ThinDBExportColumns.State() == dsEdit || ThinDBExportColumns.State() == dsInsert) ThinDBExportColumns.Post();
     FMenu->PageControl->SetActivePage(FMenu->Tab_MudCompanyReports);
     if (ColumnsAborted) {
+        // The settings read for the chooser are not kept for a later file.
+        FReadSettings.clear();
         // Nothing of the chosen file stays: it is closed and removed, its tickets unlocked.
         if (OutputFileWriter().IsOpen()) {
             OutputFileWriter().DiscardFile();
