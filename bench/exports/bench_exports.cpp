@@ -159,8 +159,8 @@ int VolumeRun(const QString& given, const QString& only, const QString& profiled
         int round = 0;
         x.client = Median(3, [&] {
             {
-                // The first round stores the file's settings and folder once: the median
-                // is one of the later rounds, so those are the ones counted.
+                // The first round also stores the file's settings and folder; the later
+                // ones show what every further press costs, and are the ones counted.
                 std::optional<bench::TProfiledStep> step;
                 if (counted(x.measure) && round++ > 0) step.emplace();
                 m.RunReportButton(QLatin1String(x.button), nullptr);
