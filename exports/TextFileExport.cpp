@@ -30,6 +30,7 @@
 #include <QUrl>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -264,12 +265,47 @@ int IntegerBytes(qint64 v, char* buf, size_t size)
     return int(end - buf);
 }
 
+namespace {
+
+/// The digits of "%.3f" for a float whose thousandths fit 64 bits, into digits; their count,
+/// 0 where the value is out of that range.  v * 1000 is exact in a mantissa of 64 bits, so
+/// rounding it to a whole number rounds as printf rounds the decimal value.
+size_t ThousandthsDigits(double v, char* digits)
+{
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return 0;
+    } else {
+        if (!std::isfinite(v) || std::fabs(v) >= 9e15) return 0;
+        unsigned long long units =
+            static_cast<unsigned long long>(std::fabs(std::nearbyint(static_cast<long double>(v) * 1000.0L)));
+        char reversed[32];
+        size_t k = 0;
+        for (int i = 0; i < 3; ++i, units /= 10) reversed[k++] = char('0' + units % 10);
+        reversed[k++] = '.';
+        do {
+            reversed[k++] = char('0' + units % 10);
+            units /= 10;
+        } while (units != 0);
+        // printf keeps the sign of a negative value that rounds to zero.
+        if (std::signbit(v)) reversed[k++] = '-';
+        for (size_t i = 0; i < k; ++i) digits[i] = reversed[k - 1 - i];
+        return k;
+    }
+}
+
+}  // namespace
+
 int FloatBytes(double v, char* buf, size_t size)
 {
     // The digits as printf makes them ("%.3f"), right-aligned in 9.
     char digits[64];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
-    const size_t n = size_t(end - digits);
+    size_t n = ThousandthsDigits(v, digits);
+    std::errc error = std::errc();
+    if (n == 0) {
+        const auto converted = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
+        n = size_t(converted.ptr - digits);
+        error = converted.ec;
+    }
     const size_t pad = n < 9 ? 9 - n : 0;
     if (error != std::errc() || pad + n >= size) return std::snprintf(buf, size, "%9.3f", v);
     std::memset(buf, ' ', pad);

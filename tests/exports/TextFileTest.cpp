@@ -17,7 +17,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <sys/resource.h>
@@ -70,6 +72,23 @@ TEST(OutputFileWriter, NumbersAreWrittenAsPrintfWritesThem)
             const int n = FloatBytes(v, ours, size);
             EXPECT_EQ(std::snprintf(theirs, size, "%9.3f", v), n) << v;
             EXPECT_STREQ(theirs, ours) << v << " in " << size;
+        }
+        // Values of every size, near and exactly on the rounding points.
+        std::uint64_t seed = 88172645463325252ull;
+        for (int i = 0; i < 200000; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            const double scale = std::ldexp(1.0, int(seed % 110) - 60);
+            const double half = (double(seed % 2000001) - 1000000.0 + 0.5) / 1000.0;
+            // Sixteenths of an odd count are exact ties at the third decimal.
+            const double tie = (double(seed % 200001) - 100000.0) / 16.0;
+            for (const double v : {double(std::int64_t(seed)) / double(1ull << 40) * scale, half, half * scale, tie}) {
+                char ours[64], theirs[64];
+                const int n = FloatBytes(v, ours, size);
+                ASSERT_EQ(std::snprintf(theirs, size, "%9.3f", v), n) << v;
+                ASSERT_STREQ(theirs, ours) << v << " in " << size;
+            }
         }
         for (const qint64 v : {qint64(0), qint64(-7), qint64(42), std::numeric_limits<qint64>::min(),
                                std::numeric_limits<qint64>::max()}) {
