@@ -28,10 +28,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QUrl>
-#include <QVarLengthArray>
 #include <charconv>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -111,27 +113,32 @@ QString CleanText(QString v, bool fixed, char delimiter)
 /// A cell of a record: null, written already, or still to write.
 enum class TCell { Null, Written, ToWrite };
 
-/// Writes a text value that is all ASCII as the field stores it (UTF-8 up to a NUL or its
-/// size): one byte a character, so it goes to the line as it stands, with CleanText's rules,
-/// cut to limit (a negative limit cuts nothing) and, fixed width, padded to it.  Any other
+/// Writes at p a text value that is all ASCII as the field stores it (UTF-8 up to a NUL or
+/// its size): one byte a character, so it goes to the line as it stands, with CleanText's
+/// rules, cut to limit (a negative limit cuts nothing) and, fixed width, padded to it; p
+/// moves past it.  p needs room for the field's stored bytes and for limit.  Any other
 /// value is left to the road through QString.
-TCell AppendAsciiText(QByteArray& out, const TField* f, int limit, bool fixed, char delimiter)
+TCell PutAsciiText(char*& p, const TField* f, int limit, bool fixed, char delimiter)
 {
-    QVarLengthArray<char, 256> stored(f->DataSize());
-    if (!f->GetData(stored.data())) return TCell::Null;
-    const char* p = stored.constData();
+    // The stored bytes land where the value goes: an ASCII value is then written in place.
+    if (!f->GetData(p)) return TCell::Null;
     int e = BoundedLength(p, f->Size);
-    for (int i = 0; i < e; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return TCell::ToWrite;
+    // One pass checks for ASCII and blanks what would end the line or the field early
+    // (never a "!", so the marks come off the same either way).
+    for (char* d = p; d != p + e; ++d) {
+        if (static_cast<unsigned char>(*d) >= 0x80) return TCell::ToWrite;
+        if (*d == '\r' || *d == '\n' || (!fixed && *d == delimiter)) *d = ' ';
+    }
     int b = 0;
     while (b < e && p[b] == '!') ++b;
     while (e > b && p[e - 1] == '!') --e;
     const int n = limit < 0 ? e - b : qMin(e - b, limit);
-    const qsizetype at = out.size();
-    out.append(p + b, n);
-    for (char* d = out.data() + at; d != out.data() + out.size(); ++d)
-        if (*d == '\r' || *d == '\n' || (!fixed && *d == delimiter)) *d = ' ';
-    if (fixed) AppendBlanks(out, limit - n);
+    if (b > 0) std::memmove(p, p + b, size_t(n));
+    p += n;
+    if (fixed && limit > n) {
+        std::memset(p, ' ', size_t(limit - n));
+        p += limit - n;
+    }
     return TCell::Written;
 }
 
@@ -143,17 +150,58 @@ char* Put2(char* p, int v)
     return p;
 }
 
-/// A number, date or time as the files write it, into buf; its length.  Dates "MM/dd/yy",
-/// times "hh:mm", date-times both with the time left out at midnight, floats "%9.3f".
+/// A date, time or date-time field's stored value as its date and time of day, without a
+/// QDateTime: the files write the stored value, and a local-time QDateTime costs a time
+/// zone look-up per cell.  Null values give false.  The date is invalid where the stored
+/// value has none; an out-of-range time of a valid date is midnight, as QDateTime makes it.
+bool StoredDateTime(const TField* f, QDate& d, QTime& t)
+{
+    alignas(8) char b[8] = {};
+    if (!f->GetData(b)) return false;
+    switch (f->DataType()) {
+    case ftDate: {
+        qint32 n;
+        std::memcpy(&n, b, 4);
+        if (n > 0) {
+            d = DayNumberToDate(n);
+            t = QTime(0, 0);
+        }
+        return true;
+    }
+    case ftTime: {
+        qint32 ms;
+        std::memcpy(&ms, b, 4);
+        d = QDate(1899, 12, 30);
+        t = QTime::fromMSecsSinceStartOfDay(ms);
+        break;
+    }
+    default: {
+        double v;
+        std::memcpy(&v, b, 8);
+        const qint64 total = qint64(std::llround(v));
+        d = DayNumberToDate(int(total / qint64(Formats::MSecsPerDay)));
+        t = QTime::fromMSecsSinceStartOfDay(int(total % qint64(Formats::MSecsPerDay)));
+        break;
+    }
+    }
+    if (!t.isValid() && d.isValid()) t = QTime(0, 0);
+    return true;
+}
+
+/// A number, date or time as the files write it, into buf; its length, -1 for a null.
+/// Dates "MM/dd/yy", times "hh:mm", date-times both with the time left out at midnight,
+/// floats "%9.3f".
 int ValueBytes(const TField* f, char* buf, size_t size)
 {
     switch (f->DataType()) {
     case ftInteger:
     case ftSmallint:
     case ftLargeint:
-        return IntegerBytes(f->AsLargeInt(), buf, size);
-    case ftFloat:
-        return FloatBytes(f->AsFloat(), buf, size);
+        return f->IsNull() ? -1 : IntegerBytes(f->AsLargeInt(), buf, size);
+    case ftFloat: {
+        double v = 0;
+        return f->GetData(&v) ? FloatBytes(v, buf, size) : -1;
+    }
     case ftDate:
     case ftTime:
     case ftDateTime:
@@ -161,9 +209,9 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     default:
         return 0;
     }
-    const QDateTime v = f->AsDateTime();
-    const QDate d = v.date();
-    const QTime t = v.time();
+    QDate d;
+    QTime t;
+    if (!StoredDateTime(f, d, t)) return -1;
     const bool date = f->DataType() != ftTime;
     const bool time = f->DataType() == ftTime ||
                       (f->DataType() == ftDateTime && (t.hour() != 0 || t.minute() != 0 || t.second() != 0 || t.msec() != 0));
@@ -191,6 +239,17 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     return int(p - buf);
 }
 
+/// Bytes a number, date or time takes at most before it is cut or padded.
+constexpr int ValueRoom = 64;
+
+/// Room a written column may take in a line, its delimiter included: texts their stored
+/// bytes (they are read in place) or their width, others their printed form or their width.
+qsizetype CellRoom(const TExportColumn& c)
+{
+    const int stored = IsText(c.Field) ? c.Field->DataSize() : ValueRoom;
+    return qMax(stored, c.Width + 1) + 1;
+}
+
 class EUnsupportedField : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -206,12 +265,47 @@ int IntegerBytes(qint64 v, char* buf, size_t size)
     return int(end - buf);
 }
 
+namespace {
+
+/// The digits of "%.3f" for a float whose thousandths fit 64 bits, into digits; their count,
+/// 0 where the value is out of that range.  v * 1000 is exact in a mantissa of 64 bits, so
+/// rounding it to a whole number rounds as printf rounds the decimal value.
+size_t ThousandthsDigits(double v, char* digits)
+{
+    if constexpr (std::numeric_limits<long double>::digits < 64) {
+        return 0;
+    } else {
+        if (!std::isfinite(v) || std::fabs(v) >= 9e15) return 0;
+        unsigned long long units =
+            static_cast<unsigned long long>(std::fabs(std::nearbyint(static_cast<long double>(v) * 1000.0L)));
+        char reversed[32];
+        size_t k = 0;
+        for (int i = 0; i < 3; ++i, units /= 10) reversed[k++] = char('0' + units % 10);
+        reversed[k++] = '.';
+        do {
+            reversed[k++] = char('0' + units % 10);
+            units /= 10;
+        } while (units != 0);
+        // printf keeps the sign of a negative value that rounds to zero.
+        if (std::signbit(v)) reversed[k++] = '-';
+        for (size_t i = 0; i < k; ++i) digits[i] = reversed[k - 1 - i];
+        return k;
+    }
+}
+
+}  // namespace
+
 int FloatBytes(double v, char* buf, size_t size)
 {
     // The digits as printf makes them ("%.3f"), right-aligned in 9.
     char digits[64];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
-    const size_t n = size_t(end - digits);
+    size_t n = ThousandthsDigits(v, digits);
+    std::errc error = std::errc();
+    if (n == 0) {
+        const auto converted = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, 3);
+        n = size_t(converted.ptr - digits);
+        error = converted.ec;
+    }
     const size_t pad = n < 9 ? 9 - n : 0;
     if (error != std::errc() || pad + n >= size) return std::snprintf(buf, size, "%9.3f", v);
     std::memset(buf, ' ', pad);
@@ -292,43 +386,71 @@ QByteArray TExportLayout::Header(const std::vector<TExportColumn>& columns) cons
 
 void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColumn>& columns, int fieldCount) const
 {
+    // The line is written through a pointer into room made once; the bytes past the line
+    // are cut at the end.
+    qsizetype room = 2;
+    for (const TExportColumn& c : columns)
+        if (c.Written) room += CellRoom(c);
+    qsizetype at = out.size();
+    out.resize(at + room);
+    char* p = out.data() + at;
     for (const TExportColumn& c : columns) {
         if (!c.Written) continue;
         const TField* f = c.Field;
-        if (!Supported(f))
+        if (!Supported(f)) {
+            out.resize(p - out.constData());
             throw EUnsupportedField((f->FieldName + QStringLiteral(" Type ") + QString::number(int(f->DataType())) +
                                      QStringLiteral(" not supported"))
                                         .toStdString());
-        const bool text = IsText(f);
-        // Most texts are ASCII: they go to the line without the copies through QString.
-        const TCell cell = text          ? AppendAsciiText(out, f, Fixed ? c.Width + 1 : c.Width, Fixed, Delimiter)
-                           : f->IsNull() ? TCell::Null
-                                         : TCell::ToWrite;
-        if (cell == TCell::Null) {
-            if (Fixed)
-                AppendBlanks(out, c.Width + 1);
-            else
-                out.append(' ');
-        } else if (cell == TCell::ToWrite && text) {
-            const QString v = CleanText(f->AsString(), Fixed, Delimiter);
-            if (Fixed)
-                AppendPadded(out, v, c.Width + 1);
-            else
-                AppendWindows1252(out, QStringView(v).left(c.Width));
-        } else if (cell == TCell::ToWrite) {
-            char buf[64];
-            const int n = qBound(0, ValueBytes(f, buf, sizeof buf), int(sizeof buf) - 1);
-            if (Fixed) {
+        }
+        TCell cell = TCell::Written;
+        if (IsText(f)) {
+            // Most texts are ASCII: they go to the line without the copies through QString.
+            cell = PutAsciiText(p, f, Fixed ? c.Width + 1 : c.Width, Fixed, Delimiter);
+            if (cell == TCell::ToWrite) {
+                out.resize(p - out.constData());
+                const QString v = CleanText(f->AsString(), Fixed, Delimiter);
+                if (Fixed)
+                    AppendPadded(out, v, c.Width + 1);
+                else
+                    AppendWindows1252(out, QStringView(v).left(c.Width));
+                // Room again for this column's delimiter and the columns after it.
+                at = out.size();
+                out.resize(at + room);
+                p = out.data() + at;
+            }
+        } else {
+            char buf[ValueRoom];
+            const int n = qMin(ValueBytes(f, buf, sizeof buf), int(sizeof buf) - 1);
+            if (n < 0) {
+                cell = TCell::Null;
+            } else if (Fixed) {
                 const int width = c.Width + 1;
-                out.append(buf, qMin(n, width));
-                AppendBlanks(out, width - n);
+                const int shown = qBound(0, n, width);
+                std::memcpy(p, buf, size_t(shown));
+                p += shown;
+                if (width > n) {
+                    std::memset(p, ' ', size_t(width - n));
+                    p += width - n;
+                }
             } else {
-                out.append(buf, n);
+                std::memcpy(p, buf, size_t(n));
+                p += n;
             }
         }
-        if (!Fixed && c.Index < fieldCount - 1) out.append(Delimiter);
+        if (cell == TCell::Null) {
+            if (!Fixed)
+                *p++ = ' ';
+            else if (c.Width + 1 > 0) {
+                std::memset(p, ' ', size_t(c.Width + 1));
+                p += c.Width + 1;
+            }
+        }
+        if (!Fixed && c.Index < fieldCount - 1) *p++ = Delimiter;
     }
-    out.append("\r\n", 2);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.resize(p - out.constData());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -508,6 +630,7 @@ void TTextFileExport::DoExportColumns()
     }
     ThinDBExportColumns.DisableControls();
     ThinDBExportColumns.ClearRecords();
+    FReadSettings.clear();
     {
         const TSettingsBatch batch;
         int n = 0;
@@ -515,6 +638,7 @@ void TTextFileExport::DoExportColumns()
             ++n;
             const QString name = f->FieldName.toUpper();
             const QString setting = ReadRegistryString(SettingName(name));
+            FReadSettings.insert(SettingName(name), setting);
             QString exported;
             if (setting == QLatin1String("T"))
                 exported = QStringLiteral("T");
@@ -529,7 +653,10 @@ void TTextFileExport::DoExportColumns()
                 exportWidth = f->Size;
                 if (!accounting) {
                     bool ok = false;
-                    const int stored = ReadRegistryString(SettingName(name) + QStringLiteral("_W")).trimmed().toInt(&ok);
+                    const QString widthName = SettingName(name) + QStringLiteral("_W");
+                    const QString widthSetting = ReadRegistryString(widthName);
+                    FReadSettings.insert(widthName, widthSetting);
+                    const int stored = widthSetting.trimmed().toInt(&ok);
                     if (ok) exportWidth = stored;
                 }
             }
@@ -562,6 +689,8 @@ void TTextFileExport::BtDoExportFileClick()
     if (ThinDBExportColumns.State() == dsEdit || ThinDBExportColumns.State() == dsInsert) ThinDBExportColumns.Post();
     FMenu->PageControl->SetActivePage(FMenu->Tab_MudCompanyReports);
     if (ColumnsAborted) {
+        // The settings read for the chooser are not kept for a later file.
+        FReadSettings.clear();
         // Nothing of the chosen file stays: it is closed and removed, its tickets unlocked.
         if (OutputFileWriter().IsOpen()) {
             OutputFileWriter().DiscardFile();
@@ -626,7 +755,14 @@ std::vector<TExportColumn> TTextFileExport::HeaderPass()
         }
         columns.push_back(c);
     }
-    WriteRegistryStrings(stored);
+    // Only the choices that differ from the settings the chooser was filled from are
+    // written: comparing each with the store costs more than the header line itself.
+    const QHash<QString, QString> read = std::exchange(FReadSettings, {});
+    stored.removeIf([&read](const QPair<QString, QString>& v) {
+        const auto it = read.constFind(v.first);
+        return it != read.cend() && !it->isEmpty() && *it == v.second;
+    });
+    if (!stored.isEmpty()) WriteRegistryStrings(stored);
     ThinDBExportColumns.First();
     return columns;
 }

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -145,6 +146,8 @@ private:
     static qint64 EventsClock();
 
     TFWarehousesMenu* FMenu;
+    /// The column settings as the chooser was filled from them (value name to text).
+    QHash<QString, QString> FReadSettings;
     bool FWaiting = false;
     bool FWriting = false;
     qint64 FLastEvents = 0;

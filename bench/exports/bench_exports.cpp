@@ -4,9 +4,16 @@
 // well-site CSV lines.  Also the writer's peak memory for 10 000 and 100 000 lines.
 //
 //   bench_exports [rows]                      the layouts against snprintf and fwrite
-//   bench_exports --volume [db] [only]        the text files and the product reports on the
+//   bench_exports --volume [db] [only] [counted]
+//                                             the text files and the product reports on the
 //                                             volume data; with only, just the lines whose
 //                                             measure contains it (for a profiler's run)
+//
+// Under valgrind --tool=callgrind --collect-atstart=no only the text files' runs from their
+// buttons are counted (all rounds but the first), and with counted only those whose measure
+// contains it; the others still run first, so a file is counted in the state the whole
+// bench leaves it in, e.g.  bench_exports --volume "" tickets "TT tickets"
+// With QVN_BENCH_KEEP_FILES set to a folder, the text files written are copied there.
 
 #include "ThinNet/ThinCustomDataset.h"
 #include "app/LogoCache.h"
@@ -14,6 +21,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "bench/Profiled.h"
 #include "exports/ProductReports.h"
 #include "exports/Registration.h"
 #include "menu/WarehousesMenu.h"
@@ -32,12 +40,14 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <sys/resource.h>
 #include <vector>
 
@@ -77,7 +87,7 @@ const char* const Kinds = "tititdittffffffffddfftttttttttttttttttttttttttttttttt
 /// The text files from their buttons on the volume database (20 000 tickets) against the
 /// server's own fetch of their statements on a copy, in-process; and the well-site CSV of
 /// 100 000 rows already fetched against snprintf and fwrite.
-int VolumeRun(const QString& given, const QString& only)
+int VolumeRun(const QString& given, const QString& only, const QString& profiled)
 {
     // A volume database made earlier may be given instead of the kept one.
     const QString volumeFile = given.isEmpty() ? bench::KeptVolumeDatabase("20000:100000") : given;
@@ -139,16 +149,33 @@ int VolumeRun(const QString& given, const QString& only)
         {"VT tickets file", "BtMonthlyReportOfVTsToFile", "SELECT * FROM VTTICKETPRINTITEMSTOFILE(1, " + range + ")"},
     };
     const auto wanted = [&only](const char* measure) { return only.isEmpty() || QLatin1String(measure).contains(only); };
+    const auto counted = [&profiled](const char* measure) {
+        return profiled.isEmpty() || QLatin1String(measure).contains(profiled);
+    };
     std::erase_if(exports, [&wanted](const TExport& x) { return !wanted(x.measure); });
     int n = 0;
     for (TExport& x : exports) {
         file = work.filePath(QStringLiteral("export%1.txt").arg(++n));
+        int round = 0;
         x.client = Median(3, [&] {
-            m.RunReportButton(QLatin1String(x.button), nullptr);
+            {
+                // The first round also stores the file's settings and folder; the later
+                // ones show what every further press costs, and are the ones counted.
+                std::optional<bench::TProfiledStep> step;
+                if (counted(x.measure) && round++ > 0) step.emplace();
+                m.RunReportButton(QLatin1String(x.button), nullptr);
+            }
             // The truck and van files leave the menu without a mud company.
             admin.AtFirstWarehouse();
         });
         x.size = QFileInfo(file).size();
+        // Kept for comparing the files of two builds.
+        const QString keep = qEnvironmentVariable("QVN_BENCH_KEEP_FILES");
+        if (!keep.isEmpty()) {
+            const QString to = QDir(keep).filePath(QString::fromLatin1(x.measure).replace(QLatin1Char(' '), QLatin1Char('_')));
+            QFile::remove(to);
+            QFile::copy(file, to);
+        }
     }
     // The well-site CSV: 100 000 made-up rows of its kinds (texts, a count, quantities, a
     // date, a time and a date-time), already fetched, written by the CSV export vs the same
@@ -323,7 +350,8 @@ int main(int argc, char** argv)
         bench::OffscreenByDefault();
         QApplication app(argc, argv);
         return VolumeRun(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
-                         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
+                         argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(),
+                         argc > 4 ? QString::fromLocal8Bit(argv[4]) : QString());
     }
     QCoreApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 100000;

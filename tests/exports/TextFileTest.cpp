@@ -17,7 +17,9 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <sys/resource.h>
@@ -71,6 +73,23 @@ TEST(OutputFileWriter, NumbersAreWrittenAsPrintfWritesThem)
             EXPECT_EQ(std::snprintf(theirs, size, "%9.3f", v), n) << v;
             EXPECT_STREQ(theirs, ours) << v << " in " << size;
         }
+        // Values of every size, near and exactly on the rounding points.
+        std::uint64_t seed = 88172645463325252ull;
+        for (int i = 0; i < 200000; ++i) {
+            seed ^= seed << 13;
+            seed ^= seed >> 7;
+            seed ^= seed << 17;
+            const double scale = std::ldexp(1.0, int(seed % 110) - 60);
+            const double half = (double(seed % 2000001) - 1000000.0 + 0.5) / 1000.0;
+            // Sixteenths of an odd count are exact ties at the third decimal.
+            const double tie = (double(seed % 200001) - 100000.0) / 16.0;
+            for (const double v : {double(std::int64_t(seed)) / double(1ull << 40) * scale, half, half * scale, tie}) {
+                char ours[64], theirs[64];
+                const int n = FloatBytes(v, ours, size);
+                ASSERT_EQ(std::snprintf(theirs, size, "%9.3f", v), n) << v;
+                ASSERT_STREQ(theirs, ours) << v << " in " << size;
+            }
+        }
         for (const qint64 v : {qint64(0), qint64(-7), qint64(42), std::numeric_limits<qint64>::min(),
                                std::numeric_limits<qint64>::max()}) {
             char ours[64], theirs[64];
@@ -78,6 +97,48 @@ TEST(OutputFileWriter, NumbersAreWrittenAsPrintfWritesThem)
             EXPECT_EQ(std::snprintf(theirs, size, "%lld", static_cast<long long>(v)), n) << v;
             EXPECT_STREQ(theirs, ours) << v << " in " << size;
         }
+    }
+}
+
+// Dates, times and date-times are written as stored, whatever the machine's time zone:
+// 02:30 on the morning clocks spring forward in Edmonton is no time there, but it is the
+// time the ticket holds.  Cut and padded in a fixed-width line, whole in a delimited one.
+TEST(OutputFileWriter, DatesAndTimesAreWrittenAsStored)
+{
+    TThinDataSet data;
+    data.FastFields = {QStringLiteral("DAY,9,0"), QStringLiteral("AT,10,0"), QStringLiteral("STAMP,11,0")};
+    data.Open();
+    const struct {
+        QVariant day, at, stamp;
+        const char* tab;
+    } rows[] = {
+        {QDate(2011, 3, 31), QTime(14, 5, 59, 999), QDateTime(QDate(2026, 3, 8), QTime(2, 30)), "03/31/11\t14:05\t03/08/26 02:30"},
+        {QDate(1, 1, 1), QTime(0, 0), QDateTime(QDate(2011, 3, 31), QTime(0, 0, 0, 1)), "01/01/01\t00:00\t03/31/11 00:00"},
+        {QDate(1999, 12, 31), QTime(23, 59), QDateTime(QDate(2011, 3, 31), QTime(0, 0)), "12/31/99\t23:59\t03/31/11"},
+        {QVariant(), QVariant(), QVariant(), " \t \t "},
+    };
+    for (const auto& r : rows) data.AppendRecord({r.day, r.at, r.stamp});
+    std::vector<TExportColumn> columns;
+    for (TField* f : data.Fields())
+        columns.push_back({f, int(columns.size()), true, false, TExportLayout::DisplayWidth(f)});
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "America/Edmonton");
+    const auto restore = qScopeGuard([&zone] { zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone); });
+    TExportLayout tab, fixed;
+    fixed.Fixed = true;
+    data.First();
+    for (const auto& r : rows) {
+        QByteArray line;
+        tab.AppendRecord(line, columns, 3);
+        EXPECT_EQ(QByteArray(r.tab) + "\r\n", line);
+        // Fixed width: each value in its display width + 1 (date 10, time 10, date-time 18).
+        line.clear();
+        fixed.AppendRecord(line, columns, 3);
+        const QList<QByteArray> cells = QByteArray(r.tab).split('\t');
+        QByteArray expected;
+        for (int c = 0; c < 3; ++c) expected += cells[c].trimmed().leftJustified(c == 2 ? 19 : 11, ' ', true);
+        EXPECT_EQ(expected + "\r\n", line);
+        data.Next();
     }
 }
 
