@@ -320,9 +320,9 @@ void TThinClientSocket::SendMessageLine(TThinStringLine& message, bool wait)
     if (IsWaitingForReply())
         return;  // one request at a time: dropped, as callers expect
     QByteArray text = ScramblePayload(message.PrependHeader());
-    // A text that does not shrink (a stored sheet) goes as it is, unless a scrambled one
-    // happens to start like a compressed payload.
-    if (Compression == acThinCompress && (text.startsWith('Z') || PayloadShrinks(text)))
+    // A short text or one that does not shrink (a stored sheet) goes as it is, unless a
+    // scrambled one happens to start like a compressed payload.
+    if (Compression == acThinCompress && (text.startsWith('Z') || PayloadWorthDeflating(text)))
         text = CompressPayload(text);
     QByteArray frame = FrameText(text);
     if (HTTPMode == 1) {

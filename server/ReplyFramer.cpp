@@ -23,7 +23,7 @@ TReplyFramer::~TReplyFramer() { deflateEnd(&FStream); }
 
 void TReplyFramer::Add(const QByteArray& message)
 {
-    if (message.size() < kReplyCompressMinBytes || !PayloadShrinks(message)) {
+    if (!PayloadWorthDeflating(message)) {
         const auto n = static_cast<quint32>(message.size());
         char length[4];
         for (int i = 0; i < 4; ++i)

@@ -6,13 +6,8 @@
 /// large open costs the server; level 6 saves a few more percent of bytes.
 constexpr int kReplyCompressionLevel = 1;
 
-/// Replies shorter than this go out as they are (a message starts with its token,
-/// 0..53, never 'Z', so the client tells them apart): resetting the deflate stream
-/// costs more than the few bytes it would save on a one-row answer.
-constexpr int kReplyCompressMinBytes = 512;
-
-/// Long replies are sampled before they are deflated (PayloadShrinks, ThinNet/wire/ThinFrame.h):
-/// a stored safety sheet goes out as it is.
+/// Short replies go out as they are, and long ones are sampled before they are deflated
+/// (PayloadWorthDeflating, ThinNet/wire/ThinFrame.h): a stored safety sheet goes out as it is.
 
 /// Blocks below this come from malloc's arenas and freed memory stays there up to the
 /// trim threshold: reply buffers of megabytes are then reused, not mapped and unmapped

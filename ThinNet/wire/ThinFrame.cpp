@@ -32,6 +32,11 @@ bool PayloadShrinks(const QByteArray& text)
     return packed * 100 < in * kPayloadProbeMaxPercent;
 }
 
+bool PayloadWorthDeflating(const QByteArray& text)
+{
+    return text.size() >= kPayloadDeflateFromBytes && PayloadShrinks(text);
+}
+
 QByteArray CompressPayload(const QByteArray& text, int level)
 {
     try {

@@ -26,6 +26,14 @@ constexpr int kPayloadProbeMaxPercent = 90;
 /// Whether deflating the text is worth its time (shorter texts always are).
 bool PayloadShrinks(const QByteArray& text);
 
+/// Payloads shorter than this go out as they are, requests and replies alike (a message
+/// starts with its token, 0..53, never 'Z', so the peer tells them apart): resetting the
+/// deflate stream costs more than the few bytes it would save on a one-row message.
+constexpr qsizetype kPayloadDeflateFromBytes = 512;
+
+/// Whether a payload goes out deflated: long enough to gain, and shrinking.
+bool PayloadWorthDeflating(const QByteArray& text);
+
 /// 'Z' followed by the zlib stream of the text at the given level.
 QByteArray CompressPayload(const QByteArray& text, int level = -1 /* Z_DEFAULT_COMPRESSION */);
 /// A payload starting with 'Z' is inflated (never beyond cap bytes, else EThinFrameError);

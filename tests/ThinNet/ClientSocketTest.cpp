@@ -266,6 +266,7 @@ TEST_F(ClientSocket, SendPathBytes)
         {acNoCompression, etNoEncryption, 10},   {acThinCompress, etNoEncryption, 10},
         {acNoCompression, eTThinEncrypt, 10},    {acThinCompress, eTThinEncrypt, 10},
         {acUserDefined, etNoEncryption, 10},     {acThinCompress, etNoEncryption, 3'000'000},
+        {acThinCompress, etNoEncryption, 2000},  {acThinCompress, eTThinEncrypt, 2000},
     };
     for (const auto& c : cases) {
         const QByteArray text = QByteArray("poll ").repeated(c.size / 5 + 1).left(c.size);
@@ -286,12 +287,15 @@ TEST_F(ClientSocket, SendPathBytes)
         QByteArray expected = Coded(201, text).PrependHeader();
         if (c.encryption == eTThinEncrypt)
             expected = ScrambleBytes(expected);
-        if (c.compression == acThinCompress)
+        // A short text goes plain: the peer tells it by its token, unless it starts like
+        // a compressed payload.
+        const bool deflated = c.compression == acThinCompress &&
+                              (expected.size() >= kPayloadDeflateFromBytes || expected.startsWith('Z'));
+        if (deflated)
             expected = CompressPayload(expected);
         EXPECT_EQ(got, FrameText(expected))
             << "compression " << c.compression << " encryption " << c.encryption << " size " << c.size;
-        if (c.compression == acThinCompress)
-            EXPECT_EQ(got.mid(4, 1), QByteArray("Z"));
+        EXPECT_EQ(got.mid(4, 1) == QByteArray("Z"), deflated) << "size " << c.size;
     }
 }
 
