@@ -329,11 +329,24 @@ int main(int argc, char** argv)
     // "--service-desks": the truck and van figures alone (for a profiler's run).
     if (argc > 1 && QByteArray(argv[1]) == "--service-desks") return serviceDesks();
 
-    // "--order-open N": the order desk's open alone, N rounds (for a profiler's run).
-    if (argc > 2 && QByteArray(argv[1]) == "--order-open") {
-        const std::vector<double> ms = bench::TimeDeskOpen<TFOrderDesk>(
-            QByteArray(argv[2]).toInt(), [&] { admin.AtFirstWarehouse(); }, [&] { m.BtDTPL->Click(); });
-        std::printf("order desk open: median %.2f ms over %zu rounds\n", MedianOf(ms), ms.size());
+    // "--order-open N": the order desk's open alone, N rounds (for a profiler's run); so
+    // "--ft-open N", "--truck-open N" and "--van-open N" for the other desks.
+    if (argc > 2 && QByteArray(argv[1]).endsWith("-open")) {
+        const QByteArray which = QByteArray(argv[1]).mid(2).chopped(5);
+        const int n = QByteArray(argv[2]).toInt();
+        const auto atFirst = [&] { admin.AtFirstWarehouse(); };
+        std::vector<double> ms;
+        if (which == "order") ms = bench::TimeDeskOpen<TFOrderDesk>(n, atFirst, [&] { m.BtDTPL->Click(); });
+        else if (which == "ft") ms = bench::TimeDeskOpen<TFFieldTransferDesk>(n, atFirst, [&] { m.BTFTPL->Click(); });
+        else if (which == "truck" || which == "van") {
+            auto deskMenu = bench::MenuAtWarehouse(admin);
+            TColorSpeedButton* button = which == "truck" ? deskMenu->BtTTPL : deskMenu->BtVTPL;
+            ms = bench::TimeDeskOpen<TFTruckTicket>(n, atFirst, [&] { button->Click(); });
+        } else {
+            std::fprintf(stderr, "unknown desk: %s\n", argv[1]);
+            return 1;
+        }
+        std::printf("%s desk open: median %.2f ms over %zu rounds\n", which.constData(), MedianOf(ms), ms.size());
         return 0;
     }
 

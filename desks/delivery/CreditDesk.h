@@ -187,7 +187,10 @@ private:
     void BuildLists();
     void BuildEditor();
     void BuildLines();
+    /// The printed lines' datasets; the reports' layout waits for the first print
+    /// (EnsureReports), as a desk opened to list never prints.
     void BuildReports();
+    void EnsureReports();
     bool LoadTicket();
     void ApplyLines();
     bool BeforePicker();
@@ -201,6 +204,7 @@ private:
     bool FLookupAttached = true;
     QString FLastInventoryText;
     bool FPrepDone[2] = {false, false};
+    bool FReportsBuilt = false;
 };
 
 /// The desk of the credit desk's mode codes; the registry's factory.

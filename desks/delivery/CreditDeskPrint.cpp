@@ -57,6 +57,7 @@ void TFCreditDesk::AskWellCompleted(bool fromReprint)
 
 void TFCreditDesk::PrintBlankDangerousGoods()
 {
+    EnsureReports();
     TQVN_Session& s = QVN_Login();
     BlankDangerousGoods = true;
     struct TEnd {
@@ -127,6 +128,7 @@ void TFCreditDesk::PrintBlankDangerousGoods()
 
 void TFCreditDesk::BtPrintClick()
 {
+    EnsureReports();
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
     // A batch takes its own rows off the selection; only a user's click clears it.

@@ -155,7 +155,12 @@ void TFCreditDesk::BuildReports()
           "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
     ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+}
 
+void TFCreditDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
     auto text = [](TppBand* band, const QString& name, double l, double t, double w, std::function<QString()> calc) {
         auto* v = band->Add<TppVariable>(name, l, t, w, 0.2);
         v->OnPrint = [calc](TppComponent* c) { static_cast<TppVariable*>(c)->Value = calc(); };

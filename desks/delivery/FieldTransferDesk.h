@@ -148,7 +148,11 @@ protected:
 private:
     void BuildEditor();
     void BuildLines();
+    /// The printed lines' datasets; the report's layout waits for the first print
+    /// (EnsureReports), as a desk opened to list never prints.
     void BuildReport();
+    void EnsureReports();
+    bool FReportsBuilt = false;
     bool LoadTicket();
     bool BeforePicker();
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});

@@ -84,6 +84,7 @@ void TFFieldTransferDesk::WriteLineFlags()
 
 void TFFieldTransferDesk::BtPrintClick()
 {
+    EnsureReports();
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
     // A batch takes its own rows off the selection; only a user's click clears it.
@@ -421,7 +422,12 @@ void TFFieldTransferDesk::BuildReport()
           "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
     ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+}
 
+void TFFieldTransferDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
     TppReport& r = ppFTReport;
     r.PrinterSetup.PrinterName = "Default";
     r.PrinterSetup.DocumentName = "CTReport";

@@ -80,7 +80,11 @@ TColorSpeedButton* ListButton(QWidget* parent, const char* name, const QString& 
     auto* b = new TColorSpeedButton(parent);
     b->setObjectName(QLatin1String(name));
     b->SetCaption(caption);
-    b->setMinimumWidth(QFontMetrics(b->font()).horizontalAdvance(caption) + 24);
+    // Measured in the regular weight, as a page's font is until its form is first shown,
+    // so the button is as wide whenever its tab is built.
+    QFont regular = b->font();
+    regular.setWeight(QFont::Normal);
+    b->setMinimumWidth(QFontMetrics(regular).horizontalAdvance(caption) + 24);
     return b;
 }
 
@@ -340,7 +344,10 @@ void TFTruckTicket::PageControlChange()
         if (ThinOrders.RowsToReturn < 1) ThinOrders.RowsToReturn = 100;
         ELookUpReprint()->SetLookupText(QStringLiteral("#"));
     }
-    DBGridReprint()->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
+    // The reprint grid is only seen on its tab, which sets its menu when shown: a desk that
+    // opens on another list does not build that tab for it.
+    if (ReprintTabBuilt())
+        DBGridReprint()->SetPopupMenu(ThinOrders.Active() && !ThinOrders.IsEmpty() ? ReprintPopupMenu : nullptr);
     FLastTab = tab;
 }
 

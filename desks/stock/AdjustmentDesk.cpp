@@ -159,7 +159,6 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
             ds->SetThinClientSocket(socket);
     DSThinIssued.SetDataSet(&ThinIssued);
 
-    BuildReport();
     FormCreate();
     if (QLayout* ol = Tab_Orders->layout()) ol->setAlignment(BtRefreshAdjustmentPrep, Qt::AlignRight);
 }

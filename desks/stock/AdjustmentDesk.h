@@ -109,6 +109,9 @@ private:
     void BuildEditor();
     void BuildIssued();
     void BuildReport();
+    /// The report is laid out at the first print, not with the desk.
+    void EnsureReports();
+    bool FReportsBuilt = false;
     void ShowReferenceControls();
     bool LoadTicket();
     void OpenAdjustmentList();

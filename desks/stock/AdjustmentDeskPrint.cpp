@@ -94,6 +94,7 @@ void Say(const QString& text, TMsgDlgType type)
 
 void TFAdjustmentDesk::BtPrintClick()
 {
+    EnsureReports();
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
     const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;

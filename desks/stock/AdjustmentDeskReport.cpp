@@ -51,6 +51,13 @@ QString TFAdjustmentDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) co
     return out.join(u'\n');
 }
 
+void TFAdjustmentDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
+    BuildReport();
+}
+
 void TFAdjustmentDesk::BuildReport()
 {
     TppReport& r = ppDTReport;

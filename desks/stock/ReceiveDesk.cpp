@@ -124,7 +124,6 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
         ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
         ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     }
-    BuildReport();
     FormCreate();
 }
 

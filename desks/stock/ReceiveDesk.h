@@ -96,6 +96,9 @@ protected:
 private:
     void BuildEditor();
     void BuildReport();
+    /// The report is laid out at the first print, not with the desk.
+    void EnsureReports();
+    bool FReportsBuilt = false;
     void SetLineColumns();
     bool LoadTicket();
 };

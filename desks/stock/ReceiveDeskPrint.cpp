@@ -65,6 +65,7 @@ private:
 
 void TFReceiveDesk::BtPrintClick()
 {
+    EnsureReports();
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
     // A user's click (not a batch or the queue) ends with the reprint selection cleared.

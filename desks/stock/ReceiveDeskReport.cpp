@@ -66,6 +66,13 @@ QString TFReceiveDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
     return out.join(u'\n');
 }
 
+void TFReceiveDesk::EnsureReports()
+{
+    if (FReportsBuilt) return;
+    FReportsBuilt = true;
+    BuildReport();
+}
+
 void TFReceiveDesk::BuildReport()
 {
     TQVN_Session& s = QVN_Login();

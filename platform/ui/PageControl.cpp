@@ -14,6 +14,9 @@ public:
 
 protected:
     QSize tabSizeHint(int index) const override {
+        // A fixed tab size needs no measuring of the caption: every layout of the bar asks
+        // each tab, and measuring shapes its text.
+        if (owner_->tabWidth_ > 0 && owner_->tabHeight_ > 0) return {owner_->tabWidth_, owner_->tabHeight_};
         QSize s = QTabBar::tabSizeHint(index);
         if (owner_->tabWidth_ > 0) s.setWidth(owner_->tabWidth_);
         if (owner_->tabHeight_ > 0) s.setHeight(owner_->tabHeight_);
