@@ -57,7 +57,7 @@ void SetupDataSet(TThinClientDataSet& ds, const char* name, const char* sql)
 TFMudProducts::TFMudProducts(QWidget* owner)
     : TFPickerBase(QVN_Login().SupplierMode ? QStringLiteral("FSupplierMudProducts") : QStringLiteral("FMudProducts"),
                    QStringLiteral("Products"), QStringLiteral("Tab_Products"), QStringLiteral("DBGridProducts"),
-                   QStringLiteral("ELookUpProducts"), owner)
+                   QStringLiteral("ELookUpProducts"), owner, /*screenFontsAtCreation=*/true)
 {
     setWindowTitle(QStringLiteral("Mud Products"));
     BtName->SetCaption(QStringLiteral("Mud Products"));
