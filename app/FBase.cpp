@@ -90,10 +90,10 @@ int ResolveInstanceNumber(int copiesFound, const QStringList& arguments)
 
 // ---- The form ----
 
-TFBase::TFBase(const QString& formName, QWidget* parent) : QDialog(parent)
+TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreation) : QDialog(parent)
 {
     setObjectName(formName);
-    BuildControls();
+    BuildControls(screenFontsAtCreation);
     BuildMainMenu();
     TFormHooks* hooks = TFormHooks::Of(this);
     hooks->OnKeyDown = [this](QWidget*, TKeyInfo& key) { FormKeyDown(key); };
@@ -154,7 +154,7 @@ protected:
 
 }  // namespace
 
-void TFBase::BuildControls()
+void TFBase::BuildControls(bool screenFonts)
 {
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(11);
@@ -204,6 +204,9 @@ void TFBase::BuildControls()
         l->setTextFormat(Qt::PlainText);
         cl->addWidget(l);
     }
+    // Only now: a control with a style sheet takes no font from its form, and the comment
+    // lines keep the construction font.
+    if (screenFonts) ApplyControlScreenFont(this);
     connect(BtInsert, &TColorSpeedButton::clicked, this, [this] { BtInsertClick(); });
     connect(BtDelete, &TColorSpeedButton::clicked, this, [this] { BtDeleteClick(); });
     connect(BtPost, &TColorSpeedButton::clicked, this, [this] { BtPostClick(); });

@@ -152,8 +152,11 @@ class TFBase : public QDialog {
     Q_OBJECT
 public:
     /// formName is the instance name ("FOrderDesk"): it picks the default size, marks the
-    /// desks and names the form in messages.
-    explicit TFBase(const QString& formName, QWidget* parent = nullptr);
+    /// desks and names the form in messages.  With screenFontsAtCreation the form takes its
+    /// screen font before any control is made, so that no control is made in the
+    /// construction font only to be changed and measured again at the first showing (for a
+    /// form that also sets FontsBeforeFirstShow).
+    explicit TFBase(const QString& formName, QWidget* parent = nullptr, bool screenFontsAtCreation = false);
     ~TFBase() override;
 
     // ---- Controls ----
@@ -424,7 +427,7 @@ protected:
     void StyleLateControls(QWidget* root, const QList<QWidget*>& before);
 
 private:
-    void BuildControls();
+    void BuildControls(bool screenFonts);
     void BuildMainMenu();
     void BuildMainMenuItems();
     /// What FormCreate and FormShow set on the menu entries, once they exist.

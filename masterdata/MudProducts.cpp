@@ -57,7 +57,7 @@ void SetupDataSet(TThinClientDataSet& ds, const char* name, const char* sql)
 TFMudProducts::TFMudProducts(QWidget* owner)
     : TFPickerBase(QVN_Login().SupplierMode ? QStringLiteral("FSupplierMudProducts") : QStringLiteral("FMudProducts"),
                    QStringLiteral("Products"), QStringLiteral("Tab_Products"), QStringLiteral("DBGridProducts"),
-                   QStringLiteral("ELookUpProducts"), owner)
+                   QStringLiteral("ELookUpProducts"), owner, /*screenFontsAtCreation=*/true)
 {
     setWindowTitle(QStringLiteral("Mud Products"));
     BtName->SetCaption(QStringLiteral("Mud Products"));
@@ -346,7 +346,10 @@ void TFMudProducts::FormShow()
     DBQtyInitial->setVisible(super);
     DBQtyInitial->SetReadOnlyData(!super);
     // Plain weight: a style sheet keeps the font of the first polish, which is bold here.
-    if (super) LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
+    // Set once, with the window's fonts and zoom in place: set again, it polished the label
+    // anew in the application's default font.
+    if (super && LQtyInitial->styleSheet().isEmpty())
+        LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
     BtRebalance->setVisible(HasRight(urSubAdmin));
     BTDeleteZeroProduct->hide();
     BTAllocatedTanks->setVisible(s.WarehouseOptionFlags.TankFarm);

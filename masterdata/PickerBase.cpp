@@ -32,8 +32,9 @@ private:
 }  // namespace
 
 TFPickerBase::TFPickerBase(const QString& formName, const QString& tabCaption, const QString& tabName,
-                           const QString& gridName, const QString& lookupName, QWidget* owner)
-    : TFBase(formName, owner)
+                           const QString& gridName, const QString& lookupName, QWidget* owner,
+                           bool screenFontsAtCreation)
+    : TFBase(formName, owner, screenFontsAtCreation)
 {
     TabPick = PageControl->AddPage(tabCaption);
     TabPick->setObjectName(tabName);

@@ -37,8 +37,10 @@ class TFPickerBase : public TFBase {
 public:
     /// tabName, gridName and lookupName are the object names the descendant's Part gives
     /// its list tab, grid and lookup edit (the lookup edit's name starts with "ELookUp").
+    /// screenFontsAtCreation as the base form's.
     TFPickerBase(const QString& formName, const QString& tabCaption, const QString& tabName,
-                 const QString& gridName, const QString& lookupName, QWidget* owner);
+                 const QString& gridName, const QString& lookupName, QWidget* owner,
+                 bool screenFontsAtCreation = false);
 
     TTabSheet* TabPick;
     /// The tab's layout: the lookup row on top, the grid below; descendants add panels.

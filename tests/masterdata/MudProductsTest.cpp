@@ -271,3 +271,27 @@ TEST_F(MudProductsTest, TheZeroProductButtonComesBackWhenShownAgainOnTheSameRow)
     ASSERT_EQ(FieldInt(DM->ThinProducts, "PROD_UNIQUENUM"), copy);
     EXPECT_TRUE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
 }
+
+TEST_F(MudProductsTest, EveryShowingHasTheFontsOfTheFirst)
+{
+    // Each control's font by its place in the window.
+    auto fonts = [this] {
+        std::map<std::string, std::string> byPlace;
+        for (QWidget* w : form->findChildren<QWidget*>())
+            byPlace[(w->parentWidget()->objectName() + '/' + w->metaObject()->className() + '/' + w->objectName() + '/' +
+                     QString::number(w->parentWidget()->children().indexOf(w)))
+                        .toStdString()] = w->font().toString().toStdString();
+        return byPlace;
+    };
+    Open();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->LQtyInitial->isVisible());  // a superuser's "Qty on" label
+    const auto first = fonts();
+    form->close();
+    form->show();
+    form->FormActivate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fonts(), first);
+    EXPECT_FALSE(form->LQtyInitial->font().bold());
+    EXPECT_EQ(form->LQtyInitial->font().family(), form->DBProdName->font().family());
+}

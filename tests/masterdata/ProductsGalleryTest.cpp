@@ -6,6 +6,7 @@
 
 #include "MasterDataFixture.h"
 #include "app/DM.h"
+#include "app/MyMessages.h"
 #include "masterdata/EmailAddr.h"
 #include "masterdata/MSDS.h"
 #include "masterdata/MSDS_Print.h"
@@ -112,8 +113,16 @@ TEST_F(ProductsGalleryTest, DISABLED_Windows)
             if (!tanks.isVisible()) return;
             poll.stop();
             Shoot(&tanks, "tanks");
+            // Without an empty tank the page says so in a message box, which would wait for a
+            // hand that never comes: it is taken and answered.
+            const TMessageBoxHook previous = SetMessageBoxHook([&](TMessageDialog& box) {
+                box.show();
+                Shoot(&box, "tanks_start_message");
+                return box.DefaultResult();
+            });
             tanks.PageControl->SetActivePage(tanks.Tab_StartATank);
             tanks.ShowPage(tanks.Tab_StartATank);
+            SetMessageBoxHook(previous);
             Shoot(&tanks, "tanks_start");
             tanks.reject();
         });
