@@ -360,6 +360,8 @@ QString TFFieldTransferDesk::ProductNameMemo(TppDataPipeline* lines, bool danger
 
 void TFFieldTransferDesk::ppFTReportStartFirstPass()
 {
+    // Whoever starts a pass prints: the layout is made now if no print made it yet.
+    EnsureReports();
     TQVN_Session& s = QVN_Login();
     LayoutFooterCheckRow(ppFTReport.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
     LayoutFooterStatements(ppFTReport.FooterBand());
