@@ -98,8 +98,8 @@ TFTanks::TFTanks(QWidget* owner) : QDialog(owner, Qt::Tool)
     DBGridTanks->SetReadOnly(true);
     DBGridTanks->SetSelected({QStringLiteral("TANK_NAME\t8\tTank"), QStringLiteral("QTY_MAX\t6\tMax~Cap"),
                               QStringLiteral("CONTAINS\t9\tContains"), QStringLiteral("ONRETURN\t9\tOn Return"),
-                              QStringLiteral("ALLOCATED\t9\tAllocated"), QStringLiteral("AV_INVERT_O\t3\tFluid~O"),
-                              QStringLiteral("AV_INVERT_W\t3\tFluid~W"), QStringLiteral("DATE_OPENED\t10\tStarted")});
+                              QStringLiteral("ALLOCATED\t9\tAllocated"), QStringLiteral("AV_INVERT_O\t3\tO\tF\tFluid"),
+                              QStringLiteral("AV_INVERT_W\t3\tW\tF\tFluid"), QStringLiteral("DATE_OPENED\t10\tStarted")});
     t->addWidget(DBGridTanks, 1);
     POilWater = new QWidget(Tab_Tanks);
     POilWater->setObjectName("POilWater");

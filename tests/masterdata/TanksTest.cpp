@@ -12,6 +12,7 @@
 #include "support/LoggedIn.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -89,6 +90,27 @@ TEST_F(TanksTest, AcceptReportsOnlyChanges)
         tanks->E_Invert_OExit();
         EXPECT_EQ(tanks->E_Invert_W->text(), water) << oil;
     }
+}
+
+// The oil and water columns are narrow: their titles fit them, and "Fluid" stands once
+// above both.
+TEST_F(TanksTest, TankGridTitlesStandWhole)
+{
+    Select(-1, "INVERT MUD", 0, [](TFTanks& t) {
+        const QHeaderView* header = t.DBGridTanks->horizontalHeader();
+        const QFontMetrics fm = header->fontMetrics();
+        const std::vector<TColumnDef>& columns = t.DBGridTanks->Columns();
+        QHash<QString, int> groupWidth;
+        for (int i = 0; i < int(columns.size()); ++i) {
+            if (header->isSectionHidden(i) || columns[size_t(i)].Group.isEmpty()) continue;
+            for (const QString& line : columns[size_t(i)].Title.split('\n'))
+                EXPECT_LE(fm.horizontalAdvance(line) + 4, header->sectionSize(i)) << line.toStdString();
+            groupWidth[columns[size_t(i)].Group] += header->sectionSize(i);
+        }
+        EXPECT_EQ(groupWidth.keys(), QStringList{"Fluid"});
+        for (auto it = groupWidth.cbegin(); it != groupWidth.cend(); ++it)
+            EXPECT_LE(fm.horizontalAdvance(it.key()) + 4, it.value());
+    });
 }
 
 TEST_F(TanksTest, ViewOnlyShowsNoAcceptAndNoStartPage)
