@@ -321,15 +321,22 @@ void TDeskFrame::BindTabGrids(TTabSheet* tab)
 
 QString TDeskFrame::StatusText() const { return StatusBar->PanelText(1); }
 
+void TDeskFrame::BuildLate(bool& building, const std::function<void()>& build)
+{
+    building = true;
+    const QList<QWidget*> before = findChildren<QWidget*>();
+    build();
+    building = false;
+    if (FFormCreated) StyleLateControls(this, before);  // else FormCreate styles them with the rest
+}
+
 void TDeskFrame::EnsureReprintTab()
 {
     if (FDBGridReprint || FBuildingReprintTab) return;
-    FBuildingReprintTab = true;
-    const QList<QWidget*> before = findChildren<QWidget*>();
-    BuildReprintTab();
-    ReprintTabMade();
-    FBuildingReprintTab = false;
-    if (FFormCreated) StyleLateControls(this, before);  // else FormCreate styles them with the rest
+    BuildLate(FBuildingReprintTab, [this] {
+        BuildReprintTab();
+        ReprintTabMade();
+    });
     ReprintTabStyled();
     ShowReprintTooltip();
 }
@@ -398,12 +405,17 @@ void TDeskFrame::BuildReprintTab()
 void TDeskFrame::EnsureListedTab()
 {
     if (FDBGridJobs || FBuildingListedTab) return;
-    FBuildingListedTab = true;
-    const QList<QWidget*> before = findChildren<QWidget*>();
-    BuildListedTab();
-    ListedTabMade();
-    FBuildingListedTab = false;
-    if (FFormCreated) StyleLateControls(this, before);  // else FormCreate styles them with the rest
+    BuildLate(FBuildingListedTab, [this] {
+        BuildListedTab();
+        ListedTabMade();
+    });
+}
+
+void TDeskFrame::EnsureReports()
+{
+    if (FReportsLaidOut) return;
+    FReportsLaidOut = true;
+    LayReportsOut();
 }
 
 void TDeskFrame::BuildListedTab()

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -206,12 +207,17 @@ public:
     /// holder and, never using them, never builds them.  Styled as EnsureReprintTab does.
     void EnsureListedTab();
     bool ListedTabBuilt() const { return FDBGridJobs != nullptr; }
+    /// Lays the desk's ticket reports out unless they are (LayReportsOut): called by the
+    /// print paths, as a desk opened to list never prints.
+    void EnsureReports();
 
     /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
     void BtPrintClick() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// The desk's reports laid out; EnsureReports calls it once.
+    virtual void LayReportsOut() {}
     /// Builds the controls of the editing tabs (editor, lines, checks); called once, by
     /// EnsureEditTabs.  Nothing outside these tabs may need them before.
     virtual void BuildEditTabs() {}
@@ -271,6 +277,10 @@ protected:
     std::vector<std::pair<TTabSheet*, TwwDBGrid*>> FGridsToBind;
 
 private:
+    /// Runs build for controls made after the form's creation and styles what it made as
+    /// FormCreate styled the rest; building is set meanwhile, so that a use of the new
+    /// controls during their own build does not build them again.
+    void BuildLate(bool& building, const std::function<void()>& build);
     void BuildReprintTab();
     void BuildListedTab();
     TwwDBGrid* FDBGridJobs = nullptr;
@@ -287,6 +297,7 @@ private:
     TwwDBGrid* FDBGridReprint = nullptr;
     TDBMemo* FDBNote = nullptr;
     bool FBuildingReprintTab = false;
+    bool FReportsLaidOut = false;
 };
 
 /// Registers the print handler of each ticket type for the desk of `deskCode`: a hidden

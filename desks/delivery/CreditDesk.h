@@ -187,10 +187,9 @@ private:
     void BuildLists();
     void BuildEditor();
     void BuildLines();
-    /// The printed lines' datasets; the reports' layout waits for the first print
-    /// (EnsureReports), as a desk opened to list never prints.
+    /// The printed lines' datasets; the reports' layout waits for the first print.
     void BuildReports();
-    void EnsureReports();
+    void LayReportsOut() override;
     bool LoadTicket();
     void ApplyLines();
     bool BeforePicker();
@@ -204,7 +203,6 @@ private:
     bool FLookupAttached = true;
     QString FLastInventoryText;
     bool FPrepDone[2] = {false, false};
-    bool FReportsBuilt = false;
 };
 
 /// The desk of the credit desk's mode codes; the registry's factory.

@@ -157,10 +157,8 @@ void TFCreditDesk::BuildReports()
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
 }
 
-void TFCreditDesk::EnsureReports()
+void TFCreditDesk::LayReportsOut()
 {
-    if (FReportsBuilt) return;
-    FReportsBuilt = true;
     auto text = [](TppBand* band, const QString& name, double l, double t, double w, std::function<QString()> calc) {
         auto* v = band->Add<TppVariable>(name, l, t, w, 0.2);
         v->OnPrint = [calc](TppComponent* c) { static_cast<TppVariable*>(c)->Value = calc(); };

@@ -148,11 +148,9 @@ protected:
 private:
     void BuildEditor();
     void BuildLines();
-    /// The printed lines' datasets; the report's layout waits for the first print
-    /// (EnsureReports), as a desk opened to list never prints.
+    /// The printed lines' datasets; the report's layout waits for the first print.
     void BuildReport();
-    void EnsureReports();
-    bool FReportsBuilt = false;
+    void LayReportsOut() override;
     bool LoadTicket();
     bool BeforePicker();
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});

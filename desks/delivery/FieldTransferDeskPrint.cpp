@@ -426,10 +426,8 @@ void TFFieldTransferDesk::BuildReport()
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
 }
 
-void TFFieldTransferDesk::EnsureReports()
+void TFFieldTransferDesk::LayReportsOut()
 {
-    if (FReportsBuilt) return;
-    FReportsBuilt = true;
     TppReport& r = ppFTReport;
     r.PrinterSetup.PrinterName = "Default";
     r.PrinterSetup.DocumentName = "CTReport";

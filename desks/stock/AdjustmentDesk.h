@@ -108,10 +108,8 @@ protected:
 private:
     void BuildEditor();
     void BuildIssued();
-    void BuildReport();
     /// The report is laid out at the first print, not with the desk.
-    void EnsureReports();
-    bool FReportsBuilt = false;
+    void LayReportsOut() override;
     void ShowReferenceControls();
     bool LoadTicket();
     void OpenAdjustmentList();

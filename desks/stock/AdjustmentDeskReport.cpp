@@ -51,14 +51,7 @@ QString TFAdjustmentDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) co
     return out.join(u'\n');
 }
 
-void TFAdjustmentDesk::EnsureReports()
-{
-    if (FReportsBuilt) return;
-    FReportsBuilt = true;
-    BuildReport();
-}
-
-void TFAdjustmentDesk::BuildReport()
+void TFAdjustmentDesk::LayReportsOut()
 {
     TppReport& r = ppDTReport;
     r.PrinterSetup.PrinterName = "Default";

@@ -195,8 +195,7 @@ private:
     void BuildBlendSheet();
     void BuildBlendSheetData();
     /// The two reports are laid out at the first print, not with the desk.
-    void EnsureReports();
-    bool FReportsBuilt = false;
+    void LayReportsOut() override;
     void PrintBlendSheet();
     bool LoadTicket();
     /// Whether the pallet question was answered Yes.

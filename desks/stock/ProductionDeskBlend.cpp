@@ -185,10 +185,8 @@ QString CutToBytes(const QString& text, int bytes)
 
 }  // namespace
 
-void TFProductionRepDesk::EnsureReports()
+void TFProductionRepDesk::LayReportsOut()
 {
-    if (FReportsBuilt) return;
-    FReportsBuilt = true;
     BuildReport();
     BuildBlendSheet();
 }

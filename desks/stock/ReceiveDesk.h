@@ -95,10 +95,8 @@ protected:
 
 private:
     void BuildEditor();
-    void BuildReport();
     /// The report is laid out at the first print, not with the desk.
-    void EnsureReports();
-    bool FReportsBuilt = false;
+    void LayReportsOut() override;
     void SetLineColumns();
     bool LoadTicket();
 };

@@ -66,14 +66,7 @@ QString TFReceiveDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
     return out.join(u'\n');
 }
 
-void TFReceiveDesk::EnsureReports()
-{
-    if (FReportsBuilt) return;
-    FReportsBuilt = true;
-    BuildReport();
-}
-
-void TFReceiveDesk::BuildReport()
+void TFReceiveDesk::LayReportsOut()
 {
     TQVN_Session& s = QVN_Login();
     (void)s;

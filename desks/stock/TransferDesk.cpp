@@ -367,13 +367,6 @@ void TFTransferDesk::PageControlChange()
     }
 }
 
-void TFTransferDesk::EnsureReports()
-{
-    if (FReportsBuilt) return;
-    FReportsBuilt = true;
-    BuildReports();
-}
-
 void TFTransferDesk::FormShow()
 {
     TFStockDeskFrame::FormShow();

@@ -60,8 +60,6 @@ public:
     TThinClientDataSet ThinOtherWholeSalers;
     /// Top and left of the wholesaler telephone and fax items before a print.
     QStringList SavedReportPositions;
-    /// Lays the two reports out the first time the desk prints.
-    void EnsureReports();
 
     // ---- Handlers ----
     void DBGridOrdersDblClick();
@@ -125,8 +123,8 @@ public:
 
 private:
     void BuildEditor();
-    void BuildReports();
-    bool FReportsBuilt = false;
+    /// The two reports are laid out the first time the desk prints.
+    void LayReportsOut() override;
     void SetLineColumns();
     bool LoadTicket();
     void ShowDestination();

@@ -169,7 +169,7 @@ void TFTransferDesk::ppDTReport_LoadObjects()
     }
 }
 
-void TFTransferDesk::BuildReports()
+void TFTransferDesk::LayReportsOut()
 {
     for (TppReport* r : {&ppPLReport, &ppDTReport}) {
         const bool pick = r == &ppPLReport;
