@@ -556,6 +556,9 @@ void TFBase::ApplyOne(TCachedDataSetLink& link)
 void TFBase::DoApplyUpdates()
 {
     SQLErrorRaised = false;
+    // A text is held back only when the socket's handler showed it during this run: the
+    // same refusal met on a later Post must show again, or that Post fails without a word.
+    LastShownServerError.clear();
     try {
         for (TCachedDataSetList* list : {&DataModuleDataSets(), &ClientDataSets})
             for (const auto& link : list->Items()) ApplyOne(*link);

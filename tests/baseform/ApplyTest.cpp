@@ -81,10 +81,14 @@ TEST_F(Apply, DataModuleFirstAndAFailureStopsTheRun)
     form.DoApplyUpdates();
     EXPECT_EQ(form.First.ApplyCalls, 0);  // after the failing one: not applied
     EXPECT_TRUE(form.First.HasPendingChanges());
-    // The socket's handler already showed this text for the request: not again.
-    LastShownServerError = "lock conflict";
+    ASSERT_EQ(boxes.Calls().size(), 1u);
+    // The same refusal on a later Post is a new request: it shows again.
     form.DoApplyUpdates();
-    EXPECT_EQ(boxes.Calls().size(), 1u);
+    EXPECT_EQ(boxes.Calls().size(), 2u);
+    // The socket's handler already showed this text for the request: not again.
+    dm.DuringFailedApply = [] { LastShownServerError = "lock conflict"; };
+    form.DoApplyUpdates();
+    EXPECT_EQ(boxes.Calls().size(), 2u);
 }
 
 TEST_F(Apply, PostThatAValidatorRefusesKeepsTheRowAndAppliesNothing)

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <functional>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,7 @@ public:
         LastKind = kind;
         ++ApplyCalls;
         if (!FailText.isEmpty()) {
+            if (DuringFailedApply) DuringFailedApply();
             if (errorText) *errorText = FailText;
             throw EDatabaseError(FailText);
         }
@@ -62,6 +64,7 @@ public:
     int ApplyCalls = 0;
     int LastKind = -1;
     QString FailText;
+    std::function<void()> DuringFailedApply;  // what the socket's error handler does meanwhile
     QByteArray Snapshot, Stored;
 };
 
