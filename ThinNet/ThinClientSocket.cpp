@@ -331,6 +331,7 @@ void TThinClientSocket::SendMessageLine(TThinStringLine& message, bool wait)
         frame = BuildHttpRequest(frame, Address, ServerProxiedAddress, portText);
     }
     SendRaw(frame);
+    ++FRequestsSent;
     if (ClientType == ctBlocking)
         return;
     if (wait)

@@ -306,6 +306,8 @@ public:
     /// on, and EUserDefinedEncComp for etUserDefined without OnEncrypt.
     void SendMessageLine(TThinStringLine& message, bool wait);
     bool IsWaitingForReply() const;
+    /// How many messages were sent on this socket: tells one request's events from the next's.
+    quint64 RequestsSent() const { return FRequestsSent; }
     /// Runs the wait (not at design time nor for a blocking client).
     void WaitForReply();
     /// Ends the wait and clears the apply-in-progress flag.
@@ -375,6 +377,7 @@ protected:
     void ShowUpdateSkipped(qint64 received);
 
 private:
+    quint64 FRequestsSent = 0;
     void OnQtError(QAbstractSocket::SocketError error);
     /// Runs a socket event handler so that no exception crosses Qt's signal code.
     void Guarded(TSocketEvent event);

@@ -64,8 +64,10 @@ QStringList LoginWriteTestMessages(const QString& programPath, const QString& lo
 
 /// The texts an SQL error from the server is shown with: empty when nothing is shown.
 /// Updates LastServerError, LastShownServerError and SQLErrorRaised as the handler does.
-/// `boxType` receives the message type (0 warning, 1 error).
-QString SqlErrorDisplayText(const QString& text, bool remoteSession, int* boxType = nullptr);
+/// `boxType` receives the message type (0 warning, 1 error).  A text is held back as
+/// shown already only within the request (`request`, the socket's count of requests sent)
+/// it was shown for.
+QString SqlErrorDisplayText(const QString& text, bool remoteSession, int* boxType = nullptr, quint64 request = 0);
 
 
 // ---- Program file update and rollback ----

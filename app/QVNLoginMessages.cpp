@@ -19,8 +19,13 @@
 
 // ---- Texts ----
 
-QString SqlErrorDisplayText(const QString& text, bool remoteSession, int* boxType)
+QString SqlErrorDisplayText(const QString& text, bool remoteSession, int* boxType, quint64 request)
 {
+    // Several handlers may meet one failure; a later request's same failure is news to the
+    // user, who would otherwise see an action fail without a word.
+    static quint64 shownForRequest = 0;
+    if (request != shownForRequest) LastShownServerError.clear();
+    shownForRequest = request;
     LastServerError = text;
     SQLErrorRaised = true;
     if (boxType) *boxType = mtError;
@@ -122,7 +127,7 @@ void TQVN_Login::ThinClientSocketCodedMessage(int number, const QString& text)
 void TQVN_Login::ThinClientSocketSQLError(const QString& text)
 {
     int type = mtError;
-    const QString shown = SqlErrorDisplayText(text, IsRemoteSession(), &type);
+    const QString shown = SqlErrorDisplayText(text, IsRemoteSession(), &type, ThinClientSocket->RequestsSent());
     if (!shown.isEmpty()) ShowMessageBox(shown, type, mbOK);
     if (text.contains("Ticket locked on connection")) FocusOtherZandorApplication(true);
 }

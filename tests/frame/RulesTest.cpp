@@ -88,9 +88,12 @@ TEST(PortRule, TableOfSettings)
 TEST(SqlErrorTexts, TableOfTexts)
 {
     LastShownServerError.clear();
-    const struct { const char* text; bool rdp; const char* shown; int type; } cases[] = {
+    const struct { const char* text; bool rdp; const char* shown; int type; quint64 request = 0; } cases[] = {
         {"plain failure", false, "plain failure", 1},
         {"plain failure", false, "", 1},                   // the same error twice: one box
+        {"plain failure", false, "plain failure", 1, 1},  // but a later request's is shown
+        {"plain failure", false, "", 1, 1},
+        {"plain failure", false, "plain failure", 1},
         {"Transaction Failed ", false, "", 1},             // clears the memory
         {"plain failure", false, "plain failure", 1},
         {"<Warning> Stock low  ", false, "Stock low", 0},
@@ -105,7 +108,7 @@ TEST(SqlErrorTexts, TableOfTexts)
     for (const auto& c : cases) {
         SQLErrorRaised = false;
         int type = -1;
-        EXPECT_EQ(SqlErrorDisplayText(c.text, c.rdp, &type), QString(c.shown)) << c.text;
+        EXPECT_EQ(SqlErrorDisplayText(c.text, c.rdp, &type, c.request), QString(c.shown)) << c.text << c.request;
         EXPECT_TRUE(SQLErrorRaised) << c.text;
         EXPECT_EQ(LastServerError, QString(c.text));
         if (*c.shown) EXPECT_EQ(type, c.type) << c.text;
