@@ -14,6 +14,8 @@
 // contains it; the others still run first, so a file is counted in the state the whole
 // bench leaves it in, e.g.  bench_exports --volume "" tickets "TT tickets"
 // With QVN_BENCH_KEEP_FILES set to a folder, the text files written are copied there.
+// Under each text file's line, the client thread's CPU time of a press (median of the
+// rounds): the rest of the client time waits on the server or on a loaded machine.
 
 #include "ThinNet/ThinCustomDataset.h"
 #include "app/LogoCache.h"
@@ -46,6 +48,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <sys/resource.h>
@@ -70,6 +73,14 @@ void Line(const char* measure, double ours, double base, double goal)
 {
     std::printf("%s: %.2fms vs %.2fms = %.2fx (goal <= %.1fx)\n", measure, ours, base, ours / base, goal);
     std::fflush(stdout);
+}
+
+/// CPU time of the calling thread so far, in ms.
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 long PeakRssKb()
@@ -134,7 +145,7 @@ int VolumeRun(const QString& given, const QString& only, const QString& profiled
         const char* measure;
         const char* button;
         std::string sql;
-        double client = 0;
+        double client = 0, clientCpu = 0;
         qint64 size = 0;
     };
     std::vector<TExport> exports = {
@@ -157,7 +168,9 @@ int VolumeRun(const QString& given, const QString& only, const QString& profiled
     for (TExport& x : exports) {
         file = work.filePath(QStringLiteral("export%1.txt").arg(++n));
         int round = 0;
+        std::vector<double> cpu;
         x.client = Median(3, [&] {
+            const double cpuBefore = ThreadCpuMs();
             {
                 // The first round also stores the file's settings and folder; the later
                 // ones show what every further press costs, and are the ones counted.
@@ -167,7 +180,10 @@ int VolumeRun(const QString& given, const QString& only, const QString& profiled
             }
             // The truck and van files leave the menu without a mud company.
             admin.AtFirstWarehouse();
+            cpu.push_back(ThreadCpuMs() - cpuBefore);
         });
+        std::sort(cpu.begin(), cpu.end());
+        x.clientCpu = cpu[cpu.size() / 2];
         x.size = QFileInfo(file).size();
         // Kept for comparing the files of two builds.
         const QString keep = qEnvironmentVariable("QVN_BENCH_KEEP_FILES");
@@ -326,6 +342,7 @@ int VolumeRun(const QString& given, const QString& only, const QString& profiled
         std::snprintf(measure, sizeof measure, "%s (button to written file, %d rows, %lld bytes) vs server fetch", x.measure,
                       fetched, static_cast<long long>(x.size));
         Line(measure, x.client, server, 1.5);
+        std::printf("  client thread CPU %.2f ms a press\n", x.clientCpu);
         if (server >= 1000) std::printf("  server time %.0f ms is over 1 s\n", server);
         if (fetched > 0 && x.size <= 0) {
             std::printf("  no file written\n");
