@@ -435,8 +435,19 @@ TEST_F(TicketReportsTest, SiteServiceReportsGatherTheLinkedSitesOfOneLsd)
         };
         TMessageBoxRecorder boxes;
         m.RunReportButton(QStringLiteral("BTTTTicketServices"), nullptr);
-        ASSERT_TRUE(m.ThinSitesTT.Locate(QStringLiteral("LSD"), QLatin1String(c.lsd), {}));
+        // The clerk picks the group's last site; the report is the group's, and the grid
+        // comes to its first site.
+        int firstRow = 0, lastSite = 0;
+        for (m.ThinSitesTT.First(); !m.ThinSitesTT.Eof(); m.ThinSitesTT.Next())
+            if (m.ThinSitesTT.FieldByName(QStringLiteral("LSD"))->AsString() == QLatin1String(c.lsd)) {
+                if (firstRow == 0) firstRow = m.ThinSitesTT.RecNo();
+                lastSite = m.ThinSitesTT.FieldByName(QStringLiteral("SHIPTOSITE_UNIQUENUM"))->AsInteger();
+            }
+        ASSERT_TRUE(m.ThinSitesTT.Locate(QStringLiteral("SHIPTOSITE_UNIQUENUM"), lastSite, {}));
+        ASSERT_NE(m.ThinSitesTT.RecNo(), firstRow);
         m.RunReportButton(QStringLiteral("BTTTTicketServices"), nullptr);
+        EXPECT_EQ(m.ThinSitesTT.RecNo(), firstRow);
+        EXPECT_EQ(m.DBGridTT->currentIndex().row(), firstRow - 1);
         for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
         ASSERT_EQ(capture.Names.size(), 1);
         const QString text = Joined(capture.Texts.back());
