@@ -331,6 +331,7 @@ TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
         EXPECT_TRUE(text.contains(QStringLiteral("**EHOUSE"))) << text.toStdString();    // WAREHOUSE CLERK
         EXPECT_FALSE(text.contains(QStringLiteral("ADMINISTRATOR")));
         EXPECT_EQ(text.count(QStringLiteral("Last Logon :")), text.count(QStringLiteral("Can ")));
+        EXPECT_TRUE(capture.Overlaps.back().isEmpty()) << capture.Overlaps.back().join(u'\n').toStdString();
     }
     // FORKLIFT and spud texts.
     struct Fork {
@@ -517,6 +518,8 @@ TEST_F(TicketReportsTest, SystemUsersAskForTheDateFirstAndPrintOnTheSecondPress)
     const QString text = Joined(capture.Texts.front());
     EXPECT_TRUE(text.contains(QStringLiteral("System Users as of "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("CLERK"))) << text.toStdString();
+    // The captions keep clear of the "Printed" block.
+    EXPECT_TRUE(capture.Overlaps.front().isEmpty()) << capture.Overlaps.front().join(u'\n').toStdString();
     // Printed: the picker is cleared and hidden again, so the next press asks anew.
     EXPECT_FALSE(picker->isVisibleTo(&m));
     m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
@@ -544,6 +547,7 @@ TEST_F(TicketReportsTest, UserReportListsEachWarehouseUnderOneHeading)
     for (const char* house : {"NISKU WAREHOUSE", "GRANDE PRAIRIE TANK FARM"})
         EXPECT_EQ(text.count(QLatin1String(house)), 1) << house << "\n" << text.toStdString();
     for (const char* user : {"CLERK", "MUDCO", "CUSTOMER"}) EXPECT_TRUE(text.contains(QLatin1String(user))) << user;
+    EXPECT_TRUE(capture.Overlaps.front().isEmpty()) << capture.Overlaps.front().join(u'\n').toStdString();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
 }
