@@ -279,13 +279,14 @@ void TFWarehousesMenu::BuildJobAndUserReports()
         ppReportSystemUsers = NewReport("ppReportSystemUsers", FStockPipelines, &ThinSystemUsers);
         TppReport& r = *ppReportSystemUsers;
         TppBand* h = r.HeaderBand();
-        h->Height = 0.6;
+        h->Height = 0.75;
         Label(h, QStringLiteral("ppSystemUsersTitle"), QString(), 0, 0, 5, Font(13, true))->OnGetText =
             [this](TppComponent*, QString& t) {
                 t = QStringLiteral("System Users as of ") + UsDateText(SystemUsersDateCheck->date());
             };
         PrintedUserPage(this, r, h);
-        Captions(h, 0.42, {{"ppSysCompany", "MudCo / WHouse", 0, 2.2}, {"ppSysLogin", "Login Name", 2.25, 1.2},
+        // Under the "Printed" block: its page line ran over "Last Date On".
+        Captions(h, 0.55, {{"ppSysCompany", "MudCo / WHouse", 0, 2.2}, {"ppSysLogin", "Login Name", 2.25, 1.2},
                            {"ppSysFullName", "Full Name", 3.5, 2.2}, {"ppSysLastOn", "Last Date On", 5.75, 1.4},
                            {"ppSysCountCaption", "#", 7.2, 0.3, true}});
         r.AddGroup(QStringLiteral("ppGroupSystemUsersCompany"), QStringLiteral("COMPANY"), false, false);

@@ -87,6 +87,21 @@ void ShowNamed(TppCustomReport* report, const QString& name, bool visible)
     if (TppComponent* c = report->FindComponent(name)) c->Visible = visible;
 }
 
+/// The report's item of that name, looked for in the band first: a band's event runs for
+/// every row it prints, and finding its own items through the whole report each time cost
+/// a page of user rights more than its rows.  A report's item names are its own, so the
+/// item found is the same.
+TppComponent* Near(TppBand* band, const QString& name)
+{
+    for (const auto& c : band->Objects)
+        if (c->Name.size() == name.size() && c->Name.compare(name, Qt::CaseInsensitive) == 0) return c.get();
+    return band->Report ? band->Report->FindComponent(name) : nullptr;
+}
+void ShowNear(TppBand* band, const QString& name, bool visible)
+{
+    if (TppComponent* c = Near(band, name)) c->Visible = visible;
+}
+
 /// Shows the columns of the warehouses from `first` on when the first row names one.
 void WarehouseColumnsFirstPass(TppCustomReport* report, int first, const QStringList& texts, const QStringList& shapes,
                                const QString& lineWhenBlank, const QString& lineWhenNot)
@@ -360,15 +375,14 @@ void TFWarehousesMenu::ppLabel302GetText(TppComponent* sender, QString& text)
 }
 void TFWarehousesMenu::ppGroupHeaderBand65BeforePrint(TppBand* sender)
 {
-    TppCustomReport* r = sender->Report;
     const bool create = BandRow(sender, "CREATE_TICKETS").toString() == QLatin1String("T");
-    if (auto* label = r->Find<TppLabel>(QStringLiteral("ppLabelCanCreateTicketsFor1")))
+    if (auto* label = dynamic_cast<TppLabel*>(Near(sender, QStringLiteral("ppLabelCanCreateTicketsFor1"))))
         label->Caption = create ? QStringLiteral("Can create tickets for") : QStringLiteral("Can only re-print tickets for");
-    ShowNamed(r, QStringLiteral("ppRegionUserAccessRights1"), create);
-    ShowNamed(r, QStringLiteral("ppRegionUserAccessRights2"), create);
+    ShowNear(sender, QStringLiteral("ppRegionUserAccessRights1"), create);
+    ShowNear(sender, QStringLiteral("ppRegionUserAccessRights2"), create);
     const QVariant last = BandRow(sender, "LASTDATETIMEON");
     const QDateTime on = last.toDateTime();
-    ShowNamed(r, QStringLiteral("ppImageExpired"), on.isValid() && on.daysTo(QDateTime::currentDateTime()) > 180);
+    ShowNear(sender, QStringLiteral("ppImageExpired"), on.isValid() && on.daysTo(QDateTime::currentDateTime()) > 180);
 }
 void TFWarehousesMenu::ppGroupHeaderBand65AfterPrint(TppBand* sender)
 {
@@ -377,8 +391,8 @@ void TFWarehousesMenu::ppGroupHeaderBand65AfterPrint(TppBand* sender)
 }
 void TFWarehousesMenu::ppDetailBand37AfterPrint(TppBand* sender)
 {
-    ShowNamed(sender->Report, QStringLiteral("ppLabellLastLogon"), false);
-    ShowNamed(sender->Report, QStringLiteral("ppDBTextLastLogon"), false);
+    ShowNear(sender, QStringLiteral("ppLabellLastLogon"), false);
+    ShowNear(sender, QStringLiteral("ppDBTextLastLogon"), false);
 }
 void TFWarehousesMenu::ppDBText308GetText(TppComponent* sender, QString& text)
 {

@@ -319,26 +319,37 @@ void TFWarehousesMenu::CollectServiceSites(TThinClientDataSet& sites)
         ServiceReportSlots[0] = 0;
         return;
     }
-    const QString lsd = Txt(&sites, "LSD"), completed = Txt(&sites, "WELLCOMPLETED");
+    const QString completed = Txt(&sites, "WELLCOMPLETED");
     const QDate started = sites.FieldByName(QStringLiteral("DATE_STARTED"))->AsDateTime().date();
     const QDate ended = sites.FieldByName(QStringLiteral("DATE_COMPLETED"))->AsDateTime().date();
     QStringList houses;
     int filled = 0;
     if (ThinWarehouseLinks.Active() && ThinWarehouseLinks.RecordCount() > 1) {
-        const int here = sites.RecNo();
-        int first = 0;
-        for (sites.First(); !sites.Eof(); sites.Next()) {
-            if (Txt(&sites, "LSD") != lsd || Txt(&sites, "WELLCOMPLETED") != completed) continue;
-            if (first == 0) first = sites.RecNo();
-            const int key = Num(&sites, "SHIPTOSITE_UNIQUENUM");
+        // The rows are read where they lie: walking the cursor through them had the sites
+        // grid follow every row and draw itself again, for a report that only reads them.
+        TField* lsdField = sites.FieldByName(QStringLiteral("LSD"));
+        TField* completedField = sites.FieldByName(QStringLiteral("WELLCOMPLETED"));
+        TField* keyField = sites.FieldByName(QStringLiteral("SHIPTOSITE_UNIQUENUM"));
+        TField* houseField = sites.FieldByName(QStringLiteral("HOUSE_NAME"));
+        const int here = sites.ViewRowOfCurrent(), rows = sites.ViewRowCount();
+        const QString lsdHere = sites.ViewValue(here, lsdField).toString();
+        const QString completedHere = sites.ViewValue(here, completedField).toString();
+        int first = -1;
+        for (int row = 0; row < rows; ++row) {
+            if (sites.ViewValue(row, lsdField).toString() != lsdHere ||
+                sites.ViewValue(row, completedField).toString() != completedHere)
+                continue;
+            if (first < 0) first = row;
+            const int key = sites.ViewValue(row, keyField).toInt();
             if (key <= 0) continue;
             ++ServiceReportMatches;
             if (filled < 6) {
                 ServiceReportSlots[size_t(filled++)] = key;
-                houses << Txt(&sites, "HOUSE_NAME");
+                houses << sites.ViewValue(row, houseField).toString();
             }
         }
-        sites.SetRecNo(first ? first : here);
+        // The report's row is the first site of the group, as the grid shows it.
+        if (first >= 0 && here >= 0 && first != here) sites.MoveBy(first - here);
     } else if (const int key = Num(&sites, "SHIPTOSITE_UNIQUENUM"); key >= 1) {
         ServiceReportSlots[0] = key;
         houses << Txt(&sites, "HOUSE_NAME");

@@ -331,6 +331,7 @@ TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
         EXPECT_TRUE(text.contains(QStringLiteral("**EHOUSE"))) << text.toStdString();    // WAREHOUSE CLERK
         EXPECT_FALSE(text.contains(QStringLiteral("ADMINISTRATOR")));
         EXPECT_EQ(text.count(QStringLiteral("Last Logon :")), text.count(QStringLiteral("Can ")));
+        EXPECT_TRUE(capture.Overlaps.back().isEmpty()) << capture.Overlaps.back().join(u'\n').toStdString();
     }
     // FORKLIFT and spud texts.
     struct Fork {
@@ -435,8 +436,19 @@ TEST_F(TicketReportsTest, SiteServiceReportsGatherTheLinkedSitesOfOneLsd)
         };
         TMessageBoxRecorder boxes;
         m.RunReportButton(QStringLiteral("BTTTTicketServices"), nullptr);
-        ASSERT_TRUE(m.ThinSitesTT.Locate(QStringLiteral("LSD"), QLatin1String(c.lsd), {}));
+        // The clerk picks the group's last site; the report is the group's, and the grid
+        // comes to its first site.
+        int firstRow = 0, lastSite = 0;
+        for (m.ThinSitesTT.First(); !m.ThinSitesTT.Eof(); m.ThinSitesTT.Next())
+            if (m.ThinSitesTT.FieldByName(QStringLiteral("LSD"))->AsString() == QLatin1String(c.lsd)) {
+                if (firstRow == 0) firstRow = m.ThinSitesTT.RecNo();
+                lastSite = m.ThinSitesTT.FieldByName(QStringLiteral("SHIPTOSITE_UNIQUENUM"))->AsInteger();
+            }
+        ASSERT_TRUE(m.ThinSitesTT.Locate(QStringLiteral("SHIPTOSITE_UNIQUENUM"), lastSite, {}));
+        ASSERT_NE(m.ThinSitesTT.RecNo(), firstRow);
         m.RunReportButton(QStringLiteral("BTTTTicketServices"), nullptr);
+        EXPECT_EQ(m.ThinSitesTT.RecNo(), firstRow);
+        EXPECT_EQ(m.DBGridTT->currentIndex().row(), firstRow - 1);
         for (const auto& b : boxes.Calls()) ADD_FAILURE() << b.Text.toStdString();
         ASSERT_EQ(capture.Names.size(), 1);
         const QString text = Joined(capture.Texts.back());
@@ -506,6 +518,8 @@ TEST_F(TicketReportsTest, SystemUsersAskForTheDateFirstAndPrintOnTheSecondPress)
     const QString text = Joined(capture.Texts.front());
     EXPECT_TRUE(text.contains(QStringLiteral("System Users as of "))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("CLERK"))) << text.toStdString();
+    // The captions keep clear of the "Printed" block.
+    EXPECT_TRUE(capture.Overlaps.front().isEmpty()) << capture.Overlaps.front().join(u'\n').toStdString();
     // Printed: the picker is cleared and hidden again, so the next press asks anew.
     EXPECT_FALSE(picker->isVisibleTo(&m));
     m.RunReportButton(QStringLiteral("BTSystemUsers"), nullptr);
@@ -533,6 +547,7 @@ TEST_F(TicketReportsTest, UserReportListsEachWarehouseUnderOneHeading)
     for (const char* house : {"NISKU WAREHOUSE", "GRANDE PRAIRIE TANK FARM"})
         EXPECT_EQ(text.count(QLatin1String(house)), 1) << house << "\n" << text.toStdString();
     for (const char* user : {"CLERK", "MUDCO", "CUSTOMER"}) EXPECT_TRUE(text.contains(QLatin1String(user))) << user;
+    EXPECT_TRUE(capture.Overlaps.front().isEmpty()) << capture.Overlaps.front().join(u'\n').toStdString();
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
 }
