@@ -52,6 +52,11 @@ TEST(DisplayFormat, TableOfCases) {
         {"mm/dd/yy", QString("not a date"), ""},
         {"mm/dd/yy", QDateTime(), ""},
         {"", QString("as is"), "as is"},
+        // one value kept apart per format; zero of either sign
+        {"#0.00;(#0.00);-", 0.0, "-"},
+        {"#0.00;(#0.00);-", -0.0, "-"},
+        {"0.0", -0.0, "0.0"},
+        {"mm/dd/yy", 5.0, ""},
     };
     // The second pass prints from the texts the first one kept.
     for (int pass = 0; pass < 2; ++pass)
