@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <bit>
 #include <cmath>
 
 namespace qvn::report {
@@ -17,14 +18,33 @@ bool IsDateTimeFormat(const QString& fmt) {
 }
 
 namespace {
+// A report prints the same few numbers in the same formats row after row (zeros above
+// all), and formatting one parses its picture and builds the text a digit at a time; the
+// text depends on the format and the value's bits only (-0 keeps its own).
+struct NumberKey {
+    QString Fmt;
+    quint64 Bits;
+    bool operator==(const NumberKey&) const = default;
+};
+size_t qHash(const NumberKey& k, size_t seed = 0) { return qHashMulti(seed, k.Fmt, k.Bits); }
+constexpr qsizetype kMaxNumbersKept = 4096;
+
 QString Number(const QString& fmt, double v) {
     if (!std::isfinite(v)) return QString();
-    if (IsDateTimeFormat(fmt)) return QString();
-    try {
-        return fmt.isEmpty() ? FloatToStr(v) : FormatFloat(fmt, v);
-    } catch (...) {
-        return QString();
+    static thread_local QHash<NumberKey, QString> kept;
+    const NumberKey key{fmt, std::bit_cast<quint64>(v)};
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    QString text;
+    if (!IsDateTimeFormat(fmt)) {
+        try {
+            text = fmt.isEmpty() ? FloatToStr(v) : FormatFloat(fmt, v);
+        } catch (...) {
+            text.clear();
+        }
     }
+    if (kept.size() >= kMaxNumbersKept) kept.clear();
+    kept.insert(key, text);
+    return text;
 }
 // A page repeats its dates row after row, and formatting one walks the format a character
 // at a time; the text depends on the format and the date and time of day only.

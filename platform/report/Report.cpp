@@ -1,6 +1,7 @@
 #include "platform/report/Report.h"
 
 #include <QDateTime>
+#include <QHash>
 
 #include "platform/report/DisplayFormat.h"
 #include "platform/report/ItemCast.h"
@@ -63,14 +64,34 @@ void TppDBCalc::Accumulate() {
 
 QString TppDBCalc::RawText() const { return FormatValue(DisplayFormat, Value()); }
 
-QString TppSystemVariable::RawText() const {
+namespace {
+/// The clock in a format, as headers print it on every page: its text changes with the
+/// second only (a format showing thousandths is formatted every time), and formatting
+/// walks the format a character at a time.
+QString ClockText(const QString& fmt) {
     const QDateTime now = QDateTime::currentDateTime();
+    if (fmt.contains(u'z', Qt::CaseInsensitive)) return FormatDateTime(fmt, now);
+    struct Kept {
+        qint64 Day = -1;
+        int Second = -1;
+        QString Text;
+    };
+    static thread_local QHash<QString, Kept> kept;
+    const qint64 day = now.date().toJulianDay();
+    const int second = now.time().msecsSinceStartOfDay() / 1000;
+    Kept& k = kept[fmt];
+    if (k.Day != day || k.Second != second) k = {day, second, FormatDateTime(fmt, now)};
+    return k.Text;
+}
+}  // namespace
+
+QString TppSystemVariable::RawText() const {
     switch (VarType) {
     case TppVarType::PrintDateTime:
     case TppVarType::DateTime:
-        return FormatDateTime(DisplayFormat.isEmpty() ? "mm/dd/yy hh:nn" : DisplayFormat, now);
-    case TppVarType::Date: return FormatDateTime(DisplayFormat.isEmpty() ? "mm/dd/yy" : DisplayFormat, now);
-    case TppVarType::Time: return FormatDateTime(DisplayFormat.isEmpty() ? "hh:nn" : DisplayFormat, now);
+        return ClockText(DisplayFormat.isEmpty() ? "mm/dd/yy hh:nn" : DisplayFormat);
+    case TppVarType::Date: return ClockText(DisplayFormat.isEmpty() ? "mm/dd/yy" : DisplayFormat);
+    case TppVarType::Time: return ClockText(DisplayFormat.isEmpty() ? "hh:nn" : DisplayFormat);
     case TppVarType::PageNo: return "%1";
     case TppVarType::PageCount: return "%2";
     case TppVarType::PageNoDesc: return "Page %1 of %2";
@@ -285,15 +306,15 @@ void TppCustomReport::Validate() const {
         for (const auto& c : b->Objects) {
             TppDataPipeline* p = nullptr;
             QString field;
-            if (auto* t = dynamic_cast<TppDBText*>(c.get())) { p = t->Pipeline(); field = t->DataField; }
-            else if (auto* m = dynamic_cast<TppDBCalc*>(c.get())) {
+            if (auto* t = ItemAs<TppDBText>(c.get())) { p = t->Pipeline(); field = t->DataField; }
+            else if (auto* m = ItemAs<TppDBCalc>(c.get())) {
                 p = m->DataPipeline ? m->DataPipeline : DataPipeline;
                 field = m->DBCalcType == TppDBCalcType::Count ? QString() : m->DataField;
             }
             if (p && !field.isEmpty() && !p->HasField(field))
                 throw EReportError(QString("%1: field %2 does not exist in pipeline %3")
                                        .arg(c->Name, field, p->Name).toStdString());
-            if (auto* sub = dynamic_cast<TppSubReport*>(c.get())) sub->Child->Validate();
+            if (auto* sub = ItemAs<TppSubReport>(c.get())) sub->Child->Validate();
         }
     }
 }

@@ -452,6 +452,8 @@ void TColorSpeedButton::SetCornerHeight(int v) {
     update();
 }
 void TColorSpeedButton::SetAlignment(TAlignment a) {
+    // Toolbars set their buttons' alignment at every relayout: the same value draws the same.
+    if (alignment_ == a) return;
     alignment_ = a;
     update();
 }

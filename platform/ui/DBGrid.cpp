@@ -10,10 +10,12 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTextLayout>
 
 #include "platform/ui/ControlErrors.h"
 #include "platform/ui/PopupMenu.h"
@@ -269,7 +271,95 @@ const QString& ElidedCellText(const QFont& font, const QString& text, int width)
     return *it;
 }
 
+// A cell's text laid out once in a font on a device, its shaped glyphs kept: shaping is
+// most of what drawText costs, and a lookup repaints the same texts keystroke after keystroke.
+struct ShapedCellKey {
+    QFont Font;
+    int DpiX, DpiY;
+    Qt::LayoutDirection Direction;
+    QString Text;
+    bool operator==(const ShapedCellKey&) const = default;
+};
+size_t qHash(const ShapedCellKey& k, size_t seed = 0) {
+    return qHashMulti(seed, k.Font, k.DpiX, k.DpiY, int(k.Direction), k.Text);
+}
+
+/// Only what drawText lays out as one plain left-to-right line on a raster device: the
+/// rest (printers, pictures, decorations, tabs, right-to-left scripts) goes to drawText.
+bool CellTextKept(const QPainter& p, int alignment, const QString& text) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !p.device() || text.isEmpty()) return false;
+    if (p.layoutDirection() == Qt::RightToLeft || (alignment & (Qt::AlignJustify | Qt::AlignAbsolute))) return false;
+    if (p.transform().type() > QTransform::TxTranslate) return false;
+    const QFont& f = p.font();
+    if (f.underline() || f.strikeOut() || f.overline()) return false;
+    if (text.front().isSpace() || text.back().isSpace()) return false;
+    for (QChar ch : text)
+        if (ch.unicode() < 0x20 || ch.unicode() >= 0x0590) return false;
+    return true;
+}
+
 }  // namespace
+
+void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& text) {
+    if (!CellTextKept(p, alignment, text)) {
+        p.drawText(rect, alignment, text);
+        return;
+    }
+    static thread_local QHash<ShapedCellKey, std::shared_ptr<QTextLayout>> kept;
+    const ShapedCellKey key{p.font(), p.device()->logicalDpiX(), p.device()->logicalDpiY(), p.layoutDirection(), text};
+    auto it = kept.constFind(key);
+    if (it == kept.constEnd()) {
+        if (kept.size() >= 4096) kept.clear();
+        // Laid out as drawText lays out a line that is not wrapped.
+        auto layout = std::make_shared<QTextLayout>(text, key.Font, p.device());
+        QTextOption option;
+        option.setTextDirection(key.Direction);
+        option.setAlignment(Qt::AlignLeft);
+        layout->setTextOption(option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        QTextLine line = layout->createLine();
+        if (line.isValid()) {
+            line.setLineWidth(0x01000000);
+            line.setPosition(QPointF(0, 0));
+        }
+        layout->endLayout();
+        it = kept.insert(key, layout);
+    }
+    const QTextLayout& layout = **it;
+    if (layout.lineCount() != 1) {
+        p.drawText(rect, alignment, text);
+        return;
+    }
+    // Placed and clipped as drawText places and clips a single line: by its height as laid
+    // out, not the whole pixels QTextLine::height() rounds it up to.
+    const QTextLine line = layout.lineAt(0);
+    const QRectF r(rect);
+    const qreal height = line.ascent() + line.descent(), width = line.naturalTextWidth();
+    qreal yoff = 0, xoff = 0;
+    if (alignment & Qt::AlignBottom)
+        yoff = r.height() - height;
+    else if (alignment & Qt::AlignVCenter)
+        yoff = (r.height() - height) / 2;
+    if (alignment & Qt::AlignRight)
+        xoff = r.width() - width;
+    else if (alignment & Qt::AlignHCenter)
+        xoff = (r.width() - width) / 2;
+    const bool clip = !r.contains(QRectF(r.x() + xoff, r.y() + yoff, width, height));
+    if (clip) {
+        p.save();
+        p.setClipRect(rect, Qt::IntersectClip);
+    }
+    if (alignment & Qt::AlignRight)
+        xoff = r.width() - line.horizontalAdvance();
+    else if (alignment & Qt::AlignHCenter)
+        xoff = (r.width() - line.horizontalAdvance()) / 2;
+    else
+        xoff = 0;
+    line.draw(&p, QPointF(r.x() + xoff, r.y() + yoff));
+    if (clip) p.restore();
+}
 
 class TGridDelegate : public QStyledItemDelegate {
 public:
@@ -316,7 +406,7 @@ public:
                 const QRect r = option.rect.adjusted(2, 0, -2, 0);
                 const Qt::Alignment align =
                     Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
-                p->drawText(r, int(align), ElidedCellText(c.Font, text, r.width()));
+                DrawCellText(*p, r, int(align), ElidedCellText(c.Font, text, r.width()));
             }
         }
         p->restore();

@@ -34,6 +34,11 @@ bool ParseColumnLine(const QString& line, TColumnDef& out, int defaultWidth = 10
 // (and a bad width takes the field's display width).  Never fails: the good lines stand.
 std::vector<TColumnDef> ParseColumnList(const QStringList& lines, const TDataSet* ds = nullptr);
 
+class QPainter;
+/// Draws a cell's text as QPainter::drawText(rect, alignment, text) draws it, from a line
+/// laid out once per text and font: a grid draws the same texts at every repaint.
+void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& text);
+
 // How a column's cells are shown and edited.
 enum TColumnControl { ccText, ccCheckBox, ccPickList, ccLookup, ccDate, ccDateTime };
 

@@ -3,7 +3,9 @@
 
 #include <QDateTime>
 
+#include "platform/data/Formats.h"
 #include "platform/report/DisplayFormat.h"
+#include "platform/report/Report.h"
 
 using qvn::report::FormatValue;
 
@@ -52,11 +54,53 @@ TEST(DisplayFormat, TableOfCases) {
         {"mm/dd/yy", QString("not a date"), ""},
         {"mm/dd/yy", QDateTime(), ""},
         {"", QString("as is"), "as is"},
+        // one value kept apart per format; zero of either sign
+        {"#0.00;(#0.00);-", 0.0, "-"},
+        {"#0.00;(#0.00);-", -0.0, "-"},
+        {"0.0", -0.0, "0.0"},
+        {"mm/dd/yy", 5.0, ""},
     };
     // The second pass prints from the texts the first one kept.
     for (int pass = 0; pass < 2; ++pass)
         for (const Case& c : cases) {
             SCOPED_TRACE(QString("pass %1, format \"%2\" value %3").arg(pass).arg(c.fmt, c.value.toString()).toStdString());
             EXPECT_EQ(FormatValue(c.fmt, c.value).toStdString(), std::string(c.expected));
+        }
+}
+
+// The clock items print the time of their printing in their own formats, however often
+// and in whatever order they are asked.
+TEST(DisplayFormat, ClockItemsPrintTheTimeInTheirOwnFormats) {
+    using qvn::report::TppSystemVariable;
+    using qvn::report::TppVarType;
+    struct Clock {
+        TppVarType Type;
+        const char* Format;
+        const char* Default;
+    };
+    const Clock clocks[] = {{TppVarType::PrintDateTime, "hh:nn:ss mm/dd/yyyy", ""},
+                            {TppVarType::Date, "", "mm/dd/yy"},
+                            {TppVarType::Time, "hh:nn:ss", ""},
+                            {TppVarType::DateTime, "", "mm/dd/yy hh:nn"},
+                            {TppVarType::Time, "hh:nn:ss.zzz", ""}};
+    for (int pass = 0; pass < 3; ++pass)
+        for (const Clock& c : clocks) {
+            TppSystemVariable item;
+            item.VarType = c.Type;
+            item.DisplayFormat = QString::fromLatin1(c.Format);
+            const QString fmt = item.DisplayFormat.isEmpty() ? QString::fromLatin1(c.Default) : item.DisplayFormat;
+            // Asked again across a second's turn, as the clock may turn between the reads.
+            for (int tries = 0; tries < 3; ++tries) {
+                const QDateTime before = QDateTime::currentDateTime();
+                const QString text = item.RawText();
+                const QDateTime after = QDateTime::currentDateTime();
+                if (fmt.contains(QLatin1Char('z'))) {
+                    EXPECT_TRUE(text >= FormatDateTime(fmt, before) && text <= FormatDateTime(fmt, after)) << text.toStdString();
+                    break;
+                }
+                if (before.toSecsSinceEpoch() != after.toSecsSinceEpoch()) continue;
+                EXPECT_EQ(text.toStdString(), FormatDateTime(fmt, before).toStdString()) << fmt.toStdString();
+                break;
+            }
         }
 }

@@ -5,11 +5,13 @@
 #include "ThinNet/ThinDataSet.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,7 +157,7 @@ TEST_F(Houses, TitlesRepaintAndMeasureAgainOnlyWhenTheyChange) {
     EXPECT_EQ(titles.Count, 0) << "same titles painted again";
 
     struct Case { const char* what; std::function<void()> change; };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"new titles", [&] { grid.SetSelected({"HOUSE_NAME\t20\tWare~house", "HOUSE_UNIQUENUM\t8\tKey"}); }},
         {"read only", [&] { grid.SetReadOnly(true); }},
         {"title colour", [&] { grid.SetTitleColor(clLime); }},
@@ -187,7 +189,7 @@ TEST_F(Houses, IndicatorMeasuresAsTheHeaderViewWhereverTheCurrentRowIs) {
         int Current;  // -1: a row inserted before the first
         const char* What;
     };
-    const Case cases[] = {{1, 0, "one row"},           {2, 1, "second of two"},         {150, 0, "first of 150"},
+    std::vector<Case> cases = {{1, 0, "one row"},           {2, 1, "second of two"},         {150, 0, "first of 150"},
                           {150, 120, "last hundred"},  {250, 120, "between the hundreds"}, {250, 249, "last of 250"},
                           {250, 99, "end of the first hundred"}, {250, 150, "start of the last hundred"},
                           {40, -1, "inserting"}};
@@ -231,7 +233,7 @@ TEST_F(Houses, CellTextIsCutToItsColumnAtEveryWidthAndFont) {
         int Width;
         bool Bold;
     };
-    const Case cases[] = {{220, false}, {70, false}, {220, false}, {70, true}, {70, false}, {71, false}, {220, true}};
+    std::vector<Case> cases = {{220, false}, {70, false}, {220, false}, {70, true}, {70, false}, {71, false}, {220, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << (c.Bold ? " bold" : ""));
         grid.OnCalcCellColors = [&c](const TGridCell&, TCellColors& colors) { colors.Font.setBold(c.Bold); };
@@ -262,7 +264,7 @@ TEST(GridTitles, BuiltUnseenTheTitleRowFitsItsLinesAndGroups) {
         int Lines;  // title lines plus one for a group row
         const char* What;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {{"A\t8\tName", "B\t6\tKey"}, 1, "one line"},
         {{"A\t8\tOn~Hand", "B\t6\tKey"}, 2, "two lines"},
         {{"A\t8\tQty~On~Hand", "B\t6\tKey\tF\tStock", "C\t6\tLot\t\tStock"}, 4, "three lines and a group"},
@@ -283,4 +285,72 @@ TEST(GridTitles, BuiltUnseenTheTitleRowFitsItsLinesAndGroups) {
         plain.setFont(h->font());
         EXPECT_EQ(h->sizeHint().width(), plain.sizeHint().width()) << c.What;
     }
+}
+
+// A cell's text drawn from its kept layout lands on the same pixels as drawText puts it,
+// at every alignment, in a cell too low or too narrow for it, in another font, moved by
+// the painter, and drawn again from the kept layout; what it does not keep (padded texts,
+// tabs) goes to drawText itself.
+TEST(CellText, DrawsAsDrawTextDoes) {
+    QFont plain = QApplication::font(), big = plain, bold = plain;
+    big.setPointSize(plain.pointSize() * 2);
+    bold.setBold(true);
+    const int left = Qt::AlignLeft | Qt::AlignVCenter, right = Qt::AlignRight | Qt::AlignVCenter,
+              centre = Qt::AlignHCenter | Qt::AlignVCenter;
+    struct Case {
+        QString Text;
+        int Align;
+        QRect Cell;
+        QFont Font;
+        QPoint Moved;
+        Qt::LayoutDirection Direction = Qt::LayoutDirectionAuto;  // a widget's painter has its widget's
+    };
+    std::vector<Case> cases = {
+        {"GRANDE PRAIRIE", left, {3, 2, 140, 18}, plain, {}},
+        {"1,234.500", right, {3, 2, 90, 18}, plain, {}},
+        {"-0.25", right, {0, 0, 61, 17}, bold, {}},
+        {"Active", centre, {5, 1, 71, 18}, plain, {}},
+        {"Active", centre, {5, 1, 70, 19}, bold, {}},
+        {"BARITE 4.2 SG\u2026", left, {2, 3, 60, 18}, plain, {}},
+        {"O'BRIEN GEL", left, {2, 3, 140, 9}, plain, {}},
+        {"CALCIUM CHLORIDE 50 LB", right, {2, 3, 40, 18}, big, {}},
+        {"XANTHAN", Qt::AlignLeft | Qt::AlignTop, {1, 1, 100, 30}, big, {}},
+        {"XANTHAN", Qt::AlignRight | Qt::AlignBottom, {1, 1, 100, 50}, plain, {}},
+        {"SODA ASH", 0, {4, 4, 100, 20}, plain, {}},
+        {"LIME", left, {3, 2, 100, 18}, plain, {7, 11}},
+        {"SHALE INHIBITOR", right, {3, 2, 100, 18}, plain, {}, Qt::LeftToRight},
+        {"SHALE INHIBITOR", centre, {3, 2, 60, 12}, bold, {1, 1}, Qt::LeftToRight},
+        {" PADDED ", right, {3, 2, 100, 18}, plain, {}},
+        {"TAB\tBED", left, {3, 2, 100, 18}, plain, {}},
+    };
+    // Grid fonts come in fractions of a point (zoomed), so lines are fractions of a pixel high.
+    for (double points : {7.25, 8.0, 9.75, 11.5})
+        for (int height : {13, 16, 17, 19})
+            for (int align : {left, right, centre}) {
+                QFont f = plain;
+                f.setPointSizeF(points);
+                f.setBold(height % 2 == 1);
+                cases.push_back({"NISKU WAREHOUSE", align, {3, 2, 121, height}, f, {}, Qt::LeftToRight});
+            }
+    for (int round = 0; round < 2; ++round)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.Text.toStdString() << " align " << c.Align << " round " << round);
+            auto paint = [&c](bool kept) {
+                QImage image(160, 80, QImage::Format_ARGB32_Premultiplied);
+                image.fill(Qt::white);
+                QPainter p(&image);
+                p.translate(c.Moved);
+                p.setLayoutDirection(c.Direction);
+                p.setFont(c.Font);
+                p.setPen(Qt::black);
+                if (kept)
+                    DrawCellText(p, c.Cell, c.Align, c.Text);
+                else
+                    p.drawText(c.Cell, c.Align, c.Text);
+                // The clip of a cut line is given back.
+                p.fillRect(QRect(0, 0, 160, 1), Qt::red);
+                return image;
+            };
+            EXPECT_TRUE(paint(true) == paint(false));
+        }
 }
