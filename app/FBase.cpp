@@ -93,6 +93,7 @@ int ResolveInstanceNumber(int copiesFound, const QStringList& arguments)
 TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreation) : QDialog(parent)
 {
     setObjectName(formName);
+    FScreenFontsAtCreation = screenFontsAtCreation;
     BuildControls(screenFontsAtCreation);
     BuildMainMenu();
     TFormHooks* hooks = TFormHooks::Of(this);
@@ -311,6 +312,7 @@ void TFBase::FormCreate()
 
     // 11.
     ScaleFormByZoom(this, ScreenZoom);
+    if (FScreenFontsAtCreation) ApplyFormScreenFonts();
 }
 
 void TFBase::ApplyCreateStateToMenus()
