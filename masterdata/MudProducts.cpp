@@ -22,6 +22,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -43,6 +45,36 @@ double Number(const char* field)
     TField* f = HasRow(&Products()) ? Products().FieldByName(QLatin1String(field)) : nullptr;
     return f ? f->AsFloat() : 0.0;
 }
+
+/// Holds the layouts of a window for the length of a scope: the events that its code lets
+/// through (waits, requests) would lay the window out again after each change of a
+/// control.  At the end each is laid out once, on the next layout pass.
+class TLayoutsHeld {
+public:
+    explicit TLayoutsHeld(QWidget* window)
+    {
+        for (QLayout* l : window->findChildren<QLayout*>())
+            if (l->isEnabled()) {
+                l->setEnabled(false);
+                FHeld.append(l);
+            }
+    }
+    ~TLayoutsHeld()
+    {
+        // A layout changed while held has been marked and asks for no pass of its own.
+        for (QLayout* l : FHeld)
+            if (l) {
+                l->setEnabled(true);
+                if (auto* owner = qobject_cast<QWidget*>(l->parent()))
+                    QCoreApplication::postEvent(owner, new QEvent(QEvent::LayoutRequest));
+            }
+    }
+    TLayoutsHeld(const TLayoutsHeld&) = delete;
+    TLayoutsHeld& operator=(const TLayoutsHeld&) = delete;
+
+private:
+    QList<QPointer<QLayout>> FHeld;
+};
 
 void SetupDataSet(TThinClientDataSet& ds, const char* name, const char* sql)
 {
@@ -320,6 +352,7 @@ void TFMudProducts::SetListReadOnly(bool readOnly)
 
 void TFMudProducts::FormShow()
 {
+    const TLayoutsHeld held(this);
     TFPickerBase::FormShow();
     TQVN_Session& s = QVN_Login();
     if (FReturnPage >= 0) {
