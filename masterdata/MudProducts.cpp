@@ -159,6 +159,10 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     statusRow->addStretch(1);
     DetailsLayout->addRow(QString(), statusRow);
     connect(ImageProd_Status, &QToolButton::clicked, this, [this] { ImageProd_StatusClick(); });
+    // The style reads an icon's pictures anew (three sizes) at every call: the active one,
+    // which nearly every row shows, is made with the register rather than at its first
+    // showing; the other when a row first needs it.
+    FActiveIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
 
     PDangerousGoods = new QFrame(PDetails);
     PDangerousGoods->setObjectName("PDangerousGoods");
