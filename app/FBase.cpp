@@ -426,7 +426,8 @@ void TFBase::setVisible(bool visible)
     // then changes nothing that the first layout did not already measure.
     if (visible && FontsBeforeFirstShow && !FShownOnce && !isVisible()) {
         FShownOnce = true;
-        ApplyFormScreenFonts();
+        // A form that took them at its creation has them already.
+        if (!FScreenFontsAtCreation) ApplyFormScreenFonts();
     }
     QDialog::setVisible(visible);
 }
