@@ -302,6 +302,11 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     FormCreate();
     FontsBeforeFirstShow = true;
     LProdStatus->hide();
+    // The superuser's "Qty on" label, red in plain weight: a style sheet keeps the font of
+    // the first polish, which is bold here.  Set once, with the window's fonts and zoom in
+    // place and before the label is first polished (set again, it polished the label anew
+    // in the application's default font; set at the showing, it polished it twice).
+    LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
 }
 
 TFMudProducts::~TFMudProducts()
@@ -382,11 +387,6 @@ void TFMudProducts::FormShow()
     LQtyInitial->setVisible(super);
     DBQtyInitial->setVisible(super);
     DBQtyInitial->SetReadOnlyData(!super);
-    // Plain weight: a style sheet keeps the font of the first polish, which is bold here.
-    // Set once, with the window's fonts and zoom in place: set again, it polished the label
-    // anew in the application's default font.
-    if (super && LQtyInitial->styleSheet().isEmpty())
-        LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
     BtRebalance->setVisible(HasRight(urSubAdmin));
     BTDeleteZeroProduct->hide();
     BTAllocatedTanks->setVisible(s.WarehouseOptionFlags.TankFarm);
