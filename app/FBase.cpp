@@ -93,6 +93,7 @@ int ResolveInstanceNumber(int copiesFound, const QStringList& arguments)
 TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreation) : QDialog(parent)
 {
     setObjectName(formName);
+    FScreenFontsAtCreation = screenFontsAtCreation;
     BuildControls(screenFontsAtCreation);
     BuildMainMenu();
     TFormHooks* hooks = TFormHooks::Of(this);
@@ -311,6 +312,7 @@ void TFBase::FormCreate()
 
     // 11.
     ScaleFormByZoom(this, ScreenZoom);
+    if (FScreenFontsAtCreation) ApplyFormScreenFonts();
 }
 
 void TFBase::ApplyCreateStateToMenus()
@@ -424,7 +426,8 @@ void TFBase::setVisible(bool visible)
     // then changes nothing that the first layout did not already measure.
     if (visible && FontsBeforeFirstShow && !FShownOnce && !isVisible()) {
         FShownOnce = true;
-        ApplyFormScreenFonts();
+        // A form that took them at its creation has them already.
+        if (!FScreenFontsAtCreation) ApplyFormScreenFonts();
     }
     QDialog::setVisible(visible);
 }

@@ -155,7 +155,9 @@ public:
     /// desks and names the form in messages.  With screenFontsAtCreation the form takes its
     /// screen font before any control is made, so that no control is made in the
     /// construction font only to be changed and measured again at the first showing (for a
-    /// form that also sets FontsBeforeFirstShow).
+    /// form that also sets FontsBeforeFirstShow).  FormCreate then gives every control its
+    /// screen font (the grids' and the status bar's own sizes too), so that the first
+    /// showing changes no font.
     explicit TFBase(const QString& formName, QWidget* parent = nullptr, bool screenFontsAtCreation = false);
     ~TFBase() override;
 
@@ -445,6 +447,7 @@ private:
     bool FFormShowRan = false;
     bool FSetupMenusShown = true;
     bool FScreenFontsApplied = false;
+    bool FScreenFontsAtCreation = false;
     bool FInShowInUse = false;
     bool FInLockTimer = false;
     bool FInClose = false;

@@ -22,6 +22,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
@@ -43,6 +45,36 @@ double Number(const char* field)
     TField* f = HasRow(&Products()) ? Products().FieldByName(QLatin1String(field)) : nullptr;
     return f ? f->AsFloat() : 0.0;
 }
+
+/// Holds the layouts of a window for the length of a scope: the events that its code lets
+/// through (waits, requests) would lay the window out again after each change of a
+/// control.  At the end each is laid out once, on the next layout pass.
+class TLayoutsHeld {
+public:
+    explicit TLayoutsHeld(QWidget* window)
+    {
+        for (QLayout* l : window->findChildren<QLayout*>())
+            if (l->isEnabled()) {
+                l->setEnabled(false);
+                FHeld.append(l);
+            }
+    }
+    ~TLayoutsHeld()
+    {
+        // A layout changed while held has been marked and asks for no pass of its own.
+        for (QLayout* l : FHeld)
+            if (l) {
+                l->setEnabled(true);
+                if (auto* owner = qobject_cast<QWidget*>(l->parent()))
+                    QCoreApplication::postEvent(owner, new QEvent(QEvent::LayoutRequest));
+            }
+    }
+    TLayoutsHeld(const TLayoutsHeld&) = delete;
+    TLayoutsHeld& operator=(const TLayoutsHeld&) = delete;
+
+private:
+    QList<QPointer<QLayout>> FHeld;
+};
 
 void SetupDataSet(TThinClientDataSet& ds, const char* name, const char* sql)
 {
@@ -127,6 +159,10 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     statusRow->addStretch(1);
     DetailsLayout->addRow(QString(), statusRow);
     connect(ImageProd_Status, &QToolButton::clicked, this, [this] { ImageProd_StatusClick(); });
+    // The style reads an icon's pictures anew (three sizes) at every call: the active one,
+    // which nearly every row shows, is made with the register rather than at its first
+    // showing; the other when a row first needs it.
+    FActiveIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
 
     PDangerousGoods = new QFrame(PDetails);
     PDangerousGoods->setObjectName("PDangerousGoods");
@@ -266,6 +302,11 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     FormCreate();
     FontsBeforeFirstShow = true;
     LProdStatus->hide();
+    // The superuser's "Qty on" label, red in plain weight: a style sheet keeps the font of
+    // the first polish, which is bold here.  Set once, with the window's fonts and zoom in
+    // place and before the label is first polished (set again, it polished the label anew
+    // in the application's default font; set at the showing, it polished it twice).
+    LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
 }
 
 TFMudProducts::~TFMudProducts()
@@ -320,6 +361,7 @@ void TFMudProducts::SetListReadOnly(bool readOnly)
 
 void TFMudProducts::FormShow()
 {
+    const TLayoutsHeld held(this);
     TFPickerBase::FormShow();
     TQVN_Session& s = QVN_Login();
     if (FReturnPage >= 0) {
@@ -345,11 +387,6 @@ void TFMudProducts::FormShow()
     LQtyInitial->setVisible(super);
     DBQtyInitial->setVisible(super);
     DBQtyInitial->SetReadOnlyData(!super);
-    // Plain weight: a style sheet keeps the font of the first polish, which is bold here.
-    // Set once, with the window's fonts and zoom in place: set again, it polished the label
-    // anew in the application's default font.
-    if (super && LQtyInitial->styleSheet().isEmpty())
-        LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
     BtRebalance->setVisible(HasRight(urSubAdmin));
     BTDeleteZeroProduct->hide();
     BTAllocatedTanks->setVisible(s.WarehouseOptionFlags.TankFarm);

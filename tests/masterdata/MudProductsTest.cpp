@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -272,18 +273,50 @@ TEST_F(MudProductsTest, TheZeroProductButtonComesBackWhenShownAgainOnTheSameRow)
     EXPECT_TRUE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
 }
 
+/// Each control's font, or each shown control's geometry, by its place in the window (its
+/// menus are windows of their own).
+static std::map<std::string, std::string> ByPlace(QWidget* window, bool geometry = false)
+{
+    std::map<std::string, std::string> byPlace;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window || (geometry && !w->isVisible())) continue;
+        const QRect r = w->geometry();
+        byPlace[(w->parentWidget()->objectName() + '/' + w->metaObject()->className() + '/' + w->objectName() + '/' +
+                 QString::number(w->parentWidget()->children().indexOf(w)))
+                    .toStdString()] =
+            geometry ? QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString()
+                     : w->font().toString().toStdString();
+    }
+    return byPlace;
+}
+
+/// Both by place, each difference named.
+static void ExpectSamePlaces(const std::map<std::string, std::string>& actual,
+                             const std::map<std::string, std::string>& expected)
+{
+    EXPECT_EQ(actual.size(), expected.size());
+    for (const auto& [place, value] : expected) {
+        const auto it = actual.find(place);
+        EXPECT_TRUE(it != actual.end() && it->second == value)
+            << place << ": " << (it == actual.end() ? std::string("gone") : it->second) << " instead of " << value;
+    }
+}
+
 TEST_F(MudProductsTest, EveryShowingHasTheFontsOfTheFirst)
 {
-    // Each control's font by its place in the window.
-    auto fonts = [this] {
-        std::map<std::string, std::string> byPlace;
-        for (QWidget* w : form->findChildren<QWidget*>())
-            byPlace[(w->parentWidget()->objectName() + '/' + w->metaObject()->className() + '/' + w->objectName() + '/' +
-                     QString::number(w->parentWidget()->children().indexOf(w)))
-                        .toStdString()] = w->font().toString().toStdString();
+    auto fonts = [this] { return ByPlace(form.get()); };
+    // Made with its screen fonts, the register changes no font when it first shows but the
+    // superuser's plain "Qty on" label's, which takes its own there.
+    auto madeFonts = [&] {
+        auto byPlace = fonts();
+        std::erase_if(byPlace, [](const auto& place) { return place.first.find("/LQtyInitial/") != std::string::npos; });
         return byPlace;
     };
-    Open();
+    form = std::make_unique<TFMudProducts>();
+    const auto made = madeFonts();
+    form->show();
+    form->FormActivate();
+    ExpectSamePlaces(madeFonts(), made);
     QCoreApplication::processEvents();
     ASSERT_TRUE(form->LQtyInitial->isVisible());  // a superuser's "Qty on" label
     const auto first = fonts();
@@ -294,4 +327,19 @@ TEST_F(MudProductsTest, EveryShowingHasTheFontsOfTheFirst)
     EXPECT_EQ(fonts(), first);
     EXPECT_FALSE(form->LQtyInitial->font().bold());
     EXPECT_EQ(form->LQtyInitial->font().family(), form->DBProdName->font().family());
+}
+
+TEST_F(MudProductsTest, TheFirstShowingIsLaidOutAsAnyLaterPassWouldLayItOut)
+{
+    Open();
+    QCoreApplication::processEvents();
+    const auto shown = ByPlace(form.get(), true);
+    for (QLayout* l : form->findChildren<QLayout*>()) {
+        EXPECT_TRUE(l->isEnabled()) << l->objectName().toStdString();
+        l->invalidate();
+    }
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->layout()) w->layout()->activate();
+    QCoreApplication::processEvents();
+    ExpectSamePlaces(ByPlace(form.get(), true), shown);
 }

@@ -49,7 +49,10 @@ protected:
         }
         const QString dir = qEnvironmentVariable("QVN_SHOTS");
         QDir().mkpath(dir);
-        QProcess::execute("import", {"-window", "root", QDir(dir).filePath(name + ".png")});
+        // The window's own picture too, which the offscreen platform can take as well.
+        w->grab().save(QDir(dir).filePath(name + "_window.png"));
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QProcess::execute("import", {"-window", "root", QDir(dir).filePath(name + ".png")});
     }
 };
 
