@@ -241,6 +241,7 @@ void TThinDBList::PrepareLayout() {
     const int newSize = FDataSize + 4 * FNullWordCount;
     if (newSize == FRecordSize && FPool.RecordSize() == newSize) return;
     FRecordSize = newSize;
+    Compact();
     if (FItems.empty()) {
         FPool.Reset(FRecordSize);
         return;
@@ -267,35 +268,51 @@ void TThinDBList::AddRecord(qint32 RecordNo) {
 void TThinDBList::InsertRecord(int Index, qint32 RecordNo) {
     if (FItems.empty()) { AddRecord(RecordNo); return; }
     Index = std::clamp(Index, 0, Count());
-    FItems.insert(FItems.begin() + Index, Item{FPool.Alloc(), RecordNo});
+    FItems.insert(FItems.begin() + qsizetype(FFront) + Index, Item{FPool.Alloc(), RecordNo});
 }
 
 void TThinDBList::Delete(int Index) {
     CheckIndex(Index);
-    FPool.Free(FItems[size_t(Index)].Buffer);
-    FItems.erase(FItems.begin() + Index);
+    FPool.Free(FItems[FFront + size_t(Index)].Buffer);
+    if (Index > 0) {
+        FItems.erase(FItems.begin() + qsizetype(FFront) + Index);
+        return;
+    }
+    ++FFront;
+    if (FFront == FItems.size()) {
+        FItems.clear();
+        FFront = 0;
+    } else if (FFront >= 64 && FFront * 2 >= FItems.size()) {
+        Compact();
+    }
+}
+
+void TThinDBList::Compact() {
+    FItems.erase(FItems.begin(), FItems.begin() + qsizetype(FFront));
+    FFront = 0;
 }
 
 void TThinDBList::Clear() {
     FItems.clear();
     FItems.shrink_to_fit();
+    FFront = 0;
     FPool.Reset(FRecordSize);
 }
 
 void TThinDBList::PutRecordBuffer(const char* Buffer, int Index) {
     if (Index < 0) Index = 0;
     if (Index >= Count()) throw EAssertionFailed("GetFromBuffer Out of range");
-    memcpy(FItems[size_t(Index)].Buffer, Buffer, size_t(FRecordSize));
+    memcpy(FItems[FFront + size_t(Index)].Buffer, Buffer, size_t(FRecordSize));
 }
 
 void TThinDBList::GetRecordBuffer(char* Buffer, int Index) const {
     if (Index < 0 || Index >= Count()) throw EAssertionFailed("GetFromBuffer Out of range");
-    memcpy(Buffer, FItems[size_t(Index)].Buffer, size_t(FRecordSize));
+    memcpy(Buffer, FItems[FFront + size_t(Index)].Buffer, size_t(FRecordSize));
 }
 
 char* TThinDBList::RecordBuffer(int Index) const {
     CheckIndex(Index);
-    return FItems[size_t(Index)].Buffer;
+    return FItems[FFront + size_t(Index)].Buffer;
 }
 
 bool TThinDBList::IsFieldNull(const char* Buffer, int FieldIndex) const {
@@ -315,7 +332,7 @@ void TThinDBList::SetFieldNull(char* Buffer, int FieldIndex, bool IsNull) const 
 
 void TThinDBList::SetFieldText(int Index, int FieldIndex, bool IsNull, const QByteArray& Text) {
     CheckIndex(Index);
-    char* buf = FItems[size_t(Index)].Buffer;
+    char* buf = FItems[FFront + size_t(Index)].Buffer;
     const TThinFieldItem& f = Fields[FieldIndex];
     char* p = buf + f.Offset;
     memset(p, 0, size_t(f.Size));
@@ -328,7 +345,7 @@ void TThinDBList::SetFieldText(int Index, int FieldIndex, bool IsNull, const QBy
 
 void TThinDBList::SetFieldBytes(int Index, int FieldIndex, bool IsNull, const QByteArray& Bytes) {
     CheckIndex(Index);
-    char* buf = FItems[size_t(Index)].Buffer;
+    char* buf = FItems[FFront + size_t(Index)].Buffer;
     const TThinFieldItem& f = Fields[FieldIndex];
     memset(buf + f.Offset, 0, size_t(f.Size));
     memcpy(buf + f.Offset, Bytes.constData(), size_t(std::min<qsizetype>(Bytes.size(), f.Size)));
@@ -361,7 +378,7 @@ void TThinDBList::SetFieldDouble(int Index, int FieldIndex, bool IsNull, double 
 
 qint32 TThinDBList::GetFieldInt32(int Index, int FieldIndex) const {
     CheckIndex(Index);
-    return GetValue<qint32>(Fields, FItems[size_t(Index)].Buffer, FieldIndex);
+    return GetValue<qint32>(Fields, FItems[FFront + size_t(Index)].Buffer, FieldIndex);
 }
 
 QByteArray TThinDBList::GetText(const char* Buffer, int FieldIndex) const {
@@ -378,13 +395,13 @@ double TThinDBList::GetDouble(const char* Buffer, int FieldIndex) const { return
 
 qint32 TThinDBList::MaxRecordNo() const {
     qint32 m = 0;
-    for (const auto& it : FItems) m = std::max(m, it.RecordNo);
+    for (size_t i = FFront; i < FItems.size(); ++i) m = std::max(m, FItems[i].RecordNo);
     return m;
 }
 
 int TThinDBList::IndexOfRecordNo(qint32 RecordNo) const {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].RecordNo == RecordNo) return int(i);
+    for (size_t i = FFront; i < FItems.size(); ++i)
+        if (FItems[i].RecordNo == RecordNo) return int(i - FFront);
     return -1;
 }
 
@@ -392,7 +409,7 @@ void TThinDBList::Exchange(int I, int J) {
     if (I < 0 || I >= Count())
         throw EAssertionFailed(QStringLiteral("Index1 %1 Index out of Bounds at Exchange of %2").arg(I).arg(Count()).toStdString());
     if (J < 0 || J >= Count()) throw EAssertionFailed("Index out of Bounds at Exchange");
-    std::swap(FItems[size_t(I)], FItems[size_t(J)]);
+    std::swap(FItems[FFront + size_t(I)], FItems[FFront + size_t(J)]);
 }
 
 int CompareTextFolded(const char* a, int la, const char* b, int lb) {
@@ -438,6 +455,7 @@ void SortKeyed(std::vector<TThinDBList::Item>& items, const TThinDBList& l, int 
 void TThinDBList::Sort(int FieldIndex, bool Descending) {
     SortFieldIndex = FieldIndex;
     SortFieldType = FieldIndex >= 0 && FieldIndex < Fields.Count() ? Fields[FieldIndex].DataType : 0;
+    Compact();
     if (FItems.empty()) return;
     const int fi = FieldIndex;
     const TThinFieldItem& f = Fields[fi];
@@ -478,11 +496,12 @@ void TThinDBList::Sort(int FieldIndex, bool Descending) {
 
 void TThinDBList::SaveToStream(QByteArray& out) const {
     Fields.SaveToStream(out);
-    out.reserve(out.size() + qsizetype(FItems.size()) * (FRecordSize + 12) + 32);
+    out.reserve(out.size() + qsizetype(Count()) * (FRecordSize + 12) + 32);
     TThinValueWriter w(out);
     w.WriteString(QByteArrayLiteral("TThinDBList"));
     w.WriteListBegin();
-    for (const auto& it : FItems) {
+    for (size_t i = FFront; i < FItems.size(); ++i) {
+        const Item& it = FItems[i];
         w.WriteInteger(it.RecordNo);
         w.WriteString(it.Buffer, FRecordSize);
     }
@@ -506,6 +525,7 @@ void TThinDBList::LoadFromStream(TThinValueReader& r) {
 void TThinDBList::Swap(TThinDBList& o) {
     std::swap(Fields, o.Fields);
     std::swap(FItems, o.FItems);
+    std::swap(FFront, o.FFront);
     std::swap(FPool, o.FPool);
     std::swap(FRecordSize, o.FRecordSize);
     std::swap(FNullFlagsOffset, o.FNullFlagsOffset);

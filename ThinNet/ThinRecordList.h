@@ -132,12 +132,12 @@ public:
     void PrepareLayout();
     int NullFlagBytes() const { return (Fields.Count() / 32 + 1) * 4; }
 
-    int Count() const { return int(FItems.size()); }
+    int Count() const { return int(FItems.size() - FFront); }
     void AddRecord(qint32 RecordNo);
     void InsertRecord(int Index, qint32 RecordNo);
     void Delete(int Index);
     void Clear();
-    void SetCapacity(int N) { FItems.reserve(size_t(N)); }
+    void SetCapacity(int N) { FItems.reserve(FFront + size_t(N)); }
     void PutRecordBuffer(const char* Buffer, int Index);
     void GetRecordBuffer(char* Buffer, int Index) const;
     /// The stored buffer of the record at Index (RecordSize bytes).
@@ -167,7 +167,7 @@ public:
     const char* FieldPointer(const char* Buffer, int FieldIndex) const { return Buffer + Fields[FieldIndex].Offset; }
     char* NullFlagsPointer(char* Buffer) const { return Buffer + FNullFlagsOffset; }
 
-    qint32 RecordNoAt(int Index) const { return Index >= 0 && Index < Count() ? FItems[size_t(Index)].RecordNo : 0; }
+    qint32 RecordNoAt(int Index) const { return Index >= 0 && Index < Count() ? FItems[FFront + size_t(Index)].RecordNo : 0; }
     qint32 MaxRecordNo() const;
     int IndexOfRecordNo(qint32 RecordNo) const;
     void Exchange(int I, int J);
@@ -186,7 +186,11 @@ public:
 
 private:
     void CheckIndex(int Index) const;
+    // Rows from FItems[FFront] on: a dataset emptied from its first row on (the cursor's
+    // delete at the top) drops each row in constant time instead of moving all the rest.
     std::vector<Item> FItems;
+    size_t FFront = 0;
+    void Compact();
     TThinRecordPool FPool;
     int FRecordSize = 0;
     int FNullFlagsOffset = 0;

@@ -4,6 +4,7 @@
 
 #include <QDataStream>
 
+#include <QRandomGenerator>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +101,81 @@ TEST(RecordList, SortOrderAndTies) {
     EXPECT_EQ(order(), (QList<int>{2, 5, 3, 6, 1, 4}));
     l.Sort(0, true);
     EXPECT_EQ(order(), (QList<int>{1, 4, 3, 6, 2, 5}));  // equal values keep RecordNo order
+}
+
+// Rows dropped from the top (a dataset emptied through its cursor) and anywhere else,
+// inserted, sorted, exchanged, streamed: the list holds what a plain list of the same
+// operations holds, in its order, each row with its own value.
+TEST(RecordList, FollowsAPlainListThroughAnyMixOfOperations) {
+    TThinDBList l;
+    l.AddField("K", ftInteger, 0);
+    l.PrepareLayout();
+    std::vector<std::pair<int, int>> model;  // RecordNo, value
+    QRandomGenerator rnd(7);
+    int next = 1;
+    const auto add = [&](int at) {
+        const int value = int(rnd.bounded(1000));
+        if (at < 0) { l.AddRecord(next); at = l.Count() - 1; model.push_back({next, value}); }
+        else { l.InsertRecord(at, next); model.insert(model.begin() + at, {next, value}); }
+        l.SetFieldInt32(at, 0, false, value);
+        ++next;
+    };
+    const auto same = [&](int step) {
+        ASSERT_EQ(l.Count(), int(model.size())) << step;
+        for (int i = 0; i < l.Count(); ++i) {
+            ASSERT_EQ(l.RecordNoAt(i), model[size_t(i)].first) << step << " row " << i;
+            ASSERT_EQ(l.GetFieldInt32(i, 0), model[size_t(i)].second) << step << " row " << i;
+        }
+        if (!model.empty()) {
+            const auto& mid = model[model.size() / 2];
+            EXPECT_EQ(l.IndexOfRecordNo(mid.first), int(model.size() / 2)) << step;
+        }
+    };
+    for (int i = 0; i < 300; ++i) add(-1);
+    for (int step = 0; step < 3000; ++step) {
+        const int n = l.Count();
+        switch (rnd.bounded(10)) {
+        case 0: case 1: case 2: case 3:  // the top row, most of all
+            if (n) { l.Delete(0); model.erase(model.begin()); }
+            break;
+        case 4:
+            if (n) { const int at = int(rnd.bounded(n)); l.Delete(at); model.erase(model.begin() + at); }
+            break;
+        case 5: add(-1); break;
+        case 6: add(int(rnd.bounded(n + 1))); break;
+        case 7:
+            if (n > 1) {
+                const int a = int(rnd.bounded(n)), b = int(rnd.bounded(n));
+                l.Exchange(a, b);
+                std::swap(model[size_t(a)], model[size_t(b)]);
+            }
+            break;
+        case 8:
+            if (rnd.bounded(20) == 0) {
+                l.Sort(0, false);
+                std::stable_sort(model.begin(), model.end(), [](auto& a, auto& b) { return a.first < b.first; });
+                std::stable_sort(model.begin(), model.end(), [](auto& a, auto& b) { return a.second < b.second; });
+            }
+            break;
+        case 9:
+            if (rnd.bounded(20) == 0) {
+                QByteArray bytes;
+                l.SaveToStream(bytes);
+                TThinValueReader r(bytes.constData(), bytes.size());
+                TThinDBList back;
+                back.LoadFromStream(r);
+                l.Swap(back);
+            }
+            break;
+        }
+        same(step);
+        if (HasFailure()) return;
+    }
+    while (l.Count()) { l.Delete(0); model.erase(model.begin()); }
+    same(-1);
+    EXPECT_EQ(l.MaxRecordNo(), 0);
+    add(-1);
+    same(-2);
 }
 
 TEST(BlobList, NextIdSkipsTheLastId) {
