@@ -110,6 +110,14 @@ QString CleanText(QString v, bool fixed, char delimiter)
     return v;
 }
 
+/// n blanks at p (none for n <= 0); p moves past them.
+void PutBlanks(char*& p, qsizetype n)
+{
+    if (n <= 0) return;
+    std::memset(p, ' ', size_t(n));
+    p += n;
+}
+
 /// A cell of a record: null, written already, or still to write.
 enum class TCell { Null, Written, ToWrite };
 
@@ -135,10 +143,7 @@ TCell PutAsciiText(char*& p, const TField* f, int limit, bool fixed, char delimi
     const int n = limit < 0 ? e - b : qMin(e - b, limit);
     if (b > 0) std::memmove(p, p + b, size_t(n));
     p += n;
-    if (fixed && limit > n) {
-        std::memset(p, ' ', size_t(limit - n));
-        p += limit - n;
-    }
+    if (fixed) PutBlanks(p, limit - n);
     return TCell::Written;
 }
 
@@ -429,10 +434,7 @@ void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColum
                 const int shown = qBound(0, n, width);
                 std::memcpy(p, buf, size_t(shown));
                 p += shown;
-                if (width > n) {
-                    std::memset(p, ' ', size_t(width - n));
-                    p += width - n;
-                }
+                PutBlanks(p, width - n);
             } else {
                 std::memcpy(p, buf, size_t(n));
                 p += n;
@@ -441,10 +443,8 @@ void TExportLayout::AppendRecord(QByteArray& out, const std::vector<TExportColum
         if (cell == TCell::Null) {
             if (!Fixed)
                 *p++ = ' ';
-            else if (c.Width + 1 > 0) {
-                std::memset(p, ' ', size_t(c.Width + 1));
-                p += c.Width + 1;
-            }
+            else
+                PutBlanks(p, c.Width + 1);
         }
         if (!Fixed && c.Index < fieldCount - 1) *p++ = Delimiter;
     }

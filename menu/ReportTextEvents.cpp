@@ -87,19 +87,10 @@ void ShowNamed(TppCustomReport* report, const QString& name, bool visible)
     if (TppComponent* c = report->FindComponent(name)) c->Visible = visible;
 }
 
-/// The report's item of that name, looked for in the band first: a band's event runs for
-/// every row it prints, and finding its own items through the whole report each time cost
-/// a page of user rights more than its rows.  A report's item names are its own, so the
-/// item found is the same.
-TppComponent* Near(TppBand* band, const QString& name)
-{
-    for (const auto& c : band->Objects)
-        if (c->Name.size() == name.size() && c->Name.compare(name, Qt::CaseInsensitive) == 0) return c.get();
-    return band->Report ? band->Report->FindComponent(name) : nullptr;
-}
+/// Shows or hides the item of that name, looked for from the band whose event runs.
 void ShowNear(TppBand* band, const QString& name, bool visible)
 {
-    if (TppComponent* c = Near(band, name)) c->Visible = visible;
+    if (TppComponent* c = band->FindComponent(name)) c->Visible = visible;
 }
 
 /// Shows the columns of the warehouses from `first` on when the first row names one.
@@ -376,7 +367,7 @@ void TFWarehousesMenu::ppLabel302GetText(TppComponent* sender, QString& text)
 void TFWarehousesMenu::ppGroupHeaderBand65BeforePrint(TppBand* sender)
 {
     const bool create = BandRow(sender, "CREATE_TICKETS").toString() == QLatin1String("T");
-    if (auto* label = dynamic_cast<TppLabel*>(Near(sender, QStringLiteral("ppLabelCanCreateTicketsFor1"))))
+    if (auto* label = dynamic_cast<TppLabel*>(sender->FindComponent(QStringLiteral("ppLabelCanCreateTicketsFor1"))))
         label->Caption = create ? QStringLiteral("Can create tickets for") : QStringLiteral("Can only re-print tickets for");
     ShowNear(sender, QStringLiteral("ppRegionUserAccessRights1"), create);
     ShowNear(sender, QStringLiteral("ppRegionUserAccessRights2"), create);

@@ -6,9 +6,6 @@
 /// large open costs the server; level 6 saves a few more percent of bytes.
 constexpr int kReplyCompressionLevel = 1;
 
-/// Short replies go out as they are, and long ones are sampled before they are deflated
-/// (PayloadWorthDeflating, ThinNet/wire/ThinFrame.h): a stored safety sheet goes out as it is.
-
 /// Blocks below this come from malloc's arenas and freed memory stays there up to the
 /// trim threshold: reply buffers of megabytes are then reused, not mapped and unmapped
 /// (with a TLB flush on every core) for each large result.

@@ -8,8 +8,8 @@
 namespace {
 // An HTTP response header never comes near this; more without its blank line is garbage.
 constexpr qint64 kMaxHttpHeader = 64 * 1024;
-}  // namespace
 
+/// Whether deflating the text is worth its time (shorter texts always are).
 bool PayloadShrinks(const QByteArray& text)
 {
     if (text.size() < kPayloadProbeFromBytes)
@@ -31,6 +31,8 @@ bool PayloadShrinks(const QByteArray& text)
     }
     return packed * 100 < in * kPayloadProbeMaxPercent;
 }
+
+}  // namespace
 
 bool PayloadWorthDeflating(const QByteArray& text)
 {

@@ -23,9 +23,6 @@ constexpr qsizetype kPayloadProbeFromBytes = 256 * 1024;
 constexpr qsizetype kPayloadProbeBytes = 16 * 1024;
 constexpr int kPayloadProbeMaxPercent = 90;
 
-/// Whether deflating the text is worth its time (shorter texts always are).
-bool PayloadShrinks(const QByteArray& text);
-
 /// Payloads shorter than this go out as they are, requests and replies alike (a message
 /// starts with its token, 0..53, never 'Z', so the peer tells them apart): resetting the
 /// deflate stream costs more than the few bytes it would save on a one-row message.

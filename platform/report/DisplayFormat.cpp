@@ -18,36 +18,40 @@ bool IsDateTimeFormat(const QString& fmt) {
 }
 
 namespace {
-// A report prints the same few numbers in the same formats row after row (zeros above
-// all), and formatting one parses its picture and builds the text a digit at a time; the
-// text depends on the format and the value's bits only (-0 keeps its own).
+/// The text kept for key, made by make the first time; a full store is emptied.  A page
+/// prints the same few values in the same formats row after row, and formatting one walks
+/// its format a character at a time.  What make raises is not kept and passes on.
+template <class Key, class Make>
+QString KeptText(QHash<Key, QString>& kept, const Key& key, Make&& make) {
+    constexpr qsizetype kMaxTextsKept = 4096;
+    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
+    QString text = make();
+    if (kept.size() >= kMaxTextsKept) kept.clear();
+    kept.insert(key, text);
+    return text;
+}
+
+// A number's text depends on the format and the value's bits only (-0 keeps its own).
 struct NumberKey {
     QString Fmt;
     quint64 Bits;
     bool operator==(const NumberKey&) const = default;
 };
 size_t qHash(const NumberKey& k, size_t seed = 0) { return qHashMulti(seed, k.Fmt, k.Bits); }
-constexpr qsizetype kMaxNumbersKept = 4096;
 
 QString Number(const QString& fmt, double v) {
     if (!std::isfinite(v)) return QString();
     static thread_local QHash<NumberKey, QString> kept;
-    const NumberKey key{fmt, std::bit_cast<quint64>(v)};
-    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
-    QString text;
-    if (!IsDateTimeFormat(fmt)) {
+    return KeptText(kept, NumberKey{fmt, std::bit_cast<quint64>(v)}, [&] {
+        if (IsDateTimeFormat(fmt)) return QString();
         try {
-            text = fmt.isEmpty() ? FloatToStr(v) : FormatFloat(fmt, v);
+            return fmt.isEmpty() ? FloatToStr(v) : FormatFloat(fmt, v);
         } catch (...) {
-            text.clear();
+            return QString();
         }
-    }
-    if (kept.size() >= kMaxNumbersKept) kept.clear();
-    kept.insert(key, text);
-    return text;
+    });
 }
-// A page repeats its dates row after row, and formatting one walks the format a character
-// at a time; the text depends on the format and the date and time of day only.
+// A date's text depends on the format and the date and time of day only.
 struct DateKey {
     QString Fmt;
     QDate Day;
@@ -55,22 +59,16 @@ struct DateKey {
     bool operator==(const DateKey&) const = default;
 };
 size_t qHash(const DateKey& k, size_t seed = 0) { return qHashMulti(seed, k.Fmt, k.Day, k.At); }
-constexpr qsizetype kMaxDatesKept = 4096;
 
 QString Date(const QString& fmt, const QDateTime& dt) {
     if (!dt.isValid()) return QString();
     static thread_local QHash<DateKey, QString> kept;
-    const DateKey key{fmt, dt.date(), dt.time()};
-    if (auto it = kept.constFind(key); it != kept.constEnd()) return *it;
-    QString text;
     try {
-        text = fmt.isEmpty() ? DateTimeToStr(dt) : FormatDateTime(fmt, dt);
+        return KeptText(kept, DateKey{fmt, dt.date(), dt.time()},
+                        [&] { return fmt.isEmpty() ? DateTimeToStr(dt) : FormatDateTime(fmt, dt); });
     } catch (...) {
         return QString();
     }
-    if (kept.size() >= kMaxDatesKept) kept.clear();
-    kept.insert(key, text);
-    return text;
 }
 }  // namespace
 

@@ -220,13 +220,18 @@ const TppChildReport* ChildOf(const TppComponent* c) {
     return sub ? sub->Child.get() : nullptr;
 }
 
+/// Whether the item is named so, in any case.
+bool NamedAs(const TppComponent& c, const QString& name) {
+    // Names of other lengths never compare equal, whatever their case.
+    return c.Name.size() == name.size() && c.Name.compare(name, Qt::CaseInsensitive) == 0;
+}
+
 /// The first item named so, in the order of AllComponents.
 TppComponent* FindNamed(const TppCustomReport& r, const QString& name) {
     TppComponent* found = nullptr;
     VisitBands(r, [&](TppBand* b) {
         for (const auto& c : b->Objects) {
-            // Names of other lengths never compare equal, whatever their case.
-            if (c->Name.size() == name.size() && c->Name.compare(name, Qt::CaseInsensitive) == 0) {
+            if (NamedAs(*c, name)) {
                 found = c.get();
                 return true;
             }
@@ -266,6 +271,13 @@ std::vector<TppComponent*> TppCustomReport::AllComponents() const {
 TppComponent* TppCustomReport::FindComponent(const QString& name) const {
     if (name.isEmpty()) return nullptr;
     return FindNamed(*this, name);
+}
+
+TppComponent* TppBand::FindComponent(const QString& name) const {
+    if (name.isEmpty()) return nullptr;
+    for (const auto& c : Objects)
+        if (NamedAs(*c, name)) return c.get();
+    return Report ? Report->FindComponent(name) : nullptr;
 }
 
 std::vector<TppComponent*> TppCustomReport::FindByTag(int tag) const {

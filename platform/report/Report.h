@@ -282,6 +282,10 @@ public:
     }
     /// Puts an item of this band into a region.
     void PutInRegion(TppRegion* region, TppComponent* item);
+    /// The report's item of that name, looked for among this band's own first: a band's
+    /// event runs for every row it prints, and item names are unique within a report, so
+    /// the item found is the one the report's FindComponent finds.
+    TppComponent* FindComponent(const QString& name) const;
 
 private:
     void Adopted(TppComponent* item);
