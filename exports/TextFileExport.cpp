@@ -37,12 +37,16 @@
 
 namespace {
 
+/// Whether w's own updates are held (not merely off because a page of the menu not shown
+/// holds its whole page).
+bool HeldItself(const QWidget* w) { return w->testAttribute(Qt::WA_ForceUpdatesDisabled); }
+
 /// Keeps a progress bar from painting for a scope (a bar repaints at once on a new value,
 /// and with it everything of the menu waiting to be painted); TTextFileExport::ProcessEvents
 /// lets it paint when the events run.  Nested holds leave the outer one in place.
 class TBarHeld {
 public:
-    explicit TBarHeld(QProgressBar* bar) : FBar(bar && bar->updatesEnabled() ? bar : nullptr)
+    explicit TBarHeld(QProgressBar* bar) : FBar(bar && !HeldItself(bar) ? bar : nullptr)
     {
         if (FBar) FBar->setUpdatesEnabled(false);
     }
@@ -555,7 +559,7 @@ void TTextFileExport::ProcessEvents(bool force, int barValue)
     // A bar held by DoExportFile paints here, with its latest record's value.
     const QPointer<QProgressBar> bar(ExportListBar);
     if (bar && barValue >= 0) bar->setValue(barValue);
-    const bool held = bar && !bar->updatesEnabled();
+    const bool held = bar && HeldItself(bar);
     if (held) bar->setUpdatesEnabled(true);
     QCoreApplication::processEvents();
     if (held && bar) bar->setUpdatesEnabled(false);

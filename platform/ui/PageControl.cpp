@@ -76,14 +76,42 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
     setTabBar(new TabBar(this));
     tabBar()->installEventFilter(this);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pagesHeld_) holdPagesBut(widget(index));
         if (auto* page = Pages(index)) emit page->shown();
     });
+}
+
+void TPageControl::SetHiddenPagesHeld(bool held) {
+    if (held == pagesHeld_) return;
+    pagesHeld_ = held;
+    if (held) {
+        shownPage_ = nullptr;
+        for (int i = 0; i < count(); ++i)
+            if (widget(i) != currentWidget()) widget(i)->setUpdatesEnabled(false);
+        shownPage_ = currentWidget();
+    } else {
+        for (int i = 0; i < count(); ++i) widget(i)->setUpdatesEnabled(true);
+        shownPage_ = nullptr;
+    }
+}
+
+void TPageControl::holdPagesBut(QWidget* current) {
+    // The page left is held first: turning the new one on repaints it, as its showing does.
+    if (shownPage_ && shownPage_ != current) shownPage_->setUpdatesEnabled(false);
+    if (current) current->setUpdatesEnabled(true);
+    shownPage_ = current;
 }
 
 TTabSheet* TPageControl::AddPage(const QString& caption) {
     auto* page = new TTabSheet(this, caption);
     const QSignalBlocker block(this);  // the first page becoming current is no change
     addTab(page, caption);
+    if (pagesHeld_) {
+        if (page == currentWidget())
+            shownPage_ = page;
+        else
+            page->setUpdatesEnabled(false);
+    }
     return page;
 }
 

@@ -792,6 +792,8 @@ TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
     Menu().ReportWHStartDate = QDate(2024, 1, 1);
     Menu().ReportWHEndDate = QDate(2026, 12, 31);
     ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    // Events run at every chance: the first ones come while the list's page is not shown.
+    TTextFileExport::Of(&Menu()).EventsInterval = 0;
     const QString path = Dir.filePath(QStringLiteral("tt.txt"));
     TextAnswers = {path};
     TMessageBoxRecorder boxes;
@@ -807,6 +809,10 @@ TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
     EXPECT_TRUE(texts.contains(QStringLiteral("Continue ?"))) << texts.join('|').toStdString();
     EXPECT_EQ(Menu().Tab_WarehouseReports, Menu().PageControl->ActivePage());
     EXPECT_TRUE(ReadAll(path).startsWith("TICKET_ID\tTICKET_TYPE\tISSUEDATE\t"));
+    // Back on the list's page, the list and its progress bar paint again.
+    Menu().PageControl->SetActivePage(Menu().Tab_MudCompanyReports);
+    for (QWidget* w : {static_cast<QWidget*>(Menu().ExportListBox), Menu().findChild<QWidget*>(QStringLiteral("ExportListBar"))})
+        EXPECT_TRUE(w && w->updatesEnabled()) << (w ? w->objectName().toStdString() : "missing");
 }
 
 TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)
