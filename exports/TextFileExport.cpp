@@ -27,6 +27,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <charconv>
 #include <cmath>
@@ -59,6 +60,35 @@ public:
 
 private:
     QPointer<QProgressBar> FBar;
+};
+
+/// Measures each line of the export list once.  The list asks a line's size at every
+/// layout of its lines, and its first line's at every change of its own size (its scroll
+/// step); each asking shapes the whole text again.  A plain line's size depends only on its
+/// text and font (the list and its style stay), so it is kept; any other line is measured
+/// as the plain delegate measures it.
+class TLinesMeasuredOnce : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const auto plain = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate;
+        if ((o.features & ~plain) || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const std::pair<QString, QFont> key{o.text, o.font};
+        if (const auto it = FSizes.constFind(key); it != FSizes.cend()) return *it;
+        // A bound, not a policy: a long session lists many files.
+        if (FSizes.size() >= 512) FSizes.clear();
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        FSizes.insert(key, size);
+        return size;
+    }
+
+private:
+    mutable QHash<std::pair<QString, QFont>, QSize> FSizes;
 };
 
 QString RunTextSaveDialog(const TTextSaveRequest& request)
@@ -487,6 +517,7 @@ TTextFileExport::TTextFileExport(TFWarehousesMenu* menu) : QObject(menu), FMenu(
     if (auto* lay = qobject_cast<QBoxLayout*>(menu->ExportListBox->parentWidget()->layout()))
         lay->insertWidget(lay->indexOf(menu->ExportListBox) + 1, ExportListBar);
     connect(menu->ExportListBox, &QListWidget::itemClicked, this, [this] { ExportListBoxClick(); });
+    menu->ExportListBox->setItemDelegate(new TLinesMeasuredOnce(menu->ExportListBox));
 }
 
 void TTextFileExport::BuildChooser()
