@@ -254,19 +254,22 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     const bool date = f->DataType() != ftTime;
     const bool time = f->DataType() == ftTime ||
                       (f->DataType() == ftDateTime && (t.hour() != 0 || t.minute() != 0 || t.second() != 0 || t.msec() != 0));
+    // One conversion of the day number (each of year(), month() and day() makes its own).
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     // Years before 1 and values out of range have no two-digit form: printf writes them.
-    if ((date && d.year() < 1) || (time && !t.isValid())) {
-        if (!time) return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
-        return std::snprintf(buf, size, "%02d/%02d/%02d %02d:%02d", d.month(), d.day(), d.year() % 100, t.hour(), t.minute());
+    if ((date && year < 1) || (time && !t.isValid())) {
+        if (!time) return std::snprintf(buf, size, "%02d/%02d/%02d", month, day, year % 100);
+        return std::snprintf(buf, size, "%02d/%02d/%02d %02d:%02d", month, day, year % 100, t.hour(), t.minute());
     }
     if (size < 15) return 0;
     char* p = buf;
     if (date) {
-        p = Put2(p, d.month());
+        p = Put2(p, month);
         *p++ = '/';
-        p = Put2(p, d.day());
+        p = Put2(p, day);
         *p++ = '/';
-        p = Put2(p, d.year() % 100);
+        p = Put2(p, year % 100);
         if (time) *p++ = ' ';
     }
     if (time) {
@@ -672,8 +675,9 @@ void TTextFileExport::DoExportColumns()
         for (TField* f : data.Fields()) {
             ++n;
             const QString name = f->FieldName.toUpper();
-            const QString setting = ReadRegistryString(SettingName(name));
-            FReadSettings.insert(SettingName(name), setting);
+            const QString settingName = SettingName(name);
+            const QString setting = ReadRegistryString(settingName);
+            FReadSettings.insert(settingName, setting);
             QString exported;
             if (setting == QLatin1String("T"))
                 exported = QStringLiteral("T");
@@ -688,7 +692,7 @@ void TTextFileExport::DoExportColumns()
                 exportWidth = f->Size;
                 if (!accounting) {
                     bool ok = false;
-                    const QString widthName = SettingName(name) + QStringLiteral("_W");
+                    const QString widthName = settingName + QStringLiteral("_W");
                     const QString widthSetting = ReadRegistryString(widthName);
                     FReadSettings.insert(widthName, widthSetting);
                     const int stored = widthSetting.trimmed().toInt(&ok);
