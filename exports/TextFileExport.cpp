@@ -1,5 +1,6 @@
 #include "exports/TextFileExport.h"
 
+#include "ThinNet/ThinClientDataSet.h"
 #include "app/CenteredDialogs.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -521,6 +522,26 @@ TTextFileExport::TTextFileExport(TFWarehousesMenu* menu) : QObject(menu), FMenu(
         lay->insertWidget(lay->indexOf(menu->ExportListBox) + 1, ExportListBar);
     connect(menu->ExportListBox, &QListWidget::itemClicked, this, [this] { ExportListBoxClick(); });
     menu->ExportListBox->setItemDelegate(new TLinesMeasuredOnce(menu->ExportListBox));
+}
+
+TTextFileExport::~TTextFileExport() = default;
+
+TThinClientDataSet& TTextFileExport::RunDataSet(const QString& name, const QString& sql)
+{
+    TKeptDataSet& kept = FRunDataSets[name];
+    if (!kept.DataSet) {
+        kept.DataSet = std::make_unique<TThinClientDataSet>();
+        kept.DataSet->Name = name;
+        kept.DataSet->ReadOnly = true;
+    }
+    TThinClientDataSet& ds = *kept.DataSet;
+    if (ds.Active()) ds.Close();
+    if (kept.SQL != sql || ds.SQL().isEmpty()) {
+        ds.SetSQLText(sql);
+        kept.SQL = sql;
+    }
+    ds.SetThinClientSocket(ExportSocket());
+    return ds;
 }
 
 void TTextFileExport::BuildChooser()

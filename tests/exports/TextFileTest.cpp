@@ -851,6 +851,14 @@ TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
     Menu().PageControl->SetActivePage(Menu().Tab_MudCompanyReports);
     for (QWidget* w : {static_cast<QWidget*>(Menu().ExportListBox), Menu().findChild<QWidget*>(QStringLiteral("ExportListBar"))})
         EXPECT_TRUE(w && w->updatesEnabled()) << (w ? w->objectName().toStdString() : "missing");
+    // A second press over a period without tickets finds none: nothing of the first stays.
+    Menu().ReportWHStartDate = Menu().ReportWHEndDate = QDate(2001, 1, 1);
+    TMessageBoxRecorder again;
+    TextAsked.clear();
+    Menu().RunReportButton(QStringLiteral("BtMonthlyReportOfTTsToFile"), Menu().findChild<QObject*>(QStringLiteral("BtMonthlyReportOfTTsToFile")));
+    ASSERT_FALSE(again.Calls().empty());
+    EXPECT_EQ(QStringLiteral("No TT Truck Tickets found"), again.Calls().front().Text);
+    EXPECT_TRUE(TextAsked.isEmpty());
 }
 
 TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)
