@@ -73,10 +73,16 @@ void TTabSheet::SetTabVisible(bool visible) {
 int TTabSheet::PageIndex() const { return owner_->indexOf(this); }
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
-    setTabBar(new TabBar(this));
+    auto* bar = new TabBar(this);
+    // Ahead of the tab widget's own handler, which changes the page: the page left is held
+    // before the change, so the tab widget's turn of updates around it passes over it too.
+    connect(bar, &QTabBar::currentChanged, this, [this](int index) {
+        if (pagesHeld_ && shownPage_ && shownPage_ != widget(index)) shownPage_->setUpdatesEnabled(false);
+    });
+    setTabBar(bar);
     tabBar()->installEventFilter(this);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
-        if (pagesHeld_) holdPagesBut(widget(index));
+        if (pagesHeld_) holdPagesBut(currentWidget());
         if (auto* page = Pages(index)) emit page->shown();
     });
 }
@@ -96,7 +102,7 @@ void TPageControl::SetHiddenPagesHeld(bool held) {
 }
 
 void TPageControl::holdPagesBut(QWidget* current) {
-    // The page left is held first: turning the new one on repaints it, as its showing does.
+    // Turning the page shown on repaints it, as its showing does.
     if (shownPage_ && shownPage_ != current) shownPage_->setUpdatesEnabled(false);
     if (current) current->setUpdatesEnabled(true);
     shownPage_ = current;
