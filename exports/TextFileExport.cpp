@@ -1,5 +1,6 @@
 #include "exports/TextFileExport.h"
 
+#include "ThinNet/ThinClientDataSet.h"
 #include "app/CenteredDialogs.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -27,6 +28,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QStyledItemDelegate>
 #include <QUrl>
 #include <charconv>
 #include <cmath>
@@ -37,12 +39,16 @@
 
 namespace {
 
+/// Whether w's own updates are held (not merely off because a page of the menu not shown
+/// holds its whole page).
+bool HeldItself(const QWidget* w) { return w->testAttribute(Qt::WA_ForceUpdatesDisabled); }
+
 /// Keeps a progress bar from painting for a scope (a bar repaints at once on a new value,
 /// and with it everything of the menu waiting to be painted); TTextFileExport::ProcessEvents
 /// lets it paint when the events run.  Nested holds leave the outer one in place.
 class TBarHeld {
 public:
-    explicit TBarHeld(QProgressBar* bar) : FBar(bar && bar->updatesEnabled() ? bar : nullptr)
+    explicit TBarHeld(QProgressBar* bar) : FBar(bar && !HeldItself(bar) ? bar : nullptr)
     {
         if (FBar) FBar->setUpdatesEnabled(false);
     }
@@ -55,6 +61,35 @@ public:
 
 private:
     QPointer<QProgressBar> FBar;
+};
+
+/// Measures each line of the export list once.  The list asks a line's size at every
+/// layout of its lines, and its first line's at every change of its own size (its scroll
+/// step); each asking shapes the whole text again.  A plain line's size depends only on its
+/// text and font (the list and its style stay), so it is kept; any other line is measured
+/// as the plain delegate measures it.
+class TLinesMeasuredOnce : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const auto plain = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::Alternate;
+        if ((o.features & ~plain) || index.data(Qt::SizeHintRole).isValid())
+            return QStyledItemDelegate::sizeHint(option, index);
+        const std::pair<QString, QFont> key{o.text, o.font};
+        if (const auto it = FSizes.constFind(key); it != FSizes.cend()) return *it;
+        // A bound, not a policy: a long session lists many files.
+        if (FSizes.size() >= 512) FSizes.clear();
+        const QSize size = QStyledItemDelegate::sizeHint(option, index);
+        FSizes.insert(key, size);
+        return size;
+    }
+
+private:
+    mutable QHash<std::pair<QString, QFont>, QSize> FSizes;
 };
 
 QString RunTextSaveDialog(const TTextSaveRequest& request)
@@ -220,19 +255,22 @@ int ValueBytes(const TField* f, char* buf, size_t size)
     const bool date = f->DataType() != ftTime;
     const bool time = f->DataType() == ftTime ||
                       (f->DataType() == ftDateTime && (t.hour() != 0 || t.minute() != 0 || t.second() != 0 || t.msec() != 0));
+    // One conversion of the day number (each of year(), month() and day() makes its own).
+    int year = 0, month = 0, day = 0;
+    d.getDate(&year, &month, &day);
     // Years before 1 and values out of range have no two-digit form: printf writes them.
-    if ((date && d.year() < 1) || (time && !t.isValid())) {
-        if (!time) return std::snprintf(buf, size, "%02d/%02d/%02d", d.month(), d.day(), d.year() % 100);
-        return std::snprintf(buf, size, "%02d/%02d/%02d %02d:%02d", d.month(), d.day(), d.year() % 100, t.hour(), t.minute());
+    if ((date && year < 1) || (time && !t.isValid())) {
+        if (!time) return std::snprintf(buf, size, "%02d/%02d/%02d", month, day, year % 100);
+        return std::snprintf(buf, size, "%02d/%02d/%02d %02d:%02d", month, day, year % 100, t.hour(), t.minute());
     }
     if (size < 15) return 0;
     char* p = buf;
     if (date) {
-        p = Put2(p, d.month());
+        p = Put2(p, month);
         *p++ = '/';
-        p = Put2(p, d.day());
+        p = Put2(p, day);
         *p++ = '/';
-        p = Put2(p, d.year() % 100);
+        p = Put2(p, year % 100);
         if (time) *p++ = ' ';
     }
     if (time) {
@@ -483,6 +521,27 @@ TTextFileExport::TTextFileExport(TFWarehousesMenu* menu) : QObject(menu), FMenu(
     if (auto* lay = qobject_cast<QBoxLayout*>(menu->ExportListBox->parentWidget()->layout()))
         lay->insertWidget(lay->indexOf(menu->ExportListBox) + 1, ExportListBar);
     connect(menu->ExportListBox, &QListWidget::itemClicked, this, [this] { ExportListBoxClick(); });
+    menu->ExportListBox->setItemDelegate(new TLinesMeasuredOnce(menu->ExportListBox));
+}
+
+TTextFileExport::~TTextFileExport() = default;
+
+TThinClientDataSet& TTextFileExport::RunDataSet(const QString& name, const QString& sql)
+{
+    TKeptDataSet& kept = FRunDataSets[name];
+    if (!kept.DataSet) {
+        kept.DataSet = std::make_unique<TThinClientDataSet>();
+        kept.DataSet->Name = name;
+        kept.DataSet->ReadOnly = true;
+    }
+    TThinClientDataSet& ds = *kept.DataSet;
+    if (ds.Active()) ds.Close();
+    if (kept.SQL != sql || ds.SQL().isEmpty()) {
+        ds.SetSQLText(sql);
+        kept.SQL = sql;
+    }
+    ds.SetThinClientSocket(ExportSocket());
+    return ds;
 }
 
 void TTextFileExport::BuildChooser()
@@ -555,7 +614,7 @@ void TTextFileExport::ProcessEvents(bool force, int barValue)
     // A bar held by DoExportFile paints here, with its latest record's value.
     const QPointer<QProgressBar> bar(ExportListBar);
     if (bar && barValue >= 0) bar->setValue(barValue);
-    const bool held = bar && !bar->updatesEnabled();
+    const bool held = bar && HeldItself(bar);
     if (held) bar->setUpdatesEnabled(true);
     QCoreApplication::processEvents();
     if (held && bar) bar->setUpdatesEnabled(false);
@@ -637,8 +696,9 @@ void TTextFileExport::DoExportColumns()
         for (TField* f : data.Fields()) {
             ++n;
             const QString name = f->FieldName.toUpper();
-            const QString setting = ReadRegistryString(SettingName(name));
-            FReadSettings.insert(SettingName(name), setting);
+            const QString settingName = SettingName(name);
+            const QString setting = ReadRegistryString(settingName);
+            FReadSettings.insert(settingName, setting);
             QString exported;
             if (setting == QLatin1String("T"))
                 exported = QStringLiteral("T");
@@ -653,7 +713,7 @@ void TTextFileExport::DoExportColumns()
                 exportWidth = f->Size;
                 if (!accounting) {
                     bool ok = false;
-                    const QString widthName = SettingName(name) + QStringLiteral("_W");
+                    const QString widthName = settingName + QStringLiteral("_W");
                     const QString widthSetting = ReadRegistryString(widthName);
                     FReadSettings.insert(widthName, widthSetting);
                     const int stored = widthSetting.trimmed().toInt(&ok);

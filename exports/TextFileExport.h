@@ -14,6 +14,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -23,6 +25,7 @@ class TColorSpeedButton;
 class TDataSet;
 class TField;
 class TFWarehousesMenu;
+class TThinClientDataSet;
 class TwwDBGrid;
 
 /// What the save dialog of a text export is asked.
@@ -135,6 +138,13 @@ public:
 
     TFWarehousesMenu* Menu() const { return FMenu; }
 
+    /// The dataset of a run by its component name, closed and set to sql.  The engine keeps
+    /// it from run to run as the menu keeps its own datasets: a reopen whose columns are the
+    /// last ones' keeps their fields.
+    TThinClientDataSet& RunDataSet(const QString& name, const QString& sql);
+
+    ~TTextFileExport() override;
+
 private:
     explicit TTextFileExport(TFWarehousesMenu* menu);
     void BuildChooser();
@@ -151,6 +161,11 @@ private:
     bool FWaiting = false;
     bool FWriting = false;
     qint64 FLastEvents = 0;
+    struct TKeptDataSet {
+        std::unique_ptr<TThinClientDataSet> DataSet;
+        QString SQL;
+    };
+    std::map<QString, TKeptDataSet> FRunDataSets;
 };
 
 /// An integer as printf's "%lld" writes it, into buf (NUL-terminated); its length.

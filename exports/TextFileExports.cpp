@@ -41,15 +41,27 @@ const QString StockSums = QStringLiteral(
     "SUM(QTY_ONHAND) QTY_ONHAND, PROD_GROUP, PROD_STATUS, ");
 
 /// A client dataset of the run, named as the menu's component so the column settings match.
-std::unique_ptr<TThinClientDataSet> MakeDataSet(TFWarehousesMenu* m, const QString& name, const QString& sql)
+/// The engine keeps the dataset; the run's rows go with the handle.
+class TRunData {
+public:
+    explicit TRunData(TThinClientDataSet& data) : FData(&data) {}
+    ~TRunData()
+    {
+        if (FData->Active()) FData->Close();
+    }
+    TRunData(const TRunData&) = delete;
+    TRunData& operator=(const TRunData&) = delete;
+    TThinClientDataSet* get() const { return FData; }
+    TThinClientDataSet* operator->() const { return FData; }
+    TThinClientDataSet& operator*() const { return *FData; }
+
+private:
+    TThinClientDataSet* FData;
+};
+
+TRunData MakeDataSet(TFWarehousesMenu* m, const QString& name, const QString& sql)
 {
-    auto ds = std::make_unique<TThinClientDataSet>();
-    ds->Name = name;
-    ds->ReadOnly = true;
-    ds->SetSQLText(sql);
-    (void)m;
-    ds->SetThinClientSocket(ExportSocket());
-    return ds;
+    return TRunData(TTextFileExport::Of(m).RunDataSet(name, sql));
 }
 
 QString Ymd(const QDate& d) { return d.toString(QStringLiteral("yyyy-MM-dd")); }

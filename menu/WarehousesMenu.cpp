@@ -206,6 +206,8 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
                               "Tab_Prefixes", "Tab_Customers", "Tab_LSD", "Tab_Carrier", "Tab_Columns", "Tab_Dummy"};
     for (int i = 0; i < PageControl->PageCount(); ++i) PageControl->Pages(i)->setObjectName(QLatin1String(tabNames[i]));
     Tab_Dummy->SetTabVisible(false);  // only a refresh target, never shown
+    // Fifteen pages: a change of page walks only the two it swaps.
+    PageControl->SetHiddenPagesHeld(true);
 
     BuildWarehousesTab();
     BuildMudCompaniesTab();

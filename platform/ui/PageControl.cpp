@@ -73,17 +73,51 @@ void TTabSheet::SetTabVisible(bool visible) {
 int TTabSheet::PageIndex() const { return owner_->indexOf(this); }
 
 TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
-    setTabBar(new TabBar(this));
+    auto* bar = new TabBar(this);
+    // Ahead of the tab widget's own handler, which changes the page: the page left is held
+    // before the change, so the tab widget's turn of updates around it passes over it too.
+    connect(bar, &QTabBar::currentChanged, this, [this](int index) {
+        if (pagesHeld_ && shownPage_ && shownPage_ != widget(index)) shownPage_->setUpdatesEnabled(false);
+    });
+    setTabBar(bar);
     tabBar()->installEventFilter(this);
     connect(this, &QTabWidget::currentChanged, this, [this](int index) {
+        if (pagesHeld_) holdPagesBut(currentWidget());
         if (auto* page = Pages(index)) emit page->shown();
     });
+}
+
+void TPageControl::SetHiddenPagesHeld(bool held) {
+    if (held == pagesHeld_) return;
+    pagesHeld_ = held;
+    if (held) {
+        shownPage_ = nullptr;
+        for (int i = 0; i < count(); ++i)
+            if (widget(i) != currentWidget()) widget(i)->setUpdatesEnabled(false);
+        shownPage_ = currentWidget();
+    } else {
+        for (int i = 0; i < count(); ++i) widget(i)->setUpdatesEnabled(true);
+        shownPage_ = nullptr;
+    }
+}
+
+void TPageControl::holdPagesBut(QWidget* current) {
+    // Turning the page shown on repaints it, as its showing does.
+    if (shownPage_ && shownPage_ != current) shownPage_->setUpdatesEnabled(false);
+    if (current) current->setUpdatesEnabled(true);
+    shownPage_ = current;
 }
 
 TTabSheet* TPageControl::AddPage(const QString& caption) {
     auto* page = new TTabSheet(this, caption);
     const QSignalBlocker block(this);  // the first page becoming current is no change
     addTab(page, caption);
+    if (pagesHeld_) {
+        if (page == currentWidget())
+            shownPage_ = page;
+        else
+            page->setUpdatesEnabled(false);
+    }
     return page;
 }
 

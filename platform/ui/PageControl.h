@@ -2,6 +2,7 @@
 // A page control whose tabs are shown and hidden at run time and whose change a handler may
 // refuse.  Changes made by code (SetActivePage...) raise neither OnChanging nor OnChange;
 // a page's shown() fires whenever it becomes the current page.
+#include <QPointer>
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,6 +57,13 @@ public:
     int TabHeight() const { return tabHeight_; }
     void SetTabHeight(int h);
 
+    // With held set, the pages not current keep their updates off (a hidden page's widgets
+    // then read updatesEnabled() false).  The tab widget turns updates off and on again over
+    // all its pages around every change of page, and each turn walks every widget of every
+    // page it reaches: a held page is passed over, so a change walks the two pages it swaps.
+    void SetHiddenPagesHeld(bool held);
+    bool HiddenPagesHeld() const { return pagesHeld_; }
+
     // The user's change to a page: OnChanging, then the change and OnChange.  Returns
     // whether the page changed.  Tab clicks and keys end here.
     bool UserSelect(int index);
@@ -73,7 +81,10 @@ private:
     // and the bar and pages sit where the style puts them, a pass would move nothing.
     QList<QRect> paneFrame(QStyleOptionTabWidgetFrame& option) const;
     bool layoutWouldStay() const;
+    void holdPagesBut(QWidget* current);
     QList<QRect> frame_;  // the pane's frame at the last layout pass
+    bool pagesHeld_ = false;
+    QPointer<QWidget> shownPage_;  // the page left with updates on, while held
     int tabWidth_ = 0;
     int tabHeight_ = 0;
 };

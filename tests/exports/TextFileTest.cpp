@@ -14,6 +14,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
+#include <QStyledItemDelegate>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTimer>
@@ -360,6 +362,42 @@ TEST_F(TextFileTest, LayoutsWriteTheGoldenFilesBytes)
     ASSERT_TRUE(Menu().ExportListBox->isVisibleTo(&Menu()));
     Menu().ResetView();
     EXPECT_FALSE(Menu().ExportListBox->isVisibleTo(&Menu()));
+}
+
+TEST_F(TextFileTest, ExportListLinesKeepThePlainDelegatesSizes)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TTextFileExport::Of(&Menu());
+    QListWidget* list = Menu().ExportListBox;
+    list->clear();
+    list->addItems({QString(), QStringLiteral("Export complete."),
+                    QStringLiteral("Created Report File \"/tmp/some folder/NISKU WAREHOUSE 2024-01-01 to 2026-12-31.txt\""),
+                    QStringLiteral("\u00e9\u20ac\u03a9 and a\ttab"), QStringLiteral("Export complete.")});
+    QFont bold = list->font();
+    bold.setBold(true);
+    if (bold.pointSize() > 0)
+        bold.setPointSize(bold.pointSize() * 2);
+    else
+        bold.setPixelSize(bold.pixelSize() * 2);
+    list->item(4)->setFont(bold);  // the same text as line 1, larger
+    QStyledItemDelegate plain;
+    const auto sizes = [&](QAbstractItemDelegate* d) {
+        QList<QSize> out;
+        QStyleOptionViewItem o;
+        o.initFrom(list);
+        o.font = list->font();
+        o.widget = list;
+        for (int r = 0; r < list->count(); ++r) out << d->sizeHint(o, list->model()->index(r, 0));
+        return out;
+    };
+    // Asked twice (the second time from what was kept), and again after the list's font
+    // changed: always the plain delegate's sizes.
+    for (int pass = 0; pass < 3; ++pass) {
+        if (pass == 2) list->setFont(bold);
+        const QList<QSize> expected = sizes(&plain);
+        EXPECT_EQ(expected, sizes(list->itemDelegate())) << pass;
+        if (pass < 2) EXPECT_NE(expected[1], expected[4]);
+    }
 }
 
 TEST_F(TextFileTest, OneColumnFileHasNoHeaderAndShowsNoChooser)
@@ -792,6 +830,8 @@ TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
     Menu().ReportWHStartDate = QDate(2024, 1, 1);
     Menu().ReportWHEndDate = QDate(2026, 12, 31);
     ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    // Events run at every chance: the first ones come while the list's page is not shown.
+    TTextFileExport::Of(&Menu()).EventsInterval = 0;
     const QString path = Dir.filePath(QStringLiteral("tt.txt"));
     TextAnswers = {path};
     TMessageBoxRecorder boxes;
@@ -807,6 +847,18 @@ TEST_F(TextFileTest, TruckTicketFileEndsOnTheWarehouseReportsWithContinue)
     EXPECT_TRUE(texts.contains(QStringLiteral("Continue ?"))) << texts.join('|').toStdString();
     EXPECT_EQ(Menu().Tab_WarehouseReports, Menu().PageControl->ActivePage());
     EXPECT_TRUE(ReadAll(path).startsWith("TICKET_ID\tTICKET_TYPE\tISSUEDATE\t"));
+    // Back on the list's page, the list and its progress bar paint again.
+    Menu().PageControl->SetActivePage(Menu().Tab_MudCompanyReports);
+    for (QWidget* w : {static_cast<QWidget*>(Menu().ExportListBox), Menu().findChild<QWidget*>(QStringLiteral("ExportListBar"))})
+        EXPECT_TRUE(w && w->updatesEnabled()) << (w ? w->objectName().toStdString() : "missing");
+    // A second press over a period without tickets finds none: nothing of the first stays.
+    Menu().ReportWHStartDate = Menu().ReportWHEndDate = QDate(2001, 1, 1);
+    TMessageBoxRecorder again;
+    TextAsked.clear();
+    Menu().RunReportButton(QStringLiteral("BtMonthlyReportOfTTsToFile"), Menu().findChild<QObject*>(QStringLiteral("BtMonthlyReportOfTTsToFile")));
+    ASSERT_FALSE(again.Calls().empty());
+    EXPECT_EQ(QStringLiteral("No TT Truck Tickets found"), again.Calls().front().Text);
+    EXPECT_TRUE(TextAsked.isEmpty());
 }
 
 TEST_F(TextFileTest, ClosingTheMenuDoesNotAbortADelimitedOnlyRun)

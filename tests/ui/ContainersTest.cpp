@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <functional>
+#include <map>
 
 #include "Print.h"
 
@@ -132,6 +134,61 @@ TEST(PageControl, ALabelsNewTextRepaintsNoOtherControlYetALongerCaptionWidensThe
     settle();
     EXPECT_GE(pc.tabBar()->width(), pc.tabBar()->tabRect(1).right() + 1);
     EXPECT_GT(paints.Count, 0);
+}
+
+TEST(PageControl, HeldHiddenPagesStayStillAndThePageShownPaints) {
+    TPageControl pc;
+    pc.resize(300, 200);
+    TTabSheet* a = pc.AddPage("Orders");
+    TTabSheet* b = pc.AddPage("Reprint");
+    pc.SetHiddenPagesHeld(true);
+    TTabSheet* c = pc.AddPage("Columns");  // added while held
+    c->SetTabVisible(false);
+    struct TPaints : QObject {
+        int Count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++Count;
+            return false;
+        }
+    };
+    std::map<TTabSheet*, QCheckBox*> boxes;
+    std::map<TTabSheet*, TPaints> paints;
+    for (TTabSheet* t : {a, b, c}) {
+        boxes[t] = new QCheckBox(t->Caption(), t);
+        boxes[t]->installEventFilter(&paints[t]);
+    }
+    pc.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pc));
+    // A control of a hidden page holding and releasing its own updates leaves the hold.
+    boxes[b]->setUpdatesEnabled(false);
+    boxes[b]->setUpdatesEnabled(true);
+    // Every road to another page: by code, by a click, by hiding the current tab, and by
+    // showing a tab while the current one is hidden (it becomes current).
+    const std::pair<const char*, std::function<void()>> roads[] = {
+        {"code", [&] { pc.SetActivePage(b); }},
+        {"click", [&] { QTest::mouseClick(pc.tabBar(), Qt::LeftButton, {}, tabCentre(pc, 0)); }},
+        {"hide current", [&] { a->SetTabVisible(false); }},
+        {"show a tab", [&] {
+             b->SetTabVisible(false);
+             c->SetTabVisible(true);
+         }},
+    };
+    for (const auto& [road, go] : roads) {
+        QTest::qWait(20);
+        for (auto& [t, p] : paints) p.Count = 0;
+        go();
+        TTabSheet* shown = pc.ActivePage();
+        for (TTabSheet* t : {a, b, c}) {
+            EXPECT_EQ(t == shown, t->updatesEnabled()) << road << " " << t->Caption().toStdString();
+            EXPECT_EQ(t == shown, boxes[t]->updatesEnabled()) << road << " " << t->Caption().toStdString();
+        }
+        QTest::qWait(20);
+        EXPECT_GT(paints[shown].Count, 0) << road;
+        a->SetTabVisible(true);
+        b->SetTabVisible(true);
+    }
+    pc.SetHiddenPagesHeld(false);
+    for (TTabSheet* t : {a, b, c}) EXPECT_TRUE(boxes[t]->updatesEnabled()) << t->Caption().toStdString();
 }
 
 TEST(PageControl, OwnerDrawnTabsUseTheHandler) {
