@@ -309,9 +309,9 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
     // Measured, laid out and given its window when made, in the fonts and size it keeps:
     // the first showing then measures again only the controls its handler changes (the
-    // whole window's measures were most of its layout), and a row that is not dangerous
-    // finds the panel's look already set.
-    SupplierCaptionHeight();
+    // whole window's measures were most of its layout); the supplier button has the height
+    // the showing gives it, and a row that is not dangerous finds the panel's look set.
+    BtSetSupplier->setFixedHeight(SupplierButtonHeight());
     SetDangerousLook(false);
     if (layout()) layout()->activate();
     create();
@@ -410,7 +410,7 @@ void TFMudProducts::FormShow()
     wwDBLookupProductGroup->RefreshList();
     BtSetSupplier->SetCaption(QStringLiteral("Set Supplier and Bought as Product Name to\n") + s.CurrentMudName);
     // Three lines where the first wraps: the button grows to them rather than cut the name.
-    BtSetSupplier->setFixedHeight(std::max(34, SupplierCaptionHeight() + 8));
+    BtSetSupplier->setFixedHeight(SupplierButtonHeight());
     if (s.CallingForm && s.CallingForm != this) s.CallingForm->hide();
     DBProdValue->SetReadOnlyData(s.UseProductValues && !HasRight(urCanEditProductValues));
     PageControlChange();
@@ -419,7 +419,7 @@ void TFMudProducts::FormShow()
     DSThinMudProductshadowDataChange();
 }
 
-int TFMudProducts::SupplierCaptionHeight()
+int TFMudProducts::SupplierButtonHeight()
 {
     // Measured once per font: laying the lines out cost as much as the rest of the show
     // handler's own work.
@@ -429,7 +429,7 @@ int TFMudProducts::SupplierCaptionHeight()
         FSupplierCaptionHeight =
             QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("A\nA\nA")).height();
     }
-    return FSupplierCaptionHeight;
+    return std::max(34, FSupplierCaptionHeight + 8);
 }
 
 void TFMudProducts::FormActivate()

@@ -156,8 +156,8 @@ private:
     void ApplyProducts();
     bool MayRunAction();
     void SetDangerousLook(bool on);
-    /// The height of three caption lines of the supplier button in its font.
-    int SupplierCaptionHeight();
+    /// The supplier button's height: three caption lines in its font, at least 34.
+    int SupplierButtonHeight();
 
     QString FStatusFilter = QStringLiteral("T");
     int FCodeSort = 0;
