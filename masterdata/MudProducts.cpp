@@ -307,6 +307,14 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     // place and before the label is first polished (set again, it polished the label anew
     // in the application's default font; set at the showing, it polished it twice).
     LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
+    // Measured, laid out and given its window when made, in the fonts and size it keeps:
+    // the first showing then measures again only the controls its handler changes (the
+    // whole window's measures were most of its layout); the supplier button has the height
+    // the showing gives it, and a row that is not dangerous finds the panel's look set.
+    BtSetSupplier->setFixedHeight(SupplierButtonHeight());
+    SetDangerousLook(false);
+    if (layout()) layout()->activate();
+    create();
 }
 
 TFMudProducts::~TFMudProducts()
@@ -402,15 +410,26 @@ void TFMudProducts::FormShow()
     wwDBLookupProductGroup->RefreshList();
     BtSetSupplier->SetCaption(QStringLiteral("Set Supplier and Bought as Product Name to\n") + s.CurrentMudName);
     // Three lines where the first wraps: the button grows to them rather than cut the name.
-    const int threeLines =
-        BtSetSupplier->fontMetrics().boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("A\nA\nA")).height();
-    BtSetSupplier->setFixedHeight(std::max(34, threeLines + 8));
+    BtSetSupplier->setFixedHeight(SupplierButtonHeight());
     if (s.CallingForm && s.CallingForm != this) s.CallingForm->hide();
     DBProdValue->SetReadOnlyData(s.UseProductValues && !HasRight(urCanEditProductValues));
     PageControlChange();
     // Shown again on the row it was left on, no row change follows to bring back what the
     // show hid: the row's buttons are worked out here.
     DSThinMudProductshadowDataChange();
+}
+
+int TFMudProducts::SupplierButtonHeight()
+{
+    // Measured once per font: laying the lines out cost as much as the rest of the show
+    // handler's own work.
+    const QFont font = BtSetSupplier->font();
+    if (FSupplierCaptionFont != font || FSupplierCaptionHeight < 0) {
+        FSupplierCaptionFont = font;
+        FSupplierCaptionHeight =
+            QFontMetrics(font).boundingRect(QRect(0, 0, 1000, 1000), 0, QStringLiteral("A\nA\nA")).height();
+    }
+    return std::max(34, FSupplierCaptionHeight + 8);
 }
 
 void TFMudProducts::FormActivate()
@@ -766,8 +785,11 @@ void TFMudProducts::SetDangerousLook(bool on)
     QPalette p = PDangerousGoods->palette();
     p.setColor(QPalette::Window, on ? BgrColor(0x0000DD) : palette().color(QPalette::Button));
     p.setColor(QPalette::WindowText, on ? QColor(Qt::white) : QColor(Qt::darkBlue));
-    PDangerousGoods->setPalette(p);
-    DBCProd_BoxDangerousgoods->setPalette(p);
+    // Every row change comes here; a palette set again walks and repaints the whole panel.
+    if (!(PDangerousGoods->palette() == p && PDangerousGoods->palette().isBrushSet(QPalette::Active, QPalette::Window))) {
+        PDangerousGoods->setPalette(p);
+        DBCProd_BoxDangerousgoods->setPalette(p);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{DBPrimaryClass, DBSubClass1, DBSubClass2, DBUN, DBPackageGroup,
                                                       DBDangerousDesc})
         w->setEnabled(on);

@@ -10,6 +10,7 @@
 #include "ThinNet/ThinClientDataSet.h"
 #include "masterdata/PickerBase.h"
 
+#include <QFont>
 #include <QIcon>
 
 class QLabel;
@@ -155,6 +156,8 @@ private:
     void ApplyProducts();
     bool MayRunAction();
     void SetDangerousLook(bool on);
+    /// The supplier button's height: three caption lines in its font, at least 34.
+    int SupplierButtonHeight();
 
     QString FStatusFilter = QStringLiteral("T");
     int FCodeSort = 0;
@@ -167,6 +170,8 @@ private:
     bool FActivated = false;
     QVariantList FLastValues;
     QIcon FActiveIcon, FInactiveIcon;
+    QFont FSupplierCaptionFont;
+    int FSupplierCaptionHeight = -1;
     // The page left when a tab change began, and the page to come back to after the recipe
     // editor (-1: none).
     int FChangingPage = -1;

@@ -299,13 +299,10 @@ bool CellTextKept(const QPainter& p, int alignment, const QString& text) {
     return true;
 }
 
-}  // namespace
-
-void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& text) {
-    if (!CellTextKept(p, alignment, text)) {
-        p.drawText(rect, alignment, text);
-        return;
-    }
+/// The kept one-line layout of a cell's text in the painter's font on its device, or
+/// nullptr where drawText must lay the text out itself.
+const QTextLayout* KeptCellLayout(QPainter& p, int alignment, const QString& text) {
+    if (!CellTextKept(p, alignment, text)) return nullptr;
     static thread_local QHash<ShapedCellKey, std::shared_ptr<QTextLayout>> kept;
     const ShapedCellKey key{p.font(), p.device()->logicalDpiX(), p.device()->logicalDpiY(), p.layoutDirection(), text};
     auto it = kept.constFind(key);
@@ -327,11 +324,29 @@ void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& 
         layout->endLayout();
         it = kept.insert(key, layout);
     }
-    const QTextLayout& layout = **it;
-    if (layout.lineCount() != 1) {
+    return (*it)->lineCount() == 1 ? it->get() : nullptr;
+}
+
+/// A cell's text as ElidedCellText cuts it to width in font, which the painter holds.  A
+/// text whose kept line is clearly narrower is drawn whole without measuring it a second
+/// time: on a device of the font's own resolution both measure the same glyphs.
+const QString& CellTextWithin(QPainter& p, const QFont& font, int alignment, const QString& text, int width) {
+    if (QFontMetricsF(font).fontDpi() == p.device()->logicalDpiY())
+        if (const QTextLayout* layout = KeptCellLayout(p, alignment, text);
+            layout && layout->lineAt(0).naturalTextWidth() + 1 <= width)
+            return text;
+    return ElidedCellText(font, text, width);
+}
+
+}  // namespace
+
+void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& text) {
+    const QTextLayout* kept = KeptCellLayout(p, alignment, text);
+    if (!kept) {
         p.drawText(rect, alignment, text);
         return;
     }
+    const QTextLayout& layout = *kept;
     // Placed and clipped as drawText places and clips a single line: by its height as laid
     // out, not the whole pixels QTextLine::height() rounds it up to.
     const QTextLine line = layout.lineAt(0);
@@ -406,7 +421,7 @@ public:
                 const QRect r = option.rect.adjusted(2, 0, -2, 0);
                 const Qt::Alignment align =
                     Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt()) & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask);
-                DrawCellText(*p, r, int(align), ElidedCellText(c.Font, text, r.width()));
+                DrawCellText(*p, r, int(align), CellTextWithin(*p, c.Font, int(align), text, r.width()));
             }
         }
         p->restore();

@@ -234,6 +234,11 @@ TEST_F(Houses, CellTextIsCutToItsColumnAtEveryWidthAndFont) {
         bool Bold;
     };
     std::vector<Case> cases = {{220, false}, {70, false}, {220, false}, {70, true}, {70, false}, {71, false}, {220, true}};
+    // Around the widths where the whole text just fits (the cell's margins are 2 + 2).
+    for (const bool b : {false, true}) {
+        const int whole = QFontMetrics(b ? bold : plain).horizontalAdvance(QStringLiteral("GRANDE PRAIRIE")) + 4;
+        for (int w = whole - 2; w <= whole + 2; ++w) cases.push_back({w, b});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.Width << (c.Bold ? " bold" : ""));
         grid.OnCalcCellColors = [&c](const TGridCell&, TCellColors& colors) { colors.Font.setBold(c.Bold); };
