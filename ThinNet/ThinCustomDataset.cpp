@@ -566,6 +566,31 @@ bool TThinCustomDataset::GetFieldData(TField* f, void* dest) const {
     return hasValue;
 }
 
+bool TThinCustomDataset::SameStoredValue(const TField* f, const TThinCustomDataset& other, const TField* g) const {
+    const char* a = CurrentBuffer();
+    const char* b = other.CurrentBuffer();
+    const int li = ListIndexOf(f), lj = other.ListIndexOf(g);
+    if (!a || !b || li < 0 || lj < 0) return false;
+    const bool nullA = FRecords->IsFieldNull(a, li), nullB = other.FRecords->IsFieldNull(b, lj);
+    if (nullA || nullB) return nullA == nullB;
+    const TThinFieldItem& x = FRecords->Fields[li];
+    const TThinFieldItem& y = other.FRecords->Fields[lj];
+    const int t = x.DataType % 128;
+    if (t != y.DataType % 128) return false;
+    a += x.Offset;
+    b += y.Offset;
+    int n, m;
+    if (t == ftString || t == ftFixedChar || t == ftGuid || t == ftWideString) {
+        n = BoundedLength(a, std::min(x.Size, f->Size));
+        m = BoundedLength(b, std::min(y.Size, g->Size));
+    } else {
+        n = std::min(x.Size, f->DataSize());
+        m = std::min(y.Size, g->DataSize());
+        if (n <= 0) return false;
+    }
+    return n == m && memcmp(a, b, size_t(n)) == 0;
+}
+
 void TThinCustomDataset::SetFieldData(TField* f, const void* src) {
     char* buf = CurrentBuffer();
     if (!buf) DatabaseError(ErrorPrefix() + QStringLiteral("Dataset not in edit or insert mode"));
