@@ -118,16 +118,35 @@ void TThinCustomDataset::BuildFieldsFromFastFields(bool ClearDefs) {
     FBuiltFields = FRecords->Fields;
 }
 
+namespace {
+/// Whether two record layouts name the same fields with the same types and sizes.
+bool SameLayout(const TThinFieldList& a, const TThinFieldList& b) {
+    if (a.Count() != b.Count()) return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a[i].DataType != b[i].DataType || a[i].Size != b[i].Size || a[i].Name != b[i].Name) return false;
+    return true;
+}
+}  // namespace
+
 void TThinCustomDataset::InternalInitFieldDefs() {
-    FieldDefs().clear();
-    if (!FRecords) return;
-    for (int i = 0; i < FRecords->Fields.Count(); ++i) {
-        const TThinFieldItem& it = FRecords->Fields[i];
-        const int t = it.DataType % 128;
-        const bool sized = t == ftString || t == ftBytes || t == ftVarBytes || t == ftFixedChar || t == ftDataSet ||
-                           t == ftGuid || t == ftWideString;
-        FieldDefs().push_back({QString::fromUtf8(it.Name), TFieldType(t), sized ? it.Size : 0, false, i + 1});
+    if (!FRecords) {
+        FieldDefs().clear();
+        return;
     }
+    if (FLastFieldDefs.isEmpty() || !SameLayout(FRecords->Fields, FLastDefsLayout)) {
+        QList<TFieldDef> defs;
+        defs.reserve(FRecords->Fields.Count());
+        for (int i = 0; i < FRecords->Fields.Count(); ++i) {
+            const TThinFieldItem& it = FRecords->Fields[i];
+            const int t = it.DataType % 128;
+            const bool sized = t == ftString || t == ftBytes || t == ftVarBytes || t == ftFixedChar ||
+                               t == ftDataSet || t == ftGuid || t == ftWideString;
+            defs.push_back({QString::fromUtf8(it.Name), TFieldType(t), sized ? it.Size : 0, false, i + 1});
+        }
+        FLastFieldDefs = defs;
+        FLastDefsLayout = FRecords->Fields;
+    }
+    FieldDefs() = FLastFieldDefs;
 }
 
 void TThinCustomDataset::InternalOpen() {

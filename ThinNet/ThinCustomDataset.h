@@ -173,6 +173,10 @@ private:
     // with the same layout (the usual case) copies it instead of parsing every line again.
     QStringList FBuiltFastFields;
     TThinFieldList FBuiltFields;
+    // The field definitions last made and the record layout they were made for: a wide
+    // row's definitions are not converted name by name again for every reopen.
+    QList<TFieldDef> FLastFieldDefs;
+    TThinFieldList FLastDefsLayout;
     int FRecordDataSize = 0, FBookmarkOffset = 0, FCalcFieldsOffset = 0, FBufferSize = 0;
     std::unique_ptr<TThinDataLink> FMasterLink;
     std::unique_ptr<TThinFilterTreeReader> FFilterReader;
