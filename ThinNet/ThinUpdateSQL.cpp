@@ -79,9 +79,9 @@ bool SameValue(const TThinCustomDataset& ds, TField* f, const TThinCustomDataset
 }  // namespace
 
 bool SameStoredForm(const TField* a, const TField* b) {
+    if (a->DataType() != b->DataType() || !TextFollowsBytes(a->DataType())) return false;
     const int n = a->DataSize();
-    return n > 0 && n <= kMaxStoredBytes && TextFollowsBytes(a->DataType()) && b->DataType() == a->DataType() &&
-           b->DataSize() == n && typeid(*a) == typeid(*b);
+    return n > 0 && n <= kMaxStoredBytes && b->DataSize() == n && typeid(*a) == typeid(*b);
 }
 
 QString SQLFloatText(double v) {
