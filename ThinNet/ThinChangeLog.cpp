@@ -28,8 +28,18 @@ constexpr int EntryDelta = 1;
 
 qint32 RecordNoOf(const TDataSet* ds) { return TThinCustomDataset::BookmarkToRecordNo(ds->GetBookmark()); }
 
-void CopyFieldValue(TField* from, TField* to) {
-    if (from->IsNull()) { to->Clear(); return; }
+/// Copies a value; `toIsBlank` says the target is a fresh record whose fields are all null.
+void CopyFieldValue(TField* from, TField* to, bool toIsBlank = false) {
+    if (SameStoredForm(from, to)) {
+        char buf[kMaxStoredBytes];
+        if (from->GetData(buf)) to->SetData(buf);
+        else if (!toIsBlank) to->Clear();
+        return;
+    }
+    if (from->IsNull()) {
+        if (!toIsBlank) to->Clear();
+        return;
+    }
     if (IsBlobType(from->DataType()) || IsBlobType(to->DataType()) || from->DataType() == ftBytes)
         to->SetAsBytes(from->AsBytes());
     else
@@ -71,25 +81,42 @@ void TThinUpdateClientDataSet::SetTableName(const QString& name) {
     }
 }
 
+namespace {
+int LoggedType(const TField* f) { return f->DataType() == ftBCD ? int(ftFloat) : int(f->DataType()); }
+}  // namespace
+
+bool TThinUpdateClientDataSet::SpareLogFits() const {
+    if (!FSpareChangeLog || !FSpareChangeLog->Active() || FSpareLayout.size() != Fields().size()) return false;
+    for (size_t k = 0; k < FSpareLayout.size(); ++k) {
+        const TField* f = Fields()[k];
+        const TLoggedField& l = FSpareLayout[k];
+        if (l.Type != LoggedType(f) || l.Size != f->Size || l.Name != f->FieldName) return false;
+    }
+    return true;
+}
+
 void TThinUpdateClientDataSet::CreateChangeLog() {
+    // The log of the last open, kept open and empty, serves again when the fields are the
+    // same: a reopened dataset usually has the layout it had, and opening a log for a wide
+    // row builds all its fields again.
+    if (SpareLogFits()) {
+        FChangeLog = std::move(FSpareChangeLog);
+        FChangeLog->Name = Name + QStringLiteral("ChangeLog");
+        return;
+    }
     QStringList lines;
     lines.reserve(qsizetype(Fields().size()) + 2);
     lines << QStringLiteral("BookMark,3,0") << QStringLiteral("Delta,3,0");
+    FSpareLayout.clear();
+    FSpareLayout.reserve(Fields().size());
     for (TField* f : Fields()) {
-        int t = int(f->DataType());
-        if (t == ftBCD) t = ftFloat;
-        lines << FastFieldLine(f->FieldName, t, f->Size);
-    }
-    // The log of the last open, kept closed and empty, serves again when the fields are
-    // the same: a reopened dataset usually has the layout it had.
-    if (FSpareChangeLog && FSpareChangeLog->FastFields == lines) {
-        FChangeLog = std::move(FSpareChangeLog);
-    } else {
-        FChangeLog = std::make_unique<TThinDataSet>();
-        FChangeLog->FreeRecordsOnClose = true;
-        FChangeLog->FastFields = lines;
+        lines << FastFieldLine(f->FieldName, LoggedType(f), f->Size);
+        FSpareLayout.push_back({f->FieldName, LoggedType(f), f->Size});
     }
     FSpareChangeLog.reset();
+    FChangeLog = std::make_unique<TThinDataSet>();
+    FChangeLog->FreeRecordsOnClose = true;
+    FChangeLog->FastFields = lines;
     FChangeLog->Name = Name + QStringLiteral("ChangeLog");
     FChangeLog->Open();
 }
@@ -120,7 +147,7 @@ void TThinUpdateClientDataSet::LogChange(int Kind) {
         if (f->FieldKind != fkData) continue;
         TField* to = FChangeLog->Fields()[size_t(k + 2)];
         try {
-            CopyFieldValue(f, to);
+            CopyFieldValue(f, to, true);
         } catch (const std::exception&) {
             if (f->FieldName.compare(QStringLiteral("SERVER_MASK"), Qt::CaseInsensitive) != 0)
                 ShowDataMessage(f->FieldName + u'\r' +
@@ -221,6 +248,7 @@ bool TThinUpdateClientDataSet::HasPendingChanges() {
                 TField* f = Fields()[size_t(k)];
                 if (f->FieldKind != fkData || f->ReadOnly || k + 2 >= FChangeLog->FieldCount()) continue;
                 TField* old = FChangeLog->Fields()[size_t(k + 2)];
+                if (SameStoredForm(f, old) && SameStoredValue(f, *FChangeLog, old)) continue;
                 if (f->IsNull() != old->IsNull()) return true;
                 if (f->IsNull()) continue;
                 if (IsBlobType(f->DataType()) || f->DataType() == ftBytes) {
@@ -384,7 +412,11 @@ void TThinUpdateClientDataSet::AfterChangeSettled() {
 
 void TThinUpdateClientDataSet::InternalClose() {
     if (FChangeLog) {
-        FChangeLog->Close();
+        // Closing drops what was logged; the emptied log waits for the next open.
+        if (FChangeLog->Active()) {
+            TControlsDisabled c(FChangeLog.get());
+            FChangeLog->ClearRecords();
+        }
         FChangeLog->Blobs().Clear();
         FSpareChangeLog = std::move(FChangeLog);
     }

@@ -304,7 +304,15 @@ protected:
     bool SomethingToSend();
 
     std::unique_ptr<TThinDataSet> FChangeLog;
-    std::unique_ptr<TThinDataSet> FSpareChangeLog;  // the closed log of the last open
+    std::unique_ptr<TThinDataSet> FSpareChangeLog;  // the emptied log of the last open, still open
+    /// The fields the spare log was made for: name, logged type and size of each.
+    struct TLoggedField {
+        QString Name;
+        int Type;
+        int Size;
+    };
+    std::vector<TLoggedField> FSpareLayout;
+    bool SpareLogFits() const;
     std::unique_ptr<TThinParamList> FBlobParams;
     TThinUpdateMethod FUpdateMethod = umManual;
     TGenerateSQLLocation FSQLGenerateLocation = gsClient;
@@ -327,6 +335,12 @@ public:
 
 /// The float literal: up to 15 decimals, no trailing zeros, no leading zero, "0" for zero.
 QString SQLFloatText(double v);
+/// The largest value kept in a field's own bytes that is copied or compared as bytes.
+constexpr int kMaxStoredBytes = 1024;
+/// Whether two fields keep their values in the same bytes (one kind, size and class, of a
+/// kind whose value is its bytes alone): equal bytes are an equal value, and copied bytes
+/// the same value.
+bool SameStoredForm(const TField* a, const TField* b);
 /// A text refused at entry because it holds a byte the row text uses as a separator.
 bool HasRowSeparatorByte(const QByteArray& utf8);
 QString BuildInsert(const QString& TableName, const QStringList& Names, const QStringList& Values, bool Terminate);

@@ -118,16 +118,35 @@ void TThinCustomDataset::BuildFieldsFromFastFields(bool ClearDefs) {
     FBuiltFields = FRecords->Fields;
 }
 
+namespace {
+/// Whether two record layouts name the same fields with the same types and sizes.
+bool SameLayout(const TThinFieldList& a, const TThinFieldList& b) {
+    if (a.Count() != b.Count()) return false;
+    for (int i = 0; i < a.Count(); ++i)
+        if (a[i].DataType != b[i].DataType || a[i].Size != b[i].Size || a[i].Name != b[i].Name) return false;
+    return true;
+}
+}  // namespace
+
 void TThinCustomDataset::InternalInitFieldDefs() {
-    FieldDefs().clear();
-    if (!FRecords) return;
-    for (int i = 0; i < FRecords->Fields.Count(); ++i) {
-        const TThinFieldItem& it = FRecords->Fields[i];
-        const int t = it.DataType % 128;
-        const bool sized = t == ftString || t == ftBytes || t == ftVarBytes || t == ftFixedChar || t == ftDataSet ||
-                           t == ftGuid || t == ftWideString;
-        FieldDefs().push_back({QString::fromUtf8(it.Name), TFieldType(t), sized ? it.Size : 0, false, i + 1});
+    if (!FRecords) {
+        FieldDefs().clear();
+        return;
     }
+    if (FLastFieldDefs.isEmpty() || !SameLayout(FRecords->Fields, FLastDefsLayout)) {
+        QList<TFieldDef> defs;
+        defs.reserve(FRecords->Fields.Count());
+        for (int i = 0; i < FRecords->Fields.Count(); ++i) {
+            const TThinFieldItem& it = FRecords->Fields[i];
+            const int t = it.DataType % 128;
+            const bool sized = t == ftString || t == ftBytes || t == ftVarBytes || t == ftFixedChar ||
+                               t == ftDataSet || t == ftGuid || t == ftWideString;
+            defs.push_back({QString::fromUtf8(it.Name), TFieldType(t), sized ? it.Size : 0, false, i + 1});
+        }
+        FLastFieldDefs = defs;
+        FLastDefsLayout = FRecords->Fields;
+    }
+    FieldDefs() = FLastFieldDefs;
 }
 
 void TThinCustomDataset::InternalOpen() {
@@ -564,6 +583,31 @@ bool TThinCustomDataset::GetFieldData(TField* f, void* dest) const {
         memcpy(dest, src, size_t(n));
     }
     return hasValue;
+}
+
+bool TThinCustomDataset::SameStoredValue(const TField* f, const TThinCustomDataset& other, const TField* g) const {
+    const char* a = CurrentBuffer();
+    const char* b = other.CurrentBuffer();
+    const int li = ListIndexOf(f), lj = other.ListIndexOf(g);
+    if (!a || !b || li < 0 || lj < 0) return false;
+    const bool nullA = FRecords->IsFieldNull(a, li), nullB = other.FRecords->IsFieldNull(b, lj);
+    if (nullA || nullB) return nullA == nullB;
+    const TThinFieldItem& x = FRecords->Fields[li];
+    const TThinFieldItem& y = other.FRecords->Fields[lj];
+    const int t = x.DataType % 128;
+    if (t != y.DataType % 128) return false;
+    a += x.Offset;
+    b += y.Offset;
+    int n, m;
+    if (t == ftString || t == ftFixedChar || t == ftGuid || t == ftWideString) {
+        n = BoundedLength(a, std::min(x.Size, f->Size));
+        m = BoundedLength(b, std::min(y.Size, g->Size));
+    } else {
+        n = std::min(x.Size, f->DataSize());
+        m = std::min(y.Size, g->DataSize());
+        if (n <= 0) return false;
+    }
+    return n == m && memcmp(a, b, size_t(n)) == 0;
 }
 
 void TThinCustomDataset::SetFieldData(TField* f, const void* src) {

@@ -100,6 +100,10 @@ public:
 
     // --- dataset overrides ---
     bool GetFieldData(TField* f, void* buf) const override;
+    /// Whether data field f of this dataset's current record holds what field g of the
+    /// other's current record holds, byte for byte as GetFieldData would copy them (null
+    /// alike, a text to its end).  False where either has no place in its record.
+    bool SameStoredValue(const TField* f, const TThinCustomDataset& other, const TField* g) const;
     void SetFieldData(TField* f, const void* buf) override;
     QByteArray GetBlobData(TField* f) override;
     void SetBlobData(TField* f, const QByteArray& data) override;
@@ -169,6 +173,10 @@ private:
     // with the same layout (the usual case) copies it instead of parsing every line again.
     QStringList FBuiltFastFields;
     TThinFieldList FBuiltFields;
+    // The field definitions last made and the record layout they were made for: a wide
+    // row's definitions are not converted name by name again for every reopen.
+    QList<TFieldDef> FLastFieldDefs;
+    TThinFieldList FLastDefsLayout;
     int FRecordDataSize = 0, FBookmarkOffset = 0, FCalcFieldsOffset = 0, FBufferSize = 0;
     std::unique_ptr<TThinDataLink> FMasterLink;
     std::unique_ptr<TThinFilterTreeReader> FFilterReader;

@@ -69,21 +69,20 @@ bool TextFollowsBytes(TFieldType t) {
     }
 }
 
-/// Whether a field holds the same value as its logged copy, as the statements compare
-/// them (exact text, and null alike).  Two fields of one kind and size whose stored bytes
-/// are equal hold the same value; the texts are made only for the others.
-bool SameValue(TField* f, TField* old) {
-    constexpr int kMaxBytes = 1024;
-    const int n = f->DataSize();
-    if (n > 0 && n <= kMaxBytes && TextFollowsBytes(f->DataType()) && old->DataType() == f->DataType() &&
-        old->DataSize() == n && typeid(*old) == typeid(*f)) {
-        char a[kMaxBytes], b[kMaxBytes];
-        const bool hasA = f->GetData(a), hasB = old->GetData(b);
-        if (hasA == hasB && (!hasA || memcmp(a, b, size_t(n)) == 0)) return true;
-    }
+/// Whether field f of the dataset holds the same value as its logged copy, as the
+/// statements compare them (exact text, and null alike).  Two fields of one stored form
+/// whose bytes are equal hold the same value; the texts are made only for the others.
+bool SameValue(const TThinCustomDataset& ds, TField* f, const TThinCustomDataset& log, TField* old) {
+    if (SameStoredForm(f, old) && ds.SameStoredValue(f, log, old)) return true;
     return ExactText(f) == ExactText(old) && f->IsNull() == old->IsNull();
 }
 }  // namespace
+
+bool SameStoredForm(const TField* a, const TField* b) {
+    if (a->DataType() != b->DataType() || !TextFollowsBytes(a->DataType())) return false;
+    const int n = a->DataSize();
+    return n > 0 && n <= kMaxStoredBytes && b->DataSize() == n && typeid(*a) == typeid(*b);
+}
 
 QString SQLFloatText(double v) {
     if (v == 0) return QStringLiteral("0");
@@ -231,7 +230,7 @@ int TThinUpdateClientDataSet::EntryKind() {
         TField* f = Fields()[size_t(k)];
         if (!IsUpdatableField(f) || k + 2 >= FChangeLog->FieldCount()) continue;
         TField* old = FChangeLog->Fields()[size_t(k + 2)];
-        if (!SameValue(f, old)) return 0;
+        if (!SameValue(*this, f, *FChangeLog, old)) return 0;
     }
     return -1;
 }
@@ -270,7 +269,7 @@ QString TThinUpdateClientDataSet::WhereClause() {
             if (!old) continue;
             if (UpdateMode == upWhereChanged) {
                 const bool key = PrimeFields.contains(f->FieldName, Qt::CaseInsensitive);
-                if (!key && SameValue(f, old)) continue;
+                if (!key && SameValue(*this, f, *FChangeLog, old)) continue;
             }
             clause += FieldSQLName(UpdateTableName, f->FieldName, false) + [&] {
                 if (old->IsNull()) return QStringLiteral(" IS NULL");
@@ -294,7 +293,7 @@ QString TThinUpdateClientDataSet::BuildStatement() {
             TField* f = Fields()[size_t(k)];
             if (!IsUpdatableField(f)) continue;
             TField* old = k + 2 < FChangeLog->FieldCount() ? FChangeLog->Fields()[size_t(k + 2)] : nullptr;
-            if (!old || SameValue(f, old)) continue;
+            if (!old || SameValue(*this, f, *FChangeLog, old)) continue;
             set += FieldSQLName(table, f->FieldName, false) + FieldSQLValue(this, f->FieldName, 2) + u',';
         }
         if (set.isEmpty()) return QString();

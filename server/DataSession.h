@@ -18,7 +18,7 @@
 /// A result the client fetches in packets.
 struct TServerCursor {
     std::unique_ptr<FbStatement> statement;
-    std::unique_ptr<TRowEncoder> encoder;
+    std::shared_ptr<const TRowEncoder> encoder;
     bool failed = false;  // a fetch failed: the statement is not kept for reuse
     bool rowPending = false;  // the statement holds a fetched row not yet sent
     bool onReadTransaction = false;  // a plain read's cursor: no commit or rollback touches it

@@ -122,6 +122,8 @@ void FbStatement::SetupVars(XSQLDA* da, std::vector<Var>& vars)
 void FbStatement::Prepare(const std::string& sql)
 {
     Free();
+    FEncoder.reset();
+    FEncoderKey = -1;
     ISC_STATUS_ARRAY st;
     isc_dsql_allocate_statement(st, FAttachment.Handle(), &FHandle);
     FbCheck(st);

@@ -5,6 +5,7 @@
 #include "FbApi.h"
 #include "FbValue.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct FbColumn {
     short length = 0;       // bytes in the message (text: characters * bytes per character)
     bool nullable = false;
 };
+
+class TRowEncoder;
 
 class FbStatement {
 public:
@@ -76,6 +79,16 @@ public:
     /// Rows inserted, updated and deleted by the last Execute.
     int64_t RowsAffected();
 
+    /// What a reader made of the columns for one key, kept until the next Prepare (the
+    /// columns may change then): the row encoder of a wide table is built once, not for
+    /// every open that runs the statement again.
+    std::shared_ptr<const TRowEncoder> KeptEncoder(int key) const { return key == FEncoderKey ? FEncoder : nullptr; }
+    void KeepEncoder(int key, std::shared_ptr<const TRowEncoder> encoder)
+    {
+        FEncoderKey = key;
+        FEncoder = std::move(encoder);
+    }
+
 private:
     struct Var {
         FbColumn meta;
@@ -102,4 +115,6 @@ private:
     bool FCursorOpen = false;
     bool FPendingRow = false;   // EXECUTE PROCEDURE output waiting for the first Fetch
     bool FHaveRow = false;
+    std::shared_ptr<const TRowEncoder> FEncoder;
+    int FEncoderKey = -1;
 };

@@ -219,7 +219,7 @@ void ReplyOpenIn(TRequestContext& ctx, TDataSession& data, const QByteArray& sql
     if (rowsToReturn != 0)
         data.Execute(stmt, bound);
     // After the execution: a statement prepared again there may have other columns.
-    auto enc = std::make_unique<TRowEncoder>(*stmt, static_cast<int>(sqlOptions), data.Restricted());
+    std::shared_ptr<const TRowEncoder> enc = RowEncoderFor(*stmt, static_cast<int>(sqlOptions), data.Restricted());
     const QByteArray defs = enc->FieldDefsText();
 
     QByteArray rows;

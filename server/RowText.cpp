@@ -228,15 +228,11 @@ TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions, bool hideSecre
                    !(hideSecrets && IsHiddenColumn(c));
         FColumns.push_back(std::move(col));
     }
-}
-
-QByteArray TRowEncoder::FieldDefsText() const
-{
     // Sent with every open, hundreds of columns for the wide tickets: one allocation.
     qsizetype length = 0;
     for (const Column& c : FColumns)
         length += c.name.size() + 2 * 11 + 4;
-    QByteArray out;
+    QByteArray& out = FDefs;
     out.reserve(length);
     char number[16];
     const auto appendNumber = [&](int value) {
@@ -252,7 +248,16 @@ QByteArray TRowEncoder::FieldDefsText() const
         out += kSep;
         out += kEnd;
     }
-    return out;
+}
+
+std::shared_ptr<const TRowEncoder> RowEncoderFor(FbStatement& stmt, int sqlOptions, bool hideSecrets)
+{
+    const int key = (sqlOptions & (kSoFetchMemos | kSoFetchBlobs)) | (hideSecrets ? 4 : 0);
+    if (auto kept = stmt.KeptEncoder(key))
+        return kept;
+    auto made = std::make_shared<const TRowEncoder>(stmt, sqlOptions, hideSecrets);
+    stmt.KeepEncoder(key, made);
+    return made;
 }
 
 void TRowEncoder::AppendRow(FbStatement& stmt, QByteArray& out) const

@@ -7,6 +7,7 @@
 #include "ThinNet/wire/ThinRoutines.h"
 
 #include <QByteArray>
+#include <memory>
 #include <vector>
 
 /// How a column's values are written into a row.
@@ -50,7 +51,7 @@ public:
     TRowEncoder(const FbStatement& stmt, int sqlOptions, bool hideSecrets = false);
 
     /// One definition per column: name 0x02 ordinal 0x02 size 0x02 0x04.
-    QByteArray FieldDefsText() const;
+    const QByteArray& FieldDefsText() const { return FDefs; }
     /// Appends the statement's current row, each value followed by 0x02, then 0x04.
     void AppendRow(FbStatement& stmt, QByteArray& out) const;
 
@@ -66,7 +67,12 @@ private:
     };
     bool AppendDirect(const FbStatement& stmt, int i, const Column& c, QByteArray& out) const;
     std::vector<Column> FColumns;
+    QByteArray FDefs;
 };
+
+/// The encoder of the statement's columns for these options, the one kept with the
+/// statement when it was made for the same options.
+std::shared_ptr<const TRowEncoder> RowEncoderFor(FbStatement& stmt, int sqlOptions, bool hideSecrets);
 
 /// Replaces the bytes 0x01-0x06 (the row text's separators and escapes) by a blank.
 void BlankSeparators(QByteArray& text);

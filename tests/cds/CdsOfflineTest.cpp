@@ -437,6 +437,27 @@ TEST(CdsChangeLog, AReopenStartsAnEmptyLogOfTheNewLayout) {
     EXPECT_EQ(t.Statements(), QStringList{"UPDATE T SET T.CODE = 'y'  Where T.ID = 7"});
 }
 
+// The log kept from the last open serves again only for the same fields: a text grown
+// wider keeps its whole old value, and what a reopen closed over is never sent.
+TEST(CdsChangeLog, AReopenWithAWiderTextLogsTheWholeValue) {
+    Table t({"ID,3,0", "NAME,1,5"});
+    t.ds.PrimeFields = QStringList{"ID"};
+    t.Add({1, "abc"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("abd");
+    t.ds.Post();
+    t.ds.ResetFields();
+    t.ds.FastFields = QStringList{"ID,3,0", "NAME,1,12"};
+    t.ds.Open();
+    t.Add({1, "abcdefghij"});
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("z");
+    t.ds.Post();
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 1);
+    EXPECT_EQ(t.ds.ChangeLog()->FieldByName("NAME")->AsString(), "abcdefghij");
+    EXPECT_EQ(t.Statements(), QStringList{"UPDATE T SET T.NAME = 'z'  Where T.ID = 1"});
+}
+
 TEST(CdsChangeLog, CancelRemovesOnlyWhatTheCancelledChangeAppended) {
     Table t({"ID,3,0", "NAME,1,20"});
     t.ds.PrimeFields = QStringList{"ID"};

@@ -231,6 +231,28 @@ TEST_F(CdsServer, TypesRoundTripThroughApplyAndReopen) {
     for (const char* f : {"QTY", "D", "TS", "NOTE"}) EXPECT_TRUE(ds.FieldByName(f)->IsNull()) << f;
 }
 
+// One statement text opened again and again on one connection: each open describes the
+// columns as they are then, with the memos asked for or not, and after the table changed.
+TEST_F(CdsServer, EachOpenOfOneTextDescribesItsOwnOptionsAndColumns) {
+    exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, NOTE) VALUES (1, 'a note')"));
+    TThinClientDataSet ds;
+    Setup(ds, QStringLiteral("SELECT * FROM CDS_T"));
+    for (const bool memos : {true, false, true}) {
+        ds.Close();
+        ds.SQLOptions = memos ? SelectOptionBit(soFetchMemos) : 0;
+        ds.Open();
+        ASSERT_EQ(ds.RecordCount(), 1);
+        EXPECT_EQ(ds.FieldByName("NOTE")->AsString(), memos ? QStringLiteral("a note") : QString()) << memos;
+    }
+    exec.ExecuteSQLText(QStringLiteral("ALTER TABLE CDS_T ADD EXTRA VARCHAR(7)"));
+    exec.ExecuteSQLText(QStringLiteral("UPDATE CDS_T SET EXTRA = 'more'"));
+    ds.Close();
+    ds.Open();
+    ASSERT_NE(ds.FindField("EXTRA"), nullptr);
+    EXPECT_EQ(ds.FieldByName("EXTRA")->AsString(), QStringLiteral("more"));
+    EXPECT_EQ(ds.FieldByName("EXTRA")->Size, 7);
+}
+
 // BIGINT is a large-integer field on the client: beyond 32 bits it is read, edited,
 // applied and read back whole.
 TEST_F(CdsServer, BigintsTravelWholeBothWays) {
