@@ -14,6 +14,7 @@
 #include "app/Utils.h"
 #include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
+#include "menu/SteadyRowLayout.h"
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "platform/report/Report.h"
@@ -277,7 +278,7 @@ void TFWarehousesMenu::BuildReportFrame()
     mreps->addWidget(ExportListBox);
 
     PBottumPanel = panel(Tab_MudCompanyReports, "PBottumPanel");
-    auto* mbottom = new QHBoxLayout(PBottumPanel);
+    auto* mbottom = new TSteadyRowLayout(PBottumPanel);
     mbottom->setContentsMargins(0, 0, 0, 0);
     LLookUpMudCoReps = new QLabel(QStringLiteral("LookUp"), PBottumPanel);
     LLookUpMudCoReps->setObjectName(QStringLiteral("LLookUpMudCoReps"));
