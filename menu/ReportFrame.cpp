@@ -14,6 +14,8 @@
 #include "app/Utils.h"
 #include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
+#include "menu/StatusLabel.h"
+#include "menu/SteadyRowLayout.h"
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "platform/report/Report.h"
@@ -277,7 +279,7 @@ void TFWarehousesMenu::BuildReportFrame()
     mreps->addWidget(ExportListBox);
 
     PBottumPanel = panel(Tab_MudCompanyReports, "PBottumPanel");
-    auto* mbottom = new QHBoxLayout(PBottumPanel);
+    auto* mbottom = new TSteadyRowLayout(PBottumPanel);
     mbottom->setContentsMargins(0, 0, 0, 0);
     LLookUpMudCoReps = new QLabel(QStringLiteral("LookUp"), PBottumPanel);
     LLookUpMudCoReps->setObjectName(QStringLiteral("LLookUpMudCoReps"));
@@ -289,7 +291,7 @@ void TFWarehousesMenu::BuildReportFrame()
     ELookUpWellsites->setObjectName(QStringLiteral("ELookUpWellsites"));
     BtMudShowAll = MakeButton(PBottumPanel, QStringLiteral("BtMudShowAll"), QStringLiteral("Show All"));
     BtMudShowAll->setFixedSize(80, 23);
-    LbSelection_Status = new QLabel(PBottumPanel);
+    LbSelection_Status = new TStatusLabel(PBottumPanel);
     LbSelection_Status->setObjectName(QStringLiteral("LbSelection_Status"));
     mbottom->addWidget(LLookUpMudCoReps);
     mbottom->addWidget(ELookUpInventory, 1);
