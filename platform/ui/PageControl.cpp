@@ -90,15 +90,9 @@ TPageControl::TPageControl(QWidget* parent) : QTabWidget(parent) {
 void TPageControl::SetHiddenPagesHeld(bool held) {
     if (held == pagesHeld_) return;
     pagesHeld_ = held;
-    if (held) {
-        shownPage_ = nullptr;
-        for (int i = 0; i < count(); ++i)
-            if (widget(i) != currentWidget()) widget(i)->setUpdatesEnabled(false);
-        shownPage_ = currentWidget();
-    } else {
-        for (int i = 0; i < count(); ++i) widget(i)->setUpdatesEnabled(true);
-        shownPage_ = nullptr;
-    }
+    for (int i = 0; i < count(); ++i)
+        if (!held || widget(i) != currentWidget()) widget(i)->setUpdatesEnabled(!held);
+    shownPage_ = held ? currentWidget() : nullptr;
 }
 
 void TPageControl::holdPagesBut(QWidget* current) {
