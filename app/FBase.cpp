@@ -90,8 +90,19 @@ int ResolveInstanceNumber(int copiesFound, const QStringList& arguments)
 
 // ---- The form ----
 
+namespace {
+QList<TFBase*>& LiveBaseForms()
+{
+    static QList<TFBase*> forms;
+    return forms;
+}
+}  // namespace
+
+const QList<TFBase*>& BaseForms() { return LiveBaseForms(); }
+
 TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreation) : QDialog(parent)
 {
+    LiveBaseForms().append(this);
     setObjectName(formName);
     FScreenFontsAtCreation = screenFontsAtCreation;
     BuildControls(screenFontsAtCreation);
@@ -116,6 +127,7 @@ TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreat
 
 TFBase::~TFBase()
 {
+    LiveBaseForms().removeOne(this);
     if (ActiveBaseForm == this) ActiveBaseForm = nullptr;
     if (LoginBaseForm == this) LoginBaseForm = nullptr;
 }

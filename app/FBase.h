@@ -78,6 +78,8 @@ extern bool DeleteMode;
 extern TFBase* ActiveBaseForm;
 /// The login window, when one exists (its status text and menus lead the others).
 extern TFBase* LoginBaseForm;
+/// Every base form alive, in the order they were made.
+const QList<TFBase*>& BaseForms();
 /// Highlight of printed fields, 0x00BBGGRR: yellow in colour printing, else light grey.
 extern quint32 HighlightColor;
 

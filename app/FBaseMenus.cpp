@@ -304,8 +304,9 @@ void LoadSettingsMenus()
     s.FullRepaint = ReadRegistryString("FullRepaint") != "F";
     AssignColourSet();
 
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* form = qobject_cast<TFBase*>(w)) form->LoadMenuFromSettings();
+    // A copy: a form's menus never make or free forms, but the walk must not care.
+    const QList<TFBase*> forms = BaseForms();
+    for (TFBase* form : forms) form->LoadMenuFromSettings();
 }
 
 void RunSetMenu()

@@ -44,7 +44,14 @@ bool IsInputEvent(QEvent::Type t)
 // the program is touched.
 class TInputSwallower : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* e) override { return IsInputEvent(e->type()); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (!IsInputEvent(e->type()))
+            return false;
+        Swallowed = true;
+        return true;
+    }
+    bool Swallowed = false;
 };
 
 class TWaitState {
@@ -79,11 +86,14 @@ void InstallFilter(bool on)
     w.FilterInstalled = on;
 }
 
-// A release swallowed during the wait would leave a button drawn pressed.
-void ReleasePressedButtons()
+// A release swallowed during the wait would leave a button drawn pressed.  Only then are
+// the buttons looked over: the walk visits every widget of the program.
+void ReleasePressedButtons(bool swallowed)
 {
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
+    if (!swallowed)
+        return;
     for (QWidget* w : QApplication::allWidgets())
         if (auto* b = qobject_cast<QAbstractButton*>(w); b && b->isDown() && !b->isCheckable())
             b->setDown(false);
@@ -135,7 +145,7 @@ void EndWait()
             w.CursorSet = false;
         }
         FlushInputMessages();
-        ReleasePressedButtons();
+        ReleasePressedButtons(std::exchange(w.Filter.Swallowed, false));
     }
     QCoreApplication::processEvents();
 }

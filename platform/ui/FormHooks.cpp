@@ -5,6 +5,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHash>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QKeyEvent>
@@ -70,35 +71,74 @@ QWidget* OwningControl(QWidget* w, const QWidget* form) {
     return found;
 }
 
+namespace {
+
+// One filter on the application for the hooks of every form: each event of the program
+// passes each application filter, and most are neither a key nor a form's show or close.
+class TFormHooksFilter : public QObject {
+public:
+    QHash<const QObject*, TFormHooks*> Hooks;  // by form
+    QPointer<QCoreApplication> InstalledOn;
+
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        switch (e->type()) {
+        case QEvent::Show:
+        case QEvent::Close:
+            if (TFormHooks* h = Hooks.value(watched)) h->FormEvent(e);
+            return false;
+        case QEvent::KeyPress: {
+            if (!watched->isWidgetType()) return false;
+            TFormHooks* h = Hooks.value(static_cast<QWidget*>(watched)->window());
+            return h && h->KeyPress(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(e));
+        }
+        default:
+            return false;
+        }
+    }
+};
+
+TFormHooksFilter& HooksFilter() {
+    static auto* filter = new TFormHooksFilter;  // lives to the end of the run
+    if (qApp && filter->InstalledOn != qApp) {
+        qApp->installEventFilter(filter);
+        filter->InstalledOn = qApp;
+    }
+    return *filter;
+}
+
+}  // namespace
+
 TFormHooks* TFormHooks::Of(QWidget* form) {
     if (auto* h = form->findChild<TFormHooks*>(QString(), Qt::FindDirectChildrenOnly)) return h;
     return new TFormHooks(form);
 }
 
-TFormHooks::TFormHooks(QWidget* form) : QObject(form), form_(form) {
-    qApp->installEventFilter(this);
+TFormHooks::TFormHooks(QWidget* form) : QObject(form), form_(form) { HooksFilter().Hooks.insert(form, this); }
+
+TFormHooks::~TFormHooks() {
+    auto& hooks = HooksFilter().Hooks;
+    for (auto it = hooks.begin(); it != hooks.end();)
+        it = it.value() == this ? hooks.erase(it) : std::next(it);
 }
 
-bool TFormHooks::eventFilter(QObject* watched, QEvent* e) {
-    if (!form_) return false;
-    if (watched == form_) {
-        if (e->type() == QEvent::Show && !restored_) {
-            restored_ = true;
-            if (OnRestorePosition) OnRestorePosition(form_);
-        } else if (e->type() == QEvent::Close) {
-            if (OnSavePosition) OnSavePosition(form_);
-        }
+void TFormHooks::FormEvent(QEvent* e) {
+    if (!form_) return;
+    if (e->type() == QEvent::Show && !restored_) {
+        restored_ = true;
+        if (OnRestorePosition) OnRestorePosition(form_);
+    } else if (e->type() == QEvent::Close) {
+        if (OnSavePosition) OnSavePosition(form_);
     }
-    if (e->type() != QEvent::KeyPress || resending_ || !watched->isWidgetType()) return false;
-    auto* target = static_cast<QWidget*>(watched);
-    if (target->window() != form_) return false;
+}
+
+bool TFormHooks::KeyPress(QWidget* target, QKeyEvent* ke) {
+    if (!form_ || resending_) return false;
     // A key travels up to the parents when a control ignores it; the form sees it once,
     // at the widget that had the focus (or at the form when nothing inside has it).
     QWidget* focus = QApplication::focusWidget();
     const bool focusInside = focus && focus->window() == form_;
     if (focusInside ? target != focus : target != form_) return false;
 
-    auto* ke = static_cast<QKeyEvent*>(e);
     TKeyInfo info;
     info.Control = focusInside ? OwningControl(focus, form_) : nullptr;
     info.Kind = ControlKind(info.Control);

@@ -1,6 +1,7 @@
 #pragma once
 // Hooks a form offers to its keyboard, position and zoom rules.  Nothing here states a
 // policy: controls keep Qt's behaviour until a form fills these hooks.
+#include <QKeyEvent>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -48,9 +49,12 @@ public:
     std::function<void(QWidget* Form)> OnSavePosition;
 
     QWidget* Form() const { return form_; }
+    ~TFormHooks() override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* e) override;
+    // From the program's one filter: the form shown or closed, a key in one of its widgets
+    // (true when swallowed).
+    void FormEvent(QEvent* e);
+    bool KeyPress(QWidget* target, QKeyEvent* ke);
 
 private:
     explicit TFormHooks(QWidget* form);

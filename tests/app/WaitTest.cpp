@@ -110,6 +110,25 @@ TEST(WaitState, SwallowsInputOnlyWhileOnAndLetsPressedButtonsUp)
     EndWait();  // harmless when off
 }
 
+// A button held down through a wait in which nothing was swallowed is still the user's
+// press: its release, when it comes, clicks it.
+TEST(WaitState, AButtonHeldThroughAQuietWaitStillClicksOnItsRelease)
+{
+    QWidget window;
+    auto* button = new QPushButton("Go", &window);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+
+    QTest::mousePress(button, Qt::LeftButton);
+    BeginWait();
+    EndWait();
+    EXPECT_TRUE(button->isDown());
+    QTest::mouseRelease(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
 // A form shown inside a wait flushes input; when the wait's 200 ms run out during that
 // flush, input must flow again afterwards, not stay swallowed with no wait left to end.
 TEST(WaitState, AWaitEndingDuringAFlushLeavesInputFlowing)
