@@ -870,9 +870,12 @@ void TwwDBGrid::rebuildColumns() {
     }
     if (!ds) fields_.assign(columns_.size(), nullptr);
     fieldsGeneration_ = ds ? ds->FieldsGeneration() : 0;
+    // The reset and each column's width would each lay the grid out again.
+    holdGeometries_ = true;
     model_->SetInsertRow(ds && ds->State() == dsInsert ? std::max(0, lastRow_) : -1);
     model_->Reset();
     applyWidths();
+    holdGeometries_ = false;
     header_->updateGeometry();
     updateGeometries();
 }
@@ -1200,6 +1203,7 @@ void TwwDBGrid::titleClicked(int section) {
 }
 
 void TwwDBGrid::updateGeometries() {
+    if (holdGeometries_) return;
     if (header_) header_->forLayout_ = true;
     QTableView::updateGeometries();
     if (header_) header_->forLayout_ = false;

@@ -238,6 +238,7 @@ private:
     TColor titleColor_ = clBtnFace;
     QPointer<TPopupMenu> popup_;
     bool syncing_ = false;
+    bool holdGeometries_ = false;  // columns being rebuilt: laid out once at the end
     int lastRow_ = -1;
     QString lastSortField_;
     bool lastSortDesc_ = false;
