@@ -17,6 +17,7 @@
 #include <QUrl>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 #include "platform/report/Report.h"
 
@@ -108,14 +109,29 @@ void DrawKeptLine(QPainter& p, const QString& line, QPointF at) {
 // The report font this page's drawing last gave the painter, with its line metrics: rows
 // of one column repeat their font, and building the cache key, setting the font and
 // looking its metrics up again for each of them cost as much as the drawing.
+// The text colour as well: a pen set for each text cost more than the line it drew.
 struct TextFontState {
     const TppFont* Font = nullptr;
     double LineHeight = 0;
     double Ascent = 0;
+    std::optional<QColor> Pen;  // unknown after a shape or line set its own
 };
 
+/// The rows of the painter's coordinates that reach its device, or nothing when every row
+/// may: a screen's page picture holds only the part of the page the window shows.
+std::optional<std::pair<double, double>> SeenRows(const QPainter& p) {
+    const QPaintEngine* engine = p.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !p.device()) return std::nullopt;
+    const QTransform& t = p.transform();
+    if (t.type() > QTransform::TxTranslate) return std::nullopt;
+    QRectF seen(0, 0, p.device()->width(), p.device()->height());
+    seen.translate(-t.dx(), -t.dy());
+    if (p.hasClipping()) seen &= p.clipBoundingRect();
+    return std::make_pair(seen.top(), seen.bottom());
+}
+
 void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const QString* pageCount, double dpi,
-              QPointF o, TextFontState& fontSet) {
+              QPointF o, TextFontState& fontSet, const std::optional<std::pair<double, double>>& rows) {
     auto X = [&](double in) { return o.x() + in * dpi; };
     auto Y = [&](double in) { return o.y() + in * dpi; };
     if (!c.Transparent) p.fillRect(QRectF(X(c.Rect.left()), Y(c.Rect.top()), c.Rect.width() * dpi, c.Rect.height() * dpi), c.BackColor);
@@ -128,10 +144,17 @@ void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const
         p.setFont(*it);
         fontSet = {&c.Font, LineHeight(c.Font), Ascent(c.Font)};
     }
-    p.setPen(c.Font.Color);
+    if (fontSet.Pen != c.Font.Color) {
+        p.setPen(c.Font.Color);
+        fontSet.Pen = c.Font.Color;
+    }
     const bool keepShapes = ShapesKept(p, c.Font);
     const double lh = fontSet.LineHeight, asc = fontSet.Ascent;
     for (int i = 0; i < c.Lines.size(); ++i) {
+        // A line out of sight draws nothing: a line height of room either way leaves
+        // accents and descenders their pixels.
+        const double baseline = Y(c.Rect.top() + i * lh + asc);
+        if (rows && (baseline + 2 * lh * dpi + 2 < rows->first || baseline - 2 * lh * dpi - 2 > rows->second)) continue;
         QString line = c.Lines[i];
         if (c.PageCountText && pageNo && pageCount) line.replace("%2", *pageCount);
         double x = c.Rect.left();
@@ -139,7 +162,7 @@ void DrawText(QPainter& p, const TppDrawCommand& c, const QString* pageNo, const
             const double w = TextWidth(c.Font, line);
             x = c.Alignment == TppAlignment::Right ? c.Rect.right() - w : c.Rect.left() + (c.Rect.width() - w) / 2;
         }
-        const QPointF at(X(x), Y(c.Rect.top() + i * lh + asc));
+        const QPointF at(X(x), baseline);
         if (keepShapes && !line.isEmpty() && PlainLine(line))
             DrawKeptLine(p, line, at);
         else
@@ -156,10 +179,18 @@ void RenderPage(QPainter& p, const TppPageList& pages, int index, double dpi, QP
     const QString pageCount = QString::number(pages.Pages.size());
     auto R = [&](const QRectF& r) { return QRectF(o.x() + r.left() * dpi, o.y() + r.top() * dpi, r.width() * dpi, r.height() * dpi); };
     TextFontState fontSet;
+    const std::optional<std::pair<double, double>> rows = SeenRows(p);
     for (const TppDrawCommand& c : page.Commands) {
+        if (c.Kind != TppDrawKind::Text) {
+            fontSet.Pen.reset();
+            // Pens at most a few points wide, and antialiased edges, stay within a few pixels.
+            const QRectF r = R(c.Rect).normalized();
+            const double room = std::max(4.0, c.PenWidth / 72.0 * dpi + 2);
+            if (rows && (r.bottom() + room < rows->first || r.top() - room > rows->second)) continue;
+        }
         switch (c.Kind) {
         case TppDrawKind::Text:
-            DrawText(p, c, &pageNo, &pageCount, dpi, o, fontSet);
+            DrawText(p, c, &pageNo, &pageCount, dpi, o, fontSet, rows);
             break;
         case TppDrawKind::Shape: {
             QPen pen(c.PenColor);

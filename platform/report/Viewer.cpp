@@ -201,16 +201,17 @@ void TppViewer::PaintPage(QPainter& p, double dpi, QPointF o) const {
 
 QRect TppViewer::PictureArea(double dpi, QPointF o) const {
     const QRectF paper(o, QSizeF(PageData->PaperWidth * dpi, PageData->PaperHeight * dpi));
-    return paper.united(paper.translated(3, 3)).toAlignedRect();
+    // Only what the window shows: at 100 % a page is taller than most windows, and the
+    // picture is drawn anew at each scroll anyway.
+    return paper.united(paper.translated(3, 3)).toAlignedRect() & viewport()->rect();
 }
 
 TppViewer::TPictureKey TppViewer::KeyOf(double dpi, QPointF o) const {
     if (!PageData || Current < 1 || Current > PageCount()) return {};
-    const QRect area = PictureArea(dpi, o);
     const TppPage& page = PageData->Pages[Current - 1];
     const bool countShown = std::any_of(page.Commands.begin(), page.Commands.end(),
                                         [](const TppDrawCommand& c) { return c.PageCountText; });
-    return {Current, dpi, area.topLeft(), o - QPointF(area.topLeft()), page.Commands.size(),
+    return {Current, dpi, o, page.Commands.size(),
             countShown ? PageCount() : 0, viewport()->palette().color(viewport()->backgroundRole()).rgba()};
 }
 
@@ -236,9 +237,12 @@ bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
     const QBrush background = viewport()->palette().brush(viewport()->backgroundRole());
     if (depth != 32 || background.style() != Qt::SolidPattern) return false;
     const QRect area = PictureArea(dpi, o);
-    if (qint64(area.width()) * area.height() > 16'000'000) return false;  // a zoom too large to keep (64 MB)
+    if (area.isEmpty()) return true;  // the page lies wholly out of sight
+    if (qint64(area.width()) * area.height() > 16'000'000) return false;  // a window too large to keep (64 MB)
     const TPictureKey key = KeyOf(dpi, o);
-    if (PagePicture.isNull() || !(key == PictureKey) || PagePicture.size() != area.size()) {
+    // A window grown smaller (scroll bars shown when the pages are done) shows a part of
+    // the picture it has.
+    if (PagePicture.isNull() || !(key == PictureKey) || !PictureRect.contains(area)) {
         // An opaque picture is copied onto the window line by line, not blended pixel by pixel.
         PagePicture = QImage(area.size(), background.color().alpha() == 255 ? QImage::Format_RGB32
                                                                             : QImage::Format_ARGB32_Premultiplied);
@@ -250,8 +254,9 @@ bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {
         q.translate(-area.topLeft());
         PaintPage(q, dpi, o);
         PictureKey = key;
+        PictureRect = area;
     }
-    p.drawImage(area.topLeft(), PagePicture);
+    p.drawImage(area.topLeft(), PagePicture, area.translated(-PictureRect.topLeft()));
     return true;
 }
 

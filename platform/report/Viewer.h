@@ -91,8 +91,7 @@ private:
     struct TPictureKey {
         int page = -1;
         double dpi = 0;
-        QPoint at;
-        QPointF within;
+        QPointF origin;
         size_t commands = 0;
         int pageCount = 0;
         QRgb background = 0;
@@ -100,18 +99,20 @@ private:
     };
     /// The page, place and scale a paint would show now (the default key with no page).
     TPictureKey KeyOf(double dpi, QPointF origin) const;
+    /// The part of the window the paper and its shadow cover.
     QRect PictureArea(double dpi, QPointF origin) const;
     /// Asks for a repaint unless the viewer already shows what it would paint.
     void UpdateIfChanged();
 
     TppReport* ReportRef = nullptr;
     std::shared_ptr<TppPageList> PageData;
-    /// The current page as last drawn (paper, shadow and the background around them) and
-    /// what it was drawn for; emptied whenever the pages change.
+    /// The shown part of the current page as last drawn (paper, shadow and the background
+    /// around them) and what it was drawn for; emptied whenever the pages change.
     QImage PagePicture;
     int FPagePaints = 0;
     mutable int FPageDraws = 0;
     TPictureKey PictureKey;
+    QRect PictureRect;  // where on the window the picture lies
     /// What the last paint showed.
     TPictureKey ShownKey;
     bool ShownValid = false;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include "QtPrint.h"
@@ -523,39 +524,63 @@ TEST(ReportLayout, ViewerShowsThePagesAsTheyAreNowAfterRefreshZoomAndPaging) {
     step("back on the first page", [](TppViewer& v) { v.FirstPage(); });
 }
 
-// The viewer keeps the page it shows as a picture; what reaches the window is what drawing
-// the page there directly gives, pixel for pixel, whether the page sits on whole pixels
-// or between them.
+// The viewer keeps the part of the page it shows as a picture; what reaches the window is
+// what drawing the whole page there directly gives, pixel for pixel, whether the page sits
+// on whole pixels or between them, fits the window or is scrolled (rows cut at the edges).
 TEST(ReportLayout, ViewerShowsThePageAsDrawingItDirectlyWould) {
     PlainList list(30);
     TppGenerateOptions screen;
     const std::shared_ptr<TppPageList> pages = list.R.Generate(screen);
     ASSERT_FALSE(pages->Pages.empty());
-    for (const int width : {1000, 1001}) {
-        SCOPED_TRACE(width);
+    struct TWindow {
+        int width, height;
+        std::vector<QPoint> scrolled;  // scroll bar values; -1 for the end
+    };
+    // Rows cut at the window's top edge, a pixel at a time.
+    std::vector<QPoint> rowsCut;
+    for (int down = 100; down < 160; ++down) rowsCut.push_back({0, down});
+    const TWindow windows[] = {{1000, 900, {{0, 0}, {0, 137}, {0, -1}}},
+                               {1001, 900, rowsCut},
+                               {500, 400, {{0, 0}, {251, 401}, {-1, -1}}},
+                               {1000, 1200, {{0, 0}}}};
+    for (const TWindow& w : windows) {
         TppViewer viewer;
-        viewer.resize(width, 900);
+        viewer.resize(w.width, w.height);
         viewer.show();
         viewer.SetReport(&list.R);
         viewer.SetZoomPercentage(100);
         viewer.Generate();
         QCoreApplication::processEvents();
-        const QImage shown = viewer.viewport()->grab().toImage();
+        for (const QPoint at : w.scrolled) {
+            SCOPED_TRACE(testing::Message() << w.width << "x" << w.height << " at " << at.x() << "," << at.y());
+            QScrollBar* across = viewer.horizontalScrollBar();
+            QScrollBar* down = viewer.verticalScrollBar();
+            across->setValue(at.x() < 0 ? across->maximum() : at.x());
+            down->setValue(at.y() < 0 ? down->maximum() : at.y());
+            QCoreApplication::processEvents();
+            const QImage shown = viewer.viewport()->grab().toImage();
 
-        QImage direct(shown.size(), shown.format());
-        direct.fill(viewer.viewport()->palette().color(viewer.viewport()->backgroundRole()));
-        {
+            // The whole page drawn on a picture that holds it and the window, then the window's part.
             const double dpi = 96;
             const QSizeF paper(pages->PaperWidth * dpi, pages->PaperHeight * dpi);
-            const QPointF origin((viewer.viewport()->width() - paper.width()) / 2, 12);
-            QPainter p(&direct);
-            p.fillRect(QRectF(origin, paper).translated(3, 3), Qt::black);
-            p.fillRect(QRectF(origin, paper), Qt::white);
-            p.setRenderHint(QPainter::Antialiasing, true);
-            p.setRenderHint(QPainter::TextAntialiasing, true);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-            RenderPage(p, *pages, 0, dpi, origin);
+            const double left = paper.width() + 24 < viewer.viewport()->width() ? (viewer.viewport()->width() - paper.width()) / 2
+                                                                                : 12 - across->value();
+            const QPointF origin(left, 12 - down->value());
+            const QRect all = QRectF(origin, paper + QSizeF(4, 4)).toAlignedRect() | viewer.viewport()->rect();
+            QImage whole(all.size(), shown.format());
+            whole.fill(viewer.viewport()->palette().color(viewer.viewport()->backgroundRole()));
+            {
+                QPainter p(&whole);
+                p.translate(-all.topLeft());
+                p.fillRect(QRectF(origin, paper).translated(3, 3), Qt::black);
+                p.fillRect(QRectF(origin, paper), Qt::white);
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setRenderHint(QPainter::TextAntialiasing, true);
+                p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+                RenderPage(p, *pages, 0, dpi, origin);
+            }
+            const QImage direct = whole.copy(viewer.viewport()->rect().translated(-all.topLeft()));
+            EXPECT_TRUE(shown == direct) << "the shown page differs from the page drawn in place";
         }
-        EXPECT_TRUE(shown == direct) << "the shown page differs from the page drawn in place";
     }
 }

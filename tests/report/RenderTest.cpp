@@ -115,3 +115,57 @@ TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
             }
         }
 }
+
+// A page draws each command as it would alone: texts keep their own colours however the
+// commands before them (texts of other colours, shapes and lines with their pens) left the
+// painter, and commands out of the device's rows leave the rows it has as they were.
+TEST(RenderPageOnScreen, EachCommandDrawsAsItWouldAlone)
+{
+    auto text = [](QColor colour, double top, const char* line) {
+        TppDrawCommand c;
+        c.Rect = QRectF(0.1, top, 3.0, 0.2);
+        c.Font = Face("Arial", 9);
+        c.Font.Color = colour;
+        c.Lines = {QString::fromLatin1(line)};
+        return c;
+    };
+    auto shape = [](TppDrawKind kind, QColor pen, double top) {
+        TppDrawCommand c;
+        c.Kind = kind;
+        c.Rect = QRectF(0.05, top, 3.5, kind == TppDrawKind::Line ? 0 : 0.25);
+        c.PenColor = pen;
+        c.PenWidth = 2;
+        c.BrushClear = true;
+        return c;
+    };
+    TppPage page;
+    page.PageNo = 1;
+    page.Commands = {text(Qt::red, 0.1, "RED ONE"),       shape(TppDrawKind::Shape, Qt::blue, 0.05),
+                     text(Qt::red, 0.4, "RED AFTER A BOX"), shape(TppDrawKind::Line, Qt::green, 0.7),
+                     text(Qt::red, 0.8, "RED AFTER A LINE"), text(Qt::black, 1.1, "BLACK"),
+                     text(Qt::red, 1.4, "RED AGAIN"),       text(Qt::darkGreen, 2.5, "BELOW THE PICTURE"),
+                     shape(TppDrawKind::Shape, Qt::blue, 2.4)};
+    TppPageList pages;
+    pages.Pages.push_back(page);
+    for (const QPoint shift : {QPoint(0, 0), QPoint(0, -40)}) {
+        QImage ours = Blank(QImage::Format_RGB32), alone = Blank(QImage::Format_RGB32);
+        {
+            QPainter p(&ours);
+            p.translate(shift);
+            RenderPage(p, pages, 0, 100);
+        }
+        {
+            QPainter p(&alone);
+            p.translate(shift);
+            for (const TppDrawCommand& c : page.Commands) {
+                TppPageList one;
+                one.Pages.push_back(TppPage{});
+                one.Pages[0].PageNo = 1;
+                one.Pages[0].Commands = {c};
+                RenderPage(p, one, 0, 100);
+            }
+        }
+        EXPECT_TRUE(ours == alone) << "shifted by " << shift.y();
+        EXPECT_FALSE(ours == Blank(QImage::Format_RGB32));
+    }
+}
