@@ -119,6 +119,9 @@ void TFWarehousesMenu::ELookUpMudProductChange()
     const TQVN_Session& s = QVN_Login();
     ThinOpen(&ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     const QString pattern = MudProductLookupText + QLatin1Char('%'), all = QStringLiteral("%%");
+    // The grid follows the list once it is filled and on its first row: emptied for the
+    // open, it would be drawn without rows while the request is out, then again.
+    const TControlsDisabled still(&ThinMudProduct);
     // The text goes as a parameter: a quote or a percent sign in a name is no SQL.
     ThinOpen(&ThinMudProduct, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, ProductsByName ? pattern : all,
                                ProductsByName ? all : pattern, MudProductZero, MudProductMudText});

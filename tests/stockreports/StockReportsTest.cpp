@@ -1260,6 +1260,48 @@ void ShowStockTab(TFWarehousesMenu& m)
     QVN_Login().ForceLookup = true;
 }
 
+/// The row counts the grid had at each paint of its rows.
+class TRowsAtPaint : public QObject {
+public:
+    explicit TRowsAtPaint(const QAbstractItemModel* model) : FModel(model) {}
+    QList<int> Rows;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) Rows << FModel->rowCount();
+        return false;
+    }
+
+private:
+    const QAbstractItemModel* FModel;
+};
+
+TEST_F(StockReportsTest, ProductStockTabLookupDrawsTheListOnceWithWhatItFound)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    PostNovember();
+    TFWarehousesMenu& m = *menu;
+    ShowStockTab(m);
+    const auto unforce = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    m.ELookUpMudProduct->setText(QStringLiteral("B"));
+    QCoreApplication::processEvents();
+    ASSERT_GT(m.ThinMudProduct.RecordCount(), 1);
+    for (const char* text : {"BAR", "B", "BEN", "ZZZ", "B"}) {
+        SCOPED_TRACE(text);
+        TRowsAtPaint paints(m.DBGridMudProduct->model());
+        m.DBGridMudProduct->viewport()->installEventFilter(&paints);
+        m.ELookUpMudProduct->setText(QLatin1String(text));
+        QCoreApplication::processEvents();
+        m.DBGridMudProduct->viewport()->removeEventFilter(&paints);
+        // Not drawn empty while the request is out, then again with the rows: drawn once
+        // with what was found.
+        const int found = m.ThinMudProduct.RecordCount();
+        ASSERT_FALSE(paints.Rows.isEmpty());
+        EXPECT_EQ(paints.Rows.count(found), paints.Rows.size());
+        if (found > 0) EXPECT_EQ(paints.Rows.size(), 1);
+        EXPECT_EQ(m.DBGridMudProduct->CurrentRow(), m.ThinMudProduct.IsEmpty() ? -1 : 0);
+    }
+}
+
 TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocations)
 {
     ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
