@@ -135,6 +135,10 @@ int TwoDigitYear(int yy) {
 QString FloatToStr(double value) {
     if (std::isnan(value)) return QStringLiteral("NAN");
     if (std::isinf(value)) return value > 0 ? QStringLiteral("INF") : QStringLiteral("-INF");
+    // A whole number (most quantities and weights) reads the same as an integer: fifteen
+    // significant digits hold every one below 1e15, and the general conversion spends a
+    // big-number division on each.
+    if (std::fabs(value) < 1e15 && value == std::trunc(value)) return QString::number(qint64(value));
     QString s = QString::number(value, 'g', 15);
     if (s.contains(u'e')) {
         // Plain notation for the everyday range; exponent form only for extreme values.

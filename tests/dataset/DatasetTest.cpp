@@ -49,6 +49,17 @@ TEST(Formats, NumberAndDatePictures) {
     EXPECT_EQ(DayNumberToDate(DateToDayNumber(QDate(1899, 12, 30))), QDate(1899, 12, 30));
     EXPECT_EQ(DateToDayNumber(QDate(1899, 12, 30)), Formats::DateDelta);
     EXPECT_EQ(FloatToStr(1234567.125), "1234567.125");
+    // Plain text in the everyday range, the exponent only for extremes; whole numbers and
+    // fractions alike.
+    const struct {
+        double v;
+        const char* want;
+    } plain[] = {
+        {0, "0"}, {-0.0, "0"}, {458, "458"}, {-3, "-3"}, {25.5, "25.5"}, {0.1, "0.1"}, {-0.00005, "-5E-05"},
+        {999999999999999, "999999999999999"}, {-999999999999999, "-999999999999999"}, {1e15, "1E+15"},
+        {-1e15, "-1E+15"}, {1e20, "1E+20"}, {123456789012.5, "123456789012.5"}, {1e-5, "1E-05"}, {0.0001, "0.0001"},
+    };
+    for (const auto& c : plain) EXPECT_EQ(FloatToStr(c.v), c.want) << c.v;
     EXPECT_THROW(StrToFloat("1x"), EConvertError);
 }
 
