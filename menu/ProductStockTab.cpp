@@ -149,14 +149,16 @@ void TFWarehousesMenu::DBGridMudProductCalcCellColors(const TGridCell& cell, TCe
         return;
     }
     if (!cell.Field) return;
-    const QString field = cell.Field->FieldName.toUpper();
-    const double q = cell.Value().toDouble();
-    if (field == QLatin1String("QTY_ALLOCATED") || field == QLatin1String("QTY_ONRETURN")) {
-        if (q != 0)
+    const QString& field = cell.Field->FieldName;
+    const auto is = [&field](QLatin1String name) { return field.compare(name, Qt::CaseInsensitive) == 0; };
+    // Only the quantities are read as numbers: a name or code would be parsed for nothing.
+    if (is(QLatin1String("QTY_ALLOCATED")) || is(QLatin1String("QTY_ONRETURN"))) {
+        if (cell.Value().toDouble() != 0)
             colors.Brush = ToQColor(0x00FFFF);
         else
             colors.FontColor = Qt::white;
-    } else if (field == QLatin1String("QTY_ONHAND")) {
+    } else if (is(QLatin1String("QTY_ONHAND"))) {
+        const double q = cell.Value().toDouble();
         if (q > 0) {
             colors.Brush = ToQColor(0xFFFF00);
         } else if (q < 0) {
@@ -166,7 +168,7 @@ void TFWarehousesMenu::DBGridMudProductCalcCellColors(const TGridCell& cell, TCe
         } else {
             colors.FontColor = Qt::white;
         }
-    } else if (field == QLatin1String("UNITWEIGHT")) {
+    } else if (is(QLatin1String("UNITWEIGHT"))) {
         colors.Brush = ToQColor(clInfoBk);
         if (cell.AsString(QStringLiteral("DANGEROUSGOODS")) == QLatin1String("T")) colors.FontColor = ToQColor(0x0000DD);
     }

@@ -5,9 +5,11 @@
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
+#include "ThinNet/ThinDataSet.h"
 #include "app/AppError.h"
 #include "app/DM.h"
 #include "app/FBase.h"
+#include "app/FormStyling.h"
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
@@ -1258,6 +1260,54 @@ void ShowStockTab(TFWarehousesMenu& m)
     m.PageControl->SetActivePage(m.Tab_MudProduct);
     m.PageControlChange();
     QVN_Login().ForceLookup = true;
+}
+
+// The stock list's colours, cell by cell, on rows of every kind.
+TEST_F(StockReportsTest, ProductStockTabColoursEachQuantity)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    TThinDataSet rows;
+    rows.FastFields = {"PROD_NAME,1,40", "QTY_ONHAND,6,0", "QTY_ALLOCATED,6,0", "QTY_ONRETURN,6,0", "UNITWEIGHT,6,0",
+                       "DANGEROUSGOODS,1,1"};
+    rows.Open();
+    rows.AppendRecord({"BARITE", 5.0, 0.0, 2.0, 25.0, "T"});
+    rows.AppendRecord({"GEL", -3.0, 1.0, 0.0, 50.0, "F"});
+    rows.AppendRecord({"LIME", 0.0, 0.0, 0.0, 25.0, ""});
+    TDataSource src{nullptr};
+    src.SetDataSet(&rows);
+    TwwDBGrid grid;
+    grid.SetDataSource(&src);
+    const QColor none, white(Qt::white), yellow = ToQColor(0x00FFFF), aqua = ToQColor(0xFFFF00), darkRed = ToQColor(0x0000DD),
+                       info = ToQColor(clInfoBk);
+    const struct {
+        int row;
+        const char* field;
+        QColor brush, font;
+        bool bold;
+    } cases[] = {
+        {0, "QTY_ONHAND", aqua, none, true},      {1, "QTY_ONHAND", darkRed, white, true},
+        {2, "QTY_ONHAND", none, white, true},     {0, "QTY_ALLOCATED", none, white, true},
+        {1, "QTY_ALLOCATED", yellow, none, true}, {0, "QTY_ONRETURN", yellow, none, true},
+        {1, "QTY_ONRETURN", none, white, true},   {0, "UNITWEIGHT", info, darkRed, true},
+        {1, "UNITWEIGHT", info, none, true},      {0, "PROD_NAME", none, none, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " " << c.field);
+        TGridCell cell{&grid, rows.FieldByName(QLatin1String(c.field)), c.row, grid.ColumnIndex(QLatin1String(c.field))};
+        TCellColors colors;
+        m.DBGridMudProductCalcCellColors(cell, colors);
+        EXPECT_EQ(colors.Brush, c.brush);
+        EXPECT_EQ(colors.FontColor, c.font);
+        EXPECT_EQ(colors.Font.bold(), c.bold);
+    }
+    // The current cell takes the highlight whatever its value.
+    TGridCell current{&grid, rows.FieldByName(QStringLiteral("QTY_ONHAND")), 1, 1, true};
+    TCellColors colors, highlight;
+    GridCellHighlight(highlight);
+    m.DBGridMudProductCalcCellColors(current, colors);
+    EXPECT_EQ(colors.Brush, highlight.Brush);
+    EXPECT_EQ(colors.FontColor, highlight.FontColor);
 }
 
 /// The row counts the grid had at each paint of its rows.
