@@ -16,7 +16,9 @@
 //       poppler doing the same to the same bytes in-process
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
-// "--only register" times the register's open alone (for a profiler).  Under
+// "--only register" times the register's open alone (for a profiler); "--timeline" after it
+// also prints the first showing's wall clock step by step (the menu's repaints, the
+// register's show and activation, each wait for the server, its first paint).  Under
 // valgrind --tool=callgrind --collect-atstart=no only the register's first showing and the
 // sheet rounds are counted.
 
@@ -35,6 +37,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDir>
+#include <QHash>
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
@@ -111,6 +114,62 @@ struct TSortState {
     QString Name, Code, Bought;
 };
 
+/// The wall clock of one showing: the steps that windows and the socket's wait report, in
+/// milliseconds from the start.
+class TTimeline : public QObject {
+public:
+    explicit TTimeline(TThinClientSocket& socket) : FWait(socket.Wait())
+    {
+        FWait.OnStartOfWait = [this](TThinSmartWait&) { FWaitStart = Now(); };
+        FWait.OnEndOfWait = [this](TThinSmartWait&) {
+            FWaited += Now() - FWaitStart;
+            ++FWaits;
+            Note(FWaitStart, QStringLiteral("server wait %1 ms").arg(Now() - FWaitStart, 0, 'f', 2));
+        };
+    }
+    ~TTimeline() override
+    {
+        FWait.OnStartOfWait = nullptr;
+        FWait.OnEndOfWait = nullptr;
+    }
+    TTimeline(const TTimeline&) = delete;
+    TTimeline& operator=(const TTimeline&) = delete;
+
+    void Start() { FClock.start(); }
+    void Watch(QWidget* window, const QString& name) { FNames.insert(window, name); window->installEventFilter(this); }
+    void Note(const QString& step) { Note(Now(), step); }
+
+    void Print() const
+    {
+        for (const auto& [at, step] : FSteps) std::printf("  %8.2f ms  %s\n", at, qPrintable(step));
+        std::printf("  server waits: %d, %.2f ms; the rest of %.2f ms is the client's\n", FWaits, FWaited,
+                    FSteps.empty() ? 0.0 : FSteps.back().first - FWaited);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        const QString name = FNames.value(watched);
+        if (e->type() == QEvent::Show) Note(name + QStringLiteral(" shown (its show handler)"));
+        else if (e->type() == QEvent::WindowActivate) Note(name + QStringLiteral(" activated"));
+        else if (e->type() == QEvent::Paint) Note(name + QStringLiteral(" paint"));
+        return false;
+    }
+
+private:
+    double Now() const { return FClock.isValid() ? double(FClock.nsecsElapsed()) / 1e6 : 0.0; }
+    void Note(double at, const QString& step)
+    {
+        if (FClock.isValid()) FSteps.emplace_back(at, step);
+    }
+
+    TThinSmartWait& FWait;
+    QElapsedTimer FClock;
+    QHash<QObject*, QString> FNames;
+    std::vector<std::pair<double, QString>> FSteps;
+    double FWaitStart = 0, FWaited = 0;
+    int FWaits = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +178,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int rounds = 7;
     const bool registerOnly = argc > 2 && QByteArray(argv[1]) == "--only" && QByteArray(argv[2]) == "register";
+    const bool timeline = registerOnly && argc > 3 && QByteArray(argv[3]) == "--timeline";
 
     const QString volumeFile = bench::KeptVolumeDatabase("20000:100000");
     if (volumeFile.isEmpty()) return 1;
@@ -186,6 +246,12 @@ int main(int argc, char** argv)
     }
     int openedRows = 0;
     std::vector<double> opens;
+    std::optional<TTimeline> steps;
+    if (timeline) {
+        steps.emplace(*admin.Socket);
+        steps->Watch(&m, QStringLiteral("menu"));
+        steps->Watch(FMudProducts, QStringLiteral("register"));
+    }
     for (int i = 0; i < rounds; ++i) {
         // The first showing up to its painted grid is the step counted.
         std::optional<bench::TProfiledStep> profiled;
@@ -204,12 +270,19 @@ int main(int argc, char** argv)
             }
             poll.stop();
             opens.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (steps && i == 0) {
+                steps->Note(QStringLiteral("painted with rows"));
+                std::printf("first showing, step by step:\n");
+                steps->Print();
+                steps.reset();
+            }
             profiled.reset();
             openedRows = admin.Dm->ThinProducts.RecordCount();
             FMudProducts->BtCloseClick();
         });
         poll.start();
         t.start();
+        if (steps) steps->Start();
         m.PageControl->SetActivePage(m.Tab_MudProducts);
         m.PageControlChange();
         FMudProducts->DBGrid->viewport()->removeEventFilter(&watch);
