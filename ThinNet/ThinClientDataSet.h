@@ -166,6 +166,7 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalLast() override;
+    bool FetchRemainingRows() override;
     void DoAfterScroll() override;
     void DoBeforeScroll() override { TThinCustomDataset::DoBeforeScroll(); }
     void DataEventHook(TDataEvent e, const void* info) override;

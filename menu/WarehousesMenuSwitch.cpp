@@ -314,11 +314,21 @@ void TFWarehousesMenu::BTNextWarehouseClick()
 
 void TFWarehousesMenu::ShowMudProductTab()
 {
-    const TQVN_Session& s = QVN_Login();
+    TQVN_Session& s = QVN_Login();
     MudProductZero = 0;
     PaintZeroButton();
     MudProductMudText = QString::number(s.CurrentMudUniqueNum);
-    if (CanFocus(ELookUpMudProduct)) ELookUpMudProduct->setFocus();
+    if (CanFocus(ELookUpMudProduct)) {
+        ELookUpMudProduct->setFocus();
+        ELookUpMudProductChange();
+        // Back from a product list elsewhere: the same product is the current row here.
+        if (!s.LastProductName.isEmpty()) {
+            if (ThinMudProduct.Active() && !ThinMudProduct.Locate(QStringLiteral("Prod_Name;UnitWeight"),
+                                                                  QVariantList{s.ShowProductName, s.ShowProductWeight.toDouble()}, {}))
+                ThinMudProduct.Locate(QStringLiteral("Prod_Name"), s.ShowProductName, {});
+            s.LastProductName.clear();
+        }
+    }
     const bool mudUser = HasRight(urMudCompanyUser);
     BTNextWarehouse->setVisible(mudUser);
     if (!mudUser) return;

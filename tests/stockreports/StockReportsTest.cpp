@@ -1262,6 +1262,35 @@ void ShowStockTab(TFWarehousesMenu& m)
     QVN_Login().ForceLookup = true;
 }
 
+// Shown again, the tab runs its lookup once more (the stock may have moved meanwhile) and
+// stands on the product a product list elsewhere showed last.
+TEST_F(StockReportsTest, ProductStockTabShownAgainLooksUpAndStandsOnTheLastProduct)
+{
+    ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
+    TFWarehousesMenu& m = *menu;
+    ShowStockTab(m);
+    QVN_Login().ForceLookup = false;
+    m.ELookUpMudProduct->setText(QStringLiteral("*"));
+    ASSERT_TRUE(m.ThinMudProduct.Active());
+    ASSERT_GE(m.ThinMudProduct.RecordCount(), 2);
+    m.ThinMudProduct.Last();
+    const QString name = m.ThinMudProduct.FieldByName(QStringLiteral("PROD_NAME"))->AsString();
+    const QString weight = m.ThinMudProduct.FieldByName(QStringLiteral("UNITWEIGHT"))->AsString();
+    m.ThinMudProduct.Close();
+
+    m.PageControl->SetActivePage(m.Tab_Warehouses);
+    m.PageControlChange();
+    TQVN_Session& s = QVN_Login();  // as a product list elsewhere leaves them
+    s.LastProductName = name;
+    s.ShowProductName = name;
+    s.ShowProductWeight = weight;
+    m.PageControl->SetActivePage(m.Tab_MudProduct);
+    m.PageControlChange();
+    ASSERT_TRUE(m.ThinMudProduct.Active()) << "the lookup did not run";
+    EXPECT_EQ(m.ThinMudProduct.FieldByName(QStringLiteral("PROD_NAME"))->AsString(), name);
+    EXPECT_TRUE(s.LastProductName.isEmpty());
+}
+
 // The stock list's colours, cell by cell, on rows of every kind.
 TEST_F(StockReportsTest, ProductStockTabColoursEachQuantity)
 {
