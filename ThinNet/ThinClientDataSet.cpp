@@ -878,19 +878,6 @@ void TThinBaseClientDataSet::DoAfterScroll() {
     TThinCustomDataset::DoAfterScroll();
 }
 
-bool TThinBaseClientDataSet::FetchRemainingRows() {
-    if (FServerCursor <= 0 || RowsToReturn <= 0 || !AutoFetchPackets || FFetching || State() != dsBrowse) return false;
-    const int before = RecordCount();
-    const TBookmark here = GetBookmark();
-    for (int count = -1; FServerCursor > 0 && RecordCount() != count;) {
-        count = RecordCount();
-        FetchNextPacket();
-    }
-    if (!here.isEmpty() && BookmarkValid(here)) InternalGotoBookmark(here);
-    Resync();
-    return RecordCount() > before;
-}
-
 void TThinBaseClientDataSet::InternalLast() {
     if (FServerCursor > 0 && RowsToReturn > 0 && AutoFetchPackets && !FFetching) FetchNextPacket();
     TThinCustomDataset::InternalLast();

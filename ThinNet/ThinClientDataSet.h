@@ -166,7 +166,6 @@ protected:
     void InternalOpen() override;
     void InternalClose() override;
     void InternalLast() override;
-    bool FetchRemainingRows() override;
     void DoAfterScroll() override;
     void DoBeforeScroll() override { TThinCustomDataset::DoBeforeScroll(); }
     void DataEventHook(TDataEvent e, const void* info) override;

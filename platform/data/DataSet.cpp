@@ -729,11 +729,6 @@ bool TDataSet::SearchRecord(const QString& KeyFields, const QVariant& KeyValues,
                                          ? KeyValues.toList().first() : KeyValues);
     else values = KeyValues.toList();
     TControlsDisabled controlsOff(this);
-    return SearchRowsAtHand(keys, values, Options) ||
-           (FetchRemainingRows() && SearchRowsAtHand(keys, values, Options));
-}
-
-bool TDataSet::SearchRowsAtHand(const std::vector<TField*>& keys, const QVariantList& values, TLocateOptions Options) {
     UpdateCursorPos();
     // Read candidates into a side buffer so that a failed search leaves the record as it was.
     std::vector<char> probe(FActiveBuffer.size(), 0);

@@ -221,9 +221,6 @@ protected:
     virtual TGetResult GetRecord(char* buf, TGetMode mode, bool doCheck) = 0;
     virtual void InternalFirst() = 0;
     virtual void InternalLast() = 0;
-    /// Brings the rest of the rows a search did not find among those at hand (rows a
-    /// dataset fetches in packets); true when rows came.
-    virtual bool FetchRemainingRows() { return false; }
     /// Puts the storage cursor on the record held in buf.
     virtual void InternalSetToRecord(char* buf) = 0;
     virtual void InternalGotoBookmark(const TBookmark& b) = 0;
@@ -305,7 +302,6 @@ private:
     void NotifyLinks(TDataEvent e, const void* info);
     bool MatchesKeys(const std::vector<TField*>& keys, const QVariantList& values, TLocateOptions options) const;
     bool SearchRecord(const QString& KeyFields, const QVariant& KeyValues, TLocateOptions Options);
-    bool SearchRowsAtHand(const std::vector<TField*>& keys, const QVariantList& values, TLocateOptions Options);
     /// Runs an internal edit, post or delete; its error event may retry it, fail or abort.
     void RunWithErrorEvent(const std::function<void()>& op, const TDataSetErrorEvent& handler);
     bool FHadRecordBeforeInsert = false;

@@ -303,28 +303,6 @@ TEST_F(CdsServer, PacketsFetchWhileScrollingAndStructureOnlyHasNoRows) {
     EXPECT_EQ(structure.RecordCount(), 0);
 }
 
-// A search looks at the rows still on the server too; a search that finds nothing leaves
-// the current row where it was.
-TEST_F(CdsServer, LocateAndLookupFetchTheRowsStillOnTheServer) {
-    exec.ExecuteSQLText(QStringLiteral(
-        "EXECUTE BLOCK AS DECLARE I INTEGER = 1; BEGIN WHILE (I <= 35) DO BEGIN "
-        "INSERT INTO CDS_T (ID, NAME) VALUES (:I, 'N' || :I); I = I + 1; END END"));
-    TThinClientDataSet ds;
-    Setup(ds, QStringLiteral("SELECT ID, NAME FROM CDS_T ORDER BY ID"));
-    ds.RowsToReturn = 10;
-    ds.Open();
-    ASSERT_EQ(ds.RecordCount(), 10);
-    EXPECT_EQ(ds.Lookup(QStringLiteral("ID"), 22, QStringLiteral("NAME")).toString(), QStringLiteral("N22"));
-    ds.First();
-    ds.Next();
-    EXPECT_FALSE(ds.Locate(QStringLiteral("NAME"), QStringLiteral("N99"), {}));
-    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 2);
-    EXPECT_EQ(ds.RecordCount(), 35);
-    EXPECT_LE(ds.ServerCursor(), 0) << "every row fetched";
-    ASSERT_TRUE(ds.Locate(QStringLiteral("ID;NAME"), QVariantList{33, QStringLiteral("N33")}, {}));
-    EXPECT_EQ(ds.FieldByName("ID")->AsInteger(), 33);
-}
-
 TEST_F(CdsServer, AWholeResultArrivesInPartsAndAFailurePartWayKeepsNoRows) {
     // Rows of some 200 bytes: 6000 of them are several parts as the server sends them.
     exec.ExecuteSQLText(QStringLiteral(

@@ -1272,8 +1272,8 @@ TEST_F(StockReportsTest, ProductStockTabShownAgainLooksUpAndStandsOnTheLastProdu
     QVN_Login().ForceLookup = false;
     m.ELookUpMudProduct->setText(QStringLiteral("*"));
     ASSERT_TRUE(m.ThinMudProduct.Active());
-    ASSERT_GE(m.ThinMudProduct.RecordCount(), 2);
-    m.ThinMudProduct.Last();
+    ASSERT_GE(m.ThinMudProduct.RecordCount(), 3);
+    m.ThinMudProduct.MoveBy(2);  // among the rows a lookup brings at once
     const QString name = m.ThinMudProduct.FieldByName(QStringLiteral("PROD_NAME"))->AsString();
     const QString weight = m.ThinMudProduct.FieldByName(QStringLiteral("UNITWEIGHT"))->AsString();
     m.ThinMudProduct.Close();
