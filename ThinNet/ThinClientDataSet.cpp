@@ -745,16 +745,21 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         if (!rowDone) break;
         // the end row
         if (!sawSep && tail == "NULL") break;
-        list.AddRecord(++recNo);
+        list.AddRecordToFill(++recNo);
         const int idx = list.Count() - 1;
+        char* const rec = list.RecordBuffer(idx);
         for (int fi = 0; fi < nFields; ++fi) {
             RowValue v = fi < int(values.size()) ? values[size_t(fi)] : RowValue();
             const int blobIndex = v.blob;
             const bool isNull = !v.isDouble && v.len == 1 && v.data[0] == NullMark;
             const TThinFieldItem& fd = list.Fields[fi];
             const int t = fd.DataType % 128;
+            // The record starts unset: a text setter writes its whole slot, any other
+            // value (or none) goes onto zeroed bytes as in a new record.
+            const bool isText = t == ftString || t == ftFixedChar || t == ftWideString || t == ftGuid;
+            if (isNull || !isText) memset(rec + fd.Offset, 0, size_t(fd.Size));
             if (isNull) {
-                list.SetFieldNull(list.RecordBuffer(idx), fi, true);
+                list.SetFieldNull(rec, fi, true);
                 continue;
             }
             switch (t) {
