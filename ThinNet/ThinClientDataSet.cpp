@@ -678,6 +678,21 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         FServerCursor = -1;
     }
     const int nFields = list.Fields.Count();
+    // Records start unset.  The setters of text and of numbers as wide as their slot write
+    // the whole slot; any other value, and every NULL, goes onto zeroed bytes as in a new
+    // record.
+    std::vector<char> zeroFirst(static_cast<size_t>(nFields), 1);
+    for (int fi = 0; fi < nFields; ++fi) {
+        switch (list.Fields[fi].DataType % 128) {
+        case ftString: case ftFixedChar: case ftWideString: case ftGuid:
+        case ftSmallint: case ftWord: case ftBoolean: case ftInteger: case ftAutoInc: case ftLargeint:
+        case ftFloat: case ftCurrency: case ftBCD: case ftTime: case ftDateTime:
+            zeroFirst[size_t(fi)] = 0;
+            break;
+        default:
+            break;
+        }
+    }
     std::vector<RowValue> values;
     values.reserve(size_t(nFields) + 1);
     std::vector<QByteArray> rowBlobs;
@@ -754,10 +769,7 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
             const bool isNull = !v.isDouble && v.len == 1 && v.data[0] == NullMark;
             const TThinFieldItem& fd = list.Fields[fi];
             const int t = fd.DataType % 128;
-            // The record starts unset: a text setter writes its whole slot, any other
-            // value (or none) goes onto zeroed bytes as in a new record.
-            const bool isText = t == ftString || t == ftFixedChar || t == ftWideString || t == ftGuid;
-            if (isNull || !isText) memset(rec + fd.Offset, 0, size_t(fd.Size));
+            if (isNull || zeroFirst[size_t(fi)]) memset(rec + fd.Offset, 0, size_t(fd.Size));
             if (isNull) {
                 list.SetFieldNull(rec, fi, true);
                 continue;
