@@ -678,6 +678,21 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         FServerCursor = -1;
     }
     const int nFields = list.Fields.Count();
+    // Records start unset.  The setters of text and of numbers as wide as their slot write
+    // the whole slot; any other value, and every NULL, goes onto zeroed bytes as in a new
+    // record.
+    std::vector<char> zeroFirst(static_cast<size_t>(nFields), 1);
+    for (int fi = 0; fi < nFields; ++fi) {
+        switch (list.Fields[fi].DataType % 128) {
+        case ftString: case ftFixedChar: case ftWideString: case ftGuid:
+        case ftSmallint: case ftWord: case ftBoolean: case ftInteger: case ftAutoInc: case ftLargeint:
+        case ftFloat: case ftCurrency: case ftBCD: case ftTime: case ftDateTime:
+            zeroFirst[size_t(fi)] = 0;
+            break;
+        default:
+            break;
+        }
+    }
     std::vector<RowValue> values;
     values.reserve(size_t(nFields) + 1);
     std::vector<QByteArray> rowBlobs;
@@ -745,16 +760,18 @@ void TThinBaseClientDataSet::ReceiveRowsText(int packetPosition, const QByteArra
         if (!rowDone) break;
         // the end row
         if (!sawSep && tail == "NULL") break;
-        list.AddRecord(++recNo);
+        list.AddRecordToFill(++recNo);
         const int idx = list.Count() - 1;
+        char* const rec = list.RecordBuffer(idx);
         for (int fi = 0; fi < nFields; ++fi) {
             RowValue v = fi < int(values.size()) ? values[size_t(fi)] : RowValue();
             const int blobIndex = v.blob;
             const bool isNull = !v.isDouble && v.len == 1 && v.data[0] == NullMark;
             const TThinFieldItem& fd = list.Fields[fi];
             const int t = fd.DataType % 128;
+            if (isNull || zeroFirst[size_t(fi)]) memset(rec + fd.Offset, 0, size_t(fd.Size));
             if (isNull) {
-                list.SetFieldNull(list.RecordBuffer(idx), fi, true);
+                list.SetFieldNull(rec, fi, true);
                 continue;
             }
             switch (t) {

@@ -376,8 +376,18 @@ void TThinCustomDataset::ClearRecords() {
         // master went empty is cleared too.
         QScopedValueRollback<bool> writable(ReadOnly, false);
         TControlsDisabled c(this);
-        First();
-        while (!IsEmpty()) Delete();
+        if (Filtered() || State() != dsBrowse) {
+            // Only the rows in view go, and a pending edit or insert ends as a delete ends it.
+            First();
+            while (!IsEmpty()) Delete();
+        } else {
+            // Every row goes: drop them at once rather than moving the cursor row by row
+            // (a reopen pays this for each row it replaces).
+            DoBeforeScroll();
+            DropAllRows();
+            Resync();
+            DoAfterScroll();
+        }
     }
     FLastRecordNo = FRecords ? FRecords->MaxRecordNo() : 0;
 }
@@ -526,6 +536,24 @@ void TThinCustomDataset::InternalDelete() {
     }
     FRecords->Delete(FCurrent);
     if (FCurrent >= FRecords->Count()) FCurrent = FRecords->Count() - 1;
+    FDataModified = true;
+    Changed();
+}
+
+void TThinCustomDataset::DropAllRows() {
+    if (!FRecords || FRecords->Count() == 0) return;
+    std::vector<int> blobFields;
+    for (TField* f : Fields()) {
+        const int li = ListIndexOf(f);
+        if (li >= 0 && IsBlobType(TFieldType(FRecords->Fields[li].DataType % 128))) blobFields.push_back(li);
+    }
+    for (int i = 0; !blobFields.empty() && i < FRecords->Count(); ++i) {
+        const char* rec = FRecords->RecordBuffer(i);
+        for (const int li : blobFields)
+            if (!FRecords->IsFieldNull(rec, li)) FBlobs.DeleteBlob(FRecords->GetInt32(rec, li), li + 1);
+    }
+    FRecords->Clear();
+    FCurrent = -1;
     FDataModified = true;
     Changed();
 }

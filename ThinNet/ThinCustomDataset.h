@@ -151,6 +151,8 @@ protected:
     bool RecordFilter(char* buf);
     /// Record list index of a data field, -1 for others.
     int ListIndexOf(const TField* f) const;
+    /// Removes every row and the blobs they hold, with no delete events.
+    void DropAllRows();
     void Changed() { ++FChangeGen; }
 
     std::unique_ptr<TThinDBList> FRecords;

@@ -198,10 +198,15 @@ void TThinFieldList::LoadFromStream(TThinValueReader& r) {
 // ------------------------------------------------------------------ record pool
 
 char* TThinRecordPool::Alloc() {
+    char* p = AllocUnset();
+    memset(p, 0, size_t(FRecordSize));
+    return p;
+}
+
+char* TThinRecordPool::AllocUnset() {
     if (!FFree.empty()) {
         char* p = FFree.back();
         FFree.pop_back();
-        memset(p, 0, size_t(FRecordSize));
         return p;
     }
     if (FChunks.empty() || FUsedInLast == FPerChunk) {
@@ -212,9 +217,7 @@ char* TThinRecordPool::Alloc() {
         FChunks.emplace_back(new char[size_t(FPerChunk) * size_t(std::max(FRecordSize, 1))]);
         FUsedInLast = 0;
     }
-    char* p = FChunks.back().get() + size_t(FUsedInLast++) * size_t(std::max(FRecordSize, 1));
-    memset(p, 0, size_t(FRecordSize));
-    return p;
+    return FChunks.back().get() + size_t(FUsedInLast++) * size_t(std::max(FRecordSize, 1));
 }
 
 void TThinRecordPool::Reset(int recordSize) {
@@ -263,6 +266,14 @@ void TThinDBList::CheckIndex(int Index) const {
 void TThinDBList::AddRecord(qint32 RecordNo) {
     if (FPool.RecordSize() != FRecordSize) FPool.Reset(FRecordSize);
     FItems.push_back({FPool.Alloc(), RecordNo});
+}
+
+void TThinDBList::AddRecordToFill(qint32 RecordNo) {
+    if (FPool.RecordSize() != FRecordSize) FPool.Reset(FRecordSize);
+    char* p = FPool.AllocUnset();
+    // The null flags and the bytes around them, which no field setter writes whole.
+    memset(p + FDataSize, 0, size_t(FRecordSize - FDataSize));
+    FItems.push_back({p, RecordNo});
 }
 
 void TThinDBList::InsertRecord(int Index, qint32 RecordNo) {
@@ -335,11 +346,11 @@ void TThinDBList::SetFieldText(int Index, int FieldIndex, bool IsNull, const QBy
     char* buf = FItems[FFront + size_t(Index)].Buffer;
     const TThinFieldItem& f = Fields[FieldIndex];
     char* p = buf + f.Offset;
-    memset(p, 0, size_t(f.Size));
     // Stop at a zero byte, and never split a UTF-8 character at the field's end.
     const int zero = BoundedLength(Text.constData(), int(Text.size()));
     const QByteArray cut = Utf8Prefix(zero < Text.size() ? Text.left(zero) : Text, f.Size);
     memcpy(p, cut.constData(), size_t(cut.size()));
+    memset(p + cut.size(), 0, size_t(f.Size - cut.size()));
     SetFieldNull(buf, FieldIndex, IsNull);
 }
 

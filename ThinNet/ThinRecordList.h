@@ -95,6 +95,8 @@ class TThinRecordPool {
 public:
     explicit TThinRecordPool(int recordSize = 0) : FRecordSize(recordSize) {}
     char* Alloc();
+    /// A buffer whose bytes are left as they are, for a caller that writes all of them.
+    char* AllocUnset();
     void Free(char* p) { FFree.push_back(p); }
     void Reset(int recordSize);
     int RecordSize() const { return FRecordSize; }
@@ -134,6 +136,9 @@ public:
 
     int Count() const { return int(FItems.size() - FFront); }
     void AddRecord(qint32 RecordNo);
+    /// A record at the end whose every field slot the caller then writes whole: only the
+    /// null flags start zeroed, so a wide row is written once rather than cleared first.
+    void AddRecordToFill(qint32 RecordNo);
     void InsertRecord(int Index, qint32 RecordNo);
     void Delete(int Index);
     void Clear();

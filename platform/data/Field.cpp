@@ -133,6 +133,7 @@ void TField::SetAsFloat(double) { ConvertError("Float"); }
 bool TField::AsBoolean() const { ConvertError("Boolean"); }
 void TField::SetAsBoolean(bool) { ConvertError("Boolean"); }
 QDateTime TField::AsDateTime() const { ConvertError("DateTime"); }
+QDate TField::AsDate() const { return AsDateTime().date(); }
 void TField::SetAsDateTime(const QDateTime&) { ConvertError("DateTime"); }
 QVariant TField::AsVariant() const { ConvertError("Variant"); }
 void TField::SetAsVariant(const QVariant&) { ConvertError("Variant"); }
@@ -368,6 +369,29 @@ QDateTime TDateTimeField::AsDateTime() const {
     }
 }
 
+bool TDateTimeField::ReadDateOrTime(QDate& d, QTime& t) const {
+    if (DataType() != ftDate && DataType() != ftTime) return false;
+    alignas(8) char b[8] = {};
+    if (!GetData(b)) return false;
+    qint32 v;
+    memcpy(&v, b, 4);
+    if (DataType() == ftDate) {
+        if (v <= 0) return false;
+        d = DayNumberToDate(v);
+        t = QTime(0, 0);
+        return d.isValid();
+    }
+    d = QDate(1899, 12, 30);
+    t = QTime::fromMSecsSinceStartOfDay(v);
+    return t.isValid();
+}
+
+QDate TDateTimeField::AsDate() const {
+    QDate d;
+    QTime t;
+    return ReadDateOrTime(d, t) ? d : AsDateTime().date();
+}
+
 void TDateTimeField::SetAsDateTime(const QDateTime& v) {
     if (!v.isValid()) { Clear(); return; }
     alignas(8) char b[8] = {};
@@ -396,6 +420,12 @@ void TDateTimeField::SetAsString(const QString& v) {
 QString TDateTimeField::GetText(bool displayText) const {
     if (OnGetText) return TField::GetText(displayText);
     if (IsNull()) return QString();
+    QDate d;
+    QTime t;
+    if (ReadDateOrTime(d, t)) {
+        if (displayText && !DisplayFormat.isEmpty()) return FormatDateTime(DisplayFormat, d, t);
+        return DataType() == ftDate ? DateToStr(d) : TimeToStr(t);
+    }
     const QDateTime dt = AsDateTime();
     if (displayText && !DisplayFormat.isEmpty()) return FormatDateTime(DisplayFormat, dt);
     switch (DataType()) {
@@ -407,6 +437,9 @@ QString TDateTimeField::GetText(bool displayText) const {
 
 QVariant TDateTimeField::AsVariant() const {
     if (IsNull()) return QVariant();
+    QDate d;
+    QTime t;
+    if (ReadDateOrTime(d, t)) return DataType() == ftDate ? QVariant(d) : QVariant(t);
     const QDateTime dt = AsDateTime();
     switch (DataType()) {
     case ftDate: return QVariant(dt.date());

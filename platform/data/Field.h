@@ -99,6 +99,8 @@ public:
     virtual void SetAsBoolean(bool v);
     virtual QDateTime AsDateTime() const;
     virtual void SetAsDateTime(const QDateTime& v);
+    /// The date part of AsDateTime (a date field's own day, read without a QDateTime).
+    virtual QDate AsDate() const;
     /// The value in its natural type (QString, int, qlonglong, double, bool, QDate, QTime,
     /// QDateTime, QByteArray); an invalid QVariant for NULL.
     virtual QVariant AsVariant() const;
@@ -272,6 +274,7 @@ public:
     void SetAsString(const QString& v) override;
     QDateTime AsDateTime() const override;
     void SetAsDateTime(const QDateTime& v) override;
+    QDate AsDate() const override;
     double AsFloat() const override;
     void SetAsFloat(double v) override;
     QVariant AsVariant() const override;
@@ -279,6 +282,12 @@ public:
 
 protected:
     QString GetText(bool displayText) const override;
+
+private:
+    /// A date or time field's value as AsDateTime's parts, without building a QDateTime
+    /// (which looks up the local zone's rules); false for a date-time field, NULL, or a
+    /// value AsDateTime would not give as a plain day and time of day.
+    bool ReadDateOrTime(QDate& d, QTime& t) const;
     int DefaultWidth() const override { return DataType() == ftDateTime ? 18 : 10; }
 };
 class TDateField : public TDateTimeField {

@@ -170,20 +170,25 @@ QString FormatFloat(const QString& format, double value) {
 }
 
 QString FormatDateTime(const QString& format, const QDateTime& value) {
+    if (!value.isValid()) return QString();
+    return FormatDateTime(format, value.date(), value.time());
+}
+
+QString FormatDateTime(const QString& format, const QDate& d, const QTime& t) {
     static const char* const shortDays[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
     static const char* const longDays[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     static const char* const shortMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     static const char* const longMonths[] = {"January", "February", "March", "April", "May", "June", "July", "August", "September", "October", "November", "December"};
-    if (!value.isValid()) return QString();
-    const QDate d = value.date();
-    const QTime t = value.time();
+    if (!d.isValid()) return QString();
     QString out;
     bool afterHour = false;
-    bool ampm = false;
-    {
-        const QString up = format.toUpper();
-        ampm = up.contains(QLatin1String("AM/PM")) || up.contains(QLatin1String("A/P")) || up.contains(QLatin1String("AMPM"));
-    }
+    const bool ampm = format.contains(QLatin1String("AM/PM"), Qt::CaseInsensitive) ||
+                      format.contains(QLatin1String("A/P"), Qt::CaseInsensitive) ||
+                      format.contains(QLatin1String("AMPM"), Qt::CaseInsensitive);
+    // Compared in place: a date is formatted for every cell a grid or report shows.
+    const auto at = [&format](int i, QLatin1StringView word) {
+        return QStringView(format).mid(i, word.size()).compare(word, Qt::CaseInsensitive) == 0;
+    };
     const int n = format.size();
     for (int i = 0; i < n;) {
         const QChar c = format[i];
@@ -196,16 +201,16 @@ QString FormatDateTime(const QString& format, const QDateTime& value) {
             i = k + 1;
             continue;
         }
-        if (format.mid(i, 5).toUpper() == QLatin1String("AM/PM")) { out += t.hour() < 12 ? "AM" : "PM"; i += 5; continue; }
-        if (format.mid(i, 4).toUpper() == QLatin1String("AMPM")) { out += t.hour() < 12 ? "AM" : "PM"; i += 4; continue; }
-        if (format.mid(i, 3).toUpper() == QLatin1String("A/P")) { out += t.hour() < 12 ? "A" : "P"; i += 3; continue; }
+        if (at(i, QLatin1StringView("AM/PM"))) { out += t.hour() < 12 ? "AM" : "PM"; i += 5; continue; }
+        if (at(i, QLatin1StringView("AMPM"))) { out += t.hour() < 12 ? "AM" : "PM"; i += 4; continue; }
+        if (at(i, QLatin1StringView("A/P"))) { out += t.hour() < 12 ? "A" : "P"; i += 3; continue; }
         if (u == u'D') {
             const int r = run(u'D');
             if (r == 1) out += QString::number(d.day());
             else if (r == 2) out += QString::asprintf("%02d", d.day());
             else if (r == 3) out += shortDays[d.dayOfWeek() - 1];
             else if (r == 4) out += longDays[d.dayOfWeek() - 1];
-            else out += FormatDateTime(Formats::ShortDateFormat, value);
+            else out += FormatDateTime(Formats::ShortDateFormat, d, t);
             i += r;
             afterHour = false;
         } else if (u == u'M') {
@@ -241,12 +246,12 @@ QString FormatDateTime(const QString& format, const QDateTime& value) {
             out += r == 1 ? QString::number(t.msec()) : QString::asprintf("%03d", t.msec());
             i += r;
         } else if (u == u'C') {
-            out += FormatDateTime(Formats::ShortDateFormat, value);
-            if (t != QTime(0, 0)) out += u' ' + FormatDateTime(Formats::LongTimeFormat, value);
+            out += FormatDateTime(Formats::ShortDateFormat, d, t);
+            if (t != QTime(0, 0)) out += u' ' + FormatDateTime(Formats::LongTimeFormat, d, t);
             ++i;
         } else if (u == u'T') {
             const int r = run(u'T');
-            out += FormatDateTime(r == 1 ? Formats::ShortTimeFormat : Formats::LongTimeFormat, value);
+            out += FormatDateTime(r == 1 ? Formats::ShortTimeFormat : Formats::LongTimeFormat, d, t);
             i += r;
         } else if (c == u'/') {
             out += Formats::DateSeparator; ++i;
@@ -259,8 +264,8 @@ QString FormatDateTime(const QString& format, const QDateTime& value) {
     return out;
 }
 
-QString DateToStr(const QDate& d) { return FormatDateTime(Formats::ShortDateFormat, QDateTime(d, QTime(0, 0))); }
-QString TimeToStr(const QTime& t) { return FormatDateTime(Formats::LongTimeFormat, QDateTime(QDate(2000, 1, 1), t)); }
+QString DateToStr(const QDate& d) { return FormatDateTime(Formats::ShortDateFormat, d, QTime(0, 0)); }
+QString TimeToStr(const QTime& t) { return FormatDateTime(Formats::LongTimeFormat, QDate(2000, 1, 1), t); }
 QString DateTimeToStr(const QDateTime& dt) { return FormatDateTime(QStringLiteral("c"), dt); }
 
 bool TryStrToFloat(const QString& text, double& out) {

@@ -33,6 +33,9 @@ QString FloatToStr(double value);
 /// Date-time picture formats: d dd ddd dddd, m mm mmm mmmm (minutes right after an hour),
 /// yy yyyy, h hh, n nn, s ss, z zzz, am/pm, a/p, ampm, c, ddddd, t, tt, '/' and ':', quoted text.
 QString FormatDateTime(const QString& format, const QDateTime& value);
+/// The same for a date and a time of day held apart (no QDateTime to build); empty when
+/// the date is invalid.
+QString FormatDateTime(const QString& format, const QDate& date, const QTime& time);
 QString DateToStr(const QDate& d);            // ShortDateFormat
 QString TimeToStr(const QTime& t);            // LongTimeFormat
 QString DateTimeToStr(const QDateTime& dt);   // date, and the time when it is not midnight

@@ -118,4 +118,36 @@ TEST(Frame, Payloads)
         EXPECT_THROW(DecompressPayload(b.payload), EThinFrameError) << b.name;
 }
 
+// One compressor and one decompressor serve every message of a thread: each stream must
+// be byte for byte what a fresh zlib stream at that level writes, whatever came before
+// (a larger message, another level, a stream that failed to inflate).
+TEST(Frame, ReusedStreamsWriteAndReadAsFreshOnes)
+{
+    const auto fresh = [](const QByteArray& text, int level) {
+        QByteArray out(int(compressBound(uLong(text.size()))), '\0');
+        uLongf len = uLongf(out.size());
+        compress2(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(text.constData()),
+                  uLong(text.size()), level);
+        return out.left(int(len));
+    };
+    QByteArray noise(3000, Qt::Uninitialized);
+    quint32 x = 7;
+    for (char& c : noise) c = char((x = x * 1103515245u + 12345u) >> 24);
+    const QByteArray rows = QByteArray("1234\x02" "BARITE 100 LB\x02" "25.5\x02\x04").repeated(2000);
+    struct Message { QByteArray text; int level; };
+    const Message messages[] = {
+        {rows, Z_DEFAULT_COMPRESSION}, {rows.left(600), Z_DEFAULT_COMPRESSION}, {noise, Z_DEFAULT_COMPRESSION},
+        {QByteArray(), Z_DEFAULT_COMPRESSION}, {rows.left(700), 9}, {rows.left(700), 1},
+        {rows.left(5000) + noise, Z_DEFAULT_COMPRESSION}, {rows, Z_DEFAULT_COMPRESSION},
+    };
+    int n = 0;
+    for (const Message& m : messages) {
+        const QByteArray z = CompressPayload(m.text, m.level);
+        EXPECT_EQ(z.mid(1), fresh(m.text, m.level)) << "message " << n;
+        EXPECT_THROW(DecompressPayload(z.left(z.size() / 2)), EThinFrameError) << "message " << n;
+        EXPECT_EQ(DecompressPayload(z), m.text) << "message " << n;
+        ++n;
+    }
+}
+
 }  // namespace

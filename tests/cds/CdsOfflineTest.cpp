@@ -575,3 +575,38 @@ TEST(CdsUpdateSQL, NullLoggedValueComparesWithIsNull) {
     EXPECT_EQ(t.Statements(), QStringList{"DELETE FROM T  Where T.NAME IS NULL"});
 }
 }  // namespace
+
+// Received rows are written into buffers that are not cleared first (a freed row's may
+// come back): every byte of a received record must still be what a new record holds, for
+// saved datasets carry records byte for byte.
+TEST(CdsRows, AReceivedRecordHoldsNoBytesOfAnEarlierOne) {
+    const QByteArray defs = Def("ID", 3, 0) + Def("NAME", 1, 30) + Def("DAY", 9, 0) + Def("F", 6, 0);
+    const QByteArray wide = "9\x02" + QByteArray(30, 'w') + "\x02" "45000\x02" + PackedDouble(-1e300) + "\x02\x04";
+    const QByteArray later = QByteArray("1\x02" "ab\x02" "45000\x02\x03\x02\x04") + "2\x02\x03\x02\x03\x02\x03\x02\x04";
+    TThinClientDataSet used;
+    used.ReceiveFieldDefs(defs);
+    used.ReceiveRowsText(0, wide + wide + wide + EndRow);
+    used.Open();
+    used.Delete();
+    used.Delete();
+    used.ReceiveRowsText(-1, later + EndRow);
+    TThinClientDataSet fresh;
+    fresh.ReceiveFieldDefs(defs);
+    {
+        // Leave freed memory dirty where the next block of records is likely to be put.
+        std::vector<char> large(size_t(1) << 21, '\xff');
+        large = std::vector<char>();
+        std::vector<char> dirty(size_t(300) << 10, '\xff');
+    }
+    fresh.ReceiveRowsText(0, later + EndRow);
+    fresh.Open();
+    ASSERT_EQ(used.RecordCount(), 3);
+    ASSERT_EQ(fresh.RecordCount(), 2);
+    const int size = fresh.Records()->RecordSize();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(QByteArray(used.Records()->RecordBuffer(i + 1), size), QByteArray(fresh.Records()->RecordBuffer(i), size))
+            << "row " << i;
+    used.Last();
+    EXPECT_TRUE(used.FieldByName("NAME")->IsNull());
+    EXPECT_EQ(used.FieldByName("ID")->AsInteger(), 2);
+}

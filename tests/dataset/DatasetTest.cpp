@@ -327,6 +327,83 @@ TEST(Dataset, EditingNavigationAndEvents) {
     EXPECT_FALSE(ds->BookmarkValid(b));
 }
 
+// Emptying a dataset drops its rows at once: no delete events, the blobs go with their
+// rows, an edit under way ends, and the dataset takes new rows after.
+TEST(Dataset, ClearRecordsEmptiesAtOnce) {
+    auto ds = MakeTable({{1, "A", 1.0, QDate(2024, 1, 2), "m1"}, {2, "B"}, {3, "C", 3.0, QVariant(), "m3"}});
+    int deletes = 0, scrolls = 0;
+    ds->BeforeDelete = [&](TDataSet*) { ++deletes; };
+    ds->AfterScroll = [&](TDataSet*) { ++scrolls; };
+    ds->ReadOnly = true;
+    ds->ClearRecords();
+    EXPECT_TRUE(ds->IsEmpty());
+    EXPECT_EQ(ds->RecordCount(), 0);
+    EXPECT_EQ(ds->Blobs().Count(), 0);
+    EXPECT_EQ(deletes, 0);
+    EXPECT_GE(scrolls, 1) << "watchers of the cursor learn it moved";
+    EXPECT_TRUE(ds->ReadOnly);
+    ds->ReadOnly = false;
+    ds->AppendRecord({4, "D", 4.0, QVariant(), "m4"});
+    ds->Edit();
+    ds->FieldByName("NAME")->SetAsString("E");
+    ds->ClearRecords();
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_TRUE(ds->IsEmpty());
+    ds->AppendRecord({5, "F"});
+    ds->First();
+    EXPECT_EQ(ds->FieldByName("NAME")->AsString(), "F");
+    EXPECT_EQ(ds->RecordCount(), 1);
+}
+
+// Date and time fields give their texts and values without building a date-time; each
+// must read as the date-time path reads it.
+TEST(Dataset, DateAndTimeFieldsReadAsTheirDateTime) {
+    auto ds = std::make_unique<TThinDataSet>();
+    ds->FastFields << "DAY,9,0" << "AT,10,0";
+    ds->Open();
+    const QList<QVariantList> rows = {
+        {QDate(2024, 3, 7), QTime(14, 5, 9, 120)}, {QDate(1899, 12, 30), QTime(0, 0)},
+        {QDate(2000, 2, 29), QTime(23, 59, 59, 999)}, {QDate(1, 1, 1), QTime(12, 0)}, {QVariant(), QVariant()},
+    };
+    for (const auto& r : rows) ds->AppendRecord(r);
+    const QStringList formats = {"", "mm/dd/yyyy", " mmm dd, yyyy ", "dddd d mmmm yy", "ddddd", "c",
+                                 "hh:nn am/pm", "h:n:s.zzz a/p", "t", "tt", "'day' d \"of\" m"};
+    TField* day = ds->FieldByName("DAY");
+    TField* at = ds->FieldByName("AT");
+    ds->First();
+    for (int row = 0; !ds->Eof(); ds->Next(), ++row) {
+        for (TField* f : {day, at}) {
+            const QDateTime dt = f->AsDateTime();
+            const bool isDay = f == day;
+            for (const QString& fmt : formats) {
+                f->DisplayFormat = fmt;
+                const QString want = f->IsNull() ? QString()
+                                     : !fmt.isEmpty() ? FormatDateTime(fmt, dt)
+                                     : isDay ? FormatDateTime(Formats::ShortDateFormat, dt)
+                                             : FormatDateTime(Formats::LongTimeFormat, QDateTime(QDate(2000, 1, 1), dt.time()));
+                EXPECT_EQ(f->DisplayText(), want) << row << " " << fmt.toStdString();
+            }
+            f->DisplayFormat.clear();
+            EXPECT_EQ(f->AsString(), f->DisplayText()) << row;
+            const QVariant v = f->AsVariant();
+            if (f->IsNull()) {
+                EXPECT_FALSE(v.isValid()) << row;
+            } else {
+                EXPECT_EQ(v, isDay ? QVariant(dt.date()) : QVariant(dt.time())) << row;
+                EXPECT_EQ(f->AsDate(), dt.date()) << row;
+            }
+        }
+    }
+    // A stored day number of 0 or less is no date: empty text, as before.
+    ds->First();
+    ds->Edit();
+    const qint32 none = 0;
+    day->SetData(&none);
+    EXPECT_TRUE(day->DisplayText().isEmpty());
+    EXPECT_FALSE(day->AsDate().isValid());
+    ds->Cancel();
+}
+
 TEST(Dataset, PersistentFieldMissingFromDefinitions) {
     TThinDataSet ds;
     ds.Name = "ThinP";

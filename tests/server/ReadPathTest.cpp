@@ -16,6 +16,7 @@
 #include "platform/zlib/ZlibStream.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <QThread>
 
@@ -217,6 +218,14 @@ TEST(ReplyFramer, FramesInflateToTheQueuedMessages)
             expected.AddField(packets[i].Position);
             expected.AddField(packets[i].Rows + EndOfRowsText());
             EXPECT_EQ(text, expected.PrependHeader()) << where;
+            if (packets[i].Packed) {
+                // The reset stream writes what a fresh one at the framer's level writes.
+                QByteArray fresh(int(compressBound(uLong(text.size()))), '\0');
+                uLongf len = uLongf(fresh.size());
+                compress2(reinterpret_cast<Bytef*>(fresh.data()), &len, reinterpret_cast<const Bytef*>(text.constData()),
+                          uLong(text.size()), 6);
+                EXPECT_EQ(payload.mid(1), fresh.left(int(len))) << where;
+            }
         }
         EXPECT_EQ(reader.Buffered(), 0) << "batch " << batch;
     }
