@@ -60,15 +60,21 @@ struct DateKey {
 };
 size_t qHash(const DateKey& k, size_t seed = 0) { return qHashMulti(seed, k.Fmt, k.Day, k.At); }
 
-QString Date(const QString& fmt, const QDateTime& dt) {
-    if (!dt.isValid()) return QString();
+// A day and a time held apart: a QDateTime built for each cell looks its time zone up.
+QString Date(const QString& fmt, const QDate& day, const QTime& at) {
+    if (!day.isValid() || !at.isValid()) return QString();
     static thread_local QHash<DateKey, QString> kept;
     try {
-        return KeptText(kept, DateKey{fmt, dt.date(), dt.time()},
-                        [&] { return fmt.isEmpty() ? DateTimeToStr(dt) : FormatDateTime(fmt, dt); });
+        return KeptText(kept, DateKey{fmt, day, at}, [&] {
+            return fmt.isEmpty() ? DateTimeToStr(QDateTime(day, at)) : FormatDateTime(fmt, day, at);
+        });
     } catch (...) {
         return QString();
     }
+}
+
+QString Date(const QString& fmt, const QDateTime& dt) {
+    return dt.isValid() ? Date(fmt, dt.date(), dt.time()) : QString();
 }
 }  // namespace
 
@@ -78,9 +84,9 @@ QString FormatValue(const QString& fmt, const QVariant& value) {
     case QMetaType::QDateTime:
         return Date(fmt, value.toDateTime());
     case QMetaType::QDate:
-        return fmt.isEmpty() ? DateToStr(value.toDate()) : Date(fmt, QDateTime(value.toDate(), QTime(0, 0)));
+        return fmt.isEmpty() ? DateToStr(value.toDate()) : Date(fmt, value.toDate(), QTime(0, 0));
     case QMetaType::QTime:
-        return Date(fmt.isEmpty() ? QString("hh:nn") : fmt, QDateTime(QDate(1899, 12, 30), value.toTime()));
+        return Date(fmt.isEmpty() ? QString("hh:nn") : fmt, QDate(1899, 12, 30), value.toTime());
     case QMetaType::Double: case QMetaType::Float:
         return Number(fmt, value.toDouble());
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:

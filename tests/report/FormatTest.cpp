@@ -44,6 +44,8 @@ TEST(DisplayFormat, TableOfCases) {
         {"mmmm dd, yyyy", dt, "March 07, 2024"},
         {"MMM DD, YYYY HH:MM", dt, "Mar 07, 2024 14:05"},
         {"dd mmm yyyy", QDate(2023, 1, 2), "02 Jan 2023"},
+        {"", QTime(7, 5), "07:05"},
+        {"hh:nn AM/PM", QTime(19, 5), "07:05 PM"},
         // one day at two times of day
         {"hh:mm mm/dd/yy", dt, "14:05 03/07/24"},
         {"hh:mm mm/dd/yy", QDateTime(QDate(2024, 3, 7), QTime(9, 1)), "09:01 03/07/24"},
