@@ -15,6 +15,12 @@
 
 bool HasRow(const TDataSet* ds) { return ds && !ds->IsEmpty(); }
 
+void LocateProduct(TDataSet& ds, const QString& name, const QString& unitWeight)
+{
+    if (!ds.Locate(QStringLiteral("Prod_Name;UnitWeight"), QVariantList{name, unitWeight.toDouble()}, {}))
+        ds.Locate(QStringLiteral("Prod_Name"), name, {});
+}
+
 namespace {
 /// The field to read, or none by the rule of FieldText.
 const TField* ReadableField(const TDataSet* ds, const QString& name)

@@ -21,6 +21,9 @@ inline QString FieldText(const TDataSet& ds, const QString& name) { return Field
 inline int FieldInt(const TDataSet& ds, const QString& name) { return FieldInt(&ds, name); }
 /// An open dataset with a current row (a record being inserted counts).
 bool HasRow(const TDataSet* ds);
+/// Puts a product list on the product of that name and unit weight, or else on the first
+/// row of that name.
+void LocateProduct(TDataSet& ds, const QString& name, const QString& unitWeight);
 
 /// Variant type codes as ThinOpen judges a value (see ThinOpenVarType).
 enum TThinVarType : int {

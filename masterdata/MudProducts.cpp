@@ -473,9 +473,7 @@ void TFMudProducts::PageControlChange()
         Products().IsEmpty())
         ForceLookup(QStringLiteral("#"));
     if (!s.ShowProductName.isEmpty()) {
-        if (!Products().Locate(QStringLiteral("Prod_Name;UnitWeight"),
-                               QVariantList{s.ShowProductName, s.ShowProductWeight.toDouble()}, {}))
-            Products().Locate(QStringLiteral("Prod_Name"), s.ShowProductName, {});
+        LocateProduct(Products(), s.ShowProductName, s.ShowProductWeight);
         DBGrid->setFocus();
         s.ShowProductName.clear();
     }

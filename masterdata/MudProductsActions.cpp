@@ -274,8 +274,7 @@ void TFMudProducts::BTNextWarehouseClick()
     LookupAgain();
     s.LastProductName = name;
     s.LastProductWeight = weight;
-    if (!Products().Locate(QStringLiteral("Prod_Name;UnitWeight"), QVariantList{name, weight.toDouble()}, {}))
-        Products().Locate(QStringLiteral("Prod_Name"), name, {});
+    LocateProduct(Products(), name, weight);
     s.ShowProductName.clear();
     DBGrid->setFocus();
 }

@@ -323,9 +323,7 @@ void TFWarehousesMenu::ShowMudProductTab()
         ELookUpMudProductChange();
         // Back from a product list elsewhere: the same product is the current row here.
         if (!s.LastProductName.isEmpty()) {
-            if (ThinMudProduct.Active() && !ThinMudProduct.Locate(QStringLiteral("Prod_Name;UnitWeight"),
-                                                                  QVariantList{s.ShowProductName, s.ShowProductWeight.toDouble()}, {}))
-                ThinMudProduct.Locate(QStringLiteral("Prod_Name"), s.ShowProductName, {});
+            if (ThinMudProduct.Active()) LocateProduct(ThinMudProduct, s.ShowProductName, s.ShowProductWeight);
             s.LastProductName.clear();
         }
     }

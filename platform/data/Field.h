@@ -282,13 +282,13 @@ public:
 
 protected:
     QString GetText(bool displayText) const override;
+    int DefaultWidth() const override { return DataType() == ftDateTime ? 18 : 10; }
 
 private:
     /// A date or time field's value as AsDateTime's parts, without building a QDateTime
     /// (which looks up the local zone's rules); false for a date-time field, NULL, or a
     /// value AsDateTime would not give as a plain day and time of day.
     bool ReadDateOrTime(QDate& d, QTime& t) const;
-    int DefaultWidth() const override { return DataType() == ftDateTime ? 18 : 10; }
 };
 class TDateField : public TDateTimeField {
 public:

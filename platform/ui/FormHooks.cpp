@@ -5,9 +5,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
-#include <QHash>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -113,13 +113,9 @@ TFormHooks* TFormHooks::Of(QWidget* form) {
     return new TFormHooks(form);
 }
 
-TFormHooks::TFormHooks(QWidget* form) : QObject(form), form_(form) { HooksFilter().Hooks.insert(form, this); }
+TFormHooks::TFormHooks(QWidget* form) : QObject(form), form_(form), key_(form) { HooksFilter().Hooks.insert(key_, this); }
 
-TFormHooks::~TFormHooks() {
-    auto& hooks = HooksFilter().Hooks;
-    for (auto it = hooks.begin(); it != hooks.end();)
-        it = it.value() == this ? hooks.erase(it) : std::next(it);
-}
+TFormHooks::~TFormHooks() { HooksFilter().Hooks.remove(key_); }
 
 void TFormHooks::FormEvent(QEvent* e) {
     if (!form_) return;

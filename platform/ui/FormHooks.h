@@ -59,6 +59,7 @@ public:
 private:
     explicit TFormHooks(QWidget* form);
     QPointer<QWidget> form_;
+    const QObject* key_;  // the form, still known once its pointer above is cleared
     bool resending_ = false;
     bool restored_ = false;
 };
