@@ -163,7 +163,7 @@ private:
             const size_t idx = AnnouncedPages++;
             if (Opt.OnStatus) Opt.OnStatus(QString("Page %1").arg(idx + 1));
             if (Opt.OnPageAdded) Opt.OnPageAdded(*Pages, static_cast<int>(idx));
-            if (Opt.Yield) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            if (Opt.Yield) QCoreApplication::processEvents(QEventLoop::AllEvents);
             if (R.CancelRequested || (Opt.Cancelled && Opt.Cancelled())) throw CancelGeneration{};
         }
     }

@@ -42,6 +42,12 @@ BEGIN
   END
 END^
 
+-- The menu counts a warehouse's open tickets after every desk; the index holds only
+-- those (the rest index as NULL), not the warehouse's whole history.
+CREATE INDEX IX_TICKETS_OPEN_HOUSE ON TICKETS COMPUTED BY
+  (IIF(COALESCE(VOID, 'F') <> 'T' AND (COALESCE(POSTED, 'F') <> 'T' OR COALESCE(PRINTED, 'F') <> 'T'),
+       HOUSE_UNIQUENUM, NULL))^
+
 -- One row: for every family and stage the number of tickets waiting at the warehouse
 -- among the user's mud companies ("99" at most), NULL when there are none.  PREP:
 -- prepared, LIST: list printed, TICK: posted but not yet printed.
@@ -71,8 +77,8 @@ BEGIN
   FOR SELECT SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1),
         CASE WHEN T.POSTED = 'T' THEN 'T' WHEN T.POSTED = 'P' THEN 'L' ELSE 'P' END, COUNT(*)
       FROM TICKETS T
-      WHERE T.HOUSE_UNIQUENUM = :HOUSE AND COALESCE(T.VOID, 'F') <> 'T'
-        AND (COALESCE(T.POSTED, 'F') <> 'T' OR COALESCE(T.PRINTED, 'F') <> 'T')
+      WHERE IIF(COALESCE(T.VOID, 'F') <> 'T' AND (COALESCE(T.POSTED, 'F') <> 'T' OR COALESCE(T.PRINTED, 'F') <> 'T'),
+                T.HOUSE_UNIQUENUM, NULL) = :HOUSE
         AND (:SUPER = 'T' OR EXISTS (SELECT 1 FROM MUDCOMPANY_USERS U
               WHERE U.USER_UNIQUENUM = :P_USER_UNIQUENUM AND U.MUD_UNIQUENUM = T.MUD_UNIQUENUM))
       GROUP BY 1, 2

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "QtPrint.h"
 #include "platform/report/ItemCast.h"
@@ -287,6 +288,26 @@ TEST(ReportLayout, CancelKeepsPagesMadeSoFarAndSkipsPrintingComplete) {
     l.R.OnEndPage = nullptr;
     EXPECT_EQ(l.R.PrintToPdf(file), TppPrintResult::Completed);
     EXPECT_TRUE(complete);
+}
+
+// A yielding run lets waiting events through once per page; a timer that is always due
+// (a poll, a busy peer) must not hold each page for a stretch of the clock.
+TEST(ReportLayout, YieldingGenerationLetsEventsThroughOncePerPage) {
+    PlainList l(200);
+    int pages = 0, fired = 0;
+    QTimer always;
+    always.setInterval(0);
+    QObject::connect(&always, &QTimer::timeout, [&] { ++fired; });
+    always.start();
+    TppGenerateOptions opt;
+    opt.Yield = true;
+    opt.OnPageAdded = [&](const TppPageList&, int) { ++pages; };
+    auto list = l.R.Generate(opt);
+    always.stop();
+    ASSERT_TRUE(list->Complete);
+    ASSERT_GE(pages, 3);
+    EXPECT_GE(fired, 1);
+    EXPECT_LE(fired, 3 * pages);
 }
 
 TEST(ReportLayout, ScreenOnlyMarkerAndClickableCells) {
