@@ -105,6 +105,13 @@ TEST_F(DeliveryLists, EachFilterPicksExactlyItsTickets)
         {Ddt("'DT', '%%', '%', '%', '%%%', '11/01/26', '11/04/26'"), {"7024005", "1001"}},
         {Ddt("'DT', '%%', '%', '%', '%%%', '11/04/26', '11/04/26'"), {"7024005"}},
         {"SELECT TICKET_UNIQUENUM FROM DDT_ORDERS(2, 'D%', '%%', '%%', '%%', '%%', " + kNoDates + ")", {"1005"}},
+        // Only wildcards, or no pattern, take all; an empty pattern or one with a blank does not.
+        {Ddt("'DT', '%%', NULL, NULL, NULL, NULL, NULL"), {"7024005", "1002", "1001"}},
+        {Ddt("'DT', '%%', '', '%%', '%%', " + kNoDates), {}},
+        {Ddt("'DT', '%%', '%%', '', '%%', " + kNoDates), {}},
+        {Ddt("'DT', '%%', '%%', '%%', '', " + kNoDates), {}},
+        {Ddt("'DT', '%%', '%%', '%%', '% %', " + kNoDates), {}},
+        {Ddt("'DT', '%%', 'PRAIRIE%', '%%', '%%', " + kNoDates), {"7024005"}},  // its name from the mud company
         // Credits and field transfers share one list.
         {Dct("'CL', '%%', '%%', '%%', '%%', " + kNoDates), {"7024001"}},
         {Dct("'C%', '%%', '%%', '%%', '%%', " + kNoDates), {"7024001", "1007", "1006"}},
@@ -118,6 +125,8 @@ TEST_F(DeliveryLists, EachFilterPicksExactlyItsTickets)
         {Dtt("'EXISTS', '%%', '%%%', '01/01/00', '01/01/00'"), {"1011", "1009", "1008", "1006"}},
         {Dtt("'EXISTS', '%%', '%C%', '01/01/00', '01/01/00'"), {"1006"}},
         {Dtt("'TP', '%%', 'ORDER 2001', " + kNoDates), {"7024003"}},
+        {Dtt("'TP', '%%', '', " + kNoDates), {}},
+        {Dvt("'EXISTS', '%%', NULL, NULL, NULL"), {"1011", "1008", "1006", "1002", "1001"}},
         {Dtt("'%%', '%%', '%%', " + kNoDates) + " where Invoice_to = 20", {"7024003"}},
         {Dvt("'VT', '%%', '%%', " + kNoDates), {"7024004"}},
         {Dvt("'VP', '%%', '%%', " + kNoDates), {"1016"}},
