@@ -120,7 +120,7 @@ int main(int argc, char** argv)
     constexpr int kLines = 50, kFirst = 980001;
     std::vector<double> printMs;
     int written = 0;
-    QString firstPdf;
+    bool keptPdf = false;
     const int printRounds = printOnly ? QByteArray(argv[2]).toInt() : rounds;
     for (int r = 0; r < printRounds; ++r) {
         const int key = kFirst + r;
@@ -161,7 +161,11 @@ int main(int argc, char** argv)
             if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
                 printMs.push_back(double(t.nsecsElapsed()) / 1e6);
                 ++written;
-                if (firstPdf.isEmpty()) firstPdf = QFile::exists(pdf) ? pdf : s.LastReportFileName;
+                const char* keep = std::getenv("QVN_BENCH_KEEP_PDF");
+                if (keep && !keptPdf) {
+                    QFile::remove(keep);
+                    keptPdf = QFile::copy(QFile::exists(pdf) ? pdf : s.LastReportFileName, keep);
+                }
             }
             if (form && form->isVisible()) form->close();
         });
@@ -173,10 +177,6 @@ int main(int argc, char** argv)
     std::printf("production reports printed to PDF: %d of %d\n", written, printRounds);
     if (printOnly) {
         std::printf("post and print 50-line PR: median %.2f ms over %zu rounds\n", MedianOf(printMs), printMs.size());
-        if (const char* keep = std::getenv("QVN_BENCH_KEEP_PDF")) {
-            QFile::remove(keep);
-            QFile::copy(firstPdf, keep);
-        }
         return 0;
     }
 

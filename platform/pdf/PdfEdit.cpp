@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <memory>
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -105,41 +106,67 @@ QString BuildXmp(const PdfInfo& info, const QString& old) {
 
 }  // namespace
 
+namespace {
+
+// The information dictionary and the XMP packet (when there is one) set to info.
+void PutInfo(QPDF& pdf, const PdfInfo& info) {
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle dict = trailer.getKey("/Info");
+    if (!dict.isDictionary()) {
+        dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", dict);
+    }
+    auto put = [&](const char* key, const QString& value) {
+        if (value.isEmpty())
+            dict.removeKey(key);
+        else
+            dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+    };
+    put("/Producer", info.Producer);
+    put("/Title", info.Title);
+    put("/Author", info.Author);
+    put("/Subject", info.Subject);
+    put("/Creator", info.Creator);
+
+    QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+    if (meta.isStream()) {
+        auto buf = meta.getStreamData(qpdf_dl_generalized);
+        const QString old = QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
+                                              static_cast<qsizetype>(buf->getSize()));
+        meta.replaceStreamData(BuildXmp(info, old).toStdString(), QPDFObjectHandle::newNull(),
+                               QPDFObjectHandle::newNull());
+    }
+}
+
+}  // namespace
+
 bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error) {
     if (!QFileInfo(path).isFile()) return Fail(error, QStringLiteral("File not found: %1").arg(path));
     try {
         QPDF pdf;
         OpenInput(pdf, path);
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        QPDFObjectHandle dict = trailer.getKey("/Info");
-        if (!dict.isDictionary()) {
-            dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            trailer.replaceKey("/Info", dict);
-        }
-        auto put = [&](const char* key, const QString& value) {
-            if (value.isEmpty())
-                dict.removeKey(key);
-            else
-                dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
-        };
-        put("/Producer", info.Producer);
-        put("/Title", info.Title);
-        put("/Author", info.Author);
-        put("/Subject", info.Subject);
-        put("/Creator", info.Creator);
-
-        QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
-        if (meta.isStream()) {
-            auto buf = meta.getStreamData(qpdf_dl_generalized);
-            const QString old = QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
-                                                  static_cast<qsizetype>(buf->getSize()));
-            meta.replaceStreamData(BuildXmp(info, old).toStdString(), QPDFObjectHandle::newNull(),
-                                   QPDFObjectHandle::newNull());
-        }
+        PutInfo(pdf, info);
         return WriteTo(pdf, path, error);
     } catch (const std::exception& e) {
         return Fail(error, QStringLiteral("Cannot set the document information of %1: %2")
                                .arg(path, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+bool SetPdfInfo(QByteArray& pdf, const PdfInfo& info, QString* error) {
+    try {
+        QPDF doc;
+        doc.setSuppressWarnings(true);
+        doc.processMemoryFile("document", pdf.constData(), static_cast<size_t>(pdf.size()));
+        PutInfo(doc, info);
+        QPDFWriter writer(doc);
+        writer.setOutputMemory();
+        writer.write();
+        const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+        pdf = QByteArray(reinterpret_cast<const char*>(out->getBuffer()), static_cast<qsizetype>(out->getSize()));
+        return true;
+    } catch (const std::exception& e) {
+        return Fail(error, QStringLiteral("Cannot set the document information: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "platform/report/Render.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QPaintEngine>
@@ -281,7 +282,12 @@ bool WritePdf(const TppPageList& pages, const TppPrintRequest& req) {
     QFile probe(req.FileName);
     if (req.FileName.isEmpty() || !probe.open(QIODevice::WriteOnly)) return false;
     probe.close();
-    QPdfWriter w(req.FileName);
+    // A document still to be finished is kept in memory: the file is written once.
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    std::unique_ptr<QPdfWriter> writer =
+        req.FinishPdf ? std::make_unique<QPdfWriter>(&written) : std::make_unique<QPdfWriter>(req.FileName);
+    QPdfWriter& w = *writer;
     w.setResolution(1200);
     w.setPageLayout(LayoutFor(pages));
     w.setTitle(req.PdfTitle.isEmpty() ? req.DocumentName : req.PdfTitle);
@@ -295,7 +301,11 @@ bool WritePdf(const TppPageList& pages, const TppPrintRequest& req) {
         first = false;
         RenderPage(p, pages, idx, w.resolution());
     }
-    return p.end();
+    if (!p.end()) return false;
+    if (!req.FinishPdf) return true;
+    QByteArray pdf = written.buffer();
+    req.FinishPdf(pdf);
+    return probe.open(QIODevice::WriteOnly) && probe.write(pdf) == pdf.size() && probe.flush();
 }
 
 bool PrintPages(const TppPageList& pages, const TppPrintRequest& req) {

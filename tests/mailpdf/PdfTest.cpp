@@ -41,7 +41,8 @@ QStringList Trimmed(QStringList l) {
 
 }  // namespace
 
-// With an XMP packet from the writer (a PDF/A claim in it) and without one.
+// With an XMP packet from the writer (a PDF/A claim in it) and without one; the file
+// rewritten, and the document set in memory before its file is written.
 TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
     const QByteArray packet =
         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
@@ -55,12 +56,23 @@ TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
     info.Author = "QVN - clerk";
     info.Subject = QString::fromUtf8("DT 12 B\xC3\xBCro & <Co>");
     info.Creator = "Tallyvane 2024";
+    for (bool inMemory : {false, true})
     for (bool withXmp : {true, false}) {
         SCOPED_TRACE(withXmp ? "with XMP" : "without XMP");
+        SCOPED_TRACE(inMemory ? "in memory" : "file");
         QTemporaryDir dir;
         const QString path = WritePdf(dir.path(), "DT12", 2, withXmp ? packet : QByteArray());
         QString error;
-        ASSERT_TRUE(SetPdfInfo(path, info, &error)) << error.toStdString();
+        if (inMemory) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray pdf = f.readAll();
+            ASSERT_TRUE(SetPdfInfo(pdf, info, &error)) << error.toStdString();
+            f.resize(0);
+            f.write(pdf);
+        } else {
+            ASSERT_TRUE(SetPdfInfo(path, info, &error)) << error.toStdString();
+        }
 
         auto doc = PdfDocument::Load(path, &error);
         ASSERT_TRUE(doc) << error.toStdString();
@@ -103,6 +115,11 @@ TEST(Pdf, DocumentInfoFailureLeavesTheFileAlone) {
     error.clear();
     EXPECT_FALSE(SetPdfInfo(QDir(dir.path()).filePath("missing.pdf"), {}, &error));
     EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    QByteArray junk("not a pdf at all");
+    EXPECT_FALSE(SetPdfInfo(junk, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(junk, QByteArray("not a pdf at all"));
 }
 
 TEST(Pdf, JoinKeepsEveryPageInOrder) {
