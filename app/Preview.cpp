@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -133,6 +135,48 @@ QImage DrawIcon(Icon icon, int count)
         it = painted.insert(key, PaintIcon(icon, count));
     return *it;
 }
+
+// Windows behind the preview hold their repaints while Print posts and prints: every
+// request of the posting let the desk below repaint the fields it reloaded, under a
+// preview that covers it.  What changed meanwhile is repainted once at the end.
+class THeldRepaints : public QObject {
+public:
+    explicit THeldRepaints(QWidget* front)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (w == front || !w->isVisible() || front->isAncestorOf(w))
+                continue;
+            w->installEventFilter(this);
+            FHeld.push_back(w);
+        }
+    }
+    ~THeldRepaints() override
+    {
+        for (const QPointer<QWidget>& w : FHeld)
+            if (w)
+                w->removeEventFilter(this);
+        for (const QPointer<QWidget>& w : FAsked)
+            if (w)
+                QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+    THeldRepaints(const THeldRepaints&) = delete;
+    THeldRepaints& operator=(const THeldRepaints&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::UpdateRequest)
+            return false;
+        auto* w = static_cast<QWidget*>(watched);
+        if (std::find(FAsked.begin(), FAsked.end(), w) == FAsked.end())
+            FAsked.push_back(w);
+        return true;
+    }
+
+private:
+    std::vector<QPointer<QWidget>> FHeld;
+    std::vector<QPointer<QWidget>> FAsked;
+};
 
 }  // namespace
 
@@ -561,6 +605,7 @@ void TppPreview::PostThenPrint()
     QPointer<TppPreview> self(this);
     TppReport* report = FReport;
     TQVN_Session& s = QVN_Login();
+    const THeldRepaints held(FForm);
 
     if (report->PrePrintHook) {
         BeginWait();

@@ -136,6 +136,44 @@ TEST_F(PreviewFixture, PrintPostsOnceThenPrintsPagesBuiltFromThePostedData)
     }
 }
 
+TEST_F(PreviewFixture, AWindowBehindRepaintsOnceAfterPrintNotAtEachPostingStep)
+{
+    struct TPaints : QObject {
+        int N = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            N += e->type() == QEvent::Paint;
+            return false;
+        }
+    } paints;
+    QWidget desk;
+    auto* field = new QLabel("P/L000001", &desk);
+    desk.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    field->installEventFilter(&paints);
+    PrintDialogWritesPdf(Dir.filePath("ticket.pdf"));
+    TinyReport t("ppDTReport", 1);
+    int paintedWhilePosting = -1;
+    SetPostingRoutine(t.Report, [&] {
+        // Each request of a posting reloads the desk's fields and lets events run.
+        for (int step = 1; step <= 4; ++step) {
+            field->setText(QString("ND%1").arg(step));
+            QApplication::processEvents();
+        }
+        paintedWhilePosting = paints.N;
+        t.MarkPosted();
+        return true;
+    });
+    Opened o(t.Report);
+    o.P()->FBtnPrint->Click();
+    EXPECT_EQ(paintedWhilePosting, 0);
+    EXPECT_EQ(paints.N, 0) << "nor while printing";
+    EXPECT_EQ(QVN_Login().ReportPrinted, true);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(paints.N, 1) << "what changed is painted once afterwards";
+    EXPECT_EQ(field->text(), "ND4");
+}
+
 TEST_F(PreviewFixture, FailedPostingShowsTheMessageClosesAndPrintsNothing)
 {
     const QString pdf = Dir.filePath("never.pdf");
