@@ -56,12 +56,15 @@ struct ShapedKey {
 size_t qHash(const ShapedKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.DpiX, k.DpiY, k.Text); }
 constexpr qsizetype kMaxShapedKept = 4096;
 
-/// Only a raster device draws the kept lines: a PDF or a printer gets the text itself,
-/// which its readers search and copy.  Left-to-right text without control characters
-/// only, and no decoration: the rest goes through drawText as it always did.
+/// A screen or a PDF (a CUPS printer's too) draws the kept lines: a kept line hands the PDF
+/// writer the glyphs, places and characters drawText would, so the document reads, searches
+/// and copies as before, and each ticket printed reuses the shapes of the one before.
+/// Left-to-right text without control characters only, and no decoration: the rest goes
+/// through drawText as it always did.
 bool ShapesKept(const QPainter& p, const TppFont& f) {
     const QPaintEngine* engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || f.Underline || !p.device()) return false;
+    const bool kept = engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::Pdf);
+    if (!kept || f.Underline || !p.device()) return false;
     // Moved by whole pixels at most, as the viewer's page picture is: glyphs then land on
     // the same fractions of a pixel both ways.
     const QTransform& t = p.transform();
