@@ -153,7 +153,92 @@ bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error) {
     }
 }
 
+namespace {
+
+// A text of the information dictionary: a literal string when it is plain ASCII, else
+// UTF-16 with its byte order mark, as PDF readers take both.
+QByteArray InfoString(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (ascii) {
+        QByteArray out = "(";
+        for (QChar c : text) {
+            if (c == u'(' || c == u')' || c == u'\\') out += '\\';
+            out += char(c.unicode());
+        }
+        return out + ')';
+    }
+    QByteArray out = "<FEFF";
+    for (QChar c : text) out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+// The information dictionary of a document as Qt's PDF writer lays it out (one classic
+// cross-reference table, the dictionary an object of its own) replaced where it lies, the
+// table moved by as many bytes.  False, pdf untouched, for any other layout or a document
+// with an XMP packet, which qpdf rewrites.
+bool PutInfoInPlace(QByteArray& pdf, const PdfInfo& info) {
+    const qsizetype start = pdf.lastIndexOf("startxref\n");
+    if (start < 0) return false;
+    bool ok = false;
+    const qsizetype xref = pdf.mid(start + 10, pdf.indexOf('\n', start + 10) - start - 10).toLongLong(&ok);
+    if (!ok || xref <= 0 || !pdf.mid(xref).startsWith("xref\n0 ")) return false;
+    const qsizetype countEnd = pdf.indexOf('\n', xref + 7);
+    const int count = pdf.mid(xref + 7, countEnd - xref - 7).toInt(&ok);
+    const qsizetype table = countEnd + 1;
+    if (!ok || count < 2 || table + 20 * qsizetype(count) > start) return false;
+    const QByteArray trailer = pdf.mid(table + 20 * qsizetype(count), start - table - 20 * qsizetype(count));
+    const auto objectNumber = [&](const char* key) {
+        const qsizetype at = trailer.indexOf(key);
+        return at < 0 ? -1 : trailer.mid(at + qstrlen(key)).trimmed().split(' ').value(0).toInt();
+    };
+    const int infoNo = objectNumber("/Info "), rootNo = objectNumber("/Root ");
+    if (infoNo <= 0 || infoNo >= count || rootNo <= 0 || rootNo >= count || !trailer.startsWith("trailer\n")) return false;
+    const auto offsetOf = [&](int no) { return pdf.mid(table + 20 * qsizetype(no), 10).toLongLong(); };
+    const auto objectAt = [&](int no, qsizetype* end) -> QByteArray {
+        const qsizetype at = offsetOf(no);
+        const QByteArray head = QByteArray::number(no) + " 0 obj\n";
+        const qsizetype close = pdf.indexOf("endobj\n", at);
+        if (at <= 0 || close < 0 || pdf.mid(at, head.size()) != head) return {};
+        if (end) *end = close + 7;
+        return pdf.mid(at, close + 7 - at);
+    };
+    qsizetype infoEnd = 0;
+    const QByteArray oldInfo = objectAt(infoNo, &infoEnd);
+    const QByteArray root = objectAt(rootNo, nullptr);
+    if (oldInfo.isEmpty() || root.isEmpty() || root.contains("/Metadata")) return false;
+    QByteArray dict = QByteArray::number(infoNo) + " 0 obj\n<<\n";
+    const auto put = [&](const char* key, const QString& value) {
+        if (!value.isEmpty()) dict += QByteArray(key) + ' ' + InfoString(value) + '\n';
+    };
+    put("/Producer", info.Producer);
+    put("/Title", info.Title);
+    put("/Author", info.Author);
+    put("/Subject", info.Subject);
+    put("/Creator", info.Creator);
+    if (const qsizetype date = oldInfo.indexOf("/CreationDate ("); date >= 0)
+        dict += oldInfo.mid(date, oldInfo.indexOf(')', date) + 1 - date) + '\n';
+    dict += ">>\nendobj\n";
+    const qsizetype infoAt = offsetOf(infoNo);
+    const qsizetype delta = dict.size() - oldInfo.size();
+    QByteArray out = pdf.left(infoAt) + dict + pdf.mid(infoEnd);
+    for (int no = 1; no < count; ++no) {
+        const qsizetype at = table + delta + 20 * qsizetype(no);
+        const qsizetype offset = out.mid(at, 10).toLongLong();
+        if (offset > infoAt) out.replace(at, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+    }
+    const QByteArray oldXref = QByteArray::number(xref);
+    out.replace(start + delta + 10, oldXref.size(), QByteArray::number(xref + delta));
+    pdf = out;
+    return true;
+}
+
+}  // namespace
+
 bool SetPdfInfo(QByteArray& pdf, const PdfInfo& info, QString* error) {
+    // A document as Qt writes it takes its information where it lies; parsing it and
+    // writing it anew cost as much as drawing its pages.
+    if (PutInfoInPlace(pdf, info)) return true;
     try {
         QPDF doc;
         doc.setSuppressWarnings(true);

@@ -11,6 +11,11 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEdit.h"
 
+// qpdf 11: std::shared_ptr throughout, none of its old PointerHolder.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 using namespace qvn::pdf;
 
 namespace {
@@ -53,7 +58,7 @@ TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
         "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
     PdfInfo info;
     info.Title = "DELIVERY TICKET";
-    info.Author = "QVN - clerk";
+    info.Author = "QVN - clerk (NISKU) \\ 2";
     info.Subject = QString::fromUtf8("DT 12 B\xC3\xBCro & <Co>");
     info.Creator = "Tallyvane 2024";
     for (bool inMemory : {false, true})
@@ -74,8 +79,19 @@ TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
             ASSERT_TRUE(SetPdfInfo(path, info, &error)) << error.toStdString();
         }
 
+        {
+            // Every object where the cross-reference table says: nothing for a reader to mend.
+            QPDF check;
+            check.setSuppressWarnings(true);
+            check.processFile(QFile::encodeName(path).constData());
+            QPDFWriter rewrite(check);
+            rewrite.setOutputMemory();
+            rewrite.write();
+            EXPECT_FALSE(check.anyWarnings());
+        }
         auto doc = PdfDocument::Load(path, &error);
         ASSERT_TRUE(doc) << error.toStdString();
+        EXPECT_TRUE(doc->Info("CreationDate").startsWith("D:20")) << doc->Info("CreationDate").toStdString();
         EXPECT_EQ(doc->Info("Producer"), "QVN");
         EXPECT_EQ(doc->Info("Title"), info.Title);
         EXPECT_EQ(doc->Info("Author"), info.Author);
