@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
@@ -173,18 +174,19 @@ QByteArray InfoString(const QString& text) {
     return out + '>';
 }
 
-// The information dictionary of a document as Qt's PDF writer lays it out (one classic
-// cross-reference table, the dictionary an object of its own) replaced where it lies, the
-// table moved by as many bytes.  False, pdf untouched, for any other layout or a document
-// with an XMP packet, which qpdf rewrites.
+// A document as Qt's PDF writer lays it out (its objects one after the other, then one
+// classic cross-reference table) written out again object by object: the information
+// dictionary replaced, and the streams Qt leaves plain (character maps) compressed, as
+// qpdf's rewrite did.  False, pdf untouched, for any other layout or a document with an
+// XMP packet, which qpdf rewrites.
 bool PutInfoInPlace(QByteArray& pdf, const PdfInfo& info) {
     const qsizetype start = pdf.lastIndexOf("startxref\n");
     if (start < 0) return false;
     bool ok = false;
-    const qsizetype xref = pdf.mid(start + 10, pdf.indexOf('\n', start + 10) - start - 10).toLongLong(&ok);
-    if (!ok || xref <= 0 || !pdf.mid(xref).startsWith("xref\n0 ")) return false;
+    const qsizetype xref = pdf.mid(start + 10, pdf.indexOf('\n', start + 10) - start - 10).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= start || !pdf.mid(xref).startsWith("xref\n0 ")) return false;
     const qsizetype countEnd = pdf.indexOf('\n', xref + 7);
-    const int count = pdf.mid(xref + 7, countEnd - xref - 7).toInt(&ok);
+    const int count = pdf.mid(xref + 7, countEnd - xref - 7).trimmed().toInt(&ok);
     const qsizetype table = countEnd + 1;
     if (!ok || count < 2 || table + 20 * qsizetype(count) > start) return false;
     const QByteArray trailer = pdf.mid(table + 20 * qsizetype(count), start - table - 20 * qsizetype(count));
@@ -194,41 +196,56 @@ bool PutInfoInPlace(QByteArray& pdf, const PdfInfo& info) {
     };
     const int infoNo = objectNumber("/Info "), rootNo = objectNumber("/Root ");
     if (infoNo <= 0 || infoNo >= count || rootNo <= 0 || rootNo >= count || !trailer.startsWith("trailer\n")) return false;
-    const auto offsetOf = [&](int no) { return pdf.mid(table + 20 * qsizetype(no), 10).toLongLong(); };
-    const auto objectAt = [&](int no, qsizetype* end) -> QByteArray {
-        const qsizetype at = offsetOf(no);
-        const QByteArray head = QByteArray::number(no) + " 0 obj\n";
-        const qsizetype close = pdf.indexOf("endobj\n", at);
-        if (at <= 0 || close < 0 || pdf.mid(at, head.size()) != head) return {};
-        if (end) *end = close + 7;
-        return pdf.mid(at, close + 7 - at);
-    };
-    qsizetype infoEnd = 0;
-    const QByteArray oldInfo = objectAt(infoNo, &infoEnd);
-    const QByteArray root = objectAt(rootNo, nullptr);
-    if (oldInfo.isEmpty() || root.isEmpty() || root.contains("/Metadata")) return false;
-    QByteArray dict = QByteArray::number(infoNo) + " 0 obj\n<<\n";
-    const auto put = [&](const char* key, const QString& value) {
-        if (!value.isEmpty()) dict += QByteArray(key) + ' ' + InfoString(value) + '\n';
-    };
-    put("/Producer", info.Producer);
-    put("/Title", info.Title);
-    put("/Author", info.Author);
-    put("/Subject", info.Subject);
-    put("/Creator", info.Creator);
-    if (const qsizetype date = oldInfo.indexOf("/CreationDate ("); date >= 0)
-        dict += oldInfo.mid(date, oldInfo.indexOf(')', date) + 1 - date) + '\n';
-    dict += ">>\nendobj\n";
-    const qsizetype infoAt = offsetOf(infoNo);
-    const qsizetype delta = dict.size() - oldInfo.size();
-    QByteArray out = pdf.left(infoAt) + dict + pdf.mid(infoEnd);
+
+    // The objects in the order they lie, each up to the next one (the last up to the table).
+    std::vector<std::pair<qsizetype, int>> laid;
     for (int no = 1; no < count; ++no) {
-        const qsizetype at = table + delta + 20 * qsizetype(no);
-        const qsizetype offset = out.mid(at, 10).toLongLong();
-        if (offset > infoAt) out.replace(at, 10, QByteArray::number(offset + delta).rightJustified(10, '0'));
+        const qsizetype offset = pdf.mid(table + 20 * qsizetype(no), 10).toLongLong(&ok);
+        if (!ok || offset <= 0 || offset >= xref) return false;
+        laid.emplace_back(offset, no);
     }
-    const QByteArray oldXref = QByteArray::number(xref);
-    out.replace(start + delta + 10, oldXref.size(), QByteArray::number(xref + delta));
+    std::sort(laid.begin(), laid.end());
+    QByteArray out = pdf.left(laid.front().first);
+    std::vector<qsizetype> placed(count, 0);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const auto [offset, no] = laid[i];
+        QByteArray object = pdf.mid(offset, (i + 1 < laid.size() ? laid[i + 1].first : xref) - offset);
+        const QByteArray head = QByteArray::number(no) + " 0 obj\n";
+        if (!object.startsWith(head) || !object.endsWith("endobj\n")) return false;
+        if (no == rootNo && object.contains("/Metadata")) return false;
+        if (no == infoNo) {
+            QByteArray dict = head + "<<\n";
+            const auto put = [&](const char* key, const QString& value) {
+                if (!value.isEmpty()) dict += QByteArray(key) + ' ' + InfoString(value) + '\n';
+            };
+            put("/Producer", info.Producer);
+            put("/Title", info.Title);
+            put("/Author", info.Author);
+            put("/Subject", info.Subject);
+            put("/Creator", info.Creator);
+            if (const qsizetype date = object.indexOf("/CreationDate ("); date >= 0)
+                dict += object.mid(date, object.indexOf(')', date) + 1 - date) + '\n';
+            object = dict + ">>\nendobj\n";
+        } else if (object.mid(head.size()).startsWith("<<") && object.contains(">>\nstream\n")) {
+            // A stream whose dictionary holds only its length is plain: it is compressed.
+            const qsizetype dictEnd = object.indexOf(">>\nstream\n");
+            const QByteArray dict = object.mid(head.size() + 2, dictEnd - head.size() - 2).simplified();
+            const qsizetype length = dict.startsWith("/Length ") ? dict.mid(8).toLongLong(&ok) : -1;
+            const qsizetype data = dictEnd + 10;
+            if (ok && length >= 0 && object.mid(data + length) == "\nendstream\nendobj\n") {
+                const QByteArray packed = qCompress(object.mid(data, length)).mid(4);  // the zlib stream
+                object = head + "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                         packed + "\nendstream\nendobj\n";
+            }
+        }
+        placed[no] = out.size();
+        out += object;
+    }
+    const qsizetype newXref = out.size();
+    out += "xref\n0 " + QByteArray::number(count) + "\n" + pdf.mid(table, 20);
+    for (int no = 1; no < count; ++no)
+        out += QByteArray::number(placed[no]).rightJustified(10, '0') + " 00000 n \n";
+    out += trailer + "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
     pdf = out;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/pdf/PdfDocument.h"
@@ -73,6 +74,8 @@ TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             QByteArray pdf = f.readAll();
             ASSERT_TRUE(SetPdfInfo(pdf, info, &error)) << error.toStdString();
+            // Streams the writer left plain are compressed, as a rewrite by qpdf leaves them.
+            EXPECT_FALSE(QRegularExpression("<<\\s*/Length \\d+\\s*>>\\s*stream").match(QString::fromLatin1(pdf)).hasMatch());
             f.resize(0);
             f.write(pdf);
         } else {
