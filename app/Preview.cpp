@@ -12,9 +12,11 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -133,6 +135,70 @@ QImage DrawIcon(Icon icon, int count)
         it = painted.insert(key, PaintIcon(icon, count));
     return *it;
 }
+
+// Windows behind the preview hold their repaints while Print posts and prints: every
+// request of the posting let the desk below repaint the fields it reloaded, under a
+// preview that covers it.  What changed meanwhile is repainted once at the end, or as
+// soon as another window comes up (a message, the print dialog), which may stay up for
+// long: from then on the windows behind paint as usual.
+class THeldRepaints : public QObject {
+public:
+    explicit THeldRepaints(QWidget* front)
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !OwnedBy(w, front))
+                FHeld.push_back(w);
+        if (!FHeld.empty())
+            qApp->installEventFilter(this);
+    }
+    ~THeldRepaints() override
+    {
+        qApp->removeEventFilter(this);
+        Release();
+    }
+    THeldRepaints(const THeldRepaints&) = delete;
+    THeldRepaints& operator=(const THeldRepaints&) = delete;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (FReleased)
+            return false;
+        if (event->type() == QEvent::Show && watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() &&
+            !Held(watched)) {
+            FReleased = true;
+            Release();
+            return false;
+        }
+        if (event->type() != QEvent::UpdateRequest || !Held(watched))
+            return false;
+        if (std::find(FAsked.begin(), FAsked.end(), watched) == FAsked.end())
+            FAsked.push_back(static_cast<QWidget*>(watched));
+        return true;
+    }
+
+private:
+    /// The window is the front one or one of its own (in front of it).
+    static bool OwnedBy(const QWidget* w, const QWidget* front)
+    {
+        for (; w; w = w->parentWidget())
+            if (w == front)
+                return true;
+        return false;
+    }
+    bool Held(const QObject* o) const { return std::find(FHeld.begin(), FHeld.end(), o) != FHeld.end(); }
+    /// The repaints held so far are asked for again.
+    void Release()
+    {
+        for (const QPointer<QWidget>& w : std::exchange(FAsked, {}))
+            if (w)
+                QCoreApplication::postEvent(w, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+
+    std::vector<QPointer<QWidget>> FHeld;
+    std::vector<QPointer<QWidget>> FAsked;
+    bool FReleased = false;
+};
 
 }  // namespace
 
@@ -561,6 +627,7 @@ void TppPreview::PostThenPrint()
     QPointer<TppPreview> self(this);
     TppReport* report = FReport;
     TQVN_Session& s = QVN_Login();
+    const THeldRepaints held(FForm);
 
     if (report->PrePrintHook) {
         BeginWait();

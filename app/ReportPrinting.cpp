@@ -179,6 +179,21 @@ void ClearReprintMode()
     EmailSubjectPrefix.clear();
 }
 
+namespace {
+
+// The document information of a report's PDF, which Qt's PDF writer cannot set.
+qvn::pdf::PdfInfo ReportPdfInfo(const TppReport* report)
+{
+    qvn::pdf::PdfInfo info;
+    info.Title = PdfDocumentTitle;
+    info.Author = PrintingHooks().MainCaption ? PrintingHooks().MainCaption() : QString();
+    info.Creator = QStringLiteral("Tallyvane ") + QVN_Login().ProductYearText;
+    info.Subject = report ? report->PrinterSetup.DocumentName : QString();
+    return info;
+}
+
+}  // namespace
+
 void ReportPrintingComplete(TppReport* report)
 {
     TQVN_Session& s = QVN_Login();
@@ -188,14 +203,10 @@ void ReportPrintingComplete(TppReport* report)
     const bool toFile = request.DeviceType == "PDFFile" && !request.FileName.isEmpty();
     if (toFile) {
         s.LastReportFileName = request.FileName;
-        // Qt's PDF writer cannot set these; qpdf rewrites the information afterwards.
-        qvn::pdf::PdfInfo info;
-        info.Title = PdfDocumentTitle;
-        info.Author = PrintingHooks().MainCaption ? PrintingHooks().MainCaption() : QString();
-        info.Creator = QStringLiteral("Tallyvane ") + s.ProductYearText;
-        info.Subject = report ? report->PrinterSetup.DocumentName : QString();
+        // A document not finished by the writer gets its information rewritten here.
         QString error;
-        qvn::pdf::SetPdfInfo(request.FileName, info, &error);  // the pages are what matters
+        if (!request.FinishPdf)
+            qvn::pdf::SetPdfInfo(request.FileName, ReportPdfInfo(report), &error);  // the pages are what matters
     }
     if (CallerReportPrintingComplete) {
         auto followUp = std::exchange(CallerReportPrintingComplete, nullptr);
@@ -240,6 +251,12 @@ void PrintOrEmailReport(const QString& fileName, TppReport& report, const QStrin
     setup.DocumentName = fileName;
     s.ReportPrinted = false;
     report.OnPrintingComplete = [](TppReport* r) { ReportPrintingComplete(r); };
+    // The information goes into the document before its file is written, not by reading
+    // the file back and writing it again.
+    setup.FinishPdf = [r = &report](QByteArray& pdf) {
+        QString error;
+        qvn::pdf::SetPdfInfo(pdf, ReportPdfInfo(r), &error);  // the pages are what matters
+    };
 
     const bool mailing = PrintMode == 2;
     const bool batchTicket = OutputFolderKind == 2 && s.TicketPrintMode > 1;

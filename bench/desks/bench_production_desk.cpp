@@ -90,29 +90,39 @@ int main(int argc, char** argv)
     };
     atTankFarm();
 
+    // "--print N": the post and print alone, N rounds (for a profiler's run); under callgrind
+    // with --collect-atstart=no only the Print press is counted.  QVN_BENCH_KEEP_PDF names a
+    // file to keep the first round's PDF in (to compare the output of two builds).
+    const bool printOnly = argc > 2 && QByteArray(argv[1]) == "--print";
+
     // ---- desk open to first list ----
     int listed = 0;
     const bool openOnly = argc > 2 && QByteArray(argv[1]) == "--open";
-    const std::vector<double> openMs = bench::TimeDeskOpen<TFProductionRepDesk>(
-        openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { atTankFarm(); }, [&] { m.BtPRPL->Click(); }, &listed);
-    if (openOnly) {
-        std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
-        return 0;
+    if (!printOnly) {
+        const std::vector<double> openMs = bench::TimeDeskOpen<TFProductionRepDesk>(
+            openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { atTankFarm(); }, [&] { m.BtPRPL->Click(); },
+            &listed);
+        if (openOnly) {
+            std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
+            return 0;
+        }
+        const double openBase = bench::ListBaseline(
+            admin, rounds,
+            "SELECT * FROM DPR_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
+            ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)",
+            {2, "PP", "%%", "%%", "%%", "%%", 0, "F", "11/30/99", "11/30/99"});
+        std::printf("production orders listed: %d\n", listed);
+        Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
     }
-    const double openBase = bench::ListBaseline(
-        admin, rounds,
-        "SELECT * FROM DPR_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
-        ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)",
-        {2, "PP", "%%", "%%", "%%", "%%", 0, "F", "11/30/99", "11/30/99"});
-    std::printf("production orders listed: %d\n", listed);
-    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
     menu.reset();
 
     // ---- post and print 50-line PR ----
     constexpr int kLines = 50, kFirst = 980001;
     std::vector<double> printMs;
     int written = 0;
-    for (int r = 0; r < rounds; ++r) {
+    bool keptPdf = false;
+    const int printRounds = printOnly ? QByteArray(argv[2]).toInt() : rounds;
+    for (int r = 0; r < printRounds; ++r) {
         const int key = kFirst + r;
         MakePreparedReceipt(admin, key, kLines);
         atTankFarm();
@@ -144,10 +154,18 @@ int main(int argc, char** argv)
             QElapsedTimer t;
             t.start();
             QPointer<QWidget> form(p->Form());
-            p->FBtnPrint->Click();
+            {
+                bench::TProfiledStep counted;
+                p->FBtnPrint->Click();
+            }
             if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
                 printMs.push_back(double(t.nsecsElapsed()) / 1e6);
                 ++written;
+                const char* keep = std::getenv("QVN_BENCH_KEEP_PDF");
+                if (keep && !keptPdf) {
+                    QFile::remove(keep);
+                    keptPdf = QFile::copy(QFile::exists(pdf) ? pdf : s.LastReportFileName, keep);
+                }
             }
             if (form && form->isVisible()) form->close();
         });
@@ -156,7 +174,11 @@ int main(int argc, char** argv)
         Settle();
         bench::PrintDialogsToFile({});
     }
-    std::printf("production reports printed to PDF: %d of %d\n", written, rounds);
+    std::printf("production reports printed to PDF: %d of %d\n", written, printRounds);
+    if (printOnly) {
+        std::printf("post and print 50-line PR: median %.2f ms over %zu rounds\n", MedianOf(printMs), printMs.size());
+        return 0;
+    }
 
     // Without windows: the same posting calls for orders of the same size.
     std::vector<double> baseMs;

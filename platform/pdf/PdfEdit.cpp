@@ -5,7 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <algorithm>
 #include <memory>
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -105,41 +107,168 @@ QString BuildXmp(const PdfInfo& info, const QString& old) {
 
 }  // namespace
 
+namespace {
+
+// The information dictionary and the XMP packet (when there is one) set to info.
+void PutInfo(QPDF& pdf, const PdfInfo& info) {
+    QPDFObjectHandle trailer = pdf.getTrailer();
+    QPDFObjectHandle dict = trailer.getKey("/Info");
+    if (!dict.isDictionary()) {
+        dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+        trailer.replaceKey("/Info", dict);
+    }
+    auto put = [&](const char* key, const QString& value) {
+        if (value.isEmpty())
+            dict.removeKey(key);
+        else
+            dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
+    };
+    put("/Producer", info.Producer);
+    put("/Title", info.Title);
+    put("/Author", info.Author);
+    put("/Subject", info.Subject);
+    put("/Creator", info.Creator);
+
+    QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
+    if (meta.isStream()) {
+        auto buf = meta.getStreamData(qpdf_dl_generalized);
+        const QString old = QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
+                                              static_cast<qsizetype>(buf->getSize()));
+        meta.replaceStreamData(BuildXmp(info, old).toStdString(), QPDFObjectHandle::newNull(),
+                               QPDFObjectHandle::newNull());
+    }
+}
+
+}  // namespace
+
 bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error) {
     if (!QFileInfo(path).isFile()) return Fail(error, QStringLiteral("File not found: %1").arg(path));
     try {
         QPDF pdf;
         OpenInput(pdf, path);
-        QPDFObjectHandle trailer = pdf.getTrailer();
-        QPDFObjectHandle dict = trailer.getKey("/Info");
-        if (!dict.isDictionary()) {
-            dict = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-            trailer.replaceKey("/Info", dict);
-        }
-        auto put = [&](const char* key, const QString& value) {
-            if (value.isEmpty())
-                dict.removeKey(key);
-            else
-                dict.replaceKey(key, QPDFObjectHandle::newUnicodeString(value.toStdString()));
-        };
-        put("/Producer", info.Producer);
-        put("/Title", info.Title);
-        put("/Author", info.Author);
-        put("/Subject", info.Subject);
-        put("/Creator", info.Creator);
-
-        QPDFObjectHandle meta = pdf.getRoot().getKey("/Metadata");
-        if (meta.isStream()) {
-            auto buf = meta.getStreamData(qpdf_dl_generalized);
-            const QString old = QString::fromUtf8(reinterpret_cast<const char*>(buf->getBuffer()),
-                                                  static_cast<qsizetype>(buf->getSize()));
-            meta.replaceStreamData(BuildXmp(info, old).toStdString(), QPDFObjectHandle::newNull(),
-                                   QPDFObjectHandle::newNull());
-        }
+        PutInfo(pdf, info);
         return WriteTo(pdf, path, error);
     } catch (const std::exception& e) {
         return Fail(error, QStringLiteral("Cannot set the document information of %1: %2")
                                .arg(path, QString::fromLocal8Bit(e.what())));
+    }
+}
+
+namespace {
+
+// A text of the information dictionary: a literal string when it is plain ASCII, else
+// UTF-16 with its byte order mark, as PDF readers take both.
+QByteArray InfoString(const QString& text) {
+    bool ascii = true;
+    for (QChar c : text) ascii = ascii && c.unicode() >= 0x20 && c.unicode() < 0x7F;
+    if (ascii) {
+        QByteArray out = "(";
+        for (QChar c : text) {
+            if (c == u'(' || c == u')' || c == u'\\') out += '\\';
+            out += char(c.unicode());
+        }
+        return out + ')';
+    }
+    QByteArray out = "<FEFF";
+    for (QChar c : text) out += QByteArray::number(c.unicode(), 16).rightJustified(4, '0').toUpper();
+    return out + '>';
+}
+
+// A document as Qt's PDF writer lays it out (its objects one after the other, then one
+// classic cross-reference table) written out again object by object: the information
+// dictionary replaced, and the streams Qt leaves plain (character maps) compressed, as
+// qpdf's rewrite did.  False, pdf untouched, for any other layout or a document with an
+// XMP packet, which qpdf rewrites.
+bool PutInfoInPlace(QByteArray& pdf, const PdfInfo& info) {
+    const qsizetype start = pdf.lastIndexOf("startxref\n");
+    if (start < 0) return false;
+    bool ok = false;
+    const qsizetype xref = pdf.mid(start + 10, pdf.indexOf('\n', start + 10) - start - 10).trimmed().toLongLong(&ok);
+    if (!ok || xref <= 0 || xref >= start || !pdf.mid(xref).startsWith("xref\n0 ")) return false;
+    const qsizetype countEnd = pdf.indexOf('\n', xref + 7);
+    const int count = pdf.mid(xref + 7, countEnd - xref - 7).trimmed().toInt(&ok);
+    const qsizetype table = countEnd + 1;
+    if (!ok || count < 2 || table + 20 * qsizetype(count) > start) return false;
+    const QByteArray trailer = pdf.mid(table + 20 * qsizetype(count), start - table - 20 * qsizetype(count));
+    const auto objectNumber = [&](const char* key) {
+        const qsizetype at = trailer.indexOf(key);
+        return at < 0 ? -1 : trailer.mid(at + qstrlen(key)).trimmed().split(' ').value(0).toInt();
+    };
+    const int infoNo = objectNumber("/Info "), rootNo = objectNumber("/Root ");
+    if (infoNo <= 0 || infoNo >= count || rootNo <= 0 || rootNo >= count || !trailer.startsWith("trailer\n")) return false;
+
+    // The objects in the order they lie, each up to the next one (the last up to the table).
+    std::vector<std::pair<qsizetype, int>> laid;
+    for (int no = 1; no < count; ++no) {
+        const qsizetype offset = pdf.mid(table + 20 * qsizetype(no), 10).toLongLong(&ok);
+        if (!ok || offset <= 0 || offset >= xref) return false;
+        laid.emplace_back(offset, no);
+    }
+    std::sort(laid.begin(), laid.end());
+    QByteArray out = pdf.left(laid.front().first);
+    std::vector<qsizetype> placed(count, 0);
+    for (size_t i = 0; i < laid.size(); ++i) {
+        const auto [offset, no] = laid[i];
+        QByteArray object = pdf.mid(offset, (i + 1 < laid.size() ? laid[i + 1].first : xref) - offset);
+        const QByteArray head = QByteArray::number(no) + " 0 obj\n";
+        if (!object.startsWith(head) || !object.endsWith("endobj\n")) return false;
+        if (no == rootNo && object.contains("/Metadata")) return false;
+        if (no == infoNo) {
+            QByteArray dict = head + "<<\n";
+            const auto put = [&](const char* key, const QString& value) {
+                if (!value.isEmpty()) dict += QByteArray(key) + ' ' + InfoString(value) + '\n';
+            };
+            put("/Producer", info.Producer);
+            put("/Title", info.Title);
+            put("/Author", info.Author);
+            put("/Subject", info.Subject);
+            put("/Creator", info.Creator);
+            if (const qsizetype date = object.indexOf("/CreationDate ("); date >= 0)
+                dict += object.mid(date, object.indexOf(')', date) + 1 - date) + '\n';
+            object = dict + ">>\nendobj\n";
+        } else if (object.mid(head.size()).startsWith("<<") && object.contains(">>\nstream\n")) {
+            // A stream whose dictionary holds only its length is plain: it is compressed.
+            const qsizetype dictEnd = object.indexOf(">>\nstream\n");
+            const QByteArray dict = object.mid(head.size() + 2, dictEnd - head.size() - 2).simplified();
+            const qsizetype length = dict.startsWith("/Length ") ? dict.mid(8).toLongLong(&ok) : -1;
+            const qsizetype data = dictEnd + 10;
+            if (ok && length >= 0 && object.mid(data + length) == "\nendstream\nendobj\n") {
+                const QByteArray packed = qCompress(object.mid(data, length)).mid(4);  // the zlib stream
+                object = head + "<< /Length " + QByteArray::number(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                         packed + "\nendstream\nendobj\n";
+            }
+        }
+        placed[no] = out.size();
+        out += object;
+    }
+    const qsizetype newXref = out.size();
+    out += "xref\n0 " + QByteArray::number(count) + "\n" + pdf.mid(table, 20);
+    for (int no = 1; no < count; ++no)
+        out += QByteArray::number(placed[no]).rightJustified(10, '0') + " 00000 n \n";
+    out += trailer + "startxref\n" + QByteArray::number(newXref) + "\n%%EOF\n";
+    pdf = out;
+    return true;
+}
+
+}  // namespace
+
+bool SetPdfInfo(QByteArray& pdf, const PdfInfo& info, QString* error) {
+    // A document as Qt writes it takes its information where it lies; parsing it and
+    // writing it anew cost as much as drawing its pages.
+    if (PutInfoInPlace(pdf, info)) return true;
+    try {
+        QPDF doc;
+        doc.setSuppressWarnings(true);
+        doc.processMemoryFile("document", pdf.constData(), static_cast<size_t>(pdf.size()));
+        PutInfo(doc, info);
+        QPDFWriter writer(doc);
+        writer.setOutputMemory();
+        writer.write();
+        const std::shared_ptr<Buffer> out = writer.getBufferSharedPointer();
+        pdf = QByteArray(reinterpret_cast<const char*>(out->getBuffer()), static_cast<qsizetype>(out->getSize()));
+        return true;
+    } catch (const std::exception& e) {
+        return Fail(error, QStringLiteral("Cannot set the document information: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 }
 

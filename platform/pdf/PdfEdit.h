@@ -2,6 +2,7 @@
 // Changes to written PDF files, done with qpdf: the document information that
 // QPdfWriter cannot set, and joining files into one.
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -21,6 +22,11 @@ struct PdfInfo {
 /// beside it and renamed over it only when complete, so a failure leaves the old
 /// file untouched.  False with error set when the file cannot be read or written.
 bool SetPdfInfo(const QString& path, const PdfInfo& info, QString* error = nullptr);
+
+/// The same for a document held in memory (one about to be written to its file): pdf
+/// becomes the rewritten document.  False with error set, pdf unchanged, when it cannot
+/// be read.
+bool SetPdfInfo(QByteArray& pdf, const PdfInfo& info, QString* error = nullptr);
 
 /// The XMP packet of a PDF (UTF-8, as XMP is written); empty when it has none or
 /// cannot be read.

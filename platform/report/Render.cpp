@@ -1,5 +1,6 @@
 #include "platform/report/Render.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QHash>
 #include <QPaintEngine>
@@ -55,12 +56,15 @@ struct ShapedKey {
 size_t qHash(const ShapedKey& k, size_t seed = 0) { return qHashMulti(seed, k.Font, k.DpiX, k.DpiY, k.Text); }
 constexpr qsizetype kMaxShapedKept = 4096;
 
-/// Only a raster device draws the kept lines: a PDF or a printer gets the text itself,
-/// which its readers search and copy.  Left-to-right text without control characters
-/// only, and no decoration: the rest goes through drawText as it always did.
+/// A screen or a PDF (a CUPS printer's too) draws the kept lines: a kept line hands the PDF
+/// writer the glyphs, places and characters drawText would, so the document reads, searches
+/// and copies as before, and each ticket printed reuses the shapes of the one before.
+/// Left-to-right text without control characters only, and no decoration: the rest goes
+/// through drawText as it always did.
 bool ShapesKept(const QPainter& p, const TppFont& f) {
     const QPaintEngine* engine = p.paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || f.Underline || !p.device()) return false;
+    const bool kept = engine && (engine->type() == QPaintEngine::Raster || engine->type() == QPaintEngine::Pdf);
+    if (!kept || f.Underline || !p.device()) return false;
     // Moved by whole pixels at most, as the viewer's page picture is: glyphs then land on
     // the same fractions of a pixel both ways.
     const QTransform& t = p.transform();
@@ -281,7 +285,12 @@ bool WritePdf(const TppPageList& pages, const TppPrintRequest& req) {
     QFile probe(req.FileName);
     if (req.FileName.isEmpty() || !probe.open(QIODevice::WriteOnly)) return false;
     probe.close();
-    QPdfWriter w(req.FileName);
+    // A document still to be finished is kept in memory: the file is written once.
+    QBuffer written;
+    written.open(QIODevice::WriteOnly);
+    std::unique_ptr<QPdfWriter> writer =
+        req.FinishPdf ? std::make_unique<QPdfWriter>(&written) : std::make_unique<QPdfWriter>(req.FileName);
+    QPdfWriter& w = *writer;
     w.setResolution(1200);
     w.setPageLayout(LayoutFor(pages));
     w.setTitle(req.PdfTitle.isEmpty() ? req.DocumentName : req.PdfTitle);
@@ -295,7 +304,11 @@ bool WritePdf(const TppPageList& pages, const TppPrintRequest& req) {
         first = false;
         RenderPage(p, pages, idx, w.resolution());
     }
-    return p.end();
+    if (!p.end()) return false;
+    if (!req.FinishPdf) return true;
+    QByteArray pdf = written.buffer();
+    req.FinishPdf(pdf);
+    return probe.open(QIODevice::WriteOnly) && probe.write(pdf) == pdf.size() && probe.flush();
 }
 
 bool PrintPages(const TppPageList& pages, const TppPrintRequest& req) {

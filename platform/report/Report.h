@@ -387,6 +387,9 @@ struct TppPrintRequest {
     QString DocumentName;
     QString FileName;  // PDF output
     QString PdfTitle, PdfCreator;
+    /// Given the PDF document as written, before it goes to FileName: what Qt's writer
+    /// cannot put in (document information).  Unset, the writer writes the file itself.
+    std::function<void(QByteArray& pdf)> FinishPdf;
     /// Paper and orientation the user chose in the printer's properties; unset, the
     /// report's own page.
     std::optional<QPageLayout> PageLayout;

@@ -6,10 +6,16 @@
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include "platform/pdf/PdfDocument.h"
 #include "platform/pdf/PdfEdit.h"
+
+// qpdf 11: std::shared_ptr throughout, none of its old PointerHolder.
+#define POINTERHOLDER_TRANSITION 4
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using namespace qvn::pdf;
 
@@ -41,7 +47,8 @@ QStringList Trimmed(QStringList l) {
 
 }  // namespace
 
-// With an XMP packet from the writer (a PDF/A claim in it) and without one.
+// With an XMP packet from the writer (a PDF/A claim in it) and without one; the file
+// rewritten, and the document set in memory before its file is written.
 TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
     const QByteArray packet =
         "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
@@ -52,18 +59,42 @@ TEST(Pdf, DocumentInfoIsWrittenAndReadBack) {
         "</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
     PdfInfo info;
     info.Title = "DELIVERY TICKET";
-    info.Author = "QVN - clerk";
+    info.Author = "QVN - clerk (NISKU) \\ 2";
     info.Subject = QString::fromUtf8("DT 12 B\xC3\xBCro & <Co>");
     info.Creator = "Tallyvane 2024";
+    for (bool inMemory : {false, true})
     for (bool withXmp : {true, false}) {
         SCOPED_TRACE(withXmp ? "with XMP" : "without XMP");
+        SCOPED_TRACE(inMemory ? "in memory" : "file");
         QTemporaryDir dir;
         const QString path = WritePdf(dir.path(), "DT12", 2, withXmp ? packet : QByteArray());
         QString error;
-        ASSERT_TRUE(SetPdfInfo(path, info, &error)) << error.toStdString();
+        if (inMemory) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray pdf = f.readAll();
+            ASSERT_TRUE(SetPdfInfo(pdf, info, &error)) << error.toStdString();
+            // Streams the writer left plain are compressed, as a rewrite by qpdf leaves them.
+            EXPECT_FALSE(QRegularExpression("<<\\s*/Length \\d+\\s*>>\\s*stream").match(QString::fromLatin1(pdf)).hasMatch());
+            f.resize(0);
+            f.write(pdf);
+        } else {
+            ASSERT_TRUE(SetPdfInfo(path, info, &error)) << error.toStdString();
+        }
 
+        {
+            // Every object where the cross-reference table says: nothing for a reader to mend.
+            QPDF check;
+            check.setSuppressWarnings(true);
+            check.processFile(QFile::encodeName(path).constData());
+            QPDFWriter rewrite(check);
+            rewrite.setOutputMemory();
+            rewrite.write();
+            EXPECT_FALSE(check.anyWarnings());
+        }
         auto doc = PdfDocument::Load(path, &error);
         ASSERT_TRUE(doc) << error.toStdString();
+        EXPECT_TRUE(doc->Info("CreationDate").startsWith("D:20")) << doc->Info("CreationDate").toStdString();
         EXPECT_EQ(doc->Info("Producer"), "QVN");
         EXPECT_EQ(doc->Info("Title"), info.Title);
         EXPECT_EQ(doc->Info("Author"), info.Author);
@@ -103,6 +134,11 @@ TEST(Pdf, DocumentInfoFailureLeavesTheFileAlone) {
     error.clear();
     EXPECT_FALSE(SetPdfInfo(QDir(dir.path()).filePath("missing.pdf"), {}, &error));
     EXPECT_FALSE(error.isEmpty());
+    error.clear();
+    QByteArray junk("not a pdf at all");
+    EXPECT_FALSE(SetPdfInfo(junk, {}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(junk, QByteArray("not a pdf at all"));
 }
 
 TEST(Pdf, JoinKeepsEveryPageInOrder) {

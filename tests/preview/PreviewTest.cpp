@@ -2,9 +2,11 @@
 // keys and edits.
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
+#include <vector>
 
 #include "TinyReport.h"
 #include "platform/pdf/PdfDocument.h"
@@ -133,6 +135,60 @@ TEST_F(PreviewFixture, PrintPostsOnceThenPrintsPagesBuiltFromThePostedData)
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(doc->PageText(i).contains(QString("LINE %1 OF 3").arg(i + 1)));
         EXPECT_TRUE(doc->PageText(i).contains("POSTED-T")) << doc->PageText(i).toStdString();
+    }
+}
+
+TEST_F(PreviewFixture, AWindowBehindRepaintsOnceAfterPrintNotAtEachPostingStep)
+{
+    struct TPaints : QObject {
+        int N = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            N += e->type() == QEvent::Paint;
+            return false;
+        }
+    };
+    // With a message shown by the posting, which may stay up for long: the desk paints
+    // from then on.
+    for (const bool message : {false, true}) {
+        SCOPED_TRACE(message ? "a message comes up" : "no message");
+        TPaints paints;
+        QWidget desk;
+        auto* field = new QLabel("P/L000001", &desk);
+        desk.show();
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        field->installEventFilter(&paints);
+        PrintDialogWritesPdf(Dir.filePath("ticket.pdf"));
+        TinyReport t("ppDTReport", 1);
+        std::vector<int> painted;  // after the steps, after the message, at the end of the posting
+        const auto step = [&](int n) {
+            // Each request of a posting reloads the desk's fields and lets events run.
+            field->setText(QString("ND%1").arg(n));
+            for (int i = 0; i < 3; ++i) QApplication::processEvents();
+        };
+        SetPostingRoutine(t.Report, [&] {
+            for (int n = 1; n <= 4; ++n) step(n);
+            painted.push_back(paints.N);
+            if (message) {
+                QDialog box;
+                box.setWindowModality(Qt::ApplicationModal);
+                box.show();
+                step(5);
+                painted.push_back(paints.N);
+            }
+            step(6);
+            painted.push_back(paints.N);
+            t.MarkPosted();
+            return true;
+        });
+        Opened o(t.Report);
+        o.P()->FBtnPrint->Click();
+        EXPECT_EQ(QVN_Login().ReportPrinted, true);
+        EXPECT_EQ(painted, message ? std::vector<int>({0, 1, 2}) : std::vector<int>({0, 0}));
+        EXPECT_EQ(paints.N, message ? 2 : 0) << "nor while printing";
+        for (int i = 0; i < 5; ++i) QApplication::processEvents();
+        EXPECT_EQ(paints.N, message ? 2 : 1) << "what changed is painted once afterwards";
+        EXPECT_EQ(field->text(), "ND6");
     }
 }
 

@@ -1,8 +1,13 @@
-// Pages drawn on screen-like devices: the same pixels as Qt's own text drawing gives.
+// Pages drawn on screen-like devices and PDF: the same pixels, and the same document, as
+// Qt's own text drawing gives.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <functional>
+#include <vector>
 
 #include "platform/report/Render.h"
 
@@ -47,18 +52,9 @@ void DrawWithQt(QPainter& p, const TppDrawCommand& c, double dpi, QPointF o)
     }
 }
 
-QImage Blank(QImage::Format format)
+std::vector<TTextCase> TextCases()
 {
-    QImage image(420, 160, format);
-    image.fill(Qt::white);
-    return image;
-}
-
-}  // namespace
-
-TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
-{
-    const TTextCase cases[] = {
+    return {
         {"plain", Face("Arial", 8), QStringLiteral("NORTHERN MUD LTD  12,345.00"), TppAlignment::Left, 0.1, 0.1},
         {"bold right", Face("Arial", 10, true), QStringLiteral("Page 1 of 3"), TppAlignment::Right, 0.2, 0.3},
         {"italic centred", Face("Times New Roman", 9, false, true), QStringLiteral("Warehouse Dangerous Goods"),
@@ -72,6 +68,36 @@ TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
         // 1.15 inches at 100 dpi is a hair under 115 pixels: Qt cuts it to the 1/64 below.
         {"a start just under a whole pixel", Face("Arial", 7), QStringLiteral("ND1002"), TppAlignment::Left, 1.15, 0.2},
     };
+}
+
+/// A page of the case's text, twice: the second line comes from what the first one kept.
+TppPageList PageOf(const TTextCase& t)
+{
+    TppDrawCommand c;
+    c.Rect = QRectF(t.left, t.top, 3.0, 0.5);
+    c.Font = t.font;
+    c.Alignment = t.alignment;
+    c.Lines = {t.text, t.text};
+    TppPage page;
+    page.PageNo = 1;
+    page.Commands.push_back(c);
+    TppPageList pages;
+    pages.Pages.push_back(page);
+    return pages;
+}
+
+QImage Blank(QImage::Format format)
+{
+    QImage image(420, 160, format);
+    image.fill(Qt::white);
+    return image;
+}
+
+}  // namespace
+
+TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
+{
+    const std::vector<TTextCase> cases = TextCases();
     struct TDevice {
         QImage::Format format;
         QPointF origin;   // the page's origin on the device, pixels
@@ -83,17 +109,8 @@ TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
                                {QImage::Format_ARGB32_Premultiplied, {31.7, 12}, {0, 0}, 57.3}};
     for (const TTextCase& t : cases)
         for (const TDevice& d : devices) {
-            TppPageList pages;
-            TppPage page;
-            page.PageNo = 1;
-            TppDrawCommand c;
-            c.Rect = QRectF(t.left, t.top, 3.0, 0.5);
-            c.Font = t.font;
-            c.Alignment = t.alignment;
-            // Twice, so that the second draw comes from what the first one kept.
-            c.Lines = {t.text, t.text};
-            page.Commands.push_back(c);
-            pages.Pages.push_back(page);
+            const TppPageList pages = PageOf(t);
+            const TppDrawCommand& c = pages.Pages[0].Commands[0];
             for (int round = 0; round < 2; ++round) {
                 QImage ours = Blank(d.format), qt = Blank(d.format);
                 {
@@ -114,6 +131,36 @@ TEST(RenderPageOnScreen, TextsAreTheSamePixelsAsQtDrawsThem)
                 EXPECT_FALSE(ours == Blank(d.format)) << t.name << ": nothing drawn";
             }
         }
+}
+
+// The same texts written to a PDF: the very document Qt's own text drawing writes, searched
+// and copied alike, also when the lines come from shapes kept by an earlier document.
+TEST(RenderPageToPdf, TextsAreTheSameDocumentAsQtWritesThem)
+{
+    const auto written = [](const std::function<void(QPainter&, double)>& draw) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter w(&buffer);
+            w.setResolution(1200);
+            w.setDocumentXmpMetadata("<x:xmpmeta xmlns:x='adobe:ns:meta/'/>");  // no dates of its own
+            QPainter p(&w);
+            draw(p, w.resolution());
+        }
+        QByteArray pdf = buffer.data();
+        const qsizetype at = pdf.indexOf("/CreationDate (");
+        if (at >= 0) pdf.remove(at, pdf.indexOf(')', at) + 1 - at);
+        return pdf;
+    };
+    for (const TTextCase& t : TextCases()) {
+        const TppPageList pages = PageOf(t);
+        const TppDrawCommand& c = pages.Pages[0].Commands[0];
+        const QByteArray qt = written([&](QPainter& p, double dpi) { DrawWithQt(p, c, dpi, {}); });
+        for (int round = 0; round < 2; ++round) {
+            const QByteArray ours = written([&](QPainter& p, double dpi) { RenderPage(p, pages, 0, dpi); });
+            EXPECT_EQ(ours, qt) << t.name << ", round " << round;
+        }
+    }
 }
 
 // A page draws each command as it would alone: texts keep their own colours however the
