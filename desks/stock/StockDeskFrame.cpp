@@ -271,9 +271,12 @@ void TFStockDeskFrame::PageControlChange()
         BtPrint->SetCaption(FVariant.ReprintCaption);
     }
     if (tab == Tab_Orders || tab == Tab_DT) {
-        // The stock lists keep Cancel, Delete and Save whatever the preview right says.
-        SetToolbar(true, false, tab == Tab_Orders, true, true);
-        if (tab == Tab_DT) ShowOnlyTabs({Tab_DT, Tab_Reprint});
+        // The stock lists keep Cancel, Delete and Save whatever the preview right says (the
+        // frame's prepared list already has them: its toolbar is not laid out again).
+        if (tab == Tab_DT) {
+            SetToolbar(true, false, false, true, true);
+            ShowOnlyTabs({Tab_DT, Tab_Reprint});
+        }
         if (DBGridRets) DBGridRets->SetPopupMenu(nullptr);
     }
 }
