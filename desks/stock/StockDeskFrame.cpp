@@ -68,9 +68,6 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
-    Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
-    Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
-
     PCounty = new QWidget(this);
     PCounty->setObjectName(QStringLiteral("PCounty"));
     BTCounty = new TColorSpeedButton(PCounty);
@@ -318,7 +315,7 @@ void TFStockDeskFrame::EditTabDelete(TTabSheet* tab)
 
 void TFStockDeskFrame::BtCloseClick()
 {
-    if (PageControl->ActivePage() == Tab_Suppliers) {
+    if (Tab_Suppliers && PageControl->ActivePage() == Tab_Suppliers) {
         GoToTab(Tab_Ticket);
         return;
     }
