@@ -100,7 +100,7 @@ inline std::unique_ptr<TFWarehousesMenu> MenuAtWarehouse(TAdminSession& admin, i
 /// Milliseconds of each round from `press` (a menu button pressed after `before`) until a
 /// desk of type Desk is shown modally with its list open; the desk is closed then.
 /// `listed` gets the rows of the last list.  Under callgrind with --collect-atstart=no only
-/// these spans are counted.
+/// these spans are counted (each in a file of its own with QVN_BENCH_DUMP_EACH set).
 template <class Desk>
 std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before, const std::function<void()>& press,
                                  int* listed = nullptr)
@@ -116,6 +116,7 @@ std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before
             poll.stop();
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             QVN_BENCH_TOGGLE_COLLECT();
+            if (std::getenv("QVN_BENCH_DUMP_EACH")) QVN_BENCH_DUMP();
             if (listed) *listed = desk->ThinOrders.RecordCount();
             desk->close();
         });

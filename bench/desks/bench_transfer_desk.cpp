@@ -10,6 +10,7 @@
 //       the same connection without windows
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+// "--open N": the desk's open alone, N rounds (for a profiler's run).
 
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
@@ -82,8 +83,14 @@ int main(int argc, char** argv)
 
     // ---- desk open to first list ----
     int listed = 0;
+    const bool openOnly = argc > 2 && QByteArray(argv[1]) == "--open";
     const std::vector<double> openMs = bench::TimeDeskOpen<TFTransferDesk>(
-        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtSTPL->Click(); }, &listed);
+        openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtSTPL->Click(); },
+        &listed);
+    if (openOnly) {
+        std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
+        return 0;
+    }
     const double openBase = bench::ListBaseline(
         admin, rounds,
         "SELECT * FROM DST_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "

@@ -85,7 +85,6 @@ TFBase* CreateProductionDesk(QWidget* owner) { return new TFProductionRepDesk(ow
 TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(ProductionVariant(), owner, true)
 {
     BtName->SetCaption(QStringLiteral(" Production Report"));
-    Tab_Suppliers->SetTabVisible(false);
     PCounty->hide();  // until the editor takes it
     Tab_ProdRecipes = PageControl->AddPage(QStringLiteral("Product Recipes"));
     Tab_ProdRecipes->setObjectName(QStringLiteral("Tab_ProdRecipes"));

@@ -101,6 +101,8 @@ TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
 
 TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner, true)
 {
+    Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
+    Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
     BtName->SetCaption(QStringLiteral(" Receive Ticket"));
     PCounty->hide();  // until the editor takes it
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});

@@ -68,9 +68,6 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
-    Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
-    Tab_Suppliers->setObjectName(QStringLiteral("Tab_Suppliers"));
-
     PCounty = new QWidget(this);
     PCounty->setObjectName(QStringLiteral("PCounty"));
     BTCounty = new TColorSpeedButton(PCounty);
@@ -271,9 +268,12 @@ void TFStockDeskFrame::PageControlChange()
         BtPrint->SetCaption(FVariant.ReprintCaption);
     }
     if (tab == Tab_Orders || tab == Tab_DT) {
-        // The stock lists keep Cancel, Delete and Save whatever the preview right says.
-        SetToolbar(true, false, tab == Tab_Orders, true, true);
-        if (tab == Tab_DT) ShowOnlyTabs({Tab_DT, Tab_Reprint});
+        // The stock lists keep Cancel, Delete and Save whatever the preview right says (the
+        // frame's prepared list already has them: its toolbar is not laid out again).
+        if (tab == Tab_DT) {
+            SetToolbar(true, false, false, true, true);
+            ShowOnlyTabs({Tab_DT, Tab_Reprint});
+        }
         if (DBGridRets) DBGridRets->SetPopupMenu(nullptr);
     }
 }
@@ -315,7 +315,7 @@ void TFStockDeskFrame::EditTabDelete(TTabSheet* tab)
 
 void TFStockDeskFrame::BtCloseClick()
 {
-    if (PageControl->ActivePage() == Tab_Suppliers) {
+    if (Tab_Suppliers && PageControl->ActivePage() == Tab_Suppliers) {
         GoToTab(Tab_Ticket);
         return;
     }

@@ -25,7 +25,7 @@ public:
     TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse = false);
     ~TFStockDeskFrame() override;
 
-    // ---- Counterpart picker tab (the receive desk's suppliers) ----
+    // ---- Counterpart picker tab: the receive desk's suppliers, made by that desk alone ----
     TTabSheet* Tab_Suppliers = nullptr;
     /// The listed-stage list grid (the frame's DBGridJobs), set once that tab is built.
     TwwDBGrid* DBGridRets = nullptr;

@@ -395,10 +395,6 @@ void TFTransferDesk::FormClose()
 void TFTransferDesk::EditTabShown(TTabSheet* tab)
 {
     TQVN_Session& s = QVN_Login();
-    if (tab == Tab_Suppliers) {
-        GoToTab(Tab_Ticket);
-        return;
-    }
     if (tab != Tab_Ticket) {
         TFStockDeskFrame::EditTabShown(tab);
         if (tab == Tab_Products || tab == Tab_DTCheck) {

@@ -1159,6 +1159,11 @@ void TwwDBGrid::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange) verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }
 
+void TwwDBGrid::showEvent(QShowEvent* e) {
+    QTableView::showEvent(e);
+    if (geometriesPending_) updateGeometries();
+}
+
 void TwwDBGrid::keyPressEvent(QKeyEvent* e) {
     const QModelIndex idx = currentIndex();
     if (e->key() == Qt::Key_Space && idx.isValid() && state() != EditingState) {
@@ -1204,6 +1209,13 @@ void TwwDBGrid::titleClicked(int section) {
 
 void TwwDBGrid::updateGeometries() {
     if (holdGeometries_) return;
+    // A hidden grid (being built, or on a tab not shown) is laid out once, as it is shown:
+    // each column list, reset and resize would otherwise lay it out for no one.
+    if (!isVisible()) {
+        geometriesPending_ = true;
+        return;
+    }
+    geometriesPending_ = false;
     if (header_) header_->forLayout_ = true;
     QTableView::updateGeometries();
     if (header_) header_->forLayout_ = false;

@@ -197,6 +197,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -239,6 +240,7 @@ private:
     QPointer<TPopupMenu> popup_;
     bool syncing_ = false;
     bool holdGeometries_ = false;  // columns being rebuilt: laid out once at the end
+    bool geometriesPending_ = false;  // a lay-out asked for while hidden, done at the show
     int lastRow_ = -1;
     QString lastSortField_;
     bool lastSortDesc_ = false;

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -258,6 +259,62 @@ TEST_F(Houses, CellTextIsCutToItsColumnAtEveryWidthAndFont) {
             p.drawText(r, align, QFontMetrics(font).elidedText(QStringLiteral("GRANDE PRAIRIE"), Qt::ElideRight, r.width()));
         }
         EXPECT_TRUE(shown == expected) << "cell painted otherwise than its cut text";
+    }
+}
+
+// A grid changed while hidden (built on a tab not shown, or left on one) stands, once shown,
+// as a twin that was in sight all along: titles, indicator, footer, cells and scroll range alike,
+// also when it was resized unseen.
+TEST(GridLayout, ChangedUnseenItIsLaidOutAsItIsShown) {
+    TThinDataSet ds;
+    ds.Name = "ThinHouses";
+    ds.FastFields = {"HOUSE_NAME,1,30", "HOUSE_UNIQUENUM,3,0", "CITY,1,20"};
+    ds.Open();
+    for (int i = 0; i < 40; ++i) ds.AppendRecord({QString("HOUSE %1").arg(i), i, "NISKU"});
+    ds.First();
+    TDataSource src{nullptr};
+    src.SetDataSet(&ds);
+    const QStringList columns = {"HOUSE_NAME\t30\tHouse~Name", "HOUSE_UNIQUENUM\t6\tKey", "CITY\t40\tCity"};
+    struct Case {
+        bool ShownBefore;  // its columns and rows laid out in sight, then only resized and given a footer unseen
+        const char* What;
+    };
+    for (const Case& c : {Case{false, "built unseen"}, Case{true, "changed while hidden"}}) {
+        QWidget window;
+        window.resize(560, 330);
+        auto* page = new QWidget(&window);
+        page->setGeometry(0, 0, 560, 330);
+        auto* grid = new TwwDBGrid(page);
+        grid->setGeometry(0, 0, 500, 300);
+        auto* twin = new TwwDBGrid(&window);
+        twin->setGeometry(0, 0, 500, 300);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        auto fill = [&](TwwDBGrid* g) {
+            g->SetSelected(columns);
+            g->SetDataSource(&src);
+        };
+        if (c.ShownBefore) fill(grid);
+        QApplication::processEvents();
+        page->hide();
+        if (!c.ShownBefore) fill(grid);
+        for (TwwDBGrid* g : {grid, twin}) g->setGeometry(0, 0, 560, 330);
+        grid->SetShowFooter(true);
+        fill(twin);
+        twin->SetShowFooter(true);
+        QApplication::processEvents();
+        twin->hide();
+        page->show();
+        QApplication::processEvents();
+        EXPECT_EQ(grid->horizontalHeader()->geometry(), twin->horizontalHeader()->geometry()) << c.What;
+        EXPECT_EQ(grid->verticalHeader()->geometry(), twin->verticalHeader()->geometry()) << c.What;
+        EXPECT_EQ(grid->viewport()->geometry(), twin->viewport()->geometry()) << c.What;
+        EXPECT_EQ(grid->verticalScrollBar()->maximum(), twin->verticalScrollBar()->maximum()) << c.What;
+        EXPECT_EQ(grid->horizontalScrollBar()->maximum(), twin->horizontalScrollBar()->maximum()) << c.What;
+        twin->show();
+        for (TwwDBGrid* g : {grid, twin}) g->setCurrentIndex(g->model()->index(0, 0));
+        QApplication::processEvents();
+        EXPECT_EQ(grid->grab().toImage(), twin->grab().toImage()) << c.What;
     }
 }
 
