@@ -18,7 +18,9 @@
 #include "platform/ui/ColorSpeedButton.h"
 
 #include <QApplication>
+#include <cstdlib>
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -157,6 +159,16 @@ inline void PrintDialogsToFile(const QString& pdf)
         d.edtPrintToFileName->setText(pdf);
         d.btnOKClick();
     });
+}
+
+/// Copies the PDF `from` to the file QVN_BENCH_KEEP_PDF names (to compare the output of two
+/// builds); false when none is named or the copy failed.
+inline bool KeepPdf(const QString& from)
+{
+    const char* keep = std::getenv("QVN_BENCH_KEEP_PDF");
+    if (!keep) return false;
+    QFile::remove(keep);
+    return QFile::copy(from, keep);
 }
 
 }  // namespace bench

@@ -335,52 +335,52 @@ int main(int argc, char** argv)
     std::vector<double> printMs;
     int written = 0;
     const auto printDt = [&](int n, int firstKey) -> int {
-    for (int r = 0; r < n; ++r) {
-        const int key = firstKey + r;
-        MakeListedTicket(admin, key, kLines);
-        admin.AtFirstWarehouse();
-        s.DeskModeCode = QStringLiteral("DL");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("DL"), nullptr));
-        auto* desk = dynamic_cast<TFOrderDesk*>(made.get());
-        if (!desk) return 1;
-        desk->show();
-        Settle();
-        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-            std::fprintf(stderr, "listed ticket %d not on the list\n", key);
-            return 1;
-        }
-        desk->DBGridOrdersDblClick();
-        const QString pdf = work.filePath(QStringLiteral("dt-%1.pdf").arg(key));
-        bench::PrintDialogsToFile(pdf);
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (qvn::report::TppReport* report : {&desk->ppDTReport, &desk->ppDTVReport}) {
-                TppPreview* p = TppPreview::ForReport(report);
-                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
-                poll.stop();
-                QElapsedTimer t;
-                t.start();
-                QPointer<QWidget> form(p->Form());
-                {
-                    bench::TProfiledStep counted;
-                    p->FBtnPrint->Click();
-                }
-                if (QFile::exists(pdf)) {
-                    printMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                    ++written;
-                }
-                if (form && form->isVisible()) form->close();
-                return;
+        for (int r = 0; r < n; ++r) {
+            const int key = firstKey + r;
+            MakeListedTicket(admin, key, kLines);
+            admin.AtFirstWarehouse();
+            s.DeskModeCode = QStringLiteral("DL");
+            std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("DL"), nullptr));
+            auto* desk = dynamic_cast<TFOrderDesk*>(made.get());
+            if (!desk) return 1;
+            desk->show();
+            Settle();
+            if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+                std::fprintf(stderr, "listed ticket %d not on the list\n", key);
+                return 1;
             }
-        });
-        poll.start();
-        desk->BtPrintClick();
-        Settle();
-        bench::PrintDialogsToFile({});
-    }
-    std::printf("tickets printed to PDF: %d of %d\n", written, n);
-    return 0;
+            desk->DBGridOrdersDblClick();
+            const QString pdf = work.filePath(QStringLiteral("dt-%1.pdf").arg(key));
+            bench::PrintDialogsToFile(pdf);
+            QTimer poll;
+            poll.setInterval(0);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                for (qvn::report::TppReport* report : {&desk->ppDTReport, &desk->ppDTVReport}) {
+                    TppPreview* p = TppPreview::ForReport(report);
+                    if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+                    poll.stop();
+                    QElapsedTimer t;
+                    t.start();
+                    QPointer<QWidget> form(p->Form());
+                    {
+                        bench::TProfiledStep counted;
+                        p->FBtnPrint->Click();
+                    }
+                    if (QFile::exists(pdf)) {
+                        printMs.push_back(double(t.nsecsElapsed()) / 1e6);
+                        ++written;
+                    }
+                    if (form && form->isVisible()) form->close();
+                    return;
+                }
+            });
+            poll.start();
+            desk->BtPrintClick();
+            Settle();
+            bench::PrintDialogsToFile({});
+        }
+        std::printf("tickets printed to PDF: %d of %d\n", written, n);
+        return 0;
     };
     // "--dt-print N": the order desk's post and print alone, N rounds (for a profiler's
     // run), the menu closed as in the full run.  QVN_BENCH_KEEP_PDF names a file to keep the
@@ -389,10 +389,7 @@ int main(int argc, char** argv)
         menu.reset();
         if (int rc = printDt(QByteArray(argv[2]).toInt(), kFirst)) return rc;
         std::printf("post and print 50-line DT: median %.2f ms over %zu rounds\n", MedianOf(printMs), printMs.size());
-        if (const char* keep = std::getenv("QVN_BENCH_KEEP_PDF")) {
-            QFile::remove(keep);
-            QFile::copy(work.filePath(QStringLiteral("dt-%1.pdf").arg(kFirst)), keep);
-        }
+        bench::KeepPdf(work.filePath(QStringLiteral("dt-%1.pdf").arg(kFirst)));
         return 0;
     }
 

@@ -161,11 +161,7 @@ int main(int argc, char** argv)
             if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
                 printMs.push_back(double(t.nsecsElapsed()) / 1e6);
                 ++written;
-                const char* keep = std::getenv("QVN_BENCH_KEEP_PDF");
-                if (keep && !keptPdf) {
-                    QFile::remove(keep);
-                    keptPdf = QFile::copy(QFile::exists(pdf) ? pdf : s.LastReportFileName, keep);
-                }
+                if (!keptPdf) keptPdf = bench::KeepPdf(QFile::exists(pdf) ? pdf : s.LastReportFileName);
             }
             if (form && form->isVisible()) form->close();
         });
