@@ -7,6 +7,7 @@
 #include "app/DataRoutines.h"
 #include "app/FBase.h"
 #include "app/Session.h"
+#include "platform/os/HeapTuning.h"
 #include "server/FbApi.h"
 #include "server/FbStatement.h"
 #include "support/LogInSocket.h"
@@ -77,9 +78,12 @@ inline int Fetch(FbAttachment& att, const std::string& sql, int limit = 0, doubl
     return n;
 }
 
-/// Offscreen unless a display is asked for.
-inline void OffscreenByDefault()
+/// First thing in a bench's main(): the heap tuned as the client program's main() tunes
+/// it, so that memory costs what it costs the client, and offscreen unless a display is
+/// asked for.
+inline void StartLikeTheClient()
 {
+    TuneProcessHeap();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 

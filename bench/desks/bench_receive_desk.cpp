@@ -69,7 +69,7 @@ void MakePreparedReceipt(bench::TAdminSession& admin, int key, int lines)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
     bench::TDeskBenchRun run;

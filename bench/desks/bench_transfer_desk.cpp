@@ -70,7 +70,7 @@ void MakePickList(bench::TAdminSession& admin, int key, int lines)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
     bench::TDeskBenchRun run;

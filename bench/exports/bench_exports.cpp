@@ -364,7 +364,7 @@ int VolumeRun(const QString& given, const QString& only, const QString& profiled
 int main(int argc, char** argv)
 {
     if (argc > 1 && QByteArray(argv[1]) == "--volume") {
-        bench::OffscreenByDefault();
+        bench::StartLikeTheClient();
         QApplication app(argc, argv);
         return VolumeRun(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString(),
                          argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString(),

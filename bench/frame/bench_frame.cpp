@@ -26,6 +26,7 @@
 #include "bench/Profiled.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
+#include "platform/os/HeapTuning.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -456,6 +457,7 @@ bool SameSequence(const std::vector<TRequest>& a, const std::vector<TRequest>& b
 
 int main(int argc, char** argv)
 {
+    TuneProcessHeap();  // as the client program's main() does
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     SetUsFormats();
     QApplication app(argc, argv);

@@ -75,7 +75,7 @@ void Exec(FbAttachment& att, const std::string& sql)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
     const int queued = argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;

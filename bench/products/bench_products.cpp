@@ -174,7 +174,7 @@ private:
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
     const bool registerOnly = argc > 2 && QByteArray(argv[1]) == "--only" && QByteArray(argv[2]) == "register";

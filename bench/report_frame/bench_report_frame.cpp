@@ -89,7 +89,7 @@ int UntilButtonsPainted(QWidget* under, TPaints& paints)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
     const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

@@ -104,7 +104,7 @@ int FirstInt(TThinClientSocket* socket, const QString& sql)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
 

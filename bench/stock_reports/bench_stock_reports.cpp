@@ -364,7 +364,7 @@ std::vector<TCase> ClientCases(const QString& file, const std::function<bool(con
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 3;
     const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();

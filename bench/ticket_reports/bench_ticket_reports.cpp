@@ -90,9 +90,12 @@ const char* const SetBasedStock =
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 3;
+    // A report's first two previews still fault in fresh pages for the new window and
+    // its page picture; the median of five falls on a warm one, on both sides alike.
+    const int reportRounds = 5;
 
     const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
@@ -236,7 +239,7 @@ int main(int argc, char** argv)
         m.HideGrids();
         const int before = previews;
         if (c.before) c.before();
-        c.client = Median(rounds, [&c] {
+        c.client = Median(reportRounds, [&c] {
             bench::TProfiledStep profiled;
             c.run();
         });
@@ -292,13 +295,13 @@ int main(int argc, char** argv)
     // ---- in-process, on the stopped server's file ----
     FbPrepareEnvironment();
     auto att = FbAttachment::Open({copy.toStdString(), {}, {}, {}});
-    std::printf("volume data: %s, %d rounds, period %s to %s\n", qPrintable(volumeFile), rounds,
+    std::printf("volume data: %s, %d rounds (reports %d), period %s to %s\n", qPrintable(volumeFile), rounds, reportRounds,
                 qPrintable(start.toString(Qt::ISODate)), qPrintable(end.toString(Qt::ISODate)));
     int slow = 0;
     for (TCase& c : cases) {
         int fetched = 0;
         size_t next = 0;
-        const double server = c.perRound.empty() ? Median(rounds, [&] {
+        const double server = c.perRound.empty() ? Median(reportRounds, [&] {
             fetched = 0;
             for (const std::string& sql : c.sql)
                 if (!sql.empty()) fetched += bench::Fetch(*att, sql);

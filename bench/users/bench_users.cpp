@@ -64,7 +64,7 @@ int CountRows(TDataSet& ds, const char* field = nullptr, double* sum = nullptr)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     const int rounds = 7;
 

@@ -172,7 +172,7 @@ void WriteRaw(TDataSet& rows, const QString& file)
 
 int main(int argc, char** argv)
 {
-    bench::OffscreenByDefault();
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     // "--memory N": only the build's own peak on N made-up rows, for the parent run.
     const int memoryRows = argc > 2 && QByteArray(argv[1]) == "--memory" ? std::atoi(argv[2]) : 0;
