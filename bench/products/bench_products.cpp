@@ -4,10 +4,11 @@
 // one run.
 //
 //   products register open:    the menu's "Mud Products" tab up to the register's first
-//       painted grid with rows (its first showing, which fetches the list; the median of the
-//       later showings, which keep their rows, is printed beside), vs ThinOpen of the same
-//       ThinProducts statement with the same values without a window, on a server that
-//       has run the statement as often before either
+//       painted grid with rows (the first showing of a register made anew each round, which
+//       fetches the list; the median of later showings, which keep their rows, is printed
+//       beside), vs ThinOpen of the same ThinProducts statement with the same values without
+//       a window, the two taking turns on a server that has run the statement as often
+//       before either
 //   product lookup keystroke:  ThinOpen of ThinProducts (16 rows) by name, by code and by
 //       bought-as name, vs the same SELECT with its first 16 rows fetched in-process
 //       through libfbclient (on a copy of the file)
@@ -209,13 +210,17 @@ int main(int argc, char** argv)
     m.show();
     Settle();
     // At NISKU WAREHOUSE with NORTHERN MUD LTD, as the menu's warehouse and mud company
-    // lists leave the session after their double clicks.
-    admin.AtFirstWarehouse();
-    admin.Session.CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
-    admin.Session.MudBuySellUniqueNum = 10;
-    admin.Session.CurrentProductType = QStringLiteral("I");
-    UpdateSessionVars();
-    Settle();
+    // lists leave the session after their double clicks.  The menu takes its own warehouse
+    // back when the register closes, so each round starts here again.
+    auto atBenchWarehouse = [&] {
+        admin.AtFirstWarehouse();
+        admin.Session.CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
+        admin.Session.MudBuySellUniqueNum = 10;
+        admin.Session.CurrentProductType = QStringLiteral("I");
+        UpdateSessionVars();
+        Settle();
+    };
+    atBenchWarehouse();
 
     // ---- products register open: the tab up to the painted grid ----
     // The baseline below is the median of opens on a server that has run the statement many
@@ -245,19 +250,19 @@ int main(int argc, char** argv)
         products.Close();
     }
     int openedRows = 0;
-    std::vector<double> opens;
     std::optional<TTimeline> steps;
     if (timeline) {
         steps.emplace(*admin.Socket);
         steps->Watch(&m, QStringLiteral("menu"));
         steps->Watch(FMudProducts, QStringLiteral("register"));
     }
-    for (int i = 0; i < rounds; ++i) {
-        // The first showing up to its painted grid is the step counted.
+    // One showing of the tab up to the grid painted with rows; the register is closed after it.
+    auto showRegister = [&](bool profile) {
         std::optional<bench::TProfiledStep> profiled;
-        if (i == 0) profiled.emplace();
+        if (profile) profiled.emplace();
         bench::TPaintWatch watch;
         FMudProducts->DBGrid->viewport()->installEventFilter(&watch);
+        double ms = -1;
         QElapsedTimer t;
         QTimer poll;
         poll.setInterval(0);
@@ -269,8 +274,8 @@ int main(int argc, char** argv)
                 return;
             }
             poll.stop();
-            opens.push_back(double(t.nsecsElapsed()) / 1e6);
-            if (steps && i == 0) {
+            ms = double(t.nsecsElapsed()) / 1e6;
+            if (steps) {
                 steps->Note(QStringLiteral("painted with rows"));
                 std::printf("first showing, step by step:\n");
                 steps->Print();
@@ -287,23 +292,47 @@ int main(int argc, char** argv)
         m.PageControlChange();
         FMudProducts->DBGrid->viewport()->removeEventFilter(&watch);
         Settle();
+        return ms;
+    };
+    // Each round closes what the last one left open, times the baseline, then shows a
+    // register made anew, whose first showing fetches the list.  The server's time for the
+    // statement drifts within a run, and it runs markedly faster while another cursor of it
+    // is open: taking turns this way lets both sides meet the same server.
+    std::vector<double> opens, bases;
+    for (int i = 0; i < rounds; ++i) {
+        if (i > 0) {
+            delete FMudProducts;
+            FMudProducts = new TFMudProducts();
+            admin.Dm->ThinProducts.Close();
+            atBenchWarehouse();
+        }
+        QElapsedTimer t;
+        t.start();
+        ThinOpen(&products, allActive);
+        products.Close();
+        bases.push_back(double(t.nsecsElapsed()) / 1e6);
+        opens.push_back(showRegister(i == 0));
     }
-    if (int(opens.size()) != rounds) {
-        std::fprintf(stderr, "the register was not painted in every round (%d of %d)\n", int(opens.size()), rounds);
+    if (std::count(opens.begin(), opens.end(), -1.0) > 0) {
+        std::fprintf(stderr, "the register was not painted in every round\n");
         return 1;
     }
-    // The first showing fetches the list; a later one shows the rows it kept.
-    const double registerOpen = opens.front();
+    // A later showing keeps the rows it fetched.
+    std::vector<double> again;
+    for (int i = 0; i < rounds; ++i) {
+        atBenchWarehouse();
+        again.push_back(showRegister(false));
+    }
+    std::sort(again.begin(), again.end());
+    std::printf("products register shown again: %.2fms (median)\n", again[again.size() / 2]);
     std::sort(opens.begin(), opens.end());
-    std::printf("products register shown again: %.2fms (median)\n", opens[opens.size() / 2]);
+    std::sort(bases.begin(), bases.end());
+    const double registerOpen = opens[opens.size() / 2];
+    const double registerBase = bases[bases.size() / 2];
 
     if (admin.Dm->ThinProducts.SQL().join(u'\n') != productsSQL ||
         admin.Dm->ThinProducts.ParamByName(QStringLiteral("PROD_NAME")).AsString() != all)
         std::fprintf(stderr, "the register opened with another statement or name than the baseline\n");
-    const double registerBase = Median(rounds, [&] {
-        ThinOpen(&products, allActive);
-        products.Close();
-    });
     std::printf("register rows on its first packet: %d\n", openedRows);
     Line("products register open", registerOpen, registerBase, 1.3);
     if (registerOnly) {
