@@ -2,10 +2,11 @@
 // What the desk benches share: the run on a copy of the kept volume database with ADMIN
 // logged in and every layer registered, the warehouse menu at the first warehouse, the
 // timing of a desk's open from a menu button to its first list, the list procedure alone
-// as its baseline, and print dialogs that print to a PDF file.
+// as its baseline, print dialogs that print to a PDF file, and the timing of a preview's Print.
 
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
+#include "app/Preview.h"
 #include "app/PrintDialog.h"
 #include "app/PrintingWiring.h"
 #include "app/Utils.h"
@@ -19,9 +20,11 @@
 
 #include <QApplication>
 #include <cstdlib>
+#include <optional>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVariantList>
@@ -159,6 +162,94 @@ inline void PrintDialogsToFile(const QString& pdf)
         d.edtPrintToFileName->setText(pdf);
         d.btnOKClick();
     });
+}
+
+/// The desk of mode `code` made as the menu makes it, shown, on the row of ticket `key` of
+/// its list; null when it is not a Desk, or (`what` and the key on stderr) when the ticket is
+/// not listed.
+template <class Desk>
+std::unique_ptr<Desk> ShowDeskOnTicket(const QString& code, int key, const char* what)
+{
+    QVN_Login().DeskModeCode = code;
+    std::unique_ptr<TFBase> made(CreateDesk(code, nullptr));
+    if (!dynamic_cast<Desk*>(made.get())) return nullptr;
+    std::unique_ptr<Desk> desk(static_cast<Desk*>(made.release()));
+    desk->show();
+    Settle();
+    if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
+        std::fprintf(stderr, "%s %d not on the list\n", what, key);
+        return nullptr;
+    }
+    return desk;
+}
+
+/// The print-type question of Type answered with its first entry checked; false when none
+/// is up.
+template <class Type>
+bool AnswerFirstEntry()
+{
+    auto* type = qobject_cast<Type*>(QApplication::activeModalWidget());
+    if (!type || !type->isVisible()) return false;
+    type->CheckListBoxClickCheck(0);
+    type->BtAcceptClick();
+    return true;
+}
+
+/// How a desk's print is driven up to its preview's Print.
+struct TPrintPressOptions {
+    /// Answers a question the desk puts up before its preview; true when it did.
+    std::function<bool()> Answer;
+    /// The report's own file (the session's last report file) counts as written too.
+    bool OrReportFile = false;
+    /// Under callgrind with --collect-atstart=no the press is counted.
+    bool Counted = false;
+    /// Given the file the press wrote, while the preview still holds it.
+    std::function<void(const QString&)> Written;
+};
+
+/// The print dialogs print to `pdf`, `start` (the desk's Print) opens the preview, and Print
+/// is pressed in the first of `reports` whose preview shows a page; the press is timed up to
+/// the file written and the preview closed.  The press's milliseconds, -1 when it wrote
+/// nothing.
+inline double PressPreviewPrint(std::initializer_list<qvn::report::TppReport*> reports, const QString& pdf,
+                                const std::function<void()>& start, const TPrintPressOptions& options = {})
+{
+    double ms = -1;
+    PrintDialogsToFile(pdf);
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (options.Answer && options.Answer()) return;
+        for (qvn::report::TppReport* report : reports) {
+            TppPreview* p = TppPreview::ForReport(report);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
+            poll.stop();
+            QElapsedTimer t;
+            t.start();
+            QPointer<QWidget> form(p->Form());
+            {
+                std::optional<TProfiledStep> counted;
+                if (options.Counted) counted.emplace();
+                p->FBtnPrint->Click();
+            }
+            QString written = pdf;
+            if (!QFile::exists(written))
+                written = options.OrReportFile && QFile::exists(QVN_Login().LastReportFileName)
+                              ? QVN_Login().LastReportFileName
+                              : QString();
+            if (!written.isEmpty()) {
+                ms = double(t.nsecsElapsed()) / 1e6;
+                if (options.Written) options.Written(written);
+            }
+            if (form && form->isVisible()) form->close();
+            return;
+        }
+    });
+    poll.start();
+    start();
+    Settle();
+    PrintDialogsToFile({});
+    return ms;
 }
 
 /// Copies the PDF `from` to the file QVN_BENCH_KEEP_PDF names (to compare the output of two

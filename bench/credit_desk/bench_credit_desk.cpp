@@ -108,42 +108,16 @@ int main(int argc, char** argv)
         const int key = kFirst + r;
         MakeListedTicket(admin, key, kLines);
         admin.AtFirstWarehouse();
-        s.DeskModeCode = QStringLiteral("CL");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("CL"), nullptr));
-        auto* desk = dynamic_cast<TFCreditDesk*>(made.get());
+        const std::unique_ptr<TFCreditDesk> desk =
+            bench::ShowDeskOnTicket<TFCreditDesk>(QStringLiteral("CL"), key, "listed credit");
         if (!desk) return 1;
-        desk->show();
-        Settle();
-        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-            std::fprintf(stderr, "listed credit %d not on the list\n", key);
-            return 1;
-        }
         desk->DBGridOrdersDblClick();
-        const QString pdf = work.filePath(QStringLiteral("ct-%1.pdf").arg(key));
-        bench::PrintDialogsToFile(pdf);
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            for (qvn::report::TppReport* report : {&desk->ppCTReport}) {
-                TppPreview* p = TppPreview::ForReport(report);
-                if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
-                poll.stop();
-                QElapsedTimer t;
-                t.start();
-                QPointer<QWidget> form(p->Form());
-                p->FBtnPrint->Click();
-                if (QFile::exists(pdf)) {
-                    printMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                    ++written;
-                }
-                if (form && form->isVisible()) form->close();
-                return;
-            }
-        });
-        poll.start();
-        desk->BtPrintClick();
-        Settle();
-        bench::PrintDialogsToFile({});
+        const double pressMs = bench::PressPreviewPrint(
+            {&desk->ppCTReport}, work.filePath(QStringLiteral("ct-%1.pdf").arg(key)), [&] { desk->BtPrintClick(); });
+        if (pressMs >= 0) {
+            printMs.push_back(pressMs);
+            ++written;
+        }
     }
     std::printf("credits printed to PDF: %d of %d\n", written, rounds);
 

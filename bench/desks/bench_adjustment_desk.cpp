@@ -107,40 +107,18 @@ int main(int argc, char** argv)
         const int key = kFirst + r;
         MakePreparedAdjustment(admin, key, kLines);
         admin.AtFirstWarehouse();
-        s.DeskModeCode = QStringLiteral("AP");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("AP"), nullptr));
-        auto* desk = dynamic_cast<TFAdjustmentDesk*>(made.get());
+        const std::unique_ptr<TFAdjustmentDesk> desk =
+            bench::ShowDeskOnTicket<TFAdjustmentDesk>(QStringLiteral("AP"), key, "prepared adjustment");
         if (!desk) return 1;
-        desk->show();
-        Settle();
-        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-            std::fprintf(stderr, "prepared adjustment %d not on the list\n", key);
-            return 1;
-        }
         s.CurrentMudUniqueNum = 10;
         desk->DBGridOrdersDblClick();
-        const QString pdf = work.filePath(QStringLiteral("at-%1.pdf").arg(key));
-        bench::PrintDialogsToFile(pdf);
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
-            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
-            poll.stop();
-            QElapsedTimer t;
-            t.start();
-            QPointer<QWidget> form(p->Form());
-            p->FBtnPrint->Click();
-            if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
-                printMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                ++written;
-            }
-            if (form && form->isVisible()) form->close();
-        });
-        poll.start();
-        desk->BtPrintClick();
-        Settle();
-        bench::PrintDialogsToFile({});
+        const double pressMs =
+            bench::PressPreviewPrint({&desk->ppDTReport}, work.filePath(QStringLiteral("at-%1.pdf").arg(key)),
+                                     [&] { desk->BtPrintClick(); }, {.OrReportFile = true});
+        if (pressMs >= 0) {
+            printMs.push_back(pressMs);
+            ++written;
+        }
     }
     std::printf("adjustments printed to PDF: %d of %d\n", written, rounds);
 

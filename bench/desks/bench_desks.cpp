@@ -339,45 +339,18 @@ int main(int argc, char** argv)
             const int key = firstKey + r;
             MakeListedTicket(admin, key, kLines);
             admin.AtFirstWarehouse();
-            s.DeskModeCode = QStringLiteral("DL");
-            std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("DL"), nullptr));
-            auto* desk = dynamic_cast<TFOrderDesk*>(made.get());
+            const std::unique_ptr<TFOrderDesk> desk =
+                bench::ShowDeskOnTicket<TFOrderDesk>(QStringLiteral("DL"), key, "listed ticket");
             if (!desk) return 1;
-            desk->show();
-            Settle();
-            if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-                std::fprintf(stderr, "listed ticket %d not on the list\n", key);
-                return 1;
-            }
             desk->DBGridOrdersDblClick();
-            const QString pdf = work.filePath(QStringLiteral("dt-%1.pdf").arg(key));
-            bench::PrintDialogsToFile(pdf);
-            QTimer poll;
-            poll.setInterval(0);
-            QObject::connect(&poll, &QTimer::timeout, [&] {
-                for (qvn::report::TppReport* report : {&desk->ppDTReport, &desk->ppDTVReport}) {
-                    TppPreview* p = TppPreview::ForReport(report);
-                    if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
-                    poll.stop();
-                    QElapsedTimer t;
-                    t.start();
-                    QPointer<QWidget> form(p->Form());
-                    {
-                        bench::TProfiledStep counted;
-                        p->FBtnPrint->Click();
-                    }
-                    if (QFile::exists(pdf)) {
-                        printMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                        ++written;
-                    }
-                    if (form && form->isVisible()) form->close();
-                    return;
-                }
-            });
-            poll.start();
-            desk->BtPrintClick();
-            Settle();
-            bench::PrintDialogsToFile({});
+            const double pressMs =
+                bench::PressPreviewPrint({&desk->ppDTReport, &desk->ppDTVReport},
+                                         work.filePath(QStringLiteral("dt-%1.pdf").arg(key)),
+                                         [&] { desk->BtPrintClick(); }, {.Counted = true});
+            if (pressMs >= 0) {
+                printMs.push_back(pressMs);
+                ++written;
+            }
         }
         std::printf("tickets printed to PDF: %d of %d\n", written, n);
         return 0;
@@ -478,39 +451,16 @@ int main(int argc, char** argv)
         const int key = kFtFirst + r;
         MakePreparedTransfer(admin, key, kLines);
         admin.AtFirstWarehouse();
-        s.DeskModeCode = QStringLiteral("FP");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FP"), nullptr));
-        auto* desk = dynamic_cast<TFFieldTransferDesk*>(made.get());
+        const std::unique_ptr<TFFieldTransferDesk> desk =
+            bench::ShowDeskOnTicket<TFFieldTransferDesk>(QStringLiteral("FP"), key, "transfer");
         if (!desk) return 1;
-        desk->show();
-        Settle();
-        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-            std::fprintf(stderr, "transfer %d not on the list\n", key);
-            return 1;
-        }
         desk->DBGridOrdersDblClick();
-        const QString pdf = work.filePath(QStringLiteral("ft-%1.pdf").arg(key));
-        bench::PrintDialogsToFile(pdf);
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            TppPreview* p = TppPreview::ForReport(&desk->ppFTReport);
-            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
-            poll.stop();
-            QElapsedTimer t;
-            t.start();
-            QPointer<QWidget> form(p->Form());
-            p->FBtnPrint->Click();
-            if (QFile::exists(pdf)) {
-                ftPrintMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                ++ftWritten;
-            }
-            if (form && form->isVisible()) form->close();
-        });
-        poll.start();
-        desk->BtPrintClick();
-        Settle();
-        bench::PrintDialogsToFile({});
+        const double pressMs = bench::PressPreviewPrint(
+            {&desk->ppFTReport}, work.filePath(QStringLiteral("ft-%1.pdf").arg(key)), [&] { desk->BtPrintClick(); });
+        if (pressMs >= 0) {
+            ftPrintMs.push_back(pressMs);
+            ++ftWritten;
+        }
     }
     std::printf("transfers printed to PDF: %d of %d\n", ftWritten, rounds);
     std::vector<double> ftBaseMs;

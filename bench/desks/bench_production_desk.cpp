@@ -126,49 +126,23 @@ int main(int argc, char** argv)
         const int key = kFirst + r;
         MakePreparedReceipt(admin, key, kLines);
         atTankFarm();
-        s.DeskModeCode = QStringLiteral("PP");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("PP"), nullptr));
-        auto* desk = dynamic_cast<TFProductionRepDesk*>(made.get());
+        const std::unique_ptr<TFProductionRepDesk> desk =
+            bench::ShowDeskOnTicket<TFProductionRepDesk>(QStringLiteral("PP"), key, "production order");
         if (!desk) return 1;
-        desk->show();
-        Settle();
-        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-            std::fprintf(stderr, "production order %d not on the list\n", key);
-            return 1;
-        }
         s.CurrentMudUniqueNum = 12;
         desk->DBGridOrdersDblClick();
-        const QString pdf = work.filePath(QStringLiteral("pr-%1.pdf").arg(key));
-        bench::PrintDialogsToFile(pdf);
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (auto* type = qobject_cast<TFProductionPrintType*>(QApplication::activeModalWidget()); type && type->isVisible()) {
-                type->CheckListBoxClickCheck(0);
-                type->BtAcceptClick();
-                return;
-            }
-            TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
-            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
-            poll.stop();
-            QElapsedTimer t;
-            t.start();
-            QPointer<QWidget> form(p->Form());
-            {
-                bench::TProfiledStep counted;
-                p->FBtnPrint->Click();
-            }
-            if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
-                printMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                ++written;
-                if (!keptPdf) keptPdf = bench::KeepPdf(QFile::exists(pdf) ? pdf : s.LastReportFileName);
-            }
-            if (form && form->isVisible()) form->close();
-        });
-        poll.start();
-        desk->BtPrintClick();
-        Settle();
-        bench::PrintDialogsToFile({});
+        const double pressMs = bench::PressPreviewPrint(
+            {&desk->ppDTReport}, work.filePath(QStringLiteral("pr-%1.pdf").arg(key)), [&] { desk->BtPrintClick(); },
+            {.Answer = bench::AnswerFirstEntry<TFProductionPrintType>,
+             .OrReportFile = true,
+             .Counted = true,
+             .Written = [&](const QString& file) {
+                 if (!keptPdf) keptPdf = bench::KeepPdf(file);
+             }});
+        if (pressMs >= 0) {
+            printMs.push_back(pressMs);
+            ++written;
+        }
     }
     std::printf("production reports printed to PDF: %d of %d\n", written, printRounds);
     if (printOnly) {

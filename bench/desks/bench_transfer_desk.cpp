@@ -108,40 +108,18 @@ int main(int argc, char** argv)
         const int key = kFirst + r;
         MakePickList(admin, key, kLines);
         admin.AtFirstWarehouse();
-        s.DeskModeCode = QStringLiteral("SL");
-        std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("SL"), nullptr));
-        auto* desk = dynamic_cast<TFTransferDesk*>(made.get());
+        const std::unique_ptr<TFTransferDesk> desk =
+            bench::ShowDeskOnTicket<TFTransferDesk>(QStringLiteral("SL"), key, "pick list");
         if (!desk) return 1;
-        desk->show();
-        Settle();
-        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), key, {})) {
-            std::fprintf(stderr, "pick list %d not on the list\n", key);
-            return 1;
-        }
         s.CurrentMudUniqueNum = 10;
         desk->DBGridOrdersDblClick();
-        const QString pdf = work.filePath(QStringLiteral("st-%1.pdf").arg(key));
-        bench::PrintDialogsToFile(pdf);
-        QTimer poll;
-        poll.setInterval(0);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            TppPreview* p = TppPreview::ForReport(&desk->ppDTReport);
-            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
-            poll.stop();
-            QElapsedTimer t;
-            t.start();
-            QPointer<QWidget> form(p->Form());
-            p->FBtnPrint->Click();
-            if (QFile::exists(pdf) || QFile::exists(s.LastReportFileName)) {
-                printMs.push_back(double(t.nsecsElapsed()) / 1e6);
-                ++written;
-            }
-            if (form && form->isVisible()) form->close();
-        });
-        poll.start();
-        desk->BtPrintClick();
-        Settle();
-        bench::PrintDialogsToFile({});
+        const double pressMs =
+            bench::PressPreviewPrint({&desk->ppDTReport}, work.filePath(QStringLiteral("st-%1.pdf").arg(key)),
+                                     [&] { desk->BtPrintClick(); }, {.OrReportFile = true});
+        if (pressMs >= 0) {
+            printMs.push_back(pressMs);
+            ++written;
+        }
     }
     std::printf("transfers printed to PDF: %d of %d\n", written, rounds);
 
