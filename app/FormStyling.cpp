@@ -178,7 +178,9 @@ public:
     }
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Resize)
+        // A viewport laid out again while its page was hidden can show at a new width with
+        // no resize event: its show carries the width it is shown at.
+        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
             Apply();
         return false;
     }

@@ -1046,3 +1046,25 @@ TEST_F(TransferDeskTest, TheFootersFollowTheWarehousesStatementsAndThePlantRow)
         }
     }
 }
+
+// At the program's usual zoom the check page is laid out while hidden; its one-column
+// "Qty Sent" grid must still fit its column to the width it shows at, or the quantities,
+// right-aligned, stand past its edge where no one sees them.
+TEST_F(TransferDeskTest, TheSentQuantitiesShowInTheirNarrowGridAtTheUsualZoom)
+{
+    const int zoom = ScreenZoom;
+    const auto restore = qScopeGuard([zoom] { ScreenZoom = zoom; });
+    ScreenZoom = 110;
+    TFTransferDesk* desk = Open("SP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReady(desk, "TRANSFER 9");
+    PrintPickList(desk, QString());
+    desk = Open("SL");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    QCoreApplication::processEvents();
+    TwwDBGrid* sent = desk->DBGridDTCheck;
+    ASSERT_TRUE(sent->isVisible());
+    EXPECT_EQ(sent->columnWidth(0), sent->viewport()->width());
+}
