@@ -199,6 +199,19 @@ private:
         if (count == 0 || width <= 0)
             return;
         FApplying = true;
+        // A grid that can scroll sideways is stretched, never squeezed below its set widths:
+        // its narrow columns would show only an ellipsis.
+        if (FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+            int natural = 0;
+            for (int i = 0; i < count; ++i)
+                natural += FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width));
+            if (natural >= width) {
+                for (int i = 0; i < count; ++i)
+                    FGrid->setColumnWidth(i, FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width)));
+                FApplying = false;
+                return;
+            }
+        }
         int used = 0;
         for (int i = 0; i < count; ++i) {
             // the last column takes what rounding left over
@@ -471,7 +484,8 @@ void ScaleFormByZoom(QWidget* form, int percent)
 {
     if (!form || percent <= 0 || FormZoom(form) == percent)
         return;
-    if (auto* area = qobject_cast<QAbstractScrollArea*>(form)) {
+    // The form's own scroll bars only: a control built late and scaled alone (a grid) keeps its.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(form); area && form->isWindow()) {
         area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }

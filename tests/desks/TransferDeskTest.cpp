@@ -1049,8 +1049,9 @@ TEST_F(TransferDeskTest, TheFootersFollowTheWarehousesStatementsAndThePlantRow)
 
 // At the program's usual zoom the check page is laid out while hidden; its one-column
 // "Qty Sent" grid must still fit its column to the width it shows at, or the quantities,
-// right-aligned, stand past its edge where no one sees them.
-TEST_F(TransferDeskTest, TheSentQuantitiesShowInTheirNarrowGridAtTheUsualZoom)
+// right-aligned, stand past its edge where no one sees them; and the lines beside it keep
+// their scroll bars and their narrow columns readable.
+TEST_F(TransferDeskTest, TheCheckPagesQuantitiesShowAtTheUsualZoom)
 {
     const int zoom = ScreenZoom;
     const auto restore = qScopeGuard([zoom] { ScreenZoom = zoom; });
@@ -1067,4 +1068,11 @@ TEST_F(TransferDeskTest, TheSentQuantitiesShowInTheirNarrowGridAtTheUsualZoom)
     TwwDBGrid* sent = desk->DBGridDTCheck;
     ASSERT_TRUE(sent->isVisible());
     EXPECT_EQ(sent->columnWidth(0), sent->viewport()->width());
+    // The lines beside it scroll rather than squeeze a column below its set width.
+    TwwDBGrid* lines = desk->DBGridDTCheckRO;
+    EXPECT_NE(lines->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_NE(lines->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    for (int i = 0; i < int(lines->Columns().size()); ++i)
+        EXPECT_GE(lines->columnWidth(i), lines->CharsToPixels(lines->Columns()[size_t(i)].Width))
+            << lines->Columns()[size_t(i)].FieldName.toStdString();
 }
