@@ -855,7 +855,9 @@ TEST_F(OrderRoad, TheMenusQueuePrintsAQueuedDeliveryTicketThroughTheOrderDesk)
 TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
 {
     constexpr int Queued = 1002, Refused = 1001;
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F', CUST_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = %1").arg(Refused));
+    // A sale to a mud company that names none: its desk refuses to print it.
+    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F', CUST_UNIQUENUM = NULL, SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = %1")
+                         .arg(Refused));
     const QString refusedId = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Refused));
     const QString pdf = Dir.filePath("selected.pdf");
     Dialog(pdf);

@@ -295,6 +295,10 @@ TEST_F(DemoData, AddedRowsAgreeWithTheStockRowsAndTicketsTheyName)
          "SELECT T.TICKET_UNIQUENUM FROM TICKETS T WHERE T.TICKET_TYPE IN ('TP', 'TT', 'VP', 'VT') AND "
          "ABS(COALESCE(T.TOTALPRICE, 0) - COALESCE((SELECT SUM(L.SERV_TOTAL) FROM TICKETSERVICES L WHERE "
          "L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0)) > 0.005"},
+        {"a ticket of a desk that asks for a sales type carries the one its fields show",
+         "SELECT TICKET_ID FROM TICKETS WHERE TICKET_TYPE IN ('DP', 'DL', 'DT', 'CP', 'CL', 'CT', 'FP', 'FL', 'FT', "
+         "'SP', 'SL', 'ST') AND (SALES_TYPE IS NULL OR (SALES_TYPE = 'W' AND SOLDTOSITE_UNIQUENUM IS NULL AND "
+         "DEST_HOUSE_UNIQUENUM IS NULL AND TICKET_TYPE NOT STARTING WITH 'F'))"},
         {"a sheet is its mud company's, named after the dangerous products that carry it",
          "SELECT I.PROD_UNIQUENUM FROM INVENTORY I JOIN MSDS S ON S.MSDS_UNIQUENUM = I.MSDS_UNIQUENUM "
          "WHERE S.MUD_UNIQUENUM <> I.MUD_UNIQUENUM OR S.MSDS_PROD_NAME <> I.PROD_NAME OR I.DANGEROUSGOODS <> 'T' "
