@@ -21,19 +21,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/os/HeapTuning.h"
+#include "bench/BenchCommon.h"
 
 namespace {
-
-class TPaintSeen : public QObject {
-public:
-    bool Seen = false;
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) Seen = true;
-        return false;
-    }
-};
 
 double WindowToFirstPaint(int tabs, QStandardItemModel& model)
 {
@@ -44,7 +34,7 @@ double WindowToFirstPaint(int tabs, QStandardItemModel& model)
     auto* lay = new QVBoxLayout(&d);
     auto* pages = new QTabWidget(&d);
     lay->addWidget(pages);
-    TPaintSeen painted;
+    bench::TPaintWatch painted;
     for (int i = 0; i < tabs; ++i) {
         auto* page = new QWidget;
         auto* pl = new QVBoxLayout(page);
@@ -65,7 +55,7 @@ double WindowToFirstPaint(int tabs, QStandardItemModel& model)
         pages->addTab(page, QStringLiteral("Page %1").arg(i + 1));
     }
     d.show();
-    while (!painted.Seen) QApplication::processEvents();
+    while (!painted.Painted) QApplication::processEvents();
     return double(t.nsecsElapsed()) / 1e6;
 }
 
@@ -73,8 +63,7 @@ double WindowToFirstPaint(int tabs, QStandardItemModel& model)
 
 int main(int argc, char** argv)
 {
-    TuneProcessHeap();
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    bench::StartLikeTheClient();
     QApplication app(argc, argv);
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i) counts.push_back(std::max(1, std::atoi(argv[i])));
