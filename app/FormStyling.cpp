@@ -199,9 +199,10 @@ private:
         if (count == 0 || width <= 0)
             return;
         FApplying = true;
-        // A grid that can scroll sideways is stretched, never squeezed below its set widths:
-        // its narrow columns would show only an ellipsis.
-        if (FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+        // A grid of many columns that can scroll sideways is stretched, never squeezed below
+        // its set widths: its narrow columns would show only an ellipsis.  A list of one to
+        // three columns still fits its width.
+        if (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
             int natural = 0;
             for (int i = 0; i < count; ++i)
                 natural += FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width));
