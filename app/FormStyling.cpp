@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
@@ -198,18 +199,18 @@ private:
             total += std::max(1, columns[size_t(i)].Width);
         if (count == 0 || width <= 0)
             return;
-        FApplying = true;
+        const QScopedValueRollback<bool> applying(FApplying, true);
+        const auto pixelsOf = [&](int i) { return FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width)); };
         // A grid of many columns that can scroll sideways is stretched, never squeezed below
         // its set widths: its narrow columns would show only an ellipsis.  A list of one to
         // three columns still fits its width.
         if (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
             int natural = 0;
             for (int i = 0; i < count; ++i)
-                natural += FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width));
+                natural += pixelsOf(i);
             if (natural >= width) {
                 for (int i = 0; i < count; ++i)
-                    FGrid->setColumnWidth(i, FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width)));
-                FApplying = false;
+                    FGrid->setColumnWidth(i, pixelsOf(i));
                 return;
             }
         }
@@ -220,7 +221,6 @@ private:
             FGrid->setColumnWidth(i, std::max(w, FGrid->horizontalHeader()->minimumSectionSize()));
             used += w;
         }
-        FApplying = false;
     }
     TwwDBGrid* FGrid;
     bool FApplying = false;
