@@ -32,6 +32,7 @@
 #include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "bench/DeskBench.h"
+#include "bench/FirstPagePreview.h"
 #include "desks/Registration.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "desks/delivery/OrderDesk.h"
@@ -334,6 +335,7 @@ int main(int argc, char** argv)
     // --collect-atstart=no only the Print press is counted.
     std::vector<double> printMs;
     int written = 0;
+    double dtLabelsMs = 0;  // Qt writing the ticket's texts alone to a PDF
     const auto printDt = [&](int n, int firstKey) -> int {
         for (int r = 0; r < n; ++r) {
             const int key = firstKey + r;
@@ -351,6 +353,8 @@ int main(int argc, char** argv)
                 printMs.push_back(pressMs);
                 ++written;
             }
+            if (r == n - 1)
+                dtLabelsMs = bench::LabelsOnlyPdfMs(desk->ppDTReport, work.filePath(QStringLiteral("labels.pdf")), 5);
         }
         std::printf("tickets printed to PDF: %d of %d\n", written, n);
         return 0;
@@ -443,6 +447,8 @@ int main(int argc, char** argv)
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
     Line("post and print 50-line DT", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    std::printf("  of which Qt writing a PDF of the ticket's texts alone, no lines: %.2fms = %.2fx the server calls' time\n",
+                dtLabelsMs, dtLabelsMs / MedianOf(baseMs));
 
     // ---- post and print 50-line FT ----
     std::vector<double> ftPrintMs;

@@ -14,6 +14,9 @@
 //                   the queue rounds do (the first line's later rounds reprint printed tickets)
 //   queue 2000/100: the same selected print from a queue of 2 000 rows vs of 100 rows
 //
+// Beneath the all mud co's lines, what Qt alone takes for their kind of output: a PDF of the
+// report's texts as labels (every font embedded), and a plain dialog showing a page picture.
+//
 // Each figure is the median of several rounds; the selected prints from the two queues and
 // the direct print from unprinted tickets take turns.  Runs offscreen unless a display is
 // asked for.
@@ -35,6 +38,7 @@
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
 #include "bench/BenchCommon.h"
+#include "bench/FirstPagePreview.h"
 #include "bench/Profiled.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Report.h"
@@ -43,6 +47,11 @@
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <map>
 #include <QDir>
 #include <QProcess>
@@ -162,6 +171,10 @@ int main(int argc, char** argv)
         std::printf("all mud co's: %d companies\n", mudCos);
         std::printf("all mud co's server time: %.2fms (goal < 1000ms)\n", mudCosBase);
         Line("all mud co's", mudCosOurs, mudCosBase, 1.5);
+        // The floor under that line: the report's texts as labels, no rows, to a PDF.
+        const double labelsOnly = bench::LabelsOnlyPdfMs(*m.ppReportAllMudCos, work.filePath(QStringLiteral("labels.pdf")), rounds);
+        std::printf("  of which Qt writing a PDF of the report's texts alone, no rows: %.2fms = %.2fx the server's time\n",
+                    labelsOnly, labelsOnly / mudCosBase);
         // What the button shows: the program's print preview, up to its first page drawn (the
         // line above writes a PDF in the preview's place).  The page is drawn into a picture
         // once the pages are made, and the preview closed; no timer runs meanwhile (the
@@ -189,6 +202,29 @@ int main(int argc, char** argv)
             m.BtAllMudCosClick(nullptr);
         });
         Line("all mud co's, preview's first page drawn", previewOurs, mudCosBase, 1.5);
+        // The floor under that line: a plain Qt dialog of the preview's size showing a white
+        // page picture in a scroll area, opened modal and closed once its page is grabbed.
+        {
+            QPixmap blank(850, 1100);
+            blank.fill(Qt::white);
+            const double plain = Median(rounds, [&] {
+                QDialog d;
+                auto* layout = new QVBoxLayout(&d);
+                auto* area = new QScrollArea;
+                auto* picture = new QLabel;
+                picture->setPixmap(blank);
+                area->setWidget(picture);
+                layout->addWidget(area);
+                d.resize(900, 700);
+                QTimer::singleShot(0, &d, [&d, area] {
+                    area->viewport()->grab();
+                    d.close();
+                });
+                d.exec();
+            });
+            std::printf("  of which a plain Qt dialog showing a page picture: %.2fms = %.2fx the server's time\n", plain,
+                        plain / mudCosBase);
+        }
         qvn::report::TppReport::PreviewFactory() = nullptr;
     }
     if (!wanted("print")) {

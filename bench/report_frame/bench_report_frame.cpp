@@ -13,7 +13,8 @@
 //       buttons made and each painted) vs creating and painting as many plain buttons; the
 //       whole tab switch (options restored, server asked) is printed for reference
 //
-// Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
+// Each figure is the median of several rounds; beneath a line, the drawing it includes (what
+// the user is shown, drawn once more on its own).  Runs offscreen unless a display is asked for.
 //
 //   bench_report_frame [only]   with only, just the lines that start with it (for a profiler's run)
 
@@ -21,6 +22,7 @@
 #include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "bench/BenchCommon.h"
+#include "bench/FirstPagePreview.h"
 #include "bench/Profiled.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Render.h"
@@ -190,6 +192,11 @@ int main(int argc, char** argv)
         shownRows = m.ThinRepInventory.RecordCount();
         UntilPainted(m.DBGridInventory->viewport(), watch);
     });
+    // What a keystroke cannot save: drawing the rows it found, and the edit busy and back.
+    const double lookupDrawn = !wanted("product lookup keystroke") ? 0 : Median(rounds, [&] {
+        m.DBGridInventory->viewport()->repaint();
+        for (int i = 0; i < 2; ++i) m.ELookUpInventory->repaint();
+    });
     const int house = s.CurrentHouseUniqueNum;
 
     // ---- house product list: both runs to their first pages ----
@@ -202,20 +209,27 @@ int main(int argc, char** argv)
         QImage image(850, 1100, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
+        QElapsedTimer t;
+        t.start();
         RenderPage(painter, *pages, 0, 100);
+        bench::FirstPagesDrawnMs() += double(t.nsecsElapsed()) / 1e6;
         ++pagesDrawn;
     };
     WriteRegistryString(QStringLiteral("ReportMudAllWarehouses"), QStringLiteral("T"));
+    double drawnBefore = bench::FirstPagesDrawnMs();
     const double listOurs = !wanted("house product list") ? 0 : Median(rounds, [&] {
         bench::TProfiledStep profiled;
         m.Button(QStringLiteral("BtHouseProductList"))->Click();
     });
+    const double listDrawn = (bench::FirstPagesDrawnMs() - drawnBefore) / rounds;
     const int listRows = m.ThinHouseProductList.RecordCount();
     m.CheckMudZero->setChecked(false);
+    drawnBefore = bench::FirstPagesDrawnMs();
     const double dangerOurs = !wanted("dangerous goods list") ? 0 : Median(rounds, [&] {
         bench::TProfiledStep profiled;
         m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
     });
+    const double dangerDrawn = (bench::FirstPagesDrawnMs() - drawnBefore) / rounds;
     const int dangerRows = m.ThinMudCoProductDanger.RecordCount();
     std::printf("previews drawn: %d; lookup rows %d, product list rows (last run) %d, dangerous goods rows %d\n",
                 pagesDrawn, shownRows, listRows, dangerRows);
@@ -240,6 +254,7 @@ int main(int argc, char** argv)
                   16);
         });
         Line("product lookup keystroke", lookupOurs, lookupBase, 1.5);
+        bench::DrawingFloor(lookupDrawn, lookupBase, "the rows and the edit twice");
     }
 
     if (wanted("house product list")) {
@@ -249,6 +264,7 @@ int main(int argc, char** argv)
                                         "('%%', 10, '") + status + "') ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE");
         });
         Line("house product list", listOurs, listBase, 1.5);
+        bench::DrawingFloor(listDrawn, listBase, "both first pages");
     }
 
     if (wanted("dangerous goods list")) {
@@ -262,6 +278,7 @@ int main(int argc, char** argv)
                   "i.Prod_Name,I.Prod_Code");
         });
         Line("dangerous goods list", dangerOurs, dangerBase, 1.5);
+        bench::DrawingFloor(dangerDrawn, dangerBase);
     }
     return 0;
 }

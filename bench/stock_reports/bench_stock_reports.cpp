@@ -16,7 +16,8 @@
 //                  rows on the same data.  With QVN_BENCH_ROWS set to a folder, each report's
 //                  rows are written there as text.
 //
-// Each client time is the median of several rounds.  Runs offscreen unless a display is asked for.
+// Each client time is the median of several rounds; beneath a report line, the drawing it
+// includes (the first page, or the rows and the lookup edit, drawn once more on their own).  Runs offscreen unless a display is asked for.
 //
 //   bench_stock_reports [db] [only]   with only, just the lines whose measure contains it
 //                                     (for a profiler's run)
@@ -169,6 +170,7 @@ struct TCase {
     std::vector<TThinClientDataSet*> sets;
     std::vector<std::string> sql;  // the statements as last sent
     double client = 0;
+    double drawn = 0;  // a round's first page drawing, of client
 };
 
 /// The first column of the first row of a select sent over the wire, as text.
@@ -342,10 +344,18 @@ std::vector<TCase> ClientCases(const QString& file, const std::function<bool(con
         QApplication::processEvents();
         const int before = previews;
         const size_t said = boxes.Calls().size();
+        const double drawnBefore = bench::FirstPagesDrawnMs();
         c.client = bench::Median(rounds, [&c] {
             bench::TProfiledStep profiled;
             c.run();
         });
+        c.drawn = (bench::FirstPagesDrawnMs() - drawnBefore) / rounds;
+        // A keystroke draws the rows it found, and the edit in its busy colour and back.
+        if (c.tab == &TFWarehousesMenu::Tab_MudProduct)
+            c.drawn = bench::Median(rounds, [&m] {
+                m.DBGridMudProduct->viewport()->repaint();
+                for (int i = 0; i < 2; ++i) m.ELookUpMudProduct->repaint();
+            });
         for (TThinClientDataSet* ds : c.sets) c.sql.push_back(ds->LastSQL().toStdString());
         if (previews == before && c.tab != &TFWarehousesMenu::Tab_MudProduct) std::printf("(%s printed nothing)\n", c.measure);
         if (boxes.Calls().size() > said) std::printf("(%s said: %s)\n", c.measure, qPrintable(boxes.Calls()[said].Text));
@@ -405,6 +415,8 @@ int main(int argc, char** argv)
         char measure[200];
         std::snprintf(measure, sizeof measure, "%s (%d rows)", c.measure, fetched);
         bench::Line(measure, c.client, server, 1.5);
+        bench::DrawingFloor(c.drawn, server,
+                           c.tab == &TFWarehousesMenu::Tab_MudProduct ? "the rows and the edit twice" : "the first page");
         if (server >= 1000) std::printf("  server time %.0f ms is over 1 s\n", server);
     }
     std::fflush(stdout);

@@ -13,7 +13,8 @@
 //                  of the same figures in-process (goal <= 3x); the stock it leaves is
 //                  compared with that select
 //
-// Each time is the median of several rounds.  Runs offscreen unless a display is asked for.
+// Each time is the median of several rounds; beneath a report line, the drawing it
+// includes (the first page, or the rows and the lookup edit, drawn once more on their own).  Runs offscreen unless a display is asked for.
 //
 //   bench_ticket_reports [db] [only]   with only, just the lines whose measure contains it
 //                                      (for a profiler's run)
@@ -65,6 +66,7 @@ struct TCase {
     /// A finder's statement of each keystroke, in order: the in-process side runs the same
     /// texts in the same order (the keystrokes look for different texts).
     std::vector<std::string> perRound = {};
+    double drawn = 0;  // a round's first page drawing, of client
 };
 
 /// The stock figures of every INVENTORY row recomputed from the posted lines in one select,
@@ -239,10 +241,12 @@ int main(int argc, char** argv)
         m.HideGrids();
         const int before = previews;
         if (c.before) c.before();
+        const double drawnBefore = bench::FirstPagesDrawnMs();
         c.client = Median(reportRounds, [&c] {
             bench::TProfiledStep profiled;
             c.run();
         });
+        c.drawn = (bench::FirstPagesDrawnMs() - drawnBefore) / reportRounds;
         if (c.after) c.after();
         for (TThinClientDataSet* ds : c.sets) {
             c.sql.push_back(ds->LastSQL().toStdString());
@@ -309,6 +313,7 @@ int main(int argc, char** argv)
         char measure[160];
         std::snprintf(measure, sizeof measure, "%s (%d rows)", c.measure, fetched);
         bench::Line(measure, c.client, server, 1.5);
+        bench::DrawingFloor(c.drawn, server);
         if (server >= 1000) {
             std::printf("  server time %.0f ms is over 1 s\n", server);
             ++slow;
