@@ -9,6 +9,9 @@
 //       in-process
 //   dangerous goods list:     the button up to the first preview page drawn, vs its
 //       statement fetched whole in-process
+//   the least request:        one row of RDB$DATABASE through thinserver vs the same select
+//       in-process (printed for reference: what a request's travel and the engine's
+//       statement setup take)
 //   report tab switch:        the mud company reports panels rebuilt (main and remembered sub
 //       buttons made and each painted) vs creating and painting as many plain buttons; the
 //       whole tab switch (options restored, server asked) is printed for reference
@@ -235,6 +238,20 @@ int main(int argc, char** argv)
                 pagesDrawn, shownRows, listRows, dangerRows);
     TppReport::PreviewFactory() = nullptr;
 
+    // The least a request takes through thinserver: one row of a one-row table, the same
+    // select in-process below.  Every client figure of this bench holds at least one.
+    const char* const least = "SELECT 1 FROM RDB$DATABASE";
+    TThinClientDataSet one;
+    one.SetThinClientSocket(admin.Socket.get());
+    one.SetSQLText(QLatin1String(least));
+    const double leastOurs = Median(rounds * 3, [&] {
+        one.Close();
+        one.Open();
+    });
+    const int leastRows = one.Active() ? one.RecordCount() : -1;
+    const QString leastError = one.LastSQLError();
+    one.Close();
+
     menu.reset();
     admin.End();
     server.Stop();
@@ -244,6 +261,9 @@ int main(int argc, char** argv)
     auto att = bench::AttachCopy(server, dir.path());
     const std::string houseText = std::to_string(house);
     int i = 0;
+    const double leastBase = Median(rounds * 3, [&] { Fetch(*att, least); });
+    std::printf("the least request (%s, %d row%s): %.2fms through thinserver vs %.2fms in-process\n", least, leastRows,
+                leastError.isEmpty() ? "" : qPrintable(QStringLiteral("; ") + leastError), leastOurs, leastBase);
     if (wanted("product lookup keystroke")) {
         const double lookupBase = Median(rounds, [&] {
             const std::string text = typed[i++ % typed.size()].toStdString();
