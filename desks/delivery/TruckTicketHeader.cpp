@@ -476,6 +476,9 @@ void TFTruckTicket::BtShipToCustomerClick()
     if (!ShowNamedPicker(QStringLiteral("TFCustomers")) || s.PickedCustomerName.isEmpty()) return;
     ThinOpen(&ThinShipToCustomers, {s.PickedCustomerUniqueNum});
     BtShipToCustomer->SetCaption(FieldText(ThinShipToCustomers, "MUD_NAME"));
+    // The city and address beside it are the picked customer's, not the one before.
+    LCustomerCity->setText(FieldText(ThinShipToCustomers, "CITY"));
+    LCustomerAddress->setText(FieldText(ThinShipToCustomers, "ADDRESS"));
     SetHeader("CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
     SetHeader("CUST_NAME", s.PickedCustomerName);
     PostHeader();

@@ -598,6 +598,37 @@ TEST_F(TruckDeskTest, TheCustomerIsAskedOnceNotAtEveryChangeOfTab)
     EXPECT_EQ(asked, 1) << "asked again on a change of tab";
 }
 
+// The ship-to customer's city and address are the picked customer's: picking another one
+// kept showing the first customer's beside the new name.
+TEST_F(TruckDeskTest, AnotherShipToCustomerShowsItsOwnCityAndAddress)
+{
+    int wanted = 20;
+    QTimer picker;
+    picker.setInterval(10);
+    QObject::connect(&picker, &QTimer::timeout, [&wanted] {
+        auto* p = qobject_cast<TFCustomers*>(QApplication::activeModalWidget());
+        if (!p || !p->isVisible()) return;
+        if (DM->ThinCustomers.Locate("MUD_UNIQUENUM", wanted, {})) p->DBGridDblClick();
+        else p->close();
+    });
+    picker.start();
+    AnswerSalesType(0);
+    TFTruckTicket* d = OpenTruck("TL");
+    ASSERT_TRUE(d);
+    SalesTypeTimer.reset();
+    ASSERT_EQ(d->PageControl->ActivePage(), d->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+    ASSERT_TRUE(d->GShipToCustomer->isVisibleTo(d));
+    for (const int customer : {21, 20, 23}) {
+        wanted = customer;
+        d->BtShipToCustomerClick();
+        const QString where =
+            Scalar(QString("SELECT MUD_NAME || '|' || CITY || '|' || ADDRESS FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = %1")
+                       .arg(customer));
+        EXPECT_EQ(d->BtShipToCustomer->Caption() + '|' + d->LCustomerCity->text() + '|' + d->LCustomerAddress->text(), where);
+        EXPECT_EQ(FieldInt(d->RxTickets, "CUST_UNIQUENUM"), customer);
+    }
+}
+
 // The menu's truck group: New TT (for a posted stock ticket), Orders and Print / Edit
 // open the desk on their own tab; none says "not yet available".
 TEST_F(TruckDeskTest, TheMenusTruckButtonsOpenTheDeskOnTheirTabs)
