@@ -433,6 +433,33 @@ TEST_F(FieldTransfer, BadInputIsRefusedWithTheDesksMessages)
     EXPECT_EQ(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)), "O'NEIL'S FT");
 }
 
+// The products offered for a transfer show what the ship-from site holds of each; the
+// column showed what open credits take back, 0 for every product the demo delivered.
+TEST_F(FieldTransfer, TheSitesProductsShowWhatTheSiteHolds)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    ASSERT_GT(NewTransfer(*desk, "ft holdings"), 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    desk->GoToTab(desk->Tab_Products);
+    Session->LookupRequested = true;
+    desk->ELookUpInventory->SetLookupText("*");
+    ASSERT_TRUE(HasRow(&Dm->ThinSiteProducts)) << BoxTexts().join(" / ").toStdString();
+    const QAbstractItemModel* m = desk->DBGridInventory->model();
+    int column = -1;
+    for (int c = 0; c < m->columnCount(); ++c)
+        if (m->headerData(c, Qt::Horizontal).toString().simplified() == "Qty at Site") column = c;
+    ASSERT_GE(column, 0);
+    const std::map<QString, double> holds = SiteHolds(ShipFrom);
+    ASSERT_EQ(m->rowCount(), int(holds.size()));
+    for (int r = 0; r < m->rowCount(); ++r) {
+        const QString name = m->index(r, 0).data().toString().trimmed();
+        ASSERT_TRUE(holds.count(name)) << name.toStdString();
+        EXPECT_GT(holds.at(name), 0) << name.toStdString();
+        EXPECT_DOUBLE_EQ(m->index(r, column).data().toString().toDouble(), holds.at(name)) << name.toStdString();
+    }
+}
+
 // Duplicating a posted transfer asks about a new field transfer ticket and makes one.
 TEST_F(FieldTransfer, DuplicateMakesANewTransferFromAPostedOne)
 {
