@@ -522,50 +522,80 @@ void TFFieldTransferDesk::LayReportsOut()
         TppGroup* g = c->AddGroup("ppGroupUnitWeight", "UNITWEIGHT", false, true);
         c->DetailBand()->Height = 0;
         c->DetailBand()->Visible = false;
+        // The columns, left to right within the page; each caption stands over its column.
+        // One caption line for them all ran past the page and stood over the wrong values.
+        const struct {
+            double Qty, Name, Code, Unit, Class, Sub, Un, Pg, Weight;
+        } at{0.1, 1.1, 4.0, 4.8, 5.5, 5.95, 6.4, 6.8, 7.15};
+        const double weightW = 8.0 - at.Weight - 0.05;
         TppBand* title = c->TitleBand();
-        title->Height = 0.25;
+        title->Height = 0.35;
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
-        const QString captions = dangerous ? QString("QUANTITY TRANSF'D   DANGEROUS GOODS   PRODUCT CODE   ") +
-                                                 (imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)") +
-                                                 "   PRIM CLASS   SUB CLASS   UN   P.G   " +
-                                                 (imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)")
-                                           : QString("QUANTITY TRANSF'D   DESCRIPTION   PRODUCT CODE   ") +
-                                                 (imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)") + "   " +
-                                                 (imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
-        title->Add<TppLabel>(dangerous ? "ppDangerCaptions" : "ppOtherCaptions", 0.1, 0.02, 7.8, 0.2)->Caption = captions;
+        auto caption = [title](const char* name, double left, double width, const QString& text) {
+            auto* l = title->Add<TppLabel>(QLatin1String(name), left, 0.02, width, 0.3);
+            l->Caption = text;
+            l->WordWrap = true;
+            l->Font.Size = 7;
+            l->Font.Bold = true;
+        };
+        caption(dangerous ? "ppLQtyDanger" : "ppLQty", at.Qty, at.Name - at.Qty - 0.05, "QUANTITY TRANSF'D");
+        caption(dangerous ? "ppLDangerousGoods" : "ppLDescription", at.Name, at.Code - at.Name - 0.05,
+                dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
+        caption(dangerous ? "ppLCodeDanger" : "ppLCode", at.Code, at.Unit - at.Code - 0.05, "PRODUCT CODE");
+        caption(dangerous ? "ppLUnitWeightDanger" : "ppLUnitWeight", at.Unit,
+                (dangerous ? at.Class : at.Weight) - at.Unit - 0.05, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
+        if (dangerous) {
+            caption("ppLPrimClass", at.Class, at.Sub - at.Class - 0.05, "PRIM CLASS");
+            caption("ppLSubClass", at.Sub, at.Un - at.Sub - 0.05, "SUB CLASS");
+            caption("ppLUN", at.Un, at.Pg - at.Un - 0.05, "UN");
+            caption("ppLPG", at.Pg, at.Weight - at.Pg - 0.05, "P.G");
+        }
+        caption(dangerous ? "ppLTotalWeightDanger" : "ppLTotalWeight", at.Weight, weightW,
+                imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
         TppBand* band = g->FooterBand;
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* qty = band->Add<TppDBCalc>("ppQtyTransferred", 0.1, 0.02, 0.9, 0.2);
+        auto* qty = band->Add<TppDBCalc>("ppQtyTransferred", at.Qty, 0.02, at.Name - at.Qty - 0.05, 0.2);
         qty->DataPipeline = pipe;
         qty->DataField = "DEBITQUANTITY";
         qty->ResetGroup = g;
         qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 3.4, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", at.Name, 0.02,
+                                        at.Code - at.Name - 0.05, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(pipe, dangerous).split('\n');
         };
-        auto* code = band->Add<TppDBText>("ppProdCode", 4.6, 0.02, 0.8, 0.2);
+        auto* code = band->Add<TppDBText>("ppProdCode", at.Code, 0.02, at.Unit - at.Code - 0.05, 0.2);
         code->DataPipeline = pipe;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 5.4, 0.02, 0.7, 0.2);
+        auto* unit = band->Add<TppDBText>("ppUnitWeight", at.Unit, 0.02, 0.65, 0.2);
         unit->DataPipeline = pipe;
         unit->DataField = "UNITWEIGHT";
         unit->DisplayFormat = "#0.00";
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 6.1, 0.02, 0.4, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, at.Sub - at.Class - 0.05, 0.2);
             cls->DataPipeline = pipe;
             cls->DataField = "PRIMARYCLASS";
             cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
-            auto* un = band->Add<TppDBText>("ppUN", 6.5, 0.02, 0.4, 0.2);
+            auto* subClass = band->Add<TppVariable>("ppSubClass", at.Sub, 0.02, at.Un - at.Sub - 0.05, 0.2);
+            subClass->OnCalc = [pipe](TppComponent*, QVariant& v) {
+                auto figure = [](double x) { return x == std::floor(x) ? QString::number(x, 'f', 0) : QString::number(x, 'f', 1); };
+                const double one = pipe->GetFieldValue(QStringLiteral("SUBCLASS1")).toDouble(),
+                             two = pipe->GetFieldValue(QStringLiteral("SUBCLASS2")).toDouble();
+                v = (one > 0 ? figure(one) : QString()) + (two > 0 ? "(" + figure(two) + ")" : QString());
+            };
+            auto* un = band->Add<TppDBText>("ppUN", at.Un, 0.02, at.Pg - at.Un - 0.05, 0.2);
             un->DataPipeline = pipe;
             un->DataField = "UN";
             un->OnGetText = [](TppComponent*, QString& t) {
                 if (t.toDouble() == 0) t.clear();
             };
+            auto* pg = band->Add<TppDBText>("ppPG", at.Pg, 0.02, at.Weight - at.Pg - 0.05, 0.2);
+            pg->DataPipeline = pipe;
+            pg->DataField = "PACKAGEGROUP";
         }
-        auto* weight = band->Add<TppDBCalc>("ppWeight", 6.9, 0.02, 1.0, 0.2);
+        auto* weight = band->Add<TppDBCalc>("ppWeight", at.Weight, 0.02, weightW, 0.2);
         weight->DataPipeline = pipe;
         weight->DataField = "WEIGHT";
         weight->ResetGroup = g;
@@ -575,7 +605,7 @@ void TFFieldTransferDesk::LayReportsOut()
             sum->Height = 0.5;
             sum->Dynamic = true;
             sum->Add<TppLabel>("ppLDGWeight", 4.6, 0.02, 2.2, 0.2)->Caption = "TOTAL D/G WEIGHT (KG)";
-            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 6.9, 0.02, 1.0, 0.2);
+            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", at.Weight, 0.02, weightW, 0.2);
             dg->DataPipeline = pipe;
             dg->DataField = "WEIGHT";
             dg->DisplayFormat = "#,0.00";

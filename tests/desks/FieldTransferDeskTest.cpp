@@ -220,6 +220,47 @@ protected:
 // CORP to another, the site's products imported, quantities given to two and the third
 // cleared, a hopper moved along, saved, printed with Print pressed twice: one FT number,
 // the sites' holdings moved once, the warehouse's stock untouched, one truck ticket.
+// Each column caption of the printed lines stands over its own values, side by side and
+// within the page: one caption line for all the columns ran past the page's edge and
+// stood over the wrong values (the UN number under SUB CLASS).
+void ExpectCaptionsOverTheirColumns(qvn::report::TppReport& report)
+{
+    const std::shared_ptr<qvn::report::TppPageList> pages = report.Generate();
+    ASSERT_TRUE(pages && !pages->Pages.empty());
+    const auto& page = pages->Pages.front().Commands;
+    const std::vector<std::pair<QString, QString>> columns{
+        {"ppLQtyDanger", "ppQtyTransferred"}, {"ppLDangerousGoods", "ppDBDangerProd_Name"},
+        {"ppLCodeDanger", "ppProdCode"},      {"ppLUnitWeightDanger", "ppUnitWeight"},
+        {"ppLPrimClass", "ppPrimClass"},      {"ppLSubClass", "ppSubClass"},
+        {"ppLUN", "ppUN"},                    {"ppLPG", "ppPG"},
+        {"ppLTotalWeightDanger", "ppWeight"}, {"ppLQty", "ppQtyTransferred"},
+        {"ppLDescription", "ppDBNoDangerProd_Name"}, {"ppLCode", "ppProdCode"},
+        {"ppLUnitWeight", "ppUnitWeight"},    {"ppLTotalWeight", "ppWeight"}};
+    const double right = report.PaperWidth - report.MarginRight;
+    std::map<double, std::vector<const qvn::report::TppDrawCommand*>> captionRows;
+    for (const auto& [caption, value] : columns) {
+        const qvn::report::TppDrawCommand* head = nullptr;
+        for (const qvn::report::TppDrawCommand& c : page)
+            if (c.Component && c.Component->Name == caption) head = &c;
+        ASSERT_TRUE(head) << caption.toStdString() << " is not printed";
+        EXPECT_LE(head->Rect.right(), right + 1e-6) << caption.toStdString() << " runs past the page";
+        captionRows[head->Rect.top()].push_back(head);
+        bool under = false;
+        for (const qvn::report::TppDrawCommand& c : page)
+            if (c.Component && c.Component->Name == value && c.Rect.top() > head->Rect.top() &&
+                std::abs(c.Rect.left() - head->Rect.left()) < 1e-6)
+                under = true;
+        EXPECT_TRUE(under) << value.toStdString() << " is not under " << caption.toStdString();
+    }
+    ASSERT_EQ(captionRows.size(), 2u) << "one caption row over the dangerous lines, one over the others";
+    for (auto& [top, row] : captionRows) {
+        std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->Rect.left() < b->Rect.left(); });
+        for (size_t i = 1; i < row.size(); ++i)
+            EXPECT_LE(row[i - 1]->Rect.right(), row[i]->Rect.left() + 1e-6)
+                << row[i - 1]->Component->Name.toStdString() << " runs into " << row[i]->Component->Name.toStdString();
+    }
+}
+
 TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
 {
     RegisterMasterDataLayer();
@@ -315,6 +356,7 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
         PressPrint(desk.ppFTReport, 2);
         desk.BtPrintClick();
         QCoreApplication::processEvents();
+        ExpectCaptionsOverTheirColumns(desk.ppFTReport);
         // Posted: the desk shows the transfer among its reprints and tells where it went.
         EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
         EXPECT_EQ(BoxTexts().filter("Printed to File: ").size(), 1) << BoxTexts().join(" / ").toStdString();
