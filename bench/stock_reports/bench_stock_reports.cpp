@@ -8,7 +8,7 @@
 //                  preview page drawn (rows fetched over the wire), vs the statements it sent,
 //                  prepared and fetched whole in-process through libfbclient on a copy of the
 //                  file; goal <= 1.5x, and a line when the server's time is over 1 s
-//   lookup:        one keystroke in the product stock tab's lookup up to the grid painted,
+//   lookup:        one keystroke in the product stock tab's lookup up to the grid's first paint,
 //                  against the same in-process fetch
 //   server only:   each report's catalogued statement fetched in-process, the slowest first,
 //                  against 1 s; each line carries a hash of the rows in their order (floats to
@@ -316,8 +316,13 @@ std::vector<TCase> ClientCases(const QString& file, const std::function<bool(con
     const QStringList keys = {product.left(1), product.left(3), QStringLiteral("*"), product.left(2)};
     cases.push_back({"product stock tab lookup keystroke", &TFWarehousesMenu::Tab_MudProduct, 12, {},
                      [&m, texts, keys] {
+                         // Up to the grid's first paint after the keystroke: the wait's end
+                         // paints it, so a further repaint would draw the rows twice.
+                         bench::TPaintWatch watch;
+                         m.DBGridMudProduct->viewport()->installEventFilter(&watch);
                          m.ELookUpMudProduct->setText(keys[(*texts)++ % keys.size()]);
-                         m.DBGridMudProduct->repaint();
+                         for (int i = 0; i < 5000 && !watch.Painted; ++i) QApplication::processEvents();
+                         m.DBGridMudProduct->viewport()->removeEventFilter(&watch);
                      },
                      {&m.ThinMudCompany_Wholesalers, &m.ThinMudProduct}});
     // Last: it leaves the menu at the tank's warehouse and mud company.
