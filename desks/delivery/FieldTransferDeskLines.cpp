@@ -74,9 +74,7 @@ void TFFieldTransferDesk::BuildLines()
     DBGridInventory->setObjectName("DBGridInventory");
     DBGridInventory->setToolTip(QStringLiteral("Sort"));
     DBGridInventory->SetDataSource(&DSThinInventory);
-    // What the site holds is QTY_ONHAND of the site's products; QTY_ALLOCATED there is what
-    // open credits take back, and showed 0 for a site full of product.
-    DBGridInventory->SetSelected({"PROD_NAME\t40\tSold As", "QTY_ONHAND\t8\tQty~at Site", "UNITWEIGHT\t8\tWeight",
+    DBGridInventory->SetSelected({"PROD_NAME\t40\tSold As", "QTY_ALLOCATED\t8\tQty~at Site", "UNITWEIGHT\t8\tWeight",
                                   "QTYPALLET\t6\tQty~Pal", "WHOLE_NAME\t20\tWholesaler"});
     DBGridInventory->SetReadOnly(true);
     DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
