@@ -194,30 +194,32 @@ private:
         const auto& columns = FGrid->Columns();
         const int count = std::min(int(columns.size()), FGrid->horizontalHeader()->count());
         const int width = FGrid->viewport()->width();
-        int total = 0;
-        for (int i = 0; i < count; ++i)
-            total += std::max(1, columns[size_t(i)].Width);
         if (count == 0 || width <= 0)
             return;
         const QScopedValueRollback<bool> applying(FApplying, true);
-        const auto pixelsOf = [&](int i) { return FGrid->CharsToPixels(std::max(1, columns[size_t(i)].Width)); };
+        const auto pixelsOf = [&](int i) { return FGrid->ColumnPixels(i); };
+        int natural = 0;
+        for (int i = 0; i < count; ++i)
+            natural += pixelsOf(i);
         // A grid of many columns that can scroll sideways is stretched, never squeezed below
         // its set widths: its narrow columns would show only an ellipsis.  A list of one to
         // three columns still fits its width.
-        if (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
-            int natural = 0;
+        if (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && natural >= width) {
             for (int i = 0; i < count; ++i)
-                natural += pixelsOf(i);
-            if (natural >= width) {
-                for (int i = 0; i < count; ++i)
-                    FGrid->setColumnWidth(i, pixelsOf(i));
-                return;
-            }
+                FGrid->setColumnWidth(i, pixelsOf(i));
+            return;
         }
+        // A list of one to three columns shares its width in the ratio of the set widths; a
+        // wider grid stretches its columns from their widths in pixels, so that none of them
+        // (a figure's column is set wider than its characters) falls below its own.
+        const auto weightOf = [&](int i) { return count > 3 ? pixelsOf(i) : std::max(1, columns[size_t(i)].Width); };
+        int total = 0;
+        for (int i = 0; i < count; ++i)
+            total += weightOf(i);
         int used = 0;
         for (int i = 0; i < count; ++i) {
             // the last column takes what rounding left over
-            const int w = i == count - 1 ? width - used : MulDiv(width, std::max(1, columns[size_t(i)].Width), total);
+            const int w = i == count - 1 ? width - used : MulDiv(width, weightOf(i), total);
             FGrid->setColumnWidth(i, std::max(w, FGrid->horizontalHeader()->minimumSectionSize()));
             used += w;
         }

@@ -58,7 +58,7 @@ void RestoreColumns(TwwDBGrid* grid, const QStringList& layout)
         const std::vector<TColumnDef>& columns = grid->Columns();
         bool asSet = true;
         for (int i = 0; i < int(columns.size()) && asSet; ++i)
-            asSet = grid->columnWidth(i) == grid->CharsToPixels(columns[size_t(i)].Width);
+            asSet = grid->columnWidth(i) == grid->ColumnPixels(i);
         if (asSet) return;
     }
     grid->SetSelected(layout);

@@ -908,8 +908,24 @@ int TwwDBGrid::CharsToPixels(int chars) const {
     return chars * fontMetrics().averageCharWidth() + 4;
 }
 
+int TwwDBGrid::ColumnPixels(int column) const {
+    if (column < 0 || size_t(column) >= columns_.size()) return CharsToPixels(1);
+    const int chars = std::max(1, columns_[size_t(column)].Width);
+    const TField* f = size_t(column) < fields_.size() ? fields_[size_t(column)] : nullptr;
+    switch (f ? f->DataType() : ftUnknown) {
+    case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftAutoInc:
+    case ftLargeint: {
+        QFont bold = font();
+        bold.setBold(true);
+        return std::max(CharsToPixels(chars), QFontMetrics(bold).horizontalAdvance(QString(chars, QLatin1Char('0'))) + 4);
+    }
+    default:
+        return CharsToPixels(chars);
+    }
+}
+
 void TwwDBGrid::applyWidths() {
-    for (size_t i = 0; i < columns_.size(); ++i) setColumnWidth(int(i), CharsToPixels(columns_[i].Width));
+    for (size_t i = 0; i < columns_.size(); ++i) setColumnWidth(int(i), ColumnPixels(int(i)));
 }
 
 void TwwDBGrid::SetColumnControl(const QString& fieldName, const TColumnControlDef& def) {

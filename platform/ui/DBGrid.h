@@ -169,6 +169,9 @@ public:
     TPopupMenu* PopupMenu() const { return popup_; }
     // Width in pixels of a column list width in characters.
     int CharsToPixels(int chars) const;
+    // Width in pixels of a column at its set width in characters: a figure's column as wide
+    // as that many bold digits, which are wider than the font's average character.
+    int ColumnPixels(int column) const;
 
     // Current data row (view row of the dataset's current record), -1 when none.
     int CurrentRow() const;

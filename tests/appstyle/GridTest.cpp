@@ -267,3 +267,26 @@ TEST(AutoFitGridWidth, ShrinksOnceToTheLastColumn)
     AutoFitGridWidth(&two.grid, two.ds.FieldByName("QTY_ONHAND"));
     EXPECT_EQ(two.grid.Tag(), 0) << "fewer than 3 columns";
 }
+
+// A figure's column set to n characters shows n bold digits whole: the font's average
+// character is narrower than a digit, and a 3-wide pallet column showed "..." for 100.
+TEST(GridColumnWidths, AFiguresColumnHoldsItsWidthInBoldDigits)
+{
+    for (const bool styled : {false, true}) {
+        Products p;
+        p.grid.SetSelected({"PROD_NAME\t10\tP", "QTY_ONHAND\t3\tQty~Pal", "UNITWEIGHT\t6\tW", "WHOLE_NAME\t12\tWh",
+                            "TICKET_ID\t8\tT"});
+        if (styled) SetupDBGrid(&p.grid);
+        p.grid.resize(200, 200);
+        p.grid.show();
+        QCoreApplication::processEvents();
+        QFont bold = p.grid.font();
+        bold.setBold(true);
+        const QFontMetrics digits(bold);
+        // The cell draws its text 2 pixels in from each side.
+        EXPECT_GE(p.grid.columnWidth(1) - 4, digits.horizontalAdvance(QStringLiteral("100"))) << styled;
+        EXPECT_GE(p.grid.columnWidth(2) - 4, digits.horizontalAdvance(QStringLiteral("100.00"))) << styled;
+        // A text column keeps its set width in average characters.
+        EXPECT_EQ(p.grid.ColumnPixels(0), p.grid.CharsToPixels(10)) << styled;
+    }
+}

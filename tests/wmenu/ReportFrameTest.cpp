@@ -765,7 +765,7 @@ TEST_F(ReportFrameTest, ProductLookupTakesParametersAndRelocatesThePriorProduct)
     m.ELookUpInventory->setText(QStringLiteral("A"));
     ASSERT_EQ(grid->Columns().size(), size_t(m.InventoryGridLayout.size()));
     const int set = grid->columnWidth(1);
-    EXPECT_EQ(set, grid->CharsToPixels(grid->Columns()[1].Width));
+    EXPECT_EQ(set, grid->ColumnPixels(1));
     grid->setColumnWidth(1, set + 40);
     m.ELookUpInventory->setText(QStringLiteral("B"));
     EXPECT_EQ(grid->columnWidth(1), set);
