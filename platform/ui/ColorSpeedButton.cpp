@@ -598,6 +598,19 @@ void TColorSpeedButton::syncEnabledState() {
     }
 }
 
+QString CaptionBreakingAtBlanks(const QString& caption) {
+    // A word joiner after a slash or hyphen inside a word takes away the break Qt would
+    // allow there; it has no width.
+    QString out;
+    out.reserve(caption.size() + 4);
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        out += caption[i];
+        if ((caption[i] == u'/' || caption[i] == u'-') && i + 1 < caption.size() && !caption[i + 1].isSpace())
+            out += QChar(0x2060);
+    }
+    return out;
+}
+
 void TColorSpeedButton::paintEvent(QPaintEvent*) {
     syncEnabledState();
     QPainter p(this);
@@ -623,7 +636,9 @@ void TColorSpeedButton::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         const int avail = std::max(1, content.width() - (layout_ == blGlyphLeft ? gs.width() : 0));
         if (avail != measuredWidth_ || caption_ != measuredCaption_ || p.font() != measuredFont_) {
-            measuredSize_ = p.fontMetrics().boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap, caption_).size();
+            measuredSize_ = p.fontMetrics()
+                                .boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap, CaptionBreakingAtBlanks(caption_))
+                                .size();
             measuredWidth_ = avail;
             measuredCaption_ = caption_;
             measuredFont_ = p.font();
@@ -636,7 +651,7 @@ void TColorSpeedButton::paintEvent(QPaintEvent*) {
     if (!caption_.isEmpty()) {
         p.setPen(palette().color(QPalette::WindowText));
         p.setBrush(Qt::NoBrush);
-        p.drawText(lay.textRect, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip, caption_);
+        p.drawText(lay.textRect, Qt::AlignCenter | Qt::TextWordWrap | Qt::TextDontClip, CaptionBreakingAtBlanks(caption_));
     }
 }
 

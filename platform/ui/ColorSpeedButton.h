@@ -71,6 +71,10 @@ TButtonLayoutResult CalcButtonLayout(const QRect& content, const QSize& glyph,
                                      const QSize& caption, TButtonLayout layout, int margin,
                                      int spacing, TAlignment alignment, const QPoint& offset);
 
+// A caption as drawn: lines break at blanks only, as the captions were written for, so a
+// ticket id such as "S/L000101" or "P-100" stays whole on its line.
+QString CaptionBreakingAtBlanks(const QString& caption);
+
 // The text a data-aware button shows for a field value.
 QString ButtonDataCaption(bool isNull, bool isStringField, const QString& text,
                           const QString& nullCaption, const QString& prefix);

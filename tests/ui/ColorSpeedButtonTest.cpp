@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 #include <gtest/gtest.h>
 
 #include "Print.h"
@@ -329,4 +330,31 @@ TEST(ColorSpeedButton, FramePixelsEqualTheRoundedRectangles) {
         }
         EXPECT_EQ(got, want);
     }
+}
+
+// A caption wraps at its blanks only: "Print SL S/L000101" broke after the slash.
+TEST(ColorSpeedButton, CaptionWrapsAtBlanksOnly) {
+    const QFont font;
+    const QFontMetrics fm(font);
+    struct C { const char* caption; const char* keptWhole; };
+    const C cases[] = {{"Print SL S/L000101", "S/L000101"}, {"Print DP P-1000234", "P-1000234"}, {"Print ORDER 1004", "1004"}};
+    for (const C& c : cases) {
+        const QString caption = QString::fromLatin1(c.caption), whole = QString::fromLatin1(c.keptWhole);
+        // A width that holds the last word but not the whole caption.
+        const int width = fm.horizontalAdvance(whole) + 4;
+        QTextLayout layout(CaptionBreakingAtBlanks(caption), font);
+        QTextOption wrap;
+        wrap.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(wrap);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            lines << layout.text().mid(line.textStart(), line.textLength()).remove(QChar(0x2060)).trimmed();
+        }
+        layout.endLayout();
+        EXPECT_EQ(lines.last(), whole) << c.caption;
+        EXPECT_EQ(lines.join(' '), caption) << c.caption;
+    }
+    EXPECT_EQ(CaptionBreakingAtBlanks("A/ B -C"), "A/ B -\u2060C");
 }
