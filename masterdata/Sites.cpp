@@ -133,8 +133,7 @@ TFSites::TFSites(QWidget* owner)
             colors.FontColor = BgrColor(InactiveTextColor);
         if (cell.Value(QStringLiteral("HOUSE_UNIQUENUM")).toInt() != cell.Value(QStringLiteral("HOUSE_LINK_UNIQUENUM")).toInt())
             colors.Brush = BgrColor(LinkedRowBrush);
-        if (QVN_Login().ShipToSiteMode &&
-            cell.AsString(QStringLiteral("LSD")).trimmed() == QVN_Login().ShipToLSD.trimmed()) {
+        if (QVN_Login().ShipToSiteMode && cell.AsString(QStringLiteral("LSD")).trimmed() == FShipFromLsd) {
             colors.Brush = BgrColor(ShipFromRowBrush);
             colors.FontColor = Qt::white;
             colors.Font.setBold(true);
@@ -617,6 +616,7 @@ void TFSites::FormShow()
     TQVN_Session& s = QVN_Login();
     TFPickerBase::FormShow();
     const bool shipTo = s.ShipToSiteMode;
+    if (!FPickedHere) FShipFromLsd = shipTo ? s.ShipToLSD.trimmed() : QString();
     PLink->setVisible(s.ShowOrigLSDLink);
     LCompleted->hide();
     DBDateCompleted->hide();
@@ -765,7 +765,7 @@ void TFSites::DBGridWellsitesDblClick()
     try {
         TDataSet& list = List();
         QString lsd = Text(list, "LSD");
-        if (s.ShipToSiteMode && lsd == s.ShipToLSD.trimmed()) {
+        if (s.ShipToSiteMode && lsd == FShipFromLsd) {
             ShowMessageBox(QStringLiteral("Ship to Site can not be the same as Ship from Site"), mtError, mbOK);
             return;
         }

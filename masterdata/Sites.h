@@ -128,6 +128,10 @@ private:
     /// Writes a text column that the register shows but does not store (CUST_NAME).
     void SetShownOnly(const QString& field, const QString& value);
     bool FPickedHere = false;
+    /// Ship-to mode: the ship-from LSD the caller handed in.  Kept here because a pick
+    /// writes its own LSD into the same session field (ShipToLSD), and a pick held back by
+    /// a reopen that is still to be posted is made again after Post.
+    QString FShipFromLsd;
     bool FDataChangeAttached = true;
     std::vector<std::unique_ptr<qvn::report::TppDataPipeline>> FPipelines;
 };

@@ -502,6 +502,61 @@ TEST_F(FieldTransfer, TheSitesProductsShowWhatTheSiteHolds)
     }
 }
 
+// A completed well site as the ship-to: the picker asks to reopen it, holds the pick until
+// Post, and the second double click takes it. The first pick put its LSD where the picker
+// kept the ship-from LSD, so the second was refused as the ship-from site, the ship-from
+// row lost its colour to the picked one, and Close left Ship To empty.
+TEST_F(FieldTransfer, ACompletedShipToSiteReopenedAndPostedInThePickerBecomesTheShipTo)
+{
+    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE SITES SET WELLCOMPLETED = 'T' WHERE SITE_UNIQUENUM = 291"), "");
+    CommitRetain();
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "ft reopen");
+    ASSERT_GT(ticket, 0);
+    PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+    ASSERT_EQ(desk->BtShipFromLsd->Caption(), "04-12-051-25W4") << BoxTexts().join(" / ").toStdString();
+
+    const auto paintedAsShipFrom = [](TFSites& p, const QString& lsd) {
+        if (!p.DSPick.DataSet()->Locate("LSD", lsd, {})) return false;
+        TGridCell cell;
+        cell.Grid = p.DBGrid;
+        cell.Row = p.DBGrid->CurrentRow();
+        TCellColors colors;
+        p.DBGrid->OnCalcCellColors(cell, colors);
+        return colors.FontColor == QColor(Qt::white) && colors.Font.bold();
+    };
+    const qsizetype boxesBefore = BoxTexts().size();
+    bool walked = false;
+    Boxes->SetAnswer("Yes");
+    auto pick = WhenModal<TFSites>([&](TFSites& p) {
+        walked = true;
+        TDataSet* list = p.DSPick.DataSet();
+        ASSERT_TRUE(list->Locate("SITE_UNIQUENUM", ShipTo, {}));
+        p.DBGridWellsitesDblClick();
+        EXPECT_TRUE(p.isVisible()) << "the reopened site is pending until Post";
+        p.BtPostClick();
+        EXPECT_TRUE(paintedAsShipFrom(p, "04-12-051-25W4"));
+        EXPECT_FALSE(paintedAsShipFrom(p, "01-01-050-25W4"));
+        ASSERT_TRUE(list->Locate("SITE_UNIQUENUM", ShipTo, {}));
+        p.DBGridWellsitesDblClick();
+        if (p.isVisible()) p.BtCloseClick();
+    });
+    desk->BtShipToLsdClick();
+    Boxes->SetAnswer(QString());
+    ASSERT_TRUE(walked);
+    const QStringList asked = BoxTexts().mid(boxesBefore);
+    EXPECT_EQ(asked.value(0), "Reopen 01-01-050-25W4 for same project ?");
+    EXPECT_TRUE(asked.value(1).startsWith("Changes pending.")) << asked.join(" / ").toStdString();
+    EXPECT_FALSE(asked.contains("Ship to Site can not be the same as Ship from Site")) << asked.join(" / ").toStdString();
+    EXPECT_EQ(Rows("SELECT SITE_STATUS || WELLCOMPLETED FROM SITES WHERE SITE_UNIQUENUM = 291"), QStringList{"TF"});
+    EXPECT_EQ(desk->BtShipToLsd->Caption(), "01-01-050-25W4");
+    desk->BtPostClick();
+    EXPECT_EQ(Scalar(QString("SELECT SOLDTOSITE_UNIQUENUM || ' ' || SHIPTOSITE_UNIQUENUM || ' ' || SHIPTOLSD || ' ' || "
+                             "SHIPRIG FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
+              "201 291 01-01-050-25W4 NABORS 40");
+}
+
 // Duplicating a posted transfer asks about a new field transfer ticket and makes one.
 TEST_F(FieldTransfer, DuplicateMakesANewTransferFromAPostedOne)
 {
