@@ -45,7 +45,9 @@ void TFFieldTransferDesk::BuildLines()
     Eqty->SetPrecision(3);
     BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
     BTClearZeroProds = MakeOneLineDeskButton(PLookUp, "BTClearZeroProds", "Clear Zero Products", 80);
-    BtSite = button(PLookUp, "BtSite", "Use Products from Site / LSD");
+    // One line high in the lookup row: as wide as its longer caption (a usual LSD is shorter),
+    // so neither caption wraps past the button or runs out at the page's edge.
+    BtSite = MakeOneLineDeskButton(PLookUp, "BtSite", "Use Products from Site / LSD", 80);
     pl->addWidget(new QLabel("LookUp", PLookUp));
     pl->addWidget(ELookUpInventory, 2);
     pl->addWidget(Eqty);

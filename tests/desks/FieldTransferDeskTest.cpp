@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QTreeWidget>
 #include <map>
@@ -499,6 +500,41 @@ TEST_F(FieldTransfer, TheSitesProductsShowWhatTheSiteHolds)
         ASSERT_TRUE(holds.count(name)) << name.toStdString();
         EXPECT_GT(holds.at(name), 0) << name.toStdString();
         EXPECT_DOUBLE_EQ(m->index(r, column).data().toString().toDouble(), holds.at(name)) << name.toStdString();
+    }
+}
+
+// The site button at the right end of the lookup row shows its caption on one line inside
+// the button and the page, before and after a ship-from site is chosen: at 80 pixels
+// "Use Products from Site / LSD" wrapped past the button's height and the site's LSD ran
+// out of it at the page's edge.
+TEST_F(FieldTransfer, TheSiteButtonShowsItsCaptionWithinThePage)
+{
+    const int zoom = ScreenZoom;
+    const auto restore = qScopeGuard([zoom] { ScreenZoom = zoom; });
+    for (int percent : {100, 110}) {
+        SCOPED_TRACE(percent);
+        ScreenZoom = percent;
+        TFFieldTransferDesk* desk = OpenFt("FP");
+        ASSERT_TRUE(desk);
+        ASSERT_GT(NewTransfer(*desk, QString("ft btn %1").arg(percent)), 0);
+        const auto fits = [desk](const QString& caption) {
+            QCoreApplication::processEvents();
+            TColorSpeedButton* b = desk->BtSite;
+            EXPECT_EQ(b->Caption(), caption);
+            const QRect at(b->mapTo(desk->Tab_Products, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(desk->Tab_Products->rect().contains(at)) << at.right() << " in " << desk->Tab_Products->width();
+            // The button paints its caption 3 pixels in from either side.
+            EXPECT_LE(b->fontMetrics().horizontalAdvance(caption) + 6, b->width()) << caption.toStdString();
+        };
+        desk->GoToTab(desk->Tab_Products);
+        fits("Use Products from Site / LSD");
+        desk->GoToTab(desk->Tab_Ticket);
+        PickSite([&] { desk->BtShipFromLsdClick(); }, ShipFrom);
+        desk->GoToTab(desk->Tab_Products);
+        Session->LookupRequested = true;
+        desk->ELookUpInventory->SetLookupText("*");
+        fits("04-12-051-25W4");
+        FtDesk.reset();
     }
 }
 
