@@ -208,6 +208,12 @@ void TFTruckTicket::BuildEditor()
     vanLabel->setObjectName("LVan");
     vl->addWidget(vanLabel);
     vl->addWidget(DBLookupVan, 1);
+    // The layout squeezes a button to nothing where its row is short: the LSD button of the
+    // ship-to box showed as a sliver and a carrier's name on two lines was cut.
+    const int oneLine = BtCarrier->fontMetrics().lineSpacing() + 10;
+    const int twoLines = BtCarrier->fontMetrics().lineSpacing() * 2 + 10;
+    for (TColorSpeedButton* b : {BtClearRef, BtComments, BtShipToWareHouse, BtShipToCustomer}) b->setMinimumHeight(oneLine);
+    for (TColorSpeedButton* b : {BtCarrier, BtShipToLsd}) b->setMinimumHeight(twoLines);
     grid->addWidget(BtCarrier, 8, 2);
     grid->addWidget(BtComments, 8, 3);
     grid->addWidget(PTruck, 9, 2, 1, 2);

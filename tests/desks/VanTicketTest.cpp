@@ -927,3 +927,24 @@ TEST_F(VanDeskTest, AnEmailRunPrintsTheVTToItsPrinterAndMailsTheRowAfterIt)
     ASSERT_EQ(atts.size(), 1);
     EXPECT_TRUE(atts[0].toObject()["name"].toString().contains("NT1000")) << atts[0].toObject()["name"].toString().toStdString();
 }
+
+// Every button of "Edit Ticket" shows its whole caption: the layout squeezed the ship-to
+// LSD button to a sliver and cut a carrier's name that takes two lines.
+TEST_F(VanDeskTest, TheEditorsButtonsShowTheirWholeCaptions)
+{
+    ASSERT_GT(MakeFor(1002), 0);
+    TFVanTicket* d = Van.get();
+    d->BtCarrier->SetCaption("ROADRUNNER TRANSPORT");
+    d->BtShipToLsd->SetCaption("16-33-049-26W4");
+    QCoreApplication::processEvents();
+    Shot(d, "van-edit-ticket-buttons");
+    for (TColorSpeedButton* b : {d->BtShipToLsd, d->BtCarrier, d->BtClearRef}) {
+        SCOPED_TRACE(b->objectName().toStdString());
+        ASSERT_TRUE(b->isVisible());
+        // The caption as the button lays it out: within its face, 3 pixels in on each side.
+        const QRect face = b->rect().adjusted(3, 3, -3, -3);
+        const QSize text =
+            b->fontMetrics().boundingRect(QRect(0, 0, face.width(), 100000), Qt::TextWordWrap, b->Caption()).size();
+        EXPECT_LE(text.height(), face.height()) << b->Caption().toStdString() << " in " << b->width() << "x" << b->height();
+    }
+}
