@@ -22,7 +22,6 @@
 
 #include <QComboBox>
 #include <QDate>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLocale>
@@ -98,7 +97,8 @@ void TFVanTicket::EditTabsStyled()
     GShipToSite->setTitle("Ship To");
     DBDamages = DBComments;
     DBDamages->setObjectName("DBDamages");
-    DBDamages->installEventFilter(this);
+    // A click lands on the memo's viewport, which a filter on the memo never sees.
+    DBDamages->OnClick = [this](TDBMemo*) { DBDamagesClick(); };
     ComboDestination->clear();
     ComboDestination->addItem("Wellsite", dWellsite);
     ComboDestination->addItem("Customer", dCustomer);
@@ -252,15 +252,6 @@ void TFVanTicket::DuplicateTicketClick(const TDupEntry& entry)
 void TFVanTicket::BtShowLSDInfoClick()
 {
     if (HasRow(&ThinOrders)) ShowCorrectLSDWindow(BtShowLSDInfo(), &ThinOrders);
-}
-
-bool TFVanTicket::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == DBDamages && event->type() == QEvent::MouseButtonRelease) {
-        DBDamagesClick();
-        return true;
-    }
-    return TFTruckTicket::eventFilter(watched, event);
 }
 
 bool TFVanTicket::VehicleChecks(TThinClientDataSet& w, TThinClientDataSet& p)

@@ -37,7 +37,6 @@ public:
 
 protected:
     bool VehicleChecks(TThinClientDataSet& warehouse, TThinClientDataSet& items) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void ReprintMenuBuilt() override;
     void EditTabsStyled() override;
     void ReprintTabMade() override;

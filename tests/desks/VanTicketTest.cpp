@@ -6,6 +6,7 @@
 #include "DeskFixture.h"
 #include "support/PrivateCups.h"
 #include "../mailpdf/SmtpSink.h"
+#include "app/FDBMemo.h"
 #include "app/RePrint.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
@@ -32,7 +33,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QRegularExpression>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -947,4 +950,35 @@ TEST_F(VanDeskTest, TheEditorsButtonsShowTheirWholeCaptions)
             b->fontMetrics().boundingRect(QRect(0, 0, face.width(), 100000), Qt::TextWordWrap, b->Caption()).size();
         EXPECT_LE(text.height(), face.height()) << b->Caption().toStdString() << " in " << b->width() << "x" << b->height();
     }
+}
+
+// A click on the damages opens their editor captioned "Damages"; what is typed there is the
+// ticket's damages.
+TEST_F(VanDeskTest, AClickOnTheDamagesOpensTheirEditor)
+{
+    ASSERT_GT(MakeFor(1002), 0);
+    TFVanTicket* d = Van.get();
+    QString shown;
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, &shown] {
+        auto* m = qobject_cast<TFDBMemo*>(QApplication::activeModalWidget());
+        if (!m || !m->isVisible()) return;
+        t->stop();
+        shown = m->windowTitle();
+        m->Memo->setPlainText("CRACKED WINDSHIELD");
+        m->BtSaveClick();
+    });
+    t->start();
+    QWidget* port = d->DBDamages->viewport();
+    const QPointF at(10, 10);
+    QMouseEvent press(QEvent::MouseButtonPress, at, port->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, port->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(port, &press);
+    QApplication::sendEvent(port, &release);
+    timer.reset();
+    EXPECT_EQ(shown, "Damages");
+    EXPECT_EQ(FieldText(d->RxTickets, "Description"), "CRACKED WINDSHIELD");
 }
