@@ -457,7 +457,7 @@ void TFVanTicket::BuildVanReport()
 
     // Footer: signatures, the office box and the disclaimer.
     TppBand* f = r.FooterBand();
-    f->Height = 2.3;
+    f->Height = 2.5;
     text(f, "ppLSign1", 0.1, 0.1, 3.4, "X ______________________________", false);
     text(f, "ppLReceived", 0.1, 0.28, 3.4, "ABOVE GOODS RECEIVED IN GOOD ORDER");
     text(f, "ppLDate1", 0.1, 0.46, 1.6, "Date:");
@@ -472,8 +472,9 @@ void TFVanTicket::BuildVanReport()
     value(f, "ppDBUniqueNum", 0.7, 1.12, 1.2, [head] { return head("TICKET_UNIQUENUM"); });
     text(f, "ppLUser", 2.2, 1.12, 0.5, "User :", false);
     value(f, "ppDBUser", 2.7, 1.12, 1.6, [] { return QVN_Login().UserName; });
-    value(f, "ppProducedBy", 4.4, 1.12, 3.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
-    auto* disclaimer = f->Add<TppMemo>("ppMemoDisclaimer", 0.1, 1.36, 7.8, 0.8);
+    // A line of its own: beside the user it ran past the page's edge.
+    value(f, "ppProducedBy", 0.1, 1.3, 7.8, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+    auto* disclaimer = f->Add<TppMemo>("ppMemoDisclaimer", 0.1, 1.54, 7.8, 0.8);
     disclaimer->Font.Size = 7;
     disclaimer->OnPrint = [this](TppComponent* x) {
         static_cast<TppMemo*>(x)->Lines = QStringList{DisclaimerText(FieldText(ThinTicketPrintItems, "VTDISCLAIMER"))};

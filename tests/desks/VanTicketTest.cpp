@@ -19,6 +19,7 @@
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/pdf/PdfDocument.h"
+#include "platform/report/ReportFonts.h"
 #include "platform/ui/CheckListBox.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
@@ -981,4 +982,25 @@ TEST_F(VanDeskTest, AClickOnTheDamagesOpensTheirEditor)
     timer.reset();
     EXPECT_EQ(shown, "Damages");
     EXPECT_EQ(FieldText(d->RxTickets, "Description"), "CRACKED WINDSHIELD");
+}
+
+// The footer's produced-by line has room for the whole text within the page and shares
+// it with no other item: beside the user's name it ran past the page's right edge.
+TEST_F(VanDeskTest, TheProducedByLineFitsWithinThePage)
+{
+    TFVanTicket* d = OpenVan("VP");
+    ASSERT_TRUE(d);
+    qvn::report::TppReport& r = d->ppPLReport;
+    qvn::report::TppBand* footer = r.FooterBand();
+    qvn::report::TppComponent* produced = footer->FindComponent("ppProducedBy");
+    ASSERT_TRUE(produced);
+    const QString text = "Produced by Tallyvane 2026 V3.276 available for download at qvn.local/download";
+    EXPECT_LE(qvn::report::TextWidth(produced->Font, text), produced->Width);
+    EXPECT_LE(produced->Left + produced->Width, r.PaperWidth - r.MarginLeft - r.MarginRight + 1e-9);
+    const QRectF box(produced->Left, produced->Top, produced->Width, produced->Height);
+    for (const auto& item : footer->Objects) {
+        if (item.get() == produced) continue;
+        EXPECT_FALSE(box.intersects(QRectF(item->Left, item->Top, item->Width, item->Height)))
+            << item->Name.toStdString() << " stands over the produced-by line";
+    }
 }
