@@ -220,6 +220,12 @@ void TFProductionRepDesk::BuildEditor()
     LPurchaseOrder->setObjectName("LPurchaseOrder");
     LRelease_No = new QLabel(QStringLiteral(" Release No"), host);
     LRelease_No->setObjectName("LRelease_No");
+    LAfe = new QLabel(QStringLiteral("AFE #"), host);
+    LAfe->setObjectName("LAfe");
+    LWorkOrder = new QLabel(QStringLiteral("Work Order No"), host);
+    LWorkOrder->setObjectName("LWorkOrder");
+    LRefTicket = new QLabel(QStringLiteral("Amended Ticket"), host);
+    LRefTicket->setObjectName("LRefTicket");
     DBCPrepaid = new TwwCheckBox(host);
     DBCPrepaid->setObjectName("DBCPrepaid");
     DBCPrepaid->setText("Prepaid");
@@ -233,9 +239,9 @@ void TFProductionRepDesk::BuildEditor()
     int r = 0;
     for (auto [caption, w] : std::initializer_list<std::pair<QWidget*, QWidget*>>{
              {new QLabel("Prod Order", host), LProdOrder}, {new QLabel("Date", host), DBIssueDate}, {LPurchaseOrder, po},
-             {new QLabel("AFE #", host), DBAfe}, {new QLabel("Work Order No", host), DBWorkOrder},
+             {LAfe, DBAfe}, {LWorkOrder, DBWorkOrder},
              {new QLabel("Ordered By", host), DBOrderBy}, {new QLabel("BOL", host), DBBol}, {LRelease_No, EditRelease_No},
-             {new QLabel("Amended Ticket", host), DBRefTicket}}) {
+             {LRefTicket, DBRefTicket}}) {
         grid->addWidget(caption, r, 0);
         grid->addWidget(w, r++, 1);
     }
@@ -401,7 +407,9 @@ void TFProductionRepDesk::EditTabShown(TTabSheet* tab)
     BtAdjust->SetCaption(amended ? "Clear " + FieldText(DM->ThinTickets, "REF_TICKET_ID") + " Amendment"
                                  : QStringLiteral("Select PR ticket to Amend"));
     BtAdjust->setProperty("Tag", amended ? 1 : 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{DBWorkOrder, DBAfe, DBRefTicket}) w->setVisible(amended);
+    // The captions go with their fields: alone they named fields that were not there.
+    for (QWidget* w : std::initializer_list<QWidget*>{DBWorkOrder, DBAfe, DBRefTicket, LWorkOrder, LAfe, LRefTicket})
+        w->setVisible(amended);
     ShowBatchNumbers();
     GetTotalWeight();
 }

@@ -72,7 +72,8 @@ public:
     TwwDBDateTimePicker* DBIssueDate = nullptr;
     TDBEdit *DBPurchaseOrder = nullptr, *DBBatchNo = nullptr, *DBAfe = nullptr, *DBWorkOrder = nullptr,
             *DBOrderBy = nullptr, *DBBol = nullptr, *EditRelease_No = nullptr, *DBRefTicket = nullptr;
-    QLabel *LPurchaseOrder = nullptr, *LProdOrder = nullptr, *LRelease_No = nullptr;
+    QLabel *LPurchaseOrder = nullptr, *LProdOrder = nullptr, *LRelease_No = nullptr, *LAfe = nullptr, *LWorkOrder = nullptr,
+           *LRefTicket = nullptr;
     TwwCheckBox* DBCPrepaid = nullptr;
     QGroupBox* GroupFor = nullptr;
     TColorSpeedButton *BtSoldToCustomer = nullptr, *BtAdjust = nullptr, *BtComments = nullptr;

@@ -797,6 +797,41 @@ TEST_F(ProductionDeskTest, TheForCustomerAndAmendButtonsShowTheirWholeCaptions)
     }
 }
 
+// The AFE, work order and amended-ticket fields show with their captions only on an
+// amendment: their captions stayed on a new order and named fields that were not there.
+TEST_F(ProductionDeskTest, TheAmendmentFieldsShowOnlyWithTheirCaptions)
+{
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "PR AMENDS");
+    ASSERT_GT(key, 0);
+    const std::pair<const char*, QWidget*> fields[] = {
+        {"AFE #", desk->DBAfe}, {"Work Order No", desk->DBWorkOrder}, {"Amended Ticket", desk->DBRefTicket}};
+    for (const bool amended : {false, true}) {
+        SCOPED_TRACE(amended);
+        if (amended) {
+            ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = 1014 WHERE TICKET_UNIQUENUM = %1")
+                                               .arg(key)),
+                      QString());
+            desk->GoToTab(desk->Tab_Orders);
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+            desk->DBGridOrdersDblClick();
+        }
+        desk->GoToTab(desk->Tab_Ticket);
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+        EXPECT_EQ(desk->BtAdjust->property("Tag").toInt(), amended ? 1 : 0);
+        for (const auto& [caption, field] : fields) {
+            SCOPED_TRACE(caption);
+            EXPECT_EQ(field->isVisibleTo(desk->Tab_Ticket), amended);
+            int shown = 0;
+            for (QLabel* l : desk->Tab_Ticket->findChildren<QLabel*>())
+                if (l->text() == QLatin1String(caption) && l->isVisibleTo(desk->Tab_Ticket)) ++shown;
+            EXPECT_EQ(shown, amended ? 1 : 0);
+        }
+    }
+    Shot(desk, "production-amended-header");
+}
+
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it
 // clears its stored picture on the server.  No is no.
 TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
