@@ -93,10 +93,11 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tDelivery~Date"});
     DBGridOrdersRO->SetSelected({"CUST_NAME\t30\tFor~Mud Company / Customer", poColumn, "TDATE\t8\tEntered",
                                  "TTIME\t8\tEntered", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    // Each list column at least as wide as its title: narrower, the title was cut.
     ReprintColumns = {"TICKET_ID\t14\tP/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
-                      "ISSUEDATE\t8\tProduction~Date", "CUST_NAME\t24\tFor~Mud Company / Customer", poColumn,
+                      "ISSUEDATE\t11\tProduction~Date", "CUST_NAME\t27\tFor~Mud Company / Customer", poColumn,
                       "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
-                      "LASTUSER_NAME\t20\tCreated~by"};
+                      "LASTUSER_NAME\t14\tCreated~by"};
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
         ds.Name = QLatin1String(name);
@@ -129,7 +130,7 @@ void TFProductionRepDesk::BuildEditTabs()
                                "QTYPALLET\t3\tQty~Pal", "MUD_NAME\t30\tWholesaler"});
     DBGridInventory->SetSelected({"PROD_NAME\t40\tProduced Products", "QTY_ONHAND\t7\tOn~Hand",
                                   "QTY_ALLOCATED\t7\tQty~To Use", "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal",
-                                  "BULKPRODUCT\t1\tFluid", "WHOLE_NAME\t40\tWholesaler"});
+                                  "BULKPRODUCT\t5\tFluid", "WHOLE_NAME\t40\tWholesaler"});
     // A consumed product is typed negative on this desk.
     Eqty->SetSigned(true);
     Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {

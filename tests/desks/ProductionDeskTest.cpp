@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTimer>
@@ -830,6 +831,45 @@ TEST_F(ProductionDeskTest, TheAmendmentFieldsShowOnlyWithTheirCaptions)
         }
     }
     Shot(desk, "production-amended-header");
+}
+
+// Every column title of the desk's lists shows whole: the reprint list showed "roductic"
+// for "Production" and cut "Mud Company / Customer", the stock list "u" for "Fluid".
+TEST_F(ProductionDeskTest, EveryListsColumnTitlesShowWhole)
+{
+    auto expectWholeTitles = [](TwwDBGrid* grid) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        ASSERT_TRUE(grid->isVisible());
+        const QFontMetrics fm = grid->horizontalHeader()->fontMetrics();
+        const std::vector<TColumnDef>& columns = grid->Columns();
+        for (int i = 0; i < int(columns.size()); ++i) {
+            if (grid->isColumnHidden(i)) continue;
+            for (const QString& line : columns[size_t(i)].Title.split('\n'))
+                EXPECT_LE(fm.horizontalAdvance(line), grid->columnWidth(i))
+                    << line.toStdString() << " (" << fm.horizontalAdvance(line) << ") in " << grid->columnWidth(i) << " pixels";
+        }
+    };
+    // A tank farm's stock list has the "Fluid" column too.
+    Session->WarehouseOptionFlags.TankFarm = true;
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    ASSERT_GT(MakeOrder(desk, "PR TITLES"), 0);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desk->DBGridInventory->Selected().join('|').contains("BULKPRODUCT"));
+    expectWholeTitles(desk->DBGridInventory);
+    Session->WarehouseOptionFlags.TankFarm = false;
+    expectWholeTitles(desk->DBGridTicket);
+    desk->GoToTab(desk->Tab_Orders);
+    QCoreApplication::processEvents();
+    expectWholeTitles(desk->DBGridOrders);
+    expectWholeTitles(desk->DBGridOrdersRO);
+    desk = Open("PR");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    QCoreApplication::processEvents();
+    Shot(desk, "production-reprint-titles");
+    expectWholeTitles(desk->DBGridReprint());
 }
 
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it
