@@ -24,6 +24,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
+#include <vector>
 #include <cmath>
 
 QString ScreenFontName = QStringLiteral("Arial");
@@ -197,22 +198,22 @@ private:
         if (count == 0 || width <= 0)
             return;
         const QScopedValueRollback<bool> applying(FApplying, true);
-        const auto pixelsOf = [&](int i) { return FGrid->ColumnPixels(i); };
+        std::vector<int> pixels(static_cast<size_t>(count));
         int natural = 0;
         for (int i = 0; i < count; ++i)
-            natural += pixelsOf(i);
+            natural += pixels[size_t(i)] = FGrid->ColumnPixels(i);
         // A grid of many columns that can scroll sideways is stretched, never squeezed below
         // its set widths: its narrow columns would show only an ellipsis.  A list of one to
         // three columns still fits its width.
         if (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && natural >= width) {
             for (int i = 0; i < count; ++i)
-                FGrid->setColumnWidth(i, pixelsOf(i));
+                FGrid->setColumnWidth(i, pixels[size_t(i)]);
             return;
         }
         // A list of one to three columns shares its width in the ratio of the set widths; a
         // wider grid stretches its columns from their widths in pixels, so that none of them
         // (a figure's column is set wider than its characters) falls below its own.
-        const auto weightOf = [&](int i) { return count > 3 ? pixelsOf(i) : std::max(1, columns[size_t(i)].Width); };
+        const auto weightOf = [&](int i) { return count > 3 ? pixels[size_t(i)] : std::max(1, columns[size_t(i)].Width); };
         int total = 0;
         for (int i = 0; i < count; ++i)
             total += weightOf(i);

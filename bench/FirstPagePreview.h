@@ -2,6 +2,7 @@
 // The report preview of the report benches: each report's first page generated and drawn,
 // as the viewer shows it when it opens, and no further page.
 
+#include "bench/BenchCommon.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
 
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace bench {
 
@@ -77,15 +77,7 @@ inline double LabelsOnlyPdfMs(const qvn::report::TppReport& r, const QString& fi
             l->Font = t->Font;
             band->Height = std::max(band->Height, top + t->Height);
         }
-    std::vector<double> ms;
-    for (int i = 0; i < rounds; ++i) {
-        QElapsedTimer t;
-        t.start();
-        labels.PrintToPdf(file);
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    return ms[ms.size() / 2];
+    return Median(rounds, [&] { labels.PrintToPdf(file); });
 }
 
 }  // namespace bench
