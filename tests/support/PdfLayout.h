@@ -1,0 +1,33 @@
+#pragma once
+// Reads a printed ticket back for its layout: each word with its box, the words that
+// overlap another or leave the page, and the pictures the file holds.
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QStringList>
+
+struct PdfWord {
+    int Page = 0;
+    QString Text;
+    QRectF Box;  // points, from the page's top left
+};
+
+/// Every word of every page; empty when the file cannot be read.
+QList<PdfWord> PdfWords(const QString& file);
+
+/// The words of one page whose text starts with prefix, in reading order.
+QList<PdfWord> PdfFind(const QList<PdfWord>& words, const QString& prefix);
+
+/// What is wrong with the layout, one line each: a word outside the page's margin
+/// (points kept free on every side), or two words overlapping by more than a sliver.
+/// Empty when the layout is sound.
+QStringList PdfLayoutFaults(const QString& file, double margin = 0);
+
+/// The pictures of the file as pdfimages lists them (page, width, height per entry).
+struct PdfImage {
+    int Page = 0;
+    int Width = 0;
+    int Height = 0;
+};
+QList<PdfImage> PdfImages(const QString& file);
