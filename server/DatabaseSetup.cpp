@@ -1,6 +1,7 @@
 #include "DatabaseSetup.h"
 
 #include "DatabaseSwitch.h"
+#include "SchemaUpgrade.h"
 #include "FbStatement.h"
 #include "ServerLog.h"
 #include "SqlScript.h"
@@ -68,6 +69,11 @@ bool HasProcedure(FbAttachment& att, const std::string& name)
 
 }  // namespace
 
+std::string ProgramVersion()
+{
+    return "thinserver " QVN_PROGRAM_VERSION;
+}
+
 bool CreateDatabaseIfMissing(const FbConnectParams& params, const std::string& schemaDir,
                              const std::string& demoDir)
 {
@@ -83,9 +89,10 @@ bool CreateDatabaseIfMissing(const FbConnectParams& params, const std::string& s
             // Not there (or not reachable): creating says which.
         }
     }
+    const TSchemaPlan plan = LoadSchemaPlan(schemaDir);
     std::unique_ptr<FbAttachment> att = FbAttachment::Create(params);
     try {
-        RunFolder(*att, schemaDir);
+        BuildSchema(*att, plan, {ProgramVersion(), {}});
         RunFolder(*att, demoDir);
     } catch (...) {
         if (remote) {

@@ -137,29 +137,82 @@ int TThinServer::OpenListener(const std::string& host, int port, std::string& er
     return fd;
 }
 
-std::string TThinServer::Listen()
+std::string TThinServer::Listen(bool quiet)
 {
     if (gStopPipe[0] < 0)
         return "cannot create the stop pipe";
     std::string error;
     if (!LoadTls(error))
         return error;
-    int port = 0;
-    FTcpFd = OpenListener(FOptions.listen, FOptions.port, error, port);
+    FTcpFd = OpenListener(FOptions.listen, FOptions.port, error, FTcpPort);
     if (FTcpFd < 0)
         return error;
-    ServerLog("listening on " + FOptions.listen + ":" + std::to_string(port));
     if (FOptions.httpPort >= 0) {
-        FHttpFd = OpenListener(FOptions.listen, FOptions.httpPort, error, port);
+        FHttpFd = OpenListener(FOptions.listen, FOptions.httpPort, error, FHttpPort);
         if (FHttpFd < 0)
             return error;
-        ServerLog("listening for HTTP on " + FOptions.listen + ":" + std::to_string(port));
     }
+    if (!quiet)
+        LogListening();
     // Without it the server still serves; only --logoff cannot reach it.
     FControlFd = OpenControlSocket(FOptions.database, error);
     if (FControlFd < 0)
         ServerLog(error);
     return {};
+}
+
+void TThinServer::LogListening()
+{
+    if (FListeningLogged)
+        return;
+    FListeningLogged = true;
+    // Tests and the run command wait for these lines before they connect.
+    ServerLog("listening on " + FOptions.listen + ":" + std::to_string(FTcpPort));
+    if (FHttpFd >= 0)
+        ServerLog("listening for HTTP on " + FOptions.listen + ":" + std::to_string(FHttpPort));
+}
+
+void TThinServer::SetOwnAttachment(FbAttachment* own, const std::string& dbmsName)
+{
+    FConfig.ownAttachment = own;
+    FConfig.dbmsName = dbmsName;
+}
+
+void TThinServer::ServeNotice(const std::string& notice, const std::function<bool()>& ready)
+{
+    ServerLog("answering on " + FOptions.listen + ":" + std::to_string(FTcpPort) + " until ready: " + notice);
+    while (!ready()) {
+        pollfd fds[3] = {{gStopPipe[0], POLLIN, 0}, {FTls ? -1 : FTcpFd, POLLIN, 0}, {FTls ? -1 : FHttpFd, POLLIN, 0}};
+        const int rc = ::poll(fds, 3, 200);
+        if (rc < 0 && errno != EINTR)
+            return;
+        if (rc > 0 && fds[0].revents)
+            return;  // stopping: Run ends at once
+        if (rc <= 0)
+            continue;
+        for (int i = 1; i <= 2; ++i) {
+            if (!fds[i].revents)
+                continue;
+            const int fd = ::accept4(fds[i].fd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd >= 0)
+                SendErrorAndClose(fd, i == 2, notice);
+        }
+    }
+}
+
+void TThinServer::SendErrorAndClose(int fd, bool http, const std::string& text)
+{
+    // One small write into an empty socket buffer: it never blocks the listener.
+    TThinStringLine m;
+    m.SetToken(ttSQLError);
+    m.AddField(ServerErrorText(text));
+    TReplyFramer framer(kReplyCompressionLevel);
+    framer.Add(m.PrependHeader());
+    const QByteArray bytes = http ? HttpResponse(framer.Bytes()) : framer.Bytes();
+    [[maybe_unused]] const ssize_t n =
+        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+    ::shutdown(fd, SHUT_RDWR);
+    ::close(fd);
 }
 
 void TThinServer::Accept(int listenFd, bool http)
@@ -239,17 +292,7 @@ bool TThinServer::RefuseOverCap(int fd, bool http, const std::string& address)
         if (round >= 3 || !MakeRoom(from, why))
             break;
     }
-    // One small write into an empty socket buffer: it never blocks the listener.
-    TThinStringLine m;
-    m.SetToken(ttSQLError);
-    m.AddField(ServerErrorText("too many connections: " + why + "; try again later"));
-    TReplyFramer framer(kReplyCompressionLevel);
-    framer.Add(m.PrependHeader());
-    const QByteArray bytes = http ? HttpResponse(framer.Bytes()) : framer.Bytes();
-    [[maybe_unused]] const ssize_t n =
-        ::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
-    ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    SendErrorAndClose(fd, http, "too many connections: " + why + "; try again later");
     // A flood would fill the log: the first refusal of each burst is enough.
     const auto now = std::chrono::steady_clock::now();
     if (now - FLastRefusalLog > std::chrono::seconds(1)) {
@@ -340,6 +383,7 @@ void TThinServer::Reap(bool all)
 
 void TThinServer::Run()
 {
+    LogListening();
     while (true) {
         // A negative descriptor is skipped by poll.
         pollfd fds[4] = {{gStopPipe[0], POLLIN, 0}, {FTcpFd, POLLIN, 0}, {FHttpFd, POLLIN, 0},

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,8 +24,15 @@ public:
     ~TThinServer();
 
     /// Opens the listeners and logs "listening on HOST:PORT" (and "listening for HTTP
-    /// on HOST:PORT") with the real ports.  Returns an error text, empty on success.
-    std::string Listen();
+    /// on HOST:PORT") with the real ports, unless `quiet`: then Run logs them when it
+    /// starts.  Returns an error text, empty on success.
+    std::string Listen(bool quiet = false);
+    /// Before Run, while the database is not ready: answers each connection with `notice`
+    /// (the login shows it) and closes it, until `ready` says so.  With TLS the
+    /// connections wait unanswered instead and are served once Run starts.
+    void ServeNotice(const std::string& notice, const std::function<bool()>& ready);
+    /// The server's own attachment, when it is opened after Listen.
+    void SetOwnAttachment(FbAttachment* own, const std::string& dbmsName);
     /// Accepts clients until Stop; then closes every connection and waits for their
     /// threads (open transactions are rolled back).
     void Run();
@@ -51,6 +59,9 @@ private:
     /// holding most of them).  False when there is none.
     bool MakeRoom(const std::string& address, const std::string& why);
     void Reap(bool all);
+    /// Tells the client `text` as a server error and closes the connection.
+    static void SendErrorAndClose(int fd, bool http, const std::string& text);
+    void LogListening();
     /// With --tls-cert: reads the certificate and key.  False and `error` when they are unusable.
     bool LoadTls(std::string& error);
     /// The socket the connection serves: `fd` itself, or with TLS the plain end of `tls`.
@@ -66,6 +77,9 @@ private:
     int FTcpFd = -1;
     int FHttpFd = -1;
     int FControlFd = -1;  // local commands (ControlSocket.h); -1: none
+    int FTcpPort = 0;
+    int FHttpPort = 0;
+    bool FListeningLogged = false;
     std::vector<Worker> FWorkers;
     int FNextId = 1;
     std::chrono::steady_clock::time_point FLastRefusalLog;

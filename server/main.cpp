@@ -6,14 +6,19 @@
 #include "FbApi.h"
 #include "ServerLog.h"
 #include "ServerOptions.h"
+#include "SchemaUpgrade.h"
 #include "ServerTuning.h"
 #include "HandOverRelay.h"
 #include "ThinServer.h"
 #include "UserRights.h"
 
 #include <malloc.h>
+#include <csignal>
 
+#include <atomic>
 #include <chrono>
+#include <exception>
+#include <thread>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,6 +33,28 @@ std::string DbmsName(const std::string& engineVersion)
         return "Firebird 3.0";
     const auto end = engineVersion.find(' ', v);
     return "Firebird " + engineVersion.substr(v + 2, end == std::string::npos ? std::string::npos : end - v - 2);
+}
+
+// The schema files: beside the sources, or where QVN_SCHEMA_DIR says (the upgrade tests
+// give a later version's files).
+std::string SchemaDir()
+{
+    const QByteArray dir = qgetenv("QVN_SCHEMA_DIR");
+    return dir.isEmpty() ? std::string(QVN_SCHEMA_DIR) : dir.toStdString();
+}
+
+// QVN_SCHEMA_STOP_AFTER=N: the upgrade tests kill the server once step N has committed,
+// as a power cut would.
+std::function<void(int)> StopAfterStep()
+{
+    const QByteArray stop = qgetenv("QVN_SCHEMA_STOP_AFTER");
+    if (stop.isEmpty())
+        return {};
+    const int at = stop.toInt();
+    return [at](int step) {
+        if (step == at)
+            std::raise(SIGKILL);
+    };
 }
 
 }  // namespace
@@ -89,11 +116,17 @@ int main(int argc, char** argv)
 
     int rc = 0;
     try {
+        const std::string schemaDir = SchemaDir();
         if (options.create)
-            CreateDatabaseIfMissing(config.database, QVN_SCHEMA_DIR, QVN_DEMO_DIR);
+            CreateDatabaseIfMissing(config.database, schemaDir, QVN_DEMO_DIR);
+        const TSchemaPlan plan = LoadSchemaPlan(schemaDir);
+        const TSchemaUpgradeOptions upgrade{ProgramVersion(), StopAfterStep()};
+        const bool serve = !options.createOnly && (options.volumeTickets == 0 || options.serve);
+        if (!serve)
+            BringSchemaUpToDate(config.database, plan, upgrade);
         if (options.volumeTickets > 0) {
             const auto start = std::chrono::steady_clock::now();
-            const VolumeFilled filled = FillVolume(config.database, QVN_SCHEMA_DIR, options.volumeTickets,
+            const VolumeFilled filled = FillVolume(config.database, schemaDir, options.volumeTickets,
                                                    options.volumeLines, options.lockTimeout);
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -102,12 +135,36 @@ int main(int argc, char** argv)
                           static_cast<long long>(filled.tickets), static_cast<long long>(filled.lines), seconds);
             ServerLog(text);
         }
-        if (!options.createOnly && (options.volumeTickets == 0 || options.serve)) {
-            // Held for the whole run: it proves the database is there before we listen,
+        if (serve) {
+            TThinServer server(options, config);
+            if (const std::string listenError = server.Listen(true); !listenError.empty()) {
+                ServerLog(listenError);
+                fb_shutdown(0, fb_shutrsn_exit_called);
+                return 1;
+            }
+            if (SchemaNeedsUpgrade(config.database, plan)) {
+                // A client that comes meanwhile is told to wait, not refused.
+                std::atomic<bool> ready = false;
+                std::exception_ptr failure;
+                std::thread up([&] {
+                    try {
+                        BringSchemaUpToDate(config.database, plan, upgrade);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                    ready = true;
+                });
+                server.ServeNotice("the database is being brought up to date for a new version of the server: "
+                                   "please wait a minute, then log in again",
+                                   [&] { return ready.load(); });
+                up.join();
+                if (failure)
+                    std::rethrow_exception(failure);
+            }
+            // Held for the whole run: it proves the database is there before we serve,
             // and keeps the embedded engine's cache warm between client connections.
             auto keeper = FbAttachment::Open(config.database);
-            config.dbmsName = DbmsName(keeper->EngineVersion());
-            config.ownAttachment = keeper.get();
+            server.SetOwnAttachment(keeper.get(), DbmsName(keeper->EngineVersion()));
             EnsureKindUsers(*keeper, config.database);
             try {
                 if (const int64_t released = ReleaseOrphanTicketLocks(*keeper); released > 0)
@@ -120,14 +177,8 @@ int main(int argc, char** argv)
             std::unique_ptr<THandOverRelay> relay;
             if (FbIsRemoteDatabase(config.database.database))
                 relay = std::make_unique<THandOverRelay>(config.database);
-            TThinServer server(options, config);
-            if (const std::string listenError = server.Listen(); !listenError.empty()) {
-                ServerLog(listenError);
-                rc = 1;
-            } else {
-                server.Run();
-                ServerLog("stopped");
-            }
+            server.Run();
+            ServerLog("stopped");
         }
     } catch (const std::exception& e) {
         ServerLog(e.what());

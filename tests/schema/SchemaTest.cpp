@@ -5,6 +5,7 @@
 #include "server/DatabaseSetup.h"
 #include "server/FbStatement.h"
 #include "server/UserRights.h"
+#include "Catalogue.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,67 +78,6 @@ protected:
 QTemporaryDir* SchemaFixture::dir = nullptr;
 FbConnectParams SchemaFixture::params;
 bool SchemaFixture::created = false;
-
-// The sample values replace the :NAME parameters as literals, outside quoted texts.
-std::string Substitute(const QString& sql, const QString& params)
-{
-    std::map<QString, QString> values;
-    for (const QString& p : params.split(u';', Qt::SkipEmptyParts)) {
-        const qsizetype eq = p.indexOf(u'='), colon = p.indexOf(u':', eq);
-        const QString type = p.mid(eq + 1, colon - eq - 1), value = p.mid(colon + 1);
-        values[p.left(eq).toUpper()] = (type == u"int" || type == u"float")
-            ? value : u'\'' + QString(value).replace(QStringLiteral("'"), QStringLiteral("''")) + u'\'';
-    }
-    static const QRegularExpression param(QStringLiteral("(?<![\\w:]):([A-Za-z_]\\w*)"));
-    QString out;
-    const QStringList parts = sql.split(u'\'');
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        QString part = parts[i];
-        if (i % 2 == 0) {
-            QString replaced;
-            qsizetype last = 0;
-            for (auto it = param.globalMatch(part); it.hasNext();) {
-                const auto m = it.next();
-                replaced += part.mid(last, m.capturedStart() - last);
-                const auto found = values.find(m.captured(1).toUpper());
-                replaced += found == values.end() ? QStringLiteral("NULL") : found->second;
-                last = m.capturedEnd();
-            }
-            part = replaced + part.mid(last);
-        }
-        out += (i ? QStringLiteral("'") : QString()) + part;
-    }
-    while (out.endsWith(u';') || out.endsWith(u' '))
-        out.chop(1);
-    return out.toStdString();
-}
-
-struct CatalogueEntry {
-    std::string where;
-    std::string sql;  // with the sample values in place
-};
-
-// Every statement of the catalogue: one file per area of the program, sql_texts*.tsv.
-std::vector<CatalogueEntry> Catalogue()
-{
-    std::vector<CatalogueEntry> out;
-    const QStringList files = QDir(QStringLiteral(QVN_TEST_DATA_DIR))
-                                  .entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/") + name);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
-            if (line.isEmpty() || line.startsWith(u'#'))
-                continue;
-            const QStringList cols = line.split(u'\t');
-            EXPECT_GE(cols.size(), 2) << line.toStdString();
-            if (cols.size() >= 2)
-                out.push_back({cols[0].toStdString(), Substitute(cols[1], cols.value(2))});
-        }
-    }
-    return out;
-}
 
 TEST_F(SchemaFixture, EveryCatalogedStatementPrepares)
 {
@@ -239,8 +179,9 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
     EXPECT_EQ(missing("SELECT LIST(TRIM(R.RDB$RELATION_NAME), ', ') FROM RDB$RELATIONS R "
                       "WHERE COALESCE(R.RDB$SYSTEM_FLAG, 0) = 0 AND NOT EXISTS (SELECT 1 FROM RDB$USER_PRIVILEGES P "
                       "WHERE P.RDB$USER = 'QVN_MUDCO' AND P.RDB$RELATION_NAME = R.RDB$RELATION_NAME) "
-                      // the passwords are no role's
-                      "AND R.RDB$RELATION_NAME <> 'USER_PASSWORDS'"),
+                      // the passwords are no role's, nor the schema's own record
+                      "AND R.RDB$RELATION_NAME <> 'USER_PASSWORDS' "
+                      "AND R.RDB$RELATION_NAME NOT IN ('SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK')"),
               std::string())
         << "run server/schema/make_grants.sh";
     EXPECT_EQ(missing("SELECT LIST(TRIM(R.RDB$PROCEDURE_NAME), ', ') FROM RDB$PROCEDURES R "

@@ -81,7 +81,7 @@ protected:
 TEST_F(ScriptDatabase, CreatesAndRunsFoldersInOrder)
 {
     const QString schema = Write("schema", "02_proc.sql",
-                                 "SET TERM ^ ;\nCREATE PROCEDURE ADD_ONE (X INTEGER) RETURNS (Y INTEGER) AS\n"
+                                 "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE ADD_ONE (X INTEGER) RETURNS (Y INTEGER) AS\n"
                                  "BEGIN Y = X + 1; SUSPEND; END^\nSET TERM ; ^\n");
     Write("schema", "01_table.sql", "SET SQL DIALECT 3;\nSET NAMES UTF8;\nCREATE TABLE T (ID INTEGER, NAME VARCHAR(20));\n"
                                     "INSERT INTO T VALUES (1, 'one; uno');\nCOMMIT;\n");

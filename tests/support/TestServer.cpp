@@ -65,12 +65,14 @@ namespace {
 QString SchemaScriptsKey()
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    QDir dir(QString::fromUtf8(QVN_SCHEMA_DIR));
-    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
-        QFile f(dir.filePath(name));
-        if (f.open(QIODevice::ReadOnly)) {
-            hash.addData(name.toUtf8());
-            hash.addData(f.readAll());
+    for (const QString& folder : {QStringLiteral(QVN_SCHEMA_DIR), QStringLiteral(QVN_SCHEMA_DIR "/steps")}) {
+        QDir dir(folder);
+        for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (f.open(QIODevice::ReadOnly)) {
+                hash.addData(name.toUtf8());
+                hash.addData(f.readAll());
+            }
         }
     }
     return QString::fromLatin1(hash.result().toHex().left(12));
@@ -81,7 +83,7 @@ namespace {
 QString TemplateKey()
 {
     QCryptographicHash hash(QCryptographicHash::Sha1);
-    for (const char* folder : {QVN_SCHEMA_DIR, QVN_DEMO_DIR}) {
+    for (const char* folder : {QVN_SCHEMA_DIR, QVN_SCHEMA_DIR "/steps", QVN_DEMO_DIR}) {
         QDir dir(QString::fromUtf8(folder));
         const QStringList files = dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name);
         for (const QString& name : files) {
@@ -104,6 +106,9 @@ QString TemplateDatabase(QString* error)
     static QString path;
     static QString failure;
     QMutexLocker lock(&mutex);
+    // QVN_TEST_TEMPLATE: run the tests on a database of one's own (an upgraded site's).
+    if (const QString own = qEnvironmentVariable("QVN_TEST_TEMPLATE"); !own.isEmpty() && path.isEmpty())
+        path = own;
     if (path.isEmpty() && failure.isEmpty()) {
         const QString folder = QDir::tempPath() + QStringLiteral("/qvn-test-templates");
         QDir().mkpath(folder);

@@ -1,0 +1,286 @@
+// A site's database from an earlier version, opened by this thinserver: brought up to
+// date with every row kept, resumed after a kill at any step, and a newer one refused.
+// The earlier database is the demo database as the first versioned schema made it; the
+// later schema is today's files with four table steps and a procedure over what they made
+// (support/EarlierSchema.h).
+
+#include "Catalogue.h"
+#include "server/FbStatement.h"
+#include "server/SchemaUpgrade.h"
+#include "support/EarlierSchema.h"
+#include "support/TestServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+class SchemaUpgrade : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FbPrepareEnvironment();
+        ASSERT_TRUE(dir.isValid());
+        db = dir.filePath(QStringLiteral("site.fdb"));
+        QString error;
+        ASSERT_TRUE(RestoreEarlierDatabase(db, &error)) << error.toStdString();
+        later = dir.filePath(QStringLiteral("schema"));
+        WriteLaterSchema(later);
+    }
+
+    static void WriteFile(const QString& path, const QByteArray& text)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text);
+    }
+
+    struct Run {
+        int exitCode = 0;
+        bool crashed = false;
+        QString log;
+    };
+    // thinserver on the database with --create-only: it brings the schema up to date, then ends.
+    static Run Thinserver(const QString& database, const QString& schemaDir, int stopAfter = 0)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!schemaDir.isEmpty())
+            env.insert(QStringLiteral("QVN_SCHEMA_DIR"), schemaDir);
+        if (stopAfter)
+            env.insert(QStringLiteral("QVN_SCHEMA_STOP_AFTER"), QString::number(stopAfter));
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(ThinServerPath(), {QStringLiteral("--database"), database, QStringLiteral("--create-only")});
+        Run r;
+        if (!p.waitForFinished(240000)) {
+            p.kill();
+            p.waitForFinished();
+            r.log = QStringLiteral("thinserver did not end");
+            r.exitCode = -1;
+            return r;
+        }
+        r.crashed = p.exitStatus() == QProcess::CrashExit;
+        r.exitCode = p.exitCode();
+        r.log = QString::fromLocal8Bit(p.readAll());
+        return r;
+    }
+
+    static QByteArray Scalar(FbAttachment& att, const std::string& sql)
+    {
+        FbTransaction tr(att);
+        FbStatement st(att, tr);
+        st.Prepare(sql);
+        st.Execute();
+        QByteArray v;
+        if (st.Fetch())
+            for (int i = 0; i < st.ColumnCount(); ++i)
+                v += (i ? "|" : "") + st.Value(i).AsText();
+        st.CloseCursor();
+        tr.Commit();
+        return v;
+    }
+    static QByteArray Scalar(const QString& database, const std::string& sql)
+    {
+        auto att = FbAttachment::Open({database.toStdString(), {}, {}, {}});
+        return Scalar(*att, sql);
+    }
+
+    // What a site would count after an upgrade: rows and sums of the tickets and stock.
+    static std::map<std::string, QByteArray> Figures(const QString& database)
+    {
+        auto att = FbAttachment::Open({database.toStdString(), {}, {}, {}});
+        std::map<std::string, QByteArray> f;
+        for (const char* sql :
+             {"SELECT COUNT(*), SUM(TICKET_UNIQUENUM), COUNT(DISTINCT TICKET_TYPE), MAX(TICKET_ID) FROM TICKETS",
+              "SELECT COUNT(*), SUM(DEBITQUANTITY), SUM(WEIGHT), SUM(UNITWEIGHT) FROM TICKETITEMS",
+              "SELECT COUNT(*), SUM(QTY_ONHAND), SUM(QTY_ALLOCATED), SUM(QTY_ONRETURN) FROM INVENTORY",
+              "SELECT COUNT(*) FROM USERS", "SELECT COUNT(*) FROM USER_PASSWORDS"})
+            f[sql] = Scalar(*att, sql);
+        return f;
+    }
+
+    static QByteArray Steps(const QString& database)
+    {
+        return Scalar(database, "SELECT LIST(STEP, ',') FROM (SELECT STEP FROM SCHEMA_VERSION ORDER BY STEP)");
+    }
+
+    QTemporaryDir dir;
+    QString db;
+    QString later;
+};
+
+TEST_F(SchemaUpgrade, EarlierDatabaseIsBroughtUpToDateKeepingEveryRow)
+{
+    const auto before = Figures(db);
+    ASSERT_NE(before.begin()->second, "0");
+
+    const Run r = Thinserver(db, later);
+    ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+    for (const char* line : {"schema step 2 (ticket_note)", "schema step 3 (ticket_note_filled)",
+                             "schema step 4 (upgrade_marks)", "schema step 5 (ticket_note_index)",
+                             "the schema is at 5"})
+        EXPECT_TRUE(r.log.contains(QLatin1String(line))) << line << "\n" << r.log.toStdString();
+
+    EXPECT_EQ(Figures(db), before);
+    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    // The new column holds its default on every existing ticket; the procedure over the
+    // new table and column runs.
+    const QByteArray tickets = Scalar(db, "SELECT COUNT(*) FROM TICKETS");
+    EXPECT_EQ(Scalar(db, "SELECT MARKS, NOTED FROM UPGRADE_PROBE"), "0|" + tickets);
+
+    // The copy made before the first step is the earlier database, whole.
+    const QString copy = QString::fromStdString(SchemaBackupName(db.toStdString(), 1));
+    ASSERT_TRUE(QFile::exists(copy)) << copy.toStdString();
+    EXPECT_EQ(Figures(copy), before);
+    EXPECT_EQ(Scalar(copy, "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$FIELD_NAME = 'UPGRADE_NOTE'"), "0");
+
+    // Every statement the client sends prepares on the upgraded database.
+    {
+        auto att = FbAttachment::Open({db.toStdString(), {}, {}, {}});
+        FbTransaction tr(*att);
+        for (const CatalogueEntry& e : Catalogue()) {
+            try {
+                FbStatement st(*att, tr);
+                st.Prepare(e.sql);
+            } catch (const EFbError& err) {
+                ADD_FAILURE() << "[" << e.where << "] " << e.sql << "\n  " << err.what();
+            }
+        }
+    }
+
+    // The next start finds it up to date and changes nothing.
+    const Run again = Thinserver(db, later);
+    EXPECT_EQ(again.exitCode, 0) << again.log.toStdString();
+    EXPECT_FALSE(again.log.contains(QLatin1String("schema"))) << again.log.toStdString();
+    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+}
+
+// Killed as a power cut would stop it, after each step in turn: the next start goes on
+// from the step after, applies none twice and loses nothing.
+class SchemaUpgradeKilled : public SchemaUpgrade, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SchemaUpgradeKilled, AfterTheStepTheNextStartFinishes)
+{
+    const int step = GetParam();
+    const auto before = Figures(db);
+    const Run killed = Thinserver(db, later, step);
+    EXPECT_TRUE(killed.crashed) << killed.log.toStdString();
+    QByteArray expected = "1";
+    for (int s = 2; s <= step; ++s)
+        expected += "," + QByteArray::number(s);
+    EXPECT_EQ(Steps(db), expected);
+
+    const Run resumed = Thinserver(db, later);
+    ASSERT_EQ(resumed.exitCode, 0) << resumed.log.toStdString();
+    for (int s = 2; s <= 5; ++s)
+        EXPECT_EQ(resumed.log.contains(QStringLiteral("schema step %1 ").arg(s)), s > step)
+            << s << "\n" << resumed.log.toStdString();
+    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    EXPECT_EQ(Figures(db), before);
+    const QByteArray tickets = Scalar(db, "SELECT COUNT(*) FROM TICKETS");
+    EXPECT_EQ(Scalar(db, "SELECT MARKS, NOTED FROM UPGRADE_PROBE"), "0|" + tickets);
+    // The copy the killed run made before its first step is still the earlier database.
+    EXPECT_EQ(Figures(QString::fromStdString(SchemaBackupName(db.toStdString(), 1))), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, SchemaUpgradeKilled, ::testing::Values(2, 3, 4, 5));
+
+TEST_F(SchemaUpgrade, NewerDatabaseIsRefusedAndLeftAsItIs)
+{
+    ASSERT_EQ(Thinserver(db, later).exitCode, 0);
+    const auto before = Figures(db);
+    const QByteArray code = Scalar(db, "SELECT FINGERPRINT, CREATED_AT FROM SCHEMA_CODE");
+
+    // This thinserver's own schema knows fewer steps than the database holds.
+    const Run r = Thinserver(db, {});
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.log.contains(QLatin1String(
+        "database is at schema 5, this thinserver knows up to 1: use a newer thinserver")))
+        << r.log.toStdString();
+    EXPECT_EQ(Figures(db), before);
+    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    EXPECT_EQ(Scalar(db, "SELECT FINGERPRINT, CREATED_AT FROM SCHEMA_CODE"), code);
+    EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'UPGRADE_PROBE'"), "1");
+}
+
+// A later version that changes only a procedure: the database serves the new one.
+TEST_F(SchemaUpgrade, ChangedProcedureIsCreatedAgainWithoutSteps)
+{
+    const QString same = dir.filePath(QStringLiteral("same"));
+    QDir().mkpath(same);
+    const QDir source(QStringLiteral(QVN_SCHEMA_DIR));
+    for (const QString& f : source.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(source.filePath(f), same + u'/' + f));
+    WriteFile(same + QStringLiteral("/999_probe.sql"),
+              "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE UPGRADE_PROBE RETURNS (N INTEGER) AS\n"
+              "BEGIN N = 7; SUSPEND; END^\nSET TERM ; ^\n");
+    const Run r = Thinserver(db, same);
+    ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
+    EXPECT_TRUE(r.log.contains(QLatin1String("creating them again"))) << r.log.toStdString();
+    EXPECT_FALSE(r.log.contains(QLatin1String("schema step"))) << r.log.toStdString();
+    EXPECT_EQ(Scalar(db, "SELECT N FROM UPGRADE_PROBE"), "7");
+    EXPECT_EQ(Steps(db), "1");
+    // No step: no copy needed.
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(SchemaBackupName(db.toStdString(), 1))));
+}
+
+constexpr char kFirstTables[] = "2b9e0c87223100d73c6f26ffd1e194de1bc1bef00158f1a8915ea18a1fc785d1";
+
+// The schema folder's own rules, read before anything runs.
+TEST(SchemaPlan, StepsAndCodeAreKeptApart)
+{
+    const TSchemaPlan plan = LoadSchemaPlan(QVN_SCHEMA_DIR);
+    ASSERT_FALSE(plan.steps.empty());
+    EXPECT_EQ(plan.steps.front().number, 1);
+    for (const TSchemaStep& step : plan.steps)
+        for (const TSchemaStatement& s : step.statements)
+            EXPECT_FALSE(IsSchemaCodeStatement(s.text)) << s.where;
+    for (const TSchemaStatement& s : plan.code)
+        EXPECT_TRUE(IsSchemaCodeStatement(s.text)) << s.where;
+    // The first tables are what every site's database was made with: a change to a table
+    // is a new step, never an edit of them.
+    QByteArray first;
+    for (const TSchemaStatement& s : plan.steps.front().statements)
+        first += s.text.simplified() + ';';
+    EXPECT_EQ(QCryptographicHash::hash(first, QCryptographicHash::Sha256).toHex().toStdString(), kFirstTables)
+        << "a table statement of server/schema/*.sql changed: write the change as a step in server/schema/steps/";
+    for (const char* table : {"TICKETS", "TICKETITEMS", "INVENTORY", "USERS"})
+        EXPECT_NE(std::find(plan.firstTables.begin(), plan.firstTables.end(), table), plan.firstTables.end()) << table;
+
+    QTemporaryDir bad;
+    QDir().mkpath(bad.filePath(QStringLiteral("steps")));
+    const struct {
+        const char* file;
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"steps/003_gap.sql", "CREATE TABLE X (ID INTEGER);", "should be number 2"},
+        {"steps/2_short.sql", "CREATE TABLE X (ID INTEGER);", "is not named NNN_name.sql"},
+        {"steps/002_proc.sql", "CREATE OR ALTER VIEW V AS SELECT 1 AS A FROM RDB$DATABASE;", "are not steps"},
+        {"001_plain.sql", "SET TERM ^ ;\nCREATE PROCEDURE P AS BEGIN END^\n", "written CREATE OR ALTER"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QDir(bad.path()).removeRecursively();
+        QDir().mkpath(bad.filePath(QStringLiteral("steps")));
+        QFile f(bad.filePath(QString::fromLatin1(c.file)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.text);
+        f.close();
+        try {
+            LoadSchemaPlan(bad.path().toStdString());
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+    }
+}
+
+}  // namespace
