@@ -78,7 +78,7 @@ void TFAdjustmentDesk::LayReportsOut()
         };
     };
     // Letterhead.
-    AddTicketLogo(head, 0.1, 0.05, 2.6, 1.3);
+    AddTicketLogo(head, 0.1, 0.05, 2.4, 1.2);  // clear of "C/O :" below it
     auto* name = var(head, "ppDBTextMudName", 2.8, 0.05, 3.2, house("HOUSE_NAME", "MUD_NAME"));
     name->Font.Size = 12;
     name->Font.Bold = true;

@@ -7,6 +7,7 @@
 
 #include "app/LogoCache.h"
 #include "app/TicketPrintRegistry.h"
+#include "desks/stock/ProductionDesk.h"
 #include "desks/stock/TransferDesk.h"
 #include "masterdata/Registration.h"
 #include "platform/pdf/PdfDocument.h"
@@ -131,10 +132,16 @@ protected:
         row.HouseUniqueNum = house;
         row.TicketType = type;
         Session->CurrentHouseUniqueNum = house;
+        Session->LastReportFileName.clear();
+        // The truck desk prints a posted ticket again from its list as a copy.
+        if (type == QLatin1String("TT")) PrintMode = 1;
         EXPECT_TRUE(PrintTicketThroughHandler(row));
+        ClearReprintMode();
         QCoreApplication::processEvents();
-        EXPECT_TRUE(QFileInfo::exists(pdf)) << name.toStdString() << ": " << BoxTexts().join(" / ").toStdString();
-        return Read(pdf);
+        // A printed ticket's file takes the ticket's id.
+        const QString written = Session->LastReportFileName.isEmpty() ? pdf : Session->LastReportFileName;
+        EXPECT_TRUE(QFileInfo::exists(written)) << name.toStdString() << ": " << BoxTexts().join(" / ").toStdString();
+        return Read(written);
     }
 
     /// A prepared transfer of NORTHERN MUD LTD to the other warehouse with the lines
@@ -308,5 +315,123 @@ TEST_F(StockTicketPrintTest, ThePickListPrintsEachItemByItsOptions)
                 << want << "\n" << p.Text.toStdString();
         for (const char* not_ : c.Absent) EXPECT_FALSE(p.Text.contains(QLatin1String(not_))) << not_;
         EXPECT_FALSE(BoxTexts().join(" ").contains("Missing Object")) << BoxTexts().join(" / ").toStdString();
+    }
+}
+
+// The receipt, the adjustment, the production report and the truck ticket reprinted as
+// the reprint list prints them, with the logo options off and on: every kind draws its
+// logo clear of its texts and keeps its words inside the page.
+TEST_F(StockTicketPrintTest, EveryTicketKindDrawsItsLogoInsideThePage)
+{
+    // The production report's warehouse and wholesaler get the demo's logos too.
+    Exec("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = (SELECT "
+         "LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE MUD_UNIQUENUM = 12");
+    Exec("UPDATE WAREHOUSES SET LOGO = (SELECT LOGO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1), LOGOSIZE = (SELECT "
+         "LOGOSIZE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1), LOGODATE = CURRENT_TIMESTAMP WHERE HOUSE_UNIQUENUM = 2");
+    const struct {
+        const char* Name;
+        const char* Type;
+        int Ticket, House, Mud;
+        const char* Logo;
+        const char* Shown;
+    } kinds[] = {
+        {"receipt", "MR", 1009, 1, 10, "DTLogo", "BARITE"},
+        {"adjustment", "AT", 1012, 1, 10, "DTLogo", "SAWDUST"},
+        {"production report", "PR", 1014, 2, 12, "DTLogo", "EMULSIFIER"},
+        {"truck ticket", "TT", 1015, 1, 10, "PLLogo", "TRUCK TICKET"},
+    };
+    int n = 0;
+    for (const auto& k : kinds)
+        for (const bool options : {false, true}) {
+            SCOPED_TRACE(std::string(k.Name) + (options ? " with the logo and C/O options" : ""));
+            Options(false, options, options, options);
+            Session->CurrentMudUniqueNum = k.Mud;
+            Boxes.reset();
+            Boxes = std::make_unique<TMessageBoxRecorder>();
+            const TPrinted p = Reprint(k.Ticket, k.Type, k.House, k.Logo, QString("kind-%1").arg(n++));
+            ExpectSoundLayout(p, k.Name);
+            EXPECT_TRUE(p.Text.contains(QLatin1String(k.Shown))) << p.Text.toStdString();
+        }
+}
+
+// The truck ticket's oil-company stamp: at a warehouse that stamps, on a ticket of at most
+// six service lines going to a well site, with the warehouse's fax in its memo.
+TEST_F(StockTicketPrintTest, TheTruckTicketStampsAtMostSixLinesToAWellSite)
+{
+    Exec("UPDATE WAREHOUSES SET OILCO_STAMP = 'T', FAX = '780-555-0199' WHERE HOUSE_UNIQUENUM = 1");
+    const struct {
+        const char* Name;
+        int Lines;
+        bool Stamps;
+        const char* Sql;
+    } cases[] = {
+        {"six lines to a well site", 6, true, "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201 WHERE TICKET_UNIQUENUM = 1015"},
+        {"seven lines to a well site", 7, false, ""},
+        {"six lines to a customer", 6, false, "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1015"},
+        {"six lines to a well site, no stamp at the warehouse", 6, false,
+         "EXECUTE BLOCK AS BEGIN UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201 WHERE TICKET_UNIQUENUM = 1015; UPDATE "
+         "WAREHOUSES SET OILCO_STAMP = 'F' WHERE HOUSE_UNIQUENUM = 1; END"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        if (*c.Sql) Exec(c.Sql);
+        Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015 AND TICKET_ENTRYNO > 2");
+        for (int e = 3; e <= c.Lines; ++e)
+            Exec(QString("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_UNIQUENUM, "
+                         "SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, SERV_TOTAL) SELECT 1015, %1, "
+                         "HOUSE_UNIQUENUM, SERV_UNIQUENUM, SERV_NAME, SERV_TYPE, 1, SERV_PRICE, BILLING_METHOD, SERV_PRICE "
+                         "FROM SERVICES WHERE SERV_UNIQUENUM = 701")
+                     .arg(e));
+        Boxes.reset();
+        Boxes = std::make_unique<TMessageBoxRecorder>();
+        const TPrinted p = Reprint(1015, "TT", 1, "PLLogo", QString("stamp-%1").arg(n++));
+        ExpectSoundLayout(p, c.Name);
+        const QString flat = p.Text.simplified();
+        for (const char* item : {"Oil Co.", "AFE#", "LOCATION", "MAIN:", "SUB:", "Approved:", "$:", "Field Forman:",
+                                 "Business Unit:", "Supervisor:", "ATTENTION ENGINEER", "PLEASE SIGN & FAX", "780-555-0199"})
+            EXPECT_EQ(flat.contains(QLatin1String(item)), c.Stamps) << item << "\n" << p.Text.toStdString();
+    }
+}
+
+// The blend sheet: the lot caption names a batch unless the lot is a whole number other
+// than 0, the quality figures print to one decimal and the delivery date as "Dec-03, 2026".
+TEST_F(StockTicketPrintTest, TheBlendSheetNamesItsLotOrBatchAndPrintsOneDecimalFigures)
+{
+    Exec("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = (SELECT "
+         "LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE MUD_UNIQUENUM = 12");
+    Exec("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
+    Exec("UPDATE BLENDSHEETS SET CALCULATED_PH = 7.26, ACTUAL_POUR_POINT = -12.04, CALCULATED_FLASH_POINT = 61, "
+         "DELIVERY_DATE = '2026-12-03' WHERE TICKET_UNIQUENUM = 1014");
+    const struct {
+        const char* Lot;
+        const char* Caption;
+    } cases[] = {{"12", "LOT NO:"}, {"0", "BATCH NO:"}, {"A-7", "BATCH NO:"}, {"", "BATCH NO:"}, {"2.5", "BATCH NO:"}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Lot);
+        Exec(QString("UPDATE BLENDSHEETS SET LOT_NO = '%1' WHERE TICKET_UNIQUENUM = 1014").arg(c.Lot));
+        Session->CurrentHouseUniqueNum = 2;
+        Session->CurrentMudUniqueNum = 12;
+        Session->DeskModeCode = "PR";
+        std::unique_ptr<TFBase> made(CreateDesk("PR", nullptr));
+        auto* desk = dynamic_cast<TFProductionRepDesk*>(made.get());
+        ASSERT_TRUE(desk);
+        desk->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1014, {}));
+        const QString pdf = Dir.filePath(QString("blend-%1.pdf").arg(n++));
+        Dialog(pdf);
+        PressPrintInNextPreview("BlendSheetLogo");
+        desk->BtPrintBlendSheetClick();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFileInfo::exists(pdf)) << BoxTexts().join(" / ").toStdString();
+        const TPrinted p = Read(pdf);
+        ExpectSoundLayout(p, c.Lot);
+        const QString flat = p.Text.simplified();
+        EXPECT_TRUE(flat.contains(QLatin1String(c.Caption))) << p.Text.toStdString();
+        EXPECT_EQ(flat.contains(QLatin1String("LOT NO:")), QLatin1String(c.Caption) == QLatin1String("LOT NO:"));
+        for (const char* figure : {"7.3", "-12.0", "61.0", "Dec-03, 2026"})
+            EXPECT_TRUE(flat.contains(QLatin1String(figure))) << figure << "\n" << p.Text.toStdString();
     }
 }
