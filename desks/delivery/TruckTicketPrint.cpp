@@ -531,7 +531,7 @@ void TFTruckTicket::AddOilCoStamp(TppBand* band, const std::function<QString(con
     stamp->PenClear = false;
     stamp->PenColor = Qt::black;
     auto item = [band, stamp](const QString& name, double l, double t, double w, std::function<QString()> get) {
-        auto* v = band->Add<TppVariable>(name, l, Top + t, w, 0.18);
+        auto* v = band->Add<TppVariable>(name, 0.1 + l, Top + t, w, 0.18);  // inside the stamp's frame
         v->Font.Size = 8;
         v->OnPrint = [get](TppComponent* c) { static_cast<TppVariable*>(c)->Value = get(); };
         band->PutInRegion(stamp, v);
