@@ -69,6 +69,11 @@ protected:
         TWarehouseOptions& o = Session->WarehouseOptionFlags;
         o.NotInUSA = outsideUsa;
         Session->WarehouseInUSA = !outsideUsa;
+        Session->CurrentHouseCountry = outsideUsa ? "CANADA" : "USA";
+        // The desks read the country again from the warehouse's row, as the menu opened it.
+        Exec(QString("UPDATE WAREHOUSES SET COUNTRY = '%1' WHERE HOUSE_UNIQUENUM = 1").arg(Session->CurrentHouseCountry));
+        ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+        ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
         o.UseWarehouseLogoForAllTickets = houseLogo;
         o.NoCompanyOnTickets = noCo;
         o.DangerousInRed = red;
@@ -132,6 +137,7 @@ protected:
         row.HouseUniqueNum = house;
         row.TicketType = type;
         Session->CurrentHouseUniqueNum = house;
+        if (Dm->ThinWarehouses.Active()) Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", house, {});
         Session->LastReportFileName.clear();
         // The truck desk prints a posted ticket again from its list as a copy.
         if (type == QLatin1String("TT")) PrintMode = 1;
@@ -247,13 +253,13 @@ TEST_F(StockTicketPrintTest, TheTransferTicketPrintsEachItemByItsOptions)
     const TCase cases[] = {
         {"plain", false, false, false, false, "UPDATE TICKETS SET BOL = NULL WHERE TICKET_UNIQUENUM = %1",
          {"STOCK TRANSFER", "SUB", "P.G", "(6.1)", "1823", "II", "C/O: NISKU WAREHOUSE", "2400.00"},
-         {"BOL :", "VOID", "Missing Object"}},
+         {"BOL :", "VOID", "Missing Object", "UN 1823", "I hereby declare"}},
         {"void with its date and a BOL", false, false, false, false,
          "UPDATE TICKETS SET VOID = 'T', DATETIMEVOIDED = '2026-12-02 14:05:00', BOL = 'BOL-889' WHERE TICKET_UNIQUENUM = %1",
          {"VOID      VOID", "DEC 02, 2026 14:05", "BOL :  BOL-889"}, {}},
         {"outside the USA", true, false, false, false, "UPDATE TICKETS SET VOID = 'F' WHERE TICKET_UNIQUENUM = %1",
-         {"UN 1823", "(6.1)"}, {"Missing Object"}},
-        {"the warehouse's logo on all tickets", false, true, false, false, "", {"STOCK TRANSFER"},
+         {"UN 1823", "(6.1)", "I hereby declare"}, {"Missing Object"}},
+        {"the warehouse's logo on all tickets", false, true, false, false, "", {"STOCK TRANSFER", "NISKU WAREHOUSE"},
          {"C/O: NISKU", "C/O : NISKU"}},
         {"no C/O on tickets", false, false, true, false, "", {"STOCK TRANSFER"}, {"C/O"}},
         {"dangerous goods in red", false, false, false, true, "", {"DANGEROUS GOODS", "PRIM"}, {}},
@@ -292,9 +298,9 @@ TEST_F(StockTicketPrintTest, ThePickListPrintsEachItemByItsOptions)
     const TCase cases[] = {
         {"plain", false, false, false, false, "",
          {"STOCK LIST", "TRANSFER", "SUB", "P.G", "(6.1)", "1823", "II", "12.0", "3.0", "C/O: NISKU WAREHOUSE"},
-         {"BOL :", "Missing Object"}},
+         {"BOL :", "Missing Object", "UN 1823", "I hereby declare"}},
         {"a BOL outside the USA", true, false, false, false, "UPDATE TICKETS SET BOL = 'BOL-77' WHERE TICKET_UNIQUENUM = %1",
-         {"BOL :  BOL-77", "UN 1823"}, {}},
+         {"BOL :  BOL-77", "UN 1823", "I hereby declare"}, {}},
         {"the warehouse's logo on all tickets", false, true, false, false, "", {"STOCK LIST"},
          {"C/O: NISKU", "C/O : NISKU"}},
         {"no C/O on tickets", false, false, true, false, "", {"STOCK LIST"}, {"C/O"}},
