@@ -64,9 +64,10 @@ protected:
     void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
 
     /// The options a case switches on, over a warehouse in the USA with none of them.
-    void Options(bool outsideUsa, bool houseLogo, bool noCo, bool red)
+    void Options(bool outsideUsa, bool houseLogo, bool noCo, bool red, bool pallets = false)
     {
         TWarehouseOptions& o = Session->WarehouseOptionFlags;
+        o.PrintQtyPallet = pallets;
         o.NotInUSA = outsideUsa;
         Session->WarehouseInUSA = !outsideUsa;
         Session->CurrentHouseCountry = outsideUsa ? "CANADA" : "USA";
@@ -229,7 +230,7 @@ protected:
 
 struct TCase {
     const char* Name;
-    bool OutsideUsa, HouseLogo, NoCo, Red;
+    bool OutsideUsa, HouseLogo, NoCo, Red, Pallets;
     const char* Sql;  // the ticket's state for this case; %1 is the ticket's key
     std::vector<const char*> Shown, Absent;
 };
@@ -251,23 +252,23 @@ TEST_F(StockTicketPrintTest, TheTransferTicketPrintsEachItemByItsOptions)
          "LTD', 10, 'CAUSTIC SODA', 'CAUSTIC SODA', 'CAU25', 25, 100, 0, 0, 4, 4)");
     Exec("UPDATE INVENTORY SET SUBCLASS1 = 6.1 WHERE PROD_UNIQUENUM = 102");
     const TCase cases[] = {
-        {"plain", false, false, false, false, "UPDATE TICKETS SET BOL = NULL WHERE TICKET_UNIQUENUM = %1",
+        {"plain", false, false, false, false, false, "UPDATE TICKETS SET BOL = NULL WHERE TICKET_UNIQUENUM = %1",
          {"STOCK TRANSFER", "SUB", "P.G", "(6.1)", "1823", "II", "C/O: NISKU WAREHOUSE", "2400.00"},
          {"BOL :", "VOID", "Missing Object", "UN 1823", "I hereby declare"}},
-        {"void with its date and a BOL", false, false, false, false,
+        {"void with its date and a BOL", false, false, false, false, false,
          "UPDATE TICKETS SET VOID = 'T', DATETIMEVOIDED = '2026-12-02 14:05:00', BOL = 'BOL-889' WHERE TICKET_UNIQUENUM = %1",
          {"VOID      VOID", "DEC 02, 2026 14:05", "BOL :  BOL-889"}, {}},
-        {"outside the USA", true, false, false, false, "UPDATE TICKETS SET VOID = 'F' WHERE TICKET_UNIQUENUM = %1",
+        {"outside the USA", true, false, false, false, false, "UPDATE TICKETS SET VOID = 'F' WHERE TICKET_UNIQUENUM = %1",
          {"UN 1823", "(6.1)", "I hereby declare"}, {"Missing Object"}},
-        {"the warehouse's logo on all tickets", false, true, false, false, "", {"STOCK TRANSFER", "NISKU WAREHOUSE"},
+        {"the warehouse's logo on all tickets", false, true, false, false, false, "", {"STOCK TRANSFER", "NISKU WAREHOUSE"},
          {"C/O: NISKU", "C/O : NISKU"}},
-        {"no C/O on tickets", false, false, true, false, "", {"STOCK TRANSFER"}, {"C/O"}},
-        {"dangerous goods in red", false, false, false, true, "", {"DANGEROUS GOODS", "PRIM"}, {}},
+        {"no C/O on tickets", false, false, true, false, false, "", {"STOCK TRANSFER"}, {"C/O"}},
+        {"dangerous goods in red, pallet quantities", false, false, false, true, true, "", {"DANGEROUS GOODS", "PRIM", "PAL"}, {}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         if (*c.Sql) Exec(QString::fromLatin1(c.Sql).arg(1011));
-        Options(c.OutsideUsa, c.HouseLogo, c.NoCo, c.Red);
+        Options(c.OutsideUsa, c.HouseLogo, c.NoCo, c.Red, c.Pallets);
         Boxes.reset();
         Boxes = std::make_unique<TMessageBoxRecorder>();
         const TPrinted p = Reprint(1011, "ST", 1, "DTLogo", QString("transfer-%1").arg(&c - cases));
@@ -296,20 +297,20 @@ TEST_F(StockTicketPrintTest, ThePickListPrintsEachItemByItsOptions)
 {
     Exec("UPDATE INVENTORY SET SUBCLASS1 = 6.1 WHERE PROD_UNIQUENUM = 102");
     const TCase cases[] = {
-        {"plain", false, false, false, false, "",
+        {"plain", false, false, false, false, false, "",
          {"STOCK LIST", "TRANSFER", "SUB", "P.G", "(6.1)", "1823", "II", "12.0", "3.0", "C/O: NISKU WAREHOUSE"},
          {"BOL :", "Missing Object", "UN 1823", "I hereby declare"}},
-        {"a BOL outside the USA", true, false, false, false, "UPDATE TICKETS SET BOL = 'BOL-77' WHERE TICKET_UNIQUENUM = %1",
+        {"a BOL outside the USA", true, false, false, false, false, "UPDATE TICKETS SET BOL = 'BOL-77' WHERE TICKET_UNIQUENUM = %1",
          {"BOL :  BOL-77", "UN 1823", "I hereby declare"}, {}},
-        {"the warehouse's logo on all tickets", false, true, false, false, "", {"STOCK LIST"},
+        {"the warehouse's logo on all tickets", false, true, false, false, false, "", {"STOCK LIST"},
          {"C/O: NISKU", "C/O : NISKU"}},
-        {"no C/O on tickets", false, false, true, false, "", {"STOCK LIST"}, {"C/O"}},
-        {"dangerous goods in red", false, false, false, true, "", {"DANGEROUS GOODS"}, {}},
+        {"no C/O on tickets", false, false, true, false, false, "", {"STOCK LIST"}, {"C/O"}},
+        {"dangerous goods in red, pallet quantities", false, false, false, true, true, "", {"DANGEROUS GOODS", "PAL"}, {}},
     };
     int key = 9100;
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        Options(c.OutsideUsa, c.HouseLogo, c.NoCo, c.Red);
+        Options(c.OutsideUsa, c.HouseLogo, c.NoCo, c.Red, c.Pallets);
         Boxes.reset();
         Boxes = std::make_unique<TMessageBoxRecorder>();
         ++key;
@@ -350,7 +351,7 @@ TEST_F(StockTicketPrintTest, EveryTicketKindDrawsItsLogoInsideThePage)
     for (const auto& k : kinds)
         for (const bool options : {false, true}) {
             SCOPED_TRACE(std::string(k.Name) + (options ? " with the logo and C/O options" : ""));
-            Options(false, options, options, options);
+            Options(false, options, options, options, options);
             Session->CurrentMudUniqueNum = k.Mud;
             Boxes.reset();
             Boxes = std::make_unique<TMessageBoxRecorder>();
