@@ -529,7 +529,8 @@ void TFTransferDesk::LayReportsOut()
             AddTankRow(band, pipe, dangerous, at.Desc, 0.22, at.DescW)->ShiftRelativeTo = name;
             if (dangerous) {
                 TppBand* sum = c->SummaryBand();
-                sum->Height = 1.3;
+                sum->Height = 0.55;
+                sum->Dynamic = true;  // room for the declaration only where it prints
                 auto* l = sum->Add<TppLabel>("ppLDGWeight", at.Weight - 1.6, 0.02, 1.55, 0.2);
                 l->Caption = imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
                 l->Font.Size = 8;
