@@ -209,6 +209,8 @@ private:
     void BuildEditor();
     void BuildServices();
     void BuildReport();
+    /// The oil-company stamp and its memo at the foot of the services.
+    void AddOilCoStamp(qvn::report::TppBand* band, const std::function<QString(const char*)>& head);
     bool OpenRow();
     void RestoreLines(int key);
     void WriteCompleted();

@@ -102,7 +102,6 @@ void TFTruckTicket::BtPostClick()
         }
     }
     ThinServices.ReadOnly = true;
-    (void)s;
 }
 
 bool TFTruckTicket::VehicleChecks(TThinClientDataSet& w, TThinClientDataSet& p)
@@ -519,6 +518,62 @@ QString TFTruckTicket::TicketNumberText()
 // ---------------------------------------------------------------------------------------
 // The report
 
+void TFTruckTicket::AddOilCoStamp(TppBand* band, const std::function<QString(const char*)>& head)
+{
+    // The engineer signs the stamp at the well site; a ticket to a customer or a
+    // warehouse, or one too long to leave room for it, prints without.
+    auto shown = [this, head] {
+        return head("OILCO_STAMP") == QLatin1String("T") && PrintLines.RecordCount() <= 6 && PrintDestination != 1 &&
+               PrintDestination != 2;
+    };
+    constexpr double Top = 0.55, Height = 1.25;
+    auto* stamp = band->Add<TppRegion>("OilCo_Stamp", 0.1, Top, 5.0, Height);
+    stamp->PenClear = false;
+    stamp->PenColor = Qt::black;
+    auto item = [band, stamp](const QString& name, double l, double t, double w, std::function<QString()> get) {
+        auto* v = band->Add<TppVariable>(name, 0.1 + l, Top + t, w, 0.18);  // inside the stamp's frame
+        v->Font.Size = 8;
+        v->OnPrint = [get](TppComponent* c) { static_cast<TppVariable*>(c)->Value = get(); };
+        band->PutInRegion(stamp, v);
+        return v;
+    };
+    auto caption = [item](const QString& name, double l, double t, double w, const QString& text) {
+        item(name, l, t, w, [text] { return text; })->Font.Bold = true;
+    };
+    caption("ppLOilCo", 0.1, 0.05, 0.8, "Oil Co.");
+    caption("ppLOilCoAfe", 2.6, 0.05, 0.5, "AFE#");
+    item("ppDBOilCoAfe", 3.1, 0.05, 1.9, [head] { return head("AFENUMBER"); });
+    caption("ppLOilCoLocation", 0.1, 0.27, 0.8, "LOCATION");
+    item("ppDBOilCoLocation", 0.9, 0.27, 4.0, [head] { return head("LSDSHIPTO"); });
+    caption("ppLOilCoMain", 0.1, 0.49, 0.6, "MAIN:");
+    caption("ppLOilCoSub", 1.8, 0.49, 0.5, "SUB:");
+    caption("ppLOilCoApproved", 3.3, 0.49, 0.8, "Approved:");
+    caption("ppLOilCoAmount", 0.1, 0.71, 0.4, "$:");
+    caption("ppLOilCoForman", 1.8, 0.71, 1.0, "Field Forman:");
+    caption("ppLOilCoDate", 0.1, 0.93, 0.45, "Date:");
+    item("ppDBOilCoDate", 0.55, 0.93, 1.2, [this] { return DateText(ThinTicketPrintItems.FieldByName("ISSUEDATE")->Value()); });
+    caption("ppLOilCoUnit", 1.8, 0.93, 1.0, "Business Unit:");
+    caption("ppLOilCoSupervisor", 3.3, 0.93, 0.9, "Supervisor:");
+    stamp->OnPrint = [shown](TppComponent* c) { c->Visible = shown(); };
+    auto* memo = band->Add<TppMemo>("MemoOilCo_Stamp", 5.3, Top + 0.1, 2.5, 0.9);
+    memo->Font.Size = 10;
+    memo->Font.Bold = true;
+    memo->TextAlignment = TppAlignment::Center;
+    memo->OnPrint = [this, shown, head](TppComponent* c) {
+        c->Visible = shown();
+        // The designed fourth line is the warehouse's fax.
+        static_cast<TppMemo*>(c)->Lines = {QStringLiteral("ATTENTION ENGINEER"), QStringLiteral("PLEASE SIGN & FAX"),
+                                           QStringLiteral("TO"), head("WHFAX")};
+    };
+    const double full = Top + Height + 0.05;
+    band->Height = full;
+    auto before = band->BeforePrint;
+    band->BeforePrint = [before, shown, full](TppBand* b) {
+        if (before) before(b);
+        b->Height = shown() ? full : Top;
+    };
+}
+
 void TFTruckTicket::BuildReport()
 {
     PrintLines.Name = QStringLiteral("PrintLines");
@@ -535,8 +590,7 @@ void TFTruckTicket::BuildReport()
 
     TppBand* h = r.HeaderBand();
     h->Height = 3.0;
-    auto* logo = h->Add<TppImage>("PLLogo", 0.1, 0.05, 2.2, 0.9);
-    (void)logo;
+    h->Add<TppImage>("PLLogo", 0.1, 0.05, 2.2, 0.9);
     auto* title = h->Add<TppLabel>("ppListTitle", 2.6, 0.05, 3.4, 0.3);
     title->Caption = "TRUCK TICKET";
     bold(title, 14);
@@ -557,11 +611,10 @@ void TFTruckTicket::BuildReport()
         x->Font.Bold = b;
         return x;
     };
-    auto value = [h, head](const char* name, double l, double t, double w, std::function<QString()> get) {
+    auto value = [h](const char* name, double l, double t, double w, std::function<QString()> get) {
         auto* v = h->Add<TppVariable>(name, l, t, w, 0.18);
         v->Font.Size = 8;
         v->OnPrint = [get](TppComponent* c) { static_cast<TppVariable*>(c)->Value = get(); };
-        (void)head;
         return v;
     };
     text("ppLabelRef", 5.6, 0.7, 0.9, "REF:", true);
@@ -739,6 +792,7 @@ void TFTruckTicket::BuildReport()
     auto* off = cs->Add<TppLabel>("ppLTimeOff", 3.2, 0.3, 3.0, 0.18);
     off->Caption = "Time off Location: __________";
     off->Font.Size = 8;
+    AddOilCoStamp(cs, head);
 
     // Footer: note, totals, carrier and signatures.
     TppBand* f = r.FooterBand();
@@ -763,8 +817,6 @@ void TFTruckTicket::BuildReport()
         notePrint(c);
         c->Visible = !head("TTNOTE").isEmpty() && head("REF_TICKET_UNIQUENUM").toInt() > 0;
     };
-    const bool* hasTaxes = nullptr;
-    (void)hasTaxes;
     auto* sub1 = ftext("ppLabelSub", 5.6, 0.2, 1.0, "SUB");
     auto* subValue = fvalue("ppDBTextFinalTotalSub", 6.6, 0.2, 1.3, [this] {
         const double v = double(Totals.ServicesSubTotal.Count()) / 10000.0;

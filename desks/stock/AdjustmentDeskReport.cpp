@@ -78,7 +78,7 @@ void TFAdjustmentDesk::LayReportsOut()
         };
     };
     // Letterhead.
-    AddTicketLogo(head, 0.1, 0.05, 2.6, 1.3);
+    AddTicketLogo(head, 0.1, 0.05, 2.4, 1.2);  // clear of "C/O :" below it
     auto* name = var(head, "ppDBTextMudName", 2.8, 0.05, 3.2, house("HOUSE_NAME", "MUD_NAME"));
     name->Font.Size = 12;
     name->Font.Bold = true;
@@ -140,10 +140,8 @@ void TFAdjustmentDesk::LayReportsOut()
     fromLabel->OnPrint = [siteShown](TppComponent* c) { c->Visible = siteShown(); };
     double y = 1.7;
     for (const char* field : {"CUST_NAME", "LSDSHIPTO", "WELLNAME", "RIG"}) {
-        auto* site = var(head, QStringLiteral("ppShowSite") + QLatin1String(field), 2.9, y, 2.9, [this, field, siteShown] {
-            return siteShown() ? Head(this, field) : QString();
-        });
-        (void)site;
+        var(head, QStringLiteral("ppShowSite") + QLatin1String(field), 2.9, y, 2.9,
+            [this, field, siteShown] { return siteShown() ? Head(this, field) : QString(); });
         y += 0.18;
     }
     auto* bol = var(head, "ppBOL", 6.0, 1.5, 1.9, [this] { return "BOL :  " + Head(this, "BOL"); });
@@ -327,13 +325,12 @@ void TFAdjustmentDesk::LayReportsOut()
         if (who.isEmpty() && Head(this, "PRINTED") != QLatin1String("T")) who = QVN_Login().UserName;
         return "Created by " + who;
     });
-    auto* completed = var(foot, "ppLB2Completed", 3.4, 0.35, 3.0, [this] {
+    var(foot, "ppLB2Completed", 3.4, 0.35, 3.0, [this] {
         QDateTime at = QVN_Login().CompletedDateTime;
         if (!at.isValid() && ThinTicketHeader.Active() && !ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->IsNull())
             at = ThinTicketHeader.FieldByName("DATETIMECOMPLETED")->AsDateTime();
         return at.isValid() ? "Completed MST " + QLocale(QLocale::English).toString(at, "MMM dd, yyyy hh:mm AP") : QString();
     });
-    (void)completed;
     var(foot, "ppPrintedDate", 6.4, 0.35, 1.5, [] {
         return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), "MMM dd, yyyy");
     });

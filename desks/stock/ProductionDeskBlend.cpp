@@ -131,13 +131,25 @@ QString CellText(const QString& field, const QVariant& v, bool floatField)
         if (field == QLatin1String("START_TIME") || field == QLatin1String("END_TIME"))
             return QLocale(QLocale::English).toString(d.time(), "hh:mm ap");
         if (IsTimeField(field)) return d.time().toString("hh:mm");
-        return QLocale(QLocale::English).toString(d.date(), "MMM dd, yyyy");
+        if (field == QLatin1String("BLEND_DATE") || field == QLatin1String("DATE_ORDERED"))
+            return QLocale(QLocale::English).toString(d.date(), "MMM dd, yyyy");
+        return QLocale(QLocale::English).toString(d.date(), "MMM-dd, yyyy");
     }
     if (floatField) {
+        static const QStringList oneDecimal = {"CALCULATED_FLASH_POINT", "ACTUAL_PH", "CALCULATED_PH", "CALCULATED_POUR_POINT",
+                                               "ACTUAL_POUR_POINT"};
         const double x = v.toDouble();
-        return x == 0 ? QString() : QLocale(QLocale::English).toString(x, 'f', 2);
+        return x == 0 ? QString() : QLocale(QLocale::English).toString(x, 'f', oneDecimal.contains(field) ? 1 : 2);
     }
     return v.toString().trimmed();
+}
+
+// A batch is numbered by a whole number other than 0; anything else names a lot.
+QString LotNoCaption(const QString& lotNo)
+{
+    bool whole = false;
+    const qlonglong n = lotNo.trimmed().toLongLong(&whole);
+    return whole && n != 0 ? QStringLiteral(" LOT NO:") : QStringLiteral(" BATCH NO:");
 }
 
 // A date as the user types it: 'mm/dd/yy' or 'mmm dd, yy' (four-digit years too).
@@ -288,9 +300,11 @@ void TFProductionRepDesk::BuildBlendSheet()
     frame(title, "ppShapeProductName", Col(0), B + 0.2083, 1.5417, Rules[0] - 0.2083);
     for (int i = 0; i < 9; ++i) hRule(title, QString("ppLineH%1").arg(i + 1), Col(0), B + Rules[i], 6.8229);
     for (int i = 0; i < 7; ++i) vRule(title, QString("ppLineV%1").arg(i + 1), Columns[i], B + Rules[0], Rules[8] - Rules[0]);
-    auto* lot = title->Add<TppLabel>("ppLLot_No", 0, 0, 0, 0);
-    lot->Visible = false;
     for (const THeaderCell& h : HeaderCells) cell(title, h, &ppDBThinBlendSheets, &ThinBlendSheets);
+    if (auto* lot = dynamic_cast<TppLabel*>(title->FindComponent(QStringLiteral("ppLLOT_NO")))) {
+        lot->Name = QStringLiteral("ppLLot_No");
+        lot->OnGetText = [this](TppComponent*, QString& text) { text = LotNoCaption(FieldText(ThinBlendSheets, "LOT_NO")); };
+    }
     auto* labels = title->Add<TppLabel>("ppLLabelRequirements", Col(0), Row(7), Span(0, 1), RowHeight);
     labels->Caption = "Label Requirements";
     labels->Font.Bold = true;

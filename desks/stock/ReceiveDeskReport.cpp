@@ -68,8 +68,6 @@ QString TFReceiveDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
 
 void TFReceiveDesk::LayReportsOut()
 {
-    TQVN_Session& s = QVN_Login();
-    (void)s;
     TppReport& r = ppDTReport;
     r.PrinterSetup.PrinterName = "Default";
     r.DataPipeline = DM ? &DM->ppDBThinTicketCopies : nullptr;

@@ -112,14 +112,14 @@ constexpr TColumn DangerousColumns[] = {{"PRIM CLASS", "PrimClass", 0, 0.45},
                                         {"SUB CLASS", "SubClass", 0.45, 0.4},
                                         {"UN", "UN", 0.85, 0.33},
                                         {"P.G.", "PG", 1.2, 0.22}};
+}  // namespace
 
-QString ClassText(double value)
+QString ClassFigure(double value)
 {
     QString t = QString::number(value, 'f', 1);
     DropZeroDecimals(nullptr, t);
     return t;
 }
-}  // namespace
 
 void AddDangerousCaptions(TppBand* title, double left, double top, double height,
                           const std::function<void(TppLabel*)>& style)
@@ -135,11 +135,11 @@ void AddDangerousCaptions(TppBand* title, double left, double top, double height
 void AddDangerousColumns(TppBand* band, TppDataPipeline* pipe, double left, double top)
 {
     const std::function<QString()> texts[] = {
-        [pipe] { return ClassText(PipeFloat(pipe, "PRIMARYCLASS")); },
+        [pipe] { return ClassFigure(PipeFloat(pipe, "PRIMARYCLASS")); },
         [pipe] {
             QString out;
             for (const char* f : {"SUBCLASS1", "SUBCLASS2"})
-                if (PipeFloat(pipe, f) != 0) out += "(" + ClassText(PipeFloat(pipe, f)) + ")";
+                if (PipeFloat(pipe, f) != 0) out += "(" + ClassFigure(PipeFloat(pipe, f)) + ")";
             return out;
         },
         [pipe] {

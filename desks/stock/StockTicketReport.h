@@ -46,6 +46,8 @@ qvn::report::TppShape* AddLinesTitleShape(qvn::report::TppBand* title, bool dang
 /// for a line in a tank.
 qvn::report::TppVariable* AddTankRow(qvn::report::TppBand* band, qvn::report::TppDataPipeline* pipe, bool dangerous,
                                      double left, double top, double width);
+/// A dangerous-goods class with one decimal, or none when whole ("3", "6.1").
+QString ClassFigure(double value);
 /// The dangerous-goods captions "PRIM CLASS", "SUB CLASS", "UN", "P.G." from `left`
 /// (1.42 inch wide in all).
 void AddDangerousCaptions(qvn::report::TppBand* title, double left, double top, double height,

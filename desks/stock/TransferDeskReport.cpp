@@ -40,6 +40,28 @@ const char* const DeclarationFirst =
     "on them, and are in all respects in proper condition for transport according to the Transportation of Dangerous "
     "Goods Regulations. ";
 
+// Where the columns of a line subreport stand (inches).  Outside the USA the footer
+// routine moves the UN column into the unit weight's place and the unit weight next to
+// the packing group, so the two are designed of one width.
+struct TColumns {
+    double Desc, DescW, Prim, PrimW, Sub, SubW, SubLine, UN, UNW, UNLine, PG, PGW, PGLine;
+    double Qty, QtyW, Transfer, TransferW, Code, CodeW, Unit, UnitW, Weight, WeightW, Pallet, PalletW;
+};
+
+const TColumns& LineColumns(bool pick, bool dangerous)
+{
+    // desc | prim sub | un | pg | qty | transfer | owner or code | unit | weight | pallets
+    static const TColumns pickDanger{0.1,  1.9,  2.05, 0.4, 2.45, 0.45, 2.9, 2.93, 0.45, 3.38, 3.41, 0.3, 3.71,
+                                     3.75, 0.55, 4.35, 0.65, 6.65, 1.25, 5.05, 0.45, 5.55, 0.6, 6.2, 0.4};
+    static const TColumns ticketDanger{0.1, 2.3,  2.45, 0.4, 2.85, 0.45, 3.3, 3.33, 0.45, 3.78, 3.81, 0.3, 4.11,
+                                       0,   0,    4.15, 0.75, 4.95, 0.8, 5.8, 0.45, 6.3, 0.75, 7.1, 0.45};
+    static const TColumns pickOther{0.1,  2.6,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                    2.75, 0.55, 3.35, 0.65, 4.05, 1.45, 5.55, 0.6, 6.2, 0.7, 6.95, 0.45};
+    static const TColumns ticketOther{0.1, 3.2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                      0,   0,   3.35, 0.75, 4.15, 1.2, 5.4, 0.6, 6.05, 0.75, 6.85, 0.45};
+    return pick ? (dangerous ? pickDanger : pickOther) : (dangerous ? ticketDanger : ticketOther);
+}
+
 }  // namespace
 
 QString TFTransferDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
@@ -120,6 +142,16 @@ static int PickJobNo(const TFTransferDesk* d)
     return FieldInt(header, "PICK_JOBNO");
 }
 
+// The bill of lading as the ticket holds it: the print header carries none.
+static QString TicketBol(const TFTransferDesk* d)
+{
+    auto& header = const_cast<TThinClientDataSet&>(d->ThinTicketHeader);
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (t.Active() && !t.IsEmpty() && FieldInt(t, "TICKET_UNIQUENUM") == FieldInt(header, "TICKET_UNIQUENUM"))
+        return FieldText(t, "BOL").trimmed();
+    return HeadText(header, "BOL");
+}
+
 QString TFTransferDesk::ReferenceText() const
 {
     const QString ref = Head(this, "REF_TICKET_ID");
@@ -197,9 +229,10 @@ void TFTransferDesk::LayReportsOut()
                 return Wholesaler(wholeField);
             };
         };
-        var(head, "ppDBTextMudName", 0.3, 0.1, 3.6, house("HOUSE_NAME", "MUD_NAME"));
-        var(head, "ppDBTextAddress", 0.3, 0.3, 3.6, house("ADDRESS", "ADDRESS"));
-        var(head, "ppDBTextCity", 0.3, 0.5, 3.6, [house] {
+        AddTicketLogo(head, 0.1, 0.05, 1.5, 0.75, pick ? QStringLiteral("PLLogo") : QStringLiteral("DTLogo"));
+        var(head, "ppDBTextMudName", 1.7, 0.1, 2.5, house("HOUSE_NAME", "MUD_NAME"));
+        var(head, "ppDBTextAddress", 1.7, 0.3, 2.5, house("ADDRESS", "ADDRESS"));
+        var(head, "ppDBTextCity", 1.7, 0.5, 2.5, [house] {
             return (house("CITY", "CITY")() + ", " + house("PROVINCE", "PROVINCE")() + "  " +
                     house("POSTALCODE", "POSTALCODE")())
                 .trimmed();
@@ -207,18 +240,18 @@ void TFTransferDesk::LayReportsOut()
         auto fax = [this] {
             return Head(this, "USEFAXFORTICKET") == QLatin1String("T") ? Head(this, "FAX") : Wholesaler("FAX");
         };
-        auto* telLabel = var(head, "LWholeSalerTel", 0.3, 0.7, 1.3, [this] {
+        auto* telLabel = var(head, "LWholeSalerTel", 1.7, 0.7, 1.1, [this] {
             if (MudOption("CANUTEC") == QLatin1String("T")) return QStringLiteral("Fax:");
             return WarehouseOption("CANUTEC") == QLatin1String("T") && WarehouseOption("USETELFOREMERG") != QLatin1String("T")
                        ? QStringLiteral("Office Number:")
                        : QStringLiteral("24 Hour Number:");
         });
-        auto* telValue = var(head, "DBWholeSalerTel", 1.6, 0.7, 2.3, [this, fax] {
+        auto* telValue = var(head, "DBWholeSalerTel", 2.85, 0.7, 1.35, [this, fax] {
             if (MudOption("CANUTEC") == QLatin1String("T")) return fax();
             return Head(this, "USETELFOREMERG") == QLatin1String("T") ? Head(this, "TEL") : Wholesaler("TEL");
         });
-        auto* faxLabel = label(head, "LWholeSalerFax", 0.3, 0.9, 1.3, "Fax:");
-        auto* faxValue = var(head, "DBWholeSalerFax", 1.6, 0.9, 2.3, fax);
+        auto* faxLabel = label(head, "LWholeSalerFax", 1.7, 0.9, 1.1, "Fax:");
+        auto* faxValue = var(head, "DBWholeSalerFax", 2.85, 0.9, 1.35, fax);
         faxValue->OnPrint = [faxLabel, fax](TppComponent* c) {
             auto* v = static_cast<TppVariable*>(c);
             v->OnCalc(v, v->Value);
@@ -268,8 +301,9 @@ void TFTransferDesk::LayReportsOut()
             return (mudco ? "TRANS FROM " : "SHIP FROM: ") + Head(this, "MUD_NAME");
         });
         var(head, "ppFromHouse", 0.3, 1.75, 3.6, [this] {
-            return (QVN_Login().WarehouseOptionFlags.NoCompanyOnTickets ? QString() : QStringLiteral("C/O: ")) +
-                   Head(this, "FROM_HOUSE_NAME");
+            const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
+            if (o.UseWarehouseLogoForAllTickets || o.NoCompanyOnTickets) return QString();
+            return "C/O: " + Head(this, "FROM_HOUSE_NAME");
         });
         var(head, "ppFromAddress", 0.3, 1.95, 3.6, [this] {
             return Head(this, "FROM_HOUSE_ADDRESS") + "  " + Head(this, "FROM_HOUSE_CITY");
@@ -290,10 +324,38 @@ void TFTransferDesk::LayReportsOut()
         var(head, "ppDBText44", 0.8, 2.8, 3.1, [this] { return DestinationLine(2); });
         if (!pick) var(head, "ppDBRef_Ticket_Id", 0.3, 3.05, 3.6, [this] { return "REF: " + ReferenceText(); });
         var(head, "ppPurchaseOrder", 4.3, 1.55, 3.5, [this] { return "PURCHASE ORDER  " + Head(this, "PURCHASEORDER"); });
-        var(head, "ppBOL", 4.3, 1.75, 3.5, [this] { return Head(this, "BOL").isEmpty() ? QString() : "BOL :  " + Head(this, "BOL"); });
+        var(head, "ppBOL", 4.3, 1.75, 3.5, [this] {
+            const QString bol = TicketBol(this);
+            return bol.isEmpty() ? QString() : "BOL :  " + bol;
+        });
         var(head, "ppMudWareId", 4.3, 1.95, 3.5, [this] { return Head(this, "MUD_WARE_ID"); });
-        auto* voided = label(head, "ppVOID", 4.3, 2.4, 2.5, "VOID      VOID");
-        voided->OnPrint = [this](TppComponent* c) { c->Visible = Head(this, "VOID") == QLatin1String("T"); };
+        auto isVoid = [this] { return Head(this, "VOID") == QLatin1String("T"); };
+        auto voidedAt = [this] {
+            const TField* f = ThinTicketHeader.Active() ? ThinTicketHeader.FindField(QStringLiteral("DATETIMEVOIDED")) : nullptr;
+            return f && !f->IsNull() ? f->AsDateTime() : QDateTime();
+        };
+        auto* frame = head->Add<TppShape>("ppShape19", 4.25, 2.2, 3.6, 0.85);
+        frame->BrushClear = true;
+        frame->PenWidth = 2;
+        frame->OnPrint = [isVoid, voidedAt](TppComponent* c) { c->Visible = isVoid() && voidedAt().isValid(); };
+        auto* voided = label(head, "ppVOID", 4.35, 2.27, 3.4, "VOID      VOID");
+        voided->Font.Size = 22;
+        voided->Font.Bold = true;
+        voided->Height = 0.4;
+        voided->TextAlignment = TppAlignment::Center;
+        voided->OnPrint = [isVoid](TppComponent* c) { c->Visible = isVoid(); };
+        auto* voidDate = var(head, "ppDBDateTimeVoided", 4.35, 2.72, 3.4, [voidedAt] {
+            const QDateTime at = voidedAt();
+            return at.isValid() ? QLocale(QLocale::English).toString(at, "MMM dd, yyyy HH:mm").toUpper() : QString();
+        });
+        voidDate->Font.Size = 12;
+        voidDate->Font.Bold = true;
+        voidDate->TextAlignment = TppAlignment::Center;
+        voidDate->OnPrint = [isVoid, voidedAt](TppComponent* c) {
+            auto* v = static_cast<TppVariable*>(c);
+            v->OnCalc(v, v->Value);
+            c->Visible = isVoid() && voidedAt().isValid();
+        };
         auto* preview = label(head, "ppPreview", 0, 0, 2, "PREVIEW");
         preview->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().PreviewOnly; };
         CalcOnPrint(head);
@@ -301,40 +363,87 @@ void TFTransferDesk::LayReportsOut()
         auto lines = [this, pick](TppSubReport* sub, TppDBPipeline* pipe, bool dangerous) {
             TppChildReport* c = sub->Report();
             c->DataPipeline = pipe;
+            const TColumns& at = LineColumns(pick, dangerous);
+            // The pick list prints each line; the ticket one row per product, tank and unit
+            // weight with the row's summed quantity and weight.
+            TppGroup* unitGroup = nullptr;
+            if (!pick)
+                for (const char* f : {"DANGEROUSGOODS", "PROD_NAME", "PROD_CODE", "TANK_UNIQUENUM", "UNITWEIGHT"}) {
+                    const bool last = QLatin1String(f) == QLatin1String("UNITWEIGHT");
+                    TppGroup* g = c->AddGroup(QStringLiteral("ppGroup") + QLatin1String(f), QLatin1String(f), false, last);
+                    if (last) unitGroup = g;
+                }
             TppBand* title = c->TitleBand();
-            title->Height = 0.4;
-            AddLinesTitleShape(title, dangerous, 0.05, 0, 7.9, 0.4);
+            title->Height = 0.42;
+            AddLinesTitleShape(title, dangerous, 0.05, 0, 7.9, 0.42);
             const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
             const bool pallets = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
-            auto cap = [title](const char* name, double l, double w, const QString& text) {
-                auto* lb = title->Add<TppLabel>(QLatin1String(name), l, 0.02, w, 0.36);
+            const QString prefix = pick ? QStringLiteral("PL") : QStringLiteral("pp");
+            auto cap = [title](const QString& name, double l, double w, const QString& text) {
+                auto* lb = title->Add<TppLabel>(name, l, 0.02, w, 0.38);
                 lb->Caption = text;
                 lb->WordWrap = true;
+                lb->Font.Size = 7;
+                lb->Font.Bold = true;
                 return lb;
             };
-            auto* qtyCaption = cap("ppLQty", 0.1, 1.0, pick ? "QUANTITY" : "QUANTITY TRANSFER");
-            cap("ppLDesc", 1.2, 2.6, dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
-            if (pick) cap("ppLCode", 3.45, 1.4, "OTHER WHOLESALER");
-            else cap("ppLCode", 3.9, 0.9, "PRODUCT CODE");
-            cap("ppLUnit", 4.9, 0.9, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
-            cap("ppLWeight", 5.9, 0.9, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
-            if (pallets) cap("ppLQtyPal", 6.9, 0.5, "QTY PAL");
+            auto rule = [](TppBand* band, const QString& name, double left, double height) {
+                auto* l = band->Add<TppLine>(name, left, 0, 0.01, height);
+                l->Position = TppLinePosition::Left;
+                return l;
+            };
+            auto* firstCaption = cap("ppLDesc", at.Desc, at.DescW, dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
+            if (pick) cap("ppLQty", at.Qty, at.QtyW, "QUANTITY");
+            cap(pick ? "ppLQtyTransfer" : "ppLQty", at.Transfer, at.TransferW, "QUANTITY TRANSFER");
+            if (pick) cap("ppLOwner", at.Code, at.CodeW, "OTHER WHOLESALER");
+            else cap("ppLCode", at.Code, at.CodeW, "PRODUCT CODE");
+            cap(dangerous ? prefix + "DangerUnitWeightHeader" : QStringLiteral("ppLUnit"), at.Unit, at.UnitW,
+                imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
+            cap("ppLWeight", at.Weight, at.WeightW, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
+            if (pallets) cap("ppLQtyPal", at.Pallet, at.PalletW, "QTY PAL");
             if (dangerous) {
-                cap("ppLPrim", 7.15, 0.6, "PRIM CLASS");
-                auto* un = cap(pick ? "ppLabel20" : "ppLabel21", 7.8, 0.4, "UN");
-                un->OnPrint = [](TppComponent* comp) {
-                    comp->Visible = QVN_Login().CurrentHouseCountry.trimmed().toUpper() == QLatin1String("CANADA");
-                };
+                cap("ppLPrimClass", at.Prim, at.PrimW, "PRIM CLASS");
+                cap("ppLSubClass", at.Sub, at.SubW, "SUB CLASS");
+                rule(title, prefix + "DangerSubClass2LineHeader", at.SubLine, 0.42);
+                cap(prefix + "DangerUNHeader", at.UN, at.UNW, "UN");
+                rule(title, prefix + "DangerUNLineHeader", at.UNLine, 0.42);
+                cap(prefix + "DangerPackageGroupHeader", at.PG, at.PGW, "P.G");
+                rule(title, prefix + "DangerPackageGroupLineHeader", at.PGLine, 0.42);
             }
-            TppBand* band = c->DetailBand();
+
+            // The pick list's rows are the detail band; the ticket's the unit-weight group's footer.
+            TppBand* band = pick ? c->DetailBand() : unitGroup->FooterBand;
+            if (!pick) {
+                c->DetailBand()->Height = 0;
+                c->DetailBand()->Visible = false;
+            }
             band->Dynamic = true;
             band->Height = 0.25;
+            auto value = [band, pipe](const QString& name, const char* field, double l, double w, const QString& format) {
+                auto* t = band->Add<TppDBText>(name, l, 0.02, w, 0.2);
+                t->DataPipeline = pipe;
+                t->DataField = QLatin1String(field);
+                t->DisplayFormat = format;
+                t->Font.Size = 8;
+                t->TextAlignment = TppAlignment::Right;
+                return t;
+            };
+            auto sum = [band, pipe, unitGroup](const QString& name, const char* field, double l, double w, const QString& format) {
+                auto* calc = band->Add<TppDBCalc>(name, l, 0.02, w, 0.2);
+                calc->DataPipeline = pipe;
+                calc->DataField = QLatin1String(field);
+                calc->ResetGroup = unitGroup;
+                calc->DisplayFormat = format;
+                calc->Font.Size = 8;
+                calc->TextAlignment = TppAlignment::Right;
+                return calc;
+            };
             if (pick) {
                 // The loading crew's separators: above the first line, and above each line
                 // that follows a pallet line, when the warehouse keeps lines as entered.
                 auto previous = std::make_shared<QString>();
                 auto first = std::make_shared<bool>(true);
-                qtyCaption->OnPrint = [first](TppComponent*) { *first = true; };
+                firstCaption->OnPrint = [first](TppComponent*) { *first = true; };
                 auto* sep = band->Add<TppLine>(dangerous ? "ppLineDanger" : "ppLineNoDanger", 0.1, 0, 7.8, 0.01);
                 sep->OnPrint = [pipe, previous, first](TppComponent* c) {
                     const bool wasFirst = *first;
@@ -344,21 +453,22 @@ void TFTransferDesk::LayReportsOut()
                     c->Visible = !QVN_Login().WarehouseOptionFlags.SortTicketProducts && (wasFirst || pallet);
                 };
             }
-            auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 1.0, 0.2);
-            qty->DataPipeline = pipe;
-            qty->DataField = pick ? "CREDITALLOCATED" : "CREDITQUANTITY";
-            qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDanger" : "ppDBNoDangerProd_Name", 1.2, 0.02,
-                                             pick ? 2.2 : 2.6, 0.2);
+            auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDanger" : "ppDBNoDangerProd_Name", at.Desc, 0.02, at.DescW, 0.2);
             name->Stretch = true;
+            name->Font.Size = 8;
             name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
                 out = ProductMemo(pipe, dangerous).split(u'\n');
             };
             if (pick) {
+                value("ppQuantity", "CREDITALLOCATED", at.Qty, at.QtyW, "#0.0");
+                // Left blank: the loader writes what went on the truck.
+                auto* blank = band->Add<TppLine>("ppQtyTransferLine", at.Transfer + 0.05, 0.02, at.TransferW - 0.1, 0.18);
+                blank->Position = TppLinePosition::Bottom;
                 // The owner column names only another owner's stock.
-                auto* owner = band->Add<TppVariable>("ppDBTextWhole_Name", 3.45, 0.02, 1.4, 0.2);
+                auto* owner = band->Add<TppVariable>("ppDBTextWhole_Name", at.Code, 0.02, at.CodeW, 0.2);
                 owner->WordWrap = true;
                 owner->Stretch = true;
+                owner->Font.Size = 8;
                 owner->OnCalc = [pipe](TppComponent*, QVariant& v) { v = PipeText(pipe, "WHOLE_NAME"); };
                 owner->OnPrint = [pipe](TppComponent* comp) {
                     auto* v = static_cast<TppVariable*>(comp);
@@ -366,54 +476,75 @@ void TFTransferDesk::LayReportsOut()
                     comp->Visible = PipeText(pipe, "WHOLE_NAME") != Wholesaler("MUD_NAME");
                 };
             } else {
-                auto* code = band->Add<TppDBText>("ppProdCode", 3.9, 0.02, 0.9, 0.2);
-                code->DataPipeline = pipe;
-                code->DataField = "PROD_CODE";
+                auto* qty = sum("ppQuantity", "CREDITQUANTITY", at.Transfer, at.TransferW, "#,0.000");
+                qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
+                auto* code = value("ppProdCode", "PROD_CODE", at.Code, at.CodeW, QString());
+                code->TextAlignment = TppAlignment::Left;
             }
-            auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.9, 0.02, 0.9, 0.2);
-            unit->DataPipeline = pipe;
-            unit->DataField = "UNITWEIGHT";
-            unit->DisplayFormat = "#0.00";
+            auto* unit = value(dangerous ? prefix + "DangerUnitWeight" : QStringLiteral("ppUnitWeight"), "UNITWEIGHT", at.Unit,
+                               at.UnitW, "#0.00");
             unit->OnGetText = [pipe](TppComponent*, QString& t) {
                 if (!QVN_Login().WarehouseOptionFlags.SortTicketProducts &&
                     PipeText(pipe, "PROD_NAME").toUpper().startsWith(QLatin1String("PALLET")) &&
                     PipeFloat(pipe, "UNITWEIGHT") == 0)
                     t.clear();
             };
-            auto* weight = band->Add<TppDBText>("ppWeight", 5.9, 0.02, 0.9, 0.2);
-            weight->DataPipeline = pipe;
-            weight->DataField = "WEIGHT";
-            weight->DisplayFormat = "#,0.00";
-            if (pallets) {
-                auto* pal = band->Add<TppDBText>("ppQtyPallet", 6.9, 0.02, 0.5, 0.2);
-                pal->DataPipeline = pipe;
-                pal->DataField = "QTYPALLET";
-            }
+            if (pick) value("ppWeight", "WEIGHT", at.Weight, at.WeightW, "#0.00");
+            else sum("ppWeight", "WEIGHT", at.Weight, at.WeightW, "#0.00");
+            if (pallets) value("ppQtyPallet", "QTYPALLET", at.Pallet, at.PalletW, QString());
             if (dangerous) {
-                auto* cls = band->Add<TppDBText>("ppPrimClass", 7.15, 0.02, 0.6, 0.2);
-                cls->DataPipeline = pipe;
-                cls->DataField = "PRIMARYCLASS";
+                auto* cls = value("ppPrimClass", "PRIMARYCLASS", at.Prim, at.PrimW, QString());
+                cls->TextAlignment = TppAlignment::Center;
                 cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
-                auto* un = band->Add<TppDBText>("ppUN", 7.8, 0.02, 0.4, 0.2);
-                un->DataPipeline = pipe;
-                un->DataField = "UN";
+                for (int i = 0; i < 2; ++i) {
+                    const char* field = i == 0 ? "SUBCLASS1" : "SUBCLASS2";
+                    auto* sub = value(i == 0 ? "ppSubClass1" : "ppSubClass2", field, at.Sub + i * at.SubW / 2, at.SubW / 2,
+                                      QString());
+                    sub->Font.Size = 7;
+                    sub->TextAlignment = TppAlignment::Center;
+                    sub->OnGetText = [pipe, field](TppComponent*, QString& t) {
+                        const double v = PipeFloat(pipe, field);
+                        t = v == 0 ? QString() : "(" + ClassFigure(v) + ")";
+                    };
+                }
+                rule(band, prefix + "DangerSubClass2Line", at.SubLine, 0.25)->ParentHeight = true;
+                // The "UN" before the number travels with it when the columns change places.
+                auto* unLabel = band->Add<TppLabel>(pick ? "ppLabel20" : "ppLabel21", at.UN + 0.02, 0.03, 0.18, 0.2);
+                unLabel->Caption = QStringLiteral("UN");
+                unLabel->Font.Size = 7;
+                auto* un = value(prefix + "DangerUN", "UN", at.UN, at.UNW, QString());
                 un->OnGetText = [](TppComponent*, QString& t) {
                     if (t.toDouble() == 0) t.clear();
                 };
+                unLabel->OnPrint = [un](TppComponent* comp) {
+                    comp->Left = un->Left + 0.02;
+                    comp->Visible = QVN_Login().CurrentHouseCountry.trimmed().toUpper() == QLatin1String("CANADA") &&
+                                    !un->GetText().isEmpty();
+                };
+                rule(band, prefix + "DangerUNLine", at.UNLine, 0.25)->ParentHeight = true;
+                auto* pg = value(prefix + "DangerPackageGroup", "PACKAGEGROUP", at.PG, at.PGW, QString());
+                pg->TextAlignment = TppAlignment::Center;
+                rule(band, prefix + "DangerPackageGroupLine", at.PGLine, 0.25)->ParentHeight = true;
             }
-            AddTankRow(band, pipe, dangerous, 1.2, 0.22, 2.6);
+            AddTankRow(band, pipe, dangerous, at.Desc, 0.22, at.DescW)->ShiftRelativeTo = name;
             if (dangerous) {
                 TppBand* sum = c->SummaryBand();
-                sum->Height = 1.3;
-                auto* l = sum->Add<TppLabel>("ppLDGWeight", 3.9, 0.02, 2.0, 0.2);
+                sum->Height = 0.55;
+                sum->Dynamic = true;  // room for the declaration only where it prints
+                auto* l = sum->Add<TppLabel>("ppLDGWeight", at.Weight - 1.6, 0.02, 1.55, 0.2);
                 l->Caption = imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
-                auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.9, 0.02, 0.9, 0.2);
+                l->Font.Size = 8;
+                l->TextAlignment = TppAlignment::Right;
+                auto* dg = sum->Add<TppDBCalc>("ppDGWeight", at.Weight, 0.02, at.WeightW, 0.2);
                 dg->DataPipeline = pipe;
                 dg->DataField = "WEIGHT";
                 dg->DisplayFormat = "#,0.00";
+                dg->Font.Size = 8;
+                dg->TextAlignment = TppAlignment::Right;
                 auto* decl = sum->Add<TppMemo>(pick ? "ppMemoTDG_DL" : "ppMemoTDG_DT", 0.1, 0.3, 7.8, 0.2);
                 decl->Stretch = true;
                 decl->WordWrap = true;
+                decl->Font.Size = 8;
                 decl->OnPrint = [this, pick](TppComponent* comp) { comp->Visible = !DeclarationText(pick).isEmpty(); };
                 decl->OnGetMemo = [this, pick](TppComponent*, QStringList& out) {
                     const QString text = DeclarationText(pick);
@@ -447,7 +578,7 @@ void TFTransferDesk::LayReportsOut()
         };
 
         TppBand* foot = r->FooterBand();
-        foot->Height = 2.0;
+        foot->Height = 2.15;
         // The manufacture plant's release row with its "Prepaid" box and tarp notice above
         // everything else, then the statement block; both laid out at each report start.
         AddFooterCheckRow(*r, foot, [this] { return " Release No : " + Head(this, "MANUFACTURE_RELEASENO"); },
@@ -457,7 +588,12 @@ void TFTransferDesk::LayReportsOut()
         tarp->Visible = false;
         AddFooterStatements(foot, pick ? "2" : "1", 4.3, 1.5, 3.5, 0.42);
         auto started = r->OnStartFirstPass;
-        r->OnStartFirstPass = [started, foot](TppCustomReport* rep) {
+        auto columnsPlaced = std::make_shared<bool>(false);
+        r->OnStartFirstPass = [started, foot, pick, columnsPlaced](TppCustomReport* rep) {
+            if (!*columnsPlaced) {
+                *columnsPlaced = true;
+                PrepareDangerousGoodsBands(*rep, pick ? QStringLiteral("PL") : QStringLiteral("PP"));
+            }
             if (started) started(rep);
             LayoutFooterStatements(foot);
         };
@@ -506,7 +642,12 @@ void TFTransferDesk::LayReportsOut()
             if (QVN_Login().PreviewOnly) return QString();
             return "Printed " + QLocale(QLocale::English).toString(QDate::currentDate(), "MMM dd, yyyy");
         });
-        var(foot, "ppGeneratedBy", 0.3, 1.25, 3.9, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        // A row of its own: the produced-by line is longer than the space beside the
+        // emergency memo.
+        auto* generated = var(foot, "ppGeneratedBy", 0.1, 1.95, 7.8,
+                              [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        generated->Font.Size = 7;
+        generated->TextAlignment = TppAlignment::Center;
         auto* emergency = foot->Add<TppMemo>(pick ? "ppMemoYellow1" : "ppMemoYellow2", 4.3, 1.25, 3.5, 0.25);
         emergency->WordWrap = true;
         emergency->Font.Size = 7;
