@@ -395,8 +395,9 @@ void TFBase::TreatControl(QWidget* control)
         SetupDBGrid(grid);
     if (auto* button = qobject_cast<TColorSpeedButton*>(control)) ApplyButtonStyle(button);
     if (auto* qty = qobject_cast<TAdvEdit*>(control)) {
-        // Signed decimal entry without thousands separators; totals show two decimals.
-        qty->SetSigned(true);
+        // Decimal entry without thousands separators; totals show two decimals.  The box is
+        // built signed: a desk's own refusal of a minus stays, also when its lines are built
+        // on first use and treated here after the desk set it.
         if (qty->objectName().toUpper().contains("TOTAL")) {
             qty->SetPrecision(2);
             qty->FixedDecimals = true;

@@ -19,6 +19,11 @@ void RefuseTypedQuantity(TAdvEdit* box, bool& lookupAttached, const QString& rea
 {
     lookupAttached = false;
     ShowMessageBox(reason, mtError, mbOK);
+    FocusQuantityBox(box);
+}
+
+void FocusQuantityBox(TAdvEdit* box)
+{
     SafeSetFocus(box);
     box->selectAll();
 }

@@ -30,6 +30,12 @@ inline QString NewLineDangerousGoods(const QString& productName, const QString& 
 /// point.  The reason names the quantity as it was typed.
 QString LineQuantityRefusal(const QString& typed, double quantity, double unitWeight);
 
+/// Gives the quantity box the focus once a product is chosen, its figure selected as an
+/// edit entered from the keyboard has it, so that the first key typed replaces the 0 (or
+/// the proposed pallet count): a minus typed after the 0 was refused by a signed box and
+/// "-1" went in as 01.
+void FocusQuantityBox(TAdvEdit* box);
+
 /// Refuses what the clerk typed in a desk's quantity box, saying why: the product stays
 /// chosen (`lookupAttached` is cleared before the box shows, so the focus coming back
 /// is not sent on to the product grid) and the box keeps the text, selected, with the

@@ -301,7 +301,7 @@ void TFCreditDesk::DBGridInventoryDblClick()
     if (!list || !HasRow(list)) return;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(FieldText(*list, "PROD_NAME"));
-    SafeSetFocus(Eqty);
+    FocusQuantityBox(Eqty);
 }
 
 void TFCreditDesk::Place_A_Site_Product(double quantity)

@@ -263,7 +263,7 @@ void TFFieldTransferDesk::DBGridInventoryDblClick()
     if (!HasRow(&site)) return;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(FieldText(site, "PROD_NAME"));
-    SafeSetFocus(Eqty);
+    FocusQuantityBox(Eqty);
 }
 
 void TFFieldTransferDesk::EqtyKeyPress()

@@ -251,7 +251,7 @@ void TFOrderDesk::DBGridInventoryDblClick()
             if (per > 0) Eqty->SetFloatValue(double((lastQty + per - 1) / per));
         }
     }
-    SafeSetFocus(Eqty);
+    FocusQuantityBox(Eqty);
 }
 
 void TFOrderDesk::EqtyKeyPress()

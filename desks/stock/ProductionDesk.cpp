@@ -346,7 +346,7 @@ void TFProductionRepDesk::BuildRecipes()
         if (!HasRow(&DM->ThinRecipes)) return;
         FLookupAttached = false;
         ELookUpInventory->SetLookupText(FieldText(DM->ThinRecipes, "RECIPE_NAME"));
-        SafeSetFocus(Eqty);
+        FocusQuantityBox(Eqty);
     };
     DBGridRecipes->OnCalcCellColors = [this](TGridCell& cell, TCellColors& colors) {
         if (cell.Highlight) GridCellHighlight(colors);

@@ -1,5 +1,7 @@
 #include "desks/stock/RecipeEditor.h"
 
+#include "desks/common/DeskLines.h"
+
 #include "desks/common/DeskWait.h"
 #include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
@@ -772,7 +774,7 @@ void TFProdMakeARecipe::DBGridInventoryDblClick()
     if (!DM || !HasRow(&DM->ThinInventory)) return;
     FLookupAttached = false;
     ELookUpInventory->SetLookupText(FieldText(DM->ThinInventory, "PROD_NAME"));
-    SafeSetFocus(Eqty);
+    FocusQuantityBox(Eqty);
 }
 
 void TFProdMakeARecipe::EqtyKeyPress()

@@ -490,7 +490,7 @@ void TFStockDeskFrame::DBGridInventoryDblClick()
         FLookupAttached = false;
         ELookUpInventory->SetLookupText(FieldText(inv, "PROD_NAME"));
         ProductPicked();
-        SafeSetFocus(Eqty);
+        FocusQuantityBox(Eqty);
     } catch (const std::exception&) {
     }
 }
