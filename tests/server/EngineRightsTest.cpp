@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
 #include <memory>
 
 namespace {
@@ -288,6 +291,51 @@ TEST_F(EngineRights, BenchRoutinesLoginTimesAndReportColumnsByKind)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USERS WHERE LASTDATETIMEON < '2002-01-01'"), "0");
     EXPECT_EQ(Scalar("SELECT IS_MANAGER FROM USERS WHERE USER_UNIQUENUM = 1901"), "F");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), ticketsBefore);
+}
+
+// The database knows a connection's user from the row the server wrote at its login, by
+// the attachment's number: a row that outlived its attachment would hand its user to the
+// next attachment given that number.
+TEST_F(EngineRights, AConnectionsUserGoesWithItsAttachment)
+{
+    const auto usersOn = [](const QByteArray& connection) {
+        return Scalar("SELECT COALESCE(LIST(USER_UNIQUENUM), 'none') FROM CONNECTION_USERS WHERE USER_CONNECTION = " +
+                      connection);
+    };
+    const auto rowsOf = [](const char* user) {
+        return Scalar("SELECT COUNT(*) FROM CONNECTION_USERS C JOIN USERS U ON U.USER_UNIQUENUM = C.USER_UNIQUENUM "
+                      "WHERE U.USER_NAME = '" + QByteArray(user) + "'");
+    };
+    auto c = LoggedIn("MUDCO");
+    const QByteArray first = Scalar("SELECT USER_CONNECTION FROM CONNECTION_USERS WHERE USER_UNIQUENUM = 1002");
+    ASSERT_NE(first, "<no row>");
+    ASSERT_EQ(usersOn(first), "1002");
+
+    // Another kind's login on the connection gets another attachment; the old one's row goes.
+    for (const auto& [name, password] : kPasswords)
+        if (QByteArray("ROSTAFF") == name)
+            ASSERT_FALSE(c->LogIn(name, password).isEmpty());
+    EXPECT_EQ(usersOn(first), "none");
+    const QByteArray second = Scalar("SELECT USER_CONNECTION FROM CONNECTION_USERS WHERE USER_UNIQUENUM = 1901");
+    ASSERT_NE(second, "<no row>");
+    // A refused login leaves the connection without a user; so does the superuser's.
+    EXPECT_TRUE(c->LogIn("ROSTAFF", "WRONG").isEmpty());
+    EXPECT_EQ(usersOn(second), "none");
+    ASSERT_FALSE(c->LogIn("ADMIN", "PW-ADMIN-7731").isEmpty());
+    EXPECT_EQ(rowsOf("ROSTAFF"), "0");
+
+    // A connection that ends takes its row with it (the server sees the close a moment later).
+    auto d = LoggedIn("MUDCO");
+    ASSERT_EQ(rowsOf("MUDCO"), "1");
+    d->Socket().disconnectFromHost();
+    QDeadlineTimer deadline(20000);
+    while (rowsOf("MUDCO") != "0" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(rowsOf("MUDCO"), "0");
+    // The next connection is its own user only.
+    auto e = LoggedIn("CUSTOMER");
+    EXPECT_EQ(rowsOf("MUDCO"), "0");
+    EXPECT_EQ(rowsOf("CUSTOMER"), "1");
 }
 
 }  // namespace
