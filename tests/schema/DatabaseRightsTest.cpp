@@ -145,6 +145,168 @@ TEST_F(DatabaseRights, UserManagersChangeTheirOwnUsersWithinWhatTheyHold)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USERS WHERE USER_FULLNAME = 'NOT HIS'"), "0");
 }
 
+// The list of databases names the files the server opens: no window maintains it, so only
+// the superuser (the owner) writes it.
+TEST_F(DatabaseRights, OnlyTheSuperuserWritesTheDatabaseList)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_MANAGER) VALUES (1902, 'MGR', 'MGRPW', 'T')");
+    const std::string before = Scalar("SELECT LIST(DB_UNIQUENUM || ':' || COALESCE(DB_PATH, '') || ':' || READONLY) "
+                                      "FROM DATABASES");
+    const char* const writes[] = {
+        "UPDATE DATABASES SET DB_PATH = '/var/lib/other.fdb' WHERE DB_UNIQUENUM = 2",
+        "UPDATE DATABASES SET READONLY = 'F'",
+        "INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH) VALUES (9, 'ELSEWHERE', '/tmp/x.fdb')",
+        "DELETE FROM DATABASES WHERE DB_UNIQUENUM = 2",
+    };
+    for (const auto& [role, user] : {std::pair{"QVN_ADMIN", 1902}, {"QVN_STAFF", 1001}, {"QVN_MUDCO", 1002}}) {
+        auto low = As(role, user);
+        for (const char* sql : writes) {
+            SCOPED_TRACE(std::string(role) + ": " + sql);
+            EXPECT_NE(Run(*low, sql).find("no permission"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Scalar("SELECT LIST(DB_UNIQUENUM || ':' || COALESCE(DB_PATH, '') || ':' || READONLY) FROM DATABASES"),
+              before);
+    Exec("UPDATE DATABASES SET DB_DESCRIPTION = 'the superuser''s' WHERE DB_UNIQUENUM = 2");
+}
+
+// "Capture User Settings": a user manager passes on only what he holds himself, only
+// between users of his, and only to a user who never logged in.
+TEST_F(DatabaseRights, InheritedSettingsAreTheCallersToHandOut)
+{
+    // The manager: a warehouse user who may void tickets, read-only at Nisku (1), for company 10.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_MANAGER, IS_WAREHOUSE, IS_CANVOIDTICKETS) "
+         "VALUES (1902, 'MGR', 'MGRPW', 'T', 'T', 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1902, 1, 'F')");
+    Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM) VALUES (1902, 10)");
+    Exec("INSERT INTO MUDCOMPANY_USERS_READONLY (USER_UNIQUENUM, MUD_UNIQUENUM, CAN_MAKE_ADJUSTMENT_TICKETS) "
+         "VALUES (1902, 10, 'F')");
+    // His user whose settings the superuser widened: more rights, both warehouses read/write, two companies.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, MANAGER_UNIQUENUM, IS_WAREHOUSE, "
+         "IS_CANVOIDTICKETS, IS_CANDELETEPRODUCTS) VALUES (1903, 'SRC', 'SRCPW', 1902, 'T', 'T', 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1903, 1, 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1903, 2, 'T')");
+    Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM) VALUES (1903, 10)");
+    Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM) VALUES (1903, 11)");
+    Exec("INSERT INTO MUDCOMPANY_USERS_READONLY (USER_UNIQUENUM, MUD_UNIQUENUM, CAN_MAKE_ADJUSTMENT_TICKETS) "
+         "VALUES (1903, 10, 'T')");
+    // His new user, his user who works already, and a sub-admin who manages no one.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, MANAGER_UNIQUENUM) VALUES (1904, 'NEW', 'NEWPW', 1902)");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, MANAGER_UNIQUENUM, LASTDATETIMEON) "
+         "VALUES (1905, 'OLD', 'OLDPW', 1902, '2026-12-01 08:00')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_SUBADMIN) VALUES (1906, 'SUB', 'SUBPW', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD) VALUES (1907, 'SUPERS', 'SUPERSPW')");
+    struct Case {
+        const char* role;
+        int user;
+        const char* sql;
+        const char* refusal;  // empty: runs
+    };
+    const Case cases[] = {
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1905, 1903)", "Only users with no Last Login"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1904, 1001)", "user 1001 is not one of your users"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1907, 1903)", "user 1907 is not one of your users"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1902, 1903)", "user 1902 is not one of your users"},
+        {"QVN_ADMIN", 1906, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", "only user managers"},
+        {"QVN_STAFF", 1001, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", "no permission"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
+        auto low = As(k.role, k.user);
+        const std::string error = Run(*low, k.sql);
+        if (*k.refusal)
+            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+    }
+    const auto settings = [&](int user) {
+        const std::string key = std::to_string(user);
+        return Scalar("SELECT IS_WAREHOUSE || IS_CANVOIDTICKETS || IS_CANDELETEPRODUCTS FROM USERS WHERE USER_UNIQUENUM = " +
+                      key) +
+               " W" + Scalar("SELECT LIST(HOUSE_UNIQUENUM || W_IS_WAREHOUSE, ',') FROM (SELECT * FROM WAREHOUSE_USERS "
+                             "WHERE USER_UNIQUENUM = " + key + " ORDER BY HOUSE_UNIQUENUM)") +
+               " M" + Scalar("SELECT LIST(MUD_UNIQUENUM, ',') FROM (SELECT * FROM MUDCOMPANY_USERS "
+                             "WHERE USER_UNIQUENUM = " + key + " ORDER BY MUD_UNIQUENUM)") +
+               " R" + Scalar("SELECT LIST(MUD_UNIQUENUM || CAN_MAKE_ADJUSTMENT_TICKETS, ',') FROM "
+                             "MUDCOMPANY_USERS_READONLY WHERE USER_UNIQUENUM = " + key);
+    };
+    // What the manager holds, and no more: Nisku read-only, company 10, no adjustments.
+    EXPECT_EQ(settings(1904), "TTF W1F M10 R10F");
+    EXPECT_EQ(settings(1905), "FFF W M R");
+    // The superuser passes everything on.
+    Exec("SELECT STATUS FROM USERS_INHERIT (1907, 1903)");
+    EXPECT_EQ(settings(1907), "TTT W1T,2T M10,11 R10T");
+}
+
+// The products register edits a product's description where its user may only read (a
+// warehouse user who is not staff there keeps the product-edit right); its stock stays
+// the stock writers'.
+TEST_F(DatabaseRights, ProductDescriptionsWhereTheUserOnlyReads)
+{
+    // Sub-admins read-only at Nisku (1): one with the product-edit right, one without;
+    // and a plain warehouse user read-only there.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1911, 'ROSUB', 'P1', 'T', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN, IS_CANEDITPRODUCTS) "
+         "VALUES (1912, 'RONOEDIT', 'P2', 'T', 'T', 'F')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE) VALUES (1913, 'ROPLAIN', 'P3', 'T')");
+    for (int user : {1911, 1912, 1913})
+        Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (" +
+             std::to_string(user) + ", 1, 'F')");
+    const std::string stock = "SELECT LIST(PROD_UNIQUENUM || '/' || HOUSE_UNIQUENUM || '/' || MUD_UNIQUENUM || '/' || "
+                              "COALESCE(QTY_ONHAND, 0) || '/' || COALESCE(QTY_ALLOCATED, 0) || '/' || "
+                              "COALESCE(QTY_INITIAL, 0) || '/' || COALESCE(QTY_MINIMUM, 0) || '/' || "
+                              "COALESCE(PROD_VALUE, 0)) FROM (SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM)";
+    const std::string before = Scalar(stock);
+    struct Case {
+        const char* role;
+        int user;
+        std::string sql;
+        const char* refusal;  // empty: runs
+    };
+    const char* const readOnly = "NISKU WAREHOUSE: it is read-only for you or not yours";
+    const Case cases[] = {
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_NAME = 'BARITE 4.2', PROD_CODE = 'B42', UNITWEIGHT = 41, "
+                            "PROD_GROUP = 'WEIGHT' WHERE PROD_UNIQUENUM = 100", ""},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET DANGEROUSGOODS = 'T', UN = 1234, PROD_STATUS = 'T' "
+                            "WHERE PROD_UNIQUENUM = 100", ""},
+        {"QVN_ADMIN", 1911, "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_TYPE, PROD_NAME, "
+                            "PROD_STATUS) VALUES (990501, 1, 10, 'I', 'NEW PRODUCT', 'T')", ""},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET QTY_ONHAND = 99999 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_CODE = 'B43', QTY_ALLOCATED = 5 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET QTY_INITIAL = 7 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET QTY_MINIMUM = 7 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_VALUE = 7 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET MUD_UNIQUENUM = 11 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_TYPE, PROD_NAME, "
+                            "QTY_ONHAND) VALUES (990502, 1, 10, 'I', 'STOCKED PRODUCT', 50)", readOnly},
+        {"QVN_ADMIN", 1911, "DELETE FROM INVENTORY WHERE PROD_UNIQUENUM = 990501", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_CODE = 'FAR' WHERE HOUSE_UNIQUENUM = 2", "not yours"},
+        {"QVN_ADMIN", 1912, "UPDATE INVENTORY SET PROD_CODE = 'NOPE' WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_STAFF", 1913, "UPDATE INVENTORY SET PROD_CODE = 'NOPE' WHERE PROD_UNIQUENUM = 100", readOnly},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
+        auto low = As(k.role, k.user);
+        const std::string error = Run(*low, k.sql);
+        if (*k.refusal)
+            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+    }
+    EXPECT_EQ(Scalar("SELECT PROD_NAME || '|' || PROD_CODE || '|' || UNITWEIGHT FROM INVENTORY WHERE PROD_UNIQUENUM = 100"),
+              "BARITE 4.2|B42|41.00000000000000");
+    Exec("DELETE FROM INVENTORY WHERE PROD_UNIQUENUM = 990501");
+    EXPECT_EQ(Scalar(stock), before);
+    // Where the mud company's stock may not be altered at the warehouse, not even that.
+    Exec("UPDATE OR INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, CANT_ALTER_INVENTORY) "
+         "VALUES (10, 1, 'T') MATCHING (MUD_UNIQUENUM, HOUSE_UNIQUENUM)");
+    auto sub = As("QVN_ADMIN", 1911);
+    EXPECT_NE(Run(*sub, "UPDATE INVENTORY SET PROD_CODE = 'B44' WHERE PROD_UNIQUENUM = 100").find(readOnly),
+              std::string::npos);
+}
+
 TEST_F(DatabaseRights, NoRoleReadsAPassword)
 {
     const std::string derived =
