@@ -79,6 +79,92 @@ TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
     EXPECT_EQ(Scalar("SELECT BOL FROM TICKETS WHERE TICKET_UNIQUENUM = 1003"), "C");
 }
 
+// Mud company and customer users are checked by company: their own company's tickets,
+// lines, services and stock at any warehouse, another company's nowhere; their postings
+// (a credit, a transfer and its arrival) the same.
+TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
+{
+    const std::string rocky = Scalar("SELECT FIRST 1 PROD_UNIQUENUM || '|' || PROD_NAME FROM INVENTORY "
+                                     "WHERE HOUSE_UNIQUENUM = 2 AND MUD_UNIQUENUM = 12 ORDER BY PROD_UNIQUENUM");
+    ASSERT_NE(rocky, "");
+    const std::string rockyProd = rocky.substr(0, rocky.find('|'));
+    const std::string rockyName = rocky.substr(rocky.find('|') + 1);
+    // Another company's credit at the tank farm (2), a transfer of each company, a service of each.
+    const std::string ticket = "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                               "MUD_UNIQUENUM, MUD_NAME, SALES_TYPE, DEST_HOUSE_UNIQUENUM, ISSUEDATE, TICKET_ID, TICKET_NO) "
+                               "VALUES ";
+    const std::string line = "INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                             "MUD_UNIQUENUM, PROD_NAME, CREDITQUANTITY) VALUES ";
+    Exec(ticket + "(990601, 'CP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'C', NULL, '2026-12-01', 'ORDER 990601', 0)");
+    Exec(line + "(990601, 1, 2, " + rockyProd + ", 12, '" + rockyName + "', 2)");
+    Exec(ticket + "(990602, 'SP', 'F', 'F', 'F', 1, 10, 'NORTHERN MUD LTD', 'W', 2, '2026-12-01', 'ORDER 990602', 0)");
+    Exec(line + "(990602, 1, 1, 100, 10, 'BARITE', 3)");
+    Exec(ticket + "(990603, 'SP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'W', 1, '2026-12-01', 'ORDER 990603', 0)");
+    Exec(line + "(990603, 1, 2, " + rockyProd + ", 12, '" + rockyName + "', 3)");
+    const std::string service = "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+                                "MUD_UNIQUENUM, SERV_NAME, SERV_QTY) VALUES ";
+    Exec(service + "(1001, 77, 1, 10, 'FUEL SURCHARGE', 1)");
+    Exec(service + "(1005, 77, 2, 12, 'FUEL SURCHARGE', 1)");
+    // What no case may change: everything of the other companies.
+    const std::string others =
+        "SELECT (SELECT LIST(PROD_UNIQUENUM || '/' || HOUSE_UNIQUENUM || '/' || COALESCE(QTY_ONHAND, 0) || '/' || "
+        "        COALESCE(QTY_ALLOCATED, 0) || '/' || COALESCE(QTY_MINIMUM, 0) || '/' || COALESCE(LOCATION, '')) "
+        "        FROM (SELECT * FROM INVENTORY WHERE MUD_UNIQUENUM <> 10 ORDER BY PROD_UNIQUENUM)) || ' T' || "
+        "       (SELECT LIST(TICKET_UNIQUENUM || TICKET_TYPE || POSTED || COALESCE(BOL, '')) "
+        "        FROM (SELECT * FROM TICKETS WHERE MUD_UNIQUENUM <> 10 ORDER BY TICKET_UNIQUENUM)) || ' L' || "
+        "       (SELECT COUNT(*) || '/' || SUM(COALESCE(CREDITQUANTITY, 0) + COALESCE(DEBITQUANTITY, 0)) FROM TICKETITEMS "
+        "        WHERE MUD_UNIQUENUM <> 10) || ' S' || "
+        "       (SELECT COUNT(*) || '/' || SUM(SERV_QTY) FROM TICKETSERVICES WHERE MUD_UNIQUENUM <> 10) FROM RDB$DATABASE";
+    const std::string before = Scalar(others);
+    struct Case {
+        const char* role;
+        int user;
+        const char* sql;
+        bool allowed;
+    };
+    // MUDCO (1002) and CUSTOMER (1003) work for company 10 and may only read at Nisku (1);
+    // the tank farm (2) is no warehouse of theirs.
+    const Case cases[] = {
+        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OWN' WHERE TICKET_UNIQUENUM = 1001", true},
+        {"QVN_MUDCO", 1002, "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
+                            "MUD_UNIQUENUM, SALES_TYPE, ISSUEDATE) VALUES (990604, 0, 'ORDER 990604', 2, 'TP', 10, 'C', "
+                            "'2026-12-14')", true},
+        {"QVN_MUDCO", 1002, "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
+                            "MUD_UNIQUENUM, SALES_TYPE, ISSUEDATE) VALUES (990605, 0, 'ORDER 990605', 2, 'TP', 12, 'C', "
+                            "'2026-12-14')", false},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 1005", false},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1001", true},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1005", false},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (1006, 'NORTHERN MUD LTD')", true},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (990601, 'ROCKY DRILLING FLUIDS')", false},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", true},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990603, 'ROCKY DRILLING FLUIDS', 0)", false},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 2 WHERE TICKET_UNIQUENUM = 1007", true},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 9 WHERE TICKET_UNIQUENUM = 990601", false},
+        {"QVN_CUSTOMER", 1003, "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1003", false},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 2' WHERE MUD_UNIQUENUM = 10", true},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 3' WHERE HOUSE_UNIQUENUM = 2", false},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET QTY_MINIMUM = 9 WHERE MUD_UNIQUENUM = 12", false},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 990603", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
+        auto low = As(k.role, k.user);
+        const std::string error = Run(*low, k.sql);
+        if (k.allowed)
+            EXPECT_EQ(error, "");
+        else
+            EXPECT_NE(error.find("it is not one of your mud companies"), std::string::npos) << error;
+    }
+    EXPECT_EQ(Scalar(others), before);
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
+    // The transfer arrived at the tank farm, a warehouse of neither user.
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || '/' || HOUSE_UNIQUENUM FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 990602"), "ML/2");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 990603"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE MUD_UNIQUENUM = 10 AND LOCATION = 'BAY 2'"),
+              Scalar("SELECT COUNT(*) FROM INVENTORY WHERE MUD_UNIQUENUM = 10"));
+}
+
 // A rebalance recomputes every warehouse's rows from the tickets, for anyone; between its
 // rows the caller's own statements are his own again.
 TEST_F(DatabaseRights, ARecomputeLendsNoRightsToTheStatementsBetweenItsRows)
