@@ -34,6 +34,25 @@ protected:
             return e.what();
         }
     }
+    struct Case {
+        const char* role;
+        int user;
+        std::string sql;
+        const char* refusal;  // empty: runs
+    };
+    /// Runs each case on an attachment of its own and checks its outcome.
+    void ExpectEach(const std::vector<Case>& cases)
+    {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
+            auto low = As(k.role, k.user);
+            const std::string error = Run(*low, k.sql);
+            if (*k.refusal)
+                EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+            else
+                EXPECT_EQ(error, "");
+        }
+    }
 };
 
 TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
@@ -42,13 +61,7 @@ TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
     Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE) VALUES (1901, 'ROSTAFF', 'RO', 'T')");
     Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1901, 1, 'F')");
     Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1901, 2, 'T')");
-    struct Case {
-        const char* role;
-        int user;
-        const char* sql;
-        const char* refusal;  // empty: runs
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         // MUDCO (1002) works for company 10: ticket 1001; 1003 is company 11's, 1010 company 12's.
         {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'M' WHERE TICKET_UNIQUENUM = 1001", ""},
         {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'M' WHERE TICKET_UNIQUENUM = 1003", "not one of your mud companies"},
@@ -66,15 +79,7 @@ TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
         {"QVN_STAFF", 1901, "EXECUTE PROCEDURE W_MOVE_STOCK (1003, 'DT', 'T', 1)", "no permission"},
         {"QVN_ADMIN", 1001, "EXECUTE PROCEDURE W_VOLUME_FILL (0, 1, 1, 1, CURRENT_DATE)", "no permission"},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
-        auto low = As(k.role, k.user);
-        const std::string error = Run(*low, k.sql);
-        if (*k.refusal)
-            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, "");
-    }
+    ExpectEach(cases);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE QTY_ONHAND = 99999"), "0");
     EXPECT_EQ(Scalar("SELECT BOL FROM TICKETS WHERE TICKET_UNIQUENUM = 1003"), "C");
 }
@@ -116,46 +121,33 @@ TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
         "        WHERE MUD_UNIQUENUM <> 10) || ' S' || "
         "       (SELECT COUNT(*) || '/' || SUM(SERV_QTY) FROM TICKETSERVICES WHERE MUD_UNIQUENUM <> 10) FROM RDB$DATABASE";
     const std::string before = Scalar(others);
-    struct Case {
-        const char* role;
-        int user;
-        const char* sql;
-        bool allowed;
-    };
     // MUDCO (1002) and CUSTOMER (1003) work for company 10 and may only read at Nisku (1);
     // the tank farm (2) is no warehouse of theirs.
-    const Case cases[] = {
-        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OWN' WHERE TICKET_UNIQUENUM = 1001", true},
+    const char* const other = "it is not one of your mud companies";
+    const std::vector<Case> cases = {
+        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OWN' WHERE TICKET_UNIQUENUM = 1001", ""},
         {"QVN_MUDCO", 1002, "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
                             "MUD_UNIQUENUM, SALES_TYPE, ISSUEDATE) VALUES (990604, 0, 'ORDER 990604', 2, 'TP', 10, 'C', "
-                            "'2026-12-14')", true},
+                            "'2026-12-14')", ""},
         {"QVN_MUDCO", 1002, "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
                             "MUD_UNIQUENUM, SALES_TYPE, ISSUEDATE) VALUES (990605, 0, 'ORDER 990605', 2, 'TP', 12, 'C', "
-                            "'2026-12-14')", false},
-        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 1005", false},
-        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1001", true},
-        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1005", false},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (1006, 'NORTHERN MUD LTD')", true},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (990601, 'ROCKY DRILLING FLUIDS')", false},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", true},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990603, 'ROCKY DRILLING FLUIDS', 0)", false},
-        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 2 WHERE TICKET_UNIQUENUM = 1007", true},
-        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 9 WHERE TICKET_UNIQUENUM = 990601", false},
-        {"QVN_CUSTOMER", 1003, "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1003", false},
-        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 2' WHERE MUD_UNIQUENUM = 10", true},
-        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 3' WHERE HOUSE_UNIQUENUM = 2", false},
-        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET QTY_MINIMUM = 9 WHERE MUD_UNIQUENUM = 12", false},
-        {"QVN_CUSTOMER", 1003, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 990603", false},
+                            "'2026-12-14')", other},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 1005", other},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1001", ""},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1005", other},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (1006, 'NORTHERN MUD LTD')", ""},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (990601, 'ROCKY DRILLING FLUIDS')", other},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", ""},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990603, 'ROCKY DRILLING FLUIDS', 0)", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 2 WHERE TICKET_UNIQUENUM = 1007", ""},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 9 WHERE TICKET_UNIQUENUM = 990601", other},
+        {"QVN_CUSTOMER", 1003, "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1003", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 2' WHERE MUD_UNIQUENUM = 10", ""},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 3' WHERE HOUSE_UNIQUENUM = 2", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET QTY_MINIMUM = 9 WHERE MUD_UNIQUENUM = 12", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 990603", other},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
-        auto low = As(k.role, k.user);
-        const std::string error = Run(*low, k.sql);
-        if (k.allowed)
-            EXPECT_EQ(error, "");
-        else
-            EXPECT_NE(error.find("it is not one of your mud companies"), std::string::npos) << error;
-    }
+    ExpectEach(cases);
     EXPECT_EQ(Scalar(others), before);
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
     // The transfer arrived at the tank farm, a warehouse of neither user.
@@ -197,7 +189,7 @@ TEST_F(DatabaseRights, UserManagersChangeTheirOwnUsersWithinWhatTheyHold)
         const char* sql;
         const char* refusal;  // empty: runs
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"UPDATE USERS SET USER_FULLNAME = 'HIS OWN' WHERE USER_UNIQUENUM = 1903", ""},
         {"UPDATE USERS SET LASTDATETIMEON = NULL WHERE USER_UNIQUENUM = 1903", ""},
         {"UPDATE USERS SET LASTDATETIMEON = LOCALTIMESTAMP WHERE USER_UNIQUENUM = 1902", ""},
@@ -282,13 +274,7 @@ TEST_F(DatabaseRights, InheritedSettingsAreTheCallersToHandOut)
          "VALUES (1905, 'OLD', 'OLDPW', 1902, '2026-12-01 08:00')");
     Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_SUBADMIN) VALUES (1906, 'SUB', 'SUBPW', 'T')");
     Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD) VALUES (1907, 'SUPERS', 'SUPERSPW')");
-    struct Case {
-        const char* role;
-        int user;
-        const char* sql;
-        const char* refusal;  // empty: runs
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1905, 1903)", "Only users with no Last Login"},
         {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1904, 1001)", "user 1001 is not one of your users"},
         {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1907, 1903)", "user 1907 is not one of your users"},
@@ -297,15 +283,7 @@ TEST_F(DatabaseRights, InheritedSettingsAreTheCallersToHandOut)
         {"QVN_STAFF", 1001, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", "no permission"},
         {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", ""},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
-        auto low = As(k.role, k.user);
-        const std::string error = Run(*low, k.sql);
-        if (*k.refusal)
-            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, "");
-    }
+    ExpectEach(cases);
     const auto settings = [&](int user) {
         const std::string key = std::to_string(user);
         return Scalar("SELECT IS_WAREHOUSE || IS_CANVOIDTICKETS || IS_CANDELETEPRODUCTS FROM USERS WHERE USER_UNIQUENUM = " +
@@ -345,14 +323,8 @@ TEST_F(DatabaseRights, ProductDescriptionsWhereTheUserOnlyReads)
                               "COALESCE(QTY_INITIAL, 0) || '/' || COALESCE(QTY_MINIMUM, 0) || '/' || "
                               "COALESCE(PROD_VALUE, 0)) FROM (SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM)";
     const std::string before = Scalar(stock);
-    struct Case {
-        const char* role;
-        int user;
-        std::string sql;
-        const char* refusal;  // empty: runs
-    };
     const char* const readOnly = "NISKU WAREHOUSE: it is read-only for you or not yours";
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_NAME = 'BARITE 4.2', PROD_CODE = 'B42', UNITWEIGHT = 41, "
                             "PROD_GROUP = 'WEIGHT' WHERE PROD_UNIQUENUM = 100", ""},
         {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET DANGEROUSGOODS = 'T', UN = 1234, PROD_STATUS = 'T' "
@@ -372,15 +344,7 @@ TEST_F(DatabaseRights, ProductDescriptionsWhereTheUserOnlyReads)
         {"QVN_ADMIN", 1912, "UPDATE INVENTORY SET PROD_CODE = 'NOPE' WHERE PROD_UNIQUENUM = 100", readOnly},
         {"QVN_STAFF", 1913, "UPDATE INVENTORY SET PROD_CODE = 'NOPE' WHERE PROD_UNIQUENUM = 100", readOnly},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
-        auto low = As(k.role, k.user);
-        const std::string error = Run(*low, k.sql);
-        if (*k.refusal)
-            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, "");
-    }
+    ExpectEach(cases);
     EXPECT_EQ(Scalar("SELECT PROD_NAME || '|' || PROD_CODE || '|' || UNITWEIGHT FROM INVENTORY WHERE PROD_UNIQUENUM = 100"),
               "BARITE 4.2|B42|41.00000000000000");
     Exec("DELETE FROM INVENTORY WHERE PROD_UNIQUENUM = 990501");
