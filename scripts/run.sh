@@ -65,7 +65,20 @@ echo "$PORT" >"$DATA_DIR/run.lock"
 [ -f "$LOG" ] && mv -f "$LOG" "$LOG.1"
 : >"$LOG"
 
+# The demo database is made from the schema and demo scripts of this version; one made by
+# another version (an older one lacks tables the login needs) is set aside, kept, and built
+# anew.  The scripts' key is written beside it once the server has made it.
+SCHEMA_KEY=$( (cd server && for f in schema/*.sql demo/*.sql; do echo "$f"; cat "$f"; done) | sha1sum | cut -c1-16)
+KEY_FILE="$DATA_DIR/demo.schema"
+if [ -f "$DB" ] && [ "$(cat "$KEY_FILE" 2>/dev/null)" != "$SCHEMA_KEY" ]; then
+  kept="$DATA_DIR/before-$(date +%Y%m%d-%H%M%S)"
+  mkdir -p "$kept"
+  mv -f "$DB" "$kept/"
+  [ -f "$DATA_DIR/archive2023.fdb" ] && mv -f "$DATA_DIR/archive2023.fdb" "$kept/"
+  echo "The demo database was made by another version of QVN; it is kept in $kept and a new one is built."
+fi
 if [ ! -f "$DB" ]; then
+  rm -f "$KEY_FILE"
   echo "First run: building the demo database $DB (this takes up to a minute) ..."
 fi
 "$BUILD_DIR/server/thinserver" --database "$DB" --create --listen "$HOST" --port "$PORT" 2>>"$LOG" &
@@ -94,7 +107,10 @@ if ! grep -q "listening on $HOST:$PORT" "$LOG"; then
   echo "thinserver did not start listening within 10 minutes; see $LOG" >&2
   exit 1
 fi
-grep -q "created database $DB" "$LOG" && echo "Demo database ready."
+if grep -q "created database $DB" "$LOG"; then
+  echo "$SCHEMA_KEY" >"$KEY_FILE"
+  echo "Demo database ready."
+fi
 
 # qvn holds a shared lock on this file through a descriptor that every copy it starts again
 # inherits; the server stays while a copy of qvn holds it.  A program qvn opened (a PDF

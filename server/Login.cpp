@@ -157,6 +157,7 @@ void HandleLogin(TRequestContext& ctx)
     session.loggedIn = false;
     session.userName.clear();
     session.userUniqueNum = 0;
+    session.ForgetConnectionUser();
 
     // Guessing pays in time: the wait comes before the check, whatever its outcome.
     const std::string throttleUser = ThrottleKey(userName);

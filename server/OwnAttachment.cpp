@@ -29,8 +29,9 @@ void WithOwnAttachment(const TServerSession& session, const std::string& databas
     work(*att);
 }
 
-void RecordConnectionUser(const TServerSession& session, int64_t connection, int userUniqueNum)
+void RecordConnectionUser(TServerSession& session, int64_t connection, int userUniqueNum)
 {
+    session.NoteRecordedUser(session.DatabaseInUse(), connection);
     WithOwnAttachment(session, session.DatabaseInUse(), [&](FbAttachment& att) {
         FbTransaction tr(att, session.Config().lockTimeout);
         tr.Start();
@@ -39,6 +40,19 @@ void RecordConnectionUser(const TServerSession& session, int64_t connection, int
                    "VALUES (?, ?, LOCALTIMESTAMP) MATCHING (USER_CONNECTION)");
         st.Bind(0, FbValue::Integer(connection));
         st.Bind(1, FbValue::Integer(userUniqueNum));
+        st.Execute();
+        tr.Commit();
+    });
+}
+
+void DeleteConnectionUser(const TServerSession& session, const std::string& database, int64_t connection)
+{
+    WithOwnAttachment(session, database, [&](FbAttachment& att) {
+        FbTransaction tr(att, session.Config().lockTimeout);
+        tr.Start();
+        FbStatement st(att, tr);
+        st.Prepare("DELETE FROM CONNECTION_USERS WHERE USER_CONNECTION = ?");
+        st.Bind(0, FbValue::Integer(connection));
         st.Execute();
         tr.Commit();
     });

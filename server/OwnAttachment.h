@@ -16,5 +16,9 @@ void WithOwnAttachment(const TServerSession& session, const std::string& databas
                        const std::function<void(FbAttachment&)>& work);
 
 /// Records, on the database the session is on, that its attachment (CURRENT_CONNECTION
-/// `connection`) is the user `userUniqueNum`'s: the database's rights checks read it.
-void RecordConnectionUser(const TServerSession& session, int64_t connection, int userUniqueNum);
+/// `connection`) is the user `userUniqueNum`'s: the database's rights checks read it.  The
+/// session forgets it again when that attachment ends (TServerSession::ForgetConnectionUser).
+void RecordConnectionUser(TServerSession& session, int64_t connection, int userUniqueNum);
+
+/// Removes the row of attachment `connection` from CONNECTION_USERS of `database`.
+void DeleteConnectionUser(const TServerSession& session, const std::string& database, int64_t connection);

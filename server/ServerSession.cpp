@@ -1,9 +1,12 @@
 #include "ServerSession.h"
 
 #include "DataSession.h"
+#include "OwnAttachment.h"
 #include "ServerLog.h"
 
 #include "ThinNet/wire/ThinStringLine.h"
+
+#include <utility>
 
 TServerSession::TServerSession(const ServerConfig& config, int id, std::string peer, bool http)
     : FConfig(config), FId(id), FPeer(std::move(peer)), FHttp(http)
@@ -67,6 +70,7 @@ void TServerSession::ReplaceAttachment(std::unique_ptr<FbAttachment> attachment)
     FTransactions.clear();
     FAttachment = std::move(attachment);
     FAttachError.clear();
+    ForgetConnectionUser();
 }
 
 void TServerSession::AfterReplies()
@@ -120,4 +124,24 @@ void TServerSession::Close()
     }
     FTransactions.clear();
     FAttachment.reset();
+    ForgetConnectionUser();
+}
+
+void TServerSession::NoteRecordedUser(const std::string& database, int64_t connection)
+{
+    FRecordedDatabase = database;
+    FRecordedConnection = connection;
+}
+
+void TServerSession::ForgetConnectionUser()
+{
+    if (FRecordedDatabase.empty())
+        return;
+    const std::string database = std::exchange(FRecordedDatabase, std::string());
+    try {
+        DeleteConnectionUser(*this, database, FRecordedConnection);
+    } catch (const std::exception& e) {
+        ServerLog("connection " + std::to_string(FId) + ": the user row of attachment " +
+                  std::to_string(FRecordedConnection) + " stays until the next start: " + e.what());
+    }
 }

@@ -105,6 +105,13 @@ public:
     /// Rolls back open transactions and detaches.  Idempotent.
     void Close();
 
+    /// Notes where RecordConnectionUser wrote this connection's user.
+    void NoteRecordedUser(const std::string& database, int64_t connection);
+    /// Removes that row at once: a later attachment given the same CURRENT_CONNECTION must
+    /// not find a user there.  Done when the attachment is replaced or closed, and when a
+    /// new login starts.  A row left by a crash goes at the next start.
+    void ForgetConnectionUser();
+
 private:
     const ServerConfig& FConfig;
     int FId;
@@ -114,6 +121,8 @@ private:
     std::unique_ptr<TDataSession> FData;  // before FAttachment goes
     std::string FAttachError;
     TUserKind FKind = TUserKind::Super;
+    std::string FRecordedDatabase;  // empty: no row recorded
+    int64_t FRecordedConnection = 0;
     std::map<std::string, std::unique_ptr<FbTransaction>> FTransactions;
     std::set<int> FNoticed;
     std::mutex FPushMutex;

@@ -18,21 +18,22 @@ done
 
 # Tables only administrators write; the server's session tables are granted in 980_roles.sql.
 admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
-  'WAREHOUSE_USERS', 'QVN_COMPANIES', 'DATABASES', 'SESSION_VARS', 'TICKETLOCKS'"
+  'WAREHOUSE_USERS', 'QVN_COMPANIES', 'SESSION_VARS', 'TICKETLOCKS'"
 # Tables a mud company user writes besides the session's: his truck and van tickets and
 # the inventory e-mail notices he chooses for himself.
 mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES', 'INVENTORY_NOTICES_USERS'"
 # Procedures only administrators call: the users register's.
 admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTORY_NOTICES_USER', 'USERS_PASSWORD_USED'"
 # Tables no role writes: the passwords, the server's record of who is logged in on which
-# connection (written through the server's own attachment) and the posting mark.
-server_tables="'USER_PASSWORDS', 'CONNECTION_USERS', 'POSTING_IN_PROGRESS'"
+# connection (written through the server's own attachment), the posting mark and the list
+# of databases, whose files the server opens (no window maintains it: the superuser's).
+server_tables="'USER_PASSWORDS', 'CONNECTION_USERS', 'POSTING_IN_PROGRESS', 'DATABASES'"
 # Tables no role reads: the passwords.
 secret_tables="'USER_PASSWORDS'"
 # Procedures no role runs: the stock movers (only through the triggers of a ticket its
 # writer may change), the rights checks the triggers run, and the bench generator, which
 # runs as the owner.
-internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE',
+internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_PRODUCT_EDIT',
   'QVN_CHECK_USER_WRITE', 'W_VOLUME_FILL'"
 
 {

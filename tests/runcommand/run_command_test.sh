@@ -114,6 +114,21 @@ expect_in "$data/thinserver.log" "login of 'CLERK' from 127.0.0.1 with 'QVN'"
 expect_in "$data/thinserver.log.1" "listening on 127.0.0.1:$port"
 expect_in "$data/thinserver.log" "listening on 127.0.0.1:$other"
 
+# A demo database of another version (an older one wrote no key and cannot log anyone in)
+# is set aside as it was and built anew; the run logs in on the new one.
+rm -f "$data/demo.schema"
+old_db=$(md5sum <"$data/demo.fdb")
+run "$data" "$other" >"$work/older.out" 2>&1 || fail "the run on an older version's database failed"
+expect_in "$work/older.out" "The demo database was made by another version of QVN; it is kept in $data/before-"
+expect_in "$work/older.out" "First run: building the demo database $data/demo.fdb"
+expect_in "$work/older.out" "scripted user: menu: Warehouse Menu"
+kept=$(ls -d "$data"/before-*)
+[ "$(md5sum <"$kept/demo.fdb")" = "$old_db" ] || fail "the older database was not kept as it was"
+[ -f "$kept/archive2023.fdb" ] || fail "the older archive was not set aside with it"
+run "$data" "$other" >"$work/newer.out" 2>&1 || fail "the run after the rebuild failed"
+expect_not_in "$work/newer.out" "another version"
+expect_not_in "$work/newer.out" "First run"
+
 # A restarted qvn: the run ends with the restarted copy, which logged in on the same port,
 # and the server is stopped after it.
 restarted() {

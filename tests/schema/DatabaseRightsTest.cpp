@@ -34,6 +34,25 @@ protected:
             return e.what();
         }
     }
+    struct Case {
+        const char* role;
+        int user;
+        std::string sql;
+        const char* refusal;  // empty: runs
+    };
+    /// Runs each case on an attachment of its own and checks its outcome.
+    void ExpectEach(const std::vector<Case>& cases)
+    {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
+            auto low = As(k.role, k.user);
+            const std::string error = Run(*low, k.sql);
+            if (*k.refusal)
+                EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+            else
+                EXPECT_EQ(error, "");
+        }
+    }
 };
 
 TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
@@ -42,13 +61,7 @@ TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
     Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE) VALUES (1901, 'ROSTAFF', 'RO', 'T')");
     Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1901, 1, 'F')");
     Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1901, 2, 'T')");
-    struct Case {
-        const char* role;
-        int user;
-        const char* sql;
-        const char* refusal;  // empty: runs
-    };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         // MUDCO (1002) works for company 10: ticket 1001; 1003 is company 11's, 1010 company 12's.
         {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'M' WHERE TICKET_UNIQUENUM = 1001", ""},
         {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'M' WHERE TICKET_UNIQUENUM = 1003", "not one of your mud companies"},
@@ -66,17 +79,82 @@ TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
         {"QVN_STAFF", 1901, "EXECUTE PROCEDURE W_MOVE_STOCK (1003, 'DT', 'T', 1)", "no permission"},
         {"QVN_ADMIN", 1001, "EXECUTE PROCEDURE W_VOLUME_FILL (0, 1, 1, 1, CURRENT_DATE)", "no permission"},
     };
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + ": " + k.sql);
-        auto low = As(k.role, k.user);
-        const std::string error = Run(*low, k.sql);
-        if (*k.refusal)
-            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
-        else
-            EXPECT_EQ(error, "");
-    }
+    ExpectEach(cases);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE QTY_ONHAND = 99999"), "0");
     EXPECT_EQ(Scalar("SELECT BOL FROM TICKETS WHERE TICKET_UNIQUENUM = 1003"), "C");
+}
+
+// Mud company and customer users are checked by company: their own company's tickets,
+// lines, services and stock at any warehouse, another company's nowhere; their postings
+// (a credit, a transfer and its arrival) the same.
+TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
+{
+    const std::string rocky = Scalar("SELECT FIRST 1 PROD_UNIQUENUM || '|' || PROD_NAME FROM INVENTORY "
+                                     "WHERE HOUSE_UNIQUENUM = 2 AND MUD_UNIQUENUM = 12 ORDER BY PROD_UNIQUENUM");
+    ASSERT_NE(rocky, "");
+    const std::string rockyProd = rocky.substr(0, rocky.find('|'));
+    const std::string rockyName = rocky.substr(rocky.find('|') + 1);
+    // Another company's credit at the tank farm (2), a transfer of each company, a service of each.
+    const std::string ticket = "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                               "MUD_UNIQUENUM, MUD_NAME, SALES_TYPE, DEST_HOUSE_UNIQUENUM, ISSUEDATE, TICKET_ID, TICKET_NO) "
+                               "VALUES ";
+    const std::string line = "INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                             "MUD_UNIQUENUM, PROD_NAME, CREDITQUANTITY) VALUES ";
+    Exec(ticket + "(990601, 'CP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'C', NULL, '2026-12-01', 'ORDER 990601', 0)");
+    Exec(line + "(990601, 1, 2, " + rockyProd + ", 12, '" + rockyName + "', 2)");
+    Exec(ticket + "(990602, 'SP', 'F', 'F', 'F', 1, 10, 'NORTHERN MUD LTD', 'W', 2, '2026-12-01', 'ORDER 990602', 0)");
+    Exec(line + "(990602, 1, 1, 100, 10, 'BARITE', 3)");
+    Exec(ticket + "(990603, 'SP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'W', 1, '2026-12-01', 'ORDER 990603', 0)");
+    Exec(line + "(990603, 1, 2, " + rockyProd + ", 12, '" + rockyName + "', 3)");
+    const std::string service = "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+                                "MUD_UNIQUENUM, SERV_NAME, SERV_QTY) VALUES ";
+    Exec(service + "(1001, 77, 1, 10, 'FUEL SURCHARGE', 1)");
+    Exec(service + "(1005, 77, 2, 12, 'FUEL SURCHARGE', 1)");
+    // What no case may change: everything of the other companies.
+    const std::string others =
+        "SELECT (SELECT LIST(PROD_UNIQUENUM || '/' || HOUSE_UNIQUENUM || '/' || COALESCE(QTY_ONHAND, 0) || '/' || "
+        "        COALESCE(QTY_ALLOCATED, 0) || '/' || COALESCE(QTY_MINIMUM, 0) || '/' || COALESCE(LOCATION, '')) "
+        "        FROM (SELECT * FROM INVENTORY WHERE MUD_UNIQUENUM <> 10 ORDER BY PROD_UNIQUENUM)) || ' T' || "
+        "       (SELECT LIST(TICKET_UNIQUENUM || TICKET_TYPE || POSTED || COALESCE(BOL, '')) "
+        "        FROM (SELECT * FROM TICKETS WHERE MUD_UNIQUENUM <> 10 ORDER BY TICKET_UNIQUENUM)) || ' L' || "
+        "       (SELECT COUNT(*) || '/' || SUM(COALESCE(CREDITQUANTITY, 0) + COALESCE(DEBITQUANTITY, 0)) FROM TICKETITEMS "
+        "        WHERE MUD_UNIQUENUM <> 10) || ' S' || "
+        "       (SELECT COUNT(*) || '/' || SUM(SERV_QTY) FROM TICKETSERVICES WHERE MUD_UNIQUENUM <> 10) FROM RDB$DATABASE";
+    const std::string before = Scalar(others);
+    // MUDCO (1002) and CUSTOMER (1003) work for company 10 and may only read at Nisku (1);
+    // the tank farm (2) is no warehouse of theirs.
+    const char* const other = "it is not one of your mud companies";
+    const std::vector<Case> cases = {
+        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OWN' WHERE TICKET_UNIQUENUM = 1001", ""},
+        {"QVN_MUDCO", 1002, "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
+                            "MUD_UNIQUENUM, SALES_TYPE, ISSUEDATE) VALUES (990604, 0, 'ORDER 990604', 2, 'TP', 10, 'C', "
+                            "'2026-12-14')", ""},
+        {"QVN_MUDCO", 1002, "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
+                            "MUD_UNIQUENUM, SALES_TYPE, ISSUEDATE) VALUES (990605, 0, 'ORDER 990605', 2, 'TP', 12, 'C', "
+                            "'2026-12-14')", other},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 1005", other},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1001", ""},
+        {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1005", other},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (1006, 'NORTHERN MUD LTD')", ""},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (990601, 'ROCKY DRILLING FLUIDS')", other},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", ""},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990603, 'ROCKY DRILLING FLUIDS', 0)", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 2 WHERE TICKET_UNIQUENUM = 1007", ""},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 9 WHERE TICKET_UNIQUENUM = 990601", other},
+        {"QVN_CUSTOMER", 1003, "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1003", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 2' WHERE MUD_UNIQUENUM = 10", ""},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 3' WHERE HOUSE_UNIQUENUM = 2", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET QTY_MINIMUM = 9 WHERE MUD_UNIQUENUM = 12", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 990603", other},
+    };
+    ExpectEach(cases);
+    EXPECT_EQ(Scalar(others), before);
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
+    // The transfer arrived at the tank farm, a warehouse of neither user.
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || '/' || HOUSE_UNIQUENUM FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 990602"), "ML/2");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 990603"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE MUD_UNIQUENUM = 10 AND LOCATION = 'BAY 2'"),
+              Scalar("SELECT COUNT(*) FROM INVENTORY WHERE MUD_UNIQUENUM = 10"));
 }
 
 // A rebalance recomputes every warehouse's rows from the tickets, for anyone; between its
@@ -111,7 +189,7 @@ TEST_F(DatabaseRights, UserManagersChangeTheirOwnUsersWithinWhatTheyHold)
         const char* sql;
         const char* refusal;  // empty: runs
     };
-    const Case cases[] = {
+    const std::vector<Case> cases = {
         {"UPDATE USERS SET USER_FULLNAME = 'HIS OWN' WHERE USER_UNIQUENUM = 1903", ""},
         {"UPDATE USERS SET LASTDATETIMEON = NULL WHERE USER_UNIQUENUM = 1903", ""},
         {"UPDATE USERS SET LASTDATETIMEON = LOCALTIMESTAMP WHERE USER_UNIQUENUM = 1902", ""},
@@ -143,6 +221,140 @@ TEST_F(DatabaseRights, UserManagersChangeTheirOwnUsersWithinWhatTheyHold)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USER_MANAGER_LINKS WHERE MANAGER_UNIQUENUM = 1902"), "0");
     EXPECT_EQ(Scalar("SELECT USER_PASSWORD FROM USER_PASSWORDS WHERE USER_UNIQUENUM = 1902"), "MGRPW");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USERS WHERE USER_FULLNAME = 'NOT HIS'"), "0");
+}
+
+// The list of databases names the files the server opens: no window maintains it, so only
+// the superuser (the owner) writes it.
+TEST_F(DatabaseRights, OnlyTheSuperuserWritesTheDatabaseList)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_MANAGER) VALUES (1902, 'MGR', 'MGRPW', 'T')");
+    const std::string before = Scalar("SELECT LIST(DB_UNIQUENUM || ':' || COALESCE(DB_PATH, '') || ':' || READONLY) "
+                                      "FROM DATABASES");
+    const char* const writes[] = {
+        "UPDATE DATABASES SET DB_PATH = '/var/lib/other.fdb' WHERE DB_UNIQUENUM = 2",
+        "UPDATE DATABASES SET READONLY = 'F'",
+        "INSERT INTO DATABASES (DB_UNIQUENUM, DB_NAME, DB_PATH) VALUES (9, 'ELSEWHERE', '/tmp/x.fdb')",
+        "DELETE FROM DATABASES WHERE DB_UNIQUENUM = 2",
+    };
+    for (const auto& [role, user] : {std::pair{"QVN_ADMIN", 1902}, {"QVN_STAFF", 1001}, {"QVN_MUDCO", 1002}}) {
+        auto low = As(role, user);
+        for (const char* sql : writes) {
+            SCOPED_TRACE(std::string(role) + ": " + sql);
+            EXPECT_NE(Run(*low, sql).find("no permission"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(Scalar("SELECT LIST(DB_UNIQUENUM || ':' || COALESCE(DB_PATH, '') || ':' || READONLY) FROM DATABASES"),
+              before);
+    Exec("UPDATE DATABASES SET DB_DESCRIPTION = 'the superuser''s' WHERE DB_UNIQUENUM = 2");
+}
+
+// "Capture User Settings": a user manager passes on only what he holds himself, only
+// between users of his, and only to a user who never logged in.
+TEST_F(DatabaseRights, InheritedSettingsAreTheCallersToHandOut)
+{
+    // The manager: a warehouse user who may void tickets, read-only at Nisku (1), for company 10.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_MANAGER, IS_WAREHOUSE, IS_CANVOIDTICKETS) "
+         "VALUES (1902, 'MGR', 'MGRPW', 'T', 'T', 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1902, 1, 'F')");
+    Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM) VALUES (1902, 10)");
+    Exec("INSERT INTO MUDCOMPANY_USERS_READONLY (USER_UNIQUENUM, MUD_UNIQUENUM, CAN_MAKE_ADJUSTMENT_TICKETS) "
+         "VALUES (1902, 10, 'F')");
+    // His user whose settings the superuser widened: more rights, both warehouses read/write, two companies.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, MANAGER_UNIQUENUM, IS_WAREHOUSE, "
+         "IS_CANVOIDTICKETS, IS_CANDELETEPRODUCTS) VALUES (1903, 'SRC', 'SRCPW', 1902, 'T', 'T', 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1903, 1, 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1903, 2, 'T')");
+    Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM) VALUES (1903, 10)");
+    Exec("INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM) VALUES (1903, 11)");
+    Exec("INSERT INTO MUDCOMPANY_USERS_READONLY (USER_UNIQUENUM, MUD_UNIQUENUM, CAN_MAKE_ADJUSTMENT_TICKETS) "
+         "VALUES (1903, 10, 'T')");
+    // His new user, his user who works already, and a sub-admin who manages no one.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, MANAGER_UNIQUENUM) VALUES (1904, 'NEW', 'NEWPW', 1902)");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, MANAGER_UNIQUENUM, LASTDATETIMEON) "
+         "VALUES (1905, 'OLD', 'OLDPW', 1902, '2026-12-01 08:00')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_SUBADMIN) VALUES (1906, 'SUB', 'SUBPW', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD) VALUES (1907, 'SUPERS', 'SUPERSPW')");
+    const std::vector<Case> cases = {
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1905, 1903)", "Only users with no Last Login"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1904, 1001)", "user 1001 is not one of your users"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1907, 1903)", "user 1907 is not one of your users"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1902, 1903)", "user 1902 is not one of your users"},
+        {"QVN_ADMIN", 1906, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", "only user managers"},
+        {"QVN_STAFF", 1001, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", "no permission"},
+        {"QVN_ADMIN", 1902, "SELECT STATUS FROM USERS_INHERIT (1904, 1903)", ""},
+    };
+    ExpectEach(cases);
+    const auto settings = [&](int user) {
+        const std::string key = std::to_string(user);
+        return Scalar("SELECT IS_WAREHOUSE || IS_CANVOIDTICKETS || IS_CANDELETEPRODUCTS FROM USERS WHERE USER_UNIQUENUM = " +
+                      key) +
+               " W" + Scalar("SELECT LIST(HOUSE_UNIQUENUM || W_IS_WAREHOUSE, ',') FROM (SELECT * FROM WAREHOUSE_USERS "
+                             "WHERE USER_UNIQUENUM = " + key + " ORDER BY HOUSE_UNIQUENUM)") +
+               " M" + Scalar("SELECT LIST(MUD_UNIQUENUM, ',') FROM (SELECT * FROM MUDCOMPANY_USERS "
+                             "WHERE USER_UNIQUENUM = " + key + " ORDER BY MUD_UNIQUENUM)") +
+               " R" + Scalar("SELECT LIST(MUD_UNIQUENUM || CAN_MAKE_ADJUSTMENT_TICKETS, ',') FROM "
+                             "MUDCOMPANY_USERS_READONLY WHERE USER_UNIQUENUM = " + key);
+    };
+    // What the manager holds, and no more: Nisku read-only, company 10, no adjustments.
+    EXPECT_EQ(settings(1904), "TTF W1F M10 R10F");
+    EXPECT_EQ(settings(1905), "FFF W M R");
+    // The superuser passes everything on.
+    Exec("SELECT STATUS FROM USERS_INHERIT (1907, 1903)");
+    EXPECT_EQ(settings(1907), "TTT W1T,2T M10,11 R10T");
+}
+
+// The products register edits a product's description where its user may only read (a
+// warehouse user who is not staff there keeps the product-edit right); its stock stays
+// the stock writers'.
+TEST_F(DatabaseRights, ProductDescriptionsWhereTheUserOnlyReads)
+{
+    // Sub-admins read-only at Nisku (1): one with the product-edit right, one without;
+    // and a plain warehouse user read-only there.
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1911, 'ROSUB', 'P1', 'T', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN, IS_CANEDITPRODUCTS) "
+         "VALUES (1912, 'RONOEDIT', 'P2', 'T', 'T', 'F')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE) VALUES (1913, 'ROPLAIN', 'P3', 'T')");
+    for (int user : {1911, 1912, 1913})
+        Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (" +
+             std::to_string(user) + ", 1, 'F')");
+    const std::string stock = "SELECT LIST(PROD_UNIQUENUM || '/' || HOUSE_UNIQUENUM || '/' || MUD_UNIQUENUM || '/' || "
+                              "COALESCE(QTY_ONHAND, 0) || '/' || COALESCE(QTY_ALLOCATED, 0) || '/' || "
+                              "COALESCE(QTY_INITIAL, 0) || '/' || COALESCE(QTY_MINIMUM, 0) || '/' || "
+                              "COALESCE(PROD_VALUE, 0)) FROM (SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM)";
+    const std::string before = Scalar(stock);
+    const char* const readOnly = "NISKU WAREHOUSE: it is read-only for you or not yours";
+    const std::vector<Case> cases = {
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_NAME = 'BARITE 4.2', PROD_CODE = 'B42', UNITWEIGHT = 41, "
+                            "PROD_GROUP = 'WEIGHT' WHERE PROD_UNIQUENUM = 100", ""},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET DANGEROUSGOODS = 'T', UN = 1234, PROD_STATUS = 'T' "
+                            "WHERE PROD_UNIQUENUM = 100", ""},
+        {"QVN_ADMIN", 1911, "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_TYPE, PROD_NAME, "
+                            "PROD_STATUS) VALUES (990501, 1, 10, 'I', 'NEW PRODUCT', 'T')", ""},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET QTY_ONHAND = 99999 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_CODE = 'B43', QTY_ALLOCATED = 5 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET QTY_INITIAL = 7 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET QTY_MINIMUM = 7 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_VALUE = 7 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET MUD_UNIQUENUM = 11 WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_ADMIN", 1911, "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_TYPE, PROD_NAME, "
+                            "QTY_ONHAND) VALUES (990502, 1, 10, 'I', 'STOCKED PRODUCT', 50)", readOnly},
+        {"QVN_ADMIN", 1911, "DELETE FROM INVENTORY WHERE PROD_UNIQUENUM = 990501", readOnly},
+        {"QVN_ADMIN", 1911, "UPDATE INVENTORY SET PROD_CODE = 'FAR' WHERE HOUSE_UNIQUENUM = 2", "not yours"},
+        {"QVN_ADMIN", 1912, "UPDATE INVENTORY SET PROD_CODE = 'NOPE' WHERE PROD_UNIQUENUM = 100", readOnly},
+        {"QVN_STAFF", 1913, "UPDATE INVENTORY SET PROD_CODE = 'NOPE' WHERE PROD_UNIQUENUM = 100", readOnly},
+    };
+    ExpectEach(cases);
+    EXPECT_EQ(Scalar("SELECT PROD_NAME || '|' || PROD_CODE || '|' || UNITWEIGHT FROM INVENTORY WHERE PROD_UNIQUENUM = 100"),
+              "BARITE 4.2|B42|41.00000000000000");
+    Exec("DELETE FROM INVENTORY WHERE PROD_UNIQUENUM = 990501");
+    EXPECT_EQ(Scalar(stock), before);
+    // Where the mud company's stock may not be altered at the warehouse, not even that.
+    Exec("UPDATE OR INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, CANT_ALTER_INVENTORY) "
+         "VALUES (10, 1, 'T') MATCHING (MUD_UNIQUENUM, HOUSE_UNIQUENUM)");
+    auto sub = As("QVN_ADMIN", 1911);
+    EXPECT_NE(Run(*sub, "UPDATE INVENTORY SET PROD_CODE = 'B44' WHERE PROD_UNIQUENUM = 100").find(readOnly),
+              std::string::npos);
 }
 
 TEST_F(DatabaseRights, NoRoleReadsAPassword)

@@ -117,7 +117,11 @@ std::set<TUserKind> KindsOf(const std::string& text)
         (table == u"USERS" && sql.contains(QStringLiteral(" SET LASTDATETIMEON = ")) && !sql.contains(u',')))
         return all;
     static const QStringList adminTables{"USERS", "USER_MANAGER_LINKS", "USERS_IP", "MUDCOMPANY_USERS",
-                                         "MUDCOMPANY_USERS_READONLY", "WAREHOUSE_USERS", "QVN_COMPANIES", "DATABASES"};
+                                         "MUDCOMPANY_USERS_READONLY", "WAREHOUSE_USERS", "QVN_COMPANIES"};
+    // The superuser's and the server's own.
+    static const QStringList noKindTables{"DATABASES", "USER_PASSWORDS", "CONNECTION_USERS", "POSTING_IN_PROGRESS"};
+    if (noKindTables.contains(table))
+        return {};
     if (adminTables.contains(table))
         return {TUserKind::Admin};
     // A mud company user's truck and van tickets, and the notices he chooses for himself.
@@ -190,7 +194,7 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
                       // the stock movers and rights checks run inside triggers only; the bench
                       // generator as the owner
                       "AND R.RDB$PROCEDURE_NAME NOT IN ('W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', "
-                      "'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_USER_WRITE', 'W_VOLUME_FILL')"),
+                      "'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_USER_WRITE', 'QVN_CHECK_PRODUCT_EDIT', 'W_VOLUME_FILL')"),
               std::string())
         << "run server/schema/make_grants.sh";
 }

@@ -117,10 +117,14 @@ TEST_F(DatabaseSwitch, CarriesContextSessionRowAndLocksThereAndBack)
     // The live database no longer holds them: another user may take the ticket there.
     EXPECT_TRUE(Admin().Rows("SELECT 1 FROM TICKETLOCKS").empty());
     EXPECT_TRUE(Admin().Rows("SELECT 1 FROM SESSION_VARS WHERE USER_UNIQUENUM = 1001").empty());
+    // Nor the clerk's user row, which a later attachment given that number would find.
+    const QByteArray userRow = "SELECT COUNT(*) FROM CONNECTION_USERS WHERE USER_UNIQUENUM = 1001";
+    EXPECT_EQ(OwnRow(Admin(), userRow), std::vector<QByteArray>{"0"});
     // On the archive the clerk still holds the ticket.
     auto other = LoggedIn("ADMIN");
     SendSwitch(*other, "2");
     EXPECT_EQ(WhereAmI(*other), kArchive);
+    EXPECT_EQ(OwnRow(*other, userRow), std::vector<QByteArray>{"1"});
     EXPECT_TRUE(other->Exec("EXECUTE PROCEDURE TICKET_LOCK(1001)").contains("USER: CLERK IS EDITING THIS TICKET"));
 
     SendSwitch(*clerk, "1");
@@ -129,6 +133,8 @@ TEST_F(DatabaseSwitch, CarriesContextSessionRowAndLocksThereAndBack)
     EXPECT_EQ(OwnRow(*clerk, kSessionRow), sessionRow);
     EXPECT_EQ(OwnRow(*clerk, kLocks), locks);
     EXPECT_TRUE(other->Rows("SELECT 1 FROM TICKETLOCKS").empty());  // gone from the archive
+    EXPECT_EQ(OwnRow(*other, userRow), std::vector<QByteArray>{"0"});
+    EXPECT_EQ(OwnRow(Admin(), userRow), std::vector<QByteArray>{"1"});
     EXPECT_TRUE(Admin().Exec("EXECUTE PROCEDURE TICKET_LOCK(1002)").contains("USER: CLERK IS EDITING THIS TICKET"));
     // The lock is the clerk's own again, on the connection it now has.
     EXPECT_EQ(clerk->Exec("EXECUTE PROCEDURE TICKET_LOCK(1002)"), "");

@@ -5,10 +5,14 @@
 // checked afterwards as the superuser.
 
 #include "DataClient.h"
+#include "IsqlState.h"
 
 #include "support/TestServer.h"
 
 #include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QThread>
 
 #include <memory>
 
@@ -65,11 +69,11 @@ protected:
         const auto rows = admin->Rows(sql);
         return rows.empty() || rows[0].empty() ? QByteArray("<no row>") : rows[0][0].text;
     }
-    // What a user could change at a warehouse or of a mud company, as one text.
-    static QByteArray Fingerprint(const QByteArray& where)
+    // What a user could change at a warehouse or of a mud company: counts and hashes.
+    static std::vector<QByteArray> FingerprintQueries(const QByteArray& where)
     {
         const QByteArray tickets = " WHERE TICKET_UNIQUENUM IN (SELECT TICKET_UNIQUENUM FROM TICKETS WHERE " + where + ")";
-        const QByteArray queries[] = {
+        return {
             "SELECT COUNT(*), SUM(MOD(HASH(PROD_UNIQUENUM || '/' || HOUSE_UNIQUENUM || '/' || MUD_UNIQUENUM || '/' || "
             "COALESCE(QTY_ONHAND, 0) || '/' || COALESCE(QTY_ALLOCATED, 0) || '/' || COALESCE(QTY_INTRANSIT, 0) || '/' || "
             "COALESCE(PROD_NAME, '')), 1000003)) FROM INVENTORY WHERE " + where,
@@ -81,8 +85,11 @@ protected:
             "SELECT COUNT(*), SUM(MOD(HASH(TICKET_UNIQUENUM || '/' || TICKET_ENTRYNO || '/' || COALESCE(SERV_NAME, '') || "
             "COALESCE(SERV_QTY, 0)), 1000003)) FROM TICKETSERVICES" + tickets,
         };
+    }
+    static QByteArray Fingerprint(const QByteArray& where)
+    {
         QByteArray all;
-        for (const QByteArray& q : queries) {
+        for (const QByteArray& q : FingerprintQueries(where)) {
             const auto rows = admin->Rows(q);
             EXPECT_EQ(rows.size(), 1u) << q.toStdString();
             for (const auto& row : rows)
@@ -90,6 +97,28 @@ protected:
                     all += cell.text + ';';
         }
         return all;
+    }
+    // The database as its owner reads it with isql-fb (IsqlState.h), with the fingerprint
+    // of `where` when given; the superuser connects again after the server's pause.
+    static std::optional<QByteArrayList> OwnersView(const QByteArray& where = {})
+    {
+        QByteArray extra;
+        if (!where.isEmpty())
+            for (const QByteArray& q : FingerprintQueries(where))
+                extra += "SELECT 'FINGERPRINT', X.* FROM (" + q + ") X (ROWS_COUNTED, ROWS_HASHED);\n";
+        auto state = IsqlState(*server, extra);
+        if (state) {
+            delete admin;
+            admin = new DataClient;
+            EXPECT_TRUE(admin->Connect(server->Port()));
+            EXPECT_FALSE(admin->LogIn("ADMIN", "PW-ADMIN-7731").isEmpty());
+        }
+        return state;
+    }
+    static void ExpectOwnersViewUnchanged(const std::optional<QByteArrayList>& before, const QByteArray& where = {})
+    {
+        if (before)
+            EXPECT_EQ(IsqlStateChanges(*before, OwnersView(where).value_or(QByteArrayList{})), "");
     }
 
     static TestServer* server;
@@ -127,6 +156,7 @@ TEST_F(EngineRights, MudCompanyUsersWriteTheirOwnCompanysTicketsOnly)
                           "SERV_NAME, SERV_QTY) VALUES (1010, 77, 2, 12, 'FUEL SURCHARGE', 1)"), "");
     const QByteArray others = "MUD_UNIQUENUM <> 10";
     const QByteArray before = Fingerprint(others);
+    const auto ownersBefore = OwnersView(others);
     for (const Case& k : cases) {
         auto c = LoggedIn(k.user);
         const QByteArray error = c->Exec(k.sql);
@@ -138,6 +168,7 @@ TEST_F(EngineRights, MudCompanyUsersWriteTheirOwnCompanysTicketsOnly)
     }
     EXPECT_EQ(Fingerprint(others), before);
     EXPECT_EQ(Scalar("SELECT BOL FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "OWN2");
+    ExpectOwnersViewUnchanged(ownersBefore, others);
 }
 
 // Seen: a staff user read-only at Nisku changed stock there from the SQL workbench.
@@ -155,6 +186,7 @@ TEST_F(EngineRights, AStaffUserChangesNothingWhereHeMayOnlyRead)
     const QByteArray barite = Scalar("SELECT FIRST 1 PROD_UNIQUENUM FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 "
                                      "AND PROD_NAME = 'BARITE' ORDER BY PROD_UNIQUENUM");
     const QByteArray before2 = Fingerprint(nisku);
+    const auto ownersBefore = OwnersView(nisku);
     const QByteArray statements[] = {
         "UPDATE INVENTORY SET QTY_ONHAND = 99999 WHERE PROD_NAME = 'BARITE'",
         "UPDATE INVENTORY SET QTY_ONHAND = 99999 WHERE HOUSE_UNIQUENUM = 1",
@@ -184,6 +216,8 @@ TEST_F(EngineRights, AStaffUserChangesNothingWhereHeMayOnlyRead)
     EXPECT_NE(before, before2);  // the services row the fixture added
     // At the tank farm he works as before.
     EXPECT_EQ(c->Exec("UPDATE TICKETS SET BOL = 'MINE' WHERE TICKET_UNIQUENUM = 990301"), "");
+    c.reset();
+    ExpectOwnersViewUnchanged(ownersBefore, nisku);
 }
 
 // A transfer he posts from the tank farm still arrives at Nisku, where he may only read.
@@ -214,6 +248,7 @@ TEST_F(EngineRights, ATransferToAReadOnlyWarehouseStillArrives)
 
 TEST_F(EngineRights, NoAnswerToALowUserHoldsAPassword)
 {
+    const auto ownersBefore = OwnersView();
     QByteArray columns = "C1";
     const int count = Scalar("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'USERS'").toInt();
     ASSERT_GT(count, 10);
@@ -254,6 +289,7 @@ TEST_F(EngineRights, NoAnswerToALowUserHoldsAPassword)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USERS WHERE USER_FULLNAME STARTING WITH 'PW-'"), "0");
     // The superuser still reads them, through the register's view.
     EXPECT_EQ(Scalar("SELECT USER_PASSWORD FROM USERS_SHOWN WHERE USER_NAME = 'CLERK'"), "PW-CLERK-7732");
+    ExpectOwnersViewUnchanged(ownersBefore);
 }
 
 TEST_F(EngineRights, BenchRoutinesLoginTimesAndReportColumnsByKind)
@@ -280,6 +316,7 @@ TEST_F(EngineRights, BenchRoutinesLoginTimesAndReportColumnsByKind)
         {"CLERK", "SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('USER_PASSWORDS', 'USER_UNIQUENUM', 'USER_UNIQUENUM', 1)", false},
     };
     const QByteArray ticketsBefore = Scalar("SELECT COUNT(*) FROM TICKETS");
+    const auto ownersBefore = OwnersView("1 = 1");
     for (const Case& k : cases) {
         auto c = LoggedIn(k.user);
         const QByteArray error = QByteArray(k.sql).startsWith("SELECT") ? c->Open(k.sql).error() : c->Exec(k.sql);
@@ -288,6 +325,52 @@ TEST_F(EngineRights, BenchRoutinesLoginTimesAndReportColumnsByKind)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM USERS WHERE LASTDATETIMEON < '2002-01-01'"), "0");
     EXPECT_EQ(Scalar("SELECT IS_MANAGER FROM USERS WHERE USER_UNIQUENUM = 1901"), "F");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS"), ticketsBefore);
+    ExpectOwnersViewUnchanged(ownersBefore, "1 = 1");
+}
+
+// The database knows a connection's user from the row the server wrote at its login, by
+// the attachment's number: a row that outlived its attachment would hand its user to the
+// next attachment given that number.
+TEST_F(EngineRights, AConnectionsUserGoesWithItsAttachment)
+{
+    const auto usersOn = [](const QByteArray& connection) {
+        return Scalar("SELECT COALESCE(LIST(USER_UNIQUENUM), 'none') FROM CONNECTION_USERS WHERE USER_CONNECTION = " +
+                      connection);
+    };
+    const auto rowsOf = [](const char* user) {
+        return Scalar("SELECT COUNT(*) FROM CONNECTION_USERS C JOIN USERS U ON U.USER_UNIQUENUM = C.USER_UNIQUENUM "
+                      "WHERE U.USER_NAME = '" + QByteArray(user) + "'");
+    };
+    auto c = LoggedIn("MUDCO");
+    const QByteArray first = Scalar("SELECT USER_CONNECTION FROM CONNECTION_USERS WHERE USER_UNIQUENUM = 1002");
+    ASSERT_NE(first, "<no row>");
+    ASSERT_EQ(usersOn(first), "1002");
+
+    // Another kind's login on the connection gets another attachment; the old one's row goes.
+    for (const auto& [name, password] : kPasswords)
+        if (QByteArray("ROSTAFF") == name)
+            ASSERT_FALSE(c->LogIn(name, password).isEmpty());
+    EXPECT_EQ(usersOn(first), "none");
+    const QByteArray second = Scalar("SELECT USER_CONNECTION FROM CONNECTION_USERS WHERE USER_UNIQUENUM = 1901");
+    ASSERT_NE(second, "<no row>");
+    // A refused login leaves the connection without a user; so does the superuser's.
+    EXPECT_TRUE(c->LogIn("ROSTAFF", "WRONG").isEmpty());
+    EXPECT_EQ(usersOn(second), "none");
+    ASSERT_FALSE(c->LogIn("ADMIN", "PW-ADMIN-7731").isEmpty());
+    EXPECT_EQ(rowsOf("ROSTAFF"), "0");
+
+    // A connection that ends takes its row with it (the server sees the close a moment later).
+    auto d = LoggedIn("MUDCO");
+    ASSERT_EQ(rowsOf("MUDCO"), "1");
+    d->Socket().disconnectFromHost();
+    QDeadlineTimer deadline(20000);
+    while (rowsOf("MUDCO") != "0" && !deadline.hasExpired())
+        QThread::msleep(20);
+    EXPECT_EQ(rowsOf("MUDCO"), "0");
+    // The next connection is its own user only.
+    auto e = LoggedIn("CUSTOMER");
+    EXPECT_EQ(rowsOf("MUDCO"), "0");
+    EXPECT_EQ(rowsOf("CUSTOMER"), "1");
 }
 
 }  // namespace

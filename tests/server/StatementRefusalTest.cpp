@@ -4,6 +4,7 @@
 // says who sent what.
 
 #include "DataClient.h"
+#include "IsqlState.h"
 
 #include "support/TestServer.h"
 
@@ -123,6 +124,10 @@ TEST_F(StatementRefusal, EveryTrickIsRefusedOnEveryRoadAndChangesNothing)
         {"SELECT N'a' FROM RDB$DATABASE", "cannot be read unambiguously"},
     };
 
+    // Read apart from the server too, after all the probes.
+    const QByteArray stock = "SELECT 'STOCK ' || COUNT(*) || '/' || SUM(QTY_ONHAND) FROM INVENTORY;\n"
+                             "SELECT 'TICKET ' || TICKET_UNIQUENUM || ' ' || POSTED || COALESCE(BOL, '') FROM TICKETS;";
+    const auto ownersBefore = IsqlState(*server, stock);
     auto admin = LoggedIn("ADMIN");
     const std::vector<QByteArray> before = State(*admin);
     for (const QByteArray user : {"CUSTOMER", "MUDCO", "ADJUSTER"}) {
@@ -155,6 +160,9 @@ TEST_F(StatementRefusal, EveryTrickIsRefusedOnEveryRoadAndChangesNothing)
     // The superuser's own statements are not read as a low user's.
     EXPECT_EQ(admin->Exec("SELECT 1 FROM RDB$DATABASE -- a note\r"), "");
     EXPECT_EQ(Scalar(*admin, "SELECT q'{it's}' FROM RDB$DATABASE"), "it's");
+    admin.reset();
+    if (ownersBefore)
+        EXPECT_EQ(IsqlStateChanges(*ownersBefore, IsqlState(*server, stock).value_or(QByteArrayList{})), "");
 }
 
 // Each refusal leaves a line naming the user with the statement's first 200 characters,

@@ -2,6 +2,7 @@
 // hostile client of that user sends is refused with a clear error and changes nothing.
 
 #include "DataClient.h"
+#include "IsqlState.h"
 
 #include "server/CounterWrites.h"
 #include "server/UserRights.h"
@@ -153,6 +154,8 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
         // keys used up at once
         {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 2000000000)", "step must be from 1 to 100, not 2000000000"},
     };
+    // Read apart from the server too, after all the probes.
+    const auto ownersBefore = IsqlState(*server);
     auto admin = LoggedIn("ADMIN");
     const QByteArray before = Scalar(*admin, "SELECT LIST(USER_NAME || IS_ADMIN || USER_STATUS, ',') FROM USERS");
     const auto nextKeys = [&] {
@@ -183,6 +186,9 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
     // The superuser keeps every statement.
     EXPECT_EQ(admin->Exec("SELECT COUNT(*) FROM MON$ATTACHMENTS"), "");
     EXPECT_FALSE(Scalar(*admin, "SELECT USER_PASSWORD FROM USERS_SHOWN WHERE USER_UNIQUENUM = 1001").isEmpty());
+    admin.reset();
+    if (ownersBefore)
+        EXPECT_EQ(IsqlStateChanges(*ownersBefore, IsqlState(*server).value_or(QByteArrayList{})), "");
 }
 
 // Which attachment each kind of user gets.
