@@ -234,7 +234,7 @@ void AddDangerColumnLines(TppBand* captions, TppBand* row, const QString& prefix
     line(captions, prefix + "DangerSubClass2LineHeader", at.SubCaption(), captionTop, captionHeight);
     line(captions, prefix + "DangerUNLineHeader", at.UnLine, captionTop, captionHeight);
     line(captions, prefix + "DangerPackageGroupLineHeader", at.Right(), captionTop, captionHeight);
-    line(row, prefix + "DangerSubClass2Line", at.Un() - at.Shift() / 2, 0, row->Height);
+    line(row, prefix + "DangerSubClass2Line", at.UnLine - at.Shift() / 2, 0, row->Height);
     line(row, prefix + "DangerUNLine", at.UnLine, 0, row->Height);
     line(row, prefix + "DangerPackageGroupLine", at.PgLine(), 0, row->Height);
 }

@@ -146,7 +146,7 @@ protected:
         QString Country;
         bool InColor, InUSA, Values, PrintValues;
     } Plain;
-    std::unique_ptr<TFBase> Made;
+    std::unique_ptr<TFBase> Made;  // the desk of Open
     std::unique_ptr<QTimer> Presser;
     QTemporaryDir Logos;
 };
@@ -249,6 +249,156 @@ TEST_F(TicketPrint, OrderDeskTicketsShowEachItemByItsOption)
                          "UPDATE WAREHOUSES SET LOADED_STAMP = 'F', PRINT_PRODUCT_VALUES = 'F'" + Nisku,
                          "UPDATE MUDCOMPANIES SET USE_PRODUCT_VALUES = 'F' WHERE MUD_UNIQUENUM = 10"})
             ExecSQLAndCommit(sql);
+    }
+}
+
+// A dangerous line of caustic soda on a ticket, returned.
+QString CausticReturned(int ticket, int entry)
+{
+    return QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, PRODBUY_UNIQUENUM, "
+                   "MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, PROD_CODE, UNITWEIGHT, WEIGHT, "
+                   "DEBITQUANTITY, DEBITALLOCATED, CREDITQUANTITY, CREDITALLOCATED) VALUES (%1, %2, 1, 102, 102, 10, "
+                   "'NORTHERN MUD LTD', 10, 'CAUSTIC SODA', 'CAUSTIC SODA', 'CAU25', 25, 75, 3, 3, 0, 0)")
+        .arg(ticket)
+        .arg(entry);
+}
+
+// The credit ticket (reprinted) and the credit list of the credit desk.
+TEST_F(TicketPrint, CreditDeskTicketsShowEachItemByItsOption)
+{
+    const QString house = Scalar("SELECT TRIM(HOUSE_NAME) FROM WAREHOUSES" + Nisku);
+    ExecSQLAndCommit(CausticReturned(1006, 9));
+    ExecSQLAndCommit(CausticReturned(1007, 9));
+    const QString credit = " WHERE TICKET_UNIQUENUM = 1006";
+    struct TCreditCase {
+        TCase Case;
+        bool List;
+    };
+    const TCreditCase cases[] = {
+        {{"ticket plain", {}, {},
+          {"CREDIT TICKET", "Page 1", "C/O : " + house, "DANGEROUS GOODS", "PRIM", "SUB", "UN", "P.G.", "QUANTITY",
+           "RETURNED", "DESCRIPTION", "SODIUM HYDROXIDE", "BARITE", "Completed MST", "ORDERED BY"},
+          {"BOL :", "VOID", "LOADED DATE", "PREVIEW"}},
+         false},
+        {{"ticket headed by the warehouse", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets = true; },
+          {house, "CANADA"}, {"C/O :"}},
+         false},
+        {{"ticket without C/O", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.NoCompanyOnTickets = true; }, {"WAREHOUSE"}, {"C/O :"}},
+         false},
+        {{"void ticket with its BOL",
+          {"UPDATE TICKETS SET VOID = 'T', DATETIMEVOIDED = '2026-11-26 16:40:00', BOL = 'BOL-55'" + credit},
+          {},
+          {"VOID VOID", "NOV 26, 2026 16:40", "BOL : BOL-55"},
+          {}},
+         false},
+        {{"dangerous heading in red", {}, [](TQVN_Session& s) {
+              s.WarehouseOptionFlags.DangerousInRed = true;
+              WriteRegistryString("PrintInColor", "T");
+          },
+          {"DANGEROUS GOODS"}, {}, "DANGEROUS"},
+         false},
+        {{"ticket in the USA", {}, [](TQVN_Session& s) {
+              s.CurrentHouseCountry = "USA";
+              s.WarehouseInUSA = true;
+              s.WarehouseOptionFlags.NotInUSA = false;
+          },
+          {"SODIUM HYDROXIDE"}, {"I hereby declare"}},
+         false},
+        {{"list plain", {}, {},
+          {"CREDIT LIST", "Page 1", "QUANTITY", "RETURNED", "OTHER", "WHOLESALER", "SUBJECT TO WAREHOUSE COUNT", "PRIM", "P.G",
+           "RETURNED BY", "DATE RETURNED"},
+          {"LOADED DATE", "BOL :"}},
+         true},
+        {{"list loaded stamp and BOL",
+          {"UPDATE WAREHOUSES SET LOADED_STAMP = 'T'" + Nisku, "UPDATE TICKETS SET BOL = 'BOL-9' WHERE TICKET_UNIQUENUM = 1007"},
+          {},
+          {"LOADED DATE", "BOL : BOL-9"},
+          {}},
+         true},
+    };
+    for (const TCreditCase& cc : cases) {
+        const TCase& c = cc.Case;
+        SCOPED_TRACE(c.Name);
+        Apply(c);
+        if (cc.List)
+            ExecSQLAndCommit("UPDATE TICKETS SET TICKET_TYPE = 'CP', POSTED = 'F', TICKET_ID = 'ORDER 1007' WHERE TICKET_UNIQUENUM = 1007");
+        std::unique_ptr<TFBase> last(Made.release());
+        auto* desk = Open<TFCreditDesk>(cc.List ? "CP" : "CT");
+        ASSERT_TRUE(desk);
+        const QString pdf = PdfFor("credit", c);
+        Dialog(pdf);
+        if (!cc.List) {
+            Session->LookupRequested = true;
+            desk->ELookUpReprint()->SetLookupText("#");
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1006, {}));
+            PressPrint({&desk->ppCTReport});
+            desk->DBGridReprintDblClick();
+        } else {
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+            desk->DBGridOrdersDblClick();
+            PressPrint({&desk->ppPLReport});
+            desk->BtPrintClick();
+        }
+        WaitForPrint();
+        Check(c, cc.List ? Session->LastReportFileName : pdf);
+        WriteRegistryString("PrintInColor", "F");
+        for (const QString& sql :
+             QStringList{"UPDATE TICKETS SET VOID = 'F', DATETIMEVOIDED = NULL, BOL = NULL WHERE TICKET_UNIQUENUM IN (1006, 1007)",
+                         "UPDATE WAREHOUSES SET LOADED_STAMP = 'F'" + Nisku})
+            ExecSQLAndCommit(sql);
+    }
+}
+
+// The field transfer ticket, reprinted.
+TEST_F(TicketPrint, FieldTransferTicketShowsEachItemByItsOption)
+{
+    const QString house = Scalar("SELECT TRIM(HOUSE_NAME) FROM WAREHOUSES" + Nisku);
+    ExecSQLAndCommit(CausticReturned(1008, 9));
+    // The transfer goes to a well site of its own.
+    ExecSQLAndCommit("UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 202 WHERE TICKET_UNIQUENUM = 1008");
+    const QString transfer = " WHERE TICKET_UNIQUENUM = 1008";
+    const TCase cases[] = {
+        {"plain", {}, {},
+         {"FIELD TRANSFER", "Page 1", "C/O : " + house, "DANGEROUS GOODS", "PRIM", "SUB", "UN", "P.G", "TRANSF'D",
+          "SODIUM HYDROXIDE", "BARITE", "TOTAL D/G WEIGHT (KG) 75.00"},
+         {"BOL :", "VOID"}},
+        {"headed by the warehouse", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets = true; },
+         {house, "CANADA"}, {"C/O :"}},
+        {"without C/O", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.NoCompanyOnTickets = true; }, {"WAREHOUSE"}, {"C/O :"}},
+        {"void with its BOL",
+         {"UPDATE TICKETS SET VOID = 'T', DATETIMEVOIDED = '2026-12-01 07:05:00', BOL = 'BOL-31'" + transfer},
+         {},
+         {"VOID VOID", "DEC 01, 2026 07:05", "BOL : BOL-31"},
+         {}},
+        {"dangerous heading in red", {}, [](TQVN_Session& s) {
+             s.WarehouseOptionFlags.DangerousInRed = true;
+             WriteRegistryString("PrintInColor", "T");
+         },
+         {"DANGEROUS GOODS"}, {}, "DANGEROUS"},
+        {"in the USA", {}, [](TQVN_Session& s) {
+             s.CurrentHouseCountry = "USA";
+             s.WarehouseInUSA = true;
+             s.WarehouseOptionFlags.NotInUSA = false;
+         },
+         {"SODIUM HYDROXIDE"}, {"I hereby declare"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Apply(c);
+        std::unique_ptr<TFBase> last(Made.release());
+        auto* desk = Open<TFFieldTransferDesk>("FT");
+        ASSERT_TRUE(desk);
+        const QString pdf = PdfFor("transfer", c);
+        Dialog(pdf);
+        Session->LookupRequested = true;
+        desk->ELookUpReprint()->SetLookupText("#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1008, {}));
+        PressPrint({&desk->ppFTReport});
+        desk->DBGridReprintDblClick();
+        WaitForPrint();
+        Check(c, pdf);
+        WriteRegistryString("PrintInColor", "F");
+        ExecSQLAndCommit("UPDATE TICKETS SET VOID = 'F', DATETIMEVOIDED = NULL, BOL = NULL" + transfer);
     }
 }
 
