@@ -6,6 +6,8 @@
 #include "DeskFixture.h"
 
 #include "app/LogoCache.h"
+#include "desks/common/DeskFrame.h"
+#include "exports/ProductReports.h"
 #include "desks/delivery/CreditDesk.h"
 #include "desks/delivery/FieldTransferDesk.h"
 #include "platform/pdf/PdfDocument.h"
@@ -13,6 +15,7 @@
 #include "platform/report/Viewer.h"
 #include "support/PdfLayout.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -399,6 +402,82 @@ TEST_F(TicketPrint, FieldTransferTicketShowsEachItemByItsOption)
         Check(c, pdf);
         WriteRegistryString("PrintInColor", "F");
         ExecSQLAndCommit("UPDATE TICKETS SET VOID = 'F', DATETIMEVOIDED = NULL, BOL = NULL" + transfer);
+    }
+}
+
+// A click on a product name in a ticket's preview prints the customer's history of that
+// product, linked to the ticket, without the report's window; the name's mark shows on the
+// screen only.
+TEST_F(TicketPrint, AProductNameClickedInAPreviewPrintsTheCustomersProductReport)
+{
+    ExecSQLAndCommit(CausticReturned(1006, 9));
+    // The report the desks reach by name, as the program registers it at start-up.
+    RegisterProductReports();
+    struct TClickCase {
+        const char* Name;
+        const char* Code;
+        int Ticket;
+        const char* Memo;
+        bool Marked;  // the credit returns what a delivery ticket took: it refers to one
+    };
+    const TClickCase cases[] = {{"delivery ticket", "DT", 1001, "ppDBMemoDangerProd_Name", true},
+                                {"credit ticket", "CT", 1006, "ppDBDangerProd_Name", false}};
+    for (const TClickCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::unique_ptr<TFBase> last(Made.release());
+        auto* desk = Open<TDeskFrame>(k.Code);
+        ASSERT_TRUE(desk);
+        TppReport* ticket = nullptr;
+        if (auto* order = dynamic_cast<TFOrderDesk*>(desk)) ticket = &order->ppDTReport;
+        if (auto* credit = dynamic_cast<TFCreditDesk*>(desk)) ticket = &credit->ppCTReport;
+        ASSERT_TRUE(ticket);
+        const QString product = Dir.filePath(QString("product-%1.pdf").arg(k.Code));
+        Dialog(product);
+        bool clicked = false, marked = false;
+        QTimer products;
+        products.setInterval(10);
+        // The customer product report's own preview, printed to the file.
+        QObject::connect(&products, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                for (TppPreview* p : w->findChildren<TppPreview*>())
+                    if (p->Report() && p->Report() != ticket && !p->Viewer()->Busy() && p->Viewer()->PageCount() > 0) {
+                        products.stop();
+                        QPointer<QWidget> form(p->Form());
+                        p->FBtnPrint->Click();
+                        if (form && form->isVisible()) form->close();
+                        return;
+                    }
+        });
+        WhenPreviewShows(*ticket, [&](TppPreview* p) {
+            for (const auto& cmd : p->Viewer()->Pages()->Pages[0].Commands) {
+                if (cmd.Component && cmd.Component->Name == "ppShape1") marked = true;
+                if (!clicked && cmd.Component && cmd.Component->Name == QLatin1String(k.Memo) && cmd.Tag.toInt() == 102) {
+                    products.start();
+                    clicked = p->Viewer()->ClickAt(cmd.Rect.center());
+                }
+            }
+            p->Form()->close();
+        });
+        Session->LookupRequested = true;
+        desk->ELookUpReprint()->SetLookupText("#");
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", k.Ticket, {}));
+        const QString id = FieldText(desk->ThinOrders, "TICKET_ID").trimmed();
+        desk->DBGridReprintDblClick();
+        QElapsedTimer waited;
+        waited.start();
+        while (Poll.isActive() && waited.elapsed() < 30000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(marked, k.Marked) << "the clickable mark on the screen";
+        EXPECT_FALSE(Session->ProductReportFromDesk);
+        ASSERT_TRUE(QFile::exists(Session->LastReportFileName)) << BoxTexts().join(" / ").toStdString();
+        const QString text = qvn::pdf::PdfPageTexts(Session->LastReportFileName).join("\n").simplified();
+        for (const QString& t : {QString("Customer Product Information"), QString("Linked from Ticket"), id,
+                                 QString("Product: CAUSTIC SODA")})
+            EXPECT_TRUE(text.contains(t)) << t.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains("BARITE")) << "only the clicked product: " << text.toStdString();
+        for (QWidget* w : QApplication::allWidgets()) EXPECT_FALSE(w->inherits("TFCustomer_Products")) << "a window left";
+        EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
     }
 }
 
