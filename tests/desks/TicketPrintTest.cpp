@@ -38,7 +38,17 @@ struct TCase {
     QStringList Shown, Hidden;
     /// The word whose box must print red (the dangerous-goods heading), or none.
     QString Red = {};
+    /// Where the UN number prints against the class caption: left of it where the UN
+    /// column took the unit weight's place (outside the USA), right of it as designed.
+    enum { Any, UnBeforeClass, UnAfterClass } UnColumn = Any;
 };
+
+/// The left edge of the first word starting with prefix, -1 when it is not there.
+double LeftOf(const QList<PdfWord>& words, const QString& prefix)
+{
+    const QList<PdfWord> found = PdfFind(words, prefix);
+    return found.isEmpty() ? -1 : found.first().Box.left();
+}
 
 class TicketPrint : public DeskTest {
 protected:
@@ -136,6 +146,14 @@ protected:
         const QStringList faults = PdfLayoutFaults(pdf, TextMargins);
         EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
         if (!c.Red.isEmpty()) EXPECT_EQ(PdfBackground(pdf, c.Red), QColor(0xFF, 0, 0)) << c.Red.toStdString();
+        if (c.UnColumn != TCase::Any) {
+            const QList<PdfWord> words = PdfWords(pdf);
+            const double un = LeftOf(words, "1823"), cls = LeftOf(words, "PRIM");
+            ASSERT_GT(un, 0);
+            ASSERT_GT(cls, 0);
+            EXPECT_EQ(un < cls, c.UnColumn == TCase::UnBeforeClass) << "UN at " << un << ", class at " << cls;
+        }
+        EXPECT_FALSE(BoxTexts().join("\n").contains("Missing Object")) << BoxTexts().join("\n").toStdString();
     }
 
     /// "name-of-case.pdf" in the test's folder.
@@ -176,7 +194,7 @@ TEST_F(TicketPrint, OrderDeskTicketsShowEachItemByItsOption)
         {{"ticket plain", {}, {},
           {"DELIVERY TICKET", "Page 1", "NORTHERN MUD LTD", "WAREHOUSE", "C/O : " + house, "DANGEROUS GOODS", "PRIM",
            "SUB", "P.G", "SODIUM HYDROXIDE"},
-          {"BOL :", "VOID", "LOADED", "PREVIEW"}},
+          {"BOL :", "VOID", "LOADED", "PREVIEW"}, {}, TCase::UnBeforeClass},
          "DT"},
         {{"ticket without C/O", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.NoCompanyOnTickets = true; }, {"WAREHOUSE"}, {"C/O :"}},
          "DT"},
@@ -206,7 +224,9 @@ TEST_F(TicketPrint, OrderDeskTicketsShowEachItemByItsOption)
               s.WarehouseInUSA = true;
               s.WarehouseOptionFlags.NotInUSA = false;
           },
-          {"SODIUM HYDROXIDE"}, {"I hereby declare"}},
+          {"SODIUM HYDROXIDE"}, {"I hereby declare"}, {}, TCase::UnAfterClass},
+         "DT"},
+        {{"ticket without a customer", {"UPDATE TICKETS SET CUST_NAME = NULL, CUST_UNIQUENUM = NULL" + Ticket1001}, {}, {"SOLD TO:"}, {"Cust:"}},
          "DT"},
         {{"pick list plain", {}, {}, {"PICK LIST", "Page 1", "QUANTITY", "SUBJECT TO WAREHOUSE COUNT", "CAUSTIC SODA"},
           {"LOADED DATE", "BOL :"}},
@@ -249,6 +269,7 @@ TEST_F(TicketPrint, OrderDeskTicketsShowEachItemByItsOption)
         WriteRegistryString("PrintInColor", "F");
         for (const QString& sql :
              QStringList{"UPDATE TICKETS SET VOID = 'F', DATETIMEVOIDED = NULL, BOL = NULL WHERE TICKET_UNIQUENUM IN (1001, 1004)",
+                         "UPDATE TICKETS SET CUST_NAME = 'BOREAL OIL CORP', CUST_UNIQUENUM = 20" + Ticket1001,
                          "UPDATE WAREHOUSES SET LOADED_STAMP = 'F', PRINT_PRODUCT_VALUES = 'F'" + Nisku,
                          "UPDATE MUDCOMPANIES SET USE_PRODUCT_VALUES = 'F' WHERE MUD_UNIQUENUM = 10"})
             ExecSQLAndCommit(sql);
@@ -281,7 +302,7 @@ TEST_F(TicketPrint, CreditDeskTicketsShowEachItemByItsOption)
         {{"ticket plain", {}, {},
           {"CREDIT TICKET", "Page 1", "C/O : " + house, "DANGEROUS GOODS", "PRIM", "SUB", "UN", "P.G.", "QUANTITY",
            "RETURNED", "DESCRIPTION", "SODIUM HYDROXIDE", "BARITE", "Completed MST", "ORDERED BY"},
-          {"BOL :", "VOID", "LOADED DATE", "PREVIEW"}},
+          {"BOL :", "VOID", "LOADED DATE", "PREVIEW"}, {}, TCase::UnBeforeClass},
          false},
         {{"ticket headed by the warehouse", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets = true; },
           {house, "CANADA"}, {"C/O :"}},
@@ -305,7 +326,7 @@ TEST_F(TicketPrint, CreditDeskTicketsShowEachItemByItsOption)
               s.WarehouseInUSA = true;
               s.WarehouseOptionFlags.NotInUSA = false;
           },
-          {"SODIUM HYDROXIDE"}, {"I hereby declare"}},
+          {"SODIUM HYDROXIDE"}, {"I hereby declare"}, {}, TCase::UnAfterClass},
          false},
         {{"list plain", {}, {},
           {"CREDIT LIST", "Page 1", "QUANTITY", "RETURNED", "OTHER", "WHOLESALER", "SUBJECT TO WAREHOUSE COUNT", "PRIM", "P.G",
@@ -364,7 +385,7 @@ TEST_F(TicketPrint, FieldTransferTicketShowsEachItemByItsOption)
         {"plain", {}, {},
          {"FIELD TRANSFER", "Page 1", "C/O : " + house, "DANGEROUS GOODS", "PRIM", "SUB", "UN", "P.G", "TRANSF'D",
           "SODIUM HYDROXIDE", "BARITE", "TOTAL D/G WEIGHT (KG) 75.00"},
-         {"BOL :", "VOID"}},
+         {"BOL :", "VOID"}, {}, TCase::UnBeforeClass},
         {"headed by the warehouse", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets = true; },
          {house, "CANADA"}, {"C/O :"}},
         {"without C/O", {}, [](TQVN_Session& s) { s.WarehouseOptionFlags.NoCompanyOnTickets = true; }, {"WAREHOUSE"}, {"C/O :"}},
@@ -383,7 +404,7 @@ TEST_F(TicketPrint, FieldTransferTicketShowsEachItemByItsOption)
              s.WarehouseInUSA = true;
              s.WarehouseOptionFlags.NotInUSA = false;
          },
-         {"SODIUM HYDROXIDE"}, {"I hereby declare"}},
+         {"SODIUM HYDROXIDE"}, {"I hereby declare"}, {}, TCase::UnAfterClass},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
