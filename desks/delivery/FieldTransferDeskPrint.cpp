@@ -12,6 +12,7 @@
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/TicketFooter.h"
+#include "app/QVNLogin.h"
 #include "app/Utils.h"
 #include "desks/common/TicketHeading.h"
 #include "desks/delivery/OrderDeskShared.h"
@@ -696,6 +697,9 @@ void TFFieldTransferDesk::LayReportsOut()
     AddFooterStatements(foot, "1", 4.2, 0.81, 3.6, 0.4);
     foot->Add<TppLabel>("ppSignatures", 0.3, 1.25, 7.5, 0.2)->Caption =
         "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
-    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.45, 7.5, 0.2);
+    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.45, 3.8, 0.2);
     emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
+    // The generator line beside the emergency text, within the page.
+    var(foot, "SetVersionYear", 4.2, 1.47, 3.6, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); })
+        ->Font.Size = 6;
 }

@@ -6,6 +6,7 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
+#include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/TicketFooter.h"
@@ -661,10 +662,16 @@ void TFOrderDesk::BuildReports()
         AddFooterCheckRow(foot, pickList ? "2" : "1", [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
         AddFooterStatements(foot, pickList ? "2" : "1", 4.2, 0.66, 3.6, 0.42);
         // The emergency text under the signatures, on yellow.
-        auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 7.5, 0.2);
+        auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 3.8, 0.2);
         yellow->Transparent = false;
         yellow->Color = QColor(0xFF, 0xFF, 0x80);
         yellow->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
+        // The credit line beside the emergency text, within the page.
+        auto* produced = foot->Add<TppVariable>("ppProducedBy", 4.2, 1.42, 3.6, 0.2);
+        produced->Font.Size = 6;
+        produced->OnPrint = [](TppComponent* c) {
+            static_cast<TppVariable*>(c)->Value = QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString();
+        };
         if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 1.15, 4, 0.2)->Caption = "LOADED BY ____________________";
         else foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
                  "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
