@@ -1,8 +1,10 @@
 #pragma once
 // What the heading of every printed ticket shares, whichever desk prints it: the logo,
 // the heading company (the warehouse's own when it heads every ticket), the "C/O :" text,
-// "BOL :", the page number, the void mark with its date, the loaded stamp, and the
-// dangerous-goods caption box that prints red where the warehouse wants it.
+// "BOL :", the page number, the void mark with its date, the loaded stamp, the
+// dangerous-goods caption box that prints red where the warehouse wants it, the columns
+// the dangerous-goods rearrangement moves, and the product names that print the
+// customer's product report when clicked in a preview.
 
 #include "platform/report/Report.h"
 
