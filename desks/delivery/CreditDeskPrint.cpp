@@ -6,13 +6,13 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
-#include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "desks/common/DeskPlaces.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "desks/common/TicketHeading.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
@@ -67,6 +67,7 @@ void TFCreditDesk::PrintBlankDangerousGoods()
     } end{BlankDangerousGoods};
     if (Tab_Reprint) PageControl->SetActivePage(Tab_Reprint);
     ThinOpen(&DM->ThinWholeSalers, {s.CurrentMudUniqueNum});
+    TicketHeading::FillTicketLogos({&ppCTReport});
     s.CurrentTicketUniqueNum = 0;
     ThinOpen(&ThinTicketHeader, {0});
     ThinTicketHeader.ReadOnly = false;
@@ -240,11 +241,7 @@ void TFCreditDesk::BtPrintClick()
     ComingTicketId.clear();
     if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "CT", "F"}))
         ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
-    try {
-        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, false);
-        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), false);
-    } catch (const std::exception&) {
-    }
+    TicketHeading::FillTicketLogos({&ppPLReport, &ppCTReport});
 
     if (type == FVariant.Prepared) {
         // The credit list of a credit order; listing it takes the job number.

@@ -11,6 +11,7 @@
 #include "app/Session.h"
 #include "app/TicketFooter.h"
 #include "app/Utils.h"
+#include "desks/common/TicketHeading.h"
 #include "platform/data/Field.h"
 
 #include <QDateTime>
@@ -45,17 +46,6 @@ QString CityProvince(const QString& city, const QString& province)
 QString Prefixed(const char* prefix, const QString& text)
 {
     return QVN_Login().WarehouseOptionFlags.PrintLsdPrefix && !text.trimmed().isEmpty() ? prefix + text : text;
-}
-
-// The heading company's item: the warehouse's own with the option to head every ticket
-// with the warehouse, else the heading wholesaler's.
-QString HeadingItem(const char* wholesalerField, const char* warehouseField)
-{
-    TQVN_Session& s = QVN_Login();
-    if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && DM->ThinWarehouses.Active() &&
-        DM->ThinWarehouses.Locate("HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum, {}))
-        return FieldText(DM->ThinWarehouses, QLatin1String(warehouseField)).trimmed();
-    return FieldText(DM->ThinWholeSalers, QLatin1String(wholesalerField)).trimmed();
 }
 
 }  // namespace
@@ -123,9 +113,11 @@ QString TFCreditDesk::ProductNameMemo(TppDataPipeline* lines, bool dangerous)
 void TFCreditDesk::ppReportStartFirstPass(TppReport& report, bool creditList)
 {
     TQVN_Session& s = QVN_Login();
+    bool& prepared = FPrepDone[creditList ? 1 : 0];
+    if (!prepared) PrepareDangerousGoodsBands(report, creditList ? "PL" : "PP");
+    prepared = true;
     LayoutFooterCheckRow(report.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
     LayoutFooterStatements(report.FooterBand());
-    FPrepDone[creditList ? 1 : 0] = true;
     // Decided for every credit printed: hidden for one credit never hides it for the next.
     TdgDeclaration.clear();
     const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
@@ -166,82 +158,73 @@ void TFCreditDesk::LayReportsOut()
     };
 
     auto heading = [this, text](TppBand* band, bool list) {
-        band->Height = 3.2;
+        band->Height = 3.45;
         band->Dynamic = true;
-        text(band, "ppDBTextMudName", 0.3, 0.1, 3.6, [] { return HeadingItem("MUD_NAME", "HOUSE_NAME"); });
-        text(band, "ppDBTextAddress", 0.3, 0.3, 3.6, [] { return HeadingItem("ADDRESS", "ADDRESS"); });
-        text(band, "ppDBTextCity", 0.3, 0.5, 3.6, [] {
-            // The heading company's province prints beside its city.
-            return CityProvince(HeadingItem("CITY", "CITY"), HeadingItem("PROVINCE", "PROVINCE"));
-        });
-        text(band, "ppDBTextPostal", 0.3, 0.7, 3.6,
-             [] { return HeadingItem("POSTALCODE", "POSTALCODE") + "  " + HeadingItem("COUNTRY", "COUNTRY"); });
-        text(band, "DBWholeSalerTel", 0.3, 0.9, 3.6, [this] {
+        TicketHeading::AddLogo(band, list ? "PLLogo" : "DTLogo", 0.3, 0.1, 1.5, 0.95);
+        const double phoneTop = TicketHeading::AddCompanyBlock(band, 1.9, 0.1, 2.25);
+        auto phone = [this](bool faxLine) {
             const QString tel = Header(this, "USETELFOREMERG") == "T" ? Header(this, "TEL")
                                                                        : FieldText(DM->ThinWholeSalers, "TEL").trimmed();
             const QString fax = Header(this, "USEFAXFORTICKET") == "T" ? Header(this, "FAX")
                                                                         : FieldText(DM->ThinWholeSalers, "FAX").trimmed();
-            if (FieldText(DM->ThinMudCompanies, "CANUTEC") == "T") return fax.isEmpty() ? QString() : "Fax: " + fax;
-            return "24 Hour Number: " + tel + (fax.isEmpty() ? QString() : "   Fax: " + fax);
-        });
-        auto* title = band->Add<TppLabel>(list ? "ppListTitle" : "ppCTTitle", 4.2, 0.1, 3.5, 0.3);
+            // A Canutec mud company gives its fax in the telephone's place.
+            if (FieldText(DM->ThinMudCompanies, "CANUTEC") == "T") return faxLine || fax.isEmpty() ? QString() : "Fax: " + fax;
+            if (faxLine) return fax.isEmpty() ? QString() : "Fax: " + fax;
+            return "24 Hour Number: " + tel;
+        };
+        text(band, "DBWholeSalerTel", 1.9, phoneTop, 2.25, [phone] { return phone(false); });
+        text(band, "DBWholeSalerFax", 1.9, phoneTop + 0.2, 2.25, [phone] { return phone(true); });
+        auto* title = band->Add<TppLabel>(list ? "ppListTitle" : "ppCTTitle", 4.2, 0.1, 2.4, 0.3);
         title->Caption = list ? "CREDIT LIST" : "CREDIT TICKET";
+        TicketHeading::AddPageNumber(band, 6.7, 0.1, 1.1);
         text(band, "ppTicketId", 4.2, 0.45, 3.5, [this, list] {
             return list ? Header(this, "TICKET_ID") : "C/T  " + FormatTicketIdLabel(Header(this, "TICKET_ID"));
         });
         if (list) {
-            text(band, "ppLabelJob", 4.2, 0.7, 3.5,
+            text(band, "ppLabelJob", 4.2, 0.7, 1.9,
                  [this] { return "CREDIT " + QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "JOB_NO")); });
-            auto* adj = band->Add<TppLabel>("LAdjustment", 6.2, 0.95, 1.5, 0.2);
+            auto* adj = band->Add<TppLabel>("LAdjustment", 6.2, 0.7, 1.5, 0.2);
             adj->Caption = "Adjustment Ticket";
             adj->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "ADJUSTMENT") == "T"; };
         } else {
             auto* copy = band->Add<TppDBText>("ppCopyCaption", 4.2, 0.7, 3.5, 0.2);
             copy->DataField = "TICKETTYPE";
         }
-        auto* ref = text(band, "ppDBRef_Ticket_Id", 4.2, 0.95, 3.5, [this] {
+        text(band, "ppDBRef_Ticket_Id", 4.2, 0.95, 1.9, [this] {
             const QString r = Header(this, "REF_TICKET_ID");
             if (!r.isEmpty()) return "REF: " + r;
             if (BlankDangerousGoods) return QString();
             return "REF: CREDIT " + QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "PICK_JOBNO"));
         });
-        (void)ref;
-        band->Add<TppLabel>("ppLCreditTo", 0.3, 1.2, 1.5, 0.2)->Caption = "CREDIT TO:";
-        band->Add<TppLabel>("ppLShippedFrom", 4.2, 1.2, 1.5, 0.2)->Caption = "SHIPPED FROM:";
+        TicketHeading::AddBol(band, ThinTicketHeader, 6.2, 0.95, 1.6);
+        band->Add<TppLabel>("ppLCreditTo", 0.3, 1.35, 1.5, 0.2)->Caption = "CREDIT TO:";
+        band->Add<TppLabel>("ppLShippedFrom", 4.2, 1.35, 1.5, 0.2)->Caption = "SHIPPED FROM:";
         for (int i = 0; i < 4; ++i) {
-            text(band, QString("ppCreditTo%1").arg(i), 0.3, 1.4 + 0.2 * i, 3.7, [this, i] { return CreditToText(i); });
-            text(band, QString("ppShippedFrom%1").arg(i), 4.2, 1.4 + 0.2 * i, 3.7, [this, i] { return ShippedFromText(i); });
+            text(band, QString("ppCreditTo%1").arg(i), 0.3, 1.55 + 0.2 * i, 3.7, [this, i] { return CreditToText(i); });
+            text(band, QString("ppShippedFrom%1").arg(i), 4.2, 1.55 + 0.2 * i, 3.7, [this, i] { return ShippedFromText(i); });
         }
-        auto* completed = band->Add<TppLabel>(list ? "ppRLWellCompleted" : "ppCTWellCompleted", 0.3, 2.25, 2, 0.2);
+        auto* completed = band->Add<TppLabel>(list ? "ppRLWellCompleted" : "ppCTWellCompleted", 0.3, 2.4, 1.5, 0.2);
         completed->Caption = "WELL COMPLETED";
         completed->OnPrint = [this](TppComponent* c) {
             c->Visible = !BlankDangerousGoods && Header(this, "SALES_TYPE") != "C" && Header(this, "WELLCOMPLETED") == "T";
         };
-        text(band, "ppDateReturned", 2.6, 2.25, 2.8, [this, list] {
+        text(band, "ppDateReturned", 1.9, 2.4, 2.25, [this, list] {
             const QDateTime d = ThinTicketHeader.Active() ? ThinTicketHeader.FieldByName("ISSUEDATE")->AsDateTime() : QDateTime();
             return QString(list ? "DATE RETURNED " : "DATE SHIPPED ") +
                    (d.isValid() ? QLocale(QLocale::English).toString(d.date(), "MMM dd, yyyy").toUpper() : QString());
         });
-        text(band, "ppWellNo", 5.4, 2.25, 2.4, [this] { return "WELL NO " + Header(this, "WELLNO"); });
-        text(band, "ppPurchaseOrder", 0.3, 2.45, 3, [this] { return "PURCHASE ORDER " + Header(this, "PURCHASEORDER"); });
-        text(band, "ppOrderBy", 2.6, 2.45, 1.9,
+        text(band, "ppWellNo", 4.2, 2.4, 3.6, [this] { return "WELL NO " + Header(this, "WELLNO"); });
+        text(band, "ppPurchaseOrder", 0.3, 2.6, 3.8, [this] { return "PURCHASE ORDER " + Header(this, "PURCHASEORDER"); });
+        text(band, "ppOrderBy", 4.2, 2.6, 3.6,
              [this, list] { return QString(list ? "RETURNED BY " : "ORDERED BY ") + Header(this, "ORDERBY"); });
-        text(band, "ppWarehouse", 4.5, 2.45, 3.6, [this] {
-            TQVN_Session& s = QVN_Login();
-            const bool co = !s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && !Header(this, "HOUSENAME").isEmpty();
-            return "WAREHOUSE " + Header(this, "HOUSECITY") + (co ? "  C/O : " + Header(this, "HOUSENAME") : QString());
-        });
-        text(band, "ppWoAfe", 0.3, 2.65, 4,
+        text(band, "ppWoAfe", 0.3, 2.8, 3.8,
              [this] { return "W/O : " + Header(this, "WORKORDERNUMBER") + "   AFE : " + Header(this, "AFENUMBER"); });
-        auto* bol = text(band, "ppBOL", 4.4, 2.65, 2, [this] { return "BOL : " + Header(this, "BOL"); });
-        bol->OnPrint = [this, prev = bol->OnPrint](TppComponent* c) {
-            prev(c);
-            c->Visible = !Header(this, "BOL").isEmpty();
-        };
-        auto* voided = band->Add<TppLabel>("ppVOID", 0.3, 2.9, 2, 0.3);
-        voided->Caption = "VOID      VOID";
-        voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
-        auto* preview = band->Add<TppLabel>("ppPreview", 5.5, 2.9, 2, 0.3);
+        text(band, "ppWarehouse", 4.2, 2.8, 3.6, [this] {
+            const QString co = TicketHeading::CareOfText(Header(this, "HOUSENAME"));
+            return "WAREHOUSE " + Header(this, "HOUSECITY") + (co.isEmpty() ? QString() : "  " + co);
+        });
+        TicketHeading::AddVoidMark(band, ThinTicketHeader, 2.3, 3.07);
+        auto* preview = band->Add<TppLabel>("ppPreview", 6.0, 3.1, 1.8, 0.25);
         preview->Caption = "PREVIEW";
         preview->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().PreviewOnly; };
     };
@@ -250,6 +233,53 @@ void TFCreditDesk::LayReportsOut()
         TppChildReport* c = sub->Report();
         c->DataPipeline = lines;
         TppBand* band = nullptr;
+        // The columns, left to right within the text margin; the list keeps room at the
+        // right for the count written on it by hand.
+        const struct {
+            double Qty, Name, Code, Unit, Weight, Class;
+            TicketHeading::TDangerColumns Danger;
+        } at = list ? decltype(at){0.3, 1.05, 3.3, 3.95, 4.5, 5.1, {3.95, 0.5, 0.5, 5.95, 0.45}}
+                    : decltype(at){0.3, 1.05, 3.6, 4.3, 4.85, 5.55, {4.3, 0.5, 0.5, 6.45, 0.45}};
+        const TicketHeading::TDangerColumns& dg = at.Danger;
+        const double counted = dg.Right() + 0.03;
+        const QString pre = list ? QStringLiteral("PL") : QStringLiteral("pp");
+        const double weightW = at.Class - at.Weight - 0.05;
+        TppBand* title = c->TitleBand();
+        title->Height = 0.35;
+        if (dangerous) TicketHeading::AddDangerHeadingShape(title, 0.25, 0, 7.75, 0.34);
+        const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
+        auto caption = [title](const QString& name, double left, double width, const QString& text) {
+            auto* l = title->Add<TppLabel>(name, left, 0.02, width, 0.3);
+            l->Caption = text;
+            l->WordWrap = true;
+            l->Font.Size = 7;
+            l->Font.Bold = true;
+        };
+        caption(dangerous ? "ppLQtyDanger" : "ppLQty", at.Qty, at.Name - at.Qty - 0.05,
+                list ? QStringLiteral("QUANTITY") : QStringLiteral("QUANTITY RETURNED"));
+        caption(dangerous ? "ppLDangerousGoods" : "ppLDescription", at.Name, at.Code - at.Name - 0.05,
+                dangerous ? QStringLiteral("DANGEROUS GOODS") : QStringLiteral("DESCRIPTION"));
+        caption(dangerous ? "ppLCodeDanger" : "ppLCode", at.Code, at.Unit - at.Code - 0.05, QStringLiteral("PRODUCT CODE"));
+        caption(dangerous ? pre + "DangerUnitWeightHeader" : "ppLUnitWeight", at.Unit, dg.UnitWidth,
+                imperial ? QStringLiteral("UNIT WEIGHT (LB)") : QStringLiteral("UNIT WEIGHT (KG)"));
+        caption(dangerous ? "ppLTotalWeightDanger" : "ppLTotalWeight", at.Weight, weightW,
+                imperial ? QStringLiteral("TOTAL WEIGHT (LB)") : QStringLiteral("TOTAL WEIGHT (KG)"));
+        if (dangerous) {
+            caption("ppLPrimClass", at.Class, dg.SubCaption() - at.Class - 0.03, QStringLiteral("PRIM CLASS"));
+            caption("ppLSubClass", dg.SubCaption() + 0.02, dg.UnLine - dg.SubCaption() - 0.04, QStringLiteral("SUB CLASS"));
+            caption(pre + "DangerUNHeader", dg.Un(), dg.UnWidth, QStringLiteral("UN"));
+            caption(pre + "DangerPackageGroupHeader", dg.Pg(), dg.Right() - dg.Pg() - 0.02,
+                    list ? QStringLiteral("P.G") : QStringLiteral("P.G."));
+        } else if (list) {
+            caption("ppLOtherWholesaler", at.Class, counted - at.Class - 0.05, QStringLiteral("OTHER WHOLESALER"));
+        }
+        if (list) {
+            // On one line, over the room left for the count.
+            caption("ppLQtyReturned", counted, 8.0 - counted, QStringLiteral("QUANTITY RETURNED"));
+            title->Objects.back()->WordWrap = false;
+            title->Objects.back()->Font.Size = 6.5;
+        }
+
         if (!list) {
             for (const char* f : {"DANGEROUSGOODS", "PROD_NAME", "PROD_CODE", "TANK_UNIQUENUM"})
                 c->AddGroup(QString("ppGroup") + f, f, false, false);
@@ -257,88 +287,118 @@ void TFCreditDesk::LayReportsOut()
             band = g->FooterBand;
             c->DetailBand()->Height = 0;
             c->DetailBand()->Visible = false;
-            auto* qty = band->Add<TppDBCalc>("ppQtyReturned", 0.1, 0.02, 0.9, 0.2);
+            auto* qty = band->Add<TppDBCalc>("ppQtyReturned", at.Qty, 0.02, at.Name - at.Qty - 0.05, 0.2);
             qty->DataPipeline = lines;
             qty->DataField = "DEBITQUANTITY";
+            qty->DisplayFormat = "#,0.000";
             qty->ResetGroup = g;
             qty->OnGetText = [this](TppComponent*, QString& t) {
                 t = BlankDangerousGoods ? QString() : TrimTicketDecimals(t);
             };
-            auto* weight = band->Add<TppDBCalc>("ppWeight", 5.5, 0.02, 1.1, 0.2);
+            auto* weight = band->Add<TppDBCalc>("ppWeight", at.Weight, 0.02, weightW, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
+            weight->DisplayFormat = "#0.00";
             weight->ResetGroup = g;
             weight->OnGetText = [this](TppComponent*, QString& t) {
                 if (BlankDangerousGoods) t.clear();
             };
         } else {
             band = c->DetailBand();
-            auto* qty = band->Add<TppDBText>("ppQuantity", 0.1, 0.02, 0.9, 0.2);
+            auto* qty = band->Add<TppDBText>("ppQuantity", at.Qty, 0.02, at.Name - at.Qty - 0.05, 0.2);
             qty->DataPipeline = lines;
             qty->DataField = "DEBITALLOCATED";
-            qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-            auto* weight = band->Add<TppDBText>("ppWeight", 5.5, 0.02, 1.1, 0.2);
+            qty->DisplayFormat = "#0.0";
+            auto* weight = band->Add<TppDBText>("ppWeight", at.Weight, 0.02, weightW, 0.2);
             weight->DataPipeline = lines;
             weight->DataField = "WEIGHT";
-            // The count is written on the printed list by hand.
-            band->Add<TppLabel>("ppQtyReturnedBlank", 6.75, 0.02, 0.8, 0.2)->Caption = QString();
+            weight->DisplayFormat = "#0.00";
         }
         band->Dynamic = true;
         band->Height = 0.25;
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.7, 0.02, 1.55, 0.2);
+        auto* name = band->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", at.Name, 0.02,
+                                        at.Code - at.Name - 0.05, 0.2);
         name->Stretch = true;
         name->OnGetMemo = [this, lines, dangerous](TppComponent*, QStringList& out) {
             out = ProductNameMemo(lines, dangerous).split('\n');
         };
-        name->OnDrawCommandCreate = [lines](TppComponent*, TppDrawCommand& cmd) {
-            cmd.Tag = lines->GetFieldValue(QStringLiteral("PROD_UNIQUENUM"));
-        };
-        name->OnDrawCommandClick = [this](TppComponent*, TppDrawCommand& cmd) {
-            if (!HasNamedWindow(QStringLiteral("TFCustomer_Products"))) return;
-            if (QWidget* w = CreateNamedWindow(QStringLiteral("TFCustomer_Products"), this)) {
-                w->setProperty("TicketId", Header(this, "TICKET_ID"));
-                w->setProperty("CustUniqueNum", FieldInt(ThinTicketHeader, "CUST_UNIQUENUM"));
-                w->setProperty("ShipToSiteUniqueNum", FieldInt(ThinTicketHeader, "SHIPTOSITE_UNIQUENUM"));
-                w->setProperty("ProdUniqueNum", cmd.Tag);
-                w->show();
-            }
-        };
-        auto* code = band->Add<TppDBText>("ppProdCode", 3.25, 0.02, 1.0, 0.2);
+        TicketHeading::AddProductReportLink(this, band, name, lines, ThinTicketHeader, dangerous ? "ppShape1" : "ppShape21");
+        auto* code = band->Add<TppDBText>("ppProdCode", at.Code, 0.02, at.Unit - at.Code - 0.05, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.35, 0.02, 1.1, 0.2);
+        auto* unit = band->Add<TppDBText>(dangerous ? pre + "DangerUnitWeight" : "ppUnitWeight", at.Unit, 0.02, dg.UnitWidth, 0.2);
         unit->DataPipeline = lines;
         unit->DataField = "UNITWEIGHT";
-        auto* whole = band->Add<TppDBText>("ppDBTextWhole_Name", 1.7, 0.22, 1.55, 0.2);
+        unit->DisplayFormat = "#0.00";
+        // The line's own wholesaler (where it is not the heading one), its tank and its
+        // pallets print under the product, however many lines that took; the list's
+        // other lines give the wholesaler a column of its own.
+        const bool otherColumn = list && !dangerous;
+        auto* whole = band->Add<TppDBText>(list ? "ppDBTextWhole_Name_PL" : "ppDBTextWhole_Name",
+                                           otherColumn ? at.Class : at.Name, otherColumn ? 0.02 : 0.25,
+                                           otherColumn ? counted - at.Class - 0.05 : 1.25, 0.2);
         whole->DataPipeline = lines;
         whole->DataField = "WHOLE_NAME";
+        if (!otherColumn) whole->ShiftRelativeTo = name;
         whole->OnPrint = [lines](TppComponent* c) {
             c->Visible = PipeText(lines, "WHOLE_NAME") != FieldText(DM->ThinWholeSalers, "MUD_NAME").trimmed();
         };
-        auto* tank = band->Add<TppDBText>("ppTankName", 3.3, 0.22, 1.4, 0.2);
-        tank->DataPipeline = lines;
-        tank->DataField = "TANK_NAME";
-        tank->OnPrint = [lines](TppComponent* c) { c->Visible = PipeText(lines, "TANK_UNIQUENUM").toInt() > 0; };
+        auto* tank = band->Add<TppVariable>(dangerous ? "RegionTankDanger" : "RegionTankNoDanger", at.Code, 0.25,
+                                            at.Class - at.Code - 0.05, 0.2);
+        tank->ShiftRelativeTo = name;
+        tank->OnPrint = [lines](TppComponent* c) {
+            const bool inTank = PipeText(lines, "TANK_UNIQUENUM").toInt() > 0;
+            const QString o = PipeText(lines, "INVERT_O"), w = PipeText(lines, "INVERT_W");
+            c->Visible = inTank;
+            QString t = "TANK " + PipeText(lines, "TANK_NAME");
+            if (inTank && o.toDouble() > 0) t += "  O/W " + o + (w.toDouble() > 0 ? "/" + w : QString());
+            static_cast<TppVariable*>(c)->Value = t;
+        };
+        auto* pallets = band->Add<TppVariable>(dangerous ? "ppDangerQtyPal" : "ppNoDangerQtyPal", 2.35, 0.25, 1.2, 0.2);
+        pallets->ShiftRelativeTo = name;
+        pallets->OnPrint = [lines](TppComponent* c) {
+            c->Visible = QVN_Login().WarehouseOptionFlags.PrintQtyPallet;
+            static_cast<TppVariable*>(c)->Value =
+                "QTY PAL " + TrimTicketDecimals(QString::number(PipeText(lines, "QTYPALLET").toDouble(), 'f', 3));
+        };
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", 6.9, 0.02, 0.4, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, dg.SubCaption() - at.Class - 0.03, 0.2);
             cls->DataPipeline = lines;
             cls->DataField = "PRIMARYCLASS";
+            cls->DisplayFormat = "0.0";
             cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
-            auto* un = band->Add<TppDBText>("ppUN", 7.4, 0.02, 0.5, 0.2);
+            auto* subClass = band->Add<TppVariable>(pre + "DangerSubClass", dg.SubCaption() + 0.02, 0.02,
+                                                    dg.UnLine - dg.SubCaption() - 0.04, 0.2);
+            subClass->OnPrint = [lines](TppComponent* c) {
+                QString t;
+                for (const char* f : {"SUBCLASS1", "SUBCLASS2"})
+                    if (PipeText(lines, f).toDouble() > 0) {
+                        QString one = QString::number(PipeText(lines, f).toDouble(), 'f', 1);
+                        DropZeroDecimals(nullptr, one);
+                        t += "(" + one + ")";
+                    }
+                static_cast<TppVariable*>(c)->Value = t;
+            };
+            auto* un = band->Add<TppDBText>(pre + "DangerUN", dg.Un(), 0.02, dg.UnWidth, 0.2);
             un->DataPipeline = lines;
             un->DataField = "UN";
             un->OnGetText = [](TppComponent*, QString& t) {
                 if (t.toDouble() == 0) t.clear();
             };
+            auto* pg = band->Add<TppDBText>(pre + "DangerPackageGroup", dg.Pg(), 0.02, dg.Right() - dg.Pg() - 0.02, 0.2);
+            pg->DataPipeline = lines;
+            pg->DataField = "PACKAGEGROUP";
+            TicketHeading::AddDangerColumnLines(title, band, pre, dg, 0.02, 0.3);
             TppBand* sum = c->SummaryBand();
             sum->Height = 0.5;
             sum->Dynamic = true;
-            sum->Add<TppLabel>("ppLDGWeight", 3.3, 0.02, 1.9, 0.2)->Caption =
-                QVN_Login().WarehouseOptionFlags.Imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
-            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", 5.5, 0.02, 1.0, 0.2);
-            dg->DataPipeline = lines;
-            dg->DataField = "WEIGHT";
-            dg->OnGetText = [this](TppComponent*, QString& t) {
+            sum->Add<TppLabel>("ppLDGWeight", 2.7, 0.02, 2.1, 0.2)->Caption =
+                imperial ? "TOTAL D/G WEIGHT (LB)" : "TOTAL D/G WEIGHT (KG)";
+            auto* dgWeight = sum->Add<TppDBCalc>("ppDGWeight", at.Weight, 0.02, weightW, 0.2);
+            dgWeight->DataPipeline = lines;
+            dgWeight->DataField = "WEIGHT";
+            dgWeight->DisplayFormat = "#,0.00";
+            dgWeight->OnGetText = [this](TppComponent*, QString& t) {
                 if (BlankDangerousGoods) t.clear();
             };
             auto* tdg = sum->Add<TppMemo>(list ? "ppMemoTDG_PL" : "ppMemoTDG_CT", 0.3, 0.25, 7.5, 0.2);
@@ -350,23 +410,7 @@ void TFCreditDesk::LayReportsOut()
         }
     };
 
-    auto columnTitles = [](TppBand* band, bool list) {
-        const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
-        // Captions in a smaller face, so that each stays within its column.
-        auto caption = [band](const char* name, double left, double width, const QString& text) {
-            auto* l = band->Add<TppLabel>(name, left, 3.0, width, 0.2);
-            l->Caption = text;
-            l->Font.Size = 8;
-        };
-        caption("ppLQty", 0.0, 1.65, list ? "QUANTITY" : "QUANTITY RETURNED");
-        caption("ppLDescription", 1.7, 1.55, "DESCRIPTION");
-        caption("ppLCode", 3.25, 1.1, "PRODUCT CODE");
-        caption("ppLUnitWeight", 4.35, 1.15, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
-        caption("ppLTotalWeight", 5.5, 1.25, imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
-        if (list) caption("ppLQtyReturned", 6.75, 1.5, "QUANTITY RETURNED");
-    };
-
-    auto body = [this, heading, lineBand, columnTitles, text](TppReport& r, bool list) {
+    auto body = [this, heading, lineBand, text](TppReport& r, bool list) {
         r.PrinterSetup.PrinterName = "Default";
         TppBand* head;
         if (list) {
@@ -379,7 +423,6 @@ void TFCreditDesk::LayReportsOut()
             head = copies->HeaderBand;
         }
         heading(head, list);
-        columnTitles(head, list);
         TppBand* d = r.DetailBand();
         d->Dynamic = true;
         d->Height = 1.4;
@@ -395,18 +438,38 @@ void TFCreditDesk::LayReportsOut()
         desc->DataPipeline = &ppDBThinTicketHeader;
         desc->DataField = "DESCRIPTION";
         desc->Stretch = true;
-        if (list) d->Add<TppLabel>("ppMemoCount", 0.3, 0.9, 7.5, 0.2)->Caption = "SUBJECT TO WAREHOUSE COUNT";
-        else {
+        // Each block keeps below the one before it, however many lines that one took.
+        TppComponent* above = desc;
+        if (list) {
+            auto* count = d->Add<TppLabel>("ppMemoCount", 0.3, 0.9, 7.5, 0.2);
+            count->Caption = "SUBJECT TO WAREHOUSE COUNT";
+            count->ShiftRelativeTo = desc;
+            above = count;
+        } else {
             auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 0.9, 7.5, 0.2);
             pick->Stretch = true;
+            pick->ShiftRelativeTo = desc;
             pick->OnGetMemo = [this](TppComponent* c, QStringList& lines) {
                 const QString t = Header(this, "PICKCOMMENT");
                 c->Visible = !t.isEmpty();
                 if (c->Visible) lines = QStringList{t};
             };
+            above = pick;
         }
         auto* rentals = d->Add<TppMemo>("ppReturnedRentals", 0.3, 1.1, 7.5, 0.2);
         rentals->Stretch = true;
+        rentals->ShiftRelativeTo = above;
+        rentals->OnPrint = [this, rentals, above, desc, list](TppComponent*) {
+            rentals->ShiftRelativeTo = list || !Header(this, "PICKCOMMENT").isEmpty() ? above : static_cast<TppComponent*>(desc);
+        };
+        if (list) {
+            auto* stamp = TicketHeading::AddLoadedStamp(d, ThinTicketHeader, 0.3, 1.35, 2.2);
+            stamp->ShiftRelativeTo = rentals;
+            stamp->OnPrint = [stamp, rentals, above](TppComponent*) {
+                TThinClientDataSet& units = DM->ThinRentalUnits;
+                stamp->ShiftRelativeTo = units.Active() && !units.IsEmpty() ? static_cast<TppComponent*>(rentals) : above;
+            };
+        }
         rentals->OnGetMemo = [](TppComponent* c, QStringList& lines) {
             TThinClientDataSet& units = DM->ThinRentalUnits;
             c->Visible = units.Active() && !units.IsEmpty();
@@ -457,8 +520,11 @@ void TFCreditDesk::LayReportsOut()
             if (!s.UseUSACounties || name.isEmpty()) return QString();
             return "COUNTY : " + (s.WarehouseInUSA ? name : QString());
         });
-        text(foot, "ppCompleted", 4.2, 0.85, 3.5, [] {
-            const QDateTime when = QVN_Login().CompletedDateTime;
+        text(foot, "ppCompleted", 4.2, 0.85, 3.5, [this] {
+            // The posting time of this print, else the credit's own completion.
+            QDateTime when = QVN_Login().CompletedDateTime;
+            const TField* f = ThinTicketHeader.Active() ? ThinTicketHeader.FindField(QStringLiteral("DATETIMECOMPLETED")) : nullptr;
+            if (!when.isValid() && f && !f->IsNull()) when = f->AsDateTime();
             if (!when.isValid()) return QString();
             return "Completed MST " + QLocale(QLocale::English).toString(when, "MMM dd, yyyy hh:mm AP");
         });
@@ -475,7 +541,10 @@ void TFCreditDesk::LayReportsOut()
         emergency->Transparent = false;
         emergency->Color = QColor(0xFF, 0xFF, 0x80);
         emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
-        text(foot, "ppProducedBy", 4.2, 1.45, 3.5, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        auto* produced =
+            text(foot, "ppProducedBy", 4.2, 1.45, 3.6, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); });
+        // The credit line stays within the page.
+        produced->Font.Size = 6;
     };
     body(ppPLReport, true);
     body(ppCTReport, false);

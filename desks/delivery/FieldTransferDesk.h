@@ -80,6 +80,8 @@ public:
     QString ComingTicketId;
     /// The dangerous-goods declaration of the ticket being printed (empty: hidden).
     QString TdgDeclaration;
+    /// The ticket's dangerous-goods columns are laid out for the warehouse already.
+    bool DangerBandsPrepared = false;
     /// Saved report positions: "Component.Top=n" / "Component.Left=n".
     QStringList SavedPositions;
 

@@ -6,14 +6,15 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
-#include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "desks/common/DeskPlaces.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/TicketFooter.h"
+#include "app/QVNLogin.h"
 #include "app/Utils.h"
+#include "desks/common/TicketHeading.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
@@ -173,12 +174,7 @@ void TFFieldTransferDesk::BtPrintClick()
     ComingTicketId.clear();
     if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "FT", "F"}))
         ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
-    try {
-        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, false);
-        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), false);
-    } catch (const std::exception&) {
-        // A transfer prints without its logo rather than not at all.
-    }
+    TicketHeading::FillTicketLogos({&ppFTReport});
     // The printed copy only: a prepared transfer prints as listed, with the number it is
     // about to get.
     if (type == FVariant.Prepared) {
@@ -364,6 +360,8 @@ void TFFieldTransferDesk::ppFTReportStartFirstPass()
     // Whoever starts a pass prints: the layout is made now if no print made it yet.
     EnsureReports();
     TQVN_Session& s = QVN_Login();
+    if (!DangerBandsPrepared) PrepareDangerousGoodsBands(ppFTReport, "PP");
+    DangerBandsPrepared = true;
     LayoutFooterCheckRow(ppFTReport.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
     LayoutFooterStatements(ppFTReport.FooterBand());
     // Worked out for every ticket: a ticket that hid the declaration never hides it for
@@ -440,7 +438,7 @@ void TFFieldTransferDesk::LayReportsOut()
     TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
     copies->NewPage = true;
     TppBand* head = copies->HeaderBand;
-    head->Height = 3.0;
+    head->Height = 3.4;
     head->Dynamic = true;
     auto var = [](TppBand* band, const QString& name, double x, double y, double w, std::function<QString()> text) {
         auto* v = band->Add<TppVariable>(name, x, y, w, 0.2);
@@ -453,42 +451,29 @@ void TFFieldTransferDesk::LayReportsOut()
         return v;
     };
     auto company = [](const char* column) {
-        const TQVN_Session& s = QVN_Login();
-        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && DM)
-            return FieldText(DM->ThinWarehouses, QLatin1String(column == QLatin1String("MUD_NAME") ? "HOUSE_NAME" : column)).trimmed();
-        return DM ? FieldText(DM->ThinWholeSalers, QLatin1String(column)).trimmed() : QString();
+        return TicketHeading::CompanyText(column, column == QLatin1String("MUD_NAME") ? "HOUSE_NAME" : column);
     };
-    auto* voided = head->Add<TppLabel>("ppDTVOID", 3.0, 0.0, 2.5, 0.3);
-    voided->Caption = "VOID      VOID";
-    voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
-    var(head, "ppDBTextMudName", 0.3, 0.1, 3.5, [company] { return company("MUD_NAME"); });
-    var(head, "ppDBTextAddress", 0.3, 0.3, 3.5, [company] { return company("ADDRESS"); });
-    var(head, "ppDBTextCity", 0.3, 0.5, 3.5, [company] { return company("CITY"); });
-    // The heading company's province is printed as the company's own.
-    var(head, "ppDBTextProvince", 0.3, 0.7, 1.7, [company] { return company("PROVINCE"); });
-    var(head, "ppDBTextPostal", 2.0, 0.7, 1.5, [company] { return company("POSTALCODE"); });
-    var(head, "ppDBTextCountry", 0.3, 0.9, 3.5, [company] { return company("COUNTRY"); });
+    TicketHeading::AddLogo(head, "CTLogo", 0.3, 0.1, 1.5, 0.95);
+    const double phoneTop = TicketHeading::AddCompanyBlock(head, 1.9, 0.1, 2.25);
     auto canutec = [] { return DM && FieldText(DM->ThinMudCompanies, "CANUTEC") == QLatin1String("T"); };
     auto fax = [this, company] { return Header(this, "USEFAXFORTICKET") == "T" ? Header(this, "FAX") : company("FAX"); };
-    var(head, "LWholeSalerTel", 0.3, 1.1, 1.4, [canutec] { return canutec() ? QStringLiteral("Fax:") : QStringLiteral("24 Hour Number:"); });
-    var(head, "DBWholeSalerTel", 1.7, 1.1, 2.0, [this, canutec, company, fax] {
+    var(head, "LWholeSalerTel", 1.9, phoneTop, 1.1, [canutec] { return canutec() ? QStringLiteral("Fax:") : QStringLiteral("24 Hour Number:"); });
+    var(head, "DBWholeSalerTel", 3.05, phoneTop, 1.1, [this, canutec, company, fax] {
         if (canutec()) return fax();
         return Header(this, "USETELFOREMERG") == "T" ? Header(this, "TEL") : company("TEL");
     });
-    var(head, "LWholeSalerFax", 0.3, 1.3, 1.4, [canutec, fax] { return canutec() || fax().isEmpty() ? QString() : QStringLiteral("Fax:"); });
-    var(head, "DBWholeSalerFax", 1.7, 1.3, 2.0, [canutec, fax] { return canutec() ? QString() : fax(); });
-    head->Add<TppLabel>("ppTitle", 4.2, 0.1, 3.5, 0.3)->Caption = "FIELD TRANSFER";
+    var(head, "LWholeSalerFax", 1.9, phoneTop + 0.2, 1.1, [canutec, fax] { return canutec() || fax().isEmpty() ? QString() : QStringLiteral("Fax:"); });
+    var(head, "DBWholeSalerFax", 3.05, phoneTop + 0.2, 1.1, [canutec, fax] { return canutec() ? QString() : fax(); });
+    head->Add<TppLabel>("ppTitle", 4.2, 0.1, 2.4, 0.3)->Caption = "FIELD TRANSFER";
+    TicketHeading::AddPageNumber(head, 6.7, 0.1, 1.1);
     var(head, "ppTicketId", 4.2, 0.45, 3.5, [this] { return "F/T  " + FormatTicketIdLabel(Header(this, "TICKET_ID")); });
     auto* copy = head->Add<TppDBText>("ppCopyCaption", 4.2, 0.7, 3.5, 0.2);
     copy->DataField = "TICKETTYPE";
-    var(head, "ppRef", 4.2, 0.9, 3.5, [this] {
+    var(head, "ppRef", 4.2, 0.9, 1.9, [this] {
         const QString ref = Header(this, "REF_TICKET_ID");
         return ref.isEmpty() ? QString() : "REF: " + ref;
     });
-    var(head, "ppBol", 6.0, 0.9, 1.8, [this] {
-        const QString bol = Header(this, "BOL");
-        return bol.isEmpty() ? QString() : "BOL : " + bol;
-    });
+    TicketHeading::AddBol(head, ThinTicketHeader, 6.2, 0.9, 1.6);
     head->Add<TppLabel>("ppLShippedFrom", 0.3, 1.55, 1.5, 0.2)->Caption = "SHIPPED FROM:";
     head->Add<TppLabel>("ppLShippedTo", 4.2, 1.55, 1.5, 0.2)->Caption = "SHIPPED TO:";
     var(head, "ppFromCust", 0.3, 1.75, 3.7, [this] { return Header(this, "CUST_NAME"); });
@@ -506,14 +491,12 @@ void TFFieldTransferDesk::LayReportsOut()
     var(head, "ppPO", 2.9, 2.6, 2.5, [this] { return "PURCHASE ORDER " + Header(this, "PURCHASEORDER"); });
     var(head, "ppOrderBy", 5.4, 2.6, 2.5, [this] { return "ORDERED BY " + Header(this, "ORDERBY"); });
     var(head, "ppWarehouse", 0.3, 2.8, 2.5, [this] { return "WAREHOUSE " + Header(this, "HOUSECITY"); });
-    var(head, "ppLabelCO", 2.9, 2.8, 2.5, [this] {
-        const TWarehouseOptions& o = QVN_Login().WarehouseOptionFlags;
-        if (o.UseWarehouseLogoForAllTickets || Header(this, "HOUSENAME").isEmpty()) return QString();
-        return "C/O : " + Header(this, "HOUSENAME");
-    });
+    var(head, "ppLabelCO", 2.9, 2.8, 2.5, [this] { return TicketHeading::CareOfText(Header(this, "HOUSENAME")); });
     var(head, "ppWO", 5.4, 2.8, 2.5, [this] {
         return "W/O : " + Header(this, "WORKORDERNUMBER") + "   AFE : " + Header(this, "AFENUMBER");
     });
+
+    TicketHeading::AddVoidMark(head, ThinTicketHeader, 2.3, 3.05, "ppDTVOID");
 
     auto lines = [this](TppSubReport* sub, TppDBPipeline* pipe, bool dangerous) {
         TppChildReport* c = sub->Report();
@@ -523,14 +506,18 @@ void TFFieldTransferDesk::LayReportsOut()
         TppGroup* g = c->AddGroup("ppGroupUnitWeight", "UNITWEIGHT", false, true);
         c->DetailBand()->Height = 0;
         c->DetailBand()->Visible = false;
-        // The columns, left to right within the page; each caption stands over its column.
-        // One caption line for them all ran past the page and stood over the wrong values.
+        // The columns, left to right within the text margin; each caption stands over its
+        // column.  One caption line for them all ran past the page and stood over the
+        // wrong values.
         const struct {
-            double Qty, Name, Code, Unit, Class, Sub, Un, Pg, Weight;
-        } at{0.1, 1.1, 4.0, 4.8, 5.5, 5.95, 6.4, 6.8, 7.15};
-        const double weightW = 8.0 - at.Weight - 0.05;
+            double Qty, Name, Code, Unit, Class;
+            TicketHeading::TDangerColumns Danger;
+        } at{0.3, 1.1, 3.85, 4.55, 5.1, {4.55, 0.5, 0.5, 6.05, 0.4}};
+        const TicketHeading::TDangerColumns& dg = at.Danger;
+        const double weight = dg.Right() + 0.03, weightW = 8.0 - weight - 0.05;
         TppBand* title = c->TitleBand();
         title->Height = 0.35;
+        if (dangerous) TicketHeading::AddDangerHeadingShape(title, 0.25, 0, 7.75, 0.34);
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
         auto caption = [title](const char* name, double left, double width, const QString& text) {
             auto* l = title->Add<TppLabel>(QLatin1String(name), left, 0.02, width, 0.3);
@@ -543,15 +530,15 @@ void TFFieldTransferDesk::LayReportsOut()
         caption(dangerous ? "ppLDangerousGoods" : "ppLDescription", at.Name, at.Code - at.Name - 0.05,
                 dangerous ? "DANGEROUS GOODS" : "DESCRIPTION");
         caption(dangerous ? "ppLCodeDanger" : "ppLCode", at.Code, at.Unit - at.Code - 0.05, "PRODUCT CODE");
-        caption(dangerous ? "ppLUnitWeightDanger" : "ppLUnitWeight", at.Unit,
-                (dangerous ? at.Class : at.Weight) - at.Unit - 0.05, imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
+        caption(dangerous ? "ppDangerUnitWeightHeader" : "ppLUnitWeight", at.Unit, dg.UnitWidth,
+                imperial ? "UNIT WEIGHT (LB)" : "UNIT WEIGHT (KG)");
         if (dangerous) {
-            caption("ppLPrimClass", at.Class, at.Sub - at.Class - 0.05, "PRIM CLASS");
-            caption("ppLSubClass", at.Sub, at.Un - at.Sub - 0.05, "SUB CLASS");
-            caption("ppLUN", at.Un, at.Pg - at.Un - 0.05, "UN");
-            caption("ppLPG", at.Pg, at.Weight - at.Pg - 0.05, "P.G");
+            caption("ppLPrimClass", at.Class, dg.SubCaption() - at.Class - 0.03, "PRIM CLASS");
+            caption("ppLSubClass", dg.SubCaption() + 0.02, dg.UnLine - dg.SubCaption() - 0.04, "SUB CLASS");
+            caption("ppDangerUNHeader", dg.Un(), dg.UnWidth, "UN");
+            caption("ppDangerPackageGroupHeader", dg.Pg(), dg.Right() - dg.Pg() - 0.02, "P.G");
         }
-        caption(dangerous ? "ppLTotalWeightDanger" : "ppLTotalWeight", at.Weight, weightW,
+        caption(dangerous ? "ppLTotalWeightDanger" : "ppLTotalWeight", weight, weightW,
                 imperial ? "TOTAL WEIGHT (LB)" : "TOTAL WEIGHT (KG)");
         TppBand* band = g->FooterBand;
         band->Dynamic = true;
@@ -570,47 +557,49 @@ void TFFieldTransferDesk::LayReportsOut()
         auto* code = band->Add<TppDBText>("ppProdCode", at.Code, 0.02, at.Unit - at.Code - 0.05, 0.2);
         code->DataPipeline = pipe;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", at.Unit, 0.02, 0.65, 0.2);
+        auto* unit = band->Add<TppDBText>(dangerous ? "ppDangerUnitWeight" : "ppUnitWeight", at.Unit, 0.02, dg.UnitWidth, 0.2);
         unit->DataPipeline = pipe;
         unit->DataField = "UNITWEIGHT";
         unit->DisplayFormat = "#0.00";
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, at.Sub - at.Class - 0.05, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, dg.SubCaption() - at.Class - 0.03, 0.2);
             cls->DataPipeline = pipe;
             cls->DataField = "PRIMARYCLASS";
             cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
-            auto* subClass = band->Add<TppVariable>("ppSubClass", at.Sub, 0.02, at.Un - at.Sub - 0.05, 0.2);
+            auto* subClass = band->Add<TppVariable>("ppSubClass", dg.SubCaption() + 0.02, 0.02,
+                                                    dg.UnLine - dg.SubCaption() - 0.04, 0.2);
             subClass->OnCalc = [pipe](TppComponent*, QVariant& v) {
                 auto figure = [](double x) { return x == std::floor(x) ? QString::number(x, 'f', 0) : QString::number(x, 'f', 1); };
                 const double one = pipe->GetFieldValue(QStringLiteral("SUBCLASS1")).toDouble(),
                              two = pipe->GetFieldValue(QStringLiteral("SUBCLASS2")).toDouble();
                 v = (one > 0 ? figure(one) : QString()) + (two > 0 ? "(" + figure(two) + ")" : QString());
             };
-            auto* un = band->Add<TppDBText>("ppUN", at.Un, 0.02, at.Pg - at.Un - 0.05, 0.2);
+            auto* un = band->Add<TppDBText>("ppDangerUN", dg.Un(), 0.02, dg.UnWidth, 0.2);
             un->DataPipeline = pipe;
             un->DataField = "UN";
             un->OnGetText = [](TppComponent*, QString& t) {
                 if (t.toDouble() == 0) t.clear();
             };
-            auto* pg = band->Add<TppDBText>("ppPG", at.Pg, 0.02, at.Weight - at.Pg - 0.05, 0.2);
+            auto* pg = band->Add<TppDBText>("ppDangerPackageGroup", dg.Pg(), 0.02, dg.Right() - dg.Pg() - 0.02, 0.2);
             pg->DataPipeline = pipe;
             pg->DataField = "PACKAGEGROUP";
+            TicketHeading::AddDangerColumnLines(title, band, "pp", dg, 0.02, 0.3);
         }
-        auto* weight = band->Add<TppDBCalc>("ppWeight", at.Weight, 0.02, weightW, 0.2);
-        weight->DataPipeline = pipe;
-        weight->DataField = "WEIGHT";
-        weight->ResetGroup = g;
-        weight->DisplayFormat = "#0.00";
+        auto* sum = band->Add<TppDBCalc>("ppWeight", weight, 0.02, weightW, 0.2);
+        sum->DataPipeline = pipe;
+        sum->DataField = "WEIGHT";
+        sum->ResetGroup = g;
+        sum->DisplayFormat = "#0.00";
         if (dangerous) {
-            TppBand* sum = c->SummaryBand();
-            sum->Height = 0.5;
-            sum->Dynamic = true;
-            sum->Add<TppLabel>("ppLDGWeight", 4.6, 0.02, 2.2, 0.2)->Caption = "TOTAL D/G WEIGHT (KG)";
-            auto* dg = sum->Add<TppDBCalc>("ppDGWeight", at.Weight, 0.02, weightW, 0.2);
-            dg->DataPipeline = pipe;
-            dg->DataField = "WEIGHT";
-            dg->DisplayFormat = "#,0.00";
-            auto* tdg = sum->Add<TppMemo>("ppMemoTDG", 0.3, 0.25, 7.5, 0.2);
+            TppBand* summary = c->SummaryBand();
+            summary->Height = 0.5;
+            summary->Dynamic = true;
+            summary->Add<TppLabel>("ppLDGWeight", 4.55, 0.02, 2.2, 0.2)->Caption = "TOTAL D/G WEIGHT (KG)";
+            auto* dgWeight = summary->Add<TppDBCalc>("ppDGWeight", weight, 0.02, weightW, 0.2);
+            dgWeight->DataPipeline = pipe;
+            dgWeight->DataField = "WEIGHT";
+            dgWeight->DisplayFormat = "#,0.00";
+            auto* tdg = summary->Add<TppMemo>("ppMemoTDG", 0.3, 0.25, 7.5, 0.2);
             tdg->Stretch = true;
             tdg->OnGetMemo = [this](TppComponent* m, QStringList& out) {
                 if (!TdgDeclaration.isEmpty()) out = TdgDeclaration.split('\n');
@@ -708,6 +697,9 @@ void TFFieldTransferDesk::LayReportsOut()
     AddFooterStatements(foot, "1", 4.2, 0.81, 3.6, 0.4);
     foot->Add<TppLabel>("ppSignatures", 0.3, 1.25, 7.5, 0.2)->Caption =
         "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";
-    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.45, 7.5, 0.2);
+    auto* emergency = foot->Add<TppMemo>("ppMemoYellow2", 0.3, 1.45, 3.8, 0.2);
     emergency->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
+    // The generator line beside the emergency text, within the page.
+    var(foot, "SetVersionYear", 4.2, 1.47, 3.6, [] { return QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString(); })
+        ->Font.Size = 6;
 }

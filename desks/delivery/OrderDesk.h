@@ -12,6 +12,7 @@
 
 #include <QPointer>
 #include <functional>
+#include <set>
 
 class QComboBox;
 class QGroupBox;
@@ -92,6 +93,8 @@ public:
     bool ValueMissing = false;
     /// Dangerous-goods declaration text last prepared (empty: hidden).
     QString TdgDeclaration;
+    /// The reports whose dangerous-goods columns are laid out for the warehouse already.
+    std::set<const qvn::report::TppReport*> DangerBandsPrepared;
 
     // ---- Editor handlers ----
     void DBGridOrdersDblClick();

@@ -7,13 +7,13 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "platform/data/DataError.h"
-#include "app/LogoCache.h"
 #include "app/MyMessages.h"
 #include "app/PostingRoutine.h"
 #include "desks/common/DeskPlaces.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "desks/common/TicketHeading.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
@@ -159,12 +159,7 @@ void TFOrderDesk::BtPrintClick()
     ComingTicketId.clear();
     if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "F"}))
         ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
-    try {
-        if (s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, false);
-        else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), false);
-    } catch (const std::exception&) {
-        // A ticket prints without its logo rather than not at all.
-    }
+    TicketHeading::FillTicketLogos({&ppPLReport, &ppDTReport, &ppDTVReport});
 
     bool listed = false;
     if (type == FVariant.Prepared) {

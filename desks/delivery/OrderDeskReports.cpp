@@ -6,10 +6,12 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
+#include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/TicketFooter.h"
 #include "app/Utils.h"
+#include "desks/common/TicketHeading.h"
 #include "platform/data/Field.h"
 
 #include <QDateTime>
@@ -81,7 +83,7 @@ QString TFOrderDesk::SoldToText(int line) const
     const bool prefix = QVN_Login().WarehouseOptionFlags.PrintLsdPrefix;
     switch (line) {
     case 0:
-        return "Cust: " + Header(self, "CUST_NAME");
+        return Header(self, "CUST_NAME").isEmpty() ? QString() : "Cust: " + Header(self, "CUST_NAME");
     case 1: {
         QString t = sales == "W" ? (prefix ? "LSD: " : "") + Header(self, "LSDSOLDTO") : Header(self, "CUST_ADDRESS");
         return SameIgnoringMarks(t, Header(self, "WELLNAME")) ? QString() : t;
@@ -172,7 +174,9 @@ void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
     }
     if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT"))
         memo->Visible = pickList || !TdgDeclaration.isEmpty();
-    if (auto* un = report.Find<TppLabel>("ppLabelUN")) un->Visible = s.CurrentHouseCountry.toUpper() == "CANADA";
+    if (DangerBandsPrepared.insert(&report).second) PrepareDangerousGoodsBands(report, pickList ? "PL" : "PP");
+    if (auto* un = report.Find<TppLabel>(pickList ? "PLDangerUNHeader" : "ppDangerUNHeader"))
+        un->Visible = s.CurrentHouseCountry.toUpper() == "CANADA";
     LayoutFooterCheckRow(report.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
     LayoutFooterStatements(report.FooterBand());
 }
@@ -194,34 +198,27 @@ void TFOrderDesk::BuildReports()
           "SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
     setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
 
-    auto heading = [this](TppBand* band, const QString& title, bool pickList) {
-        band->Height = 3.3;
+    auto heading = [this](TppBand* band, const QString& title, bool pickList, bool valued) {
+        band->Height = 3.45;
         band->Dynamic = true;
-        auto* whole = band->Add<TppDBText>("ppDBTextMudName", 0.3, 0.1, 3.5, 0.25);
-        whole->DataPipeline = &DM->ppDBThinWholeSalers;
-        whole->DataField = "MUD_NAME";
-        auto* addr = band->Add<TppDBText>("ppDBTextAddress", 0.3, 0.35, 3.5, 0.2);
-        addr->DataPipeline = &DM->ppDBThinWholeSalers;
-        addr->DataField = "ADDRESS";
-        auto* city = band->Add<TppVariable>("ppDBTextCity", 0.3, 0.55, 3.5, 0.2);
-        city->OnCalc = [](TppComponent*, QVariant& v) {
-            v = CityProvince(FieldText(DM->ThinWholeSalers, "CITY").trimmed(), FieldText(DM->ThinWholeSalers, "PROVINCE").trimmed());
-        };
-        auto* tel = band->Add<TppVariable>("DBWholeSalerTel", 0.3, 0.75, 3.5, 0.2);
+        TicketHeading::AddLogo(band, pickList ? "PLLogo" : valued ? "DTVLogo" : "DTLogo", 0.3, 0.1, 1.5, 0.95);
+        const double phoneTop = TicketHeading::AddCompanyBlock(band, 1.9, 0.1, 2.25);
+        auto* tel = band->Add<TppVariable>("DBWholeSalerTel", 1.9, phoneTop, 2.25, 0.2);
         tel->OnCalc = [this](TppComponent*, QVariant& v) { v = WholesalerPhoneText(false); };
-        auto* fax = band->Add<TppVariable>("DBWholeSalerFax", 0.3, 0.95, 3.5, 0.2);
+        auto* fax = band->Add<TppVariable>("DBWholeSalerFax", 1.9, phoneTop + 0.2, 2.25, 0.2);
         fax->OnCalc = [this](TppComponent* c, QVariant& v) {
             v = WholesalerPhoneText(true);
             c->Visible = !v.toString().isEmpty();
         };
-        band->Add<TppLabel>("ppListTitle", 4.2, 0.1, 3.5, 0.3)->Caption = title;
+        band->Add<TppLabel>("ppListTitle", 4.2, 0.1, 2.4, 0.3)->Caption = title;
+        TicketHeading::AddPageNumber(band, 6.7, 0.1, 1.1);
         auto* id = band->Add<TppVariable>("ppDBTicketId", 4.2, 0.45, 3.5, 0.25);
         id->OnCalc = [this, pickList](TppComponent*, QVariant& v) {
             v = pickList ? Header(this, "TICKET_ID") : "D/T  " + FormatTicketIdLabel(Header(this, "TICKET_ID"));
         };
         if (pickList) {
             band->Add<TppLabel>("ppLabelJob", 4.2, 0.75, 0.6, 0.2)->Caption = "JOB";
-            auto* job = band->Add<TppVariable>("ppDBJobNo", 4.8, 0.75, 1.5, 0.2);
+            auto* job = band->Add<TppVariable>("ppDBJobNo", 4.8, 0.75, 1.3, 0.2);
             job->OnCalc = [this](TppComponent*, QVariant& v) {
                 v = QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "JOB_NO"));
             };
@@ -232,25 +229,26 @@ void TFOrderDesk::BuildReports()
             auto* copy = band->Add<TppDBText>("ppCopyCaption", 4.2, 0.75, 3.5, 0.2);
             copy->DataField = "TICKETTYPE";
         }
-        auto* refer = band->Add<TppVariable>("ppDBRef_Ticket_Id", 4.2, 0.95, 3.5, 0.2);
+        auto* refer = band->Add<TppVariable>("ppDBRef_Ticket_Id", 4.2, 0.95, 1.9, 0.2);
         refer->OnCalc = [this](TppComponent*, QVariant& v) {
             const QString ref = Header(this, "REF_TICKET_ID");
             v = "REF: " + (ref.isEmpty() ? "JOB " + QString::asprintf("%6.6d", FieldInt(ThinTicketHeader, "PICK_JOBNO")) : ref);
         };
-        band->Add<TppLabel>("ppLSoldTo", 0.3, 1.2, 1, 0.2)->Caption = "SOLD TO:";
-        band->Add<TppLabel>("ppLShipTo", 4.2, 1.2, 1, 0.2)->Caption = "SHIP TO:";
+        TicketHeading::AddBol(band, ThinTicketHeader, 6.2, 0.95, 1.6);
+        band->Add<TppLabel>("ppLSoldTo", 0.3, 1.35, 1, 0.2)->Caption = "SOLD TO:";
+        band->Add<TppLabel>("ppLShipTo", 4.2, 1.35, 1, 0.2)->Caption = "SHIP TO:";
         for (int i = 0; i < 4; ++i) {
-            auto* sold = band->Add<TppVariable>(QString("ppSoldTo%1").arg(i), 0.3, 1.4 + 0.2 * i, 3.7, 0.2);
+            auto* sold = band->Add<TppVariable>(QString("ppSoldTo%1").arg(i), 0.3, 1.55 + 0.2 * i, 3.7, 0.2);
             sold->OnCalc = [this, i](TppComponent*, QVariant& v) { v = SoldToText(i); };
-            auto* ship = band->Add<TppVariable>(QString("ppShipTo%1").arg(i), 4.2, 1.4 + 0.2 * i, 3.7, 0.2);
+            auto* ship = band->Add<TppVariable>(QString("ppShipTo%1").arg(i), 4.2, 1.55 + 0.2 * i, 3.7, 0.2);
             ship->OnCalc = [this, i](TppComponent*, QVariant& v) { v = ShipToText(i); };
         }
-        band->Add<TppLabel>("ppLPO", 0.3, 2.3, 1.4, 0.2)->Caption = "PURCHASE ORDER";
-        auto* po = band->Add<TppDBText>("ppDBPO", 1.8, 2.3, 2, 0.2);
+        band->Add<TppLabel>("ppLPO", 0.3, 2.4, 1.4, 0.2)->Caption = "PURCHASE ORDER";
+        auto* po = band->Add<TppDBText>("ppDBPO", 1.8, 2.4, 2, 0.2);
         po->DataPipeline = &ppDBTicketHeader;
         po->DataField = "PURCHASEORDER";
-        band->Add<TppLabel>("ppLOrderedBy", 4.2, 2.3, 1.2, 0.2)->Caption = "ORDERED BY";
-        auto* by = band->Add<TppDBText>("ppDBOrderBy", 5.5, 2.3, 2, 0.2);
+        band->Add<TppLabel>("ppLOrderedBy", 4.2, 2.4, 1.2, 0.2)->Caption = "ORDERED BY";
+        auto* by = band->Add<TppDBText>("ppDBOrderBy", 5.5, 2.4, 2, 0.2);
         by->DataPipeline = &ppDBTicketHeader;
         by->DataField = "ORDERBY";
         // The shipping row: date, well number, work order and AFE of the ticket.
@@ -274,24 +272,27 @@ void TFOrderDesk::BuildReports()
                 v = QLatin1String(f.Label) + text;
             };
         }
-        auto* sale = band->Add<TppVariable>("ppSaleType", 0.3, 2.55, 2.5, 0.2);
+        auto* sale = band->Add<TppVariable>("ppSaleType", 0.3, 2.62, 2.5, 0.2);
         sale->OnCalc = [this](TppComponent*, QVariant& v) {
             const QString t = Header(this, "SALES_TYPE");
             v = t == "W" ? "Wellsite Sale" : t == "C" ? "Customer Sale" : "Mud Company Sale";
         };
         // A site sale says whether the well is completed; a customer sale does not.
-        auto* well = band->Add<TppLabel>(pickList ? "ppRLWellCompleted" : "ppDTWellCompleted", 0.3, 3.07, 1.4, 0.2);
+        auto* well = band->Add<TppLabel>(pickList ? "ppRLWellCompleted" : "ppDTWellCompleted", 0.3, 3.1, 1.4, 0.2);
         well->Caption = "WELL COMPLETED";
         well->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "SALES_TYPE") != "C"; };
-        auto* wellBox = band->Add<TppCheckBox>(pickList ? "PLWellCompleted" : "DTWellCompleted", 1.75, 3.07, 0.2, 0.2);
+        auto* wellBox = band->Add<TppCheckBox>(pickList ? "PLWellCompleted" : "DTWellCompleted", 1.75, 3.1, 0.2, 0.2);
         wellBox->OnPrint = [this](TppComponent* c) {
             c->Visible = Header(this, "SALES_TYPE") != "C";
             static_cast<TppCheckBox*>(c)->Checked = Header(this, "WELLCOMPLETED") == "T";
         };
-        auto* voided = band->Add<TppLabel>("ppVOID", 3, 2.55, 2, 0.3);
-        voided->Caption = "VOID      VOID";
-        voided->OnPrint = [this](TppComponent* c) { c->Visible = Header(this, "VOID") == "T"; };
-        auto* preview = band->Add<TppLabel>("ppPreview", 5.5, 2.55, 2, 0.3);
+        auto* house = band->Add<TppVariable>("ppLabelCO", 4.2, 2.62, 3.6, 0.2);
+        house->OnCalc = [this](TppComponent*, QVariant& v) {
+            const QString co = TicketHeading::CareOfText(Header(this, "HOUSENAME"));
+            v = "WAREHOUSE " + Header(this, "HOUSELOCATION") + (co.isEmpty() ? QString() : "  " + co);
+        };
+        TicketHeading::AddVoidMark(band, ThinTicketHeader, 2.3, 3.07);
+        auto* preview = band->Add<TppLabel>("ppPreview", 6.0, 3.1, 1.8, 0.25);
         preview->Caption = "PREVIEW";
         preview->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().PreviewOnly; };
         // The heading prints before the ticket's rows are traversed: its texts are worked
@@ -304,23 +305,31 @@ void TFOrderDesk::BuildReports()
                 };
     };
 
-    auto lineBand = [this](TppSubReport* sub, TppDBPipeline* lines, bool dangerous, bool summed, bool valued) {
+    auto lineBand = [this](TppSubReport* sub, TppDBPipeline* lines, bool dangerous, bool pickList, bool valued) {
+        const bool summed = !pickList;
         TppChildReport* c = sub->Report();
         c->DataPipeline = lines;
         TppBand* band = nullptr;
-        // The columns, left to right within the page; the valued ticket narrows the product
-        // to make room for the cost columns.
+        // The columns, left to right within the text margin; the valued ticket narrows the
+        // product to make room for the cost columns.
         const struct {
-            double Qty, Name, Code, Unit, Weight, Class, Sub, Un, Pg, Each, Cost;
-        } at = valued ? decltype(at){0.1, 1.0, 3.35, 4.0, 4.5, 5.25, 5.6, 5.95, 6.35, 6.65, 7.25}
-                      : decltype(at){0.1, 1.0, 4.3, 5.1, 5.7, 6.6, 7.0, 7.4, 7.75, 0, 0};
-        const double codeW = at.Unit - at.Code - 0.05, unitW = at.Weight - at.Unit - 0.05, weightW = valued ? 0.7 : 0.85;
+            double Qty, Name, Code, Unit, Weight, Class;
+            TicketHeading::TDangerColumns Danger;
+            double Cost;
+        } at = valued ? decltype(at){0.3, 1.05, 3.35, 4.0, 4.48, 5.05, {4.0, 0.42, 0.42, 5.88, 0.4}, 7.25}
+                      : decltype(at){0.3, 1.05, 4.0, 4.75, 5.35, 6.15, {4.75, 0.5, 0.5, 7.1, 0.45}, 0};
+        const TicketHeading::TDangerColumns& dg = at.Danger;
+        const double each = dg.Right();
+        // The dangerous-goods items carry the names the column rearrangement looks for.
+        const QString pre = pickList ? QStringLiteral("PL") : QStringLiteral("pp");
+        const double codeW = at.Unit - at.Code - 0.05, unitW = dg.UnitWidth, weightW = at.Class - at.Weight - 0.05;
+        TppBand* title = c->TitleBand();
         {
             // The column captions over the lines, once per subreport.
-            TppBand* title = c->TitleBand();
             title->Height = 0.35;
+            if (dangerous) TicketHeading::AddDangerHeadingShape(title, 0.25, 0, (valued ? 8.0 : dg.Right()) - 0.25, 0.34);
             const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
-            auto caption = [title](const char* name, double left, double width, const QString& text) {
+            auto caption = [title](const QString& name, double left, double width, const QString& text) {
                 auto* l = title->Add<TppLabel>(name, left, 0.02, width, 0.3);
                 l->Caption = text;
                 l->WordWrap = true;
@@ -332,19 +341,18 @@ void TFOrderDesk::BuildReports()
             caption(dangerous ? "ppLDangerousGoods" : "ppLDescription", at.Name, at.Code - at.Name - 0.05,
                     dangerous ? QStringLiteral("DANGEROUS GOODS") : QStringLiteral("DESCRIPTION"));
             caption(dangerous ? "ppLCodeDanger" : "ppLCode", at.Code, codeW, QStringLiteral("PRODUCT CODE"));
-            caption(dangerous ? "ppLUnitWeightDanger" : "ppLUnitWeight", at.Unit, unitW,
+            caption(dangerous ? pre + "DangerUnitWeightHeader" : "ppLUnitWeight", at.Unit, unitW,
                     imperial ? QStringLiteral("UNIT WEIGHT (LB)") : QStringLiteral("UNIT WEIGHT (KG)"));
             caption(dangerous ? "ppLTotalWeightDanger" : "ppLTotalWeight", at.Weight, weightW,
                     imperial ? QStringLiteral("TOTAL WEIGHT (LB)") : QStringLiteral("TOTAL WEIGHT (KG)"));
             if (dangerous) {
-                caption("ppLPrimClass", at.Class, at.Sub - at.Class, QStringLiteral("PRIM CLASS"));
-                caption("ppLSubClass", at.Sub, at.Un - at.Sub, QStringLiteral("SUB CLASS"));
-                caption("ppLUN", at.Un, at.Pg - at.Un, QStringLiteral("UN"));
-                caption("ppLPG", at.Pg, valued ? at.Each - at.Pg : 8.0 - at.Pg, QStringLiteral("P.G"));
+                caption("ppLPrimClass", at.Class, dg.SubCaption() - at.Class - 0.03, QStringLiteral("PRIM CLASS"));
+                caption("ppLSubClass", dg.SubCaption() + 0.02, dg.UnLine - dg.SubCaption() - 0.04, QStringLiteral("SUB CLASS"));
+                caption(pre + "DangerUNHeader", dg.Un(), dg.UnWidth, QStringLiteral("UN"));
+                caption(pre + "DangerPackageGroupHeader", dg.Pg(), each - dg.Pg() - 0.02, QStringLiteral("P.G"));
             }
             if (valued) {
-                caption(dangerous ? "ppLCostEachDanger" : "ppLCostEach", at.Each, at.Cost - at.Each - 0.05,
-                        QStringLiteral("COST EACH"));
+                caption(dangerous ? "ppLCostEachDanger" : "ppLCostEach", each, at.Cost - each - 0.05, QStringLiteral("COST EACH"));
                 caption(dangerous ? "ppLTotalCostDanger" : "ppLTotalCost", at.Cost, 8.0 - at.Cost, QStringLiteral("TOTAL COST"));
             }
         }
@@ -388,17 +396,13 @@ void TFOrderDesk::BuildReports()
                 out.insert(1, whole);
             }
         };
-        name->OnDrawCommandCreate = [lines](TppComponent*, TppDrawCommand& cmd) {
-            cmd.Tag = lines->GetFieldValue(QStringLiteral("PROD_UNIQUENUM"));
-        };
-        name->OnDrawCommandClick = [this](TppComponent*, TppDrawCommand& cmd) {
-            if (!HasNamedWindow(QStringLiteral("TFCustomer_Products"))) return;
-            if (QWidget* w = CreateNamedWindow(QStringLiteral("TFCustomer_Products"), this)) {
-                w->setProperty("TicketId", Header(this, "TICKET_ID"));
-                w->setProperty("ProdUniqueNum", cmd.Tag);
-                w->show();
-            }
-        };
+        TicketHeading::AddProductReportLink(this, band, name, lines, ThinTicketHeader, dangerous ? "ppShape1" : "ppShape21");
+        // With the warehouse's option a thin line parts one product from the next.
+        auto* separator = band->Add<TppLine>(dangerous ? "ppLineDanger" : "ppLineNoDanger", 0.3, 0, 7.5, 0.01);
+        separator->Position = TppLinePosition::Bottom;
+        separator->Weight = 0.5;
+        separator->ParentHeight = true;
+        separator->OnPrint = [](TppComponent* c) { c->Visible = QVN_Login().WarehouseOptionFlags.ShowLinesPickListProducts; };
         // A line from a tank names it (and its oil/water ratio), and with the warehouse's
         // option its pallet count, beside the product, which wraps in the room left.
         const bool tanks = !valued;
@@ -431,7 +435,7 @@ void TFOrderDesk::BuildReports()
         auto* code = band->Add<TppDBText>("ppProdCode", at.Code, 0.02, codeW, 0.2);
         code->DataPipeline = lines;
         code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", at.Unit, 0.02, unitW, 0.2);
+        auto* unit = band->Add<TppDBText>(dangerous ? pre + "DangerUnitWeight" : "ppUnitWeight", at.Unit, 0.02, unitW, 0.2);
         unit->DataPipeline = lines;
         unit->DataField = "UNITWEIGHT";
         unit->OnGetText = [lines](TppComponent*, QString& t) {
@@ -440,28 +444,30 @@ void TFOrderDesk::BuildReports()
                 t.clear();
         };
         if (dangerous) {
-            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, at.Sub - at.Class, 0.2);
+            auto* cls = band->Add<TppDBText>("ppPrimClass", at.Class, 0.02, dg.SubCaption() - at.Class - 0.03, 0.2);
             cls->DataPipeline = lines;
             cls->DataField = "PRIMARYCLASS";
-            cls->OnGetText = [](TppComponent* s, QString& t) { DropZeroDecimals(nullptr, t); (void)s; };
-            auto* subClass = band->Add<TppVariable>("ppSubClass", at.Sub, 0.02, at.Un - at.Sub, 0.2);
+            cls->OnGetText = [](TppComponent*, QString& t) { DropZeroDecimals(nullptr, t); };
+            auto* subClass = band->Add<TppVariable>("ppSubClass", dg.SubCaption() + 0.02, 0.02,
+                                                    dg.UnLine - dg.SubCaption() - 0.04, 0.2);
             subClass->OnCalc = [lines](TppComponent*, QVariant& v) {
                 auto figure = [](double x) { return x == std::floor(x) ? QString::number(x, 'f', 0) : QString::number(x, 'f', 1); };
                 const double one = PipeFloat(lines, "SUBCLASS1"), two = PipeFloat(lines, "SUBCLASS2");
                 v = (one > 0 ? figure(one) : QString()) + (two > 0 ? "(" + figure(two) + ")" : QString());
             };
-            auto* pg = band->Add<TppDBText>("ppPG", at.Pg, 0.02, valued ? at.Each - at.Pg : 8.0 - at.Pg, 0.2);
+            auto* pg = band->Add<TppDBText>(pre + "DangerPackageGroup", dg.Pg(), 0.02, each - dg.Pg() - 0.02, 0.2);
             pg->DataPipeline = lines;
             pg->DataField = "PACKAGEGROUP";
-            auto* un = band->Add<TppDBText>("ppUN", at.Un, 0.02, at.Pg - at.Un, 0.2);
+            auto* un = band->Add<TppDBText>(pre + "DangerUN", dg.Un(), 0.02, dg.UnWidth, 0.2);
             un->DataPipeline = lines;
             un->DataField = "UN";
             un->OnGetText = [](TppComponent*, QString& t) {
                 if (t.toDouble() == 0) t.clear();
             };
+            TicketHeading::AddDangerColumnLines(title, band, pre, dg, 0.02, 0.3);
         }
         if (valued) {
-            auto* each = band->Add<TppVariable>("ppCostEach", at.Each, 0.02, at.Cost - at.Each - 0.05, 0.2);
+            auto* each = band->Add<TppVariable>("ppCostEach", dg.Right(), 0.02, at.Cost - dg.Right() - 0.05, 0.2);
             each->TextAlignment = TppAlignment::Right;
             each->OnCalc = [this, lines](TppComponent*, QVariant& v) {
                 const QVariant value = lines->GetFieldValue(QStringLiteral("PROD_VALUE"));
@@ -504,16 +510,16 @@ void TFOrderDesk::BuildReports()
             copies->NewPage = true;
             head = copies->HeaderBand;
         }
-        heading(head, title, pickList);
+        heading(head, title, pickList, valued);
         TppBand* d = r.DetailBand();
         d->Dynamic = true;
         d->Height = 1.2;
         auto* danger = d->Add<TppSubReport>("ppSubReport1", 0, 0, 8, 0.3);
         danger->Stretch = true;
-        lineBand(danger, &ppDBTicketItemsDanger, true, !pickList, valued);
+        lineBand(danger, &ppDBTicketItemsDanger, true, pickList, valued);
         auto* other = d->Add<TppSubReport>("ppSubReport2", 0, 0.35, 8, 0.3);
         other->Stretch = true;
-        lineBand(other, &ppDBTicketItemsNoDanger, false, !pickList, valued);
+        lineBand(other, &ppDBTicketItemsNoDanger, false, pickList, valued);
         // The rental units that go out with the ticket, after its lines; none, no band.
         // The valued ticket's total stands right under the lines, before what follows them.
         const double below = valued ? 0.25 : 0;
@@ -567,6 +573,14 @@ void TFOrderDesk::BuildReports()
             c->Visible = !text.isEmpty();
             if (c->Visible) lines = QStringList{(pickList ? "PICKLIST COMMENTS: " : "") + text};
         };
+        if (pickList) {
+            auto* stamp = TicketHeading::AddLoadedStamp(d, ThinTicketHeader, 0.3, 1.35 + below, 2.2);
+            stamp->ShiftRelativeTo = pick;
+            // Below the comment when there is one, else below the description.
+            stamp->OnPrint = [this, stamp, pick, desc](TppComponent*) {
+                stamp->ShiftRelativeTo = Header(this, "PICKCOMMENT").isEmpty() ? static_cast<TppComponent*>(desc) : pick;
+            };
+        }
 
         if (valued) {
             auto* total = d->Add<TppMemo>("ppMemoTotal", 4.3, 0.67, 3.7, 0.2);
@@ -600,6 +614,8 @@ void TFOrderDesk::BuildReports()
                 QString::number(ThinTicketItemsWT.Active() ? ThinTicketItemsWT.FieldByName("TOTALWEIGHT")->AsFloat() : 0, 'f', 2);
         };
         auto* user = foot->Add<TppVariable>("ppLUser", 4.2, 0.25, 3.5, 0.2);
+        // A long user name keeps the print date within the page.
+        user->Font.Size = 8;
         user->OnCalc = [this](TppComponent*, QVariant& v) {
             TQVN_Session& s = QVN_Login();
             if (s.PreviewOnly) {
@@ -646,10 +662,16 @@ void TFOrderDesk::BuildReports()
         AddFooterCheckRow(foot, pickList ? "2" : "1", [this] { return " Release No : " + Header(this, "MANUFACTURE_RELEASENO"); });
         AddFooterStatements(foot, pickList ? "2" : "1", 4.2, 0.66, 3.6, 0.42);
         // The emergency text under the signatures, on yellow.
-        auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 7.5, 0.2);
+        auto* yellow = foot->Add<TppMemo>(pickList ? "ppMemoYellowPL" : "ppMemoYellow", 0.3, 1.4, 3.8, 0.2);
         yellow->Transparent = false;
         yellow->Color = QColor(0xFF, 0xFF, 0x80);
         yellow->OnPrint = [](TppComponent* c) { FillEmergencyFooterMemo(static_cast<TppMemo*>(c)); };
+        // The credit line beside the emergency text, within the page.
+        auto* produced = foot->Add<TppVariable>("ppProducedBy", 4.2, 1.42, 3.6, 0.2);
+        produced->Font.Size = 6;
+        produced->OnPrint = [](TppComponent* c) {
+            static_cast<TppVariable*>(c)->Value = QVN_LoginForm ? QVN_LoginForm->ProducedByText() : QString();
+        };
         if (pickList) foot->Add<TppLabel>("ppLoadedBy", 0.3, 1.15, 4, 0.2)->Caption = "LOADED BY ____________________";
         else foot->Add<TppLabel>("ppSignatures", 0.3, 1.15, 7.5, 0.2)->Caption =
                  "DRIVER ______________   SHIPPER ______________   RECEIVER ______________";

@@ -231,9 +231,9 @@ void ExpectCaptionsOverTheirColumns(qvn::report::TppReport& report)
     const auto& page = pages->Pages.front().Commands;
     const std::vector<std::pair<QString, QString>> columns{
         {"ppLQtyDanger", "ppQtyTransferred"}, {"ppLDangerousGoods", "ppDBDangerProd_Name"},
-        {"ppLCodeDanger", "ppProdCode"},      {"ppLUnitWeightDanger", "ppUnitWeight"},
+        {"ppLCodeDanger", "ppProdCode"},      {"ppDangerUnitWeightHeader", "ppDangerUnitWeight"},
         {"ppLPrimClass", "ppPrimClass"},      {"ppLSubClass", "ppSubClass"},
-        {"ppLUN", "ppUN"},                    {"ppLPG", "ppPG"},
+        {"ppDangerUNHeader", "ppDangerUN"},   {"ppDangerPackageGroupHeader", "ppDangerPackageGroup"},
         {"ppLTotalWeightDanger", "ppWeight"}, {"ppLQty", "ppQtyTransferred"},
         {"ppLDescription", "ppDBNoDangerProd_Name"}, {"ppLCode", "ppProdCode"},
         {"ppLUnitWeight", "ppUnitWeight"},    {"ppLTotalWeight", "ppWeight"}};

@@ -1,7 +1,10 @@
 #include "PdfLayout.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QSizeF>
+#include <algorithm>
+#include <map>
 #include <poppler-qt6.h>
 
 QList<PdfWord> PdfWords(const QString& file) {
@@ -34,6 +37,28 @@ static QString Where(const PdfWord& w) {
 }
 
 QStringList PdfLayoutFaults(const QString& file, double margin) {
+    return PdfLayoutFaults(file, QMarginsF(margin, margin, margin, margin));
+}
+
+// A word whose box shows a single colour on the rendered page has been painted over.
+static bool Covered(const QImage& page, const QRectF& box, double scale) {
+    const QRect r = QRectF(box.x() * scale, box.y() * scale, box.width() * scale, box.height() * scale)
+                        .toAlignedRect()
+                        .adjusted(1, 1, -1, -1)
+                        .intersected(page.rect());
+    if (r.width() < 2 || r.height() < 2) return false;
+    const QRgb first = page.pixel(r.topLeft());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = page.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(first)) > 40 || std::abs(qRed(p) - qRed(first)) > 40 ||
+                std::abs(qBlue(p) - qBlue(first)) > 40)
+                return false;
+        }
+    return true;
+}
+
+QStringList PdfLayoutFaults(const QString& file, const QMarginsF& margins) {
     QStringList faults;
     auto doc = Poppler::Document::load(file);
     if (!doc) return {QString("%1 cannot be read").arg(file)};
@@ -44,8 +69,17 @@ QStringList PdfLayoutFaults(const QString& file, double margin) {
         sizes.append(page ? page->pageSizeF() : QSizeF());
     }
     for (const PdfWord& w : words) {
-        const QRectF inside = QRectF(QPointF(0, 0), sizes.value(w.Page)).adjusted(margin, margin, -margin, -margin);
+        const QRectF inside = QRectF(QPointF(0, 0), sizes.value(w.Page))
+                                  .adjusted(margins.left(), margins.top(), -margins.right(), -margins.bottom());
         if (!inside.contains(w.Box)) faults << QString("outside the page: %1").arg(Where(w));
+    }
+    constexpr double dpi = 144;
+    for (int i = 0; i < doc->numPages(); ++i) {
+        auto page = doc->page(i);
+        if (!page) continue;
+        const QImage image = page->renderToImage(dpi, dpi);
+        for (const PdfWord& w : words)
+            if (w.Page == i && Covered(image, w.Box, dpi / 72)) faults << QString("covered: %1").arg(Where(w));
     }
     // Glyph boxes of neighbouring words touch; a real overlap covers a good part of the
     // smaller word.
@@ -61,6 +95,22 @@ QStringList PdfLayoutFaults(const QString& file, double margin) {
                 faults << QString("overlap: %1 and %2").arg(Where(a), Where(b));
         }
     return faults;
+}
+
+QColor PdfBackground(const QString& file, const QString& prefix) {
+    const QList<PdfWord> found = PdfFind(PdfWords(file), prefix);
+    if (found.isEmpty()) return {};
+    auto doc = Poppler::Document::load(file);
+    auto page = doc ? doc->page(found.first().Page) : nullptr;
+    if (!page) return {};
+    const QImage image = page->renderToImage(144, 144);
+    const QRectF& b = found.first().Box;
+    const QRect r = QRectF(b.x() * 2, b.y() * 2, b.width() * 2, b.height() * 2).toAlignedRect().intersected(image.rect());
+    std::map<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) ++counts[image.pixel(x, y)];
+    auto most = std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& c) { return a.second < c.second; });
+    return most == counts.end() ? QColor() : QColor(most->first);
 }
 
 QList<PdfImage> PdfImages(const QString& file) {
