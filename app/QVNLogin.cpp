@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStackedLayout>
 #include <QStyle>
 #include "app/ClientUpdateForm.h"
 #include "platform/ui/ColorSpeedButton.h"
@@ -347,12 +348,15 @@ void TQVN_Login::BuildLoginControls()
     page->setGeometry(0, 0, 832, 480);
     auto* base = static_cast<QBoxLayout*>(layout());
     base->insertWidget(base->indexOf(PageControl) + 1, page, 1);
-    ImageZandor = new QLabel(page);
-    ImageZandor->setObjectName("ImageZandor");
-    ImageZandor->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d3f6e, stop:1 #6b4a2b);");
-    auto* fill = new QVBoxLayout(page);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(ImageZandor);
+    FSplashStack = new QStackedLayout(page);
+    FSplashStack->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < SplashPictureCount; ++i) {
+        ImageZandor[size_t(i)] = new QLabel(page);
+        ImageZandor[size_t(i)]->setObjectName("ImageZandor" + QString::number(i + 1));
+        ImageZandor[size_t(i)]->setScaledContents(true);  // stretched over the window
+        ImageZandor[size_t(i)]->setStyleSheet("background: #1d3f6e;");
+        FSplashStack->addWidget(ImageZandor[size_t(i)]);
+    }
     LProgramName2 = new QLabel(page);
     LProgramName1 = new QLabel(page);
     for (auto [l, c, dx] : {std::tuple{LProgramName2, "#000000", 2}, std::tuple{LProgramName1, "#ffd700", 0}}) {
@@ -439,7 +443,8 @@ void TQVN_Login::FormCreate()
     InstanceNumber = 0;
     PositionLeftName = "FLeft";
     PositionTopName = "FTop";
-    const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->virtualGeometry() : QRect();
+    QRect desk;
+    for (const QScreen* screen : QGuiApplication::screens()) desk |= screen->geometry();
     DesktopLeft = desk.left();
     DesktopRight = desk.left() + desk.width();
     DesktopTop = desk.top();
@@ -490,6 +495,7 @@ void TQVN_Login::FormShow()
     PUpdateProgram->setTextFormat(Qt::RichText);
     PRollbackProgram->setTextFormat(Qt::RichText);
     BtPost->hide();
+    ShowSplashPicture();
     PToolBar->hide();
     PageControl->hide();
     setWindowTitle(BuildWindowCaption());
@@ -499,6 +505,39 @@ void TQVN_Login::FormShow()
         StatusBar->SetPanelText(0, "Login. Out of hibernation");
         StatusBar->SetPanelText(1, "Disconnected from server");
     }
+}
+
+void TQVN_Login::ShowSplashPicture()
+{
+    // The user's own logo when chosen and readable; else the next of the pictures, one
+    // step each start.
+    const QString logo = ReadRegistryString("QVNLogo").trimmed();
+    if (ReadRegistryString("QVNLogoChecked") == "T" && !logo.isEmpty() && QFileInfo(logo).isFile()) {
+        const QPixmap picture(logo);
+        if (!picture.isNull()) {
+            ImageZandor[0]->setPixmap(picture);
+            FSplashStack->setCurrentIndex(0);
+            ImageZandor[0]->lower();  // the stack raises its page over the login box
+            return;
+        }
+    }
+    bool ok = false;
+    int n = ReadRegistryString("Logo").trimmed().toInt(&ok);
+    if (!ok)
+        n = 0;
+    // A stored value outside the pictures (edited by hand) starts the round again.
+    n = ((n + 1) % SplashPictureCount + SplashPictureCount) % SplashPictureCount;
+    WriteRegistryString("Logo", QString::number(n));
+    QLabel* shown = ImageZandor[size_t(n)];
+    shown->setPixmap(QPixmap(QString(":/splash/splash%1.png").arg(n + 1, 2, 10, QLatin1Char('0'))));
+    FSplashStack->setCurrentIndex(n);
+    shown->lower();  // the stack raises its page over the login box
+    Session.SplashImageNumber = n + 1;
+}
+
+QLabel* TQVN_Login::ShownSplashPicture() const
+{
+    return qobject_cast<QLabel*>(FSplashStack->currentWidget());
 }
 
 void TQVN_Login::SetMenu() { LoadSettingsMenus(); }

@@ -11,11 +11,13 @@
 #include <QDate>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
 class QProgressBar;
+class QStackedLayout;
 class QPushButton;
 class QTimer;
 class QSystemTrayIcon;
@@ -106,7 +108,12 @@ public:
     QLabel* LHappyB;
     QLabel* LProgramName1;
     QLabel* LProgramName2;
-    QLabel* ImageZandor;
+    /// The splash pictures ImageZandor1 .. ImageZandor19 (index 0 is ImageZandor1), one
+    /// shown over the window; ImageZandor1 also shows the chosen logo file.
+    static constexpr int SplashPictureCount = 19;
+    std::array<QLabel*, SplashPictureCount> ImageZandor{};
+    /// The picture shown (ImageZandor1 .. 19).
+    QLabel* ShownSplashPicture() const;
     QLabel* PUpdateProgram;
     QLabel* PRollbackProgram;
     QProgressBar* ProgressBar;
@@ -174,6 +181,8 @@ protected:
 
 private:
     void BuildLoginControls();
+    void ShowSplashPicture();
+    QStackedLayout* FSplashStack = nullptr;
     void CreateTrayIcon();
     bool FUpdateRequested = false;
     bool FInWalkBack = false;
