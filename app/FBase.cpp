@@ -17,7 +17,10 @@
 #include "platform/ui/StatusBar.h"
 
 #include <QApplication>
+#include <QMenu>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QWindowStateChangeEvent>
 #include <algorithm>
 #include <QCloseEvent>
 #include <QDate>
@@ -583,11 +586,48 @@ bool TFBase::event(QEvent* e)
     return QDialog::event(e);
 }
 
+namespace {
+bool ChangingApplicationState = false;
+}
+
+void MinimizeApplication()
+{
+    ApplicationMinimized = true;
+    const QScopedValueRollback busy(ChangingApplicationState, true);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && w->isWindow() && !qobject_cast<QMenu*>(w)) w->showMinimized();
+}
+
+void RestoreApplication()
+{
+    ApplicationMinimized = false;
+    const QScopedValueRollback busy(ChangingApplicationState, true);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isMinimized()) w->showNormal();
+}
+
+void BringApplicationForward()
+{
+    QWidget* main = LoginBaseForm;
+    QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main;
+    if (!target) return;
+    target->raise();
+    target->activateWindow();
+}
+
 void TFBase::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::WindowStateChange) {
-        if (windowState() & Qt::WindowMinimized) ApplicationMinimized = true;
-        else if (ApplicationMinimized) ApplicationMinimized = false;
+    if (e->type() == QEvent::WindowStateChange && !ChangingApplicationState) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+        const bool was = change->oldState() & Qt::WindowMinimized;
+        const bool is = windowState() & Qt::WindowMinimized;
+        // A form minimised takes the program with it; restored, it brings the program back.
+        if (is && !was) {
+            MinimizeApplication();
+        } else if (was && !is) {
+            RestoreApplication();
+            BringApplicationForward();
+        }
     }
     QDialog::changeEvent(e);
 }

@@ -34,6 +34,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PageControl.h"
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QKeyEvent>
 
@@ -402,6 +403,13 @@ void TQVN_Login::BuildLoginControls()
     ProgressBar->setGeometry(40, 400, 330, 16);
     ProgressBar->setMaximum(100);
     ProgressBar->hide();
+    PowerBroadCastMemo = new QPlainTextEdit(page);
+    PowerBroadCastMemo->setObjectName("PowerBroadCastMemo");
+    PowerBroadCastMemo->setReadOnly(true);
+    PowerBroadCastMemo->hide();
+    BtPowerRestart = new QPushButton(page);
+    BtPowerRestart->setObjectName("BtPowerRestart");
+    BtPowerRestart->hide();
     for (QLineEdit* e : {EUserName, EPassword})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
             const int pos = e->cursorPosition();
@@ -463,21 +471,25 @@ void TQVN_Login::FormCreate()
 
 void TQVN_Login::CreateTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setIcon(windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)
                                             : windowIcon());
     TrayIcon->setToolTip("QVN " + Session.ProductYearText + " - " + QString::number(InstanceNumber));
-    auto* menu = new QMenu(this);
-    QAction* restore = menu->addAction("Restore QVN (Zandor)");
-    QAction* terminate = menu->addAction("Terminate QVN (Zandor)");
-    connect(menu, &QMenu::aboutToShow, this, [restore] { restore->setVisible(ApplicationMinimized); });
-    connect(restore, &QAction::triggered, this, [this] { TrayIconPopupMenuContinueClick(); });
-    connect(terminate, &QAction::triggered, this, [this] { TrayIconPopupMenuTerminateClick(); });
-    TrayIcon->setContextMenu(menu);
+    TrayIconPopupMenu = new QMenu(this);
+    TrayIconPopupMenu->setObjectName("TrayIconPopupMenu");
+    TrayIconPopupMenuContinue = TrayIconPopupMenu->addAction("Restore QVN (Zandor)");
+    TrayIconPopupMenuContinue->setObjectName("TrayIconPopupMenuContinue");
+    TrayIconPopupMenuTerminate = TrayIconPopupMenu->addAction("Terminate QVN (Zandor)");
+    TrayIconPopupMenuTerminate->setObjectName("TrayIconPopupMenuTerminate");
+    connect(TrayIconPopupMenuContinue, &QAction::triggered, this, [this] { TrayIconPopupMenuContinueClick(); });
+    connect(TrayIconPopupMenuTerminate, &QAction::triggered, this, [this] { TrayIconPopupMenuTerminateClick(); });
+    // Not the icon's context menu: a left click opens it as well, after the window came forward.
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) TrayIconPopupMenuPopup();
+    });
     Session.NotifyIconData.Tray = TrayIcon;
     Session.NotifyIconData.Tip = TrayIcon->toolTip().left(TNotifyIconData::TipLength - 1);
-    TrayIcon->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon->show();
 }
 
 void TQVN_Login::FormShow()
@@ -724,6 +736,7 @@ void TQVN_Login::User_Login()
     const int savedLeft = x();
     {
         auto cleanup = qScopeGuard([&] {
+            UnregisterPowerNotifications();
             EndWait();
             move(savedLeft, y());
             TimerPolling->stop();
@@ -768,6 +781,7 @@ void TQVN_Login::User_Login()
             ShowMessageBox(message, mtError, mbOK);
         TimerPolling->setInterval(30000);
         TimerPolling->start();
+        RegisterPowerNotifications();
         ++SessionsShown;
         if (FWarehousesMenu) {
             FWarehousesMenu->setWindowTitle(FWarehousesMenu->windowTitle() + " - " + StatusBar->PanelText(1));
@@ -860,6 +874,7 @@ QDateTime TQVN_Login::Getlocaltimestamp()
 
 void TQVN_Login::TerminateApplication()
 {
+    UnregisterPowerNotifications();
     if (TrayIcon) TrayIcon->hide();
     TerminateProcess(0);
 }
