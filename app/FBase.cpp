@@ -17,7 +17,6 @@
 #include "platform/ui/StatusBar.h"
 
 #include <QApplication>
-#include <QMenu>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
@@ -595,7 +594,8 @@ void MinimizeApplication()
     ApplicationMinimized = true;
     const QScopedValueRollback busy(ChangingApplicationState, true);
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !w->isMinimized() && w->isWindow() && !qobject_cast<QMenu*>(w)) w->showMinimized();
+        if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            w->showMinimized();  // not menus, tool tips or splash banners
 }
 
 void RestoreApplication()
