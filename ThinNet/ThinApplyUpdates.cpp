@@ -183,7 +183,7 @@ void TThinUpdateClientDataSet::ServerApplyUpdates(QString& ErrorText) {
         }
         conflicts.AddValue(UpdateTableName);
         conflicts.AddValue(PrimeFields.join(QStringLiteral("\r\n")));
-        conflicts.AddValue(int(SQLOptions));
+        conflicts.AddValue(OptionsToInt(SQLOptions));
         conflicts.AddValue(logged.SaveToString());
         conflicts.AddValue(current.SaveToString());
         conflicts.AddValue(AutoIncrementField);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 
 /// Options of a select, sent as an integer whose bit n is the n-th value.
@@ -234,6 +235,8 @@ public:
     QString UpdateTableName;
     TThinUpdateMode UpdateMode = upWhereKeyOnly;
     QString OracleSequence;
+    /// Lines "TABLE|FIELD;1" (1: a key field): a change to a row of a select over several
+    /// tables goes to each table with that table's fields.
     QStringList FMultiTable;
     std::function<void(TThinUpdateClientDataSet*, const TThinParamList*)> AfterRefetchOnInsert;
 
@@ -314,6 +317,8 @@ protected:
     std::vector<TLoggedField> FSpareLayout;
     bool SpareLogFits() const;
     std::unique_ptr<TThinParamList> FBlobParams;
+    /// While a change is split per table: that table's fields (the others take no part).
+    std::optional<QStringList> FTableFields;
     TThinUpdateMethod FUpdateMethod = umManual;
     TGenerateSQLLocation FSQLGenerateLocation = gsClient;
     qint32 FAppendedEntry = 0;   // change-log record the current edit or insert appended

@@ -31,6 +31,7 @@ class QTcpSocket;
 class QTimer;
 class TThinClientSocket;
 class TThinSocketDataset;
+class TDataSet;
 
 /// A socket failure: a connection refused, reset or lost, an unreadable reply or a send
 /// without a connection.  Code is the socket error number the texts start with.
@@ -213,6 +214,12 @@ public:
     std::function<void(TThinClientSocket&, int code, TThinParamList& list, const QString& text)> OnCustomObject;
     std::function<void(TThinClientSocket&, int code, TThinParamList& list)> OnCodedParamList;
     std::function<void(TThinClientSocket&)> OnCustomConnect;
+    /// A literal of generated update SQL written by the program: given the dataset, the
+    /// dataset its value is read from (the row or the change log), the field's name and
+    /// the text; setting `handled` with a non-empty text makes that text the literal.
+    std::function<void(TDataSet* dataSet, TDataSet* valueSource, const QString& fieldName, QString& text,
+                       bool& handled)>
+        OnCustomFormat;
     std::function<void(TThinClientSocket&, const QString& text)> OnServerBroadcast;
     std::function<void(TThinClientSocket&, bool verified, const QString& loginInfo)> OnLoginAttempt;
     /// Setting `handled` keeps the program running after ttTerminateClient.

@@ -1,6 +1,7 @@
-// UPDATE / INSERT / DELETE text from the change log, the literal writers, and the
-// update description sent with an apply.
+// UPDATE / INSERT / DELETE text from the change log, the literal writers, the split of a
+// change over several tables, and the update description sent with an apply.
 
+#include "ThinNet/ThinUpdateSQL.h"
 #include "ThinNet/ThinClientDataSet.h"
 #include "ThinNet/ThinClientSocket.h"
 #include "platform/data/DataError.h"
@@ -9,6 +10,7 @@
 #include <QLocale>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -131,6 +133,39 @@ QString FloatLiteral(double v, const QString& fieldName) {
 // digits than that, or no number at all, raises EDatabaseError.
 QString SQLFloatText(double v) { return FloatLiteral(v, QString()); }
 
+void TThinMultiTableList::LoadLines(const QStringList& lines) {
+    FTables.clear();
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty()) continue;
+        const qsizetype bar = line.indexOf(u'|');
+        const qsizetype semi = line.lastIndexOf(u';');
+        const QString table = bar > 0 ? line.left(bar).trimmed() : QString();
+        const QString field = bar > 0 && semi > bar ? line.mid(bar + 1, semi - bar - 1).trimmed() : QString();
+        // A line read wrongly would leave its field out of every statement: the change lost.
+        if (table.isEmpty() || field.isEmpty())
+            DatabaseError(QStringLiteral("Invalid table field line '%1': TABLE|FIELD;1 expected").arg(line));
+        auto it = std::find_if(FTables.begin(), FTables.end(),
+                               [&](const TTable& t) { return t.Name.compare(table, Qt::CaseInsensitive) == 0; });
+        if (it == FTables.end()) it = FTables.insert(FTables.end(), TTable{table, {}});
+        it->Fields.append({field, line.endsWith(u'1')});
+    }
+}
+
+const QList<TThinMultiTableList::TTableField>* TThinMultiTableList::FieldsOf(const QString& table) const {
+    for (const TTable& t : FTables)
+        if (t.Name.compare(table, Qt::CaseInsensitive) == 0) return &t.Fields;
+    return nullptr;
+}
+
+QString TThinMultiTableList::KeyFieldsText(int index) const {
+    QStringList keys;
+    if (index >= 0 && index < FTables.size())
+        for (const TTableField& f : FTables.at(index).Fields)
+            if (f.Key) keys << f.Name;
+    return keys.join(QStringLiteral("\r\n"));
+}
+
 QString BuildInsert(const QString& TableName, const QStringList& Names, const QStringList& Values, bool Terminate) {
     QStringList trimmed;
     for (const QString& n : Names) trimmed << n.trimmed();
@@ -142,6 +177,7 @@ QString BuildInsert(const QString& TableName, const QStringList& Names, const QS
 
 bool TThinUpdateClientDataSet::IsUpdatableField(TField* f) const {
     if (f->FieldKind != fkData || f->ReadOnly) return false;
+    if (FTableFields && !FTableFields->contains(f->FieldName, Qt::CaseInsensitive)) return false;
     const bool isAutoIncField = !AutoIncrementField.isEmpty() &&
                                 f->FieldName.compare(AutoIncrementField, Qt::CaseInsensitive) == 0;
     if (isAutoIncField && OracleSequence.isEmpty()) return false;
@@ -234,6 +270,12 @@ QString TThinUpdateClientDataSet::FieldSQLValue(TDataSet* ValueSource, const QSt
     TField* f = ValueSource->FieldByName(FieldName);
     QString literal;
     bool handled = false;
+    if (FSocket && FSocket->OnCustomFormat) {
+        QString text;
+        FSocket->OnCustomFormat(this, ValueSource, FieldName, text, handled);
+        handled = handled && !text.isEmpty();
+        if (handled) literal = text;
+    }
     if (!handled) {
         if (IsBinaryOrMemo(f->DataType())) {
             QString name = FieldName;
@@ -405,28 +447,54 @@ std::unique_ptr<TThinParamList> TThinUpdateClientDataSet::BuildStatementParamLis
     BuildingTransaction = true;
     TControlsDisabled c1(this), c2(FChangeLog.get());
     if (wasFiltered) SetFiltered(false);
+    TThinMultiTableList multi;
+    const QString savedTable = UpdateTableName;
+    const QStringList savedKeys = PrimeFields;
+    const TThinUpdateMode savedMode = UpdateMode;
+    auto restoreTable = [&] {
+        UpdateTableName = savedTable;
+        PrimeFields = savedKeys;
+        UpdateMode = savedMode;
+        FTableFields.reset();
+    };
     try {
+        multi.LoadLines(FMultiTable);
         if (SomethingToSend()) {
             QSet<QString> names;  // case folded, as the list compares its names
             FChangeLog->First();
             while (!FChangeLog->Eof()) {
                 FBlobParams.reset();
-                QString s = BuildStatement();
-                if (!s.isEmpty()) {
-                    // two identical statements stay two (names are unique in a list)
-                    QString key = s.toCaseFolded();
-                    for (; names.contains(key); key += u' ') s += u' ';
-                    names.insert(key);
-                    TThinParamItem* p = list->AddUniqueName(s);
-                    if (FBlobParams) p->SetAsString(FBlobParams->AsParamListText());
-                    else p->SetAsString(QString());
-                    p->SetDataType(TThinFieldType::ftString);
+                const bool split = !FMultiTable.isEmpty() && FChangeLog->Fields()[EntryDelta]->AsInteger() != 1;
+                const int tables = split ? multi.Count() : 1;
+                for (int t = 0; t < tables; ++t) {
+                    if (split) {
+                        // This table's name, key and fields; the statement names its row by key.
+                        UpdateTableName = multi.TableName(t);
+                        PrimeFields = multi.KeyFieldsText(t).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                        UpdateMode = upWhereKeyOnly;
+                        FTableFields = QStringList();
+                        for (const TThinMultiTableList::TTableField& f : *multi.FieldsOf(UpdateTableName))
+                            *FTableFields << f.Name;
+                    }
+                    QString s = BuildStatement();
+                    if (!s.isEmpty()) {
+                        // two identical statements stay two (names are unique in a list)
+                        QString key = s.toCaseFolded();
+                        for (; names.contains(key); key += u' ') s += u' ';
+                        names.insert(key);
+                        TThinParamItem* p = list->AddUniqueName(s);
+                        if (FBlobParams) p->SetAsString(FBlobParams->AsParamListText());
+                        else p->SetAsString(QString());
+                        p->SetDataType(TThinFieldType::ftString);
+                    }
+                    FBlobParams.reset();
                 }
-                FBlobParams.reset();
+                restoreTable();
                 FChangeLog->Next();
             }
         }
     } catch (...) {
+        restoreTable();
         BuildingTransaction = false;
         if (wasFiltered) SetFiltered(true);
         throw;

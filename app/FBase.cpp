@@ -17,6 +17,10 @@
 #include "platform/ui/StatusBar.h"
 
 #include <QApplication>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+#include <algorithm>
 #include <QCloseEvent>
 #include <QDate>
 #include <QSet>
@@ -111,7 +115,15 @@ TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreat
     hooks->OnKeyDown = [this](QWidget*, TKeyInfo& key) { FormKeyDown(key); };
     hooks->OnKeyPress = [this](QWidget*, TKeyInfo& key) { FormKeyPress(key); };
     hooks->OnRestorePosition = [this](QWidget*) {
-        if (FSavedPosition) SetFormPosition(this, FSavedPosition->x(), FSavedPosition->y());
+        if (FSavedPosition) {
+            // A position saved on a screen that is gone, or with a larger zoom, would open
+            // the form out of reach.
+            QList<QRect> screens;
+            for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+            const QSize size = frameGeometry().size().expandedTo(this->size());
+            const QPoint at = KeepOnDesktop(QRect(*FSavedPosition, size), screens);
+            SetFormPosition(this, at.x(), at.y());
+        }
         // Shown again after a hide (a desk or register stood in its place) the form stays
         // where it was; a dialog never moved would be centred over its owner once more,
         // and the login window that owns the menu waits off screen.
@@ -123,6 +135,42 @@ TFBase::TFBase(const QString& formName, QWidget* parent, bool screenFontsAtCreat
         WriteRegistryString(PositionLeftName, QString::number(p.x()));
         WriteRegistryString(PositionTopName, QString::number(p.y()));
     };
+}
+
+QPoint KeepOnDesktop(const QRect& frame, const QList<QRect>& screens)
+{
+    if (screens.isEmpty())
+        return frame.topLeft();
+    QRect target;
+    qint64 best = 0;
+    for (const QRect& s : screens) {
+        const QRect common = s.intersected(frame);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > best) {
+            best = area;
+            target = s;
+        }
+    }
+    if (target.isNull()) {
+        auto distance = [&frame](const QRect& s) {
+            const QPoint c = frame.center();
+            const int dx = std::max({s.left() - c.x(), 0, c.x() - s.right()});
+            const int dy = std::max({s.top() - c.y(), 0, c.y() - s.bottom()});
+            return qint64(dx) * dx + qint64(dy) * dy;
+        };
+        target = *std::min_element(screens.begin(), screens.end(),
+                                   [&](const QRect& a, const QRect& b) { return distance(a) < distance(b); });
+    }
+    QPoint at = frame.topLeft();
+    if (at.x() < target.left())
+        at.rx() = target.left();
+    else if (at.x() + frame.width() > target.right() + 1)
+        at.rx() = std::max(target.left(), target.right() + 1 - frame.width());
+    if (at.y() < target.top())
+        at.ry() = target.top();
+    else if (at.y() + frame.height() > target.bottom() + 1)
+        at.ry() = std::max(target.top(), target.bottom() + 1 - frame.height());
+    return at;
 }
 
 TFBase::~TFBase()
@@ -538,11 +586,49 @@ bool TFBase::event(QEvent* e)
     return QDialog::event(e);
 }
 
+namespace {
+bool ChangingApplicationState = false;
+}
+
+void MinimizeApplication()
+{
+    ApplicationMinimized = true;
+    const QScopedValueRollback busy(ChangingApplicationState, true);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            w->showMinimized();  // not menus, tool tips or splash banners
+}
+
+void RestoreApplication()
+{
+    ApplicationMinimized = false;
+    const QScopedValueRollback busy(ChangingApplicationState, true);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->isMinimized()) w->showNormal();
+}
+
+void BringApplicationForward()
+{
+    QWidget* main = LoginBaseForm;
+    QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : main;
+    if (!target) return;
+    target->raise();
+    target->activateWindow();
+}
+
 void TFBase::changeEvent(QEvent* e)
 {
-    if (e->type() == QEvent::WindowStateChange) {
-        if (windowState() & Qt::WindowMinimized) ApplicationMinimized = true;
-        else if (ApplicationMinimized) ApplicationMinimized = false;
+    if (e->type() == QEvent::WindowStateChange && !ChangingApplicationState) {
+        const auto* change = static_cast<QWindowStateChangeEvent*>(e);
+        const bool was = change->oldState() & Qt::WindowMinimized;
+        const bool is = windowState() & Qt::WindowMinimized;
+        // A form minimised takes the program with it; restored, it brings the program back.
+        if (is && !was) {
+            MinimizeApplication();
+        } else if (was && !is) {
+            RestoreApplication();
+            BringApplicationForward();
+        }
     }
     QDialog::changeEvent(e);
 }

@@ -16,7 +16,9 @@
 
 #include <QColor>
 #include <QDialog>
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -94,6 +96,16 @@ QString WalkBackMessageText(const QString& userName, const QString& codedText);
 extern const QStringList DeskFormNames;
 /// Default client size of a form by its instance name, before zoom.
 QSize DefaultFormSize(const QString& formName);
+/// Where a window of that frame goes so that it stands on a screen: on the screen it
+/// overlaps most (the nearest one when it overlaps none, as when its screen is gone), its
+/// left or right edge and its top or bottom edge moved within that screen.
+QPoint KeepOnDesktop(const QRect& frame, const QList<QRect>& screens);
+/// The program as a whole to the task bar: every shown window minimised, ApplicationMinimized set.
+void MinimizeApplication();
+/// Every minimised window of the program shown again, ApplicationMinimized cleared.
+void RestoreApplication();
+/// The window the user works in made active: the modal one on top, else the main window.
+void BringApplicationForward();
 /// The instance number of this running copy: the copies found (this one included), or
 /// the first program argument when it is a whole number above 0.
 int ResolveInstanceNumber(int copiesFound, const QStringList& arguments);

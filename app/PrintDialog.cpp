@@ -27,6 +27,7 @@
 #include "app/MyMessages.h"
 #include "app/Preview.h"
 #include "app/Session.h"
+#include "platform/report/Render.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/Colors.h"
 
@@ -42,22 +43,9 @@ TppPrintDialog::TExecuteHook& ExecuteHook()
 
 void StyleButton(TColorSpeedButton* b) { ApplyButtonStyle(b); }
 
-// File devices offered under "Print to file": PDF only.
-struct FileDevice {
-    const char* Name;
-    const char* Caption;
-    const char* Extension;
-    const char* Filter;
-};
-constexpr FileDevice kFileDevices[] = {{"PDFFile", "PDF File", "pdf", "PDF files (*.pdf)"}};
+using FileDevice = TppFileDevice;
 
-const FileDevice* DeviceNamed(const QString& name)
-{
-    for (const FileDevice& d : kFileDevices)
-        if (name == d.Name)
-            return &d;
-    return nullptr;
-}
+const FileDevice* DeviceNamed(const QString& name) { return FileDeviceNamed(name); }
 
 }  // namespace
 
@@ -215,8 +203,8 @@ TppPrintDialog::TppPrintDialog(QWidget* parent) : QDialog(parent)
     auto* gb = new QHBoxLayout(GrpBackGroundPrinting);
     cbxBackgroundPrinting = new QCheckBox("Print in Background", GrpBackGroundPrinting);
     gb->addWidget(cbxBackgroundPrinting);
-    // The engine prints in the foreground only: the choice is never offered.
-    GrpBackGroundPrinting->hide();
+    cbxBackgroundPrinting->setObjectName("cbxBackgroundPrinting");
+    GrpBackGroundPrinting->hide();  // shown for a report that offers it
     main->addWidget(GrpBackGroundPrinting);
 
     GrpPrintToFile = new QGroupBox("        Print to File", this);
@@ -225,8 +213,8 @@ TppPrintDialog::TppPrintDialog(QWidget* parent) : QDialog(parent)
     cbxPrintToFile->setObjectName("cbxPrintToFile");
     cbxPrintToFileTypes = new QComboBox(GrpPrintToFile);
     cbxPrintToFileTypes->setObjectName("cbxPrintToFileTypes");
-    for (const FileDevice& d : kFileDevices)
-        cbxPrintToFileTypes->addItem(d.Caption, QString(d.Name));
+    for (const FileDevice& d : FileDevices())
+        cbxPrintToFileTypes->addItem(d.Caption, d.Name);
     edtPrintToFileName = new QLineEdit(GrpPrintToFile);
     edtPrintToFileName->setObjectName("edtPrintToFileName");
     spbPrintToFile = new TColorSpeedButton(GrpPrintToFile);
@@ -271,6 +259,8 @@ TppPrintDialog::TppPrintDialog(QWidget* parent) : QDialog(parent)
     connect(rdbCurrentPage, &QRadioButton::clicked, this, [this] { rdbCurrentPageClick(); });
     connect(rdbPages, &QRadioButton::clicked, this, [this] { rdbPagesClick(); });
     connect(cbxPrintToFile, &QCheckBox::clicked, this, [this] { cbxPrintToFileClick(); });
+    connect(cbxBackgroundPrinting, &QCheckBox::clicked, this, [this] { cbxBackgroundPrintingClick(); });
+    connect(cbxPrintToFileTypes, &QComboBox::currentIndexChanged, this, [this] { cbxPrintToFileTypesChange(); });
     connect(cbxPrintWhat, &QComboBox::currentIndexChanged, this, [this] {
         if (cbxPrintToFile->isChecked() && cbxPrintWhat->currentIndex() != 0)
             cbxPrintWhat->setCurrentIndex(0);  // a file gets every page
@@ -325,10 +315,7 @@ void TppPrintDialog::Activate()
 
     edtPageRange->clear();
     if (!Request.PageList.isEmpty()) {
-        QStringList parts;
-        for (int p : Request.PageList)
-            parts << QString::number(p);
-        edtPageRange->setText(parts.join(','));
+        edtPageRange->setText(PageRangeText(Request.PageList));
         rdbPages->setChecked(true);
     } else {
         rdbAll->setChecked(true);
@@ -340,11 +327,18 @@ void TppPrintDialog::Activate()
     cbxCollate->setChecked(Request.Collate);
     imgCollation->setPixmap(QPixmap::fromImage(CollationPicture(Request.Collate)));
 
+    const bool background = Report && Report->BackgroundPrintingEnabled;
+    GrpBackGroundPrinting->setVisible(background);
+    cbxBackgroundPrinting->setChecked(background && Report->BackgroundPrintingActive);
+
     GrpPrintToFile->setVisible(AllowPrintToFile);
     if (AllowPrintToFile) {
         const FileDevice* d = DeviceNamed(DeviceType);
         cbxPrintToFile->setChecked(d != nullptr);
-        cbxPrintToFileTypes->setCurrentIndex(std::max(0, cbxPrintToFileTypes->findData(d ? d->Name : "PDFFile")));
+        {
+            const QSignalBlocker block(cbxPrintToFileTypes);
+            cbxPrintToFileTypes->setCurrentIndex(std::max(0, cbxPrintToFileTypes->findData(d ? d->Name : QStringLiteral("PDFFile"))));
+        }
         edtPrintToFileName->setText(Request.FileName);
     } else {
         cbxPrintToFile->setChecked(false);
@@ -471,6 +465,40 @@ void TppPrintDialog::cbxPrintToFileClick()
     SyncFileControls();
 }
 
+void TppPrintDialog::cbxBackgroundPrintingClick()
+{
+    if (Report)
+        Report->BackgroundPrintingActive = cbxBackgroundPrinting->isChecked();
+}
+
+void TppPrintDialog::cbxPrintToFileTypesChange()
+{
+    // The name follows the kind of file chosen, so a picture is not written as "x.pdf".
+    const FileDevice* d = DeviceNamed(cbxPrintToFileTypes->currentData().toString());
+    const QString name = edtPrintToFileName->text().trimmed();
+    if (!d || name.isEmpty())
+        return;
+    const QFileInfo fi(name);
+    for (const FileDevice& other : FileDevices())
+        if (other.Extension.compare(fi.suffix(), Qt::CaseInsensitive) == 0) {
+            edtPrintToFileName->setText(name.left(name.size() - fi.suffix().size()) + d->Extension);
+            return;
+        }
+}
+
+QString TppPrintDialog::PageRangeText(const QList<int>& pages)
+{
+    bool run = pages.size() > 1;
+    for (int i = 1; run && i < pages.size(); ++i)
+        run = pages[i] == pages[i - 1] + 1;
+    if (run)
+        return QString::number(pages.first()) + "-" + QString::number(pages.last());
+    QStringList parts;
+    for (int p : pages)
+        parts << QString::number(p);
+    return parts.join(',');
+}
+
 void TppPrintDialog::spbPrintToFileClick()
 {
     const FileDevice* d = DeviceNamed(cbxPrintToFileTypes->currentData().toString());
@@ -559,7 +587,7 @@ void TppPrintDialog::btnOKClick()
                 file += QString(".") + d->Extension;
             edtPrintToFileName->setText(file);
             Request.FileName = file;
-            DeviceType = d ? QString(d->Name) : QString("PDFFile");
+            DeviceType = d ? d->Name : QString("PDFFile");
         } else {
             DeviceType = "Printer";
             if (!PrinterCanPrint(Request.PrinterName)) {

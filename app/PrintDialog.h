@@ -1,6 +1,6 @@
 #pragma once
-// The print dialog of every print: printer, page range, copies, odd/even pages and
-// print to a PDF file.  It hands the chosen printer and device to the session, so that
+// The print dialog of every print: printer, page range, copies, odd/even pages, background
+// printing and print to a PDF, XLS or picture file.  It hands the chosen printer and device to the session, so that
 // the following tickets of a batch print alike, and its Cancel stops a batch.
 
 #include <QDialog>
@@ -32,7 +32,7 @@ public:
     qvn::report::TppReport* Report = nullptr;
     /// The printer setup and page request; on OK it holds the dialog's choices.
     qvn::report::TppPrintRequest Request;
-    /// "Printer" or a file device ("PDFFile"); on OK the device to print to.
+    /// "Printer" or a file device ("PDFFile", "XLSReport", "PNGFile"...); on OK the device to print to.
     QString DeviceType = "Printer";
     bool AllowPrintToFile = true;
     /// The page shown in the preview ("Current page") and the last page (0: unknown).
@@ -88,6 +88,8 @@ public:
     void rdbCurrentPageClick();
     void rdbPagesClick();
     void cbxPrintToFileClick();
+    void cbxPrintToFileTypesChange();
+    void cbxBackgroundPrintingClick();
     void spbPrintToFileClick();
     void btnOKClick();
     void btnCancelClick();
@@ -98,6 +100,8 @@ public:
     /// Page numbers of a range text ("1,3,5-12"), in order: a number that is empty, not a
     /// number, below 1 or past lastPage (when known) is left out, a reversed range too.
     static QList<int> ParsePageRange(const QString& text, int lastPage);
+    /// The page list as the range edit shows it: a run as "from-to", else "1,3,7".
+    static QString PageRangeText(const QList<int>& pages);
     /// The two collation pictures, 102 x 53: collated (1 2 3, 1 2 3) and not (1 1, 2 2, 3 3).
     static QImage CollationPicture(bool collated);
 

@@ -28,11 +28,13 @@
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QStackedLayout>
 #include <QStyle>
 #include "app/ClientUpdateForm.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PageControl.h"
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QKeyEvent>
 
@@ -347,12 +349,15 @@ void TQVN_Login::BuildLoginControls()
     page->setGeometry(0, 0, 832, 480);
     auto* base = static_cast<QBoxLayout*>(layout());
     base->insertWidget(base->indexOf(PageControl) + 1, page, 1);
-    ImageZandor = new QLabel(page);
-    ImageZandor->setObjectName("ImageZandor");
-    ImageZandor->setStyleSheet("background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #1d3f6e, stop:1 #6b4a2b);");
-    auto* fill = new QVBoxLayout(page);
-    fill->setContentsMargins(0, 0, 0, 0);
-    fill->addWidget(ImageZandor);
+    FSplashStack = new QStackedLayout(page);
+    FSplashStack->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < SplashPictureCount; ++i) {
+        ImageZandor[size_t(i)] = new QLabel(page);
+        ImageZandor[size_t(i)]->setObjectName("ImageZandor" + QString::number(i + 1));
+        ImageZandor[size_t(i)]->setScaledContents(true);  // stretched over the window
+        ImageZandor[size_t(i)]->setStyleSheet("background: #1d3f6e;");
+        FSplashStack->addWidget(ImageZandor[size_t(i)]);
+    }
     LProgramName2 = new QLabel(page);
     LProgramName1 = new QLabel(page);
     for (auto [l, c, dx] : {std::tuple{LProgramName2, "#000000", 2}, std::tuple{LProgramName1, "#ffd700", 0}}) {
@@ -398,6 +403,13 @@ void TQVN_Login::BuildLoginControls()
     ProgressBar->setGeometry(40, 400, 330, 16);
     ProgressBar->setMaximum(100);
     ProgressBar->hide();
+    PowerBroadCastMemo = new QPlainTextEdit(page);
+    PowerBroadCastMemo->setObjectName("PowerBroadCastMemo");
+    PowerBroadCastMemo->setReadOnly(true);
+    PowerBroadCastMemo->hide();
+    BtPowerRestart = new QPushButton(page);
+    BtPowerRestart->setObjectName("BtPowerRestart");
+    BtPowerRestart->hide();
     for (QLineEdit* e : {EUserName, EPassword})
         connect(e, &QLineEdit::textEdited, e, [e](const QString& t) {
             const int pos = e->cursorPosition();
@@ -439,7 +451,8 @@ void TQVN_Login::FormCreate()
     InstanceNumber = 0;
     PositionLeftName = "FLeft";
     PositionTopName = "FTop";
-    const QRect desk = QApplication::primaryScreen() ? QApplication::primaryScreen()->virtualGeometry() : QRect();
+    QRect desk;
+    for (const QScreen* screen : QGuiApplication::screens()) desk |= screen->geometry();
     DesktopLeft = desk.left();
     DesktopRight = desk.left() + desk.width();
     DesktopTop = desk.top();
@@ -458,21 +471,25 @@ void TQVN_Login::FormCreate()
 
 void TQVN_Login::CreateTrayIcon()
 {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
     TrayIcon = new QSystemTrayIcon(this);
     TrayIcon->setIcon(windowIcon().isNull() ? QApplication::style()->standardIcon(QStyle::SP_ComputerIcon)
                                             : windowIcon());
     TrayIcon->setToolTip("QVN " + Session.ProductYearText + " - " + QString::number(InstanceNumber));
-    auto* menu = new QMenu(this);
-    QAction* restore = menu->addAction("Restore QVN (Zandor)");
-    QAction* terminate = menu->addAction("Terminate QVN (Zandor)");
-    connect(menu, &QMenu::aboutToShow, this, [restore] { restore->setVisible(ApplicationMinimized); });
-    connect(restore, &QAction::triggered, this, [this] { TrayIconPopupMenuContinueClick(); });
-    connect(terminate, &QAction::triggered, this, [this] { TrayIconPopupMenuTerminateClick(); });
-    TrayIcon->setContextMenu(menu);
+    TrayIconPopupMenu = new QMenu(this);
+    TrayIconPopupMenu->setObjectName("TrayIconPopupMenu");
+    TrayIconPopupMenuContinue = TrayIconPopupMenu->addAction("Restore QVN (Zandor)");
+    TrayIconPopupMenuContinue->setObjectName("TrayIconPopupMenuContinue");
+    TrayIconPopupMenuTerminate = TrayIconPopupMenu->addAction("Terminate QVN (Zandor)");
+    TrayIconPopupMenuTerminate->setObjectName("TrayIconPopupMenuTerminate");
+    connect(TrayIconPopupMenuContinue, &QAction::triggered, this, [this] { TrayIconPopupMenuContinueClick(); });
+    connect(TrayIconPopupMenuTerminate, &QAction::triggered, this, [this] { TrayIconPopupMenuTerminateClick(); });
+    // Not the icon's context menu: a left click opens it as well, after the window came forward.
+    connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) TrayIconPopupMenuPopup();
+    });
     Session.NotifyIconData.Tray = TrayIcon;
     Session.NotifyIconData.Tip = TrayIcon->toolTip().left(TNotifyIconData::TipLength - 1);
-    TrayIcon->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) TrayIcon->show();
 }
 
 void TQVN_Login::FormShow()
@@ -490,6 +507,7 @@ void TQVN_Login::FormShow()
     PUpdateProgram->setTextFormat(Qt::RichText);
     PRollbackProgram->setTextFormat(Qt::RichText);
     BtPost->hide();
+    ShowSplashPicture();
     PToolBar->hide();
     PageControl->hide();
     setWindowTitle(BuildWindowCaption());
@@ -499,6 +517,39 @@ void TQVN_Login::FormShow()
         StatusBar->SetPanelText(0, "Login. Out of hibernation");
         StatusBar->SetPanelText(1, "Disconnected from server");
     }
+}
+
+void TQVN_Login::ShowSplashPicture()
+{
+    // The user's own logo when chosen and readable; else the next of the pictures, one
+    // step each start.
+    const QString logo = ReadRegistryString("QVNLogo").trimmed();
+    if (ReadRegistryString("QVNLogoChecked") == "T" && !logo.isEmpty() && QFileInfo(logo).isFile()) {
+        const QPixmap picture(logo);
+        if (!picture.isNull()) {
+            ImageZandor[0]->setPixmap(picture);
+            FSplashStack->setCurrentIndex(0);
+            ImageZandor[0]->lower();  // the stack raises its page over the login box
+            return;
+        }
+    }
+    bool ok = false;
+    int n = ReadRegistryString("Logo").trimmed().toInt(&ok);
+    if (!ok)
+        n = 0;
+    // A stored value outside the pictures (edited by hand) starts the round again.
+    n = ((n + 1) % SplashPictureCount + SplashPictureCount) % SplashPictureCount;
+    WriteRegistryString("Logo", QString::number(n));
+    QLabel* shown = ImageZandor[size_t(n)];
+    shown->setPixmap(QPixmap(QString(":/splash/splash%1.png").arg(n + 1, 2, 10, QLatin1Char('0'))));
+    FSplashStack->setCurrentIndex(n);
+    shown->lower();  // the stack raises its page over the login box
+    Session.SplashImageNumber = n + 1;
+}
+
+QLabel* TQVN_Login::ShownSplashPicture() const
+{
+    return qobject_cast<QLabel*>(FSplashStack->currentWidget());
 }
 
 void TQVN_Login::SetMenu() { LoadSettingsMenus(); }
@@ -685,6 +736,7 @@ void TQVN_Login::User_Login()
     const int savedLeft = x();
     {
         auto cleanup = qScopeGuard([&] {
+            UnregisterPowerNotifications();
             EndWait();
             move(savedLeft, y());
             TimerPolling->stop();
@@ -729,6 +781,7 @@ void TQVN_Login::User_Login()
             ShowMessageBox(message, mtError, mbOK);
         TimerPolling->setInterval(30000);
         TimerPolling->start();
+        RegisterPowerNotifications();
         ++SessionsShown;
         if (FWarehousesMenu) {
             FWarehousesMenu->setWindowTitle(FWarehousesMenu->windowTitle() + " - " + StatusBar->PanelText(1));
@@ -821,6 +874,7 @@ QDateTime TQVN_Login::Getlocaltimestamp()
 
 void TQVN_Login::TerminateApplication()
 {
+    UnregisterPowerNotifications();
     if (TrayIcon) TrayIcon->hide();
     TerminateProcess(0);
 }

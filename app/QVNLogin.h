@@ -3,7 +3,9 @@
 // the one client socket, connects to the server, logs the user in, shows the warehouse
 // menu modally for the length of the session, logs off and shows itself again.  The
 // server's pushed messages, restarts, update and rollback of the executable, the tray icon
-// and the power events are here too (QVNLoginMessages.cpp).
+// and its menu, and the power events are in QVNLoginMessages.cpp: while a user is logged
+// in the program holds logind's sleep lock, so the system does not suspend under an open
+// session, and logs the sleep and wake signals in the hidden PowerBroadCastMemo.
 
 #include "app/FBase.h"
 #include "app/Session.h"
@@ -11,16 +13,24 @@
 #include <QDate>
 #include <QPointer>
 #include <QString>
+#include <array>
 #include <memory>
 
 class QLabel;
 class QLineEdit;
+class QAction;
+class QMenu;
+class QPlainTextEdit;
 class QProgressBar;
+class QStackedLayout;
 class QPushButton;
 class QTimer;
 class QSystemTrayIcon;
 class TThinClientDataSet;
 class TAppSessionUi;
+namespace qvn::os {
+class TSleepInhibitor;
+}
 
 // ---- Rules kept apart from the window so that they can be checked on their own ----
 
@@ -48,6 +58,12 @@ TConnectTarget ResolveConnectTarget(const QStringList& switches = {});
 /// The settings "UseTLS" (T, Y, 1 or their words), "TLSCAFile" and "TLSFingerprint"
 /// onto the socket, read at every connect.
 void ApplyTlsSettings(TThinClientSocket& socket);
+/// The name of a power broadcast's event number as PowerBroadCastMemo logs it, with a
+/// short explanation; "Unknown Message" and the number in double quotes for others.
+QString PowerEventName(int event);
+/// The answer that refuses a suspend or stand-by request.
+constexpr long BROADCAST_QUERY_DENY = 0x424D5144;
+
 /// Test seam: when above 0, the port used in place of 9000 for the loopback server.
 extern int LoopbackPortOverride;
 
@@ -106,13 +122,24 @@ public:
     QLabel* LHappyB;
     QLabel* LProgramName1;
     QLabel* LProgramName2;
-    QLabel* ImageZandor;
+    /// The splash pictures ImageZandor1 .. ImageZandor19 (index 0 is ImageZandor1), one
+    /// shown over the window; ImageZandor1 also shows the chosen logo file.
+    static constexpr int SplashPictureCount = 19;
+    std::array<QLabel*, SplashPictureCount> ImageZandor{};
+    /// The picture shown (ImageZandor1 .. 19).
+    QLabel* ShownSplashPicture() const;
     QLabel* PUpdateProgram;
     QLabel* PRollbackProgram;
     QProgressBar* ProgressBar;
     QTimer* TimerConnect;
     QTimer* TimerPolling;
     QSystemTrayIcon* TrayIcon = nullptr;
+    QMenu* TrayIconPopupMenu = nullptr;
+    QAction* TrayIconPopupMenuContinue = nullptr;
+    QAction* TrayIconPopupMenuTerminate = nullptr;
+    QPlainTextEdit* PowerBroadCastMemo;
+    QPushButton* BtPowerRestart;
+    qvn::os::TSleepInhibitor* SleepInhibitor = nullptr;
 
     TThinClientSocket* ThinClientSocket;
     std::unique_ptr<TThinClientDataSet> ThinUsers, ThinUniqueNum, ThinTicketUniqueNum, Thinlocaltimestamp;
@@ -161,6 +188,14 @@ public:
     void OfferRollback();
     void TrayIconPopupMenuTerminateClick();
     void TrayIconPopupMenuContinueClick();
+    /// A click on the tray icon, left or right: the window forward and the menu at the cursor.
+    void TrayIconPopupMenuPopup();
+    /// Takes logind's sleep lock for the session (PowerNotifyHandle not 0 while asked).
+    void RegisterPowerNotifications();
+    void UnregisterPowerNotifications();
+    /// A power event (the numbers of the power broadcast) logged in PowerBroadCastMemo;
+    /// returns the answer: BROADCAST_QUERY_DENY to a suspend or stand-by, else 1.
+    long PowerBroadcast(int event);
     /// The program's parameters: the switches TryToConnect reads and the restart marker
     /// (tests set them).
     QStringList CommandLine;
@@ -174,11 +209,14 @@ protected:
 
 private:
     void BuildLoginControls();
+    void ShowSplashPicture();
+    QStackedLayout* FSplashStack = nullptr;
     void CreateTrayIcon();
     bool FUpdateRequested = false;
     bool FInWalkBack = false;
     bool FConnectedThroughSwitches = false;
-    bool FTlsRefused = false;  // this connect met a server its TLS settings do not trust
+    bool FTlsRefused = false;
+    bool FPowerEventsMissingTold = false;  // this connect met a server its TLS settings do not trust
 };
 
 /// The program's login window (null before start-up creates it).

@@ -7,6 +7,7 @@
 #include "ThinNet/ThinClientSocket.h"
 #include "app/MyMessages.h"
 #include "app/Utils.h"
+#include "platform/os/SleepInhibitor.h"
 #include "platform/ui/StatusBar.h"
 
 #include <QApplication>
@@ -15,7 +16,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QCursor>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTime>
 
 // ---- Texts ----
 
@@ -228,10 +234,84 @@ void TQVN_Login::TrayIconPopupMenuTerminateClick()
 
 void TQVN_Login::TrayIconPopupMenuContinueClick()
 {
-    if (ApplicationMinimized) {
-        showNormal();
-        ApplicationMinimized = false;
+    if (ApplicationMinimized) RestoreApplication();
+    BringApplicationForward();
+}
+
+void TQVN_Login::TrayIconPopupMenuPopup()
+{
+    if (!isMinimized()) {
+        raise();
+        activateWindow();
     }
-    raise();
-    activateWindow();
+    TrayIconPopupMenuContinue->setVisible(ApplicationMinimized);
+    TrayIconPopupMenu->popup(QCursor::pos());
+}
+
+// ---- Power events ----
+
+QString PowerEventName(int event)
+{
+    switch (event) {
+    case 0: return QStringLiteral("PBT_APMQUERYSUSPEND (may the system suspend?)");
+    case 1: return QStringLiteral("PBT_APMQUERYSTANDBY (may the system stand by?)");
+    case 2: return QStringLiteral("PBT_APMQUERYSUSPENDFAILED (the suspend was refused)");
+    case 3: return QStringLiteral("PBT_APMQUERYSTANDBYFAILED (the stand-by was refused)");
+    case 4: return QStringLiteral("PBT_APMSUSPEND (the system is suspending)");
+    case 5: return QStringLiteral("PBT_APMSTANDBY (the system is standing by)");
+    case 6: return QStringLiteral("PBT_APMRESUMECRITICAL (resumed after a critical suspend)");
+    case 7: return QStringLiteral("PBT_APMRESUMESUSPEND (resumed after a suspend)");
+    case 8: return QStringLiteral("PBT_APMRESUMESTANDBY (resumed after a stand-by)");
+    case 9: return QStringLiteral("PBT_APMBATTERYLOW (the battery is low)");
+    case 10: return QStringLiteral("PBT_APMPOWERSTATUSCHANGE (the power status changed)");
+    case 11: return QStringLiteral("PBT_APMOEMEVENT (an event of the machine's maker)");
+    case 18: return QStringLiteral("PBT_APMRESUMEAUTOMATIC (resumed by itself)");
+    case 32787: return QStringLiteral("PBT_POWERSETTINGCHANGE (a power setting changed)");
+    default: return "Unknown Message \"" + QString::number(event) + "\"";
+    }
+}
+
+long TQVN_Login::PowerBroadcast(int event)
+{
+    long result = 1;
+    if (event == 0 || event == 1 || event == 4 || event == 5) result = BROADCAST_QUERY_DENY;
+    const QString t = QTime::currentTime().toString("hh:mm:ss");
+    PowerBroadCastMemo->appendPlainText(t + " Msg: WM_POWERBROADCAST");
+    PowerBroadCastMemo->appendPlainText(t + " WParam: " + PowerEventName(event));
+    PowerBroadCastMemo->appendPlainText(t + " Result: " + QString::number(result));
+    PowerBroadCastMemo->appendPlainText(QString());
+    if (event == 6 || event == 7 || event == 8 || event == 18) BtPowerRestart->click();
+    return result;
+}
+
+void TQVN_Login::RegisterPowerNotifications()
+{
+    // Said once a run: a machine without logind says so at every login otherwise.
+    const auto tell = [this](const QString& why) {
+        if (FPowerEventsMissingTold) return;
+        FPowerEventsMissingTold = true;
+        const QString text = "Power events: " + why + "; the system's suspend is not refused during the session";
+        PowerBroadCastMemo->appendPlainText(QTime::currentTime().toString("hh:mm:ss") + " " + text);
+        qWarning("%s", qPrintable(text));
+    };
+    if (!SleepInhibitor) {
+        SleepInhibitor = new qvn::os::TSleepInhibitor(this);
+        connect(SleepInhibitor, &qvn::os::TSleepInhibitor::Failed, this, tell);
+        // logind tells of a sleep it goes ahead with (a forced one) and of the wake-up.
+        connect(SleepInhibitor, &qvn::os::TSleepInhibitor::PrepareForSleep, this,
+                [this](bool start) { PowerBroadcast(start ? 4 : 7); });
+    }
+    Session.PowerNotifyHandle = 0;
+    if (SleepInhibitor->Acquire("QVN", "A user is logged in to QVN: suspending would drop the server connection"))
+        Session.PowerNotifyHandle = 1;
+    else
+        tell(SleepInhibitor->Error());
+}
+
+void TQVN_Login::UnregisterPowerNotifications()
+{
+    if (Session.PowerNotifyHandle == 0) return;
+    if (SleepInhibitor) SleepInhibitor->Release();
+    Session.PowerNotifyHandle = 0;
+    Session.PowerNotifyHandle2 = 0;
 }

@@ -185,8 +185,13 @@ int SendMailViaMapi(const QString& subject, const QString& body, const QString& 
         ShowMessageBox("Error sending E-mail. Attached file: " + fileName + " doesn't exists", mtError, mbOK);
         return 0;
     }
-    ShowMessageBox("E-mail Aborted\r\r" + MailNotHandedOffText(r), mtWarning, mbOK);
-    return 1;
+    // Not a user's abort: the message names the failure, as a mail client's error would.
+    const int code = r.State == HandoffResult::Status::NoMailProgram    ? 3   // MAPI_E_LOGIN_FAILURE
+                     : r.State == HandoffResult::Status::CommandMissing ? 26  // MAPI_E_NOT_SUPPORTED
+                                                                        : 2;  // MAPI_E_FAILURE
+    ShowMessageBox("Error sending E-mail (" + QString::number(code) + ")." + "\r\r" + MailNotHandedOffText(r), mtError,
+                   mbOK);
+    return code;
 }
 
 namespace {

@@ -21,6 +21,7 @@
 #include "app/Utils.h"
 #include "platform/data/Field.h"
 #include "platform/pdf/PdfEdit.h"
+#include "platform/report/Render.h"
 
 using namespace qvn::report;
 
@@ -235,12 +236,13 @@ void ReportPrintingComplete(TppReport* report)
     s.ReportPrinted = true;
     const TppPrintRequest request = DialogRequest.value_or(report ? report->PrinterSetup : TppPrintRequest());
     DialogRequest.reset();
-    const bool toFile = request.DeviceType == "PDFFile" && !request.FileName.isEmpty();
+    const bool toFile = FileDeviceNamed(request.DeviceType) && !request.FileName.isEmpty();
     if (toFile) {
-        s.LastReportFileName = request.FileName;
+        // Pictures are one file a page: the first names the print.
+        s.LastReportFileName = report && !report->WrittenFiles.isEmpty() ? report->WrittenFiles.first() : request.FileName;
         // A document not finished by the writer gets its information rewritten here.
         QString error;
-        if (!request.FinishPdf)
+        if (request.DeviceType == "PDFFile" && !request.FinishPdf)
             qvn::pdf::SetPdfInfo(request.FileName, ReportPdfInfo(report), &error);  // the pages are what matters
     }
     if (CallerReportPrintingComplete) {
@@ -295,7 +297,7 @@ void PrintOrEmailReport(const QString& fileName, TppReport& report, const QStrin
 
     const bool mailing = PrintMode == 2;
     const bool batchTicket = OutputFolderKind == 2 && s.TicketPrintMode > 1;
-    const bool batchToFile = batchTicket && s.TicketDeviceType == "PDFFile";
+    const bool batchToFile = batchTicket && FileDeviceNamed(s.TicketDeviceType);
     QString pdfPath;
     if (!fileName.isEmpty() || mailing || batchToFile) {
         // A file of an earlier print (the ticket's original) is never written over.
@@ -331,8 +333,8 @@ void PrintOrEmailReport(const QString& fileName, TppReport& report, const QStrin
         report.ShowCancelDialog = false;
         setup.PrinterName = s.TicketPrinterName.trimmed().isEmpty() ? QStringLiteral("Default") : s.TicketPrinterName;
         report.DeviceType = s.TicketDeviceType.isEmpty() ? QStringLiteral("Printer") : s.TicketDeviceType;
-        if (report.DeviceType == "PDFFile" && PrintMode != 2)
-            setup.FileName += ".PDF";
+        if (const TppFileDevice* device = FileDeviceNamed(report.DeviceType); device && PrintMode != 2)
+            setup.FileName += "." + device->Extension.toUpper();
     }
 
     PostedOnPrint() = {};
@@ -346,7 +348,7 @@ void PrintOrEmailReport(const QString& fileName, TppReport& report, const QStrin
             setup.DeviceType = report.DeviceType;
             const TppPrintResult r = report.Print();
             if (r == TppPrintResult::Failed)
-                ShowMessageBox("Printing failed: " + (setup.DeviceType == "PDFFile" ? setup.FileName : setup.PrinterName),
+                ShowMessageBox("Printing failed: " + (FileDeviceNamed(setup.DeviceType) ? setup.FileName : setup.PrinterName),
                                mtError, mbOK);
         }
     } catch (const std::exception& e) {

@@ -181,7 +181,9 @@ qvn::mail::SmtpClient& SmtpClient();
 /// One finished request of the chain (request kind, error code): banner text, state.
 void SmtpClientRequestDone(int rqType, int errorCode);
 /// Hands a message to the desktop's mail program (in place of Simple MAPI).  0 started
-/// (also after the missing-file message), 1 aborted ("E-mail Aborted").
+/// (also after the missing-file message); else the MAPI code of the nearest failure, shown
+/// as "Error sending E-mail (code)." with its cause: 2 the mail program failed to start,
+/// 3 no mail program is set up, 26 the hand-off itself is not installed.
 int SendMailViaMapi(const QString& subject, const QString& body, const QString& fileName, const QString& fromName,
                     const QString& fromAddress, const QString& toName, const QString& toAddress);
 /// The deployment's sender address: stored "ZandorSenderAddress", else "ZandorUserId"

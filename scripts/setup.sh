@@ -12,7 +12,7 @@ PACKAGES=(
   fonts-liberation fonts-crosextra-carlito
   libgtest-dev libgmock-dev googletest openssl
   clang-14 libclang-rt-14-dev
-  xvfb xauth x11-apps imagemagick
+  xvfb xauth x11-apps imagemagick dbus-daemon
   cups printer-driver-cups-pdf ghostscript python3-aiosmtpd xdg-utils
   python3-openpyxl python3-pil libreoffice-calc-nogui
 )

@@ -266,16 +266,31 @@ double UnpackDouble(const QByteArray& text)
 int32_t UnpackInteger(const QByteArray& text)
 {
     if (text.size() == 5 && text[0] == PackedIntegerTag)
-        return qFromLittleEndian<int32_t>(text.constData() + 1);
+        return Str4ToInt(text, 2);
     return 0;
 }
 
 QByteArray FrameText(const QByteArray& text)
 {
-    QByteArray out(4 + text.size(), Qt::Uninitialized);
-    qToLittleEndian(uint32_t(text.size()), out.data());
-    std::memcpy(out.data() + 4, text.constData(), size_t(text.size()));
+    return IntToStr4(int32_t(text.size())) + text;
+}
+
+int OptionsToInt(uint32_t options) { return int(options & 0xFFFFu); }
+
+uint32_t IntToOptions(int value) { return uint32_t(value) & 0xFFFFu; }
+
+QByteArray IntToStr4(int32_t value)
+{
+    QByteArray out(4, Qt::Uninitialized);
+    qToLittleEndian(value, out.data());
     return out;
+}
+
+int32_t Str4ToInt(const QByteArray& text, int position)
+{
+    if (position < 1 || qsizetype(position) + 3 > text.size())
+        return 0;
+    return qFromLittleEndian<int32_t>(text.constData() + position - 1);
 }
 
 QByteArray ScrambleBytes(const QByteArray& bytes)

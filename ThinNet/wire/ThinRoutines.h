@@ -116,6 +116,17 @@ bool TestBit(uint32_t value, int bit);
 void SetBit(uint32_t& value, int bit);
 void ClearBit(uint32_t& value, int bit);
 
+// ---- option sets and 4-byte integers in message texts ----
+
+/// A set of up to 16 options (bit n = option n) as the integer a message carries.
+int OptionsToInt(uint32_t options);
+/// The low 16 bits of a message's integer back to a set.
+uint32_t IntToOptions(int value);
+/// An int32 as a 4-byte little-endian text.
+QByteArray IntToStr4(int32_t value);
+/// The int32 at a 1-based position of a text; 0 when fewer than 4 bytes stand there.
+int32_t Str4ToInt(const QByteArray& text, int position);
+
 // ---- server address in the settings store ----
 
 /// The settings of the connection side: key Software\Brevlin\ThinServer of the

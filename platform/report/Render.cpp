@@ -1,6 +1,9 @@
 #include "platform/report/Render.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
 #include <QFile>
 #include <QHash>
 #include <QPaintEngine>
@@ -21,6 +24,9 @@
 #include <optional>
 
 #include "platform/report/Report.h"
+#include "platform/xlsx/Workbook.h"
+
+#include <algorithm>
 
 namespace qvn::report {
 namespace {
@@ -339,6 +345,142 @@ bool PrintPages(const TppPageList& pages, const TppPrintRequest& req) {
     return p.end();
 }
 
+// ---- file devices ---------------------------------------------------------------
+
+const QList<TppFileDevice>& FileDevices() {
+    static const QList<TppFileDevice> devices = {
+        {"PDFFile", "PDF File", "pdf", "PDF files (*.pdf)"},
+        {"XLSReport", "XLS File", "xlsx", "Excel workbooks (*.xlsx)"},
+        {"PNGFile", "PNG Picture", "png", "PNG pictures (*.png)"},
+        {"JPEGFile", "JPEG Picture", "jpg", "JPEG pictures (*.jpg *.jpeg)"},
+        {"BMPFile", "BMP Picture", "bmp", "Bitmap pictures (*.bmp)"},
+    };
+    return devices;
+}
+
+const TppFileDevice* FileDeviceNamed(const QString& name) {
+    for (const TppFileDevice& d : FileDevices())
+        if (d.Name == name) return &d;
+    return nullptr;
+}
+
+QString PictureFileName(const QString& fileName, int pageNo) {
+    const QFileInfo fi(fileName);
+    const QString suffix = fi.suffix().isEmpty() ? QString() : "." + fi.suffix();
+    return QDir(fi.path()).filePath(fi.completeBaseName() + "_" + QString::number(pageNo) + suffix);
+}
+
+bool WritePictures(const TppPageList& pages, const TppPrintRequest& req, QStringList* written) {
+    const TppFileDevice* device = FileDeviceNamed(req.DeviceType);
+    if (req.FileName.isEmpty() || !device) return false;
+    const char* format = req.DeviceType == "JPEGFile" ? "JPEG" : req.DeviceType == "BMPFile" ? "BMP" : "PNG";
+    // Sharp enough to read the smallest print on screen, small enough for a mail.
+    constexpr double dpi = 150;
+    for (int idx : SelectPages(pages, req)) {
+        QImage image(int(std::lround(pages.PaperWidth * dpi)), int(std::lround(pages.PaperHeight * dpi)),
+                     QImage::Format_RGB32);
+        image.setDotsPerMeterX(int(std::lround(dpi / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dpi / 0.0254)));
+        image.fill(Qt::white);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setRenderHint(QPainter::TextAntialiasing, true);
+            RenderPage(p, pages, idx, dpi);
+        }
+        const QString file = PictureFileName(req.FileName, pages.Pages[size_t(idx)].PageNo);
+        if (!image.save(file, format)) return false;
+        if (written) *written << file;
+    }
+    return true;
+}
+
+namespace {
+
+// A printed number as a sheet keeps it: digits with thousands separators and a point,
+// a leading minus.  Codes with leading zeros stay texts, as their zeros are meant.
+std::optional<double> PrintedNumber(const QString& text) {
+    static const QRegularExpression number(QStringLiteral("^-?(\\d{1,3}(,\\d{3})+|\\d+)?(\\.\\d+)?$"));
+    const QString t = text.trimmed();
+    if (t.isEmpty() || t == "-" || t == "." || !number.match(t).hasMatch()) return std::nullopt;
+    const QString digits = t.startsWith('-') ? t.mid(1) : t;
+    if (digits.size() > 1 && digits.startsWith('0') && digits[1] != '.') return std::nullopt;
+    bool ok = false;
+    const double v = QString(t).remove(',').toDouble(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
+bool WriteXls(const TppPageList& pages, const TppPrintRequest& req, const QString& sheetName) {
+    if (req.FileName.isEmpty()) return false;
+    struct Item {
+        double Top, Left;
+        QString Text;
+    };
+    // Items this close share a printed line or a column: a band's items are placed by hand.
+    constexpr double tolerance = 0.05;  // inches
+    const QList<int> selected = SelectPages(pages, req);
+    const QString pageCount = QString::number(pages.Pages.size());
+    std::vector<std::vector<Item>> perPage;
+    std::vector<double> lefts;
+    for (int idx : selected) {
+        std::vector<Item> items;
+        for (const TppDrawCommand& c : pages.Pages[size_t(idx)].Commands) {
+            if (c.Kind != TppDrawKind::Text) continue;
+            QStringList lines = c.Lines;
+            if (c.PageCountText)
+                for (QString& l : lines) l.replace("%2", pageCount);
+            while (!lines.isEmpty() && lines.last().trimmed().isEmpty()) lines.removeLast();
+            const QString text = lines.join('\n');
+            if (text.trimmed().isEmpty()) continue;
+            items.push_back({c.Rect.top(), c.Rect.left(), text});
+            lefts.push_back(c.Rect.left());
+        }
+        std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.Top < b.Top; });
+        perPage.push_back(std::move(items));
+    }
+    std::sort(lefts.begin(), lefts.end());
+    std::vector<double> columns;  // the left edge of each column
+    for (double l : lefts)
+        if (columns.empty() || l > columns.back() + tolerance) columns.push_back(l);
+    auto columnOf = [&](double left) {
+        const auto it = std::upper_bound(columns.begin(), columns.end(), left + tolerance);
+        return int(it - columns.begin());  // counted from 1
+    };
+
+    qvn::xlsx::TXlsxWorkbook book;
+    qvn::xlsx::TXlsxSheet& sheet = book.AddSheet(sheetName.trimmed().isEmpty() ? QStringLiteral("Report") : sheetName);
+    int row = 0;
+    for (const std::vector<Item>& items : perPage) {
+        size_t i = 0;
+        while (i < items.size()) {
+            ++row;
+            const double lineTop = items[i].Top;
+            std::vector<Item> line;
+            while (i < items.size() && items[i].Top <= lineTop + tolerance) line.push_back(items[i++]);
+            std::stable_sort(line.begin(), line.end(), [](const Item& a, const Item& b) { return a.Left < b.Left; });
+            std::map<int, QString> cells;
+            for (const Item& it : line) {
+                QString& cell = cells[columnOf(it.Left)];
+                cell = cell.isEmpty() ? it.Text : cell + " " + it.Text;
+            }
+            for (const auto& [col, text] : cells) {
+                if (const std::optional<double> v = PrintedNumber(text))
+                    sheet.SetNumber(row, col, *v);
+                else
+                    sheet.SetText(row, col, text);
+            }
+        }
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const double room = c + 1 < columns.size() ? columns[c + 1] - columns[c] : 1.5;
+        sheet.SetColumnWidth(int(c) + 1, std::max(2.0, qvn::xlsx::TXlsxSheet::WidthCharacters(room * 72)));
+    }
+    return book.SaveAs(req.FileName);
+}
+
 // ---- printing a report ----------------------------------------------------------
 
 std::function<bool(TppReport*, TppPrintRequest&)>& TppReport::PrintDialogFactory() {
@@ -363,13 +505,28 @@ TppPrintResult TppReport::Print(const TppPrintRequest& request) {
     const QString device = request.DeviceType.isEmpty() ? QString("Printer") : request.DeviceType;
     TppGenerateOptions opt;
     opt.DeviceType = device;
+    opt.Yield = BackgroundPrintingActive;
+    WrittenFiles.clear();
     std::shared_ptr<TppPageList> pages;
     const QString before = DeviceType;
     pages = Generate(opt);
     DeviceType = before;
     if (!pages->Complete) return TppPrintResult::Cancelled;
-    const bool ok = device == "PDFFile" ? WritePdf(*pages, request) : PrintPages(*pages, request);
+    bool ok = false;
+    QStringList written;
+    if (device == "PDFFile") {
+        ok = WritePdf(*pages, request);
+        written << request.FileName;
+    } else if (device == "XLSReport") {
+        ok = WriteXls(*pages, request, request.DocumentName.isEmpty() ? Name : request.DocumentName);
+        written << request.FileName;
+    } else if (FileDeviceNamed(device)) {
+        ok = WritePictures(*pages, request, &written);
+    } else {
+        ok = PrintPages(*pages, request);
+    }
     if (!ok) return TppPrintResult::Failed;
+    if (FileDeviceNamed(device)) WrittenFiles = written;
     if (OnPrintingComplete) OnPrintingComplete(this);
     return TppPrintResult::Completed;
 }

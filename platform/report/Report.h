@@ -377,7 +377,7 @@ enum class TppOrientation { Portrait, Landscape };
 
 /// The printer choices of one print (Part of the print dialog's result).
 struct TppPrintRequest {
-    QString DeviceType = "Printer";  // "Printer" or "PDFFile"
+    QString DeviceType = "Printer";  // "Printer" or a file device (FileDevices())
     QString PrinterName;             // empty: the default printer
     QString BinName;                 // tray
     int Copies = 1;
@@ -385,7 +385,7 @@ struct TppPrintRequest {
     QList<int> PageList;  // empty: all pages
     enum PageSet { AllPages, OddPages, EvenPages } Pages = AllPages;
     QString DocumentName;
-    QString FileName;  // PDF output
+    QString FileName;  // file output; picture files number it per page
     QString PdfTitle, PdfCreator;
     /// Given the PDF document as written, before it goes to FileName: what Qt's writer
     /// cannot put in (document information).  Unset, the writer writes the file itself.
@@ -429,13 +429,19 @@ public:
     int Columns = 1;
     double ColumnWidth = 0;
 
-    /// "Screen", "Printer" or "PDFFile" while pages are generated for that device.
+    /// "Screen", "Printer" or a file device while pages are generated for that device.
     QString DeviceType = "Screen";
     TppPrintRequest PrinterSetup;
     bool ShowPrintDialog = true;
     bool ShowCancelDialog = true;
     /// The print dialog offers a file as the output; off, only printers.
     bool AllowPrintToFile = true;
+    /// Background printing: offered in the print dialog when enabled; while active a print
+    /// hands control to the event loop after each page, so windows stay usable.
+    bool BackgroundPrintingEnabled = false;
+    bool BackgroundPrintingActive = false;
+    /// The files the last print to a file device wrote (one per page for pictures).
+    QStringList WrittenFiles;
 
     /// Runs before anything prints (the posting routine); false: nothing prints.
     std::function<bool(TppReport* sender)> PrePrintHook;

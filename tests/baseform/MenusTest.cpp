@@ -9,6 +9,8 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PageControl.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QAction>
 #include <QFrame>
 #include <QLayout>
@@ -469,7 +471,12 @@ TEST_F(Menus, PositionPerRunningCopyAndCaption)
     ASSERT_TRUE(form.SavedPosition());
     EXPECT_EQ(*form.SavedPosition(), QPoint(120, 0));
     form.show();
-    EXPECT_EQ(FormPosition(&form), QPoint(120, 0));
+    // The saved place, kept on the screen the test has.
+    QList<QRect> screens;
+    for (const QScreen* screen : QGuiApplication::screens()) screens << screen->availableGeometry();
+    EXPECT_EQ(FormPosition(&form), KeepOnDesktop(QRect(QPoint(120, 0), form.frameGeometry().size()), screens));
+    EXPECT_EQ(KeepOnDesktop(QRect(QPoint(120, 0), form.frameGeometry().size()), {QRect(0, 0, 4000, 3000)}),
+              QPoint(120, 0));
     // A form that keeps its place writes it when it closes.
     form.SavesPosition = true;
     SetFormPosition(&form, 33, 44);

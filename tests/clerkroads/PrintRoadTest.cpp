@@ -268,7 +268,7 @@ TEST_F(PrintRoad, EmailWithNoMailSetUpSaysWhyNothingWasSentAndWhatToSet)
         QString Told;
     } cases[] = {
         {"mail program, none on this computer", true, false,
-         "E-mail Aborted\r\rNothing was sent: no mail program is set up on this computer.\r\rSet up a mail program, or "
+         "Error sending E-mail (3).\r\rNothing was sent: no mail program is set up on this computer.\r\rSet up a mail program, or "
          "send by SMTP: on the Logon Screen under Connection set \"Send Email via MS Outlook < 2010 or alike\" to \"No\" "
          "and fill in \"Outgoing Mail (SMTP) Server\" and \"SMTP Your Email Address\"."},
         {"SMTP, no server", false, true, "Outgoing Mail (SMTP) Server name\r\runder Connection on Logon Screen is missing"},

@@ -14,11 +14,15 @@
 #include "support/LogInSocket.h"
 #include "platform/ui/StatusBar.h"
 #include "support/TestServer.h"
+#include "LogindStandIn.h"
+#include "platform/os/SleepInhibitor.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -424,4 +428,132 @@ TEST_F(FrameServer, WriteTestsAtLoginWarnAndTheSessionGoesOn)
     EXPECT_EQ(Boxes.filter("Missing Write access").size(), 1) << Boxes.join(" | ").toStdString();
     EXPECT_TRUE(Boxes.join("|").contains("Cant print any tickets\rMissing Write access to folder '" + blocked + "'"))
         << Boxes.join(" | ").toStdString();
+}
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 10000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return done();
+}
+
+/// The memo's lines without their times.
+QStringList MemoLines(const TQVN_Login& login)
+{
+    QStringList lines;
+    for (const QString& l : login.PowerBroadCastMemo->toPlainText().split('\n'))
+        lines << (l.size() > 9 && l[2] == ':' && l[5] == ':' ? l.mid(9) : l);
+    return lines;
+}
+
+struct TSystemBusAddress {
+    explicit TSystemBusAddress(const QString& address) : FOld(qgetenv("DBUS_SYSTEM_BUS_ADDRESS"))
+    {
+        qputenv("DBUS_SYSTEM_BUS_ADDRESS", address.toUtf8());
+    }
+    ~TSystemBusAddress()
+    {
+        if (FOld.isEmpty()) qunsetenv("DBUS_SYSTEM_BUS_ADDRESS");
+        else qputenv("DBUS_SYSTEM_BUS_ADDRESS", FOld);
+    }
+    QByteArray FOld;
+};
+
+}  // namespace
+
+TEST_F(FrameServer, ASessionHoldsTheSleepLockAndLogsTheSleepAndTheWake)
+{
+    TPrivateBus bus;
+    if (!bus.Start()) GTEST_SKIP() << bus.Error.toStdString();
+    TSystemBusAddress system(bus.Address);
+    TLogindStandIn logind;
+    ASSERT_TRUE(logind.Register(bus.Address));
+
+    int restarts = 0;
+    bool heldInSession = false;
+    QStringList memoInSession;
+    RegisterStandInMenu([&](TQVN_Login& login) {
+        QObject::connect(login.BtPowerRestart, &QPushButton::clicked, [&restarts] { ++restarts; });
+        heldInSession = WaitUntil([&] { return logind.Locks.size() == 1 && login.SleepInhibitor->Held(); }) &&
+                        logind.Held(0);
+        EXPECT_NE(login.Session.PowerNotifyHandle, 0u);
+        emit logind.PrepareForSleep(true);
+        EXPECT_TRUE(WaitUntil([&] { return login.PowerBroadCastMemo->toPlainText().contains("PBT_APMSUSPEND"); }));
+        emit logind.PrepareForSleep(false);
+        EXPECT_TRUE(WaitUntil([&] { return restarts == 1; })) << "waking runs the restart action";
+        memoInSession = MemoLines(login);
+    });
+    TQVN_Login login;
+    login.EUserName->setText("CLERK");
+    login.EPassword->setText("CLERK");
+    login.BtNameClick();
+    ASSERT_EQ(login.SessionsShown, 1) << Boxes.join(" | ").toStdString();
+    EXPECT_TRUE(heldInSession) << "the lock is taken at login";
+    ASSERT_EQ(logind.Locks.size(), 1);
+    EXPECT_EQ(logind.Locks[0].What, "sleep");
+    EXPECT_EQ(logind.Locks[0].Who, "QVN");
+    EXPECT_EQ(logind.Locks[0].Mode, "block");
+    EXPECT_FALSE(logind.Locks[0].Why.isEmpty());
+    EXPECT_FALSE(logind.Held(0)) << "log-off gives the lock back";
+    EXPECT_EQ(login.Session.PowerNotifyHandle, 0u);
+    const QStringList expected = {"Msg: WM_POWERBROADCAST",
+                                  "WParam: PBT_APMSUSPEND (the system is suspending)",
+                                  "Result: " + QString::number(BROADCAST_QUERY_DENY),
+                                  "",
+                                  "Msg: WM_POWERBROADCAST",
+                                  "WParam: PBT_APMRESUMESUSPEND (resumed after a suspend)",
+                                  "Result: 1",
+                                  ""};
+    EXPECT_EQ(memoInSession.mid(0, expected.size()), expected) << memoInSession.join("\n").toStdString();
+    EXPECT_EQ(restarts, 1);
+
+    // A second session takes a lock of its own; a sleep signal after log-off is not heard.
+    login.EPassword->setText("CLERK");
+    RegisterStandInMenu([&](TQVN_Login& l) {
+        EXPECT_TRUE(WaitUntil([&] { return logind.Locks.size() == 2 && l.SleepInhibitor->Held(); }));
+    });
+    login.User_Login();
+    ASSERT_EQ(logind.Locks.size(), 2);
+    EXPECT_FALSE(logind.Held(1));
+    const QString before = login.PowerBroadCastMemo->toPlainText();
+    emit logind.PrepareForSleep(true);
+    WaitUntil([] { return false; }, 300);  // room for a signal that must not come
+    EXPECT_EQ(login.PowerBroadCastMemo->toPlainText(), before);
+}
+
+TEST_F(FrameServer, WithoutLogindTheSessionGoesOnAndSaysSoOnce)
+{
+    TPrivateBus bus;
+    if (!bus.Start()) GTEST_SKIP() << bus.Error.toStdString();
+    const struct {
+        const char* name;
+        QString address;
+    } cases[] = {
+        {"no system bus", "unix:path=/nonexistent/qvn-system-bus"},
+        {"a bus without logind", bus.Address},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TSystemBusAddress system(c.address);
+        RegisterStandInMenu([](TQVN_Login& l) {
+            WaitUntil([&] { return l.PowerBroadCastMemo->toPlainText().contains("Power events"); });
+        });
+        TQVN_Login login;
+        for (int session = 1; session <= 2; ++session) {
+            login.EUserName->setText("CLERK");
+            login.EPassword->setText("CLERK");
+            login.User_Login();
+            EXPECT_EQ(login.SessionsShown, session);
+        }
+        EXPECT_TRUE(Terminated.isEmpty());
+        const QString memo = login.PowerBroadCastMemo->toPlainText();
+        EXPECT_EQ(memo.count("Power events"), 1) << memo.toStdString();
+        EXPECT_TRUE(memo.contains("suspend is not refused")) << memo.toStdString();
+    }
 }

@@ -239,7 +239,7 @@ TEST(LoginWindow, PictureFillsTheWindowBetweenTheMenuAndTheStatusBar)
         for (const int y : {top, top + 30, (top + bottom) / 2, bottom - 30, bottom})
             for (const int x : {0, login.width() / 2, login.width() - 1})
                 EXPECT_NE(shot.pixelColor(x, y), QColor(Qt::black)) << x << "," << y;
-        EXPECT_EQ(login.ImageZandor->geometry().size(),
+        EXPECT_EQ(login.ShownSplashPicture()->geometry().size(),
                   QSize(login.width(), bottom - top + 1));
         login.hide();
     }

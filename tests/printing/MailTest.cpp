@@ -164,8 +164,9 @@ TEST_F(MailFixture, HandOffToTheMailProgramNeverUsesSmtp)
     PrintReport("DT 000124", Ticket.Report, "Tk_UserPrinter", "Tk_UserTray", "Tk_UserCopies");
     qputenv("PATH", oldPath);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith("E-mail Aborted\r\rNothing was sent: the mail hand-off xdg-email"))
+    EXPECT_TRUE(boxes.Calls()[0].Text.startsWith("Error sending E-mail (26).\r\rNothing was sent: the mail hand-off xdg-email"))
         << boxes.Calls()[0].Text.toStdString();
+    EXPECT_EQ(boxes.Calls()[0].DialogType, mtError) << "a failure, not a user's abort";
     EXPECT_TRUE(boxes.Calls()[0].Text.contains("\"Send Email via MS Outlook < 2010 or alike\" to \"No\""))
         << "what to set";
     EXPECT_FALSE(QFile::exists(UserDocumentsFolder() + "/Zandor/PrintedReports/DT 000124.pdf"));
