@@ -368,4 +368,56 @@ TEST_F(LineEntry, EnterInAQuantityCellPostsTheFigure)
     }
 }
 
+
+// A sign or a point alone typed into the quantity box, keys through the event loop, and
+// Enter: where the box takes no sign the "-" is refused at the keystroke; whatever the box
+// took that is no figure is refused with a word naming it and makes no line (it once made
+// a line of nothing or vanished), and the figure typed next over it makes the line.
+TEST_F(LineEntry, ASignOrPointAloneInTheQuantityBoxIsRefusedSayingWhy)
+{
+    for (const TLineDesk& d : LineDesks) {
+        SCOPED_TRACE(d.Code);
+        OnDesk(d, [&](TDeskFrame* desk) {
+            WithLineDesk(desk, [&](auto* lines) {
+                desk->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+                const bool signedBox = lines->Eqty->Signed();
+                for (const char* lone : {"-", ".", "-."}) {
+                    SCOPED_TRACE(lone);
+                    const int had = LineCount(Ticket);
+                    const int boxes = BoxTexts().size();
+                    Session->LookupRequested = true;
+                    lines->ELookUpInventory->SetLookupText("BARITE");
+                    TDataSet* list = lines->DBGridInventory->DataSet();
+                    ASSERT_TRUE(list && list->Locate("PROD_NAME", "BARITE", {}));
+                    lines->DBGridInventoryDblClick();
+                    ASSERT_EQ(QApplication::focusWidget(), lines->Eqty);
+                    lines->Eqty->selectAll();
+                    QTest::keyClicks(lines->Eqty, QString::fromLatin1(lone));
+                    const QString took = signedBox ? QString::fromLatin1(lone) : QString::fromLatin1(lone).remove(u'-');
+                    EXPECT_EQ(lines->Eqty->text(), took);
+                    if (took.isEmpty()) continue;  // refused at the keystroke
+                    QTest::keyClick(lines->Eqty, Qt::Key_Return);
+                    EXPECT_EQ(LineCount(Ticket), had) << "no line";
+                    EXPECT_EQ(BoxTexts().mid(boxes), QStringList{QString("'%1' is not a valid floating point value").arg(took)});
+                    desk->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+                    ASSERT_EQ(QApplication::focusWidget(), lines->Eqty) << "the focus stays on the quantity";
+                    EXPECT_EQ(lines->Eqty->selectedText(), took);
+                    QTest::keyClicks(lines->Eqty, "3");
+                    QTest::keyClick(lines->Eqty, Qt::Key_Return);
+                    EXPECT_EQ(LineCount(Ticket), had + 1);
+                    // The duplicate guard of the desks that keep one line a product takes the
+                    // next BARITE away again: the line is removed here for the next case.
+                    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "BARITE", {}));
+                    Boxes->SetAnswer("Yes");
+                    lines->BtDeleteClick();
+                    Boxes->SetAnswer(QString());
+                    lines->BtPostClick();
+                }
+            });
+        });
+    }
+}
+
 }  // namespace
