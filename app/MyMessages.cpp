@@ -2,6 +2,7 @@
 
 #include "app/Session.h"
 #include "app/UsFormats.h"
+#include "platform/ui/BoxKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -9,14 +10,11 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
-#include <QSet>
 #include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -77,53 +75,6 @@ QIcon DialogIcon(int type)
     default: return {};
     }
 }
-
-// The keys held down in a running box; what is left of one when the box closes (its
-// auto-repeats, its release) goes to the window beneath, which never saw it start, and is
-// the box's: swallowed until the key is up, or a new stroke or click begins.
-class TBoxKeys : public QObject {
-public:
-    explicit TBoxKeys(QWidget* box) : FBox(box) {}
-    bool eventFilter(QObject* watched, QEvent* e) override
-    {
-        const QEvent::Type t = e->type();
-        if (t == QEvent::MouseButtonPress) {
-            if (!FBox) FHeld.clear();
-            return false;
-        }
-        if (t != QEvent::KeyPress && t != QEvent::KeyRelease) return false;
-        const auto* ke = static_cast<QKeyEvent*>(e);
-        const int key = ke->key();
-        if (FBox && !FBox->isVisible() && FHeld.size()) FBox = nullptr;  // closed, its loop not yet left
-        if (FBox) {
-            // Only the box's own keys count (a key travels up the parents: a set counts once).
-            auto* w = qobject_cast<QWidget*>(watched);
-            if (!w || w->window() != FBox || ke->isAutoRepeat()) return false;
-            if (t == QEvent::KeyPress) FHeld.insert(key);
-            else FHeld.remove(key);
-            return false;
-        }
-        if (!FHeld.contains(key)) {
-            if (t == QEvent::KeyPress && !ke->isAutoRepeat()) FHeld.clear();  // a new stroke
-            return false;
-        }
-        if (!ke->isAutoRepeat()) {
-            if (t == QEvent::KeyPress) {  // pressed anew: the box's stroke ended unseen
-                FHeld.remove(key);
-                return false;
-            }
-            FHeld.remove(key);
-        }
-        return true;
-    }
-    /// The box is gone: from now on the rest of its held keys is swallowed.
-    void BoxClosed() { FBox = nullptr; }
-    bool Done() const { return !FBox && FHeld.isEmpty(); }
-
-private:
-    QWidget* FBox;
-    QSet<int> FHeld;
-};
 
 TMessageBoxHook& Hook()
 {
@@ -336,21 +287,7 @@ int ShowMessageBox(const QString& text, int dlgType, int buttons, int helpCtx)
     int result = mrNone;
     {
         TMessageDialog dialog(text, dlgType, buttons, helpCtx);
-        auto* keys = new TBoxKeys(&dialog);
-        keys->setParent(qApp);
-        qApp->installEventFilter(keys);
-        result = dialog.exec();
-        keys->BoxClosed();
-        if (keys->Done()) {
-            delete keys;
-        } else {
-            // Removed once what is left of the key has come (or a new stroke began).
-            auto* check = new QTimer(keys);
-            QObject::connect(check, &QTimer::timeout, keys, [keys] {
-                if (keys->Done()) keys->deleteLater();
-            });
-            check->start(100);
-        }
+        result = ExecBox(dialog);
     }
     QCoreApplication::processEvents();
     return result;

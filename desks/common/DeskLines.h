@@ -24,7 +24,8 @@ inline QString NewLineDangerousGoods(const QString& productName, const QString& 
     return productFlag;
 }
 
-/// Why a line cannot take the quantity typed, or empty when it can: the quantity and its
+/// Why a line cannot take the quantity typed, or empty when it can: a text that is no
+/// figure (a sign or a point alone) is named as typed; the quantity and its
 /// weight (quantity x unit weight) in ten-thousandths must stay within 2^53, where a
 /// stored double still holds them exactly and a total of many lines stays in the fixed
 /// point.  The reason names the quantity as it was typed.

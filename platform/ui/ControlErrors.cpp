@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "platform/data/DataError.h"
+#include "platform/ui/BoxKeys.h"
 
 namespace {
 std::function<void(const QString&)>& handler() {
@@ -16,7 +17,9 @@ void SetControlErrorHandler(std::function<void(const QString& message)> h) { han
 
 void ShowControlError(const QString& message) {
     if (handler()) return handler()(message);
-    QMessageBox::warning(QApplication::activeWindow(), QApplication::applicationName(), message);
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(), message, QMessageBox::Ok,
+                    QApplication::activeWindow());
+    ExecBox(box);
 }
 
 bool GuardedDataCall(const std::function<void()>& call) {

@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 
+#include "platform/data/DataError.h"
 #include "platform/ui/ControlErrors.h"
 #include "platform/ui/NumberKeys.h"
 #include "platform/ui/PopupMenu.h"
@@ -191,6 +193,7 @@ bool TDBGridModel::setData(const QModelIndex& index, const QVariant& value, int 
         }
     });
     RowChanged(index.row());
+    grid_->cellRefused_ = !ok;
     return ok;
 }
 
@@ -457,7 +460,12 @@ public:
             return ed;
         }
         auto* w = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* le = qobject_cast<QLineEdit*>(w); le && f) TakeOnlyNumberKeys(le, f->DataType());
+        if (auto* le = qobject_cast<QLineEdit*>(w); le && f) {
+            TakeOnlyNumberKeys(le, f->DataType());
+            // The record is in edit from the first key typed into its cell, so that Enter,
+            // which posts a record being edited, posts what was typed.
+            QObject::connect(le, &QLineEdit::textEdited, grid_, [grid = grid_] { grid->StartEditFromKey(); });
+        }
         if (auto* le = qobject_cast<QLineEdit*>(w); le && f && IsTextType(f->DataType())) {
             int limit = f->Size > 0 ? f->Size : le->maxLength();
             if (ctl && ctl->MaxChars > 0) limit = std::min(limit, ctl->MaxChars);
@@ -478,6 +486,8 @@ public:
             ed->setDateTime(dt.isValid() ? dt : QDateTime(QDate::currentDate(), QTime(0, 0)));
             return;
         }
+        // What the clerk typed is not shown over by the record's own refresh.
+        if (auto* le = qobject_cast<QLineEdit*>(editor); le && le->isModified()) return;
         QStyledItemDelegate::setEditorData(editor, index);
     }
 
@@ -810,6 +820,12 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
     };
     link_.OnEditingChange = [this] {
         TDataSet* ds = DataSet();
+        if (ds && ds->State() == dsBrowse) {
+            editFromKey_ = false;
+            // Posted or cancelled: the cell's editor has nothing left to take.
+            if (state() == QAbstractItemView::EditingState)
+                if (QWidget* ed = indexWidget(currentIndex())) closeEditor(ed, QAbstractItemDelegate::NoHint);
+        }
         const bool inserting = ds && ds->State() == dsInsert;
         if (!inserting && model_->InsertRow() >= 0) model_->SetInsertRow(-1);
         else if (inserting && model_->InsertRow() < 0)
@@ -822,7 +838,16 @@ TwwDBGrid::TwwDBGrid(QWidget* parent) : QTableView(parent) {
         if (state() == QAbstractItemView::EditingState) {
             QWidget* ed = indexWidget(currentIndex());
             if (!ed) ed = focusWidget();
-            if (ed && ed != this) commitData(ed);
+            if (ed && ed != this) {
+                cellRefused_ = false;
+                commitData(ed);
+                if (cellRefused_) {
+                    // The refusal was shown; the record is not posted without the cell, whose
+                    // text stays selected for the right figure.
+                    if (auto* le = qobject_cast<QLineEdit*>(ed)) le->selectAll();
+                    Abort();
+                }
+            }
         }
     };
 }
@@ -1128,6 +1153,21 @@ void TwwDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& pr
         if (CurrentRow() != current.row()) QMetaObject::invokeMethod(this, [this] { syncCurrentFromDataSet(); }, Qt::QueuedConnection);
     }
     viewport()->update();
+}
+
+void TwwDBGrid::StartEditFromKey() {
+    TDataSet* ds = DataSet();
+    if (!ds || !ds->Active() || ds->State() != dsBrowse) return;
+    if (GuardedDataCall([this] { link_.Edit(); }) && ds->State() == dsEdit) editFromKey_ = true;
+}
+
+void TwwDBGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    const bool fromKey = std::exchange(editFromKey_, false);
+    QTableView::closeEditor(editor, hint);
+    // Escape in the cell takes back the edit its typing began.
+    TDataSet* ds = DataSet();
+    if (hint == QAbstractItemDelegate::RevertModelCache && fromKey && ds && ds->State() == dsEdit)
+        GuardedDataCall([ds] { ds->Cancel(); });
 }
 
 void TwwDBGrid::mouseReleaseEvent(QMouseEvent* e) {

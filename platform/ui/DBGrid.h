@@ -192,8 +192,13 @@ public:
 
     TDBGridModel* GridModel() const { return model_; }
 
+    /// A key typed into a cell's editor: the record goes into edit, as the first key
+    /// typed into a cell does (a record refusing the edit shows why).
+    void StartEditFromKey();
+
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -242,6 +247,8 @@ private:
     TColor titleColor_ = clBtnFace;
     QPointer<TPopupMenu> popup_;
     bool syncing_ = false;
+    bool cellRefused_ = false;  // the last value a cell's editor gave was refused
+    bool editFromKey_ = false;  // the record's edit was begun by a key typed into a cell
     bool holdGeometries_ = false;  // columns being rebuilt: laid out once at the end
     bool geometriesPending_ = false;  // a lay-out asked for while hidden, done at the show
     int lastRow_ = -1;

@@ -1,4 +1,5 @@
 #include "platform/ui/InputBox.h"
+#include "platform/ui/BoxKeys.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -31,7 +32,7 @@ namespace {
 QString ask(const QString& caption, const QString& prompt, const QString& value, bool password,
             bool* ok) {
     TInputDialog dlg(caption, prompt, value, password, QApplication::activeWindow());
-    const bool accepted = dlg.exec() == QDialog::Accepted;
+    const bool accepted = ExecBox(dlg) == QDialog::Accepted;
     if (ok) *ok = accepted;
     return accepted ? dlg.Edit()->text() : value;
 }

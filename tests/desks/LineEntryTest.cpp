@@ -13,6 +13,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QTest>
@@ -303,6 +304,120 @@ TEST_F(LineEntry, AQuantityCellTakesOnlyWhatAFigureIsWrittenWith)
             QTest::keyClick(editor, Qt::Key_Escape);
         }
     });
+}
+
+
+// A figure typed into a line's quantity cell and Enter, keys through the event loop: the
+// cell is posted there and then (the server holds it), as Enter in a grid posts, not when
+// the row is left; what is no figure is refused there with a word and kept in the cell.
+TEST_F(LineEntry, EnterInAQuantityCellPostsTheFigure)
+{
+    for (const TLineDesk& d : LineDesks) {
+        SCOPED_TRACE(d.Code);
+        OnDesk(d, [&](TDeskFrame* desk) {
+            WithLineDesk(desk, [&](auto* lines) {
+                AddLine(lines, "BARITE", "2");
+                desk->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+                TwwDBGrid* grid = lines->DBGridTicket;
+                const int column = grid->ColumnIndex(d.QuantityColumn);
+                ASSERT_GE(column, 0);
+                WidgetInput::Focus(grid);
+                ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "BARITE", {}));
+                grid->setCurrentIndex(grid->model()->index(grid->CurrentRow(), column));
+                auto Quantity = [&] {
+                    return Scalar(QString("SELECT CAST(%1 AS NUMERIC(18,3)) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %2 "
+                                          "AND PROD_NAME = 'BARITE' ORDER BY TICKET_ENTRYNO DESC ROWS 1")
+                                      .arg(d.QuantityColumn)
+                                      .arg(Ticket))
+                        .toDouble();
+                };
+                WidgetInput::TypeIntoFocus("7");
+                WidgetInput::PressKey(Qt::Key_Return);
+                EXPECT_EQ(Quantity(), 7.0) << BoxTexts().join(" / ").toStdString();
+                EXPECT_FALSE(qobject_cast<QLineEdit*>(QApplication::focusWidget())) << "the cell's editor is closed";
+                // A sign or a point alone is no figure: refused with a word, never stored as
+                // nothing nor sent; the text stays selected for the figure typed next.
+                // The refusal's box is answered by Enter held a moment: what is left of that key
+                // is the box's, and does not post the cell again for another refusal.
+                for (const char* lone : {"-", ".", "-."}) {
+                    SCOPED_TRACE(lone);
+                    WidgetInput::Focus(grid);
+                    WidgetInput::TypeIntoFocus(QString::fromLatin1(lone));
+                    {
+                        WidgetInput::TModalAnswerer answer(Qt::Key_Return, 3);
+                        answer.Repeats = 2;
+                        WidgetInput::PressKey(Qt::Key_Return);
+                        for (int i = 0; i < 10; ++i) QTest::qWait(5);
+                        EXPECT_EQ(answer.Texts(), QStringList{QString("'%1' is not a valid floating point value").arg(lone)});
+                    }
+                    desk->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+                    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                    ASSERT_TRUE(editor) << "the cell keeps what was typed";
+                    EXPECT_EQ(editor->text(), QString::fromLatin1(lone));
+                    EXPECT_EQ(editor->selectedText(), QString::fromLatin1(lone));
+                    EXPECT_EQ(Quantity(), 7.0);
+                    QTest::keyClick(editor, Qt::Key_Escape);
+                }
+                WidgetInput::TypeIntoFocus("4");
+                WidgetInput::PressKey(Qt::Key_Return);
+                EXPECT_EQ(Quantity(), 4.0);
+            });
+        });
+    }
+}
+
+
+// A sign or a point alone typed into the quantity box, keys through the event loop, and
+// Enter: where the box takes no sign the "-" is refused at the keystroke; whatever the box
+// took that is no figure is refused with a word naming it and makes no line (it once made
+// a line of nothing or vanished), and the figure typed next over it makes the line.
+TEST_F(LineEntry, ASignOrPointAloneInTheQuantityBoxIsRefusedSayingWhy)
+{
+    for (const TLineDesk& d : LineDesks) {
+        SCOPED_TRACE(d.Code);
+        OnDesk(d, [&](TDeskFrame* desk) {
+            WithLineDesk(desk, [&](auto* lines) {
+                desk->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+                const bool signedBox = lines->Eqty->Signed();
+                for (const char* lone : {"-", ".", "-."}) {
+                    SCOPED_TRACE(lone);
+                    const int had = LineCount(Ticket);
+                    const int boxes = BoxTexts().size();
+                    Session->LookupRequested = true;
+                    lines->ELookUpInventory->SetLookupText("BARITE");
+                    TDataSet* list = lines->DBGridInventory->DataSet();
+                    ASSERT_TRUE(list && list->Locate("PROD_NAME", "BARITE", {}));
+                    lines->DBGridInventoryDblClick();
+                    ASSERT_EQ(QApplication::focusWidget(), lines->Eqty);
+                    lines->Eqty->selectAll();
+                    QTest::keyClicks(lines->Eqty, QString::fromLatin1(lone));
+                    const QString took = signedBox ? QString::fromLatin1(lone) : QString::fromLatin1(lone).remove(u'-');
+                    EXPECT_EQ(lines->Eqty->text(), took);
+                    if (took.isEmpty()) continue;  // refused at the keystroke
+                    QTest::keyClick(lines->Eqty, Qt::Key_Return);
+                    EXPECT_EQ(LineCount(Ticket), had) << "no line";
+                    EXPECT_EQ(BoxTexts().mid(boxes), QStringList{QString("'%1' is not a valid floating point value").arg(took)});
+                    desk->activateWindow();
+                    ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+                    ASSERT_EQ(QApplication::focusWidget(), lines->Eqty) << "the focus stays on the quantity";
+                    EXPECT_EQ(lines->Eqty->selectedText(), took);
+                    QTest::keyClicks(lines->Eqty, "3");
+                    QTest::keyClick(lines->Eqty, Qt::Key_Return);
+                    EXPECT_EQ(LineCount(Ticket), had + 1);
+                    // The duplicate guard of the desks that keep one line a product takes the
+                    // next BARITE away again: the line is removed here for the next case.
+                    ASSERT_TRUE(Dm->ThinTicketItems.Locate("PROD_NAME", "BARITE", {}));
+                    Boxes->SetAnswer("Yes");
+                    lines->BtDeleteClick();
+                    Boxes->SetAnswer(QString());
+                    lines->BtPostClick();
+                }
+            });
+        });
+    }
 }
 
 }  // namespace

@@ -98,10 +98,11 @@ void PressKey(int key, Qt::KeyboardModifiers modifiers, QWidget* beneath)
     if (!target) return;
     QPointer<QWidget> back = beneath;
     if (!back && window->parentWidget()) back = window->parentWidget()->window();
-    QTest::keyPress(target, Qt::Key(key), modifiers);
     // The release is queued as the window system queues it: it comes with the next round
-    // of the event loop, to the window that has the keyboard then.
+    // of the event loop, to the window that has the keyboard then (a box the press opened,
+    // whose loop runs before the press returns).
     QTimer::singleShot(0, qApp, [back, key, modifiers] { Release(back, key, modifiers); });
+    QTest::keyPress(target, Qt::Key(key), modifiers);
 }
 
 TModalAnswerer::TModalAnswerer(int key, int times)
