@@ -579,7 +579,7 @@ TEST_F(OrderRoad, AServerGoneMidPostPrintsNothingAndTheNextPrintCompletesOnce)
     ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
     Socket->Close();
     bool verified = false;
-    LogInSocket(*Socket, Server(), "ADMIN", &verified);
+    LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
     ASSERT_TRUE(verified);
     UpdateSessionVars();
     desk->GoToTab(desk->Tab_DT);

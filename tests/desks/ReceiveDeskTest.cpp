@@ -675,7 +675,7 @@ TEST_F(ReceiveDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePri
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
         // A killed server never ran its disconnect trigger: the dead connection's ticket

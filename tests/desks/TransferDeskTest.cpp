@@ -894,7 +894,7 @@ TEST_F(TransferDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePr
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
         ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));

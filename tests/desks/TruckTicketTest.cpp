@@ -809,7 +809,7 @@ TEST_F(TruckDeskTest, AServerGoneMidSaveKeepsEveryEditAndSaveAgainStoresOnce)
     ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
     Socket->Close();
     bool verified = false;
-    LogInSocket(*Socket, Server(), "ADMIN", &verified);
+    LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
     ASSERT_TRUE(verified);
     UpdateSessionVars();
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_QTY) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),

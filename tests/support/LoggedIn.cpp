@@ -4,6 +4,7 @@
 #include "app/DataRoutines.h"
 #include "app/FBase.h"
 #include "app/Utils.h"
+#include "support/RoadKind.h"
 
 #include <QTemporaryDir>
 
@@ -61,8 +62,10 @@ std::unique_ptr<TThinClientSocket> LoggedInTest::MakeSocket()
     return std::make_unique<TThinClientSocket>();
 }
 
-void LoggedInTest::Login(const QString& user, const QString& password)
+void LoggedInTest::Login(const QString& asked, const QString& askedPassword)
 {
+    const QString user = RoadLoginName(asked);
+    const QString password = user == asked ? askedPassword : QString();
     LogOff();
     Session = std::make_unique<TQVN_Session>();
     InstallSession(Session.get());

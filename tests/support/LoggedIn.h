@@ -7,6 +7,7 @@
 #include "app/DM.h"
 #include "app/Session.h"
 #include "support/LogInSocket.h"
+#include "support/RoadKind.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ protected:
     void TearDown() override { LogOff(); }
 
     /// Logs user in (password: the user name when empty) as the login window does: the reply's marker, the USERS row, the
-    /// data module on the socket. Wrap the call in ASSERT_NO_FATAL_FAILURE to stop a
+    /// data module on the socket. ADMIN stands for the road's user (RoadLoginName: QVN_TEST_LOGIN).
+    /// Wrap the call in ASSERT_NO_FATAL_FAILURE to stop a
     /// test whose login failed.
     void Login(const QString& user, const QString& password = QString());
     /// Closes what Login opened and leaves no session installed; a fixture that opens
