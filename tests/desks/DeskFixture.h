@@ -71,9 +71,17 @@ inline void MailThroughSink(quint16 port, const QString& to)
 
 class DeskTest : public LoggedInTest {
 protected:
+    /// The least kind of user let into this fixture's desks at its warehouse, and why the
+    /// kinds below are kept out.  A fixture that derives its SetUp returns when IsSkipped().
+    virtual std::pair<TRoadKind, const char*> LeastKind() const
+    {
+        return {TRoadKind::Staff, "only warehouse staff make these tickets, at a read/write warehouse"};
+    }
     void SetUp() override
     {
         LoggedInTest::SetUp();
+        const auto [least, why] = LeastKind();
+        REQUIRE_KIND(least, why);
         ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
         // No box ever waits for a user: each is answered with its default button and kept.
         Boxes = std::make_unique<TMessageBoxRecorder>();

@@ -167,6 +167,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         RegisterMasterDataLayer();
         Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
              "BILLING_METHOD) VALUES (790, 1, 'GST', 'T', 'T', 5, 'TAX')");

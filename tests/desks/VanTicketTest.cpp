@@ -137,6 +137,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         RegisterMasterDataLayer();
         Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
              "BILLING_METHOD) VALUES (790, 1, 'GST TAX', 'V', 'T', 5, 'TAX')");

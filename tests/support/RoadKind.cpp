@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 namespace {
-const char* const kindUsers[] = {"CUSTOMER", "MUDCO", "CLERK", "ADMIN"};
+const char* const kindUsers[] = {"MUDCO", "CUSTOMER", "CLERK", "ADMIN"};
 }
 
 TRoadKind RoadKind()

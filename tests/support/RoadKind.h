@@ -8,8 +8,10 @@
 #include <QString>
 #include <gtest/gtest.h>
 
-/// The kinds of the demo users, least first.
-enum class TRoadKind { Customer, MudCo, Staff, Superuser };
+/// The kinds of the demo users, least first: a mud company user writes only his truck and
+/// van tickets; a customer user also keeps the registers of the Administration tab; staff
+/// make every ticket at a read/write warehouse; the superuser does everything.
+enum class TRoadKind { MudCo, Customer, Staff, Superuser };
 
 /// The kind the roads run as (QVN_TEST_LOGIN; ADMIN when unset). A name the switch does
 /// not know stops the program: a typo must not quietly run everything as ADMIN.

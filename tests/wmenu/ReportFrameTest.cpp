@@ -156,7 +156,7 @@ protected:
         };
     }
 
-    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
 
     std::unique_ptr<TFWarehousesMenu> menu;
 };

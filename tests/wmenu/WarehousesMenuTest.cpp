@@ -86,7 +86,7 @@ protected:
         QCoreApplication::processEvents();
         return *menu;
     }
-    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
 
     std::unique_ptr<TFWarehousesMenu> menu;
     QStringList sqlErrors;
