@@ -13,6 +13,7 @@
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/PrintingWiring.h"
+#include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/Utils.h"
@@ -99,6 +100,21 @@ protected:
         Session->ReprintPostedFilter = "%%";
         Session->ProductYearText = "2026";
         UpdateSessionVars();
+        ChooseWarehouseRights();
+    }
+    /// The staff right at the current warehouse, as choosing it in the menu decides it.
+    void ChooseWarehouseRights()
+    {
+        const QStringList row = Rows(QString("SELECT W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, W.TRAINING FROM WAREHOUSES W "
+                                             "JOIN WAREHOUSE_USERS WU ON WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM "
+                                             "WHERE W.HOUSE_UNIQUENUM = %1 AND WU.USER_UNIQUENUM = %2")
+                                         .arg(Session->CurrentHouseUniqueNum)
+                                         .arg(Session->UserUniqueNum))
+                                    .value(0)
+                                    .split(u'|');
+        ApplyWarehouseStaffRight(*Session, {{"HOUSE_STATUS", row.value(0)},
+                                            {"W_IS_WAREHOUSE", row.value(1)},
+                                            {"TRAINING", row.value(2)}});
     }
     void LogOff() override
     {

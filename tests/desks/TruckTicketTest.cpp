@@ -187,7 +187,12 @@ protected:
         Truck.reset();
         DeskTest::LogOff();
     }
-    void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
+    // A planted fault is the set-up's, not the road user's.
+    void Exec(const QString& sql)
+    {
+        if (RoadKind() != TRoadKind::Superuser) return AsOwner(sql);
+        ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString();
+    }
 
     TFTruckTicket* OpenTruck(const QString& code, bool forExisting = false)
     {

@@ -163,7 +163,12 @@ protected:
         Van.reset();
         DeskTest::LogOff();
     }
-    void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
+    // A planted fault is the set-up's, not the road user's.
+    void Exec(const QString& sql)
+    {
+        if (RoadKind() != TRoadKind::Superuser) return AsOwner(sql);
+        ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString();
+    }
 
     TFVanTicket* OpenVan(const QString& code, bool forExisting = false)
     {
