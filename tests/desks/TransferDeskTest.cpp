@@ -758,7 +758,7 @@ TEST_F(TransferDeskTest, TheOwnerMenuOffersEveryOwner)
 {
     for (int i = 0; i < 105; ++i) {
         const int mud = 7000 + i;
-        AsOwner(QString("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS) VALUES (%1, 'OWNER %2')")
+        AsOwner(QString("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS) VALUES (%1, 'OWNER %2', 'T')")
                              .arg(mud)
                              .arg(i, 3, 10, QChar('0')));
         AsOwner(QString("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, "
