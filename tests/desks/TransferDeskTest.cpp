@@ -456,6 +456,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
 // the quantity sent), each once.
 TEST_F(TransferDeskTest, ABulkLineIsReceivedIntoATankAndTransferredOutOfIt)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "it works at the tank farm, which no lower demo user is linked to");
     constexpr int KclBrine = 133, TankT4 = 2404;
     Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
     Session->WarehouseOptionFlags.TankFarm = true;
