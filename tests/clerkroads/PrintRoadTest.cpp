@@ -168,7 +168,7 @@ TEST_F(PrintRoad, ACancelAfterThePostSaysThePostedTicketWasNotPrintedAndWhereToR
         {"AP", 1013, "AT T F", "Reprint A/T's"},  // the demo's prepared adjustment
     };
     // The clerk said what the adjustment is for, as an adjustment must.
-    ExecSQLAndCommit("UPDATE TICKETS SET DESCRIPTION = 'COUNT CORRECTION' WHERE TICKET_UNIQUENUM = 1013");
+    AsOwner("UPDATE TICKETS SET DESCRIPTION = 'COUNT CORRECTION' WHERE TICKET_UNIQUENUM = 1013");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Code);
         TDeskFrame* desk = OnTicket(c.Code, c.Ticket);
@@ -302,13 +302,13 @@ TEST_F(PrintRoad, APickListPreviewShowsTheNumberThePrintGives)
 {
     // A transfer order as a clerk leaves it: typed, its destination and one line chosen.
     constexpr int transfer = 880001;
-    ExecSQLAndCommit(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+    AsOwner(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
                              "MUD_UNIQUENUM, MUD_NAME, DEST_HOUSE_UNIQUENUM, ISSUEDATE, USER_UNIQUENUM, USER_NAME, TICKET_ID, "
                              "PURCHASEORDER, DATE_ENTERED, MUDSTOCK_UNIQUENUM, SALES_TYPE) VALUES (%1, 'SP', 'F', 'F', 'F', 1, "
                              "10, 'NORTHERN MUD LTD', 2, '2026-12-01', 1001, 'CLERK', 'XFER 1', 'PO XFER', "
                              "'2026-12-01 08:30:00', 10, 'W')")
                          .arg(transfer));
-    ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+    AsOwner(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
                              "PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, "
                              "PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED, CREDITQUANTITY, CREDITALLOCATED) "
                              "VALUES (%1, 1, 1, 100, 100, 10, 'NORTHERN MUD LTD', 10, 'BARITE', 'BARITE', 'BAR40', 40, 120, "

@@ -49,19 +49,22 @@ constexpr int WholesalerBarite = 128;
 
 class AdjustmentDeskTest : public DeskTest {
 protected:
+    // A read-only user makes adjustment tickets of the mud companies he may adjust.
+    std::pair<TRoadKind, const char*> LeastKind() const override { return {TRoadKind::MudCo, ""}; }
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         // Northern Mud buys and sells through Western Barite: the line tab starts on the
         // wholesaler's stock and "Switch Inv" turns to the mud company's own.
-        ExecSQLAndCommit("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 40 WHERE MUD_UNIQUENUM = 10");
+        AsOwner("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 40 WHERE MUD_UNIQUENUM = 10");
     }
     void LogOff() override
     {
         Adjust.reset();
         if (Socket && Dm) {
             try {
-                ExecSQLAndCommit("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 10 WHERE MUD_UNIQUENUM = 10");
+                AsOwner("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 10 WHERE MUD_UNIQUENUM = 10");
             } catch (...) {
             }
         }
@@ -401,19 +404,19 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
         {"zero line", [] {}, "", "Cannot post Zero Qty Products\rlike: SODA ASH\r\rEither Correct the Product Qty or Delete the Product"},
         {"blank description",
          [&] {
-             ExecSQLAndCommit(QString("DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'").arg(key));
-             ExecSQLAndCommit(QString("UPDATE TICKETS SET DESCRIPTION = '   ' WHERE TICKET_UNIQUENUM = %1").arg(key));
+             AsOwner(QString("DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'").arg(key));
+             AsOwner(QString("UPDATE TICKETS SET DESCRIPTION = '   ' WHERE TICKET_UNIQUENUM = %1").arg(key));
          },
          "", "Cannot post an Adjustment Ticket without a purposeful description"},
         {"no reference, No",
-         [&] { ExecSQLAndCommit(QString("UPDATE TICKETS SET DESCRIPTION = 'SHRINKAGE' WHERE TICKET_UNIQUENUM = %1").arg(key)); },
+         [&] { AsOwner(QString("UPDATE TICKETS SET DESCRIPTION = 'SHRINKAGE' WHERE TICKET_UNIQUENUM = %1").arg(key)); },
          "No", "Are You Sure that you want to Post\ran Adjustment Ticket without a Reference?"},
         {"number refused",
-         [] {
-             ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_AT_NUMBER FOR TICKETS ACTIVE BEFORE UPDATE POSITION 91 AS "
+         [&] {
+             AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_AT_NUMBER FOR TICKETS ACTIVE BEFORE UPDATE POSITION 91 AS "
                               "DECLARE X INTEGER; BEGIN IF (COALESCE(OLD.TICKET_NO, 0) = 0 AND NEW.TICKET_NO > 0 AND EXISTS "
                               "(SELECT 1 FROM TICKETS WHERE TICKET_UNIQUENUM = 990096)) THEN X = 1 / 0; END");
-             ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+             AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
                               "(990096, 'XX', 9, 'REFUSE MARK')");
          },
          "Yes", "Transaction Failed! \r\r"},
@@ -441,14 +444,14 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
         EXPECT_FALSE(WaitStateOn()) << "the routine's wait ended";
     }
 
-    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990096");
-    ExecSQLAndCommit("DROP TRIGGER TEST_REFUSE_AT_NUMBER");
+    AsOwner("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990096");
+    AsOwner("DROP TRIGGER TEST_REFUSE_AT_NUMBER");
     // The final post fails on the server after the number was stored: the number stays,
     // and the next print posts with it.
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_AT_POST FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_AT_POST FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.TICKET_TYPE = 'AT' AND OLD.TICKET_TYPE = 'AP' AND EXISTS (SELECT 1 "
                      "FROM TICKETS WHERE TICKET_UNIQUENUM = 990097)) THEN X = 1 / 0; END");
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
                      "(990097, 'XX', 9, 'REFUSE MARK')");
     desk->GoToTab(desk->Tab_Orders);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
@@ -461,7 +464,7 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
     EXPECT_EQ(Numbered(), numbered + 1);
     EXPECT_EQ(Stock(), before);
     EXPECT_FALSE(WaitStateOn());
-    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990097");
+    AsOwner("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990097");
     desk->GoToTab(desk->Tab_Orders);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     desk->DBGridOrdersDblClick();
@@ -472,7 +475,7 @@ TEST_F(AdjustmentDeskTest, RefusedAdjustmentsStayUnpostedAndUnnumbered)
     const auto after = Stock();
     EXPECT_DOUBLE_EQ(after.at(OwnCaustic), before.at(OwnCaustic) + 12.5);
     EXPECT_DOUBLE_EQ(after.at(WholesalerBarite), before.at(WholesalerBarite) - 3);
-    ExecSQLAndCommit("DROP TRIGGER TEST_REFUSE_AT_POST");
+    AsOwner("DROP TRIGGER TEST_REFUSE_AT_POST");
 }
 
 // What a clerk may type that must make no line, or no second line: each case leaves the
@@ -538,7 +541,7 @@ TEST_F(AdjustmentDeskTest, BadQuantitiesAndDuplicateLines)
         EXPECT_EQ(shown, caption);
     }
     // A line without a product key goes silently at the next weight pass.
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BENTONITE "
+    AsOwner(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BENTONITE "
                              "GEL'")
                          .arg(key));
     desk->OpenTicketLines();
@@ -671,7 +674,7 @@ TEST_F(AdjustmentDeskTest, TheMenuOpensTheDeskAndAsksOnlyUsersWithoutTheRight)
     QFile demo(QStringLiteral(QVN_SOURCE_DIR "/server/demo/100_demo_adjuster.sql"));
     ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
     for (const QString& statement : QString::fromUtf8(demo.readAll()).split(";\n", Qt::SkipEmptyParts))
-        if (statement.contains("UPDATE OR INSERT")) ExecSQLAndCommit(statement.mid(statement.indexOf("UPDATE OR INSERT")));
+        if (statement.contains("UPDATE OR INSERT")) AsOwner(statement.mid(statement.indexOf("UPDATE OR INSERT")));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.user);
         ASSERT_NO_FATAL_FAILURE(AsUser(c.user));
@@ -740,10 +743,10 @@ TEST_F(AdjustmentDeskTest, AServerKilledAtAnyPostingStepLeavesOnePostingAfterThe
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
-        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        AsOwner(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
         EXPECT_EQ(TicketRow(key).left(4), "AP F") << "not posted";
         EXPECT_EQ(Stock(), before);
 
@@ -791,7 +794,7 @@ TEST_F(AdjustmentDeskTest, ReprintMenuAndAQueuedUnprintedAdjustment)
     Boxes->SetAnswer(QString());
     EXPECT_TRUE(BoxTexts().contains("Duplicate Ticket " + id + "\ras a New Adjustment Ticket?")) << BoxTexts().join(" / ").toStdString();
 
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(key));
+    AsOwner(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(key));
     Adjust.reset();
     // A field user who may make adjustments but is no staff here (staff print it: the road).
     ASSERT_NO_FATAL_FAILURE(AsUser("ADJUSTER"));

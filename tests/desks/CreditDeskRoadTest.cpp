@@ -511,12 +511,12 @@ TEST_F(CreditRoad, EveryMissingPartStopsThePrintWithItsMessage)
         {"SALES_TYPE = 'M', SHIPTOSITE_UNIQUENUM = 202, SOLDTOSITE_UNIQUENUM = 202, CUST_UNIQUENUM = NULL",
          "Credit to Mud Company Missing"},
     };
-    ExecSQLAndCommit("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+    AsOwner("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
                      "PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) SELECT 1007, 1, 1, "
                      "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, 1, 1 FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 "
                      "AND MUD_UNIQUENUM = 10 ROWS 1");
     for (const Case& c : cases) {
-        ExecSQLAndCommit(QString("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = 1007").arg(c.Set));
+        AsOwner(QString("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = 1007").arg(c.Set));
         ASSERT_FALSE(SQLErrorRaised) << c.Set;
         TFCreditDesk* desk = OpenCredit("CP");
         ASSERT_TRUE(desk);
@@ -536,9 +536,9 @@ TEST_F(CreditRoad, EveryMissingPartStopsThePrintWithItsMessage)
 TEST_F(CreditRoad, CancelledPicksWriteNothingAndShipFromKeepsTheCreditedCompany)
 {
     RegisterMasterDataLayer();
-    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'M', CUST_UNIQUENUM = 11, CUST_NAME = 'PRAIRIE FLUIDS INC', "
+    AsOwner("UPDATE TICKETS SET SALES_TYPE = 'M', CUST_UNIQUENUM = 11, CUST_NAME = 'PRAIRIE FLUIDS INC', "
                      "SHIPTOSITE_UNIQUENUM = NULL, SOLDTOSITE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1007");
-    ExecSQLAndCommit("UPDATE SITES SET ORIGSITE_UNIQUENUM = 203 WHERE SITE_UNIQUENUM = 202");
+    AsOwner("UPDATE SITES SET ORIGSITE_UNIQUENUM = 203 WHERE SITE_UNIQUENUM = 202");
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
@@ -566,7 +566,7 @@ TEST_F(CreditRoad, CancelledPicksWriteNothingAndShipFromKeepsTheCreditedCompany)
               "202 202 11 PRAIRIE FLUIDS INC");
 
     // A well-site credit: the original-site pick cancelled keeps the site's link.
-    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SOLDTOLSD = '16-33-049-26W4' "
+    AsOwner("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SOLDTOLSD = '16-33-049-26W4' "
                      "WHERE TICKET_UNIQUENUM = 1007");
     desk = OpenCredit("CP");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
@@ -590,7 +590,7 @@ TEST_F(CreditRoad, LineWeightsRoundHalfToEvenAndADuplicateRemovesOnlyTheNewLine)
     int entry = 101;  // beside the credit's own lines
     for (const Case& c : cases) {
         const int n = entry++;
-        ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
+        AsOwner(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
                                  "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, UNITWEIGHT, DEBITALLOCATED, "
                                  "DEBITQUANTITY) VALUES (1007, %1, 1, 10, 100, 'W%2', 'W%2', %3, %4, 0)")
                              .arg(n).arg(n - 100).arg(c.Unit, 0, 'g', 17).arg(c.Qty));
@@ -632,7 +632,7 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     Session->CurrentMudUniqueNum = 10;
     Session->CurrentMudName = "NORTHERN MUD LTD";
     const QString tickets = Scalar("SELECT COUNT(*) FROM TICKETS");
-    ExecSQLAndCommit("UPDATE INVENTORY SET SHOW_ON_DANGEROUS_GOODS_CT = 'F' WHERE MUD_UNIQUENUM = 10");
+    AsOwner("UPDATE INVENTORY SET SHOW_ON_DANGEROUS_GOODS_CT = 'F' WHERE MUD_UNIQUENUM = 10");
     {
         Session->EmptyDangerousGoodsCTRequest = true;
         std::unique_ptr<TFBase> desk(CreateDesk("CT", nullptr));
@@ -643,7 +643,7 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
     EXPECT_TRUE(BoxTexts().join("\n").contains("Can not generate an Empty Dangerous Goods\rCredit Ticket"))
         << BoxTexts().join(" / ").toStdString();
 
-    ExecSQLAndCommit("UPDATE INVENTORY SET SHOW_ON_DANGEROUS_GOODS_CT = 'T' WHERE MUD_UNIQUENUM = 10 AND DANGEROUSGOODS = "
+    AsOwner("UPDATE INVENTORY SET SHOW_ON_DANGEROUS_GOODS_CT = 'T' WHERE MUD_UNIQUENUM = 10 AND DANGEROUSGOODS = "
                      "'T' AND PROD_NAME = 'CAUSTIC SODA'");
     Session->EmptyDangerousGoodsCTRequest = true;
     std::unique_ptr<TFBase> made(CreateDesk("CT", nullptr));
@@ -719,7 +719,7 @@ TEST_F(CreditRoad, BothDuplicatesOfACreditTicketMakeNewTicketsAndMoveNoStock)
 // a returned unit is listed on the credit, and deleting it sets it back to delivered.
 TEST_F(CreditRoad, RentalReturnsOfferTheCustomersDeliveredUnitsAndADeleteSetsThemBack)
 {
-    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', CUST_UNIQUENUM = 20 WHERE TICKET_UNIQUENUM = 1007");
+    AsOwner("UPDATE TICKETS SET SALES_TYPE = 'W', CUST_UNIQUENUM = 20 WHERE TICKET_UNIQUENUM = 1007");
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
@@ -756,9 +756,9 @@ TEST_F(CreditRoad, RentalReturnsOfferTheCustomersDeliveredUnitsAndADeleteSetsThe
 // is stored once.  A quote typed into a text is stored as typed.
 TEST_F(CreditRoad, ARefusedLineReopensTheServersLinesAndTheRetryStoresOnce)
 {
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
                      "(990098, 'XX', 9, 'REFUSE MARK')");
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_RETURN FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_RETURN FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
                      "TICKET_UNIQUENUM = 990098)) THEN X = 1 / 0; END");
     TFCreditDesk* desk = OpenCredit("CP");
@@ -782,7 +782,7 @@ TEST_F(CreditRoad, ARefusedLineReopensTheServersLinesAndTheRetryStoresOnce)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), lines);
     EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
 
-    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
+    AsOwner("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
     AddLine(desk, "LIME", "7");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND PROD_NAME = 'LIME'"), "1")
         << BoxTexts().join(" / ").toStdString();
@@ -796,10 +796,10 @@ TEST_F(CreditRoad, ARefusedLineReopensTheServersLinesAndTheRetryStoresOnce)
 // and printing it again from the reprint tab posts nothing more.
 TEST_F(CreditRoad, ACancelledDialogAfterPostingLeavesOneCreditTicketAndTheReprintListAsksNothing)
 {
-    ExecSQLAndCommit("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SHIPTOSITE_UNIQUENUM = 202, "
+    AsOwner("UPDATE TICKETS SET SALES_TYPE = 'W', SOLDTOSITE_UNIQUENUM = 202, SHIPTOSITE_UNIQUENUM = 202, "
                      "CUST_UNIQUENUM = 21, TICKET_TYPE = 'CL', POSTED = 'P', TICKET_ID = 'C/L000777', JOBNO = 777 WHERE "
                      "TICKET_UNIQUENUM = 1007");
-    ExecSQLAndCommit("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+    AsOwner("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
                      "PROD_UNIQUENUM, PRODBUY_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) VALUES "
                      "(1007, 201, 1, 10, 100, 100, 'BARITE', 40, 2, 2)");
     TFCreditDesk* desk = OpenCredit("CL");
@@ -984,7 +984,7 @@ TEST_F(CreditRoad, APostedButUnprintedCreditPreviewsWithoutPosting)
 // tanks dialog and the line takes the tank and the tank's quantity, announced and returned.
 TEST_F(CreditRoad, LotsNotesCommentsAndTheTankOfALineComeFromTheirDialogs)
 {
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
                      "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88101, "
                      "'CP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'CREDIT 88101', "
                      "'2026-12-11')");
@@ -1096,10 +1096,10 @@ TEST_F(CreditRoad, TheOthersMenuHoldsEveryWholesalerOfAMudCompanyWithMany)
 {
     const int before = Scalar("SELECT COUNT(*) FROM GETWHOLESALERS(1, 10)").toInt();
     for (int i = 1; i <= 110; ++i) {
-        ExecSQLAndCommit(QString("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, "
+        AsOwner(QString("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, "
                                  "DATE_START) VALUES (10, %1, 'WHOLESALER %2', 2, '2024-01-01')")
                              .arg(9000 + i).arg(i, 3, 10, QChar('0')));
-        ExecSQLAndCommit(QString("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+        AsOwner(QString("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
                                  "PROD_NAME, PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTY_ONHAND) VALUES "
                                  "(%1, 1, %2, 'WHOLESALER %3', 'I', 'BARITE', 'BAR40', 'BARITE', 'T', 40, 5)")
                              .arg(90000 + i).arg(9000 + i).arg(i, 3, 10, QChar('0')));

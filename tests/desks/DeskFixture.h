@@ -13,6 +13,7 @@
 #include "app/PrintDialog.h"
 #include "app/PrintPreview.h"
 #include "app/PrintingWiring.h"
+#include "app/QVNLogin.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/Utils.h"
@@ -71,9 +72,17 @@ inline void MailThroughSink(quint16 port, const QString& to)
 
 class DeskTest : public LoggedInTest {
 protected:
+    /// The least kind of user let into this fixture's desks at its warehouse, and why the
+    /// kinds below are kept out.  A fixture that derives its SetUp returns when IsSkipped().
+    virtual std::pair<TRoadKind, const char*> LeastKind() const
+    {
+        return {TRoadKind::Staff, "only warehouse staff make these tickets, at a read/write warehouse"};
+    }
     void SetUp() override
     {
         LoggedInTest::SetUp();
+        const auto [least, why] = LeastKind();
+        REQUIRE_KIND(least, why);
         ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
         // No box ever waits for a user: each is answered with its default button and kept.
         Boxes = std::make_unique<TMessageBoxRecorder>();
@@ -91,6 +100,21 @@ protected:
         Session->ReprintPostedFilter = "%%";
         Session->ProductYearText = "2026";
         UpdateSessionVars();
+        ChooseWarehouseRights();
+    }
+    /// The staff right at the current warehouse, as choosing it in the menu decides it.
+    void ChooseWarehouseRights()
+    {
+        const QStringList row = Rows(QString("SELECT W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, W.TRAINING FROM WAREHOUSES W "
+                                             "JOIN WAREHOUSE_USERS WU ON WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM "
+                                             "WHERE W.HOUSE_UNIQUENUM = %1 AND WU.USER_UNIQUENUM = %2")
+                                         .arg(Session->CurrentHouseUniqueNum)
+                                         .arg(Session->UserUniqueNum))
+                                    .value(0)
+                                    .split(u'|');
+        ApplyWarehouseStaffRight(*Session, {{"HOUSE_STATUS", row.value(0)},
+                                            {"W_IS_WAREHOUSE", row.value(1)},
+                                            {"TRAINING", row.value(2)}});
     }
     void LogOff() override
     {

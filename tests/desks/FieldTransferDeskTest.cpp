@@ -75,6 +75,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         RegisterMasterDataLayer();  // the site picker
         ASSERT_EQ(ExecOn(Socket.get(),
                          "INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, CUST_UNIQUENUM, "
@@ -882,12 +883,12 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
     other.reset();
     Shot(desk, "ft-desk-held");
 
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
                      "(990099, 'XX', 9, 'REFUSE MARK')");
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
                      "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME' AND EXISTS (SELECT 1 FROM TICKETS WHERE "
                      "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
     desk->BtRefreshFieldTransferPrepClick();
@@ -917,7 +918,7 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
     addBarite("7");
     EXPECT_EQ(Scalar(lines), "0");
     EXPECT_EQ(Dm->ThinTicketItems.RecordCount(), 0) << "the lines shown are the server's";
-    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
+    AsOwner("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
     addBarite("7");
     EXPECT_EQ(Scalar(lines), "1") << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(Dm->ThinTicketItems.RecordCount(), 1);
@@ -1062,7 +1063,7 @@ TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughIts
     ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
     RegisterDeskLayer();
-    ExecSQLAndCommit("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = 1008");
+    AsOwner("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = 1008");
     ASSERT_FALSE(Rows("SELECT STATUS FROM W_FTT_POST(1008, '')").isEmpty());
     ASSERT_EQ(Count("REF_TICKET_UNIQUENUM = 1008 AND TICKET_TYPE = 'TP'"), 1);
     const QString posted = TicketRow(1008);

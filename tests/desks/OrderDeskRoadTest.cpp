@@ -506,12 +506,12 @@ TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
 {
     // The cause is a marker row; deleting it takes the cause away (a trigger in use by the
     // desk's own connection cannot be dropped).
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
                      "(990099, 'XX', 9, 'REFUSE MARK')");
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_MARK FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.ORDERBY = 'REFUSE ME' AND EXISTS (SELECT 1 FROM TICKETS WHERE "
                      "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.CREDITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
                      "TICKET_UNIQUENUM = 990099)) THEN X = 1 / 0; END");
     TFOrderDesk* desk = OpenDesk("DP");
@@ -541,7 +541,7 @@ TEST_F(OrderRoad, AFailedApplyStoresNothingHalfAndTheRetryStoresOnce)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004"), lines);
     EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
 
-    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
+    AsOwner("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990099");
     ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 990099"), "0");
     AddLine(desk, "LIME", "NORTHERN MUD LTD", "7");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1004 AND PROD_NAME = 'LIME'"), "1")
@@ -579,7 +579,7 @@ TEST_F(OrderRoad, AServerGoneMidPostPrintsNothingAndTheNextPrintCompletesOnce)
     ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
     Socket->Close();
     bool verified = false;
-    LogInSocket(*Socket, Server(), "ADMIN", &verified);
+    LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
     ASSERT_TRUE(verified);
     UpdateSessionVars();
     desk->GoToTab(desk->Tab_DT);
@@ -856,7 +856,7 @@ TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
 {
     constexpr int Queued = 1002, Refused = 1001;
     // A sale to a mud company that names none: its desk refuses to print it.
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F', CUST_UNIQUENUM = NULL, SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = %1")
+    AsOwner(QString("UPDATE TICKETS SET PRINTED = 'F', CUST_UNIQUENUM = NULL, SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = %1")
                          .arg(Refused));
     const QString refusedId = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(Refused));
     const QString pdf = Dir.filePath("selected.pdf");
@@ -907,7 +907,7 @@ TEST_F(OrderRoad, ASelectedTicketItsDeskRefusesStaysQueuedAndIsNamed)
 TEST_F(OrderRoad, SelectedDeliveryTicketsPrintEachTheirOwnTicketThroughTheQueue)
 {
     constexpr int First = 1002, Second = 1001;
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Second));
+    AsOwner(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Second));
     QMap<int, QString> ids;
     for (int key : {First, Second})
         ids[key] = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
@@ -1142,7 +1142,7 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
             return Accepted;
         }
     };
-    ExecSQLAndCommit("INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD')");
+    AsOwner("INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD')");
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* {
         auto* d = new TPick(owner);
         d->Pick = [] {
@@ -1165,7 +1165,7 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
     // The sheets of the selected ticket: a ticket without any says so, naming the ticket.
     for (const bool withSheets : {false, true}) {
         SCOPED_TRACE(withSheets ? "with sheets" : "without sheets");
-        ExecSQLAndCommit(QString("UPDATE INVENTORY SET MSDS_UNIQUENUM = %1 WHERE PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM "
+        AsOwner(QString("UPDATE INVENTORY SET MSDS_UNIQUENUM = %1 WHERE PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM "
                                  "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001)")
                              .arg(withSheets ? "(SELECT MIN(MSDS_UNIQUENUM) FROM MSDS)" : "NULL"));
         ASSERT_EQ(Scalar("SELECT HAS_MSDS_SHEETS FROM GETMSDSHEETS(1001)"), withSheets ? "T" : "F");
@@ -1237,7 +1237,7 @@ TEST_F(OrderRoad, TheDeliveryTicketHeadingAndFooterFollowTheSettings)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        for (const QString& sql : c.Sql) ExecSQLAndCommit(sql);
+        for (const QString& sql : c.Sql) AsOwner(sql);
         Session->WarehouseOptionFlags.ManufacturePlant = c.Plant;
         Session->WarehouseOptionFlags.ShowFlatbedStrapped = c.Plant;
         Session->WarehouseOptionFlags.PrintQtyPallet = c.Pallets;
@@ -1278,10 +1278,10 @@ TEST_F(OrderRoad, TheFooterStatementFollowsTheWarehouse)
     UsaDotStatement1 = dot;
     CanutecStatement1 = "CANUTEC LINE ONE";
     CanutecStatement2 = "CANUTEC LINE TWO";
-    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
+    AsOwner("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ExecSQLAndCommit(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
+        AsOwner(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
                              .arg(c.Canutec, c.Dot));
         // The warehouse as the menu chose it; the print reads the session's texts from it.
         ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
@@ -1309,7 +1309,7 @@ TEST_F(OrderRoad, TheFooterStatementFollowsTheWarehouse)
 // the same product from the same tank again is refused, naming the tank.
 TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
 {
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
                      "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88001, "
                      "'DP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'ORDER 88001', "
                      "'2026-12-11')");
@@ -1394,7 +1394,7 @@ TEST_F(OrderRoad, TheDeclarationShowsAgainAfterATicketThatHidIt)
 {
     TFOrderDesk* desk = OpenDesk("DP");
     ASSERT_TRUE(desk);
-    ExecSQLAndCommit("UPDATE TICKETS SET REF_TICKET_ID = 'DT000001' WHERE TICKET_UNIQUENUM = 1001");
+    AsOwner("UPDATE TICKETS SET REF_TICKET_ID = 'DT000001' WHERE TICKET_UNIQUENUM = 1001");
     auto* memo = desk->ppDTReport.Find<qvn::report::TppMemo>("ppMemoTDG_DT");
     ASSERT_TRUE(memo);
     struct Case {
@@ -1419,7 +1419,7 @@ TEST_F(OrderRoad, RigInfoAndDirectionsPrintTheTicketsOpenJob)
     ASSERT_GT(site.toInt(), 0);
     const QString lsd = Scalar("SELECT TRIM(LSD) FROM SITES WHERE SITE_UNIQUENUM = " + site);
     ASSERT_FALSE(lsd.isEmpty());
-    ExecSQLAndCommit("UPDATE SITES SET DIRECTIONS = 'NORTH 12 KM THEN WEST AT THE O''BRIEN GATE' WHERE SITE_UNIQUENUM = " +
+    AsOwner("UPDATE SITES SET DIRECTIONS = 'NORTH 12 KM THEN WEST AT THE O''BRIEN GATE' WHERE SITE_UNIQUENUM = " +
                      site);
     TFWarehousesMenu menu;  // its open-jobs list and layout print the job
     int previews = 0;
@@ -1453,7 +1453,7 @@ TEST_F(OrderRoad, RigInfoAndDirectionsPrintTheTicketsOpenJob)
     };
     for (const Case c : {Case{"F", true}, Case{"T", false}}) {
         SCOPED_TRACE(std::string("well completed ") + c.Completed);
-        ExecSQLAndCommit(QString("UPDATE SITES SET WELLCOMPLETED = '%1' WHERE SITE_UNIQUENUM = %2").arg(c.Completed, site));
+        AsOwner(QString("UPDATE SITES SET WELLCOMPLETED = '%1' WHERE SITE_UNIQUENUM = %2").arg(c.Completed, site));
         const QString pdf = Dir.filePath(QString("rig-%1.pdf").arg(c.Completed));
         Dialog(pdf);
         previews = 0;

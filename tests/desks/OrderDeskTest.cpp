@@ -180,7 +180,7 @@ TEST_P(ListedTicketRelease, RevertOrDeleteReleasesTheAllocation)
 {
     const ReleaseCase c = GetParam();
     const QString before = Stock(107);
-    ExecSQLAndCommit("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P', TICKET_ID = 'P/L000077' WHERE TICKET_UNIQUENUM = 1004");
+    AsOwner("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P', TICKET_ID = 'P/L000077' WHERE TICKET_UNIQUENUM = 1004");
     const QString listed = Stock(107);
     ASSERT_NE(listed, before) << "listing allocates";
     TFOrderDesk* desk = OpenDesk("DL");

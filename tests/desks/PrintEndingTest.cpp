@@ -117,7 +117,7 @@ TEST_F(PrintEnding, TheReprintListShowsTheTicketPrintedAfterItsReprint)
                                    .arg(c.Type))
                             .toInt();
         ASSERT_GT(key, 0) << "a posted " << c.Type << " of the demo";
-        ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(key));
+        AsOwner(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(key));
         TDeskFrame* desk = Open(c.Type);
         ASSERT_TRUE(desk);
         ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);

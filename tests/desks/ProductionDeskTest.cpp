@@ -126,9 +126,14 @@ constexpr int RoadRecipe = 9401;
 
 class ProductionDeskTest : public DeskTest {
 protected:
+    std::pair<TRoadKind, const char*> LeastKind() const override
+    {
+        return {TRoadKind::Superuser, "the production desk works at the tank farm, which no lower demo user is linked to"};
+    }
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         Session->CurrentHouseUniqueNum = 2;
         Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
         UpdateSessionVars();
@@ -151,7 +156,7 @@ protected:
               "VALUES (9403, 2, 12, 'ROAD BACKWARDS', 'T')",
               "INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, QTY, "
               "WEIGHT) VALUES (9403, 1, 133, 12, 'KCL BRINE', -4, -4.64)"})
-            ExecSQLAndCommit(sql);
+            AsOwner(sql);
     }
     void LogOff() override
     {
@@ -286,9 +291,9 @@ protected:
                               "PROD_NAME, PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, "
                               "DANGEROUSGOODS, QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, "
                               "QTY_INTRANSIT, VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
-        ExecSQLAndCommit(QString(columns) + "(9501, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'BAGGED BLEND', 'BAG25', "
+        AsOwner(QString(columns) + "(9501, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'BAGGED BLEND', 'BAG25', "
                                             "'BAGGED BLEND', 'T', 25, 10, 'F', 'F', 10, 10, 0, 0, 0, 0, 0, 31, 1)");
-        ExecSQLAndCommit(QString(columns) + "(9502, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'PALLET WOOD', 'PAL01', "
+        AsOwner(QString(columns) + "(9502, 2, 12, 'ROCKY DRILLING FLUIDS', 'I', 'PALLET WOOD', 'PAL01', "
                                             "'PALLET WOOD', 'T', 15, 0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)");
     }
 
@@ -387,7 +392,7 @@ TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsRepor
 // under no header and a later one under "Extra :"; the wholesaler's logo at the top.
 TEST_F(ProductionDeskTest, TheReportPrintsEachRecipeApplicationAsItsOwnGroup)
 {
-    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
+    AsOwner("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
                      "(SELECT LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE "
                      "MUD_UNIQUENUM = 12");
     LogoCache().UseServer(Socket.get());
@@ -405,10 +410,10 @@ TEST_F(ProductionDeskTest, TheReportPrintsEachRecipeApplicationAsItsOwnGroup)
                                  "HOUSE_UNIQUENUM, MUDSTOCK_UNIQUENUM, -1, -1, 1, -UNITWEIGHT, %3 FROM TICKETITEMS WHERE "
                                  "TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = %4 AND RECIPE_QTY = %5");
     // One more brine line in the application at 10, and a base oil line typed by hand.
-    ExecSQLAndCommit(copy.arg(key).arg(90).arg("TOTAL_VALUE, RECIPE_UNIQUENUM, RECIPE_QTY").arg(133).arg(10));
-    ExecSQLAndCommit(copy.arg(key).arg(91).arg("NULL, NULL, NULL").arg(131).arg(25));
+    AsOwner(copy.arg(key).arg(90).arg("TOTAL_VALUE, RECIPE_UNIQUENUM, RECIPE_QTY").arg(133).arg(10));
+    AsOwner(copy.arg(key).arg(91).arg("NULL, NULL, NULL").arg(131).arg(25));
     // The recipe of the application at 4 is gone.
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET RECIPE_UNIQUENUM = 9499 WHERE TICKET_UNIQUENUM = %1 AND RECIPE_QTY = 4").arg(key));
+    AsOwner(QString("UPDATE TICKETITEMS SET RECIPE_UNIQUENUM = 9499 WHERE TICKET_UNIQUENUM = %1 AND RECIPE_QTY = 4").arg(key));
 
     Dialog(Dir.filePath("groups.pdf"));
     ChooseType(1);
@@ -586,10 +591,10 @@ TEST_F(ProductionDeskTest, TheRecipeEditorKeepsEveryUsersLines)
 // refused in words and change nothing; a long text is cut to the column.
 TEST_F(ProductionDeskTest, TheBlendSheetStoresClickedValuesAndRefusesBadOnes)
 {
-    ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
-    ExecSQLAndCommit("UPDATE BLENDSHEETITEMS SET PRODUCT_DENSITY = 1.2 WHERE TICKET_UNIQUENUM = 1014");
+    AsOwner("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
+    AsOwner("UPDATE BLENDSHEETITEMS SET PRODUCT_DENSITY = 1.2 WHERE TICKET_UNIQUENUM = 1014");
     // The wholesaler's logo goes on the sheet.
-    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
+    AsOwner("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = "
                      "(SELECT LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE "
                      "MUD_UNIQUENUM = 12");
     LogoCache().UseServer(Socket.get());
@@ -691,10 +696,10 @@ TEST_F(ProductionDeskTest, AServerKilledWhilePostingMovesStockOnceAfterThePrintA
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
-        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        AsOwner(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
         const QString row = TicketRow(key);
         EXPECT_TRUE(row.startsWith("PP F") || row.startsWith("PR T")) << row.toStdString();
         if (row.startsWith("PP")) EXPECT_EQ(Stock(), before) << "an unposted order moved nothing";
@@ -880,7 +885,7 @@ TEST_F(ProductionDeskTest, AnOldRecipeAsksBeforeItOpensForEditing)
     Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
     Session->MudBuySellUniqueNum = 12;
     UpdateSessionVars();
-    ExecSQLAndCommit("UPDATE RECIPES SET DATE_MODIFIED = '2026-01-05 10:00:00', RECIPE_BITMAP = 'X' "
+    AsOwner("UPDATE RECIPES SET DATE_MODIFIED = '2026-01-05 10:00:00', RECIPE_BITMAP = 'X' "
                      "WHERE RECIPE_UNIQUENUM = 2411");
     TFProdMakeARecipe editor;
     editor.show();
@@ -1006,14 +1011,14 @@ TEST_F(ProductionDeskTest, TheProductsRegisterKeepsRecipesTheDeskApplies)
 TEST_F(ProductionDeskTest, TheMenusQueuePrintsAPostedProductionReport)
 {
     constexpr int Queued = 97501;
-    ExecSQLAndCommit(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+    AsOwner(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
                              "MUD_UNIQUENUM, MUD_NAME, TICKET_ID, TICKET_NO, SALES_TYPE, CUST_UNIQUENUM, CUST_NAME) SELECT "
                              "FIRST 1 %1, 'PP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 'QUEUED PP', 0, 'C', "
                              "CUST_UNIQUENUM, CUST_NAME FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = 2")
                          .arg(Queued));
     int entry = 0;
     for (const auto& [prod, qty] : {std::pair{134, "3"}, {133, "-1.2"}})
-        ExecSQLAndCommit(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+        AsOwner(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
                                  "MUD_UNIQUENUM, MUD_NAME, PROD_NAME, PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, "
                                  "DEBITQUANTITYFLAG, DEBITALLOCATED, DEBITALLOCATEDFLAG, RECIPE_UNIQUENUM, RECIPE_QTY, "
                                  "TOTAL_VALUE) SELECT %1, %2, 2, PROD_UNIQUENUM, 12, 'ROCKY DRILLING FLUIDS', PROD_NAME, "
@@ -1025,12 +1030,12 @@ TEST_F(ProductionDeskTest, TheMenusQueuePrintsAPostedProductionReport)
                              .arg(prod));
     const QStringList next = Scalar("SELECT TICKET_NO || '|' || TICKET_ID FROM W_GET_NEXT_TICKETNO (2, 12, 'PR', 'T')").split('|');
     ASSERT_EQ(next.size(), 2);
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET TICKET_NO = %1, TICKET_ID = '%2' WHERE TICKET_UNIQUENUM = %3")
+    AsOwner(QString("UPDATE TICKETS SET TICKET_NO = %1, TICKET_ID = '%2' WHERE TICKET_UNIQUENUM = %3")
                          .arg(next[0], next[1])
                          .arg(Queued));
     ASSERT_EQ(Scalar(QString("SELECT STATUS FROM W_PR_FINAL_POST (%1)").arg(Queued)), "1");
     Scalar(QString("SELECT STATUS FROM W_DT_POST (%1, 'ROCKY DRILLING FLUIDS', 0)").arg(Queued));
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Queued));
+    AsOwner(QString("UPDATE TICKETS SET PRINTED = 'F' WHERE TICKET_UNIQUENUM = %1").arg(Queued));
     const QString posted = TicketRow(Queued);
     ASSERT_EQ(posted.left(6), "PR T F");
     const auto stock = Stock();
@@ -1090,12 +1095,12 @@ TEST_F(ProductionDeskTest, ARecipesPalletLineFollowsTheAnswerToThePalletQuestion
                   "NOPALLETS) VALUES (9411, 2, 12, 'PALLET BAGS', 'T', 0)"),
           QString("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, "
                   "NOPALLETS) VALUES (9412, 2, 12, 'PALLET LOADS', 'T', -2)")})
-        ExecSQLAndCommit(sql);
+        AsOwner(sql);
     for (int recipe : {9411, 9412}) {
         int entry = 0;
         for (const auto& [prod, name, qty] : {std::tuple{9501, "BAGGED BLEND", "10"}, {135, "EMULSIFIER", "-1"},
                                               {9502, "PALLET WOOD", "-1"}})
-            ExecSQLAndCommit(QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
+            AsOwner(QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
                                      "MUD_UNIQUENUM, PROD_NAME, QTY, WEIGHT) VALUES (%1, %2, %3, 12, '%4', %5, 0)")
                                  .arg(recipe)
                                  .arg(++entry)

@@ -226,7 +226,7 @@ TEST_F(ReceiveDeskTest, AReceiptPrintedAsReceivedPostsOnceAndRaisesStockOnce)
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND DEBITQUANTITYFLAG = 0 AND "
                              "DEBITALLOCATEDFLAG = 1 AND DEBITQUANTITY = DEBITALLOCATED").arg(key)),
               "3");
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET NOTE = 'CHECK SEALS' WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 103")
+    AsOwner(QString("UPDATE TICKETITEMS SET NOTE = 'CHECK SEALS' WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 103")
                          .arg(key));
     EXPECT_EQ(Stock(), before) << "a prepared receipt moves nothing";
 
@@ -296,7 +296,7 @@ TEST_F(ReceiveDeskTest, TheTicketDrawsTheLogoTheRedDangerousCaptionsAndThePrepai
     ASSERT_TRUE(desk);
     const int key = MakeReceipt(desk, "PO PLANT 1", "PO PLANT");
     ASSERT_GT(key, 0);
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET MANUFACTURE_PREPAID = 'T', MANUFACTURE_RELEASENO = 'RN-77' WHERE "
+    AsOwner(QString("UPDATE TICKETS SET MANUFACTURE_PREPAID = 'T', MANUFACTURE_RELEASENO = 'RN-77' WHERE "
                              "TICKET_UNIQUENUM = %1").arg(key));
     desk->GoToTab(desk->Tab_Ticket);
     Dialog(Dir.filePath("plant.pdf"));
@@ -459,7 +459,7 @@ TEST_F(ReceiveDeskTest, TheMenusReceiveButtonsOpenTheDeskOnTheirTabs)
 TEST_F(ReceiveDeskTest, BadInputMakesNoLineAndNoTicket)
 {
     // A warehouse without trucks: the truck choice is hidden, its list holds the empty choice.
-    ExecSQLAndCommit("UPDATE VEHICLES SET HOUSE_UNIQUENUM = 2 WHERE HOUSE_UNIQUENUM = 1 AND COALESCE(VEH_TYPE, 'T') = 'T'");
+    AsOwner("UPDATE VEHICLES SET HOUSE_UNIQUENUM = 2 WHERE HOUSE_UNIQUENUM = 1 AND COALESCE(VEH_TYPE, 'T') = 'T'");
     TFReceiveDesk* desk = Open("MP");
     ASSERT_TRUE(desk);
     const int key = MakeReceipt(desk, "PO TEST 3", "PO 3");
@@ -500,9 +500,9 @@ TEST_F(ReceiveDeskTest, BadInputMakesNoLineAndNoTicket)
         if (QString(c.qty).startsWith('-')) EXPECT_EQ(desk->Eqty->FloatValue(), 0.0);
     }
     // A line without a product key goes at the next weight pass; a negative quantity is 0.
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+    AsOwner(QString("UPDATE TICKETITEMS SET PROD_UNIQUENUM = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
                          .arg(key));
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = -3 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'")
+    AsOwner(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = -3 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'SODA ASH'")
                          .arg(key));
     desk->OpenTicketLines();
     desk->GetTotalWeight();
@@ -553,7 +553,7 @@ TEST_F(ReceiveDeskTest, NewRowsTakeFreshKeysAndAClosedPickerMakesNothing)
     EXPECT_EQ(Scalar(QString("SELECT TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(first)), "PO TEST 4");
 
     // An in-active mud company under the picker's cursor, the picker closed.
-    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = 11");
+    AsOwner("UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = 11");
     const size_t boxes = Boxes->Calls().size();
     auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
         DM->ThinMudCompanies.Locate("MUD_UNIQUENUM", 11, {});
@@ -576,7 +576,7 @@ TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain
     const int numbered = Numbered();
     const int key = MakeReceipt(desk, "PO TEST 6", "PO 6");
     ASSERT_GT(key, 0);
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+    AsOwner(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 0 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
                          .arg(key));
     desk->OpenTicketLines();
     desk->GoToTab(desk->Tab_Ticket);
@@ -595,7 +595,7 @@ TEST_F(ReceiveDeskTest, ARefusedReceiptStaysUnpostedAndAPostedOneNeverPostsAgain
     EXPECT_FALSE(QFile::exists(Dir.filePath("refused.pdf")));
 
     // Corrected; the print dialog cancelled after the preview posted.
-    ExecSQLAndCommit(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 10 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
+    AsOwner(QString("UPDATE TICKETITEMS SET DEBITQUANTITY = 10 WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE'")
                          .arg(key));
     desk = Open("MP");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
@@ -675,12 +675,12 @@ TEST_F(ReceiveDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePri
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
         // A killed server never ran its disconnect trigger: the dead connection's ticket
         // locks are let go as an administrator would.
-        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        AsOwner(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
         EXPECT_EQ(TicketRow(key).left(4), "MP F") << "the routine left nothing half";
         EXPECT_EQ(JobNo(), job);
         EXPECT_EQ(Stock(), before);
@@ -844,7 +844,7 @@ TEST_F(ReceiveDeskTest, AMissingSupplierOrAUsedPurchaseOrderStopsThePrint)
     EXPECT_EQ(BoxTexts().mid(at), QStringList{"Purchase Order: " + po + "\rhas already been used by TicketID: " + firstId});
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
 
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET SUP_UNIQUENUM = NULL, PURCHASEORDER = 'PO 9' WHERE TICKET_UNIQUENUM = %1").arg(second));
+    AsOwner(QString("UPDATE TICKETS SET SUP_UNIQUENUM = NULL, PURCHASEORDER = 'PO 9' WHERE TICKET_UNIQUENUM = %1").arg(second));
     at = BoxTexts().size();
     bool pickerShown = false;
     auto picker = WhenModal<TFCustomers>([&pickerShown](TFCustomers& p) {
@@ -861,9 +861,9 @@ TEST_F(ReceiveDeskTest, AMissingSupplierOrAUsedPurchaseOrderStopsThePrint)
 // A line the server refuses: its error shows once and the lines shown are the stored ones.
 TEST_F(ReceiveDeskTest, ARefusedLineShowsItsErrorOnceAndTheStoredLines)
 {
-    ExecSQLAndCommit("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, TICKET_ID) VALUES "
                      "(990098, 'XX', 9, 'REFUSE MARK')");
-    ExecSQLAndCommit("CREATE OR ALTER TRIGGER TEST_REFUSE_RECEIVED_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
+    AsOwner("CREATE OR ALTER TRIGGER TEST_REFUSE_RECEIVED_LINE FOR TICKETITEMS ACTIVE BEFORE INSERT POSITION 90 AS "
                      "DECLARE X INTEGER; BEGIN IF (NEW.DEBITALLOCATED = 7 AND EXISTS (SELECT 1 FROM TICKETS WHERE "
                      "TICKET_UNIQUENUM = 990098)) THEN X = 1 / 0; END");
     TFReceiveDesk* desk = Open("MP");
@@ -876,7 +876,7 @@ TEST_F(ReceiveDeskTest, ARefusedLineShowsItsErrorOnceAndTheStoredLines)
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)), lines);
     EXPECT_EQ(QString::number(Dm->ThinTicketItems.RecordCount()), lines) << "the lines shown are the server's";
     EXPECT_FALSE(Dm->ThinTicketItems.HasPendingChanges());
-    ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
+    AsOwner("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 990098");
     AddLine(desk, "LIME", "7");
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1").arg(key)).toInt(),
               lines.toInt() + 1)

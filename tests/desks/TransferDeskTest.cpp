@@ -270,7 +270,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     desk->BtPostClick();
     // The owner menu at the desk's right edge: the other owner of this warehouse, picked.
     WriteRegistryString("Other Suppliers PopUp", "T");
-    ExecSQLAndCommit("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
+    AsOwner("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
                      "VALUES (10, 11, 'PRAIRIE FLUIDS INC', 2, '2024-01-01')");
     desk->PopUpOthersFill();
     desk->InventoryOwnerText = QString::number(Session->MudBuySellUniqueNum);
@@ -456,6 +456,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
 // the quantity sent), each once.
 TEST_F(TransferDeskTest, ABulkLineIsReceivedIntoATankAndTransferredOutOfIt)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "it works at the tank farm, which no lower demo user is linked to");
     constexpr int KclBrine = 133, TankT4 = 2404;
     Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
     Session->WarehouseOptionFlags.TankFarm = true;
@@ -663,12 +664,12 @@ TEST_F(TransferDeskTest, BadDestinationsQuantitiesAndPalletProposalsStoreNothing
     };
     // A warehouse not linked to the mud company: refused, nothing stored.
     size_t boxes = Boxes->Calls().size();
-    PickWarehouse(desk, 2, [] {
-        ExecSQLAndCommit("DELETE FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = 10 AND HOUSE_UNIQUENUM = 2");
+    PickWarehouse(desk, 2, [this] {
+        AsOwner("DELETE FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = 10 AND HOUSE_UNIQUENUM = 2");
     });
     EXPECT_TRUE(BoxTexts().contains("Destination Warehouse not assigned to NORTHERN MUD LTD")) << BoxTexts().join(" / ").toStdString();
     EXPECT_EQ(dest(), "0 -");
-    ExecSQLAndCommit("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_NAME, HOUSE_NAME) VALUES (10, 2, "
+    AsOwner("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_NAME, HOUSE_NAME) VALUES (10, 2, "
                      "'NORTHERN MUD LTD', 'GRANDE PRAIRIE TANK FARM')");
     PickWarehouse(desk, 2);
     EXPECT_EQ(dest(), "2 GRANDE PRAIRIE TANK FARM");
@@ -738,7 +739,7 @@ TEST_F(TransferDeskTest, BadDestinationsQuantitiesAndPalletProposalsStoreNothing
 // sorts its ticket products: the newer goes with the message.
 TEST_F(TransferDeskTest, ASortingWarehouseRefusesASecondLineOfTheSameProduct)
 {
-    ExecSQLAndCommit("UPDATE WAREHOUSES SET SORTTICKETPRODUCTS = 'T' WHERE HOUSE_UNIQUENUM = 1");
+    AsOwner("UPDATE WAREHOUSES SET SORTTICKETPRODUCTS = 'T' WHERE HOUSE_UNIQUENUM = 1");
     Session->WarehouseOptionFlags.SortTicketProducts = true;
     TFTransferDesk* desk = Open("SP");
     ASSERT_TRUE(desk);
@@ -758,14 +759,14 @@ TEST_F(TransferDeskTest, TheOwnerMenuOffersEveryOwner)
 {
     for (int i = 0; i < 105; ++i) {
         const int mud = 7000 + i;
-        ExecSQLAndCommit(QString("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS) VALUES (%1, 'OWNER %2')")
+        AsOwner(QString("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS) VALUES (%1, 'OWNER %2', 'T')")
                              .arg(mud)
                              .arg(i, 3, 10, QChar('0')));
-        ExecSQLAndCommit(QString("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, "
+        AsOwner(QString("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, "
                                  "DATE_START) VALUES (10, %1, 'OWNER %2', 2, '2024-01-01')")
                              .arg(mud)
                              .arg(i, 3, 10, QChar('0')));
-        ExecSQLAndCommit(QString("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+        AsOwner(QString("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
                                  "PROD_NAME, PROD_STATUS, UNITWEIGHT, QTY_ONHAND) VALUES (%1, 1, %2, 'OWNER %3', 'I', "
                                  "'BARITE', 'T', 40, 1)")
                              .arg(80000 + i)
@@ -790,7 +791,7 @@ TEST_F(TransferDeskTest, APickListKeepsItsJobNumberAndTruckTicketThroughRevertsA
     ASSERT_TRUE(desk);
     const int key = MakeReady(desk, "TRANSFER 5");
     ASSERT_GT(key, 0);
-    ExecSQLAndCommit(QString("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = %1").arg(key));
+    AsOwner(QString("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = %1").arg(key));
     const int job = JobNo();
     const QString own = Inv(100);
     PrintPickList(desk, QString());  // the dialog cancelled after the preview posted
@@ -894,10 +895,10 @@ TEST_F(TransferDeskTest, AServerKilledAtAnyPostingStepLeavesOneOutcomeAfterThePr
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
-        ExecSQLAndCommit(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+        AsOwner(QString("DELETE FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
         EXPECT_EQ(TicketRow(key).left(4), onList ? "SP F" : "SL P") << "the routine left nothing half";
         EXPECT_EQ(Received(key), "0");
         EXPECT_EQ(Numbered(), numbered);
@@ -1015,11 +1016,11 @@ TEST_F(TransferDeskTest, TheFootersFollowTheWarehousesStatementsAndThePlantRow)
         CanutecStatement2.clear();
         Session->WarehouseOptionFlags.ManufacturePlant = Session->WarehouseOptionFlags.ShowFlatbedStrapped = false;
     });
-    ExecSQLAndCommit("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
+    AsOwner("UPDATE MUDCOMPANIES SET TEL_FOR_EMERGENCY = 'F' WHERE MUD_UNIQUENUM = 10");
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        ExecSQLAndCommit(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
+        AsOwner(QString("UPDATE WAREHOUSES SET CANUTEC = '%1', ADD_USA_DOT_STATEMENT = '%2' WHERE HOUSE_UNIQUENUM = 1")
                              .arg(c.Canutec, c.Dot));
         ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
         ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
@@ -1028,7 +1029,7 @@ TEST_F(TransferDeskTest, TheFootersFollowTheWarehousesStatementsAndThePlantRow)
         ASSERT_TRUE(desk);
         const int key = MakeReady(desk, QString("FOOTER %1").arg(++n));
         ASSERT_GT(key, 0);
-        ExecSQLAndCommit(
+        AsOwner(
             QString("UPDATE TICKETS SET MANUFACTURE_RELEASENO = 'REL-77' WHERE TICKET_UNIQUENUM = %1").arg(key));
         const QString list = Dir.filePath(QString("footer-list-%1.pdf").arg(n));
         PrintPickList(desk, list);

@@ -167,6 +167,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         RegisterMasterDataLayer();
         Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
              "BILLING_METHOD) VALUES (790, 1, 'GST', 'T', 'T', 5, 'TAX')");
@@ -186,7 +187,12 @@ protected:
         Truck.reset();
         DeskTest::LogOff();
     }
-    void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
+    // A planted fault is the set-up's, not the road user's.
+    void Exec(const QString& sql)
+    {
+        if (RoadKind() != TRoadKind::Superuser) return AsOwner(sql);
+        ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString();
+    }
 
     TFTruckTicket* OpenTruck(const QString& code, bool forExisting = false)
     {
@@ -809,7 +815,7 @@ TEST_F(TruckDeskTest, AServerGoneMidSaveKeepsEveryEditAndSaveAgainStoresOnce)
     ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
     Socket->Close();
     bool verified = false;
-    LogInSocket(*Socket, Server(), "ADMIN", &verified);
+    LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
     ASSERT_TRUE(verified);
     UpdateSessionVars();
     EXPECT_EQ(Scalar(QString("SELECT COUNT(*), SUM(SERV_QTY) FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = %1").arg(key)),

@@ -137,6 +137,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped()) return;
         RegisterMasterDataLayer();
         Exec("INSERT INTO SERVICES (SERV_UNIQUENUM, HOUSE_UNIQUENUM, SERV_NAME, SERV_TYPE, SERV_STATUS, SERV_PRICE, "
              "BILLING_METHOD) VALUES (790, 1, 'GST TAX', 'V', 'T', 5, 'TAX')");
@@ -162,7 +163,12 @@ protected:
         Van.reset();
         DeskTest::LogOff();
     }
-    void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
+    // A planted fault is the set-up's, not the road user's.
+    void Exec(const QString& sql)
+    {
+        if (RoadKind() != TRoadKind::Superuser) return AsOwner(sql);
+        ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString();
+    }
 
     TFVanTicket* OpenVan(const QString& code, bool forExisting = false)
     {

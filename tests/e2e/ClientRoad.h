@@ -13,6 +13,7 @@
 #include "app/Utils.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
+#include "support/RoadKind.h"
 #include "support/TestServer.h"
 
 #include <QApplication>
@@ -88,7 +89,8 @@ protected:
         SetSettingsFile(QString());
     }
 
-    /// Logs `user` in through `login` (the demo's users have their name as password) and
+    /// Logs `user` in through `login` (the demo's users have their name as password; ADMIN
+    /// stands for the road's user, RoadLoginName) and
     /// runs `inMenu` once the warehouse menu runs its own event loop (its showing has run
     /// to its end); then the menu is closed.  False when the menu never ran.
     bool InMenu(TQVN_Login& login, const QString& user, const std::function<void(TFBase& menu)>& inMenu,
@@ -106,8 +108,9 @@ protected:
             if (login.FWarehousesMenu) login.FWarehousesMenu->done(QDialog::Rejected);
         });
         poll.start();
-        login.EUserName->setText(user);
-        login.EPassword->setText(password.isEmpty() ? user : password);
+        const QString who = RoadLoginName(user);
+        login.EUserName->setText(who);
+        login.EPassword->setText(password.isEmpty() || who != user ? who : password);
         login.BtNameClick();
         return ran;
     }

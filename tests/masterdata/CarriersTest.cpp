@@ -142,7 +142,7 @@ TEST_F(CarriersTest, StartsAtTheLastPickAndOnlyAPickLeavesAName)
 
 TEST_F(CarriersTest, DeactivatedCarriersOnlyAfterTheToggle)
 {
-    ExecSQLAndCommit("UPDATE WAREHOUSE_CAR_LINK SET CARRIER_STATUS = 'F' WHERE HOUSE_UNIQUENUM = 1 AND "
+    AsOwner("UPDATE WAREHOUSE_CAR_LINK SET CARRIER_STATUS = 'F' WHERE HOUSE_UNIQUENUM = 1 AND "
                      "CARRIER_UNIQUENUM = 403");
     TFCarriers& f = Open("Carrier");
     EXPECT_FALSE(Names().contains("PEACE COUNTRY TRUCKING"));

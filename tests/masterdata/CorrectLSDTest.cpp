@@ -48,7 +48,7 @@ protected:
                  "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
                  "CUST_UNIQUENUM, SOLDTOSITE_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ORIGSITE_UNIQUENUM, REF_TICKET_UNIQUENUM, "
                  "TICKET_ID) VALUES (99103, 'DP', 'F', 1, 10, 20, 9101, 9101, 201, 99101, 'DT99103')"})
-            ExecSQLAndCommit(QLatin1String(sql));
+            AsOwner(QLatin1String(sql));
         Session->UseUSACounties = false;
     }
     void LogOff() override
@@ -125,7 +125,7 @@ TEST_F(CorrectLSDTest, FollowUpsComeInTheirOrder)
 
 TEST_F(CorrectLSDTest, AFailedPostChangesNoTicketAndKeepsTheEdits)
 {
-    ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = 5 WHERE TICKET_UNIQUENUM = 99101");
+    AsOwner("UPDATE TICKETS SET TICKET_NO = 5 WHERE TICKET_UNIQUENUM = 99101");
     TFShowCorrectLSD* w = Open(99101);
     ASSERT_TRUE(w);
     PickSite([w] { w->BtSoldToLsdClick(); }, 9102);
@@ -202,7 +202,7 @@ TEST_F(CorrectLSDTest, WhoMayCorrectWhichTicketAndTheLayoutByKind)
             AtWarehouse(1, "NISKU WAREHOUSE");
         }
         if (*c.update)
-            ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = %2")
+            AsOwner(QStringLiteral("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = %2")
                                  .arg(QLatin1String(c.update)).arg(c.ticket));
         TFShowCorrectLSD* w = Open(c.ticket);
         ASSERT_TRUE(w) << c.title;

@@ -73,6 +73,7 @@ TEST_F(CountiesTest, PicksRemovesOrLeavesTheCallersCounty)
 
 TEST_F(CountiesTest, OnlyTheSuperuserEditsAndImports)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "only the superuser edits and imports counties; its CLERK half is logged in by name");
     TFCounties& admin = Open(0);
     EXPECT_TRUE(admin.BtImportCounties->isVisible());
     EXPECT_TRUE(admin.BtInsert->isVisible());

@@ -68,7 +68,7 @@ TEST_F(GalleryTest, DISABLED_Windows)
         Shoot(&counties, "counties");
     }
     {
-        ExecSQLAndCommit("UPDATE USERS SET LASTDATETIMEON = LOCALTIMESTAMP, AREATEL = '780', TEL = '555-0101', "
+        AsOwner("UPDATE USERS SET LASTDATETIMEON = LOCALTIMESTAMP, AREATEL = '780', TEL = '555-0101', "
                          "CEL = '555-0199' WHERE USER_UNIQUENUM = 1001");
         // The box it shows is the program's message box: shown for real here.
         auto* box = new TFMudCo_TryToEdit(nullptr);

@@ -475,7 +475,7 @@ TEST_F(MSDSTest, ClearSaveDeleteAndAssign)
     EXPECT_EQ(qvn::pdf::PdfPageCount(Path("WEIGHT AGENT.pdf")), 2);
 
     // Assigned to BARITE in every warehouse of the mud company; a name with quotes too.
-    ExecSQLAndCommit("UPDATE INVENTORY SET PROD_NAME = 'O''NEIL''S \"BAR\"' WHERE PROD_UNIQUENUM = 100");
+    AsOwner("UPDATE INVENTORY SET PROD_NAME = 'O''NEIL''S \"BAR\"' WHERE PROD_UNIQUENUM = 100");
     ThinOpen(&DM->ThinProducts, {1, 10, "I", "O'NEIL%", "%", "%", "T"});
     form->SProd_Name->setText(FieldText(DM->ThinProducts, "PROD_NAME"));
     {

@@ -35,9 +35,9 @@ protected:
             "IS_CANEDITCUSTOMERS, LASTDATETIMEON) VALUES (900, 'SYSTEM9', 'SYSTEM NINE', 'PW900', 'T', 'T', "
             "LOCALTIMESTAMP)",
         };
-        for (const char* sql : users) ExecSQLAndCommit(QLatin1String(sql));
+        for (const char* sql : users) AsOwner(QLatin1String(sql));
         for (int id : {2001, 2002, 2003, 900})
-            ExecSQLAndCommit(QStringLiteral("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, "
+            AsOwner(QStringLiteral("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, "
                                             "W_IS_WAREHOUSE) VALUES (%1, 1, 'T')").arg(id));
     }
 

@@ -56,7 +56,7 @@ protected:
     }
     void SetCantAlter(const char* value)
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE MUDCOMPANY_WAREHOUSES SET CANT_ALTER_INVENTORY = '%1' "
+        AsOwner(QStringLiteral("UPDATE MUDCOMPANY_WAREHOUSES SET CANT_ALTER_INVENTORY = '%1' "
                                         "WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10").arg(value));
     }
     std::unique_ptr<TFMudProducts> form;
@@ -203,7 +203,7 @@ TEST_F(MudProductsTest, EveryCloseEndsTheSameProductException)
 TEST_F(MudProductsTest, BoughtAsNameFromASupplier)
 {
     // A second supplier, so that the choice pops up.
-    ExecSQLAndCommit("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER) "
+    AsOwner("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER) "
                      "VALUES (10, 11, 'PRAIRIE FLUIDS INC', '2')");
     Open();
     form->ForceLookup("BENTONITE");
@@ -245,7 +245,7 @@ TEST_F(MudProductsTest, BoughtAsNameFromASupplier)
     EXPECT_EQ(FieldInt(DM->ThinProducts, "VENDOR_UNIQUENUM"), 10);
     EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME_PURCHASED"), "BENTONITE GEL");
     EXPECT_EQ(DupException(), "T");
-    ExecSQLAndCommit("DELETE FROM MUDCOMPANY_WHOLESALERS WHERE MUD_UNIQUENUM = 10 AND WHOLE_UNIQUENUM = 11");
+    AsOwner("DELETE FROM MUDCOMPANY_WHOLESALERS WHERE MUD_UNIQUENUM = 10 AND WHOLE_UNIQUENUM = 11");
 }
 
 }  // namespace

@@ -75,8 +75,8 @@ protected:
 TEST_F(PickerDeskDialogsTest, WarehousePickByMudCompanyOrNone)
 {
     // A third warehouse, closed, where every mud company of the demo is registered.
-    ExecSQLAndCommit("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (3, 'ZED YARD', 'F')");
-    ExecSQLAndCommit("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (12, 3)");
+    AsOwner("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (3, 'ZED YARD', 'F')");
+    AsOwner("INSERT INTO MUDCOMPANY_WAREHOUSES (MUD_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (12, 3)");
     struct Case {
         int mud;
         QStringList listed;

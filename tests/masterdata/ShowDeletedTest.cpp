@@ -6,6 +6,7 @@
 #include "masterdata/ShowDeleted.h"
 #include "platform/ui/ColorSpeedButton.h"
 
+#include <QScopeGuard>
 #include <QLabel>
 #include <gtest/gtest.h>
 #include <memory>
@@ -107,9 +108,7 @@ TEST_F(ShowDeletedTest, AFailingUndeleteLeavesTheTicketListed)
     Exec(QStringLiteral("CREATE OR ALTER TRIGGER TEST_UNDELETE_REFUSED FOR TICKETS ACTIVE BEFORE INSERT POSITION 90 "
                         "AS DECLARE X INTEGER; BEGIN IF (NEW.TICKET_UNIQUENUM = %1) THEN X = 1 / 0; END")
              .arg(ticket));
-    struct Drop {
-        ~Drop() { ExecSQLAndCommit(QStringLiteral("DROP TRIGGER TEST_UNDELETE_REFUSED")); }
-    } drop;
+    const auto drop = qScopeGuard([this] { AsOwner(QStringLiteral("DROP TRIGGER TEST_UNDELETE_REFUSED")); });
 
     TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
     TFShowDeleted& w = Open();

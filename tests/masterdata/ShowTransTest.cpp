@@ -13,6 +13,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PopupMenu.h"
 
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <functional>
@@ -168,9 +169,7 @@ TEST_F(ShowTransTest, AFailingVoidTakesTheWholeWalkBack)
     Exec(QStringLiteral("CREATE OR ALTER TRIGGER TEST_VOID_REFUSED FOR TICKETS ACTIVE BEFORE UPDATE POSITION 90 AS "
                         "DECLARE X INTEGER; BEGIN IF (NEW.VOID = 'T' AND NEW.TICKET_UNIQUENUM = %1) THEN X = 1 / 0; END")
              .arg(third));
-    struct Drop {
-        ~Drop() { ExecSQLAndCommit(QStringLiteral("DROP TRIGGER TEST_VOID_REFUSED")); }
-    } drop;
+    const auto drop = qScopeGuard([this] { AsOwner(QStringLiteral("DROP TRIGGER TEST_VOID_REFUSED")); });
 
     TFShowTrans& w = Open(first);
     w.BtVoidClick();

@@ -78,7 +78,7 @@ TEST_F(SitesGalleryTest, DISABLED_Windows)
              "CUST_NAME, SOLDTOSITE_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ORIGSITE_UNIQUENUM, REF_TICKET_UNIQUENUM, TICKET_ID, "
              "SALES_TYPE) VALUES (99301, 'DP', 'F', 1, 10, 20, 'BOREAL OIL CORP', 9301, 9301, 9302, 0, 'DT99301', 'S')",
          })
-        ExecSQLAndCommit(QLatin1String(sql));
+        AsOwner(QLatin1String(sql));
     Session->ShowOrigLSDLink = true;
     Session->SiteLookupLSD = QStringLiteral("LSD #");
     auto sites = std::make_unique<TFSites>();

@@ -99,7 +99,7 @@ protected:
     bool At(const QString& lsd) { return List().Locate("LSD", lsd, {}); }
     int Exec(const QString& sql)
     {
-        ExecSQLAndCommit(sql);
+        AsOwner(sql);
         return 0;
     }
     /// A site of the test's own (key from 9000 up), so tests never share rows.

@@ -152,9 +152,9 @@ TEST_F(TanksTest, ColourRule)
 
 TEST_F(TanksTest, StartCloseAndDisable)
 {
-    ExecSQLAndCommit("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, MUD_STATUS, QTY_MAX) "
+    AsOwner("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, MUD_STATUS, QTY_MAX) "
                      "VALUES (2490, 2, 'T9', 'T', 'T', 50)");
-    ExecSQLAndCommit("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, MUD_STATUS, QTY_MAX) "
+    AsOwner("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, MUD_STATUS, QTY_MAX) "
                      "VALUES (2491, 2, 'T8', 'T', 'T', 50)");
     const QString product = "O'BRIEN'S MUD";
     // A product no tank holds: the hint says so; start T9 for it (quotes as typed).

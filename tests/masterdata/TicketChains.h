@@ -9,10 +9,10 @@
 
 class TicketChainTest : public MasterDataTest {
 protected:
-    static void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
     /// A posted ticket of the type with one barite line (5 out, or 3 in for an AT),
     /// referring to `ref` (0: none), shipped to `destHouse` (0: none).  Returns its key; its id is "CH" + key.
-    static int MakeTicket(const QString& type, int ref = 0, bool printed = true, int destHouse = 0)
+    int MakeTicket(const QString& type, int ref = 0, bool printed = true, int destHouse = 0)
     {
         static std::atomic<int> next{7720000};
         const int id = next++;

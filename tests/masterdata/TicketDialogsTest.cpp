@@ -142,7 +142,7 @@ TEST_F(TicketDialogsTest, CommentsWindowGrowsForTenCommentsAtMost)
     int key = 7730000;
     for (const auto& [family, count] : {std::pair{"Z2", 2}, std::pair{"Z3", 3}, std::pair{"ZA", 10}, std::pair{"ZC", 12}})
         for (int i = 1; i <= count; ++i)
-            ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETCOMMENTS (COMMENT_UNIQUENUM, HOUSE_UNIQUENUM, TICKET_TYPE, "
+            AsOwner(QStringLiteral("INSERT INTO TICKETCOMMENTS (COMMENT_UNIQUENUM, HOUSE_UNIQUENUM, TICKET_TYPE, "
                                             "COMMENT) VALUES (%1, 1, '%2', 'COMMENT %3 ''QUOTED'' -- ; \u00c9T\u00c9')")
                                  .arg(++key)
                                  .arg(QLatin1String(family))
@@ -174,7 +174,7 @@ protected:
     void TearDown() override
     {
         // The demo's units as they were: in the warehouse, or out on ticket 1001.
-        ExecSQLAndCommit(QStringLiteral("UPDATE RENTALUNITS SET RENTAL_STATUS = '', DEL_TICKET_UNIQUENUM = NULL, "
+        AsOwner(QStringLiteral("UPDATE RENTALUNITS SET RENTAL_STATUS = '', DEL_TICKET_UNIQUENUM = NULL, "
                                         "RET_TICKET_UNIQUENUM = NULL WHERE UNIT_UNIQUENUM IN (2431, 2433, 2434)"));
         TicketDialogsTest::TearDown();
     }
@@ -209,7 +209,7 @@ TEST_F(RentalsTest, AcceptMarksTheCheckedUnitsWithTheAction)
     for (const Case& c : {Case{"D", 2431, "2431|D|1001|0"}, Case{"R", 2431, "2431|R|0|1001"},
                           Case{"T", 2434, "2434|T|0|1001"}}) {
         SCOPED_TRACE(c.action);
-        ExecSQLAndCommit(QStringLiteral("UPDATE RENTALUNITS SET RENTAL_STATUS = '', DEL_TICKET_UNIQUENUM = NULL, "
+        AsOwner(QStringLiteral("UPDATE RENTALUNITS SET RENTAL_STATUS = '', DEL_TICKET_UNIQUENUM = NULL, "
                                         "RET_TICKET_UNIQUENUM = NULL WHERE UNIT_UNIQUENUM IN (2431, 2433, 2434)"));
         TFRentals d;
         OpenInWarehouse(d);

@@ -63,7 +63,7 @@ TEST_F(TypeOverSelectionTest, TheFirstKeyOfARowNotYetEditedReplacesTheSelection)
         TDBEdit* edit = nullptr;
         TFBase* form = nullptr;
         if (c.product) {
-            ExecSQLAndCommit("UPDATE INVENTORY SET UNITWEIGHT = " + c.start + " WHERE PROD_UNIQUENUM = 104");
+            AsOwner("UPDATE INVENTORY SET UNITWEIGHT = " + c.start + " WHERE PROD_UNIQUENUM = 104");
             products = std::make_unique<TFMudProducts>();
             products->show();
             products->FormActivate();
@@ -73,7 +73,7 @@ TEST_F(TypeOverSelectionTest, TheFirstKeyOfARowNotYetEditedReplacesTheSelection)
             form = products.get();
             readBack = "SELECT UNITWEIGHT FROM INVENTORY WHERE PROD_UNIQUENUM = 104";
         } else {
-            ExecSQLAndCommit("UPDATE CARRIER SET CITY = '" + c.start + "' WHERE CARRIER_UNIQUENUM = 401");
+            AsOwner("UPDATE CARRIER SET CITY = '" + c.start + "' WHERE CARRIER_UNIQUENUM = 401");
             Session->PickedCarrierName = "Carrier";
             carriers = std::make_unique<TFCarriers>();
             carriers->show();
@@ -103,8 +103,8 @@ TEST_F(TypeOverSelectionTest, TheFirstKeyOfARowNotYetEditedReplacesTheSelection)
         products.reset();
         carriers.reset();
     }
-    ExecSQLAndCommit("UPDATE INVENTORY SET UNITWEIGHT = 25 WHERE PROD_UNIQUENUM = 104");
-    ExecSQLAndCommit("UPDATE CARRIER SET CITY = 'NISKU' WHERE CARRIER_UNIQUENUM = 401");
+    AsOwner("UPDATE INVENTORY SET UNITWEIGHT = 25 WHERE PROD_UNIQUENUM = 104");
+    AsOwner("UPDATE CARRIER SET CITY = 'NISKU' WHERE CARRIER_UNIQUENUM = 401");
 }
 
 }  // namespace

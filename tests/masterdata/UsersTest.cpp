@@ -41,7 +41,7 @@ protected:
         users->show();
     }
     /// One statement as the logged-in user, committed.
-    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
     /// A value of the USERS row of a name, read fresh from the server.
     QString Stored(const QString& name, const char* column)
     {

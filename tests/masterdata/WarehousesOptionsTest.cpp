@@ -94,8 +94,8 @@ TEST_F(WarehousesOptionsTest, NewWarehouseStartsActiveWithOptionsOff)
 TEST_F(WarehousesOptionsTest, LinksGoBothWaysAndBreakingKeepsTheOwnRow)
 {
     TMessageBoxRecorder boxes("Yes");
-    ExecSQLAndCommit("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9101, 'LINK TEST', 'T')");
-    ExecSQLAndCommit("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE) "
+    AsOwner("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9101, 'LINK TEST', 'T')");
+    AsOwner("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, W_IS_WAREHOUSE) "
                      "VALUES (1, 9101, 'ADMIN', 'LINK TEST', 'T')");
     ThinOpen(&form->ThinWareHouses, {1});
     // Click LINK TEST, then NISKU: LINK TEST is the candidate for NISKU.
@@ -126,9 +126,9 @@ TEST_F(WarehousesOptionsTest, LinksGoBothWaysAndBreakingKeepsTheOwnRow)
 
 TEST_F(WarehousesOptionsTest, UnAssignUsersCountsOnlyStaffAndSkipsAMissingDate)
 {
-    ExecSQLAndCommit("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9102, 'CLOSED YARD', 'F')");
+    AsOwner("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9102, 'CLOSED YARD', 'F')");
     for (const char* user : {"1, 'ADMIN'", "1001, 'CLERK'", "1002, 'MUDCO'"})
-        ExecSQLAndCommit(QString("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, USER_NAME, HOUSE_UNIQUENUM, HOUSE_NAME, "
+        AsOwner(QString("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, USER_NAME, HOUSE_UNIQUENUM, HOUSE_NAME, "
                                  "W_IS_WAREHOUSE) VALUES (%1, 9102, 'CLOSED YARD', 'T')").arg(user));
     ThinOpen(&form->ThinWareHouses, {1});
     ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 9102, {}));
@@ -240,7 +240,7 @@ TEST_F(WarehousesOptionsTest, TankRules)
     form->PageControl->SetActivePage(form->Tab_Tanks);
     form->PageControlChange();
     ASSERT_TRUE(HasRow(&form->ThinTanks));
-    ExecSQLAndCommit("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, QTY_MAX) "
+    AsOwner("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, QTY_MAX) "
                      "VALUES (9201, 2, 'OLD9', 'F', 45)");
     struct Case {
         const char* name;
@@ -466,7 +466,7 @@ TEST_F(WarehousesOptionsTest, RentalUnitsAndTheirTickets)
     const QString ticket = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE <> 'DT' AND "
                                   "TICKET_TYPE <> 'FT' AND VOID <> 'T'");
     ASSERT_FALSE(ticket.isEmpty());
-    ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = 'R', DEL_TICKET_UNIQUENUM = " + ticket +
+    AsOwner("UPDATE RENTALUNITS SET RENTAL_STATUS = 'R', DEL_TICKET_UNIQUENUM = " + ticket +
                      ", UNIT_STATUS = 'F' WHERE UNIT_NAME = 'ZZ TOWER'");
     for (int i = 0; i < 2; ++i) {
         form->BtShowAllRentalsClick();
@@ -567,12 +567,12 @@ TEST_F(WarehousesOptionsTest, CancelDiscardsChangesOnEveryDetailPage)
 
 TEST_F(WarehousesOptionsTest, ANonStaffUserSeesTheRecordReadOnly)
 {
-    ExecSQLAndCommit("UPDATE WAREHOUSE_USERS SET W_IS_WAREHOUSE = 'F' WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = 2");
+    AsOwner("UPDATE WAREHOUSE_USERS SET W_IS_WAREHOUSE = 'F' WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = 2");
     ThinOpen(&form->ThinWareHouses, {1});
     ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 2, {}));
     form->GridWarehousesDblClick();
     EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);
-    ExecSQLAndCommit("UPDATE WAREHOUSE_USERS SET W_IS_WAREHOUSE = 'T' WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = 2");
+    AsOwner("UPDATE WAREHOUSE_USERS SET W_IS_WAREHOUSE = 'T' WHERE USER_UNIQUENUM = 1 AND HOUSE_UNIQUENUM = 2");
 }
 
 }  // namespace
@@ -610,7 +610,7 @@ namespace {
 
 TEST_F(WarehousesOptionsTest, ClearLogoEmptiesTheServerCopy)
 {
-    ExecSQLAndCommit("UPDATE WAREHOUSES SET LOGO = 'abc', LOGOSIZE = 3 WHERE HOUSE_UNIQUENUM = 2");
+    AsOwner("UPDATE WAREHOUSES SET LOGO = 'abc', LOGOSIZE = 3 WHERE HOUSE_UNIQUENUM = 2");
     ThinOpen(&form->ThinWareHouses, {1});
     ASSERT_NO_FATAL_FAILURE(OpenDetails(2));
     EXPECT_TRUE(form->BtLogoLoad->isVisibleTo(form));
@@ -711,9 +711,9 @@ namespace {
 
 TEST_F(WarehousesOptionsTest, LookupWalksTheLoadedList)
 {
-    ExecSQLAndCommit("UPDATE OR INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) "
+    AsOwner("UPDATE OR INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) "
                      "VALUES (9301, 'PRAIRIE NORTH', 'T') MATCHING (HOUSE_UNIQUENUM)");
-    ExecSQLAndCommit("UPDATE OR INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, "
+    AsOwner("UPDATE OR INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, "
                      "W_IS_WAREHOUSE) VALUES (1, 9301, 'ADMIN', 'PRAIRIE NORTH', 'T') MATCHING (USER_UNIQUENUM, HOUSE_UNIQUENUM)");
     ThinOpen(&form->ThinWareHouses, {1});
     ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", 1, {}));

@@ -238,6 +238,7 @@ TEST_F(AdministrationTest, AllMudCompaniesListsEveryCompanyOnce)
 
 TEST_F(AdministrationTest, TheAdministrationTabCarriesTheRegisterButtons)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Warehouses\" is shown to the superuser and to sub-admin staff only");
     TFWarehousesMenu& m = Menu("ADMIN");
     QWidget* panel = m.BtMaintainWareHouses->parentWidget();
     ASSERT_TRUE(m.Tab_Admin->TabVisible());

@@ -189,7 +189,7 @@ protected:
         const auto rows = Rows(sql);
         return rows.isEmpty() || rows[0].isEmpty() ? QVariant() : rows[0][0];
     }
-    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
 
     std::unique_ptr<TFWarehousesMenu> menu;
     QStringList Boxes;

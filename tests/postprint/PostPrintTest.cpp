@@ -163,7 +163,7 @@ protected:
         ASSERT_TRUE(Server().Start()) << Server().Error().toStdString();
         Socket->Close();
         bool verified = false;
-        LogInSocket(*Socket, Server(), "ADMIN", &verified);
+        LogInSocket(*Socket, Server(), RoadLoginName("ADMIN"), &verified);
         ASSERT_TRUE(verified);
         UpdateSessionVars();
     }

@@ -4,6 +4,7 @@
 #include "app/DataRoutines.h"
 #include "app/FBase.h"
 #include "app/Utils.h"
+#include "support/RoadKind.h"
 
 #include <QTemporaryDir>
 
@@ -61,8 +62,10 @@ std::unique_ptr<TThinClientSocket> LoggedInTest::MakeSocket()
     return std::make_unique<TThinClientSocket>();
 }
 
-void LoggedInTest::Login(const QString& user, const QString& password)
+void LoggedInTest::Login(const QString& asked, const QString& askedPassword)
 {
+    const QString user = RoadLoginName(asked);
+    const QString password = user == asked ? askedPassword : QString();
     LogOff();
     Session = std::make_unique<TQVN_Session>();
     InstallSession(Session.get());
@@ -87,8 +90,37 @@ void LoggedInTest::Login(const QString& user, const QString& password)
     Session->LoadUserRights(row);
 }
 
+void LoggedInTest::AsOwner(const QString& sql)
+{
+    if (RoadKind() == TRoadKind::Superuser) {
+        ExecSQLAndCommit(sql);
+        return;
+    }
+    if (!FOwnerSocket) {
+        auto socket = std::make_unique<TThinClientSocket>();
+        bool verified = false;
+        LogInSocket(*socket, Server(), QStringLiteral("ADMIN"), &verified);
+        ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
+        FOwnerSocket = std::move(socket);
+    }
+    TThinClientDataSet exec;
+    exec.Name = QStringLiteral("ThinOwnerSetUp");
+    exec.SetThinClientSocket(FOwnerSocket.get());
+    QString error;
+    try {
+        exec.ExecuteSQLText(sql, &error);
+        if (error.isEmpty())
+            exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
+    } catch (const std::exception& e) {
+        if (error.isEmpty())
+            error = QString::fromUtf8(e.what());
+    }
+    EXPECT_TRUE(error.isEmpty()) << "set-up refused: " << error.toStdString() << "\n  " << sql.toStdString();
+}
+
 void LoggedInTest::LogOff()
 {
+    FOwnerSocket.reset();
     if (Dm)
         Dm->CloseAll();
     Dm.reset();

@@ -7,6 +7,7 @@
 #include "app/DM.h"
 #include "app/Session.h"
 #include "support/LogInSocket.h"
+#include "support/RoadKind.h"
 
 #include <QString>
 #include <gtest/gtest.h>
@@ -24,16 +25,25 @@ protected:
     void TearDown() override { LogOff(); }
 
     /// Logs user in (password: the user name when empty) as the login window does: the reply's marker, the USERS row, the
-    /// data module on the socket. Wrap the call in ASSERT_NO_FATAL_FAILURE to stop a
+    /// data module on the socket. ADMIN stands for the road's user (RoadLoginName: QVN_TEST_LOGIN).
+    /// Wrap the call in ASSERT_NO_FATAL_FAILURE to stop a
     /// test whose login failed.
     void Login(const QString& user, const QString& password = QString());
     /// Closes what Login opened and leaves no session installed; a fixture that opens
     /// windows on the session closes them first, then calls this.
     virtual void LogOff();
+    /// Runs a statement of the test's own set-up (a row the road starts from, a fault it
+    /// plants) and commits it.  As ADMIN on the road's own connection; as a lower kind on
+    /// a connection of the database's owner, since what a set-up writes is not the road's
+    /// work and its user may not write it.  A refused statement fails the test.
+    void AsOwner(const QString& sql);
     /// The socket Login logs in; a test that records the frames returns its own kind.
     virtual std::unique_ptr<TThinClientSocket> MakeSocket();
 
     std::unique_ptr<TQVN_Session> Session;
     std::unique_ptr<TThinClientSocket> Socket;
     std::unique_ptr<TDM> Dm;
+
+private:
+    std::unique_ptr<TThinClientSocket> FOwnerSocket;
 };

@@ -156,7 +156,7 @@ protected:
         };
     }
 
-    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
 
     std::unique_ptr<TFWarehousesMenu> menu;
 };
@@ -219,6 +219,7 @@ TEST_F(ReportFrameTest, ExportButtonsGoThroughTheRegistry)
 
 TEST_F(ReportFrameTest, MainButtonsFollowTheRights)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "its table holds ADMIN's buttons beside CLERK's, logged in by name");
     struct Case {
         const char* user;
         bool mudTab;

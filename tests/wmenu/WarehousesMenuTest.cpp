@@ -86,7 +86,7 @@ protected:
         QCoreApplication::processEvents();
         return *menu;
     }
-    void Exec(const QString& sql) { ExecSQLAndCommit(sql); }
+    void Exec(const QString& sql) { AsOwner(sql); }
 
     std::unique_ptr<TFWarehousesMenu> menu;
     QStringList sqlErrors;
@@ -129,6 +129,7 @@ TEST(StaffRight, RecomputedFromWarehouseUserStatusAndRole)
 
 TEST_F(WarehousesMenuTest, VisibilityByDemoUser)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "its table holds ADMIN's menu beside the lower users', which it logs in itself");
     struct Case {
         const char* user;
         bool staff, ordersButton, listButton, adjustButton, adminTab, lsdTab, maintainMudCos, maintainHouses,
@@ -271,6 +272,7 @@ TEST_F(WarehousesMenuTest, ChoosingWarehouseAndMudCompanyWritesTheSession)
 
 TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "it moves to the tank farm, which no lower demo user is linked to");
     DeleteRegistryValue(QStringLiteral("Prev_House_UniqueNum%"));
     Login(QStringLiteral("ADMIN"));
     TFWarehousesMenu& m = ShowMenu();
@@ -293,6 +295,7 @@ TEST_F(WarehousesMenuTest, MovingToAnotherWarehouseReinitialises)
 
 TEST_F(WarehousesMenuTest, ShowingInitialisesTheWarehouseOnce)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "it needs a second warehouse, and the lower demo users are linked to Nisku only");
     Login(QStringLiteral("ADMIN"));
     Recorded().Sent.clear();
     TFWarehousesMenu& m = ShowMenu();
@@ -313,6 +316,7 @@ TEST_F(WarehousesMenuTest, ShowingInitialisesTheWarehouseOnce)
 
 TEST_F(WarehousesMenuTest, SuperUserStaffRightFollowsIsWarehouse)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the superuser's own staff right");
     Login(QStringLiteral("ADMIN"));
     EXPECT_TRUE(HasRight(urWarehouseStaff));  // granted at login
     ShowMenu();
@@ -527,6 +531,7 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
 
 TEST_F(WarehousesMenuTest, LinkedWarehousesShowAndSwitch)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "it switches to the tank farm, which no lower demo user is linked to");
     Login(QStringLiteral("ADMIN"));
     TFWarehousesMenu& m = ShowMenu();
     const TQVN_Session& s = QVN_Login();
@@ -603,6 +608,7 @@ TEST_F(WarehousesMenuTest, LinkedWarehousesShowAndSwitch)
 
 TEST_F(WarehousesMenuTest, ReportingWarehousesShowSwitchAndList)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "it switches to the tank farm, which no lower demo user is linked to");
     Login(QStringLiteral("ADMIN"));
     TFWarehousesMenu& m = ShowMenu();
     const TQVN_Session& s = QVN_Login();
@@ -740,6 +746,7 @@ TEST_F(WarehousesMenuTest, ReportPeriodsAreRestoredFromTheSettings)
 
 TEST_F(WarehousesMenuTest, ProductTabZeroButtonAndNextWarehouse)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the next warehouse is the tank farm, which no lower demo user is linked to");
     Login(QStringLiteral("ADMIN"));  // a mud-company user too
     TFWarehousesMenu& m = ShowMenu();
     const TQVN_Session& s = QVN_Login();
@@ -846,6 +853,7 @@ TEST_F(WarehousesMenuTest, ShowLogosShowsTheMudCompanyAndWarehouseLogos)
 
 TEST_F(WarehousesMenuTest, QueueAndPrinterPagesOpenAndNewsIsAnswered)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "news goes out only from the superuser; its CLERK half is logged in by name");
     Login(QStringLiteral("CLERK"));
     TFWarehousesMenu& m = ShowMenu();
     {
