@@ -47,11 +47,22 @@ void PickInCalendar(QDateEdit* edit, QDate day)
 
 class ClerkRunTest : public ExportsFixture {
 protected:
+    void SetUp() override
+    {
+        ExportsFixture::SetUp();
+        TextSaveDialog() = [this](const TTextSaveRequest& r) {
+            TextAsked << r;
+            return Dir.filePath(r.FileName.isEmpty() ? QStringLiteral("unnamed") : r.FileName);
+        };
+        OpenListedFile() = [](const QString&) {};
+        ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    }
     void TearDown() override
     {
         TppReport::PreviewFactory() = nullptr;
         TextSaveDialog() = nullptr;
         ColumnsChooserHook() = nullptr;
+        OpenListedFile() = nullptr;
         ExportsFixture::TearDown();
     }
     /// Posts the demo's receipt 1009 (Nov 1), delivery 1001 (Nov 3) and credit 1006 (Nov 25).
@@ -82,7 +93,27 @@ protected:
         start = from;
         end = to;
     }
+    /// A TAB-separated file's lines as maps of its header's names to the cells.
+    static QList<QMap<QString, QString>> Rows(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        QList<QMap<QString, QString>> rows;
+        if (lines.isEmpty()) return rows;
+        const QList<QByteArray> header = lines.takeFirst().trimmed().split('\t');
+        for (const QByteArray& line : lines) {
+            if (line.trimmed().isEmpty()) continue;
+            const QList<QByteArray> cells = line.split('\t');
+            QMap<QString, QString> row;
+            for (int i = 0; i < header.size() && i < cells.size(); ++i)
+                row[QString::fromLatin1(header[i])] = QString::fromLatin1(cells[i]).trimmed();
+            rows << row;
+        }
+        return rows;
+    }
     QStringList Printed;
+    QList<TTextSaveRequest> TextAsked;
 };
 
 TEST_F(ClerkRunTest, APickInTheCalendarIsThePeriodTheReportPrints)
@@ -152,4 +183,55 @@ TEST_F(ClerkRunTest, APickInAWarehouseReportCalendarIsKeptAtOnce)
         EXPECT_EQ(UsDateText(c.wantStart), ReadRegistryString(QStringLiteral("ReportWHStartDate")));
         EXPECT_EQ(UsDateText(c.wantEnd), ReadRegistryString(QStringLiteral("ReportWHEndDate")));
     }
+}
+
+TEST_F(ClerkRunTest, TheMonthlyFileSaysWhatTheMonthlyReportSaysForThePeriod)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    // A delivery of NORTHERN's that also ships a line of its wholesaler's stock.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1002', "
+                                    "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    TMessageBoxRecorder boxes(QStringLiteral("No"));
+    m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    const QList<QMap<QString, QString>> file = Rows(Dir.filePath(TextAsked.first().FileName));
+    ASSERT_FALSE(file.isEmpty());
+
+    // The report's ticket lines, as it prints them.
+    CaptureToPdf();
+    m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProducts"), nullptr);
+    ASSERT_EQ(1, Printed.size());
+    QStringList report;
+    for (m.ThinMonthlyRep.First(); !m.ThinMonthlyRep.Eof(); m.ThinMonthlyRep.Next()) {
+        auto text = [&m](const char* f) { return m.ThinMonthlyRep.FieldByName(QLatin1String(f))->AsString().trimmed(); };
+        auto num = [&m](const char* f) { return m.ThinMonthlyRep.FieldByName(QLatin1String(f))->AsFloat(); };
+        if (text("TICKET_ID").isEmpty()) continue;
+        report << QStringLiteral("%1 %2 open %3 bal %4 | %5 | %6 | %7")
+                      .arg(text("TICKET_ID"), text("PROD_NAME"))
+                      .arg(num("OPENBALANCE"), 0, 'f', 3)
+                      .arg(num("BALANCE"), 0, 'f', 3)
+                      .arg(text("DESCRIPTION1"), text("DESCRIPTION2"), text("DESCRIPTION3"));
+    }
+    QStringList lines;
+    for (const auto& r : file)
+        lines << QStringLiteral("%1 %2 open %3 bal %4 | %5 | %6 | %7")
+                     .arg(r.value(QStringLiteral("TICKET_ID")), r.value(QStringLiteral("PROD_NAME")))
+                     .arg(r.value(QStringLiteral("OPENBALANCE")).toDouble(), 0, 'f', 3)
+                     .arg(r.value(QStringLiteral("BALANCE")).toDouble(), 0, 'f', 3)
+                     .arg(r.value(QStringLiteral("DESCRIPTION1")), r.value(QStringLiteral("DESCRIPTION2")),
+                          r.value(QStringLiteral("DESCRIPTION3")));
+    EXPECT_EQ(report.join(u'\n').toStdString(), lines.join(u'\n').toStdString());
+    // By hand: BARITE opens at its 300 and receives 200, ships 40, credits 8; the
+    // wholesaler's BARITE of DT-1002 is not NORTHERN's stock.
+    const QStringList barite = lines.filter(QStringLiteral(" BARITE open "));
+    EXPECT_EQ(3, barite.size()) << lines.join(u'\n').toStdString();
+    for (const QString& l : barite) EXPECT_TRUE(l.contains(QStringLiteral("open 300.000"))) << l.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("DT-1001 BARITE open 300.000 bal 460.000")).size() == 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Printed.back().contains(QStringLiteral("460"))) << Printed.back().toStdString();
 }
