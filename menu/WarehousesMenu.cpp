@@ -752,6 +752,14 @@ void TFWarehousesMenu::SetToolbar(bool insert, bool del, bool cancel, bool post,
 // ---------------------------------------------------------------------------------------
 // Tab switching
 
+void TFWarehousesMenu::LeaveColumnsTab(TTabSheet* page)
+{
+    for (TTabSheet* t : ColumnsHiddenTabs) t->SetTabVisible(true);
+    ColumnsHiddenTabs.clear();
+    PageControl->SetActivePage(page);
+    Tab_Columns->SetTabVisible(false);
+}
+
 void TFWarehousesMenu::PageControlChanging(bool& allowChange)
 {
     TFBase::PageControlChanging(allowChange);
@@ -814,6 +822,8 @@ void TFWarehousesMenu::PageControlChange()
                 false);
         ShowPrefixesTab();
     } else if (tab == Tab_Columns) {
+        for (TTabSheet* t : {Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports})
+            if (t->TabVisible() && !ColumnsHiddenTabs.contains(t)) ColumnsHiddenTabs << t;
         SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
         Tab_Columns->SetTabVisible(true);
     } else if (tab == Tab_Carrier) {

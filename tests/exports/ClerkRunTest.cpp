@@ -11,6 +11,7 @@
 #include "exports/TextFileExport.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Report.h"
+#include "platform/ui/PageControl.h"
 
 #include <QCalendarWidget>
 #include <QDateEdit>
@@ -199,7 +200,7 @@ TEST_F(ClerkRunTest, TheMonthlyFileSaysWhatTheMonthlyReportSaysForThePeriod)
     TMessageBoxRecorder boxes(QStringLiteral("No"));
     m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
     ASSERT_EQ(1, TextAsked.size());
-    const QList<QMap<QString, QString>> file = Rows(Dir.filePath(TextAsked.first().FileName));
+    const QList<QMap<QString, QString>> file = Rows(Dir.filePath(TextAsked.first().FileName + QStringLiteral(".txt")));
     ASSERT_FALSE(file.isEmpty());
 
     // The report's ticket lines, as it prints them.
@@ -234,4 +235,73 @@ TEST_F(ClerkRunTest, TheMonthlyFileSaysWhatTheMonthlyReportSaysForThePeriod)
     EXPECT_TRUE(lines.filter(QStringLiteral("DT-1001 BARITE open 300.000 bal 460.000")).size() == 1)
         << lines.join(u'\n').toStdString();
     EXPECT_TRUE(Printed.back().contains(QStringLiteral("460"))) << Printed.back().toStdString();
+}
+
+namespace {
+
+/// The captions of the tabs the menu's strip shows, and the page it shows.
+QString Strip(TFWarehousesMenu& m)
+{
+    QStringList tabs;
+    for (int i = 0; i < m.PageControl->count(); ++i)
+        if (TTabSheet* t = m.PageControl->Pages(i); t && t->TabVisible()) tabs << t->Caption();
+    return tabs.join(QLatin1Char('|')) + QStringLiteral(" on ") + m.PageControl->ActivePage()->Caption();
+}
+
+}  // namespace
+
+TEST_F(ClerkRunTest, TheCountFileIsATextFileWithGroupsAndWholePalletsAndTheMenuKeepsItsTabs)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    TFWarehousesMenu& m = Menu();
+    const QString strip = Strip(m);
+    ASSERT_TRUE(strip.contains(QStringLiteral("MudCo Rep's"))) << strip.toStdString();
+    const QString stem = QStringLiteral("MudInventory.NM.NOR ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    EXPECT_EQ(stem, TextAsked.first().FileName);
+    EXPECT_FALSE(QFile::exists(Dir.filePath(stem)));
+    ASSERT_TRUE(QFile::exists(Dir.filePath(stem + QStringLiteral(".txt"))));
+    QMap<QString, QMap<QString, QString>> byName;
+    for (const auto& r : Rows(Dir.filePath(stem + QStringLiteral(".txt")))) byName[r.value(QStringLiteral("PROD_NAME"))] = r;
+    ASSERT_TRUE(byName.contains(QStringLiteral("BARITE")));
+    const struct {
+        const char* product;
+        const char* group;
+        const char* pallet;
+    } cases[] = {{"BARITE", "WEIGHTING", "50"}, {"CAUSTIC SODA", "CHEMICALS", "40"}, {"PAC LV", "FLUID LOSS", "48"}};
+    for (const auto& c : cases) {
+        const auto row = byName.value(QLatin1String(c.product));
+        EXPECT_EQ(QLatin1String(c.group), row.value(QStringLiteral("PROD_GROUP"))) << c.product;
+        EXPECT_EQ(QLatin1String(c.pallet), row.value(QStringLiteral("QTYPALLET"))) << c.product;
+    }
+    // Back on the reports page with the tabs it had; the list's bar goes with the list.
+    EXPECT_EQ(strip.toStdString(), Strip(m).toStdString());
+    EXPECT_FALSE(m.Tab_Columns->TabVisible());
+    m.ResetView();
+    EXPECT_FALSE(m.findChild<QWidget*>(QStringLiteral("ExportListBar"))->isVisibleTo(&m));
+
+    // The monthly file, from the same page.
+    PostNovember();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    TextAsked.clear();
+    TMessageBoxRecorder boxes(QStringLiteral("No"));
+    m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    EXPECT_EQ(strip.toStdString(), Strip(m).toStdString());
+}
+
+TEST_F(ClerkRunTest, ASlashInAMudCompanyNameProposesNoFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    QVN_Login().CurrentMudName = QStringLiteral("A/B MUD");
+    TFWarehousesMenu& m = Menu();
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    const QString name = TextAsked.first().FileName;
+    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << name.toStdString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("MudInventory.NM.AB "))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(Dir.filePath(name + QStringLiteral(".txt"))));
 }
