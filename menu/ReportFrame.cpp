@@ -830,8 +830,24 @@ void TFWarehousesMenu::CheckMudAllWarehousesClick()
 
 void TFWarehousesMenu::BtHouseShowAllClick()
 {
-    // The truck and van grids come with their own reports; the product list is the one here.
-    ELookUpHouseProductAll->setText(QStringLiteral("#"));
+    // The customer pickers are the exports layer's; they are known here by name.
+    auto shown = [this](const char* name) {
+        auto* w = findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisibleTo(this);
+    };
+    auto all = [this](const char* name) {
+        if (auto* e = findChild<QLineEdit*>(QLatin1String(name))) e->setText(QStringLiteral("#"));
+    };
+    if (DBGridTT && DBGridTT->isVisibleTo(this))
+        ELookUpWellsitesTT->setText(QStringLiteral("#"));
+    else if (shown("DBGridCustomersTT"))
+        all("ELookUpCustomersTT");
+    else
+        ELookUpHouseProductAll->setText(QStringLiteral("#"));
+    if (DBGridVT && DBGridVT->isVisibleTo(this))
+        ELookUpWellsitesVT->setText(QStringLiteral("#"));
+    else if (shown("DBGridCustomersVT"))
+        all("ELookUpCustomersVT");
 }
 
 void TFWarehousesMenu::BtMudShowAllClick()
@@ -886,12 +902,21 @@ void TFWarehousesMenu::ReportWHStartDateCloseUp()
 {
     DateCloseUp(ReportWHStartDateEdit, ReportWHEndDateEdit, ReportWHStartDate, ReportWHEndDate, true,
                 "ReportWHStartDate", "ReportWHEndDate");
+    HideCustomersTT();
 }
 
 void TFWarehousesMenu::ReportWHEndDateCloseUp()
 {
     DateCloseUp(ReportWHStartDateEdit, ReportWHEndDateEdit, ReportWHStartDate, ReportWHEndDate, false,
                 "ReportWHStartDate", "ReportWHEndDate");
+    HideCustomersTT();
+}
+
+void TFWarehousesMenu::HideCustomersTT()
+{
+    // Its customers were those of the period before; the next truck button fills it anew.
+    for (const char* name : {"DBGridCustomersTT", "ELookUpCustomersTT"})
+        if (auto* w = findChild<QWidget*>(QLatin1String(name)); w && w->isVisibleTo(this)) w->hide();
 }
 
 void TFWarehousesMenu::HideGridsClick()

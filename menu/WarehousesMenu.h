@@ -456,6 +456,7 @@ public:
     void ReportEndDateCloseUp();
     void ReportWHStartDateCloseUp();
     void ReportWHEndDateCloseUp();
+    void HideCustomersTT();
     void HideGridsClick();
     void CheckShowShortProductGroupsClick();
     void LCheckMonthlyOrderByClick();

@@ -11,9 +11,14 @@
 #include "exports/TextFileExport.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Report.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
 #include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QDateEdit>
 #include <QFile>
 #include <QTableView>
@@ -304,4 +309,57 @@ TEST_F(ClerkRunTest, ASlashInAMudCompanyNameProposesNoFolder)
     EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << name.toStdString();
     EXPECT_TRUE(name.startsWith(QStringLiteral("MudInventory.NM.AB "))) << name.toStdString();
     EXPECT_TRUE(QFile::exists(Dir.filePath(name + QStringLiteral(".txt"))));
+}
+
+TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate, QDate(2020, 1, 1),
+               QDate(2026, 12, 31));
+    QVN_Login().ForceLookup = true;
+    const auto forced = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    auto rows = [](TwwDBGrid* g) {
+        auto* d = dynamic_cast<TThinClientDataSet*>(g->DataSet());
+        return d && d->Active() ? d->RecordCount() : -1;
+    };
+    const struct {
+        const char* button;
+        const char* grid;
+        const char* lookup;
+    } lists[] = {{"BTTTTicketServices", "DBGridTT", "ELookUpWellsitesTT"},
+                 {"BTTTTicketSummaryPerCust", "DBGridCustomersTT", "ELookUpCustomersTT"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.button);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(l.button), nullptr);
+        auto* grid = m.findChild<TwwDBGrid*>(QLatin1String(l.grid));
+        auto* lookup = m.findChild<QLineEdit*>(QLatin1String(l.lookup));
+        ASSERT_TRUE(grid && grid->isVisibleTo(&m) && lookup && lookup->isVisibleTo(&m));
+        const int all = rows(grid);
+        ASSERT_GT(all, 0);
+        lookup->selectAll();
+        QTest::keyClicks(lookup, QStringLiteral("ZZQ"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(0, rows(grid));
+        QTest::mouseClick(m.BtHouseShowAll, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(all, rows(grid));
+    }
+    // The customer list is of the period it was filled for: a new date or the
+    // warehouses box puts it away.
+    auto* customers = m.findChild<TwwDBGrid*>(QStringLiteral("DBGridCustomersTT"));
+    auto* customerLookup = m.findChild<QLineEdit*>(QStringLiteral("ELookUpCustomersTT"));
+    ASSERT_TRUE(customers && customerLookup);
+    ASSERT_TRUE(customers->isVisibleTo(&m));
+    ASSERT_NO_FATAL_FAILURE(PickInCalendar(m.ReportWHEndDateEdit, QDate(2026, 12, 20)));
+    EXPECT_FALSE(customers->isVisibleTo(&m));
+    EXPECT_FALSE(customerLookup->isVisibleTo(&m));
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    ASSERT_TRUE(customers->isVisibleTo(&m));
+    QTest::mouseClick(m.CheckHouseAll, Qt::LeftButton, Qt::NoModifier, QPoint(5, m.CheckHouseAll->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(customers->isVisibleTo(&m));
+    EXPECT_FALSE(customerLookup->isVisibleTo(&m));
 }
