@@ -279,7 +279,7 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
             list << qMakePair(houses->FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->AsInteger(),
                               houses->FieldByName(QStringLiteral("HOUSE_NAME"))->AsString());
     if (!all) list << qMakePair(s.CurrentHouseUniqueNum, s.CurrentHouseName);
-    bool written = false;
+    bool written = false, found = false;
     for (const auto& [house, houseName] : list) {
         // A count lists each product under its group (0: with the groups).
         if (!ThinOpen(data.get(), {house, s.CurrentMudUniqueNum, 0, TFWarehousesMenu::ShowZeroValue, 0, UsDateText(m->ReportEndDate),
@@ -290,6 +290,7 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
             }
             continue;
         }
+        found = true;
         QString id;
         if (ThinOpen(wareId.get(), {s.CurrentMudUniqueNum, house}))
             id = wareId->FieldByName(QStringLiteral("MUD_WARE_ID"))->AsString().trimmed();
@@ -301,6 +302,8 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
     if (written) {
         e.ShowExportCompleted(QStringLiteral("Export complete."), true);
         e.Apply_Processed_Locked_Tickets();
+    } else if (!found) {
+        ShowMessageBox(QStringLiteral("No products found in any of your warehouses"), mtInformation, mbOK);
     }
 }
 

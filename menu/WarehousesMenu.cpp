@@ -1037,6 +1037,8 @@ void TFWarehousesMenu::ShowMudCompanyReportsTab()
 
 void TFWarehousesMenu::FormClose()
 {
+    // A file half written when the menu goes is removed, as Close does.
+    AbortExportingFiles();
     TFBase::FormClose();
     QVN_Login().HideSetupMenus = false;
 }

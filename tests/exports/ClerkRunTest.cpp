@@ -363,3 +363,17 @@ TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
     EXPECT_FALSE(customers->isVisibleTo(&m));
     EXPECT_FALSE(customerLookup->isVisibleTo(&m));
 }
+
+TEST_F(ClerkRunTest, ACountOverAllWarehousesThatFindsNothingSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    m.CheckMudAllWarehouses->setChecked(true);
+    // A mud company without stock anywhere.
+    QVN_Login().CurrentMudUniqueNum = 987654;
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationToFile"), nullptr);
+    EXPECT_TRUE(TextAsked.isEmpty());
+    ASSERT_EQ(1u, boxes.Calls().size());
+    EXPECT_EQ(QStringLiteral("No products found in any of your warehouses"), boxes.Calls()[0].Text);
+}
