@@ -997,6 +997,7 @@ public:
     void DBGridVTDblClick();
     void ServiceDriverButton(QObject* sender, bool summary);
     void DBGridDriversTTDblClick();
+    static void ThinDriversTTDRIVER_STATUSGetText(const TField* sender, QString& text);
     void DBGridDriversTTCalcCellColors(const TGridCell& cell, TCellColors& colors);
     /// Fills the slots, ServiceReportSites and ServiceReportTitle from the site list's row.
     void CollectServiceSites(TThinClientDataSet& sites);

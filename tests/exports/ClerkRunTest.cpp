@@ -377,3 +377,23 @@ TEST_F(ClerkRunTest, ACountOverAllWarehousesThatFindsNothingSaysSo)
     ASSERT_EQ(1u, boxes.Calls().size());
     EXPECT_EQ(QStringLiteral("No products found in any of your warehouses"), boxes.Calls()[0].Text);
 }
+
+TEST_F(ClerkRunTest, TheDriverListSaysActiveOrLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE DRIVERS SET DRIVER_STATUS = 'F' WHERE DRIVER_UNIQUENUM = 502"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 501 WHERE TICKET_UNIQUENUM = 1001"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 502 WHERE TICKET_UNIQUENUM = 1002"));
+    TFWarehousesMenu& m = Menu();
+    m.RunReportButton(QStringLiteral("BTTTDrivertServices"), nullptr);
+    ASSERT_TRUE(m.DBGridDriversTT->isVisibleTo(&m));
+    const struct {
+        int driver;
+        const char* shown;
+    } cases[] = {{501, "Active"}, {502, "Left"}, {0, ""}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m.ThinDriversTT.Locate(QStringLiteral("DRIVER_UNIQUENUM"), c.driver, {})) << c.driver;
+        EXPECT_EQ(QLatin1String(c.shown), m.ThinDriversTT.FieldByName(QStringLiteral("DRIVER_STATUS"))->DisplayText())
+            << c.driver;
+    }
+}
