@@ -944,8 +944,9 @@ void TFWarehousesMenu::ShowMudCompaniesTab()
     CheckMudCoShowLogos->setVisible(HasRight(urSuperUser));
     BTMaintainCustAccountIDs->setVisible((HasRight(urWarehouseUser) || HasRight(urMudCompanyUser)) && HasRight(urSubAdmin));
     if (!s.MudNameChosen.isEmpty() && ThinMudCompanies.Active()) {
+        // The list is kept as it is: the edit shows what a lookup of all rows shows.
         const QSignalBlocker block(ELookUpMudCompany);
-        ELookUpMudCompany->setText(QStringLiteral("#"));
+        ELookUpMudCompany->setText(QStringLiteral("*"));
         if (ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), s.MudNameChosen, {})) GridMudCompanies->setFocus();
     } else {
         ThinMudCompanies.Close();

@@ -397,3 +397,13 @@ TEST_F(ClerkRunTest, TheDriverListSaysActiveOrLeft)
             << c.driver;
     }
 }
+
+TEST_F(ClerkRunTest, CloseBackToTheMudCompaniesShowsTheLookupOfAllRows)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    QTest::mouseClick(m.BtClose, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.Tab_MudCompanies, m.PageControl->ActivePage());
+    EXPECT_EQ(QStringLiteral("*"), m.ELookUpMudCompany->text());
+}
