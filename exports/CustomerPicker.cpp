@@ -2,15 +2,18 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "exports/ExcelCustomerSummary.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QBoxLayout>
@@ -61,14 +64,25 @@ TCustomerPicker::TCustomerPicker(TFWarehousesMenu* menu) : QObject(menu), FMenu(
                              QStringLiteral("TTPREFIX\t4\tWH-ID")});
         s.Grid->SetDataSource(&s.DSCustomers);
         s.Grid->setToolTip(QStringLiteral("Double Click on an Entry for a Report"));
+        s.Grid->SetTitleColor(clLime);
+        TwwDBGrid* grid = s.Grid;
+        s.Grid->OnCalcCellColors = [grid](TGridCell& c, TCellColors& colors) {
+            if (c.Highlight) GridCellHighlight(colors);
+            AutoFitGridWidth(grid, c.Field);
+        };
         s.Grid->OnDblClick = [this, van](TwwDBGrid*) { GridDblClick(van); };
         if (auto* layout = qobject_cast<QBoxLayout*>(page->layout())) layout->addWidget(s.Grid);
         s.Grid->hide();
-        s.LookUp = new QLineEdit(menu->PHouseRepBottom);
+        auto* lookUp = new TLookupEdit(menu->PHouseRepBottom);
+        s.LookUp = lookUp;
         s.LookUp->setObjectName(van ? QStringLiteral("ELookUpCustomersVT") : QStringLiteral("ELookUpCustomersTT"));
         if (auto* layout = qobject_cast<QBoxLayout*>(menu->PHouseRepBottom->layout())) layout->insertWidget(1, s.LookUp);
+        TLookupKeystroke::Colour(s.LookUp, TLookupKeystroke::Idle);
         s.LookUp->hide();
-        connect(s.LookUp, &QLineEdit::textChanged, this, [this, van] { LookUpChange(van); });
+        lookUp->OnChange = [this, van](TLookupEdit*) { LookUpChange(van); };
+        // Hidden with the menu's other selection grids, so a list of another range never stays.
+        menu->ToolGrids.push_back(s.Grid);
+        menu->ToolGrids.push_back(s.LookUp);
     }
 }
 
@@ -76,7 +90,8 @@ void TCustomerPicker::LookUpChange(int van)
 {
     TSide& s = Side[van];
     if (!s.LookUp->isVisibleTo(FMenu)) return;
-    if (!PrepareLookupText(s.LookUp, s.LookupText)) return;
+    const TLookupKeystroke key(s.LookUp, s.LookupText);
+    if (!key.Due()) return;
     const TQVN_Session& session = QVN_Login();
     ThinOpen(&s.Customers, {session.CurrentHouseUniqueNum, FMenu->CheckHouseAll->isChecked() ? 1 : 0,
                             UsDateText(FMenu->ReportWHStartDate), UsDateText(FMenu->ReportWHEndDate),

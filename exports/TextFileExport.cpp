@@ -39,6 +39,25 @@
 
 namespace {
 
+/// Hides a widget when another one is hidden (itself, not with its page).
+class TListHideFollower : public QObject {
+public:
+    TListHideFollower(QWidget* watched, QWidget* follower) : QObject(watched), FFollower(follower)
+    {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && FFollower && static_cast<QWidget*>(watched)->isHidden()) FFollower->hide();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    QPointer<QWidget> FFollower;
+};
+
 /// Whether w's own updates are held (not merely off because a page of the menu not shown
 /// holds its whole page).
 bool HeldItself(const QWidget* w) { return w->testAttribute(Qt::WA_ForceUpdatesDisabled); }
@@ -518,6 +537,8 @@ TTextFileExport::TTextFileExport(TFWarehousesMenu* menu) : QObject(menu), FMenu(
     ExportListBar->setMaximumHeight(12);
     ExportListBar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: blue; }"));
     ExportListBar->hide();
+    // The bar belongs to the list: it goes when the menu puts the list away.
+    new TListHideFollower(menu->ExportListBox, ExportListBar);
     if (auto* lay = qobject_cast<QBoxLayout*>(menu->ExportListBox->parentWidget()->layout()))
         lay->insertWidget(lay->indexOf(menu->ExportListBox) + 1, ExportListBar);
     connect(menu->ExportListBox, &QListWidget::itemClicked, this, [this] { ExportListBoxClick(); });
@@ -683,6 +704,7 @@ void TTextFileExport::DoExportColumns()
     BuildChooser();
     if (!accounting && !ExportSingleColumn && firstFile) {
         ColumnsAborted = false;
+        if (FMenu->PageControl->ActivePage() != FMenu->Tab_Columns) FReturnPage = FMenu->PageControl->ActivePage();
         FMenu->Tab_Columns->SetTabVisible(true);
         FMenu->PageControl->SetActivePage(FMenu->Tab_Columns);
         FMenu->PageControlChange();
@@ -747,7 +769,8 @@ void TTextFileExport::BtDoExportFileClick()
     // One file per choice: a second click while the first writes does nothing.
     if (FWriting) return;
     if (ThinDBExportColumns.State() == dsEdit || ThinDBExportColumns.State() == dsInsert) ThinDBExportColumns.Post();
-    FMenu->PageControl->SetActivePage(FMenu->Tab_MudCompanyReports);
+    if (FMenu->PageControl->ActivePage() == FMenu->Tab_Columns)
+        FMenu->LeaveColumnsTab(FReturnPage ? FReturnPage.data() : FMenu->Tab_MudCompanyReports);
     if (ColumnsAborted) {
         // The settings read for the chooser are not kept for a later file.
         FReadSettings.clear();

@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@ class TDataSet;
 class TField;
 class TFWarehousesMenu;
 class TThinClientDataSet;
+class TTabSheet;
 class TwwDBGrid;
 
 /// What the save dialog of a text export is asked.
@@ -160,6 +162,8 @@ private:
     QHash<QString, QString> FReadSettings;
     bool FWaiting = false;
     bool FWriting = false;
+    /// The page the Columns page was opened from.
+    QPointer<TTabSheet> FReturnPage;
     qint64 FLastEvents = 0;
     struct TKeptDataSet {
         std::unique_ptr<TThinClientDataSet> DataSet;

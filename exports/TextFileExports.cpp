@@ -11,6 +11,7 @@
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "app/Utils.h"
+#include "exports/ExcelExport.h"
 #include "exports/OutputFileWriter.h"
 #include "exports/SiteProductSummaryFile.h"
 #include "menu/ReportGuard.h"
@@ -72,11 +73,14 @@ QDate Today() { return TextExportClock()().date(); }
 QString AskTextFile(const QString& name, const QString& title, const QString& folderSetting)
 {
     TTextSaveRequest request;
-    request.FileName = name;
+    // A "/" in a warehouse or mud company name must not propose a sub-folder.
+    request.FileName = CleanFileNamePart(name);
     request.Title = title;
     request.Folder = ReadRegistryString(folderSetting);
-    const QString chosen = TextSaveDialog() ? TextSaveDialog()(request) : QString();
+    QString chosen = TextSaveDialog() ? TextSaveDialog()(request) : QString();
     if (chosen.isEmpty()) return {};
+    // A dot inside the proposed name ("MudInventory.NM.NOR ...") would pass for an extension.
+    if (!chosen.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive)) chosen += QLatin1String(".txt");
     WriteRegistryString(folderSetting, QFileInfo(chosen).absolutePath());
     return chosen;
 }
@@ -237,7 +241,7 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
     switch (kind) {
     case skCount:
         name = QStringLiteral("ThinProduct");
-        sql = StockSQL(StockSums + QStringLiteral("QTYPALLET, DANGEROUSGOODS, "),
+        sql = StockSQL(StockSums + QStringLiteral("CAST(QTYPALLET AS INTEGER) QTYPALLET, DANGEROUSGOODS, "),
                        QStringLiteral("PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, PROD_STATUS, QTYPALLET, DANGEROUSGOODS"),
                        QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE"));
         stem = QStringLiteral("MudInventory.");
@@ -275,9 +279,10 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
             list << qMakePair(houses->FieldByName(QStringLiteral("HOUSE_UNIQUENUM"))->AsInteger(),
                               houses->FieldByName(QStringLiteral("HOUSE_NAME"))->AsString());
     if (!all) list << qMakePair(s.CurrentHouseUniqueNum, s.CurrentHouseName);
-    bool written = false;
+    bool written = false, found = false;
     for (const auto& [house, houseName] : list) {
-        if (!ThinOpen(data.get(), {house, s.CurrentMudUniqueNum, 1, TFWarehousesMenu::ShowZeroValue, 0, UsDateText(m->ReportEndDate),
+        // A count lists each product under its group (0: with the groups).
+        if (!ThinOpen(data.get(), {house, s.CurrentMudUniqueNum, 0, TFWarehousesMenu::ShowZeroValue, 0, UsDateText(m->ReportEndDate),
                                    s.UserUniqueNum})) {
             if (!all) {
                 ShowMessageBox(QStringLiteral("No products found"), mtInformation, mbOK);
@@ -285,6 +290,7 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
             }
             continue;
         }
+        found = true;
         QString id;
         if (ThinOpen(wareId.get(), {s.CurrentMudUniqueNum, house}))
             id = wareId->FieldByName(QStringLiteral("MUD_WARE_ID"))->AsString().trimmed();
@@ -296,6 +302,8 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
     if (written) {
         e.ShowExportCompleted(QStringLiteral("Export complete."), true);
         e.Apply_Processed_Locked_Tickets();
+    } else if (!found) {
+        ShowMessageBox(QStringLiteral("No products found in any of your warehouses"), mtInformation, mbOK);
     }
 }
 

@@ -133,9 +133,11 @@ void TFRentals::BtAcceptClick()
             ThinRentals.Post();
         }
     } catch (const EDatabaseError& e) {
-        // The unit that failed keeps its row on the server; the message says why.
+        // The unit that failed keeps its row on the server; the message says why, and the
+        // dialog stays open: the caller must not take the units as booked.
         if (ThinRentals.Active()) ThinRentals.CancelPendingChanges();
         ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        return;
     }
     done(Accepted);
 }

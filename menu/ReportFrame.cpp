@@ -25,6 +25,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QVBoxLayout>
+#include <functional>
 
 using namespace WarehousesMenuRows;
 
@@ -48,6 +50,24 @@ const QString ByName = QStringLiteral("PROD_NAME,UNITWEIGHT");
 const QString ByCode = QStringLiteral("PROD_CODE,PROD_NAME,UNITWEIGHT");
 
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
+
+class TCalendarCloseUp : public QObject {
+public:
+    TCalendarCloseUp(QWidget* popup, std::function<void()> handler) : QObject(popup), FHandler(std::move(handler))
+    {
+        popup->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Hide && watched == parent()) FHandler();
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    std::function<void()> FHandler;
+};
 
 /// Puts the grid's columns back as the layout gives them.  A grid that already shows them
 /// at their set widths is left as it is: rebuilding would reset and measure it again and
@@ -132,6 +152,11 @@ void TFWarehousesMenu::BuildReportFrame()
         d->setDisplayFormat(QStringLiteral("MMM dd, yyyy"));
         lay->addWidget(d, row, 4);
         connect(d, &QDateEdit::editingFinished, this, [this, closeUp] { (this->*closeUp)(); });
+        // The edit finishes its editing when the calendar opens, before the pick: the pick
+        // is taken when the calendar closes, once the edit holds the date it settled on.
+        new TCalendarCloseUp(d->calendarWidget()->window(), [this, closeUp] {
+            QMetaObject::invokeMethod(this, [this, closeUp] { (this->*closeUp)(); }, Qt::QueuedConnection);
+        });
         return d;
     };
 
@@ -322,6 +347,12 @@ void TFWarehousesMenu::BuildReportFrame()
 void TFWarehousesMenu::Set_Generating_a_Report_to_True(QObject* sender)
 {
     ReportInProgress = true;
+    // A date typed into a picker and not yet finished is the period the user sees.
+    for (auto [edit, closeUp] : {std::pair{ReportStartDateEdit, &TFWarehousesMenu::ReportStartDateCloseUp},
+                                 std::pair{ReportEndDateEdit, &TFWarehousesMenu::ReportEndDateCloseUp},
+                                 std::pair{ReportWHStartDateEdit, &TFWarehousesMenu::ReportWHStartDateCloseUp},
+                                 std::pair{ReportWHEndDateEdit, &TFWarehousesMenu::ReportWHEndDateCloseUp}})
+        if (edit->hasFocus()) (this->*closeUp)();
     PUsageButtons->hide();
     PWellsiteButtons->hide();
     if (EnhancedMainButton && EnhancedSubPanel && sender) {
@@ -799,8 +830,24 @@ void TFWarehousesMenu::CheckMudAllWarehousesClick()
 
 void TFWarehousesMenu::BtHouseShowAllClick()
 {
-    // The truck and van grids come with their own reports; the product list is the one here.
-    ELookUpHouseProductAll->setText(QStringLiteral("#"));
+    // The customer pickers are the exports layer's; they are known here by name.
+    auto shown = [this](const char* name) {
+        auto* w = findChild<QWidget*>(QLatin1String(name));
+        return w && w->isVisibleTo(this);
+    };
+    auto all = [this](const char* name) {
+        if (auto* e = findChild<QLineEdit*>(QLatin1String(name))) e->setText(QStringLiteral("#"));
+    };
+    if (DBGridTT && DBGridTT->isVisibleTo(this))
+        ELookUpWellsitesTT->setText(QStringLiteral("#"));
+    else if (shown("DBGridCustomersTT"))
+        all("ELookUpCustomersTT");
+    else
+        ELookUpHouseProductAll->setText(QStringLiteral("#"));
+    if (DBGridVT && DBGridVT->isVisibleTo(this))
+        ELookUpWellsitesVT->setText(QStringLiteral("#"));
+    else if (shown("DBGridCustomersVT"))
+        all("ELookUpCustomersVT");
 }
 
 void TFWarehousesMenu::BtMudShowAllClick()
@@ -855,12 +902,21 @@ void TFWarehousesMenu::ReportWHStartDateCloseUp()
 {
     DateCloseUp(ReportWHStartDateEdit, ReportWHEndDateEdit, ReportWHStartDate, ReportWHEndDate, true,
                 "ReportWHStartDate", "ReportWHEndDate");
+    HideCustomersTT();
 }
 
 void TFWarehousesMenu::ReportWHEndDateCloseUp()
 {
     DateCloseUp(ReportWHStartDateEdit, ReportWHEndDateEdit, ReportWHStartDate, ReportWHEndDate, false,
                 "ReportWHStartDate", "ReportWHEndDate");
+    HideCustomersTT();
+}
+
+void TFWarehousesMenu::HideCustomersTT()
+{
+    // Its customers were those of the period before; the next truck button fills it anew.
+    for (const char* name : {"DBGridCustomersTT", "ELookUpCustomersTT"})
+        if (auto* w = findChild<QWidget*>(QLatin1String(name)); w && w->isVisibleTo(this)) w->hide();
 }
 
 void TFWarehousesMenu::HideGridsClick()

@@ -100,6 +100,10 @@ void TFWarehousesMenu::BuildServiceReports()
     DSSitesTT.SetDataSet(&ThinSitesTT);
     DSSitesVT.SetDataSet(&ThinSitesVT);
     DSDriversTT.SetDataSet(&ThinDriversTT);
+    ThinDriversTT.AfterOpen = [this](TDataSet*) {
+        if (TField* f = ThinDriversTT.FindField(QStringLiteral("DRIVER_STATUS")))
+            f->OnGetText = [](TField* sender, QString& text, bool) { ThinDriversTTDRIVER_STATUSGetText(sender, text); };
+    };
 
     // ---- Grids and lookups ----
     auto* reps = qobject_cast<QBoxLayout*>(PHouseReps->layout());
@@ -428,6 +432,12 @@ void TFWarehousesMenu::DBGridDriversTTDblClick()
                          QStringLiteral("Nothing to Print"));
     } catch (...) {
     }
+}
+
+void TFWarehousesMenu::ThinDriversTTDRIVER_STATUSGetText(const TField* sender, QString& text)
+{
+    const QString status = sender->AsString().trimmed();
+    text = status == QLatin1String("T") ? QStringLiteral("Active") : status == QLatin1String("F") ? QStringLiteral("Left") : QString();
 }
 
 void TFWarehousesMenu::DBGridDriversTTCalcCellColors(const TGridCell& cell, TCellColors& colors)

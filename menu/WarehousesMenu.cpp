@@ -752,6 +752,14 @@ void TFWarehousesMenu::SetToolbar(bool insert, bool del, bool cancel, bool post,
 // ---------------------------------------------------------------------------------------
 // Tab switching
 
+void TFWarehousesMenu::LeaveColumnsTab(TTabSheet* page)
+{
+    for (TTabSheet* t : ColumnsHiddenTabs) t->SetTabVisible(true);
+    ColumnsHiddenTabs.clear();
+    PageControl->SetActivePage(page);
+    Tab_Columns->SetTabVisible(false);
+}
+
 void TFWarehousesMenu::PageControlChanging(bool& allowChange)
 {
     TFBase::PageControlChanging(allowChange);
@@ -814,6 +822,8 @@ void TFWarehousesMenu::PageControlChange()
                 false);
         ShowPrefixesTab();
     } else if (tab == Tab_Columns) {
+        for (TTabSheet* t : {Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports})
+            if (t->TabVisible() && !ColumnsHiddenTabs.contains(t)) ColumnsHiddenTabs << t;
         SetTabs({Tab_MudProduct, Tab_MudProducts, Tab_ProdGroups, Tab_MudCompanyReports}, false);
         Tab_Columns->SetTabVisible(true);
     } else if (tab == Tab_Carrier) {
@@ -934,8 +944,9 @@ void TFWarehousesMenu::ShowMudCompaniesTab()
     CheckMudCoShowLogos->setVisible(HasRight(urSuperUser));
     BTMaintainCustAccountIDs->setVisible((HasRight(urWarehouseUser) || HasRight(urMudCompanyUser)) && HasRight(urSubAdmin));
     if (!s.MudNameChosen.isEmpty() && ThinMudCompanies.Active()) {
+        // The list is kept as it is: the edit shows what a lookup of all rows shows.
         const QSignalBlocker block(ELookUpMudCompany);
-        ELookUpMudCompany->setText(QStringLiteral("#"));
+        ELookUpMudCompany->setText(QStringLiteral("*"));
         if (ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), s.MudNameChosen, {})) GridMudCompanies->setFocus();
     } else {
         ThinMudCompanies.Close();
@@ -1027,6 +1038,8 @@ void TFWarehousesMenu::ShowMudCompanyReportsTab()
 
 void TFWarehousesMenu::FormClose()
 {
+    // A file half written when the menu goes is removed, as Close does.
+    AbortExportingFiles();
     TFBase::FormClose();
     QVN_Login().HideSetupMenus = false;
 }

@@ -76,6 +76,8 @@ public:
     TTabSheet *Tab_Warehouses, *Tab_MudCompanies, *Tab_WarehouseReports, *Tab_MudCompanyReports, *Tab_MudProduct,
         *Tab_MudProducts, *Tab_ProdGroups, *Tab_Admin, *Tab_ToPrint, *Tab_Prefixes, *Tab_Customers, *Tab_LSD,
         *Tab_Carrier, *Tab_Columns, *Tab_Dummy;
+    /// The tabs the Columns page hid while it shows.
+    QList<TTabSheet*> ColumnsHiddenTabs;
 
     // ---- Warehouses tab ----
     QLineEdit* ELookUpWarehouse;
@@ -161,6 +163,9 @@ public:
     void FormClose() override;
     void PageControlChange();
     void PageControlChanging(bool& allowChange);
+    /// Back from the Columns page of a text export to `page`, with the tabs the Columns
+    /// page hid shown again.
+    void LeaveColumnsTab(TTabSheet* page);
     void BtCloseClick() override;
     void BtMaintainMudCompaniesClick();
     void BtArchiveClick(TColorSpeedButton* sender);
@@ -451,6 +456,7 @@ public:
     void ReportEndDateCloseUp();
     void ReportWHStartDateCloseUp();
     void ReportWHEndDateCloseUp();
+    void HideCustomersTT();
     void HideGridsClick();
     void CheckShowShortProductGroupsClick();
     void LCheckMonthlyOrderByClick();
@@ -991,6 +997,7 @@ public:
     void DBGridVTDblClick();
     void ServiceDriverButton(QObject* sender, bool summary);
     void DBGridDriversTTDblClick();
+    static void ThinDriversTTDRIVER_STATUSGetText(const TField* sender, QString& text);
     void DBGridDriversTTCalcCellColors(const TGridCell& cell, TCellColors& colors);
     /// Fills the slots, ServiceReportSites and ServiceReportTitle from the site list's row.
     void CollectServiceSites(TThinClientDataSet& sites);

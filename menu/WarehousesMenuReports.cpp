@@ -280,8 +280,7 @@ void TFWarehousesMenu::ShowReportButtonsByRights()
     show({"BTTankProductSummary"}, s.WarehouseOptionFlags.TankFarm);
     show({"BTAxExport"}, s.AxExport);
     show({"BTNavisionExport"}, s.NavisionExport);
-    // The audit trail belongs to the Warehouses tab's lookup; its page stays empty here.
-    show({"BTDisplayTicketAuditTrail"}, false);
+    show({"BTDisplayTicketAuditTrail"}, super || HasRight(urWarehouseStaff));
     for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(super || HasRight(urWarehouseStaff));
 }
 

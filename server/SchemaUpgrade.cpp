@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 #include <chrono>
+#include <map>
+#include <set>
 #include <thread>
 
 namespace {
@@ -83,11 +85,26 @@ void RunStatement(FbAttachment& att, FbTransaction& tr, const TSchemaStatement& 
 // stand in a later file, and the engine checks a body against what is committed.
 // Grants depend on nothing but what is committed before them, so a run of them shares
 // one commit (most of the code is grants).
-void RunEachCommitted(FbAttachment& att, const std::vector<TSchemaStatement>& statements)
+void RunEachCommitted(FbAttachment& att, const std::vector<TSchemaStatement>& statements,
+                      std::vector<TSchemaStatement>* failed = nullptr, std::string* firstError = nullptr)
 {
     FbTransaction tr(att, 0);
     for (size_t i = 0; i < statements.size(); ++i) {
-        RunStatement(att, tr, statements[i]);
+        if (failed) {
+            try {
+                RunStatement(att, tr, statements[i]);
+            } catch (const EFbError& e) {
+                // Undo what the failed statement's transaction held, then go on.
+                tr.Rollback();
+                tr.Start();
+                if (failed->empty())
+                    *firstError = e.what();
+                failed->push_back(statements[i]);
+                continue;
+            }
+        } else {
+            RunStatement(att, tr, statements[i]);
+        }
         const bool grant = LeadingWords(statements[i].text, 1).value(0) == "GRANT";
         const bool nextGrant = i + 1 < statements.size() && LeadingWords(statements[i + 1].text, 1).value(0) == "GRANT";
         if (!(grant && nextGrant)) {
@@ -223,10 +240,51 @@ void ApplyStep(FbAttachment& att, const TSchemaStep& step, const TSchemaUpgradeO
         options.afterStep(step.number);
 }
 
+// "PROCEDURE NAME" of a CREATE OR ALTER statement; empty for a grant.
+QByteArray DefinedObject(const QByteArray& text)
+{
+    const QList<QByteArray> w = LeadingWords(text, 5);
+    return w.value(0) == "CREATE" ? w.value(3) + ' ' + w.value(4) : QByteArray();
+}
+
+// An object defined in several files is made once, by its last definition, where it is
+// first defined: going back to an earlier definition on the way could fail on what
+// depends on the later one.  A definition that names an object made later in the files
+// waits for it: each round makes what it can until nothing is left.
+void CreateCodeObjects(FbAttachment& att, const std::vector<TSchemaStatement>& code)
+{
+    std::map<QByteArray, size_t> last;
+    for (size_t i = 0; i < code.size(); ++i)
+        if (const QByteArray object = DefinedObject(code[i].text); !object.isEmpty())
+            last[object] = i;
+    std::vector<TSchemaStatement> pending, grants;
+    std::set<QByteArray> placed;
+    for (const TSchemaStatement& s : code) {
+        const QByteArray object = DefinedObject(s.text);
+        if (object.isEmpty())
+            grants.push_back(s);
+        else if (placed.insert(object).second)
+            pending.push_back(code[last[object]]);
+    }
+    // Grants name the objects, so they come once every object stands.
+    const auto makeGrants = [&] { RunEachCommitted(att, grants); };
+    while (!pending.empty()) {
+        std::vector<TSchemaStatement> failed;
+        std::string firstError;
+        RunEachCommitted(att, pending, &failed, &firstError);
+        if (failed.empty())
+            break;
+        if (failed.size() == pending.size())
+            throw EFbError(firstError, 0, 0);
+        pending = std::move(failed);
+    }
+    makeGrants();
+}
+
 void CreateCode(FbAttachment& att, const TSchemaPlan& plan, const TSchemaUpgradeOptions& options)
 {
     ServerLog("schema code: " + std::to_string(plan.code.size()) + " procedures, triggers, views and grants");
-    RunEachCommitted(att, plan.code);
+    CreateCodeObjects(att, plan.code);
     FbTransaction tr(att, 10);
     Exec(att, tr, "UPDATE OR INSERT INTO SCHEMA_CODE (ID, FINGERPRINT, CREATED_AT, PROGRAM) "
                   "VALUES (1, ?, CURRENT_TIMESTAMP, ?) MATCHING (ID)",

@@ -10,11 +10,10 @@ trap 'rm -rf "$work"' EXIT
 export FIREBIRD_LOCK=${FIREBIRD_LOCK:-$work/lock}
 mkdir -p "$FIREBIRD_LOCK"
 db=$work/grants.fdb
-echo "CREATE DATABASE '$db' USER 'SYSDBA' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;" | isql-fb -q
-for f in [0-9]*.sql; do
-  [ "$f" = 990_grants.sql ] && continue
-  isql-fb -q -bail -user SYSDBA "$db" -i "$f" >/dev/null
-done
+# The database as thinserver builds it: the first tables, the steps, then the code.
+thinserver=${THINSERVER:-$PWD/../../build/server/thinserver}
+[ -x "$thinserver" ] || { echo "build thinserver first (or set THINSERVER)"; exit 1; }
+"$thinserver" --database "$db" --create-only >/dev/null 2>"$work/create.log" || { cat "$work/create.log"; exit 1; }
 
 # Tables only administrators write; the server's session tables are granted in 980_roles.sql.
 admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
@@ -27,9 +26,10 @@ admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTO
 # Tables no role writes: the passwords, the server's record of who is logged in on which
 # connection (written through the server's own attachment), the posting mark and the list
 # of databases, whose files the server opens (no window maintains it: the superuser's).
-server_tables="'USER_PASSWORDS', 'CONNECTION_USERS', 'POSTING_IN_PROGRESS', 'DATABASES'"
+server_tables="'USER_PASSWORDS', 'CONNECTION_USERS', 'POSTING_IN_PROGRESS', 'DATABASES', 'SCHEMA_VERSION',
+  'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # Tables no role reads: the passwords.
-secret_tables="'USER_PASSWORDS'"
+secret_tables="'USER_PASSWORDS', 'SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # Procedures no role runs: the stock movers (only through the triggers of a ticket its
 # writer may change), the rights checks the triggers run, and the bench generator, which
 # runs as the owner.

@@ -229,6 +229,29 @@ TEST_F(RentalsTest, AcceptMarksTheCheckedUnitsWithTheAction)
     }
 }
 
+TEST_F(RentalsTest, ARefusedPostLeavesTheDialogOpenAndNotAccepted)
+{
+    const QStringList before = Units();
+    // A mud company user may read the units but not book them.
+    ASSERT_NO_FATAL_FAILURE(Login("MUDCO"));
+    Session->CurrentTicketUniqueNum = 1001;
+    TFRentals d;
+    OpenInWarehouse(d);
+    d.RentalAction = QStringLiteral("D");
+    d.show();
+    const int row = RowOf(d, 2431);
+    ASSERT_GE(row, 0);
+    Check(d.ListView, row);
+    TMessageBoxRecorder boxes;
+    d.BtAcceptClick();
+    ASSERT_FALSE(boxes.Calls().empty());
+    EXPECT_EQ(boxes.Calls().back().DialogType, mtError);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(d.result(), int(QDialog::Accepted));
+    ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+    EXPECT_EQ(Units(), before);
+}
+
 TEST_F(RentalsTest, NothingWrittenWithoutACheckAnInvalidActionOrACancel)
 {
     const QStringList before = Units();

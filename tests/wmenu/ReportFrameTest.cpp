@@ -227,10 +227,10 @@ TEST_F(ReportFrameTest, MainButtonsFollowTheRights)
     };
     const Case cases[] = {
         {"ADMIN", true,
-         {"Warehouse Products", "Warehouse Sites", "Ticket Reports", "Ticket Check", "Maintenance"},
+         {"Warehouse Products", "Warehouse Sites", "Ticket Reports", "Ticket Check", "Audit Trail", "Maintenance"},
          {"Monthly / Summary", "Product Detail", "Inventory Lists", "Wellsites", "Tickets", "Rigs / Jobs"}},
         {"CLERK", true,
-         {"Warehouse Products", "Warehouse Sites", "Ticket Reports"},
+         {"Warehouse Products", "Warehouse Sites", "Ticket Reports", "Audit Trail"},
          {"Monthly / Summary", "Product Detail", "Inventory Lists", "Wellsites", "Tickets", "Rigs / Jobs"}},
     };
     for (const Case& c : cases) {
@@ -246,6 +246,11 @@ TEST_F(ReportFrameTest, MainButtonsFollowTheRights)
         for (const char* name : {"BtHouseProductList", "BTMudCoDangerousGoods"})
             EXPECT_TRUE(m.ReportButtonAvailable(QLatin1String(name))) << name;
     }
+    // The audit trail is the warehouse staff's: a mud company user has neither page nor button.
+    TFWarehousesMenu& mudco = HouseReps("MUDCO");
+    EXPECT_FALSE(MainCaptions(mudco).contains(QStringLiteral("Audit Trail")));
+    auto* audit = mudco.findChild<QWidget*>(QStringLiteral("BTDisplayTicketAuditTrail"));
+    EXPECT_TRUE(!audit || !audit->isVisibleTo(&mudco));
 }
 
 TEST_F(ReportFrameTest, RememberedMainAndSubButtonsAreRestored)

@@ -1,0 +1,409 @@
+// The reports and exports run as a clerk runs them: dates picked in the calendars, the
+// report printed to PDF and read back, the text files against the reports of the same
+// period, and the menu as it stands after an export.
+
+#include "ExportsFixture.h"
+
+#include "app/DataRoutines.h"
+#include "app/MyMessages.h"
+#include "app/Session.h"
+#include "app/UsFormats.h"
+#include "exports/TextFileExport.h"
+#include "platform/pdf/PdfDocument.h"
+#include "platform/report/Report.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QDateEdit>
+#include <QFile>
+#include <QTableView>
+#include <QTest>
+
+using namespace qvn::report;
+
+namespace {
+
+/// Opens the picker's calendar with a click on its arrow, walks to the day with the arrow
+/// keys and takes it with Enter.
+void PickInCalendar(QDateEdit* edit, QDate day)
+{
+    QTest::mouseClick(edit, Qt::LeftButton, Qt::NoModifier, QPoint(edit->width() - 6, edit->height() / 2));
+    QCoreApplication::processEvents();
+    QCalendarWidget* calendar = edit->calendarWidget();
+    ASSERT_TRUE(calendar->isVisible()) << edit->objectName().toStdString();
+    auto* view = calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(view, nullptr);
+    qint64 days = calendar->selectedDate().daysTo(day);
+    for (; days >= 7; days -= 7) QTest::keyClick(view, Qt::Key_Down);
+    for (; days <= -7; days += 7) QTest::keyClick(view, Qt::Key_Up);
+    for (; days > 0; --days) QTest::keyClick(view, Qt::Key_Right);
+    for (; days < 0; ++days) QTest::keyClick(view, Qt::Key_Left);
+    ASSERT_EQ(day, calendar->selectedDate());
+    QTest::keyClick(view, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(calendar->isVisible());
+}
+
+}  // namespace
+
+class ClerkRunTest : public ExportsFixture {
+protected:
+    void SetUp() override
+    {
+        ExportsFixture::SetUp();
+        TextSaveDialog() = [this](const TTextSaveRequest& r) {
+            TextAsked << r;
+            return Dir.filePath(r.FileName.isEmpty() ? QStringLiteral("unnamed") : r.FileName);
+        };
+        OpenListedFile() = [](const QString&) {};
+        ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
+    }
+    void TearDown() override
+    {
+        TppReport::PreviewFactory() = nullptr;
+        TextSaveDialog() = nullptr;
+        ColumnsChooserHook() = nullptr;
+        OpenListedFile() = nullptr;
+        ExportsFixture::TearDown();
+    }
+    /// Posts the demo's receipt 1009 (Nov 1), delivery 1001 (Nov 3) and credit 1006 (Nov 25).
+    void PostNovember()
+    {
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
+                                        "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
+                                        "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
+        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CT', POSTED = 'T', TICKET_ID = 'CT-1006', "
+                                        "DATETIMECOMPLETED = '2026-11-25 10:00:00' WHERE TICKET_UNIQUENUM = 1006"));
+    }
+    /// Reports previewed meanwhile go to PDF files; their page texts are kept.
+    void CaptureToPdf()
+    {
+        TppReport::PreviewFactory() = [this](TppReport* r) {
+            const QString path = Dir.path() + QStringLiteral("/report%1.pdf").arg(Printed.size());
+            r->PrintToPdf(path);
+            Printed << qvn::pdf::PdfPageTexts(path).join(QLatin1Char('\n')).simplified();
+        };
+    }
+    /// Both pickers and the period in use set to [start, end], as the menu shows a stored period.
+    static void ShowPeriod(QDateEdit* s, QDateEdit* e, QDate& start, QDate& end, QDate from, QDate to)
+    {
+        const QSignalBlocker b1(s), b2(e);
+        s->setDate(from);
+        e->setDate(to);
+        start = from;
+        end = to;
+    }
+    /// A TAB-separated file's lines as maps of its header's names to the cells.
+    static QList<QMap<QString, QString>> Rows(const QString& path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) return {};
+        QList<QByteArray> lines = f.readAll().split('\n');
+        QList<QMap<QString, QString>> rows;
+        if (lines.isEmpty()) return rows;
+        const QList<QByteArray> header = lines.takeFirst().trimmed().split('\t');
+        for (const QByteArray& line : lines) {
+            if (line.trimmed().isEmpty()) continue;
+            const QList<QByteArray> cells = line.split('\t');
+            QMap<QString, QString> row;
+            for (int i = 0; i < header.size() && i < cells.size(); ++i)
+                row[QString::fromLatin1(header[i])] = QString::fromLatin1(cells[i]).trimmed();
+            rows << row;
+        }
+        return rows;
+    }
+    QStringList Printed;
+    QList<TTextSaveRequest> TextAsked;
+};
+
+TEST_F(ClerkRunTest, APickInTheCalendarIsThePeriodTheReportPrints)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 2));
+    const struct {
+        bool start;          // which picker is picked
+        QDate day;
+        QDate wantStart, wantEnd;
+        const char* title;   // the period the monthly report prints; empty: nothing posted in it
+        const char* has;     // a ticket the report lists
+        const char* hasNot;  // one it does not
+    } cases[] = {
+        {false, QDate(2026, 11, 30), QDate(2026, 11, 1), QDate(2026, 11, 30), "from Nov 01, 2026 to Nov 30, 2026",
+         "CT-1006", ""},
+        {true, QDate(2026, 11, 20), QDate(2026, 11, 20), QDate(2026, 11, 30), "from Nov 20, 2026 to Nov 30, 2026",
+         "CT-1006", "DT-1001"},
+        // An end before the start takes the start with it, and a start after the end the end.
+        {false, QDate(2026, 11, 3), QDate(2026, 11, 3), QDate(2026, 11, 3), "from Nov 03, 2026 to Nov 03, 2026",
+         "DT-1001", "CT-1006"},
+        {true, QDate(2026, 11, 25), QDate(2026, 11, 25), QDate(2026, 11, 25), "from Nov 25, 2026 to Nov 25, 2026",
+         "CT-1006", "DT-1001"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString() + (c.start ? " start" : " end"));
+        ASSERT_NO_FATAL_FAILURE(PickInCalendar(c.start ? m.ReportStartDateEdit : m.ReportEndDateEdit, c.day));
+        EXPECT_EQ(c.wantStart, m.ReportStartDateEdit->date());
+        EXPECT_EQ(c.wantEnd, m.ReportEndDateEdit->date());
+        EXPECT_EQ(UsDateText(c.wantStart), ReadRegistryString(QStringLiteral("ReportStartDate")));
+        EXPECT_EQ(UsDateText(c.wantEnd), ReadRegistryString(QStringLiteral("ReportEndDate")));
+        const qsizetype before = Printed.size();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProducts"), nullptr);
+        ASSERT_EQ(before + 1, Printed.size());
+        EXPECT_TRUE(Printed.back().contains(QLatin1String(c.title))) << Printed.back().toStdString();
+        EXPECT_TRUE(Printed.back().contains(QLatin1String(c.has))) << Printed.back().toStdString();
+        if (*c.hasNot) EXPECT_FALSE(Printed.back().contains(QLatin1String(c.hasNot))) << Printed.back().toStdString();
+    }
+}
+
+TEST_F(ClerkRunTest, APickInAWarehouseReportCalendarIsKeptAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate,
+               QDate(2026, 12, 1), QDate(2026, 12, 15));
+    const struct {
+        bool start;
+        QDate day, wantStart, wantEnd;
+    } cases[] = {
+        {true, QDate(2026, 12, 20), QDate(2026, 12, 20), QDate(2026, 12, 20)},
+        {false, QDate(2026, 12, 28), QDate(2026, 12, 20), QDate(2026, 12, 28)},
+        {false, QDate(2026, 12, 4), QDate(2026, 12, 4), QDate(2026, 12, 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.day.toString(Qt::ISODate).toStdString());
+        ASSERT_NO_FATAL_FAILURE(PickInCalendar(c.start ? m.ReportWHStartDateEdit : m.ReportWHEndDateEdit, c.day));
+        EXPECT_EQ(c.wantStart, m.ReportWHStartDate);
+        EXPECT_EQ(c.wantEnd, m.ReportWHEndDate);
+        EXPECT_EQ(c.wantStart, m.ReportWHStartDateEdit->date());
+        EXPECT_EQ(c.wantEnd, m.ReportWHEndDateEdit->date());
+        EXPECT_EQ(UsDateText(c.wantStart), ReadRegistryString(QStringLiteral("ReportWHStartDate")));
+        EXPECT_EQ(UsDateText(c.wantEnd), ReadRegistryString(QStringLiteral("ReportWHEndDate")));
+    }
+}
+
+TEST_F(ClerkRunTest, TheMonthlyFileSaysWhatTheMonthlyReportSaysForThePeriod)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    // A delivery of NORTHERN's that also ships a line of its wholesaler's stock.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1002', "
+                                    "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    TMessageBoxRecorder boxes(QStringLiteral("No"));
+    m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    const QList<QMap<QString, QString>> file = Rows(Dir.filePath(TextAsked.first().FileName + QStringLiteral(".txt")));
+    ASSERT_FALSE(file.isEmpty());
+
+    // The report's ticket lines, as it prints them.
+    CaptureToPdf();
+    m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProducts"), nullptr);
+    ASSERT_EQ(1, Printed.size());
+    QStringList report;
+    for (m.ThinMonthlyRep.First(); !m.ThinMonthlyRep.Eof(); m.ThinMonthlyRep.Next()) {
+        auto text = [&m](const char* f) { return m.ThinMonthlyRep.FieldByName(QLatin1String(f))->AsString().trimmed(); };
+        auto num = [&m](const char* f) { return m.ThinMonthlyRep.FieldByName(QLatin1String(f))->AsFloat(); };
+        if (text("TICKET_ID").isEmpty()) continue;
+        report << QStringLiteral("%1 %2 open %3 bal %4 | %5 | %6 | %7")
+                      .arg(text("TICKET_ID"), text("PROD_NAME"))
+                      .arg(num("OPENBALANCE"), 0, 'f', 3)
+                      .arg(num("BALANCE"), 0, 'f', 3)
+                      .arg(text("DESCRIPTION1"), text("DESCRIPTION2"), text("DESCRIPTION3"));
+    }
+    QStringList lines;
+    for (const auto& r : file)
+        lines << QStringLiteral("%1 %2 open %3 bal %4 | %5 | %6 | %7")
+                     .arg(r.value(QStringLiteral("TICKET_ID")), r.value(QStringLiteral("PROD_NAME")))
+                     .arg(r.value(QStringLiteral("OPENBALANCE")).toDouble(), 0, 'f', 3)
+                     .arg(r.value(QStringLiteral("BALANCE")).toDouble(), 0, 'f', 3)
+                     .arg(r.value(QStringLiteral("DESCRIPTION1")), r.value(QStringLiteral("DESCRIPTION2")),
+                          r.value(QStringLiteral("DESCRIPTION3")));
+    EXPECT_EQ(report.join(u'\n').toStdString(), lines.join(u'\n').toStdString());
+    // By hand: BARITE opens at its 300 and receives 200, ships 40, credits 8; the
+    // wholesaler's BARITE of DT-1002 is not NORTHERN's stock.
+    const QStringList barite = lines.filter(QStringLiteral(" BARITE open "));
+    EXPECT_EQ(3, barite.size()) << lines.join(u'\n').toStdString();
+    for (const QString& l : barite) EXPECT_TRUE(l.contains(QStringLiteral("open 300.000"))) << l.toStdString();
+    EXPECT_TRUE(lines.filter(QStringLiteral("DT-1001 BARITE open 300.000 bal 460.000")).size() == 1)
+        << lines.join(u'\n').toStdString();
+    EXPECT_TRUE(Printed.back().contains(QStringLiteral("460"))) << Printed.back().toStdString();
+}
+
+namespace {
+
+/// The captions of the tabs the menu's strip shows, and the page it shows.
+QString Strip(TFWarehousesMenu& m)
+{
+    QStringList tabs;
+    for (int i = 0; i < m.PageControl->count(); ++i)
+        if (TTabSheet* t = m.PageControl->Pages(i); t && t->TabVisible()) tabs << t->Caption();
+    return tabs.join(QLatin1Char('|')) + QStringLiteral(" on ") + m.PageControl->ActivePage()->Caption();
+}
+
+}  // namespace
+
+TEST_F(ClerkRunTest, TheCountFileIsATextFileWithGroupsAndWholePalletsAndTheMenuKeepsItsTabs)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    TFWarehousesMenu& m = Menu();
+    const QString strip = Strip(m);
+    ASSERT_TRUE(strip.contains(QStringLiteral("MudCo Rep's"))) << strip.toStdString();
+    const QString stem = QStringLiteral("MudInventory.NM.NOR ") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    EXPECT_EQ(stem, TextAsked.first().FileName);
+    EXPECT_FALSE(QFile::exists(Dir.filePath(stem)));
+    ASSERT_TRUE(QFile::exists(Dir.filePath(stem + QStringLiteral(".txt"))));
+    QMap<QString, QMap<QString, QString>> byName;
+    for (const auto& r : Rows(Dir.filePath(stem + QStringLiteral(".txt")))) byName[r.value(QStringLiteral("PROD_NAME"))] = r;
+    ASSERT_TRUE(byName.contains(QStringLiteral("BARITE")));
+    const struct {
+        const char* product;
+        const char* group;
+        const char* pallet;
+    } cases[] = {{"BARITE", "WEIGHTING", "50"}, {"CAUSTIC SODA", "CHEMICALS", "40"}, {"PAC LV", "FLUID LOSS", "48"}};
+    for (const auto& c : cases) {
+        const auto row = byName.value(QLatin1String(c.product));
+        EXPECT_EQ(QLatin1String(c.group), row.value(QStringLiteral("PROD_GROUP"))) << c.product;
+        EXPECT_EQ(QLatin1String(c.pallet), row.value(QStringLiteral("QTYPALLET"))) << c.product;
+    }
+    // Back on the reports page with the tabs it had; the list's bar goes with the list.
+    EXPECT_EQ(strip.toStdString(), Strip(m).toStdString());
+    EXPECT_FALSE(m.Tab_Columns->TabVisible());
+    m.ResetView();
+    EXPECT_FALSE(m.findChild<QWidget*>(QStringLiteral("ExportListBar"))->isVisibleTo(&m));
+
+    // The monthly file, from the same page.
+    PostNovember();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    TextAsked.clear();
+    TMessageBoxRecorder boxes(QStringLiteral("No"));
+    m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    EXPECT_EQ(strip.toStdString(), Strip(m).toStdString());
+}
+
+TEST_F(ClerkRunTest, ASlashInAMudCompanyNameProposesNoFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    QVN_Login().CurrentMudName = QStringLiteral("A/B MUD");
+    TFWarehousesMenu& m = Menu();
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationToFile"), nullptr);
+    ASSERT_EQ(1, TextAsked.size());
+    const QString name = TextAsked.first().FileName;
+    EXPECT_FALSE(name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\'))) << name.toStdString();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("MudInventory.NM.AB "))) << name.toStdString();
+    EXPECT_TRUE(QFile::exists(Dir.filePath(name + QStringLiteral(".txt"))));
+}
+
+TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate, QDate(2020, 1, 1),
+               QDate(2026, 12, 31));
+    QVN_Login().ForceLookup = true;
+    const auto forced = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    auto rows = [](TwwDBGrid* g) {
+        auto* d = dynamic_cast<TThinClientDataSet*>(g->DataSet());
+        return d && d->Active() ? d->RecordCount() : -1;
+    };
+    const struct {
+        const char* button;
+        const char* grid;
+        const char* lookup;
+    } lists[] = {{"BTTTTicketServices", "DBGridTT", "ELookUpWellsitesTT"},
+                 {"BTTTTicketSummaryPerCust", "DBGridCustomersTT", "ELookUpCustomersTT"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.button);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(l.button), nullptr);
+        auto* grid = m.findChild<TwwDBGrid*>(QLatin1String(l.grid));
+        auto* lookup = m.findChild<QLineEdit*>(QLatin1String(l.lookup));
+        ASSERT_TRUE(grid && grid->isVisibleTo(&m) && lookup && lookup->isVisibleTo(&m));
+        const int all = rows(grid);
+        ASSERT_GT(all, 0);
+        lookup->selectAll();
+        QTest::keyClicks(lookup, QStringLiteral("ZZQ"));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(0, rows(grid));
+        QTest::mouseClick(m.BtHouseShowAll, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(all, rows(grid));
+    }
+    // The customer list is of the period it was filled for: a new date or the
+    // warehouses box puts it away.
+    auto* customers = m.findChild<TwwDBGrid*>(QStringLiteral("DBGridCustomersTT"));
+    auto* customerLookup = m.findChild<QLineEdit*>(QStringLiteral("ELookUpCustomersTT"));
+    ASSERT_TRUE(customers && customerLookup);
+    ASSERT_TRUE(customers->isVisibleTo(&m));
+    ASSERT_NO_FATAL_FAILURE(PickInCalendar(m.ReportWHEndDateEdit, QDate(2026, 12, 20)));
+    EXPECT_FALSE(customers->isVisibleTo(&m));
+    EXPECT_FALSE(customerLookup->isVisibleTo(&m));
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    ASSERT_TRUE(customers->isVisibleTo(&m));
+    QTest::mouseClick(m.CheckHouseAll, Qt::LeftButton, Qt::NoModifier, QPoint(5, m.CheckHouseAll->height() / 2));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(customers->isVisibleTo(&m));
+    EXPECT_FALSE(customerLookup->isVisibleTo(&m));
+}
+
+TEST_F(ClerkRunTest, ACountOverAllWarehousesThatFindsNothingSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    m.CheckMudAllWarehouses->setChecked(true);
+    // A mud company without stock anywhere.
+    QVN_Login().CurrentMudUniqueNum = 987654;
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationToFile"), nullptr);
+    EXPECT_TRUE(TextAsked.isEmpty());
+    ASSERT_EQ(1u, boxes.Calls().size());
+    EXPECT_EQ(QStringLiteral("No products found in any of your warehouses"), boxes.Calls()[0].Text);
+}
+
+TEST_F(ClerkRunTest, TheDriverListSaysActiveOrLeft)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE DRIVERS SET DRIVER_STATUS = 'F' WHERE DRIVER_UNIQUENUM = 502"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 501 WHERE TICKET_UNIQUENUM = 1001"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 502 WHERE TICKET_UNIQUENUM = 1002"));
+    TFWarehousesMenu& m = Menu();
+    m.RunReportButton(QStringLiteral("BTTTDrivertServices"), nullptr);
+    ASSERT_TRUE(m.DBGridDriversTT->isVisibleTo(&m));
+    const struct {
+        int driver;
+        const char* shown;
+    } cases[] = {{501, "Active"}, {502, "Left"}, {0, ""}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(m.ThinDriversTT.Locate(QStringLiteral("DRIVER_UNIQUENUM"), c.driver, {})) << c.driver;
+        EXPECT_EQ(QLatin1String(c.shown), m.ThinDriversTT.FieldByName(QStringLiteral("DRIVER_STATUS"))->DisplayText())
+            << c.driver;
+    }
+}
+
+TEST_F(ClerkRunTest, CloseBackToTheMudCompaniesShowsTheLookupOfAllRows)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    QTest::mouseClick(m.BtClose, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.Tab_MudCompanies, m.PageControl->ActivePage());
+    EXPECT_EQ(QStringLiteral("*"), m.ELookUpMudCompany->text());
+}
