@@ -55,6 +55,7 @@ public:
     TColorSpeedButton *BtOthers, *BTZero, *BTAddPallets;
     TAdvEdit* Eqty;
     TwwDBGrid* DBGridInventory;
+    TwwDBGrid* DBGridInventoryCheck;
     TwwDBGrid* DBGridTicket;
     QLabel* TPTotalWeight;
     TwwDBGrid* DBGridDTCheckRO;
