@@ -80,6 +80,7 @@ const std::map<QString, TDeskVariant>& Variants()
                               "Mud Products"};
         credit.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Credit Ticket?", "F"},
                              {"Dup CT Ticket as a New Delivery Ticket", "as a New Delivery Ticket?", "T"}};
+        credit.DeleteOffersVanTicket = false;
         t[credit.ClassName] = credit;
 
         TDeskVariant field = order;
@@ -786,6 +787,7 @@ void TDeskFrame::BtDeleteClick()
         };
         for (const Secondary& sec : {Secondary{&DM->ThinTruckTickets, "Delete Truck Ticket "},
                                      Secondary{&DM->ThinVanTickets, "Delete Van Ticket "}}) {
+            if (sec.List == &DM->ThinVanTickets && !FVariant.DeleteOffersVanTicket) continue;
             if (!ThinOpen(sec.List, {key})) continue;
             const int other = FieldInt(*sec.List, "TICKET_UNIQUENUM");
             if (ShowMessageBox(sec.Text + FieldText(*sec.List, "TICKET_ID") + " ?", mtConfirmation, mbYes | mbNo) == mrYes)

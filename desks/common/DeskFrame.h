@@ -67,6 +67,8 @@ struct TDeskVariant {
     bool MudKeyList = false;
     /// The Print button's caption on the reprint tab.
     QString ReprintCaption = QStringLiteral("Re-Print D/T");
+    /// Deleting a ticket also offers its referencing van ticket (a credit has none).
+    bool DeleteOffersVanTicket = true;
     /// The list column the delete question names the ticket's counterpart by.
     QString CounterpartField = QStringLiteral("MUD_NAME");
     /// The reprint menu's entry that corrects the posted ticket's issue date.

@@ -517,6 +517,7 @@ bool TFCreditDesk::LoadTicket()
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     GetVehicles();
     TThinClientDataSet& t = DM->ThinTickets;
+    RefreshShipToData(t);
     SalesTypeLetter = FieldText(t, "SALES_TYPE");
     const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
     DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));

@@ -531,6 +531,7 @@ bool TFOrderDesk::LoadTicket()
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     GetVehicles();
     TThinClientDataSet& t = DM->ThinTickets;
+    RefreshShipToData(t);
     const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
     DBLookupTruck->setVisible(DBLookupTruck->count() > 1);
     DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));

@@ -56,6 +56,7 @@ public:
     TColorSpeedButton *BtOthers, *BTZero, *BTAddPallets;
     TAdvEdit* Eqty;
     TwwDBGrid* DBGridInventory;
+    TwwDBGrid* DBGridInventoryCheck;
     TwwDBGrid* DBGridTicket;
     QLabel* TPTotalWeight;
     TwwDBGrid* DBGridDTCheckRO;

@@ -68,7 +68,7 @@ void TFOrderDesk::BuildLines()
     };
     Eqty->OnEnter = [this](TAdvEdit*) {
         // A quantity only follows a chosen product.
-        if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
+        if (FLookupAttached) SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridInventoryCheck : DBGridInventory);
     };
     connect(BtOthers, &TColorSpeedButton::clicked, this, [this] { BtOthersClick(); });
     connect(BTZero, &TColorSpeedButton::clicked, this, [this] { BTZeroClick(); });
@@ -104,6 +104,15 @@ void TFOrderDesk::BuildLines()
     products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
 
     auto* check = new QVBoxLayout(Tab_DTCheck);
+    DBGridInventoryCheck = new TwwDBGrid(Tab_DTCheck);
+    DBGridInventoryCheck->setObjectName("DBGridInventoryCheck");
+    DBGridInventoryCheck->SetDataSource(&DSThinInventory);
+    DBGridInventoryCheck->SetSelected(inventoryColumns);
+    DBGridInventoryCheck->SetReadOnly(true);
+    DBGridInventoryCheck->OnDblClick = DBGridInventory->OnDblClick;
+    DBGridInventoryCheck->OnCalcCellColors = DBGridInventory->OnCalcCellColors;
+    DBGridInventoryCheck->OnTitleButtonClick = DBGridInventory->OnTitleButtonClick;
+    check->addWidget(DBGridInventoryCheck, 1);
     auto* lines = new QHBoxLayout;
     DBGridDTCheckRO = new TwwDBGrid(Tab_DTCheck);
     DBGridDTCheckRO->setObjectName("DBGridDTCheckRO");
@@ -189,10 +198,12 @@ void TFOrderDesk::ApplyLines()
 void TFOrderDesk::SetGridTitles()
 {
     const QString products = ProductsBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
-    QStringList cols = DBGridInventory->Selected();
-    if (!cols.isEmpty()) {
-        cols[0] = products;
-        DBGridInventory->SetSelected(cols);
+    for (TwwDBGrid* g : {DBGridInventory, DBGridInventoryCheck}) {
+        QStringList cols = g->Selected();
+        if (!cols.isEmpty()) {
+            cols[0] = products;
+            g->SetSelected(cols);
+        }
     }
     const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
     for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {

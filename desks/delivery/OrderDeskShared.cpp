@@ -7,6 +7,8 @@
 #include "masterdata/Counties.h"
 #include "platform/ui/ColorSpeedButton.h"
 
+#include <utility>
+
 namespace OrderDeskShared {
 
 void LineCellColors(TGridCell& c, TCellColors& colors, const TLineColours& rule)
@@ -44,6 +46,32 @@ void LineCellColors(TGridCell& c, TCellColors& colors, const TLineColours& rule)
     }
     if (name == QLatin1String("QTYPALLET") && c.Value("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
     AutoFitGridWidth(c.Grid, c.Field);
+}
+
+void RefreshShipToData(TDataSet& t)
+{
+    if (!t.Active() || t.Eof()) return;
+    std::vector<std::pair<const char*, const char*>> copies;
+    const int customer = FieldInt(t, "CUST_UNIQUENUM");
+    const int destMud = FieldInt(t, "DEST_MUD_UNIQUENUM");
+    if (customer > 0 && FieldInt(t, "DEST_HOUSE_UNIQUENUM") <= 0 && destMud > 0) {
+        if (destMud == customer) copies = {{"DEST_HOUSE_ADDRESS", "CUST_ADDRESS"}, {"DEST_HOUSE_CITY", "CUST_CITY"}};
+        else copies = {{"DEST_HOUSE_ADDRESS", "DEST_MUD_ADDRESS"}, {"DEST_HOUSE_CITY", "DEST_MUD_CITY"}};
+    }
+    if (FieldInt(t, "SHIPTOSITE_UNIQUENUM") > 0)
+        for (auto c : {std::pair{"RIG", "SHIPRIG"}, std::pair{"WELLNAME", "SHIPWELLNAME"},
+                       std::pair{"WELLCOMPLETED", "SHIPWELLCOMPLETED"}})
+            copies.push_back(c);
+    bool editing = false;
+    for (const auto& [to, from] : copies) {
+        TField* target = t.FindField(QLatin1String(to));
+        TField* source = t.FindField(QLatin1String(from));
+        if (!target || !source || target->AsString() == source->AsString()) continue;
+        if (!editing && t.State() != dsEdit && t.State() != dsInsert) t.Edit();
+        editing = true;
+        SetField(t, to, source->IsNull() ? QVariant() : source->Value());
+    }
+    if (editing) t.Post();
 }
 
 void PickTicketCarrier(QWidget* owner, TColorSpeedButton* button)

@@ -89,6 +89,10 @@ void LineCellColors(TGridCell& c, TCellColors& colors, const TLineColours& rule)
 
 /// The carrier and county pickers of a delivery-family editor: the pick goes on the ticket in
 /// DM->ThinTickets and on the button's caption; a closed picker changes nothing.
+/// An opened ticket takes its ship-to address and ship-to site data as the registers hold
+/// them now (the ticket's row reads them from there): a customer or site changed since it
+/// was picked is not printed with its old data.  Posted to the cache.
+void RefreshShipToData(TDataSet& t);
 void PickTicketCarrier(QWidget* owner, TColorSpeedButton* button);
 void PickTicketCounty(QWidget* owner, TColorSpeedButton* button);
 void ClearTicketCounty(TColorSpeedButton* button);

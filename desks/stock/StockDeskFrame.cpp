@@ -212,6 +212,15 @@ void TFStockDeskFrame::BuildLines()
         checkHost->hide();
     }
     auto* check = new QVBoxLayout(checkHost);
+    DBGridInventoryCheck = grid(checkHost, "DBGridInventoryCheck", &DSThinInventory, DBGridInventory->Selected());
+    DBGridInventoryCheck->SetReadOnly(true);
+    DBGridInventoryCheck->setToolTip(DBGridInventory->toolTip());
+    DBGridInventoryCheck->OnDblClick = DBGridInventory->OnDblClick;
+    DBGridInventoryCheck->OnTitleButtonClick = [this](TwwDBGrid* g, const QString& field) {
+        if (DBGridInventory->OnTitleButtonClick) DBGridInventory->OnTitleButtonClick(g, field);
+    };
+    DBGridInventoryCheck->setVisible(CheckTabTakesProducts());
+    check->addWidget(DBGridInventoryCheck, 1);
     auto* lines = new QHBoxLayout;
     DBGridDTCheck = grid(checkHost, "DBGridDTCheck", &DSRxTicketItems, {});
     DBGridDTCheckRO = grid(checkHost, "DBGridDTCheckRO", &DSRxTicketItems, {});
@@ -288,7 +297,8 @@ void TFStockDeskFrame::EditTabShown(TTabSheet* tab)
     SetToolbar(!editor, true, editor, true, true);
     ShowOnlyTabs(editor ? std::vector<TTabSheet*>{Tab_Ticket, Tab_Products, Tab_MudProducts}
                         : std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck, Tab_MudProducts});
-    if (auto* lay = qobject_cast<QVBoxLayout*>(tab->layout()); lay && editor && PLookup->parentWidget() != tab) {
+    if (auto* lay = qobject_cast<QVBoxLayout*>(tab->layout());
+        lay && (editor || CheckTabTakesProducts()) && PLookup->parentWidget() != tab) {
         PLookup->setParent(tab);
         lay->insertWidget(0, PLookup);
         PLookup->show();
@@ -298,7 +308,7 @@ void TFStockDeskFrame::EditTabShown(TTabSheet* tab)
     if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
     GetTotalWeight();
     if (!editor && DM->ThinTicketItems.Active()) DM->ThinTicketItems.First();
-    if (editor) {
+    if (editor || CheckTabTakesProducts()) {
         SafeSetFocus(ELookUpInventory);
         UpdateSessionVars();
     }
@@ -355,6 +365,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
     }
     GoToTab(back);
     if (name.isEmpty()) return;
+    InventoryOwnerText = OwnerTextAfterPicking();
     SetGridTitles();
     TThinClientDataSet& inv = DM->ThinInventory;
     const int rows = inv.RowsToReturn;
@@ -431,6 +442,7 @@ void TFStockDeskFrame::SetGridTitles()
     };
     if (!DBGridInventory) return;
     column(DBGridInventory, 0, InventoryNameView);
+    column(DBGridInventoryCheck, 0, InventoryNameView);
     column(DBGridTicket, 1, LineNameView);
     column(DBGridDTCheckRO, 1, LineNameView);
 }
@@ -499,7 +511,9 @@ void TFStockDeskFrame::EqtyEnter()
 {
     EnsureEditTabs();
     // A quantity only follows a chosen product.
-    if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
+    if (!FLookupAttached) return;
+    if (PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
+    else if (PageControl->ActivePage() == Tab_DTCheck && CheckTabTakesProducts()) SafeSetFocus(DBGridInventoryCheck);
 }
 
 void TFStockDeskFrame::EqtyKeyPress()

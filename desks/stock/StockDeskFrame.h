@@ -40,6 +40,7 @@ public:
     TAdvEdit* Eqty = nullptr;
     TColorSpeedButton* BTZero = nullptr;
     TwwDBGrid* DBGridInventory = nullptr;
+    TwwDBGrid* DBGridInventoryCheck = nullptr;
     TwwDBGrid* DBGridTicket = nullptr;
     QLabel* TPTotalWeight = nullptr;
     TwwDBGrid* DBGridDTCheck = nullptr;
@@ -119,6 +120,10 @@ protected:
     virtual void RecomputeLineColumns(TDataSet& items) { (void)items; }
     /// The lookup's owner text of each line tab.
     virtual QString OwnerTextFor(bool editor) const;
+    /// Whether the check tab takes products as the line tab does (the lookup moves there).
+    virtual bool CheckTabTakesProducts() const { return false; }
+    /// The lookup's owner text once a product came back from the product register.
+    virtual QString OwnerTextAfterPicking() const { return InventoryOwnerText; }
     /// Whether a line's quantity keeps its sign (a correction up or down) instead of
     /// being refused at entry and raised to 0 at a weight pass.
     virtual bool SignedQuantities() const { return false; }

@@ -213,7 +213,12 @@ void TFTransferDesk::SetLineColumns()
     DBGridInventory->SetSelected({"PROD_NAME\t40\tProduced Products", "QTY_ONHAND\t7\tOn~Hand",
                                   "QTY_ALLOCATED\t7\tQty~ToRec", "UNITWEIGHT\t10\tWeight", "QTYPALLET\t3\tQty~Pal",
                                   "BULKPRODUCT\t1\tFluid", "WHOLE_NAME\t40\tWholesaler"});
+    QStringList check = DBGridInventory->Selected();
+    check[2] = "QTY_ALLOCATED\t7\tQty~Alloc";
+    DBGridInventoryCheck->SetSelected(check);
 }
+
+QString TFTransferDesk::OwnerTextAfterPicking() const { return QString::number(QVN_Login().CurrentMudUniqueNum); }
 
 void TFTransferDesk::BuildEditor()
 {

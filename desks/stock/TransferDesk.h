@@ -102,6 +102,8 @@ public:
 
 protected:
     QString QuantityField() const override;
+    bool CheckTabTakesProducts() const override { return true; }
+    QString OwnerTextAfterPicking() const override;
     void WriteLineQuantity(TDataSet& items, double qty) override;
     void RecomputeLineColumns(TDataSet& items) override;
     void BuildEditTabs() override;

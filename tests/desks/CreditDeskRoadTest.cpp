@@ -1136,3 +1136,25 @@ TEST_F(CreditRoad, TheClearZeroProductsButtonShowsItsWholeCaption)
     const QRect needed = b->fontMetrics().boundingRect(QRect(0, 0, b->width() - 8, 100000), Qt::TextWordWrap, b->Caption());
     EXPECT_GE(b->height(), needed.height() + 4) << b->width() << "x" << b->height();
 }
+
+// Deleting a credit offers the truck ticket that references it, never a van ticket (a
+// credit has none of its own; one pointing at it stays).
+TEST_F(CreditRoad, DeletingACreditOffersOnlyItsTruckTicket)
+{
+    auto other = SecondClient("CLERK");
+    for (const char* ticket : {"(1901, 'TP', 'TRUCK 1901')", "(1902, 'VP', 'VAN 1902')"})
+        ASSERT_EQ(ExecOn(other.get(), QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, HOUSE_UNIQUENUM, "
+                                              "MUD_UNIQUENUM, REF_TICKET_UNIQUENUM) VALUES %1")
+                                          .arg(QString(ticket).replace(")", ", 1, 10, 1007)"))),
+                  "");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    Boxes->SetAnswer("Yes");
+    desk->BtDeleteClick();
+    const QString asked = BoxTexts().join(" / ");
+    EXPECT_TRUE(asked.contains("Delete Truck Ticket TRUCK 1901 ?")) << asked.toStdString();
+    EXPECT_FALSE(asked.contains("Van")) << asked.toStdString();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1007, 1901)"), "0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1902"), "1") << "the van ticket stays";
+}

@@ -4,6 +4,7 @@
 // ticket (one number, stock off hand and in transit once); the destination then receives
 // it on the receive desk.  A customer transfer, the owners and pallets, and bad input.
 
+#include "CheckTabInput.h"
 #include "DeskFixture.h"
 
 #include "desks/stock/ReceiveDesk.h"
@@ -1076,4 +1077,30 @@ TEST_F(TransferDeskTest, TheCheckPagesQuantitiesShowAtTheUsualZoom)
     for (int i = 0; i < int(lines->Columns().size()); ++i)
         EXPECT_GE(lines->columnWidth(i), lines->CharsToPixels(lines->Columns()[size_t(i)].Width))
             << lines->Columns()[size_t(i)].FieldName.toStdString();
+}
+
+// S/T Check takes products as Edit Products does, from the mud company's own stock: a
+// quantity follows only a chosen product and the line is that product.
+TEST_F(TransferDeskTest, TheCheckTabTakesOnlyAChosenProduct)
+{
+    TFTransferDesk* desk = Open("SP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReady(desk, "TRANSFER 12");
+    PrintPickList(desk, QString());
+    desk = Open("SL");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    EXPECT_TRUE(desk->Tab_DTCheck->isAncestorOf(desk->DBGridInventoryCheck));
+    EXPECT_TRUE(desk->Tab_DTCheck->isAncestorOf(desk->PLookup));
+    EXPECT_EQ(desk->InventoryOwnerText, QString::number(Session->CurrentMudUniqueNum));
+    TypeOnCheckTab(desk, desk->ELookUpInventory, desk->Eqty, desk->DBGridInventoryCheck, Session->CurrentMudName, [&] {
+        return Rows(QString("SELECT PROD_UNIQUENUM, MUD_UNIQUENUM FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 "
+                            "ORDER BY TICKET_ENTRYNO")
+                        .arg(key));
+    });
+    Shot(desk, "transfer-st-check");
+    // Back on the line tab the lookup is there again.
+    desk->GoToTab(desk->Tab_Products);
+    if (desk->PageControl->ActivePage() == desk->Tab_Products) EXPECT_TRUE(desk->Tab_Products->isAncestorOf(desk->PLookup));
 }
