@@ -256,6 +256,7 @@ void TFCreditDesk::BtPrintClick()
             ThinTicketHeader.Edit();
             SetField(ThinTicketHeader, "TICKET_ID", listId);
             SetField(ThinTicketHeader, "PICK_JOBNO", comingJob);
+            SetField(ThinTicketHeader, "JOB_NO", comingJob);
             ThinTicketHeader.Post();
         }
         ppReportStartFirstPass(ppPLReport, true);

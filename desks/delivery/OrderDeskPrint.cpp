@@ -176,6 +176,7 @@ void TFOrderDesk::BtPrintClick()
             ThinTicketHeader.Edit();
             SetField(ThinTicketHeader, "TICKET_ID", listId);
             SetField(ThinTicketHeader, "PICK_JOBNO", comingJob);
+            SetField(ThinTicketHeader, "JOB_NO", comingJob);
             ThinTicketHeader.Post();
         }
         ppDTReportStartFirstPass(ppPLReport, true);

@@ -351,5 +351,7 @@ TEST_F(PrintRoad, APickListPreviewShowsTheNumberThePrintGives)
             EXPECT_TRUE(printed.contains(want)) << want.toStdString() << "\n" << printed.toStdString();
         }
         EXPECT_FALSE(PreviewTexts[0].contains(typed)) << typed.toStdString() << "\n" << PreviewTexts[0].toStdString();
+        // Nor a job number that is not given yet ("JOB 000000" beside the right one).
+        EXPECT_FALSE(PreviewTexts[0].contains("000000")) << PreviewTexts[0].toStdString();
     }
 }
