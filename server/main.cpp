@@ -117,12 +117,12 @@ int main(int argc, char** argv)
     int rc = 0;
     try {
         const std::string schemaDir = SchemaDir();
-        if (options.create)
-            CreateDatabaseIfMissing(config.database, schemaDir, QVN_DEMO_DIR);
+        // A database made just now is at this schema already.
+        const bool created = options.create && CreateDatabaseIfMissing(config.database, schemaDir, QVN_DEMO_DIR);
         const TSchemaPlan plan = LoadSchemaPlan(schemaDir);
         const TSchemaUpgradeOptions upgrade{ProgramVersion(), StopAfterStep()};
         const bool serve = !options.createOnly && (options.volumeTickets == 0 || options.serve);
-        if (!serve)
+        if (!serve && !created)
             BringSchemaUpToDate(config.database, plan, upgrade);
         if (options.volumeTickets > 0) {
             const auto start = std::chrono::steady_clock::now();
@@ -142,7 +142,7 @@ int main(int argc, char** argv)
                 fb_shutdown(0, fb_shutrsn_exit_called);
                 return 1;
             }
-            if (SchemaNeedsUpgrade(config.database, plan)) {
+            if (!created && SchemaNeedsUpgrade(config.database, plan)) {
                 // A client that comes meanwhile is told to wait, not refused.
                 std::atomic<bool> ready = false;
                 std::exception_ptr failure;

@@ -67,6 +67,8 @@ void RefreshShipToData(TDataSet& t)
         TField* target = t.FindField(QLatin1String(to));
         TField* source = t.FindField(QLatin1String(from));
         if (!target || !source || target->AsString() == source->AsString()) continue;
+        // An unset well-completed mark already says "not completed".
+        if (QLatin1String(to) == QLatin1String("WELLCOMPLETED") && target->IsNull() && source->AsString() == "F") continue;
         if (!editing && t.State() != dsEdit && t.State() != dsInsert) t.Edit();
         editing = true;
         SetField(t, to, source->IsNull() ? QVariant() : source->Value());

@@ -1,7 +1,7 @@
 // A site's database from an earlier version, opened by this thinserver: brought up to
 // date with every row kept, resumed after a kill at any step, and a newer one refused.
 // The earlier database is the demo database as the first versioned schema made it; the
-// later schema is today's files with four table steps and a procedure over what they made
+// later schema is today's files with four more table steps and a procedure over what they made
 // (support/EarlierSchema.h).
 
 #include "Catalogue.h"
@@ -106,6 +106,14 @@ protected:
         return f;
     }
 
+    // "1,2,...,last"
+    static QByteArray StepList(int last)
+    {
+        QByteArray out = "1";
+        for (int s = 2; s <= last; ++s)
+            out += "," + QByteArray::number(s);
+        return out;
+    }
     static QByteArray Steps(const QString& database)
     {
         return Scalar(database, "SELECT LIST(STEP, ',') FROM (SELECT STEP FROM SCHEMA_VERSION ORDER BY STEP)");
@@ -123,13 +131,16 @@ TEST_F(SchemaUpgrade, EarlierDatabaseIsBroughtUpToDateKeepingEveryRow)
 
     const Run r = Thinserver(db, later);
     ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
-    for (const char* line : {"schema step 2 (ticket_note)", "schema step 3 (ticket_note_filled)",
-                             "schema step 4 (upgrade_marks)", "schema step 5 (ticket_note_index)",
-                             "the schema is at 5"})
-        EXPECT_TRUE(r.log.contains(QLatin1String(line))) << line << "\n" << r.log.toStdString();
+    const int s = ShippedSchemaSteps();
+    for (const QString& line : {QStringLiteral("schema step %1 (ticket_note)").arg(s + 1),
+                                QStringLiteral("schema step %1 (ticket_note_filled)").arg(s + 2),
+                                QStringLiteral("schema step %1 (upgrade_marks)").arg(s + 3),
+                                QStringLiteral("schema step %1 (ticket_note_index)").arg(s + 4),
+                                QStringLiteral("the schema is at %1").arg(s + 4)})
+        EXPECT_TRUE(r.log.contains(line)) << line.toStdString() << "\n" << r.log.toStdString();
 
     EXPECT_EQ(Figures(db), before);
-    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    EXPECT_EQ(Steps(db), StepList(ShippedSchemaSteps() + 4));
     // The new column holds its default on every existing ticket; the procedure over the
     // new table and column runs.
     const QByteArray tickets = Scalar(db, "SELECT COUNT(*) FROM TICKETS");
@@ -159,7 +170,7 @@ TEST_F(SchemaUpgrade, EarlierDatabaseIsBroughtUpToDateKeepingEveryRow)
     const Run again = Thinserver(db, later);
     EXPECT_EQ(again.exitCode, 0) << again.log.toStdString();
     EXPECT_FALSE(again.log.contains(QLatin1String("schema"))) << again.log.toStdString();
-    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    EXPECT_EQ(Steps(db), StepList(ShippedSchemaSteps() + 4));
 }
 
 // Killed as a power cut would stop it, after each step in turn: the next start goes on
@@ -168,21 +179,18 @@ class SchemaUpgradeKilled : public SchemaUpgrade, public ::testing::WithParamInt
 
 TEST_P(SchemaUpgradeKilled, AfterTheStepTheNextStartFinishes)
 {
-    const int step = GetParam();
+    const int step = ShippedSchemaSteps() + GetParam();
     const auto before = Figures(db);
     const Run killed = Thinserver(db, later, step);
     EXPECT_TRUE(killed.crashed) << killed.log.toStdString();
-    QByteArray expected = "1";
-    for (int s = 2; s <= step; ++s)
-        expected += "," + QByteArray::number(s);
-    EXPECT_EQ(Steps(db), expected);
+    EXPECT_EQ(Steps(db), StepList(step));
 
     const Run resumed = Thinserver(db, later);
     ASSERT_EQ(resumed.exitCode, 0) << resumed.log.toStdString();
-    for (int s = 2; s <= 5; ++s)
+    for (int s = 2; s <= ShippedSchemaSteps() + 4; ++s)
         EXPECT_EQ(resumed.log.contains(QStringLiteral("schema step %1 ").arg(s)), s > step)
             << s << "\n" << resumed.log.toStdString();
-    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    EXPECT_EQ(Steps(db), StepList(ShippedSchemaSteps() + 4));
     EXPECT_EQ(Figures(db), before);
     const QByteArray tickets = Scalar(db, "SELECT COUNT(*) FROM TICKETS");
     EXPECT_EQ(Scalar(db, "SELECT MARKS, NOTED FROM UPGRADE_PROBE"), "0|" + tickets);
@@ -190,7 +198,8 @@ TEST_P(SchemaUpgradeKilled, AfterTheStepTheNextStartFinishes)
     EXPECT_EQ(Figures(QString::fromStdString(SchemaBackupName(db.toStdString(), 1))), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(EachStep, SchemaUpgradeKilled, ::testing::Values(2, 3, 4, 5));
+// Which of the later schema's four steps the kill follows.
+INSTANTIATE_TEST_SUITE_P(EachStep, SchemaUpgradeKilled, ::testing::Values(1, 2, 3, 4));
 
 TEST_F(SchemaUpgrade, NewerDatabaseIsRefusedAndLeftAsItIs)
 {
@@ -201,11 +210,11 @@ TEST_F(SchemaUpgrade, NewerDatabaseIsRefusedAndLeftAsItIs)
     // This thinserver's own schema knows fewer steps than the database holds.
     const Run r = Thinserver(db, {});
     EXPECT_NE(r.exitCode, 0);
-    EXPECT_TRUE(r.log.contains(QLatin1String(
-        "database is at schema 5, this thinserver knows up to 1: use a newer thinserver")))
+    EXPECT_TRUE(r.log.contains(QStringLiteral("database is at schema %1, this thinserver knows up to %2: use a newer "
+                                              "thinserver").arg(ShippedSchemaSteps() + 4).arg(ShippedSchemaSteps())))
         << r.log.toStdString();
     EXPECT_EQ(Figures(db), before);
-    EXPECT_EQ(Steps(db), "1,2,3,4,5");
+    EXPECT_EQ(Steps(db), StepList(ShippedSchemaSteps() + 4));
     EXPECT_EQ(Scalar(db, "SELECT FINGERPRINT, CREATED_AT FROM SCHEMA_CODE"), code);
     EXPECT_EQ(Scalar(db, "SELECT COUNT(*) FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = 'UPGRADE_PROBE'"), "1");
 }
@@ -218,17 +227,25 @@ TEST_F(SchemaUpgrade, ChangedProcedureIsCreatedAgainWithoutSteps)
     const QDir source(QStringLiteral(QVN_SCHEMA_DIR));
     for (const QString& f : source.entryList({QStringLiteral("*.sql")}, QDir::Files))
         ASSERT_TRUE(QFile::copy(source.filePath(f), same + u'/' + f));
+    QDir().mkpath(same + QStringLiteral("/steps"));
+    const QDir steps(source.filePath(QStringLiteral("steps")));
+    for (const QString& f : steps.entryList({QStringLiteral("*.sql")}, QDir::Files))
+        ASSERT_TRUE(QFile::copy(steps.filePath(f), same + QStringLiteral("/steps/") + f));
     WriteFile(same + QStringLiteral("/999_probe.sql"),
               "SET TERM ^ ;\nCREATE OR ALTER PROCEDURE UPGRADE_PROBE RETURNS (N INTEGER) AS\n"
               "BEGIN N = 7; SUSPEND; END^\nSET TERM ; ^\n");
+    // First at today's schema, as a site would be.
+    ASSERT_EQ(Thinserver(db, {}).exitCode, 0);
+    const QString copy = QString::fromStdString(SchemaBackupName(db.toStdString(), 1));
+    QFile::remove(copy);
     const Run r = Thinserver(db, same);
     ASSERT_EQ(r.exitCode, 0) << r.log.toStdString();
     EXPECT_TRUE(r.log.contains(QLatin1String("creating them again"))) << r.log.toStdString();
     EXPECT_FALSE(r.log.contains(QLatin1String("schema step"))) << r.log.toStdString();
     EXPECT_EQ(Scalar(db, "SELECT N FROM UPGRADE_PROBE"), "7");
-    EXPECT_EQ(Steps(db), "1");
+    EXPECT_EQ(Steps(db), StepList(ShippedSchemaSteps()));
     // No step: no copy needed.
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(SchemaBackupName(db.toStdString(), 1))));
+    EXPECT_FALSE(QFile::exists(copy));
 }
 
 constexpr char kFirstTables[] = "2b9e0c87223100d73c6f26ffd1e194de1bc1bef00158f1a8915ea18a1fc785d1";

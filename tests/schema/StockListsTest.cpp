@@ -152,11 +152,13 @@ TEST_F(StockLists, MonthlyFileTotalsWhatTheTicketsMoved)
     }
     EXPECT_EQ(tickets, (std::set<std::string>{"1001", "1002", "1006", "1009", "1011", "1012"}));
     EXPECT_DOUBLE_EQ(debit, 260 + 10 + 3);
-    EXPECT_DOUBLE_EQ(credit, 54 + 50 + 60);
-    // Barite of Northern Mud (product 100): in 200 + 8, out 40 + 50, nothing before November.
+    // Delivery 1001's 20 of WESTERN BARITE SUPPLY's barite is not Northern Mud's stock.
+    EXPECT_DOUBLE_EQ(credit, 54 + 50 + 60 - 20);
+    // Barite of Northern Mud (product 100) opens at its 300 of initial stock, as the monthly
+    // report does; the first line, receipt 1009's 200, runs it to 500.
     EXPECT_EQ(Scalar("SELECT FIRST 1 OPENBALANCE, BALANCE FROM MONTHLYREPORT_A('BARITE', 1, 1, 10, '11/01/26', "
                      "'11/30/26', 'C') WHERE PROD_UNIQUENUM = 100"),
-              "0|118");
+              "300|500");
     // The Navision deliveries: every line of both deliveries, nothing of the other kinds.
     const auto nav = Rows("SELECT TICKET_UNIQUENUM, QUANTITY FROM NAVISION_EXPORT('%%', 1, -1, 10, '11/01/26', "
                           "'11/30/26', '1')");

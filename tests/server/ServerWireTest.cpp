@@ -1,5 +1,6 @@
 #include "DataClient.h"
 
+#include "server/FbStatement.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
@@ -310,12 +311,6 @@ TEST(ServerProcess, CreateBuildsOnlyAMissingDatabase)
     ASSERT_EQ(RunServer(create, &log), 0) << log.toStdString();
     ASSERT_TRUE(QFile::exists(file));
 
-    const auto fingerprint = [&] {
-        QFile f(file);
-        f.open(QIODevice::ReadOnly);
-        return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) +
-               QFileInfo(file).lastModified().toString(Qt::ISODateWithMs).toLatin1();
-    };
     // The demo's archive, named by DATABASES, starts as a copy of the new database.
     const auto content = [](const QString& path) {
         QFile f(path);
@@ -324,9 +319,25 @@ TEST(ServerProcess, CreateBuildsOnlyAMissingDatabase)
     };
     EXPECT_EQ(content(dir.filePath(QStringLiteral("archive2023.fdb"))), content(file));
 
-    const QByteArray before = fingerprint();
+    // An existing database is kept as it is, rows and all (its schema is only checked).
+    FbPrepareEnvironment();
+    const auto exec = [&](const std::string& sql) {
+        auto att = FbAttachment::Open({file.toStdString(), {}, {}, {}});
+        FbTransaction tr(*att);
+        FbStatement st(*att, tr);
+        st.Prepare(sql);
+        st.Execute();
+        const QByteArray v = st.HasResult() && st.Fetch() ? st.Value(0).AsText() : QByteArray();
+        if (st.HasResult())
+            st.CloseCursor();
+        tr.Commit();
+        return v;
+    };
+    exec("UPDATE USERS SET USER_FULLNAME = 'KEPT' WHERE USER_NAME = 'CLERK'");
+    log.clear();
     ASSERT_EQ(RunServer(create, &log), 0) << log.toStdString();
-    EXPECT_EQ(fingerprint(), before);
+    EXPECT_FALSE(log.contains("created")) << log.toStdString();
+    EXPECT_EQ(exec("SELECT USER_FULLNAME FROM USERS WHERE USER_NAME = 'CLERK'"), "KEPT");
 
     // Without --create a missing database is an error, not a new file.
     const QString missing = dir.filePath(QStringLiteral("missing.fdb"));

@@ -35,6 +35,11 @@ bool RestoreEarlierDatabase(const QString& target, QString* error)
     return ok;
 }
 
+int ShippedSchemaSteps()
+{
+    return 1 + int(QDir(QStringLiteral(QVN_SCHEMA_DIR "/steps")).entryList({QStringLiteral("*.sql")}, QDir::Files).size());
+}
+
 void WriteLaterSchema(const QString& folder)
 {
     QDir().mkpath(folder + QStringLiteral("/steps"));
@@ -44,14 +49,16 @@ void WriteLaterSchema(const QString& folder)
     const QDir steps(QStringLiteral(QVN_SCHEMA_DIR "/steps"));
     for (const QString& f : steps.entryList({QStringLiteral("*.sql")}, QDir::Files))
         QFile::copy(steps.filePath(f), folder + QStringLiteral("/steps/") + f);
-    WriteFile(folder + QStringLiteral("/steps/002_ticket_note.sql"),
-              "ALTER TABLE TICKETS ADD UPGRADE_NOTE VARCHAR(20) DEFAULT 'none' NOT NULL;\n");
+    const int first = ShippedSchemaSteps() + 1;
+    const auto step = [&](int offset, const char* name, const QByteArray& text) {
+        WriteFile(folder + QStringLiteral("/steps/%1_%2.sql").arg(first + offset, 3, 10, QLatin1Char('0')).arg(QLatin1String(name)),
+                  text);
+    };
+    step(0, "ticket_note", "ALTER TABLE TICKETS ADD UPGRADE_NOTE VARCHAR(20) DEFAULT 'none' NOT NULL;\n");
     // Written into the existing rows, so that an index over the column sees it too.
-    WriteFile(folder + QStringLiteral("/steps/003_ticket_note_filled.sql"), "UPDATE TICKETS SET UPGRADE_NOTE = 'none';\n");
-    WriteFile(folder + QStringLiteral("/steps/004_upgrade_marks.sql"),
-              "CREATE TABLE UPGRADE_MARKS (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(20));\n");
-    WriteFile(folder + QStringLiteral("/steps/005_ticket_note_index.sql"),
-              "CREATE INDEX TICKETS_UPGRADE_NOTE ON TICKETS (UPGRADE_NOTE);\n");
+    step(1, "ticket_note_filled", "UPDATE TICKETS SET UPGRADE_NOTE = 'none';\n");
+    step(2, "upgrade_marks", "CREATE TABLE UPGRADE_MARKS (ID INTEGER NOT NULL PRIMARY KEY, NOTE VARCHAR(20));\n");
+    step(3, "ticket_note_index", "CREATE INDEX TICKETS_UPGRADE_NOTE ON TICKETS (UPGRADE_NOTE);\n");
     WriteFile(folder + QStringLiteral("/999_upgrade_probe.sql"),
               "SET TERM ^ ;\n"
               "CREATE OR ALTER PROCEDURE UPGRADE_PROBE RETURNS (MARKS INTEGER, NOTED INTEGER) AS\n"

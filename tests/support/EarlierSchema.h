@@ -8,10 +8,11 @@
 /// with the tests) into `target`; false with `error` set when gbak fails.
 bool RestoreEarlierDatabase(const QString& target, QString* error);
 
-/// Writes today's schema files into `folder` with four table steps (a ticket column added
-/// with its default, that default written into the existing rows, a new table, an index)
-/// and a procedure UPGRADE_PROBE returning (MARKS, NOTED) over what the steps made.
-void WriteLaterSchema(const QString& folder);
+/// The last step of today's schema (1 when server/schema/steps holds none).
+int ShippedSchemaSteps();
 
-/// The number of the later schema's last step.
-constexpr int kLaterSchemaSteps = 5;
+/// Writes today's schema files into `folder` with four table steps after today's (a ticket
+/// column added with its default, that default written into the existing rows, a new
+/// table, an index) and a procedure UPGRADE_PROBE returning (MARKS, NOTED) over what the
+/// steps made.  Its last step is ShippedSchemaSteps() + 4.
+void WriteLaterSchema(const QString& folder);
