@@ -222,11 +222,17 @@ bool TestServer::Start()
     static const QRegularExpression tcp(QStringLiteral("listening on [^:\\s]+:(\\d+)"));
     static const QRegularExpression http(QStringLiteral("listening for HTTP on [^:\\s]+:(\\d+)"));
     QDeadlineTimer deadline(60000);
+    bool upgrading = false;
     quint16 port = 0, httpPort = 0;
     while (!deadline.hasExpired()) {
         FProcess->waitForReadyRead(100);
         FLog += FProcess->readAllStandardError();
         const QString text = QString::fromLocal8Bit(FLog.mid(logStart));
+        // Bringing a database's schema up to date takes longer on a busy machine.
+        if (!upgrading && text.contains(QLatin1String(" until ready: "))) {
+            upgrading = true;
+            deadline.setRemainingTime(300000);
+        }
         if (auto m = tcp.match(text); m.hasMatch())
             port = m.captured(1).toUShort();
         if (auto m = http.match(text); m.hasMatch())
