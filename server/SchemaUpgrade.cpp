@@ -314,7 +314,7 @@ void RecordFirstTables(FbAttachment& att, const TSchemaPlan& plan, const TDataba
 // thinserver waits here, then finds the database up to date.
 class TSchemaLock {
 public:
-    explicit TSchemaLock(FbAttachment& att) : FTr(att, 5)
+    explicit TSchemaLock(FbAttachment& att)
     {
         EnsureTable(att, kBookkeeping[0][0], kBookkeeping[0][1]);
         try {
@@ -324,10 +324,11 @@ public:
         } catch (const EFbError&) {
             // Another server holds the row already.
         }
-        bool said = false;
-        for (;;) {
+        // The first try does not wait, so that a wait is said in the log.
+        for (int attempt = 0;; ++attempt) {
+            FTr = std::make_unique<FbTransaction>(att, attempt == 0 ? 0 : 5);
             try {
-                FbStatement st(att, FTr);
+                FbStatement st(att, *FTr);
                 st.Prepare("SELECT HELD_BY FROM SCHEMA_LOCK WHERE ID = 1 WITH LOCK");
                 st.Execute();
                 const bool got = st.Fetch();
@@ -335,19 +336,16 @@ public:
                 if (got)
                     return;
             } catch (const EFbError&) {
-                FTr.Rollback();
-                FTr.Start();
+                if (attempt == 0)
+                    ServerLog("waiting for another thinserver bringing the schema up to date");
             }
-            if (!said) {
-                ServerLog("waiting for another thinserver bringing the schema up to date");
-                said = true;
-            }
+            FTr.reset();
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     }
 
 private:
-    FbTransaction FTr;
+    std::unique_ptr<FbTransaction> FTr;
 };
 
 void MakeCopy(const FbConnectParams& params, int version)
