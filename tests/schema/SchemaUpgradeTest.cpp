@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -249,6 +250,31 @@ TEST_F(SchemaUpgrade, ChangedProcedureIsCreatedAgainWithoutSteps)
 }
 
 constexpr char kFirstTables[] = "2b9e0c87223100d73c6f26ffd1e194de1bc1bef00158f1a8915ea18a1fc785d1";
+
+// A reader of a procedure's file reads the definition that runs: no later file redefines it.
+TEST(SchemaPlan, EachProcedureTriggerAndViewIsDefinedOnce)
+{
+    const TSchemaPlan plan = LoadSchemaPlan(QVN_SCHEMA_DIR);
+    const QRegularExpression head(
+        QStringLiteral(R"(^\s*CREATE\s+OR\s+ALTER\s+(PROCEDURE|TRIGGER|VIEW|FUNCTION)\s+"?([A-Z0-9_$]+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::map<std::string, std::vector<std::string>> where;
+    for (const TSchemaStatement& s : plan.code) {
+        // Comments above a statement belong to it.
+        QString text = QString::fromUtf8(s.text);
+        text.remove(QRegularExpression(QStringLiteral("^(\\s*--[^\n]*\n)*")));
+        const QRegularExpressionMatch m = head.match(text);
+        if (m.hasMatch())
+            where[(m.captured(1) + u' ' + m.captured(2)).toUpper().toStdString()].push_back(s.where);
+    }
+    EXPECT_GT(where.size(), 200u);
+    for (const auto& [name, places] : where) {
+        std::string all;
+        for (const std::string& p : places)
+            all += ' ' + p;
+        EXPECT_EQ(places.size(), 1u) << name << " is defined at" << all;
+    }
+}
 
 // The schema folder's own rules, read before anything runs.
 TEST(SchemaPlan, StepsAndCodeAreKeptApart)
