@@ -22,6 +22,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,13 +33,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -297,6 +302,77 @@ protected:
                                             "'PALLET WOOD', 'T', 15, 0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)");
     }
 
+    /// Presses Print on every preview that shows while it lives (the tickets a posting made
+    /// print through previews of their own desks) and closes it; each report's name kept.
+    void PressEveryPreview(QStringList& printed)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [&printed] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                TppPreview* p = w->findChild<TppPreview*>();
+                if (!p || !p->Viewer() || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint) continue;
+                printed << (p->Report() ? p->Report()->Name : QString());
+                QPointer<TppPreview> alive(p);
+                QPointer<QWidget> form(p->Form());
+                p->FBtnPrint->Click();
+                if (form && form->isVisible()) form->close();
+                return;
+            }
+        });
+        t->start();
+    }
+    /// Chooses the item captioned `caption` of the next pop-up menu that opens.
+    std::unique_ptr<QTimer> PickFromPopup(const QString& caption, QStringList* offered = nullptr)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QTimer* t = timer.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, caption, offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            t->stop();
+            for (QAction* a : menu->actions()) {
+                if (offered) *offered << a->text() + (a->isChecked() ? "*" : "");
+                if (a->text() == caption) {
+                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                    return;
+                }
+            }
+            menu->close();
+        });
+        t->start();
+        return timer;
+    }
+    /// Two other wholesalers of ROCKY DRILLING FLUIDS with stock at the tank farm.
+    void AddWholesalers()
+    {
+        for (const char* sql :
+             {"INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
+              "VALUES (12, 40, 'WESTERN BARITE SUPPLY', 2, '2024-01-01')",
+              "INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
+              "VALUES (12, 10, 'NORTHERN MUD LTD', 3, '2024-01-01')"})
+            AsOwner(sql);
+        const char* columns = "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+                              "PROD_NAME, PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, "
+                              "DANGEROUSGOODS, QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, "
+                              "QTY_INTRANSIT, VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
+        AsOwner(QString(columns) + "(9511, 2, 40, 'WESTERN BARITE SUPPLY', 'I', 'WB BARITE', 'WB01', 'WB BARITE', 'T', "
+                                   "40, 0, 'F', 'F', 50, 50, 0, 0, 0, 0, 0, 31, 1)");
+        AsOwner(QString(columns) + "(9512, 2, 10, 'NORTHERN MUD LTD', 'I', 'NM GEL', 'NM01', 'NM GEL', 'T', "
+                                   "25, 0, 'F', 'F', 30, 30, 0, 0, 0, 0, 0, 31, 1)");
+    }
+    /// The owners of the stock rows listed.
+    static std::set<int> ListedOwners()
+    {
+        std::set<int> owners;
+        TThinClientDataSet& inv = DM->ThinInventory;
+        for (inv.First(); inv.Active() && !inv.Eof(); inv.Next()) owners.insert(FieldInt(inv, "MUD_UNIQUENUM"));
+        return owners;
+    }
+
     std::unique_ptr<TFProductionRepDesk> Production;
     std::unique_ptr<QTimer> Previews, TypeChooser;
     QStringList OfferedItems;
@@ -377,7 +453,8 @@ TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsRepor
     EXPECT_FALSE(report.contains("MIXING ORDER")) << report.toStdString();
 
     // Reprinted: nothing more moves or is numbered.
-    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "a PP just posted goes back to its list";
+    desk->GoToTab(desk->Tab_Reprint);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     Dialog(Dir.filePath("again.pdf"));
     PressPrint(desk->ppDTReport, "production-reprint-preview");
@@ -1294,4 +1371,99 @@ TEST_F(ProductionDeskTest, TheBlendValueBoxClosesByItsTimerRules)
         EXPECT_EQ(hint, c.hint);
         EXPECT_GT(width, 100);
     }
+}
+
+// A PP posted from the preview: the desk goes back to "Orders", where the order no longer
+// waits; the tickets its posting made print after it; stock moves once; and the lines the
+// report prints carry the product value the register changed after they were priced, still
+// in their recipe group.
+TEST_F(ProductionDeskTest, APPPostedFromThePreviewGoesToOrdersAndPrintsTheTicketsItsPostingMade)
+{
+    const QStringList made = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM || '|' || HOUSE_UNIQUENUM || '|' || TRIM(TICKET_ID) || '|' || TICKET_NO "
+                                    "FROM TICKETS WHERE TICKET_TYPE = 'DT' AND POSTED = 'T' AND COALESCE(VOID, 'F') <> 'T' "
+                                    "AND TICKET_NO > 0 ORDER BY TICKET_UNIQUENUM")
+                                 .split('|');
+    ASSERT_EQ(made.size(), 4) << "a posted delivery ticket in the demo data";
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const auto before = Stock();
+    const int key = MakeOrder(desk, "BLEND SEC");
+    ASSERT_GT(key, 0);
+    Apply(desk, "ROAD MUD", "25");
+    ASSERT_EQ(Lines(key).size(), 3) << BoxTexts().join(" / ").toStdString();
+    // The register gives the blend a new value after its line was priced.
+    AsOwner("UPDATE INVENTORY SET PROD_VALUE = 77.25 WHERE PROD_UNIQUENUM = 134");
+    AsOwner(QString("UPDATE TICKETS SET WORKPERFORMED = 'LOT 4471-B' WHERE TICKET_UNIQUENUM = %1").arg(key));
+    Session->ProductValuesChanged = true;
+    Session->WarehouseOptionFlags.PrintAllSecondaries = true;
+    // This posting makes no ticket of its own on the server: one is recorded for it as a
+    // posting that made a truck ticket would, on the desk's own connection.
+    desk->OnStep = [&](const QString& step) {
+        if (step != "dt post") return;
+        EXPECT_EQ(ExecOn(Socket.get(), QString("INSERT INTO CREATED_SECONDARY_TICKETS (TICKET_UNIQUENUM, PRINTED, "
+                                               "HOUSE_UNIQUENUM, TICKET_TYPE, TICKET_ID, ORIG_REF_UNIQUENUM) VALUES "
+                                               "(%1, 'T', %2, 'DT', '%3', %4)")
+                                           .arg(made[0], made[1], made[2])
+                                           .arg(key)),
+                  "");
+    };
+    QStringList files;
+    TppPrintDialog::SetExecuteHook([this, &files](TppPrintDialog& d) {
+        files << Dir.filePath(QString("printed-%1.pdf").arg(files.size()));
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(files.last());
+        d.btnOKClick();
+    });
+    QStringList previews;
+    ChooseType(0);
+    PressEveryPreview(previews);
+    desk->GoToTab(desk->Tab_Ticket);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    desk->OnStep = nullptr;
+    Previews.reset();
+
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {})) << "posted: no longer a prepared order";
+    const QStringList row = TicketRow(key).split(' ');
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[0] + row[1], "PRT") << BoxTexts().join(" / ").toStdString();
+    auto after = Stock();
+    EXPECT_NEAR(after[134], before.at(134) + 25, 1e-9);
+    EXPECT_NEAR(after[133], before.at(133) - 10, 1e-9);
+    EXPECT_NEAR(after[131], before.at(131) - 16.25, 1e-9);
+
+    ASSERT_EQ(files.size(), 2) << "the report, then the ticket its posting made: " << previews.join(", ").toStdString();
+    // The report's file takes the number the posting gave it.
+    const QString id = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    const QString report = PdfText(Dir.filePath(id + ".pdf"), "production-posted-report.pdf");
+    EXPECT_TRUE(report.contains("-16.25")) << report.toStdString();
+    EXPECT_EQ(report.count("Recipe :"), 2) << "one recipe application, one group in each of the dangerous and the other "
+                                              "lines: "
+                                           << report.toStdString();
+    const QString secondary = PdfText(files[1], "production-secondary.pdf");
+    EXPECT_TRUE(secondary.contains("DELIVERY TICKET") && secondary.contains(made[3])) << secondary.toStdString();
+
+    // The lines the report printed were read again after the values were refreshed.
+    TThinClientDataSet& printed = desk->ThinTicketItemsNoDanger;
+    ASSERT_TRUE(printed.Active());
+    ASSERT_TRUE(printed.Locate("PROD_UNIQUENUM", 134, {}));
+    EXPECT_DOUBLE_EQ(printed.FieldByName("PROD_VALUE")->AsFloat(), 77.25);
+    std::set<double> marks;
+    for (printed.First(); !printed.Eof(); printed.Next()) marks.insert(printed.FieldByName("TOTAL_VALUE")->AsFloat());
+    EXPECT_EQ(marks.size(), 1u) << "the lines keep their recipe group mark";
+    EXPECT_FALSE(Session->ProductValuesChanged);
+
+    EXPECT_EQ(Session->CurrentMudName, "ROCKY DRILLING FLUIDS") << "the desk keeps its mud company after the others print";
+
+    // On the reprint list the row's batches show under it.
+    desk->GoToTab(desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(desk->DBReprintBatches);
+    EXPECT_TRUE(desk->LReprintBatches->isVisible());
+    EXPECT_EQ(desk->LReprintBatches->text(), "Batches / Lots:");
+    EXPECT_EQ(desk->DBReprintBatches->text(), "LOT 4471-B");
+    Shot(desk, "production-reprint");
 }
