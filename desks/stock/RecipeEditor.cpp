@@ -475,14 +475,18 @@ void TFProdMakeARecipe::DrawRecipeImage(int key, QScrollArea* box, QLabel* image
     const int boxHeight = box ? box->height() : 500;
     // As tall as this recipe needs: its lines, at most three headings, the sums and the
     // wrapped directions, with room to spare; the drawn height crops it.
-    QPixmap probe(1, 1);
-    auto metrics = [&probe, S](int size, bool bold) {
+    // Measured as the texts below are measured.
+    auto metrics = [S](int size, bool bold) {
         QFont f(QStringLiteral("Arial"));
         f.setPointSize(S(size));
         f.setBold(bold);
-        return QFontMetrics(f, &probe);
+        return QFontMetrics(f);
     };
-    const int smallH = metrics(7, true).height(), largeH = metrics(8, true).height();
+    auto step = [&metrics](int size, bool bold) {
+        const QFontMetrics m = metrics(size, bold);
+        return std::max({m.height(), m.lineSpacing(), m.size(Qt::TextSingleLine, QStringLiteral("Xg")).height()}) + 1;
+    };
+    const int smallH = step(7, true), largeH = step(8, true);
     const int wrapped =
         directions.isEmpty()
             ? 0

@@ -23,6 +23,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/Colors.h"
+#include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -334,14 +336,13 @@ protected:
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             if (!menu || !menu->isVisible()) return;
             t->stop();
+            QAction* wanted = nullptr;
             for (QAction* a : menu->actions()) {
                 if (offered) *offered << a->text() + (a->isChecked() ? "*" : "");
-                if (a->text() == caption) {
-                    QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-                    return;
-                }
+                if (a->text() == caption) wanted = a;
             }
-            menu->close();
+            if (wanted) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(wanted).center());
+            else menu->close();
         });
         t->start();
         return timer;
@@ -1466,4 +1467,201 @@ TEST_F(ProductionDeskTest, APPPostedFromThePreviewGoesToOrdersAndPrintsTheTicket
     EXPECT_EQ(desk->LReprintBatches->text(), "Batches / Lots:");
     EXPECT_EQ(desk->DBReprintBatches->text(), "LOT 4471-B");
     Shot(desk, "production-reprint");
+}
+
+// The wholesaler pop-ups of the production desk ("PR ") and of the recipe editor ("PD "):
+// a chosen wholesaler narrows the stock list to its stock and is checked at the next
+// opening; the button then goes home.  With the pop-up turned off the button toggles
+// between the mud company's own stock and everyone's.
+TEST_F(ProductionDeskTest, TheWholesalerPopUpsNarrowTheStockAndRememberTheChoice)
+{
+    AddWholesalers();
+    WriteRegistryString("SuppliersPopUp", "T");
+    WriteRegistryString("PR ROCKY DRILLING FLUIDS", "");
+    WriteRegistryString("PD ROCKY DRILLING FLUIDS", "");
+    const std::set<int> home{12}, western{40}, northern{10}, everyone{10, 12, 40};
+
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "BLEND OWNER");
+    ASSERT_GT(key, 0);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    ASSERT_TRUE(desk->BtOthers->isVisible());
+    EXPECT_EQ(desk->BtOthers->Caption(), "Others");
+    EXPECT_EQ(ListedOwners(), home);
+    QStringList offered;
+    auto pick = PickFromPopup("WESTERN BARITE SUPPLY", &offered);
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(offered, QStringList({"WESTERN BARITE SUPPLY", "NORTHERN MUD LTD"}));
+    EXPECT_EQ(desk->InventoryOwnerText, "40");
+    EXPECT_EQ(ListedOwners(), western);
+    EXPECT_EQ(desk->BtOthers->Caption(), "Home");
+    EXPECT_EQ(ReadRegistryString("PR ROCKY DRILLING FLUIDS"), "WESTERN BARITE SUPPLY");
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(desk->InventoryOwnerText, "12") << "from another wholesaler the button goes home";
+    EXPECT_EQ(ListedOwners(), home);
+    EXPECT_EQ(desk->BtOthers->Caption(), "Others");
+
+    // Without the pop-up: everyone's stock and back.
+    WriteRegistryString("SuppliersPopUp", "F");
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(desk->InventoryOwnerText, "%%");
+    EXPECT_EQ(ListedOwners(), everyone);
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(ListedOwners(), home);
+    WriteRegistryString("SuppliersPopUp", "T");
+
+    // The next opening of the order offers the choice checked.
+    desk = Open("PP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    desk->GoToTab(desk->Tab_Products);
+    offered.clear();
+    pick = PickFromPopup("NORTHERN MUD LTD", &offered);
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(offered, QStringList({"WESTERN BARITE SUPPLY*", "NORTHERN MUD LTD"}));
+    EXPECT_EQ(ListedOwners(), northern);
+    EXPECT_EQ(ReadRegistryString("PR ROCKY DRILLING FLUIDS"), "NORTHERN MUD LTD");
+    Production.reset();
+
+    // The recipe editor's own pop-up and setting.
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    UpdateSessionVars();
+    for (const char* chosen : {"WESTERN BARITE SUPPLY", "NORTHERN MUD LTD"}) {
+        SCOPED_TRACE(chosen);
+        TFProdMakeARecipe editor;
+        editor.show();
+        editor.FormShow();
+        ASSERT_TRUE(editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", RoadRecipe, {}));
+        editor.DBGridOrdersDblClick();
+        ASSERT_EQ(editor.PageControl->ActivePage(), editor.Tab_EditRecipes) << BoxTexts().join(" / ").toStdString();
+        ASSERT_TRUE(editor.BtOthers->isVisible());
+        EXPECT_EQ(ListedOwners(), home);
+        offered.clear();
+        pick = PickFromPopup(chosen, &offered);
+        WidgetInput::Click(editor.BtOthers);
+        const bool first = QLatin1String(chosen) == "WESTERN BARITE SUPPLY";
+        EXPECT_EQ(offered, first ? QStringList({"WESTERN BARITE SUPPLY", "NORTHERN MUD LTD"})
+                                 : QStringList({"WESTERN BARITE SUPPLY*", "NORTHERN MUD LTD"}))
+            << "the last choice comes back checked";
+        EXPECT_EQ(ListedOwners(), first ? western : northern);
+        EXPECT_EQ(editor.BtOthers->Caption(), "Home");
+        EXPECT_EQ(ReadRegistryString("PD ROCKY DRILLING FLUIDS"), chosen);
+        WidgetInput::Click(editor.BtOthers);
+        EXPECT_EQ(ListedOwners(), home);
+        editor.close();
+    }
+    EXPECT_EQ(ReadRegistryString("PR ROCKY DRILLING FLUIDS"), "NORTHERN MUD LTD") << "each desk keeps its own choice";
+}
+
+// The line grid paints as the other stock desks do: the sign of the quantity, a line with a
+// note in the lot panel's colour, a dangerous line's weight in red, a bulk line's tank cells
+// at a tank farm, another wholesaler's name in blue.
+TEST_F(ProductionDeskTest, TheLineGridPaintsAsTheOtherStockDesks)
+{
+    Session->WarehouseOptionFlags.TankFarm = true;
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "BLEND PAINT");
+    ASSERT_GT(key, 0);
+    Apply(desk, "ROAD MUD", "25");
+    ASSERT_EQ(Lines(key).size(), 3);
+    AsOwner(QString("UPDATE TICKETITEMS SET NOTE = 'CHECK SEAL' WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 133").arg(key));
+    AsOwner(QString("UPDATE TICKETITEMS SET BULKPRODUCT = 'T', MUD_NAME = 'WESTERN BARITE SUPPLY' WHERE TICKET_UNIQUENUM = %1 "
+                    "AND PROD_UNIQUENUM = 131")
+                .arg(key));
+    Dm->ThinTicketItems.ReopenKeepPosition();
+    TwwDBGrid* grid = desk->DBGridTicket;
+    auto colours = [grid](int product, const char* field) {
+        TGridCell cell;
+        cell.Grid = grid;
+        TDBGridModel* m = grid->GridModel();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->FieldOf(c) && m->FieldOf(c)->FieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) {
+                cell.Column = c;
+                cell.Field = m->FieldOf(c);
+            }
+        for (int r = 0; r < m->rowCount(); ++r) {
+            cell.Row = r;
+            if (cell.Value("PROD_UNIQUENUM").toInt() == product) break;
+        }
+        TCellColors colors;
+        if (cell.Field) grid->OnCalcCellColors(cell, colors);
+        return colors;
+    };
+    struct Case {
+        int product;
+        const char* field;
+        QColor brush, font;  // invalid: not asked
+        const char* why;
+    };
+    const QColor aqua(0, 255, 255), red(0xDD, 0, 0), lots(0xD2, 0xFF, 0xFF);
+    const Case cases[] = {
+        {134, "DEBITALLOCATED", aqua, {}, "produced"},
+        {133, "DEBITALLOCATED", red, {}, "consumed"},
+        {133, "PROD_NAME", lots, {}, "a line with a note"},
+        {134, "PROD_NAME", {}, {}, "a line without one"},
+        {131, "WEIGHT", ToQColor(clInfoBk), red, "dangerous goods"},
+        {134, "WEIGHT", ToQColor(clInfoBk), {}, "not dangerous"},
+        {131, "TANK_NAME", ToQColor(clScrollBar), {}, "a bulk line at a tank farm"},
+        {131, "MUD_NAME", {}, QColor(Qt::blue), "another wholesaler's stock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ": " + c.why);
+        const TCellColors got = colours(c.product, c.field);
+        if (c.brush.isValid() || std::string(c.why) == "a line without one")
+            EXPECT_EQ(got.Brush, c.brush) << got.Brush.name().toStdString();
+        if (c.font.isValid()) EXPECT_EQ(got.FontColor, c.font) << got.FontColor.name().toStdString();
+    }
+    EXPECT_TRUE(colours(134, "MUD_NAME").Font.bold()) << "the mud company's own stock";
+    Session->WarehouseOptionFlags.TankFarm = false;
+}
+
+// A recipe of 150 lines with directions: the picture is as tall as all of it, the
+// last line and the directions included, however short the box it shows in.
+TEST_F(ProductionDeskTest, ALongRecipesPictureHoldsEveryLine)
+{
+    AsOwner("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, PICKCOMMENT) "
+            "VALUES (9404, 2, 12, 'ROAD LONG', 'T', '" +
+            QString("STIR WELL AND CHECK THE DENSITY BEFORE EACH ADDITION. ").repeated(4).trimmed() + "')");
+    for (int i = 1; i <= 150; ++i)
+        AsOwner(QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, "
+                        "QTY, WEIGHT) VALUES (9404, %1, %2, 12, '%3', %4, %5)")
+                    .arg(i)
+                    .arg(i == 1 ? 134 : 133)
+                    .arg(i == 1 ? "WATER BASED MUD" : "KCL BRINE")
+                    .arg(i == 1 ? 150 : -1)
+                    .arg(i == 1 ? 180 : -1.16));
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    UpdateSessionVars();
+    TFProdMakeARecipe editor;
+    QScrollArea box;
+    box.resize(500, 300);
+    auto* image = new QLabel;
+    box.setWidget(image);
+    editor.DrawRecipeImage(9404, &box, image);
+    ASSERT_FALSE(image->isHidden());
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSize(int(std::lround(7 * ReadScreenZoomSetting() / 100.0)));
+    small.setBold(true);
+    const int lineH = QFontMetrics(small).height();
+    // Heading, 150 lines, the sums and the directions.
+    EXPECT_GT(image->height(), 10 + 150 * lineH + 8 * lineH) << "a line is " << lineH << " pixels";
+    const QImage sheet = image->pixmap().toImage();
+    ASSERT_EQ(sheet.height(), image->height());
+    // The directions end near the bottom, clear of its edge: not cut, not padded.
+    int lastInk = -1;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 1; x < sheet.width(); ++x)
+            if (sheet.pixelColor(x, y) != QColor(Qt::white)) {
+                lastInk = y;
+                break;
+            }
+    EXPECT_LT(lastInk, sheet.height() - lineH / 2) << "the last text runs into the sheet's edge";
+    EXPECT_GT(lastInk, sheet.height() - 6 * lineH) << "blank below the last text";
+    Shot(image, "recipe-long-picture");
 }
