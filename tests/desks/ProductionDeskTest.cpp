@@ -953,6 +953,34 @@ TEST_F(ProductionDeskTest, EveryListsColumnTitlesShowWhole)
     QCoreApplication::processEvents();
     Shot(desk, "production-reprint-titles");
     expectWholeTitles(desk->DBGridReprint());
+    // The date and time entered stand under one "Entered" on both lists.
+    for (TwwDBGrid* grid : {desk->DBGridOrdersRO, desk->DBGridReprint()}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        QStringList entered;
+        for (const TColumnDef& c : grid->Columns())
+            if (c.Group == "Entered") entered << c.FieldName.toUpper() + ":" + c.Title;
+        EXPECT_EQ(entered, QStringList({"TDATE:Date", "TTIME:Time"}));
+    }
+}
+
+// Closing in blend-sheet mode goes back to the reprint list with nothing selected, and the
+// desk stays open.
+TEST_F(ProductionDeskTest, ClosingInBlendSheetModeReturnsToTheReprintListUnselected)
+{
+    TFProductionRepDesk* desk = Open("PR");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_TRUE(HasRow(&desk->ThinOrders));
+    desk->DBGridReprint()->SelectRecord();
+    ASSERT_FALSE(desk->DBGridReprint()->SelectedList().isEmpty());
+    desk->BlendSheetMode = true;
+    desk->BtCloseClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_TRUE(desk->BlendSheetMode) << "the mode stays";
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    EXPECT_TRUE(desk->DBGridReprint()->SelectedList().isEmpty());
+    desk->BlendSheetMode = false;
 }
 
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it
