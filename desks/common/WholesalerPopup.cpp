@@ -8,6 +8,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/PopupMenu.h"
 
+#include <QPalette>
 #include <QWidget>
 
 namespace WholesalerPopup {
@@ -53,8 +54,14 @@ void OthersClick(QWidget* form, TPopupMenu* menu, TColorSpeedButton* button, QSt
     }
     const bool all = owner != QLatin1String("%%");
     owner = all ? QStringLiteral("%%") : home;
+    // Every owner's stock shows in the selected colours: blue, white text.
     button->SetColor(all ? TColor(0xFF0000) : TColor(clBtnFace));
     button->SetColorEnd(all ? TColor(0xFF0000) : TColor(clBtnFace));
+    if (!button->property("NormalText").isValid())
+        button->setProperty("NormalText", button->palette().color(QPalette::WindowText));
+    QPalette pal = button->palette();
+    pal.setColor(QPalette::WindowText, all ? QColor(Qt::white) : button->property("NormalText").value<QColor>());
+    button->setPalette(pal);
     if (lookup) lookup();
 }
 

@@ -1532,11 +1532,15 @@ TEST_F(ProductionDeskTest, TheWholesalerPopUpsNarrowTheStockAndRememberTheChoice
 
     // Without the pop-up: everyone's stock and back.
     WriteRegistryString("SuppliersPopUp", "F");
+    const QColor normalText = desk->BtOthers->palette().color(QPalette::WindowText);
     WidgetInput::Click(desk->BtOthers);
     EXPECT_EQ(desk->InventoryOwnerText, "%%");
     EXPECT_EQ(ListedOwners(), everyone);
+    EXPECT_EQ(desk->BtOthers->Color(), TColor(0xFF0000)) << "blue";
+    EXPECT_EQ(desk->BtOthers->palette().color(QPalette::WindowText), QColor(Qt::white));
     WidgetInput::Click(desk->BtOthers);
     EXPECT_EQ(ListedOwners(), home);
+    EXPECT_EQ(desk->BtOthers->palette().color(QPalette::WindowText), normalText);
     WriteRegistryString("SuppliersPopUp", "T");
 
     // The next opening of the order offers the choice checked.
