@@ -485,6 +485,9 @@ void PrintCreatedSecondaryTickets()
     const int house = s.CurrentHouseUniqueNum;
     const int mud = s.CurrentMudUniqueNum;
     const int ticket = s.CurrentTicketUniqueNum;
+    // The secondaries' desks set their own mud company: the desk that posted keeps its own.
+    const QString mudName = s.CurrentMudName;
+    const int buySell = s.MudBuySellUniqueNum;
     for (const TReprintRow& row : rows) {
         s.CurrentHouseUniqueNum = row.HouseUniqueNum;
         s.CurrentTicketUniqueNum = row.TicketUniqueNum;
@@ -498,6 +501,8 @@ void PrintCreatedSecondaryTickets()
     }
     s.CurrentHouseUniqueNum = house;
     s.CurrentMudUniqueNum = mud;
+    s.CurrentMudName = mudName;
+    s.MudBuySellUniqueNum = buySell;
     s.CurrentTicketUniqueNum = ticket;
 }
 

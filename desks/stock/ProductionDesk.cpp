@@ -3,6 +3,7 @@
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskWait.h"
 #include "desks/common/DeskWidgets.h"
+#include "desks/common/WholesalerPopup.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -89,12 +91,12 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
     const bool batch = QVN_Login().WarehouseOptionFlags.UsePrBatchNo;
     const QString poColumn = batch ? QStringLiteral("BATCH_NO\t10\tBatch\tF") : QStringLiteral("PURCHASEORDER\t10\tPO:\tF");
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tDelivery~Date"});
-    DBGridOrdersRO->SetSelected({"CUST_NAME\t30\tFor~Mud Company / Customer", poColumn, "TDATE\t8\tEntered",
-                                 "TTIME\t8\tEntered", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridOrdersRO->SetSelected({"CUST_NAME\t30\tFor~Mud Company / Customer", poColumn, "TDATE\t8\tDate\tF\tEntered",
+                                 "TTIME\t8\tTime\tF\tEntered", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
     // Each list column at least as wide as its title: narrower, the title was cut.
     ReprintColumns = {"TICKET_ID\t14\tP/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
                       "ISSUEDATE\t11\tProduction~Date", "CUST_NAME\t27\tFor~Mud Company / Customer", poColumn,
-                      "TDATE\t8\tEntered", "TTIME\t8\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
+                      "TDATE\t8\tDate\tF\tEntered", "TTIME\t8\tTime\tF\tEntered", "DATETIMECOMPLETED\t8\tDate~Posted",
                       "LASTUSER_NAME\t14\tCreated~by"};
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
@@ -139,25 +141,14 @@ void TFProductionRepDesk::BuildEditTabs()
     };
     ELookUpInventory->OnChange = [this](TLookupEdit*) {
         if (!FLookupAttached) return;
+        BtOthers->SetCaption(InventoryOwnerText != QString::number(QVN_Login().MudBuySellUniqueNum)
+                                 ? QStringLiteral("Home")
+                                 : QStringLiteral("Others"));
         if (RecipeMode) RecipeLookup();
         else ELookUpInventoryChange();
     };
-    DBGridTicket->OnCalcCellColors = [this](TGridCell& cell, TCellColors& colors) {
-        if (cell.Highlight) {
-            GridCellHighlight(colors);
-            return;
-        }
-        const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
-        if (cell.Field && cell.Field->DataType() != ftString && cell.Field->DataType() != ftWideString)
-            colors.Font.setBold(true);
-        if (field == QLatin1String("DEBITALLOCATED"))
-            colors.Brush = cell.AsString("DEBITALLOCATED").toDouble() >= 0 ? ToQColor(clAqua) : ToQColor(0x0000DD);
-        if (field == QLatin1String("WEIGHT")) colors.Brush = ToQColor(clInfoBk);
-        if (field == QLatin1String("MUD_NAME")) {
-            if (cell.AsString("MUD_UNIQUENUM").toInt() != QVN_Login().CurrentMudUniqueNum) colors.FontColor = Qt::blue;
-            else colors.Font.setBold(true);
-        }
-        if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
+    DBGridTicket->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
+        StockLineCellColors(cell, colors, {QStringLiteral("DEBITALLOCATED")}, QStringLiteral("DEBITALLOCATED"), false);
     };
 
     // The footer names the recipe the current line was scaled from, and its typed quantity.
@@ -411,6 +402,40 @@ void TFProductionRepDesk::EditTabShown(TTabSheet* tab)
         w->setVisible(amended);
     ShowBatchNumbers();
     GetTotalWeight();
+    PopUpOthersFill();
+}
+
+void TFProductionRepDesk::PopUpOthersFill()
+{
+    WholesalerPopup::Fill(PopupOthers, BtOthers, QStringLiteral("PR "), [this](int wholesaler) {
+        InventoryOwnerText = QString::number(wholesaler);
+        ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    });
+    BtOthers->setVisible(!RecipeMode && PopupOthers->Count() > 0);
+}
+
+void TFProductionRepDesk::ReprintTabMade()
+{
+    auto* rl = qobject_cast<QVBoxLayout*>(Tab_Reprint->layout());
+    if (!rl) return;
+    auto* row = new QHBoxLayout;
+    LReprintBatches = new QLabel(QStringLiteral("Batches / Lots:"), Tab_Reprint);
+    LReprintBatches->setObjectName("LReprintBatches");
+    DBReprintBatches = new TDBEdit(Tab_Reprint);
+    DBReprintBatches->setObjectName("DBReprintBatches");
+    DBReprintBatches->SetDataSource(&DSThinOrders);
+    DBReprintBatches->SetDataField(QVN_Login().WarehouseOptionFlags.UsePrBatchNo ? QStringLiteral("BATCH_NO")
+                                                                                 : QStringLiteral("WORKPERFORMED"));
+    DBReprintBatches->SetReadOnlyData(true);
+    DBReprintBatches->setFrame(false);
+    row->addWidget(LReprintBatches);
+    row->addWidget(DBReprintBatches, 1);
+    rl->addLayout(row);
+}
+
+void TFProductionRepDesk::ReprintTabStyled()
+{
+    if (DBReprintBatches) ApplyThemeTextColor(DBReprintBatches);
 }
 
 void TFProductionRepDesk::EditTabDelete(TTabSheet* tab)
@@ -648,7 +673,7 @@ void TFProductionRepDesk::BtProductRecipesClick()
                                             : QStringLiteral("Select from Product Recipes"));
     DBGridInventory->setVisible(!RecipeMode);
     PRecipes->setVisible(RecipeMode);
-    BtOthers->setVisible(!RecipeMode);
+    BtOthers->setVisible(!RecipeMode && PopupOthers->Count() > 0);
     const bool recipesTab = QVN_Login().CurrentMudUniqueNum > 0 && RecipeMode;
     Tab_MudProducts->SetTabVisible(!recipesTab);
     Tab_ProdRecipes->SetTabVisible(recipesTab);
@@ -713,17 +738,8 @@ void TFProductionRepDesk::DisplayRecipe()
 
 void TFProductionRepDesk::BtOthersClick()
 {
-    const QString home = QString::number(QVN_Login().MudBuySellUniqueNum);
-    const bool all = InventoryOwnerText != QLatin1String("%%");
-    InventoryOwnerText = all ? QStringLiteral("%%") : home;
-    if (all) {
-        BtOthers->SetColor(0xFF0000);
-        BtOthers->SetColorEnd(0xFF0000);
-    } else {
-        BtOthers->SetColor(clBtnFace);
-        BtOthers->SetColorEnd(clBtnFace);
-    }
-    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    WholesalerPopup::OthersClick(this, PopupOthers, BtOthers, InventoryOwnerText,
+                                 [this] { ELookUpInventory->SetLookupText(QStringLiteral("#")); });
 }
 
 bool TFProductionRepDesk::AskPallet(const QString& question)

@@ -80,6 +80,10 @@ public:
     TDBEdit *DBCustAddress = nullptr, *DBCustCity = nullptr;
     TDBMemo *DBComments = nullptr, *DBBatches = nullptr;
 
+    // ---- Reprint P/R's: the row's batches under the list ----
+    QLabel* LReprintBatches = nullptr;
+    TDBEdit* DBReprintBatches = nullptr;
+
     // ---- Edit Products: recipes ----
     QWidget* PRecipes = nullptr;
     TwwDBGrid* DBGridRecipes = nullptr;
@@ -148,6 +152,8 @@ public:
     /// "# Pallets" only in recipe mode for a recipe made by the pallet (negative NOPALLETS).
     void ShowPalletsCheck();
     void BtOthersClick();
+    /// The wholesalers of the mud company in the "Others" pop-up, the one last chosen checked.
+    void PopUpOthersFill();
     /// Enter or Tab in the quantity edit: applies the current recipe (recipe mode) or adds
     /// the chosen product (product mode).
     void ProductionEqtyKeyPress();
@@ -186,6 +192,8 @@ public:
     void BtCloseClick() override;
 protected:
     void EditTabDelete(TTabSheet* tab) override;
+    void ReprintTabMade() override;
+    void ReprintTabStyled() override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
     bool eventFilter(QObject* watched, QEvent* event) override;
 

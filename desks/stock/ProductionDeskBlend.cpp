@@ -738,6 +738,8 @@ void TFProductionRepDesk::BtCloseClick()
     if (BlendSheetMode) {
         // The blend sheet's choice stays: back to the list it is made from.
         ShowReprintList();
+        DBGridReprint()->UnselectAll();
+        DBGridReprint()->viewport()->update();
         if (ThinOrders.Active())
             ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         return;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <exception>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -51,9 +52,18 @@ void TFProductionRepDesk::BtPrintClick()
         {
             D->BtPrint->setEnabled(true);
             QVN_Login().ProductionPrintFlag = false;
-            if (ByUser && !D->BlendSheetMode) D->DBGridReprint()->UnselectAll();
-            if (D->ThinOrders.Active())
-                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+            if (ByUser && !D->BlendSheetMode) {
+                D->DBGridReprint()->UnselectAll();
+                D->DBGridReprint()->viewport()->update();
+            }
+            if (!D->ThinOrders.Active()) return;
+            if (ByUser) {
+                try {
+                    D->ThinOrders.ReopenKeepPosition();
+                } catch (const std::exception&) {
+                }
+            }
+            D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
         }
     } onExit{this, byUser};
     BtPrint->setEnabled(false);
@@ -69,8 +79,10 @@ void TFProductionRepDesk::BtPrintClick()
     const int ticket = s.CurrentTicketUniqueNum;
     // The report's lines by recipe application; the stored texts come back for later opens.
     const QStringList dangerText = ThinTicketItemsDanger.SQL(), otherText = ThinTicketItemsNoDanger.SQL();
-    ThinTicketItemsDanger.SetSQLText(QStringLiteral("SELECT * FROM W_GETTICKETPRINTITEMS( 'B',:TICKET_UNIQUENUM,:WHOLENAME)"));
-    ThinTicketItemsNoDanger.SetSQLText(QStringLiteral("SELECT * FROM W_GETTICKETPRINTITEMS( 'A',:TICKET_UNIQUENUM,:WHOLENAME)"));
+    const QString dangerPrint = QStringLiteral("SELECT * FROM W_GETTICKETPRINTITEMS( 'B',:TICKET_UNIQUENUM,:WHOLENAME)");
+    const QString otherPrint = QStringLiteral("SELECT * FROM W_GETTICKETPRINTITEMS( 'A',:TICKET_UNIQUENUM,:WHOLENAME)");
+    ThinTicketItemsDanger.SetSQLText(dangerPrint);
+    ThinTicketItemsNoDanger.SetSQLText(otherPrint);
     ThinOpen(&ThinTicketItemsDanger, {ticket, "F"});
     ThinOpen(&ThinTicketItemsNoDanger, {ticket, "F"});
     ThinTicketItemsDanger.PutBackSQL(dangerText);
@@ -123,6 +135,17 @@ void TFProductionRepDesk::BtPrintClick()
     if (s.ProductValuesChanged) {
         ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
                          QString::number(ticket));
+        // Read again with the print's own texts: the stored ones lose the recipe groups the
+        // report prints by.
+        for (auto [lines, text, stored] : {std::tuple{&ThinTicketItemsDanger, dangerPrint, dangerText},
+                                           std::tuple{&ThinTicketItemsNoDanger, otherPrint, otherText}}) {
+            lines->PutBackSQL({text});
+            try {
+                lines->ReopenKeepPosition();
+            } catch (const std::exception&) {
+            }
+            lines->PutBackSQL(stored);
+        }
         s.ProductValuesChanged = false;
     }
     ThinOpen(&DM->ThinTickets, {ticket});
@@ -165,20 +188,21 @@ void TFProductionRepDesk::BtPrintClick()
     if (s.PrintQueueRunning) return;
     ThinOpen(&ThinTicketHeader, {ticket});
     if (type != FVariant.Final) UnLockTickets();
-    const QString nowType = FieldText(ThinTicketHeader, "TICKET_TYPE");
-    if (s.ReportPrinted && choice == 0 && !s.LastReportFileName.isEmpty() && nowType == FVariant.Final)
+    if (s.ReportPrinted && choice == 0 && !s.LastReportFileName.isEmpty() &&
+        FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.Final)
         s.LastReportFileName = RenameReportFile(s.LastReportFileName, FieldText(ThinTicketHeader, "TICKET_ID"));
-    if (nowType == FVariant.Final && type == FVariant.Final) {
+    // The ticket as it was before this print decides: a PP just posted is no longer on the
+    // list it came from, and the tickets its posting made print now.
+    if (type == FVariant.Prepared) {
+        Tab_Orders->SetTabVisible(true);
+        PageControl->SetActivePage(Tab_Orders);
+        PrintCreatedSecondaryTickets();
+        GoToTab(Tab_Orders);
+    } else if (type == FVariant.Final) {
         ShowReprintList();
-        if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
-    } else if (nowType == FVariant.Final) {
-        GoToTab(Tab_Reprint);
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
         if (PrintMode == 0 && s.ReportPrinted && !s.LastReportFileName.isEmpty())
             ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
-    } else if (!onReprint) {
-        GoToTab(Tab_Orders);
-        PrintCreatedSecondaryTickets();
     }
 }
 

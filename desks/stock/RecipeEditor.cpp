@@ -20,6 +20,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "desks/common/WholesalerPopup.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -472,7 +473,27 @@ void TFProdMakeARecipe::DrawRecipeImage(int key, QScrollArea* box, QLabel* image
         }
     }
     const int boxHeight = box ? box->height() : 500;
-    QPixmap sheet(R, std::max(2000, boxHeight));
+    // As tall as this recipe needs: its lines, at most three headings, the sums and the
+    // wrapped directions, with room to spare; the drawn height crops it.
+    // Measured as the texts below are measured.
+    auto metrics = [S](int size, bool bold) {
+        QFont f(QStringLiteral("Arial"));
+        f.setPointSize(S(size));
+        f.setBold(bold);
+        return QFontMetrics(f);
+    };
+    auto step = [&metrics](int size, bool bold) {
+        const QFontMetrics m = metrics(size, bold);
+        return std::max({m.height(), m.lineSpacing(), m.size(Qt::TextSingleLine, QStringLiteral("Xg")).height()}) + 1;
+    };
+    const int smallH = step(7, true), largeH = step(8, true);
+    const int wrapped =
+        directions.isEmpty()
+            ? 0
+            : metrics(7, false).boundingRect(QRect(0, 0, std::max(1, UW - Q), 1 << 20), Qt::TextWordWrap, directions).height();
+    const int needed = 10 + 2 * largeH + 3 * (2 * largeH) + (ThinMakeRecipeItems.RecordCount() + 6) * smallH + 2 * largeH +
+                       wrapped + 4 * largeH;
+    QPixmap sheet(R, std::max(needed, boxHeight));
     sheet.fill(Qt::white);
     QPainter p(&sheet);
     p.setBackgroundMode(Qt::OpaqueMode);
@@ -854,39 +875,17 @@ void TFProdMakeARecipe::GetTotalWeight()
 
 void TFProdMakeARecipe::BtOthersClick()
 {
-    const QString home = QString::number(QVN_Login().MudBuySellUniqueNum);
-    const bool all = OwnerFilter != QLatin1String("%%");
-    OwnerFilter = all ? QStringLiteral("%%") : home;
-    BtOthers->SetColor(all ? 0xFF0000 : clBtnFace);
-    BtOthers->SetColorEnd(all ? 0xFF0000 : clBtnFace);
-    FLookupAttached = true;
-    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    WholesalerPopup::OthersClick(this, PopupOthers, BtOthers, OwnerFilter, [this] {
+        FLookupAttached = true;
+        ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    });
 }
 
 void TFProdMakeARecipe::PopUpOthersFill()
 {
-    TQVN_Session& s = QVN_Login();
-    BtOthers->SetCaption(QStringLiteral("Others"));
-    PopupOthers->Clear();
-    FWholesalerItems.clear();
-    if (!DM || !ThinOpen(&DM->ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
-        BtOthers->hide();
-        return;
-    }
-    const QString chosen = ReadRegistryString("PD " + s.CurrentMudName);
-    // As many wholesalers as the warehouse has: the menu keeps no fixed number.
-    for (DM->ThinOtherWholeSalers.First(); !DM->ThinOtherWholeSalers.Eof(); DM->ThinOtherWholeSalers.Next()) {
-        const QString name = FieldText(DM->ThinOtherWholeSalers, "WHOLE_NAME");
-        TMenuItem* item = PopupOthers->AddItem(name, FieldInt(DM->ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
-        item->OnClick = [this](TMenuItem* it) {
-            OwnerFilter = QString::number(it->Tag);
-            if (!it->Checked()) {
-                WriteRegistryString("PD " + QVN_Login().CurrentMudName, it->Caption());
-                for (TMenuItem* other : FWholesalerItems) other->SetChecked(other == it);
-            }
-            ELookUpInventory->SetLookupText(QStringLiteral("#"));
-        };
-        FWholesalerItems.push_back(item);
-    }
-    BtOthers->setVisible(!FWholesalerItems.empty());
+    WholesalerPopup::Fill(PopupOthers, BtOthers, QStringLiteral("PD "), [this](int wholesaler) {
+        OwnerFilter = QString::number(wholesaler);
+        FLookupAttached = true;
+        ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    });
 }

@@ -89,7 +89,6 @@ private:
     bool FLookupAttached = true;
     bool FInPageChange = false;
     QString FRecipeLookupText, FProductLookupText;
-    std::vector<TMenuItem*> FWholesalerItems;
 };
 
 /// The editor's one instance, made at start-up (null before).

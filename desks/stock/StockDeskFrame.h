@@ -166,6 +166,11 @@ protected:
     void ToggleTT(TColorSpeedButton* button);
     /// Shows TT "T" (true) or not on `button`: caption and colours.
     static void ShowTT(TColorSpeedButton* button, bool tt);
+    /// A stock desk's line cell colours, from the painted row's own values: the quantity
+    /// columns aqua, or red while `signField` is negative; the class of a line that is not
+    /// dangerous hidden when asked; then the grid fitted to its columns.
+    static void StockLineCellColors(TGridCell& cell, TCellColors& colors, const QStringList& quantities,
+                                    const QString& signField, bool hidePrimaryClass);
     /// Stores the truck chosen in `truck` and lists its drivers in `driver`, the first of
     /// them stored; a truck without drivers hides them and keeps the ticket's driver.
     void TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel);

@@ -1063,38 +1063,8 @@ void TFTransferDesk::DBGridDTCheckDblClick()
 
 void TFTransferDesk::DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
 {
-    TQVN_Session& s = QVN_Login();
-    if (cell.Highlight) {
-        GridCellHighlight(colors);
-        AutoFitGridWidth(cell.Grid, cell.Field);
-        return;
-    }
-    const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
-    if (cell.Field && cell.Field->DataType() != ftString && cell.Field->DataType() != ftWideString) colors.Font.setBold(true);
-    const bool danger = cell.AsString("DANGEROUSGOODS") == QLatin1String("T");
-    if (field == QLatin1String("PRIMARYCLASS") && !danger) colors.FontColor = Qt::white;
-    if (s.WarehouseOptionFlags.TankFarm && cell.AsString("BULKPRODUCT") == QLatin1String("T") &&
-        (field.startsWith(QLatin1String("TANK_")) || field.startsWith(QLatin1String("INVER")))) {
-        colors.Brush = ToQColor(clScrollBar);
-        const bool noOil = cell.AsString("INVERT_O").toDouble() == 0;
-        if ((field.startsWith(QLatin1String("INVER")) && noOil) ||
-            (field == QLatin1String("INVERT_W") && cell.AsString("INVERT_W").toDouble() == 0))
-            colors.FontColor = ToQColor(clScrollBar);
-    }
-    if ((field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) &&
-        (!cell.AsString("NOTE").trimmed().isEmpty() || !cell.AsString("LOTS").trimmed().isEmpty()))
-        colors.Brush = ToQColor(0xFFFFD2);
-    const double qty = cell.AsString("CREDITQUANTITY").toDouble();
-    if (field == QLatin1String("CREDITQUANTITY") || (field == QLatin1String("CREDITALLOCATED") && cell.Grid == DBGridTicket))
-        colors.Brush = qty >= 0 ? ToQColor(clAqua) : ToQColor(0x0000DD);
-    if (field == QLatin1String("WEIGHT")) {
-        colors.Brush = ToQColor(clInfoBk);
-        if (danger) colors.FontColor = ToQColor(0x0000DD);
-    }
-    if (field == QLatin1String("MUD_NAME")) {
-        if (cell.AsString("MUD_UNIQUENUM").toInt() != s.CurrentMudUniqueNum) colors.FontColor = Qt::blue;
-        else colors.Font.setBold(true);
-    }
-    if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
-    AutoFitGridWidth(cell.Grid, cell.Field);
+    // The allocated quantity takes the sign colour on the line editor only.
+    static const QStringList editor{QStringLiteral("CREDITQUANTITY"), QStringLiteral("CREDITALLOCATED")},
+        check{QStringLiteral("CREDITQUANTITY")};
+    StockLineCellColors(cell, colors, cell.Grid == DBGridTicket ? editor : check, QStringLiteral("CREDITQUANTITY"), true);
 }

@@ -22,6 +22,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
+#include "platform/ui/Colors.h"
+#include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,13 +35,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -297,6 +304,76 @@ protected:
                                             "'PALLET WOOD', 'T', 15, 0, 'F', 'F', 40, 40, 0, 0, 0, 0, 0, 31, 1)");
     }
 
+    /// Presses Print on every preview that shows while it lives (the tickets a posting made
+    /// print through previews of their own desks) and closes it; each report's name kept.
+    void PressEveryPreview(QStringList& printed)
+    {
+        Previews = std::make_unique<QTimer>();
+        QTimer* t = Previews.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [&printed] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible()) continue;
+                TppPreview* p = w->findChild<TppPreview*>();
+                if (!p || !p->Viewer() || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1 || !p->FBtnPrint) continue;
+                printed << (p->Report() ? p->Report()->Name : QString());
+                QPointer<TppPreview> alive(p);
+                QPointer<QWidget> form(p->Form());
+                p->FBtnPrint->Click();
+                if (form && form->isVisible()) form->close();
+                return;
+            }
+        });
+        t->start();
+    }
+    /// Chooses the item captioned `caption` of the next pop-up menu that opens.
+    std::unique_ptr<QTimer> PickFromPopup(const QString& caption, QStringList* offered = nullptr)
+    {
+        auto timer = std::make_unique<QTimer>();
+        QTimer* t = timer.get();
+        t->setInterval(10);
+        QObject::connect(t, &QTimer::timeout, [t, caption, offered] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) return;
+            t->stop();
+            QAction* wanted = nullptr;
+            for (QAction* a : menu->actions()) {
+                if (offered) *offered << a->text() + (a->isChecked() ? "*" : "");
+                if (a->text() == caption) wanted = a;
+            }
+            if (wanted) QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(wanted).center());
+            else menu->close();
+        });
+        t->start();
+        return timer;
+    }
+    /// Two other wholesalers of ROCKY DRILLING FLUIDS with stock at the tank farm.
+    void AddWholesalers()
+    {
+        for (const char* sql :
+             {"INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
+              "VALUES (12, 40, 'WESTERN BARITE SUPPLY', 2, '2024-01-01')",
+              "INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
+              "VALUES (12, 10, 'NORTHERN MUD LTD', 3, '2024-01-01')"})
+            AsOwner(sql);
+        const char* columns = "INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+                              "PROD_NAME, PROD_CODE, PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, "
+                              "DANGEROUSGOODS, QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, "
+                              "QTY_INTRANSIT, VENDOR_UNIQUENUM, USER_UNIQUENUM) VALUES ";
+        AsOwner(QString(columns) + "(9511, 2, 40, 'WESTERN BARITE SUPPLY', 'I', 'WB BARITE', 'WB01', 'WB BARITE', 'T', "
+                                   "40, 0, 'F', 'F', 50, 50, 0, 0, 0, 0, 0, 31, 1)");
+        AsOwner(QString(columns) + "(9512, 2, 10, 'NORTHERN MUD LTD', 'I', 'NM GEL', 'NM01', 'NM GEL', 'T', "
+                                   "25, 0, 'F', 'F', 30, 30, 0, 0, 0, 0, 0, 31, 1)");
+    }
+    /// The owners of the stock rows listed.
+    static std::set<int> ListedOwners()
+    {
+        std::set<int> owners;
+        TThinClientDataSet& inv = DM->ThinInventory;
+        for (inv.First(); inv.Active() && !inv.Eof(); inv.Next()) owners.insert(FieldInt(inv, "MUD_UNIQUENUM"));
+        return owners;
+    }
+
     std::unique_ptr<TFProductionRepDesk> Production;
     std::unique_ptr<QTimer> Previews, TypeChooser;
     QStringList OfferedItems;
@@ -377,7 +454,8 @@ TEST_F(ProductionDeskTest, ARecipeAppliedPrintsAsMixingOrderThenPostsOnceAsRepor
     EXPECT_FALSE(report.contains("MIXING ORDER")) << report.toStdString();
 
     // Reprinted: nothing more moves or is numbered.
-    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << "a PP just posted goes back to its list";
+    desk->GoToTab(desk->Tab_Reprint);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     Dialog(Dir.filePath("again.pdf"));
     PressPrint(desk->ppDTReport, "production-reprint-preview");
@@ -875,6 +953,34 @@ TEST_F(ProductionDeskTest, EveryListsColumnTitlesShowWhole)
     QCoreApplication::processEvents();
     Shot(desk, "production-reprint-titles");
     expectWholeTitles(desk->DBGridReprint());
+    // The date and time entered stand under one "Entered" on both lists.
+    for (TwwDBGrid* grid : {desk->DBGridOrdersRO, desk->DBGridReprint()}) {
+        SCOPED_TRACE(grid->objectName().toStdString());
+        QStringList entered;
+        for (const TColumnDef& c : grid->Columns())
+            if (c.Group == "Entered") entered << c.FieldName.toUpper() + ":" + c.Title;
+        EXPECT_EQ(entered, QStringList({"TDATE:Date", "TTIME:Time"}));
+    }
+}
+
+// Closing in blend-sheet mode goes back to the reprint list with nothing selected, and the
+// desk stays open.
+TEST_F(ProductionDeskTest, ClosingInBlendSheetModeReturnsToTheReprintListUnselected)
+{
+    TFProductionRepDesk* desk = Open("PR");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_TRUE(HasRow(&desk->ThinOrders));
+    desk->DBGridReprint()->SelectRecord();
+    ASSERT_FALSE(desk->DBGridReprint()->SelectedList().isEmpty());
+    desk->BlendSheetMode = true;
+    desk->BtCloseClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(desk->isVisible());
+    EXPECT_TRUE(desk->BlendSheetMode) << "the mode stays";
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    EXPECT_TRUE(desk->DBGridReprint()->SelectedList().isEmpty());
+    desk->BlendSheetMode = false;
 }
 
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it
@@ -1294,4 +1400,300 @@ TEST_F(ProductionDeskTest, TheBlendValueBoxClosesByItsTimerRules)
         EXPECT_EQ(hint, c.hint);
         EXPECT_GT(width, 100);
     }
+}
+
+// A PP posted from the preview: the desk goes back to "Orders", where the order no longer
+// waits; the tickets its posting made print after it; stock moves once; and the lines the
+// report prints carry the product value the register changed after they were priced, still
+// in their recipe group.
+TEST_F(ProductionDeskTest, APPPostedFromThePreviewGoesToOrdersAndPrintsTheTicketsItsPostingMade)
+{
+    const QStringList made = Scalar("SELECT FIRST 1 TICKET_UNIQUENUM || '|' || HOUSE_UNIQUENUM || '|' || TRIM(TICKET_ID) || '|' || TICKET_NO "
+                                    "FROM TICKETS WHERE TICKET_TYPE = 'DT' AND POSTED = 'T' AND COALESCE(VOID, 'F') <> 'T' "
+                                    "AND TICKET_NO > 0 ORDER BY TICKET_UNIQUENUM")
+                                 .split('|');
+    ASSERT_EQ(made.size(), 4) << "a posted delivery ticket in the demo data";
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const auto before = Stock();
+    const int key = MakeOrder(desk, "BLEND SEC");
+    ASSERT_GT(key, 0);
+    Apply(desk, "ROAD MUD", "25");
+    ASSERT_EQ(Lines(key).size(), 3) << BoxTexts().join(" / ").toStdString();
+    // The register gives the blend a new value after its line was priced.
+    AsOwner("UPDATE INVENTORY SET PROD_VALUE = 77.25 WHERE PROD_UNIQUENUM = 134");
+    AsOwner(QString("UPDATE TICKETS SET WORKPERFORMED = 'LOT 4471-B' WHERE TICKET_UNIQUENUM = %1").arg(key));
+    Session->ProductValuesChanged = true;
+    Session->WarehouseOptionFlags.PrintAllSecondaries = true;
+    // This posting makes no ticket of its own on the server: one is recorded for it as a
+    // posting that made a truck ticket would, on the desk's own connection.
+    desk->OnStep = [&](const QString& step) {
+        if (step != "dt post") return;
+        EXPECT_EQ(ExecOn(Socket.get(), QString("INSERT INTO CREATED_SECONDARY_TICKETS (TICKET_UNIQUENUM, PRINTED, "
+                                               "HOUSE_UNIQUENUM, TICKET_TYPE, TICKET_ID, ORIG_REF_UNIQUENUM) VALUES "
+                                               "(%1, 'T', %2, 'DT', '%3', %4)")
+                                           .arg(made[0], made[1], made[2])
+                                           .arg(key)),
+                  "");
+    };
+    QStringList files;
+    TppPrintDialog::SetExecuteHook([this, &files](TppPrintDialog& d) {
+        files << Dir.filePath(QString("printed-%1.pdf").arg(files.size()));
+        d.cbxPrintToFile->setChecked(true);
+        d.cbxPrintToFileClick();
+        d.edtPrintToFileName->setText(files.last());
+        d.btnOKClick();
+    });
+    QStringList previews;
+    ChooseType(0);
+    PressEveryPreview(previews);
+    desk->GoToTab(desk->Tab_Ticket);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    desk->OnStep = nullptr;
+    Previews.reset();
+
+    EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders) << BoxTexts().join(" / ").toStdString();
+    EXPECT_FALSE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {})) << "posted: no longer a prepared order";
+    const QStringList row = TicketRow(key).split(' ');
+    ASSERT_EQ(row.size(), 4);
+    EXPECT_EQ(row[0] + row[1], "PRT") << BoxTexts().join(" / ").toStdString();
+    auto after = Stock();
+    EXPECT_NEAR(after[134], before.at(134) + 25, 1e-9);
+    EXPECT_NEAR(after[133], before.at(133) - 10, 1e-9);
+    EXPECT_NEAR(after[131], before.at(131) - 16.25, 1e-9);
+
+    ASSERT_EQ(files.size(), 2) << "the report, then the ticket its posting made: " << previews.join(", ").toStdString();
+    // The report's file takes the number the posting gave it.
+    const QString id = Scalar(QString("SELECT TRIM(TICKET_ID) FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    const QString report = PdfText(Dir.filePath(id + ".pdf"), "production-posted-report.pdf");
+    EXPECT_TRUE(report.contains("-16.25")) << report.toStdString();
+    EXPECT_EQ(report.count("Recipe :"), 2) << "one recipe application, one group in each of the dangerous and the other "
+                                              "lines: "
+                                           << report.toStdString();
+    const QString secondary = PdfText(files[1], "production-secondary.pdf");
+    EXPECT_TRUE(secondary.contains("DELIVERY TICKET") && secondary.contains(made[3])) << secondary.toStdString();
+
+    // The lines the report printed were read again after the values were refreshed.
+    TThinClientDataSet& printed = desk->ThinTicketItemsNoDanger;
+    ASSERT_TRUE(printed.Active());
+    ASSERT_TRUE(printed.Locate("PROD_UNIQUENUM", 134, {}));
+    EXPECT_DOUBLE_EQ(printed.FieldByName("PROD_VALUE")->AsFloat(), 77.25);
+    std::set<double> marks;
+    for (printed.First(); !printed.Eof(); printed.Next()) marks.insert(printed.FieldByName("TOTAL_VALUE")->AsFloat());
+    EXPECT_EQ(marks.size(), 1u) << "the lines keep their recipe group mark";
+    EXPECT_FALSE(Session->ProductValuesChanged);
+
+    EXPECT_EQ(Session->CurrentMudName, "ROCKY DRILLING FLUIDS") << "the desk keeps its mud company after the others print";
+
+    // On the reprint list the row's batches show under it.
+    desk->GoToTab(desk->Tab_Reprint);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(desk->DBReprintBatches);
+    EXPECT_TRUE(desk->LReprintBatches->isVisible());
+    EXPECT_EQ(desk->LReprintBatches->text(), "Batches / Lots:");
+    EXPECT_EQ(desk->DBReprintBatches->text(), "LOT 4471-B");
+    Shot(desk, "production-reprint");
+}
+
+// The wholesaler pop-ups of the production desk ("PR ") and of the recipe editor ("PD "):
+// a chosen wholesaler narrows the stock list to its stock and is checked at the next
+// opening; the button then goes home.  With the pop-up turned off the button toggles
+// between the mud company's own stock and everyone's.
+TEST_F(ProductionDeskTest, TheWholesalerPopUpsNarrowTheStockAndRememberTheChoice)
+{
+    AddWholesalers();
+    WriteRegistryString("SuppliersPopUp", "T");
+    WriteRegistryString("PR ROCKY DRILLING FLUIDS", "");
+    WriteRegistryString("PD ROCKY DRILLING FLUIDS", "");
+    const std::set<int> home{12}, western{40}, northern{10}, everyone{10, 12, 40};
+
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "BLEND OWNER");
+    ASSERT_GT(key, 0);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    ASSERT_TRUE(desk->BtOthers->isVisible());
+    EXPECT_EQ(desk->BtOthers->Caption(), "Others");
+    EXPECT_EQ(ListedOwners(), home);
+    QStringList offered;
+    auto pick = PickFromPopup("WESTERN BARITE SUPPLY", &offered);
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(offered, QStringList({"WESTERN BARITE SUPPLY", "NORTHERN MUD LTD"}));
+    EXPECT_EQ(desk->InventoryOwnerText, "40");
+    EXPECT_EQ(ListedOwners(), western);
+    EXPECT_EQ(desk->BtOthers->Caption(), "Home");
+    EXPECT_EQ(ReadRegistryString("PR ROCKY DRILLING FLUIDS"), "WESTERN BARITE SUPPLY");
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(desk->InventoryOwnerText, "12") << "from another wholesaler the button goes home";
+    EXPECT_EQ(ListedOwners(), home);
+    EXPECT_EQ(desk->BtOthers->Caption(), "Others");
+
+    // Without the pop-up: everyone's stock and back.
+    WriteRegistryString("SuppliersPopUp", "F");
+    const QColor normalText = desk->BtOthers->palette().color(QPalette::WindowText);
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(desk->InventoryOwnerText, "%%");
+    EXPECT_EQ(ListedOwners(), everyone);
+    EXPECT_EQ(desk->BtOthers->Color(), TColor(0xFF0000)) << "blue";
+    EXPECT_EQ(desk->BtOthers->palette().color(QPalette::WindowText), QColor(Qt::white));
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(ListedOwners(), home);
+    EXPECT_EQ(desk->BtOthers->palette().color(QPalette::WindowText), normalText);
+    WriteRegistryString("SuppliersPopUp", "T");
+
+    // The next opening of the order offers the choice checked.
+    desk = Open("PP");
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket);
+    desk->GoToTab(desk->Tab_Products);
+    offered.clear();
+    pick = PickFromPopup("NORTHERN MUD LTD", &offered);
+    WidgetInput::Click(desk->BtOthers);
+    EXPECT_EQ(offered, QStringList({"WESTERN BARITE SUPPLY*", "NORTHERN MUD LTD"}));
+    EXPECT_EQ(ListedOwners(), northern);
+    EXPECT_EQ(ReadRegistryString("PR ROCKY DRILLING FLUIDS"), "NORTHERN MUD LTD");
+    Production.reset();
+
+    // The recipe editor's own pop-up and setting.
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    Session->MudBuySellUniqueNum = 12;
+    UpdateSessionVars();
+    for (const char* chosen : {"WESTERN BARITE SUPPLY", "NORTHERN MUD LTD"}) {
+        SCOPED_TRACE(chosen);
+        TFProdMakeARecipe editor;
+        editor.show();
+        editor.FormShow();
+        ASSERT_TRUE(editor.ThinMakeRecipes.Locate("RECIPE_UNIQUENUM", RoadRecipe, {}));
+        editor.DBGridOrdersDblClick();
+        ASSERT_EQ(editor.PageControl->ActivePage(), editor.Tab_EditRecipes) << BoxTexts().join(" / ").toStdString();
+        ASSERT_TRUE(editor.BtOthers->isVisible());
+        EXPECT_EQ(ListedOwners(), home);
+        offered.clear();
+        pick = PickFromPopup(chosen, &offered);
+        WidgetInput::Click(editor.BtOthers);
+        const bool first = QLatin1String(chosen) == "WESTERN BARITE SUPPLY";
+        EXPECT_EQ(offered, first ? QStringList({"WESTERN BARITE SUPPLY", "NORTHERN MUD LTD"})
+                                 : QStringList({"WESTERN BARITE SUPPLY*", "NORTHERN MUD LTD"}))
+            << "the last choice comes back checked";
+        EXPECT_EQ(ListedOwners(), first ? western : northern);
+        EXPECT_EQ(editor.BtOthers->Caption(), "Home");
+        EXPECT_EQ(ReadRegistryString("PD ROCKY DRILLING FLUIDS"), chosen);
+        WidgetInput::Click(editor.BtOthers);
+        EXPECT_EQ(ListedOwners(), home);
+        editor.close();
+    }
+    EXPECT_EQ(ReadRegistryString("PR ROCKY DRILLING FLUIDS"), "NORTHERN MUD LTD") << "each desk keeps its own choice";
+}
+
+// The line grid paints as the other stock desks do: the sign of the quantity, a line with a
+// note in the lot panel's colour, a dangerous line's weight in red, a bulk line's tank cells
+// at a tank farm, another wholesaler's name in blue.
+TEST_F(ProductionDeskTest, TheLineGridPaintsAsTheOtherStockDesks)
+{
+    Session->WarehouseOptionFlags.TankFarm = true;
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    const int key = MakeOrder(desk, "BLEND PAINT");
+    ASSERT_GT(key, 0);
+    Apply(desk, "ROAD MUD", "25");
+    ASSERT_EQ(Lines(key).size(), 3);
+    AsOwner(QString("UPDATE TICKETITEMS SET NOTE = 'CHECK SEAL' WHERE TICKET_UNIQUENUM = %1 AND PROD_UNIQUENUM = 133").arg(key));
+    AsOwner(QString("UPDATE TICKETITEMS SET BULKPRODUCT = 'T', MUD_NAME = 'WESTERN BARITE SUPPLY' WHERE TICKET_UNIQUENUM = %1 "
+                    "AND PROD_UNIQUENUM = 131")
+                .arg(key));
+    Dm->ThinTicketItems.ReopenKeepPosition();
+    TwwDBGrid* grid = desk->DBGridTicket;
+    auto colours = [grid](int product, const char* field) {
+        TGridCell cell;
+        cell.Grid = grid;
+        TDBGridModel* m = grid->GridModel();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->FieldOf(c) && m->FieldOf(c)->FieldName.compare(QLatin1String(field), Qt::CaseInsensitive) == 0) {
+                cell.Column = c;
+                cell.Field = m->FieldOf(c);
+            }
+        for (int r = 0; r < m->rowCount(); ++r) {
+            cell.Row = r;
+            if (cell.Value("PROD_UNIQUENUM").toInt() == product) break;
+        }
+        TCellColors colors;
+        if (cell.Field) grid->OnCalcCellColors(cell, colors);
+        return colors;
+    };
+    struct Case {
+        int product;
+        const char* field;
+        QColor brush, font;  // invalid: not asked
+        const char* why;
+    };
+    const QColor aqua(0, 255, 255), red(0xDD, 0, 0), lots(0xD2, 0xFF, 0xFF);
+    const Case cases[] = {
+        {134, "DEBITALLOCATED", aqua, {}, "produced"},
+        {133, "DEBITALLOCATED", red, {}, "consumed"},
+        {133, "PROD_NAME", lots, {}, "a line with a note"},
+        {134, "PROD_NAME", {}, {}, "a line without one"},
+        {131, "WEIGHT", ToQColor(clInfoBk), red, "dangerous goods"},
+        {134, "WEIGHT", ToQColor(clInfoBk), {}, "not dangerous"},
+        {131, "TANK_NAME", ToQColor(clScrollBar), {}, "a bulk line at a tank farm"},
+        {131, "MUD_NAME", {}, QColor(Qt::blue), "another wholesaler's stock"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + ": " + c.why);
+        const TCellColors got = colours(c.product, c.field);
+        if (c.brush.isValid() || std::string(c.why) == "a line without one")
+            EXPECT_EQ(got.Brush, c.brush) << got.Brush.name().toStdString();
+        if (c.font.isValid()) EXPECT_EQ(got.FontColor, c.font) << got.FontColor.name().toStdString();
+    }
+    EXPECT_TRUE(colours(134, "MUD_NAME").Font.bold()) << "the mud company's own stock";
+    Session->WarehouseOptionFlags.TankFarm = false;
+}
+
+// A recipe of 150 lines with directions: the picture is as tall as all of it, the
+// last line and the directions included, however short the box it shows in.
+TEST_F(ProductionDeskTest, ALongRecipesPictureHoldsEveryLine)
+{
+    AsOwner("INSERT INTO RECIPES (RECIPE_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, RECIPE_NAME, RECIPE_STATUS, PICKCOMMENT) "
+            "VALUES (9404, 2, 12, 'ROAD LONG', 'T', '" +
+            QString("STIR WELL AND CHECK THE DENSITY BEFORE EACH ADDITION. ").repeated(4).trimmed() + "')");
+    for (int i = 1; i <= 150; ++i)
+        AsOwner(QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, "
+                        "QTY, WEIGHT) VALUES (9404, %1, %2, 12, '%3', %4, %5)")
+                    .arg(i)
+                    .arg(i == 1 ? 134 : 133)
+                    .arg(i == 1 ? "WATER BASED MUD" : "KCL BRINE")
+                    .arg(i == 1 ? 150 : -1)
+                    .arg(i == 1 ? 180 : -1.16));
+    Session->CurrentMudUniqueNum = 12;
+    Session->CurrentMudName = "ROCKY DRILLING FLUIDS";
+    UpdateSessionVars();
+    TFProdMakeARecipe editor;
+    QScrollArea box;
+    box.resize(500, 300);
+    auto* image = new QLabel;
+    box.setWidget(image);
+    editor.DrawRecipeImage(9404, &box, image);
+    ASSERT_FALSE(image->isHidden());
+    QFont small(QStringLiteral("Arial"));
+    small.setPointSize(int(std::lround(7 * ReadScreenZoomSetting() / 100.0)));
+    small.setBold(true);
+    const int lineH = QFontMetrics(small).height();
+    // Heading, 150 lines, the sums and the directions.
+    EXPECT_GT(image->height(), 10 + 150 * lineH + 8 * lineH) << "a line is " << lineH << " pixels";
+    const QImage sheet = image->pixmap().toImage();
+    ASSERT_EQ(sheet.height(), image->height());
+    // The directions end near the bottom, clear of its edge: not cut, not padded.
+    int lastInk = -1;
+    for (int y = 0; y < sheet.height(); ++y)
+        for (int x = 1; x < sheet.width(); ++x)
+            if (sheet.pixelColor(x, y) != QColor(Qt::white)) {
+                lastInk = y;
+                break;
+            }
+    EXPECT_LT(lastInk, sheet.height() - lineH / 2) << "the last text runs into the sheet's edge";
+    EXPECT_GT(lastInk, sheet.height() - 6 * lineH) << "blank below the last text";
+    Shot(image, "recipe-long-picture");
 }
