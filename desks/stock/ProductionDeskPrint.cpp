@@ -174,8 +174,7 @@ void TFProductionRepDesk::BtPrintClick()
     } else if (nowType == FVariant.Final) {
         GoToTab(Tab_Reprint);
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
-        if (PrintMode == 0 && s.ReportPrinted && !s.LastReportFileName.isEmpty())
-            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+        TellPrintedFile();
     } else if (!onReprint) {
         GoToTab(Tab_Orders);
         PrintCreatedSecondaryTickets();
