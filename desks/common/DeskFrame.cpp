@@ -902,6 +902,13 @@ void TDeskFrame::Lock_User_CalcCellColors(TGridCell& cell, TCellColors& colors)
 // ---------------------------------------------------------------------------------------
 // Print queue and printing
 
+void TDeskFrame::TellPrintedFile()
+{
+    const QString& file = QVN_Login().LastReportFileName;
+    if (PrintMode != 2 && !file.isEmpty())
+        ShowMessageBox("Printed to File: " + file, mtInformation, mbOK);
+}
+
 void TDeskFrame::BtPrintClick() { TFBase::BtPrintClick(); }
 
 bool TDeskFrame::PrintQueue(QWidget* menu)

@@ -220,6 +220,9 @@ public:
 
     /// The desk's print path; the frame calls it from PrintQueue and the reprint tab.
     void BtPrintClick() override;
+    /// After a final ticket prints: "Printed to File: " and the file written, in every
+    /// print mode but e-mail (a mailed copy is no file of the clerk's).
+    static void TellPrintedFile();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

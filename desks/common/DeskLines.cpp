@@ -1,11 +1,16 @@
 #include "desks/common/DeskLines.h"
 
+#include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Utils.h"
+#include "platform/data/DataSet.h"
+#include "platform/data/Field.h"
 #include "platform/data/Formats.h"
 #include "platform/ui/DBControls.h"
 
 #include <cmath>
+#include <exception>
+#include <tuple>
 
 QString LineQuantityRefusal(const QString& typed, double quantity, double unitWeight)
 {
@@ -31,4 +36,50 @@ void FocusQuantityBox(TAdvEdit* box)
 {
     SafeSetFocus(box);
     box->selectAll();
+}
+
+bool RemoveDuplicateLastLine(TDataSet& items, bool byTank, const std::function<void()>& apply, QWidget* grid)
+{
+    if (!items.Active() || items.IsEmpty()) return false;
+    const auto same = [&items, byTank] {
+        return std::make_tuple(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "PROD_NAME_PURCHASED"),
+                               qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)),
+                               byTank ? FieldInt(items, "TANK_UNIQUENUM") : 0);
+    };
+    items.Last();
+    const TBookmark last = items.Bookmark();
+    const auto newest = same();
+    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
+    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
+    const QString tankName = byTank ? FieldText(items, "TANK_NAME").trimmed() : QString();
+    TBookmark earlier;
+    int earlierEntry = 0;
+    for (items.First(); !items.Eof(); items.Next()) {
+        if (items.Bookmark() == last || same() != newest) continue;
+        earlier = items.Bookmark();
+        earlierEntry = FieldInt(items, "TICKET_ENTRYNO");
+        break;
+    }
+    if (earlier.isEmpty()) return false;
+    items.GotoBookmark(last);
+    ShowMessageBox(!tankName.isEmpty()
+                       ? QString::asprintf("Product: %s Weight: %f Tank: %s already present,\rModify the selected QTY.",
+                                           name.toUtf8().constData(), unit, tankName.toUtf8().constData())
+                       : QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
+                                           name.toUtf8().constData(), unit),
+                   mtError, mbOK);
+    items.GotoBookmark(last);
+    items.Delete();
+    if (apply) apply();
+    SafeSetFocus(grid);
+    if (!items.Active()) return true;
+    // An apply that failed reads the lines again: the entry number finds the line then.
+    if (earlierEntry > 0 && items.FindField(QStringLiteral("TICKET_ENTRYNO")) &&
+        items.Locate(QStringLiteral("TICKET_ENTRYNO"), earlierEntry, {}))
+        return true;
+    try {
+        items.GotoBookmark(earlier);
+    } catch (const std::exception&) {
+    }
+    return true;
 }

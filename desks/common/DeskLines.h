@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TAdvEdit;
 
 /// Whether a product of this name is a pallet: a pallet carries the goods of the line
@@ -42,3 +44,13 @@ void FocusQuantityBox(TAdvEdit* box);
 /// is not sent on to the product grid) and the box keeps the text, selected, with the
 /// focus, so the right figure is typed over it.
 void RefuseTypedQuantity(TAdvEdit* box, bool& lookupAttached, const QString& reason);
+
+class TDataSet;
+class QWidget;
+
+/// The desks' duplicate-line guard: the newest (last) line against the others, by owner,
+/// bought-as name, unit weight in whole hundredths (truncated) and, with `byTank`, tank.
+/// A duplicate is said, the newest line goes (deleted, then `apply`), `grid` takes the
+/// focus and the cursor stands on the earlier line of that product, whose quantity the
+/// clerk is told to modify.  False, and nothing changed but the position, otherwise.
+bool RemoveDuplicateLastLine(TDataSet& items, bool byTank, const std::function<void()>& apply, QWidget* grid);

@@ -552,45 +552,9 @@ void TFCreditDesk::GetTotalWeight()
     const TBookmark here = items.Bookmark();
     TGridsDisabled off({DBGridTicket, DBGridDTCheck, DBGridDTCheckRO});
     // The duplicate guard: the last line (the one just added) against every other line.
-    items.Last();
-    const TBookmark last = items.Bookmark();
-    const int mud = FieldInt(items, "MUD_UNIQUENUM");
-    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
-    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
-    const qint64 unit100 = qint64(std::trunc(unit * 100));
-    const int tank = FieldInt(items, "TANK_UNIQUENUM");
-    const QString tankName = FieldText(items, "TANK_NAME");
-    bool duplicate = false;
-    for (items.First(); !items.Eof(); items.Next()) {
-        if (items.Bookmark() == last) continue;
-        if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
-            qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100 &&
-            FieldInt(items, "TANK_UNIQUENUM") == tank) {
-            duplicate = true;
-            break;
-        }
-    }
-    if (duplicate) {
-        items.GotoBookmark(last);
-        const QString text =
-            !tankName.trimmed().isEmpty()
-                ? QString::asprintf("Product: %s Weight: %f Tank: %s already present,\rModify the selected QTY.",
-                                    name.toUtf8().constData(), unit, tankName.toUtf8().constData())
-                : QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
-                                    name.toUtf8().constData(), unit);
-        ShowMessageBox(text, mtError, mbOK);
-        items.GotoBookmark(last);
-        items.Delete();
-        ApplyLines();
-        SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket);
-        if (items.Active() && here != last) {
-            try {
-                items.GotoBookmark(here);
-            } catch (const std::exception&) {
-            }
-        }
+    if (RemoveDuplicateLastLine(items, true, [this] { ApplyLines(); },
+                                PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket))
         return;
-    }
     FixedPoint4 total;
     const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     try {

@@ -310,8 +310,7 @@ void TFCreditDesk::BtPrintClick()
         return;
     }
     ShowReprintList();
-    if (PrintMode != 2 && PrintMode == 0 && !s.LastReportFileName.isEmpty())
-        ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+    TellPrintedFile();
 }
 
 bool TFCreditDesk::PostPickListOnPrint()

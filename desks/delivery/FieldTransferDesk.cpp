@@ -474,6 +474,26 @@ bool TFFieldTransferDesk::LoadTicket()
     TWaitScope wait;
     if (!OpenHeldTicket(wait)) return false;
     TThinClientDataSet& t = DM->ThinTickets;
+    // The ticket read shows the customer's address and the ship-to site as the registers
+    // hold them now; a transfer not yet posted keeps what it shows, so its posted print
+    // names the site as the clerk saw it.  RIG and WELLNAME are the ship-from site's.
+    if (FieldText(t, "POSTED") != QLatin1String("T")) {
+        const QString key = QString::number(s.CurrentTicketUniqueNum);
+        ExecSQLAndCommit(
+            "UPDATE TICKETS T SET CUST_ADDRESS = COALESCE((SELECT C.ADDRESS FROM MUDCOMPANIES C WHERE C.MUD_UNIQUENUM = "
+            "T.CUST_UNIQUENUM), T.CUST_ADDRESS), CUST_CITY = COALESCE((SELECT C.CITY FROM MUDCOMPANIES C WHERE "
+            "C.MUD_UNIQUENUM = T.CUST_UNIQUENUM), T.CUST_CITY), SHIPRIG = COALESCE((SELECT S.RIG FROM SITES S WHERE "
+            "S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM), T.SHIPRIG), SHIPWELLNAME = COALESCE((SELECT S.WELLNAME FROM SITES "
+            "S WHERE S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM), T.SHIPWELLNAME), SHIPWELLCOMPLETED = COALESCE((SELECT "
+            "S.WELLCOMPLETED FROM SITES S WHERE S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM), T.SHIPWELLCOMPLETED) WHERE "
+            "T.TICKET_UNIQUENUM = " + key + " AND COALESCE(T.POSTED, 'F') <> 'T'");
+        // Read again: the row's old values are then what the server holds.
+        if (!ThinOpen(&t, {s.CurrentTicketUniqueNum})) {
+            wait.End();
+            ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
+            return false;
+        }
+    }
     SetMudName();
     BTCounty->SetCaption(FieldInt(t, "COUNTY_UNIQUENUM") > 0 ? "County: " + FieldText(t, "COUNTY_NAME") : QStringLiteral("County"));
     SetLookupTextQuiet(QString());

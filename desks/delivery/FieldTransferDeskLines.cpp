@@ -426,32 +426,9 @@ void TFFieldTransferDesk::GetTotalWeight()
     const TBookmark here = items.Bookmark();
     // The newest line against the others: the same wholesaler, bought-as name and unit
     // weight in whole hundredths (truncated) is the same product.
-    items.Last();
-    const TBookmark last = items.Bookmark();
-    const int mud = FieldInt(items, "MUD_UNIQUENUM");
-    const QString name = FieldText(items, "PROD_NAME_PURCHASED");
-    const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
-    const qint64 unit100 = qint64(std::trunc(unit * 100));
-    TBookmark present;
-    for (items.First(); !items.Eof(); items.Next()) {
-        if (items.Bookmark() == last) continue;
-        if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
-            qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100) {
-            present = items.Bookmark();
-            break;
-        }
-    }
-    if (!present.isEmpty()) {
-        items.GotoBookmark(last);
-        ShowMessageBox(QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
-                                         name.toUtf8().constData(), unit),
-                       mtError, mbOK);
-        items.Delete();
-        ApplyLines();
-        if (PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridTicket);
-        if (items.Active()) items.Locate(QStringLiteral("PROD_NAME_PURCHASED"), name, {});
+    if (RemoveDuplicateLastLine(items, false, [this] { ApplyLines(); },
+                                PageControl->ActivePage() == Tab_Products ? DBGridTicket : nullptr))
         return;
-    }
     const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     FixedPoint4 total;
     try {

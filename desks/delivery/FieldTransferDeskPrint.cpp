@@ -223,8 +223,7 @@ void TFFieldTransferDesk::BtPrintClick()
     }
     ShowReprintList();
     if (ThinOrders.Active() && !ThinOrders.IsEmpty()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
-    if (PrintMode != 2 && PrintMode == 0 && !s.LastReportFileName.isEmpty())
-        ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+    TellPrintedFile();
     PrintCreatedSecondaryTickets();
 }
 

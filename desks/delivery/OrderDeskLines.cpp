@@ -376,41 +376,9 @@ void TFOrderDesk::GetTotalWeight()
         return;
     }
     const TBookmark here = items.Bookmark();
-    if (sorted) {
-        items.Last();
-        const int mud = FieldInt(items, "MUD_UNIQUENUM");
-        const QString name = FieldText(items, "PROD_NAME_PURCHASED");
-        const double unit = items.FieldByName("UNITWEIGHT")->AsFloat();
-        const qint64 unit100 = qint64(std::trunc(unit * 100));
-        const int tank = FieldInt(items, "TANK_UNIQUENUM");
-        const QString tankName = FieldText(items, "TANK_NAME");
-        const TBookmark last = items.Bookmark();
-        TBookmark present;
-        for (items.First(); !items.Eof(); items.Next()) {
-            if (items.Bookmark() == last) continue;
-            if (FieldInt(items, "MUD_UNIQUENUM") == mud && FieldText(items, "PROD_NAME_PURCHASED") == name &&
-                qint64(std::trunc(items.FieldByName("UNITWEIGHT")->AsFloat() * 100)) == unit100 &&
-                FieldInt(items, "TANK_UNIQUENUM") == tank) {
-                present = items.Bookmark();
-                break;
-            }
-        }
-        if (!present.isEmpty()) {
-            const QString text =
-                !tankName.trimmed().isEmpty()
-                    ? QString::asprintf("Product: %s Weight: %f Tank: %s already present,\rModify the selected QTY.",
-                                        name.toUtf8().constData(), unit, tankName.toUtf8().constData())
-                    : QString::asprintf("Product: %s Weight: %f already present,\rModify the selected QTY.",
-                                        name.toUtf8().constData(), unit);
-            ShowMessageBox(text, mtError, mbOK);
-            items.GotoBookmark(last);
-            items.Delete();
-            ApplyLines();
-            SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket);
-            if (items.Active()) items.Locate(QStringLiteral("PROD_NAME_PURCHASED"), name, {});
-            return;
-        }
-    }
+    if (sorted && RemoveDuplicateLastLine(items, true, [this] { ApplyLines(); },
+                                          PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket))
+        return;
     FixedPoint4 total;
     const bool order = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     PalletProductUniqueNum = 0;

@@ -238,8 +238,7 @@ void TFOrderDesk::BtPrintClick()
         PrintCreatedSecondaryTickets();
     } else if (type == FVariant.Final || onReprint) {
         ShowReprintList();
-        if (PrintMode != 2 && PrintMode == 0 && !s.LastReportFileName.isEmpty())
-            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+        TellPrintedFile();
     }
 }
 

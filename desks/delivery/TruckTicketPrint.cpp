@@ -399,8 +399,8 @@ void TFTruckTicket::PrintTicketFrom(bool button)
     if (PrintMode != 2 && !s.LastReportFileName.isEmpty() && QFile::exists(s.LastReportFileName)) {
         if (!QFileInfo(s.LastReportFileName).fileName().toUpper().contains(nowId.toUpper()))
             s.LastReportFileName = RenameReportFile(s.LastReportFileName, nowId.toUpper());
-        else if (PrintMode == 0 && FPrintedType == Fam.Final)
-            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+        else
+            TellPrintedFile();
     }
 }
 

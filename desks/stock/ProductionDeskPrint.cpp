@@ -201,8 +201,7 @@ void TFProductionRepDesk::BtPrintClick()
     } else if (type == FVariant.Final) {
         ShowReprintList();
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
-        if (PrintMode == 0 && s.ReportPrinted && !s.LastReportFileName.isEmpty())
-            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+        TellPrintedFile();
     }
 }
 

@@ -204,8 +204,7 @@ void TFReceiveDesk::BtPrintClick()
     } else if (nowType == FVariant.Final) {
         ShowReprintList();
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
-        if (PrintMode != 2 && PrintMode == 0 && s.ReportPrinted && !s.LastReportFileName.isEmpty())
-            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+        TellPrintedFile();
     } else if (!onReprint) {
         GoToTab(Tab_Orders);
     }

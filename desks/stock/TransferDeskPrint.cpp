@@ -207,8 +207,7 @@ void TFTransferDesk::BtPrintClick()
     if (FieldText(ThinTicketHeader, "TICKET_TYPE") == FVariant.Final) {
         ShowReprintList();
         if (ThinOrders.Active()) ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), ticket, {});
-        if (PrintMode == 0 && s.ReportPrinted && !s.LastReportFileName.isEmpty())
-            ShowMessageBox("Printed to File: " + s.LastReportFileName, mtInformation, mbOK);
+        TellPrintedFile();
     } else if (!onReprint) {
         GoToTab(Tab_DT);
         PrintCreatedSecondaryTickets();

@@ -54,12 +54,16 @@ CREATE INDEX TICKETS_REF ON TICKETS (REF_TICKET_UNIQUENUM);
 
 SET TERM ^ ;
 
--- The lists' "Date" and "Time" columns show when a ticket was entered.
+-- The lists' "Date" and "Time" columns show when a ticket was entered.  A new ticket
+-- is open, unprinted and not void: the lists that ask for POSTED 'F' find it.
 CREATE OR ALTER TRIGGER TICKETS_BI_ENTERED FOR TICKETS ACTIVE BEFORE INSERT POSITION 0
 AS
 BEGIN
   IF (NEW.DATE_ENTERED IS NULL) THEN
     NEW.DATE_ENTERED = LOCALTIMESTAMP;
+  NEW.POSTED = COALESCE(NEW.POSTED, 'F');
+  NEW.PRINTED = COALESCE(NEW.PRINTED, 'F');
+  NEW.VOID = COALESCE(NEW.VOID, 'F');
 END^
 
 -- A truck or van ticket becomes final (TT, VT) with the number its print showed in

@@ -615,14 +615,22 @@ TEST_F(CreditRoad, LineWeightsRoundHalfToEvenAndADuplicateRemovesOnlyTheNewLine)
     AddLine(desk, "BARITE", "2");
     const QString withOne = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
     EXPECT_EQ(withOne.toInt(), lines.toInt() + 1);
+    // Another product after it: the earlier line is not the one next to the new line.
+    AddLine(desk, "LIME", "1");
+    const QString withTwo = Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    ASSERT_EQ(withTwo.toInt(), lines.toInt() + 2) << BoxTexts().join(" / ").toStdString();
     AddLine(desk, "BARITE", "7");
     EXPECT_TRUE(BoxTexts().join("\n").contains("already present,\rModify the selected QTY."))
         << BoxTexts().join(" / ").toStdString();
-    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), withOne);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), withTwo);
     EXPECT_EQ(Scalar("SELECT CAST(DEBITALLOCATED AS INTEGER) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007 AND "
                      "PROD_NAME = 'BARITE'"),
               "2")
         << "the first line stays as it was";
+    // The clerk is told to modify the quantity of the line already there: the cursor is on it.
+    EXPECT_EQ(FieldText(Dm->ThinTicketItems, "PROD_NAME_PURCHASED") + " " +
+                  QString::number(Dm->ThinTicketItems.FieldByName("DEBITALLOCATED")->AsFloat()),
+              "BARITE 2");
 }
 
 // The menu's blank dangerous-goods credit ticket on a hidden desk: only flagged products,

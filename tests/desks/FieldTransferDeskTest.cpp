@@ -1104,7 +1104,9 @@ TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughIts
     ASSERT_TRUE(QFile::exists(files[0]));
     const QString text = PdfText(files[0]);
     EXPECT_TRUE(text.contains("FIELD TRANSFER") && text.contains("04-12-051-25W4")) << text.toStdString();
-    EXPECT_EQ(BoxTexts().size(), boxesBefore + 1) << "the truck ticket is refused with its message";
+    const QStringList told = BoxTexts().mid(boxesBefore);
+    EXPECT_EQ(told.filter("Printed to File: ").size(), 1) << "the reprinted transfer tells its file";
+    EXPECT_EQ(told.size(), 2) << "the truck ticket is refused with its message: " << told.join(" / ").toStdString();
     EXPECT_FALSE(otherDeskShown) << "the transfer's desk prints hidden";
     EXPECT_EQ(TicketRow(1008), posted) << "a reprint posts nothing";
     int desks = 0;

@@ -311,6 +311,9 @@ TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
         ticket = FieldInt(desk.ThinOrders, "TICKET_UNIQUENUM");
         ASSERT_GT(ticket, 0);
         EXPECT_EQ(TicketRow(ticket), "DP F road 7-b 0 0");
+        EXPECT_EQ(Scalar(QString("SELECT POSTED || PRINTED || VOID FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket)),
+                  "FFF")
+            << "a new order is open, unprinted and not void as the lists ask for it";
 
         // First opening: mud company, then sales type.
         auto mud = WhenModal<TFMudCompanies>([](TFMudCompanies& p) {
