@@ -379,6 +379,12 @@ public:
     int PrintQueuePosition = 0;     // the queue row after the printed one (its ticket key)
     bool LookupRequested = false;
     bool ForceLookup = false;
+    /// The stock desks' product lists show the bought-as name (true) or the sold-as one;
+    /// off when a desk is made and when it opens a ticket, on when the mud company or
+    /// county picker shows.
+    bool InventoryNameView = false;
+    /// The same for the names on the stock desks' ticket lines.
+    bool LineNameView = false;
     bool ThinOpenBusy = false;
     bool ReportPrinted = false;
     QString LastReportFileName;

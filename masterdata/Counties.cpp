@@ -114,6 +114,7 @@ void TFCounties::FormShow()
     const qsizetype at = CountyHeader.indexOf(QStringLiteral("County:"));
     LHeader1->setText(at >= 0 ? CountyHeader.left(at) : CountyHeader);
     LHeader2->setText(at >= 0 ? CountyHeader.mid(at) : QString());
+    QVN_Login().InventoryNameView = true;
     LComment1->setText(QVN_Login().CurrentHouseName);
     BtImportCounties->setVisible(HasRight(urSuperUser));
     FLocateRuns = 2;

@@ -61,6 +61,7 @@ void TFMudCompanies::FormShow()
 {
     TFPickerBase::FormShow();
     TabPick->SetTabVisible(true);
+    QVN_Login().InventoryNameView = true;
     LComment1->setText(QVN_Login().CurrentHouseName);
     LComment2->clear();
     TabEntry();

@@ -497,8 +497,7 @@ void TFAdjustmentDesk::DBGridOrdersDblClick()
     OrdersDataChange(&DSThinOrders, nullptr);
     s.CurrentTicketUniqueNum = key;
     s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    InventoryNameView = LineNameView = false;
-    SetGridTitles();
+    NameViewsOff();
     StockOwnerKey = FieldInt(ThinOrders, "MUDSTOCK_UNIQUENUM");
     BTSwitch->hide();
     const QString orderId = FieldText(ThinOrders, "TICKET_ID");

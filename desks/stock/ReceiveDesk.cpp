@@ -99,6 +99,23 @@ private:
 
 TFBase* CreateReceiveDesk(QWidget* owner) { return new TFReceiveDesk(owner); }
 
+namespace {
+
+QStringList PreparedListColumns()
+{
+    return {"SUP_NAME\t30\tReceived from", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate\tF\tEntered",
+            "TTIME\t8\tTime\tF\tEntered", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"};
+}
+
+// The grid styling takes the holder's column out of every list; the receive lists name the
+// holder of each row, so theirs comes back.
+void KeepInUseColumn(TwwDBGrid* grid, const QStringList& columns)
+{
+    if (grid && !grid->Selected().join(u'\n').contains(QLatin1String("LOCK_USER_NAME"))) grid->SetSelected(columns);
+}
+
+}  // namespace
+
 TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant(), owner, true)
 {
     Tab_Suppliers = PageControl->AddPage(QStringLiteral("Suppliers"));
@@ -106,11 +123,10 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
     BtName->SetCaption(QStringLiteral(" Receive Ticket"));
     PCounty->hide();  // until the editor takes it
     DBGridOrders->SetSelected({"TICKET_ID\t12\tOrder~Identification", "ISSUEDATE\t10\tReceived~Date"});
-    DBGridOrdersRO->SetSelected({"SUP_NAME\t30\tReceived from", "PURCHASEORDER\t10\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
-                                 "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
+    DBGridOrdersRO->SetSelected(PreparedListColumns());
     ListedColumns = {"TICKET_ID\t14\tTransfer", "REF_TICKET_ID\t14\tReference~Ticket", "ISSUEDATE\t8\tRecvd~Date",
-                     "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t20\tPO:", "TDATE\t8\tDate", "TTIME\t8\tTime",
-                     "LASTUSER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by",
+                     "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t20\tPO:", "TDATE\t8\tDate\tF\tEntered",
+                     "TTIME\t8\tTime\tF\tEntered", "LASTUSER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by",
                      "WHOLE_ADDRESS\t24\tFrom Warehouse"};
     ReprintColumns = {"TICKET_ID\t14\tM/R Tickets", "PRINTED\t1\tP", "REF_TICKET_ID\t14\tReference~Ticket",
                       "ISSUEDATE\t8\tRecvd~Date", "SUP_NAME\t24\tReceived from", "PURCHASEORDER\t10\tPO:",
@@ -127,6 +143,13 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
         ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     }
     FormCreate();
+    KeepInUseColumn(DBGridOrdersRO, PreparedListColumns());
+}
+
+void TFReceiveDesk::PageControlChange()
+{
+    TFStockDeskFrame::PageControlChange();
+    if (PageControl->ActivePage() == Tab_DT) KeepInUseColumn(DBGridRets, ListedColumns);
 }
 
 TFReceiveDesk::~TFReceiveDesk() = default;
@@ -144,6 +167,22 @@ void TFReceiveDesk::BuildEditTabs()
     for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheck, DBGridDTCheckRO})
         g->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridDDBGridTicketCalcCellColors(c, colors); };
     DBGridDTCheck->OnDblClick = [this](TwwDBGrid*) { DBGridDTCheckDblClick(); };
+    // Under the lines: the receipt, its total weight and its key.
+    if (auto* lay = qobject_cast<QVBoxLayout*>(Tab_Products->layout())) {
+        auto* row = new QHBoxLayout;
+        LProductsReceipt = new QLabel(Tab_Products);
+        LProductsReceipt->setObjectName("LProductsReceipt");
+        LProductsReceiptKey = new QLabel(Tab_Products);
+        LProductsReceiptKey->setObjectName("LProductsReceiptKey");
+        lay->removeWidget(TPTotalWeight);
+        row->addWidget(new QLabel(QStringLiteral("Receipt"), Tab_Products));
+        row->addWidget(LProductsReceipt);
+        row->addStretch(1);
+        row->addWidget(TPTotalWeight);
+        row->addSpacing(12);
+        row->addWidget(LProductsReceiptKey);
+        lay->addLayout(row);
+    }
     BuildEditor();
 }
 
@@ -322,6 +361,10 @@ void TFReceiveDesk::EditTabShown(TTabSheet* tab)
         return;
     }
     if (tab != Tab_Ticket) {
+        if (tab == Tab_Products && LProductsReceipt) {
+            LProductsReceipt->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
+            LProductsReceiptKey->setText(FieldText(DM->ThinTickets, "TICKET_UNIQUENUM"));
+        }
         TFStockDeskFrame::EditTabShown(tab);
         if (tab == Tab_DTCheck)
             LCheckHeader->setText("Receive " + FieldText(DM->ThinTickets, "TICKET_ID") + "    Purchase Order No " +
@@ -403,8 +446,7 @@ void TFReceiveDesk::DBGridOrdersDblClick()
     OrdersDataChange(&DSThinOrders, nullptr);
     s.CurrentTicketUniqueNum = key;
     s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    InventoryNameView = LineNameView = false;
-    SetGridTitles();
+    NameViewsOff();
     const QString orderId = FieldText(ThinOrders, "TICKET_ID");
     // A row without an identification is no receipt yet: nothing opens, nothing is stored.
     if (orderId.trimmed().isEmpty() || key == 0) return;

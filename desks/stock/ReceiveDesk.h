@@ -35,6 +35,8 @@ public:
     QWidget *PTruck = nullptr, *PVan = nullptr;
     QComboBox *DBLookupTruck = nullptr, *DBLookupDriver = nullptr, *DBLookupVan = nullptr;
     QLabel* LDriver = nullptr;
+    // ---- Edit Products: the receipt under the lines ----
+    QLabel *LProductsReceipt = nullptr, *LProductsReceiptKey = nullptr;
     // ---- Received Check ----
     QLabel* LCheckHeader = nullptr;
 
@@ -46,11 +48,15 @@ public:
     qvn::report::TppReport ppDTReport{"ppDTReport"};
     QString PrintTicketId;
     bool PrintingInTransit = false;
+    /// The receipt's type as the print last read it: at its start, and again when the
+    /// posting routine has numbered it (before it posts).  W_DTT_POST follows it.
+    QString HeaderTypeAsRead;
     /// The MR id the receipt is about to get (W_GET_NEXT_TICKETNO without taking it).
     QString ComingTicketId;
     TThinClientDataSet ThinMR_Final_Post;
 
     // ---- Handlers ----
+    void PageControlChange() override;
     void DBGridOrdersDblClick();
     void DBComboSalesTypeCloseUp();
     void AddProductTransferToDescription();

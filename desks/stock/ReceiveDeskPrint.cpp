@@ -93,6 +93,7 @@ void TFReceiveDesk::BtPrintClick()
     if (!PrintPrologue(onReprint, QString())) return;
     const int ticket = s.CurrentTicketUniqueNum;
     const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
+    HeaderTypeAsRead = type;
     const bool posted = FieldText(ThinTicketHeader, "POSTED") == QLatin1String("T");
     QString headerPrinted = FieldText(ThinTicketHeader, "PRINTED");
     if (type != FVariant.Final && headerPrinted == QLatin1String("T")) headerPrinted = QStringLiteral("F");
@@ -190,7 +191,7 @@ void TFReceiveDesk::BtPrintClick()
     if (s.ReportPrinted && !PrintingInTransit) PrintTicketId = FieldText(ThinTicketHeader, "TICKET_ID");
     if (s.ReportPrinted && !s.LastReportFileName.isEmpty() && !PrintTicketId.isEmpty())
         s.LastReportFileName = RenameReportFile(s.LastReportFileName, PrintTicketId);
-    if (s.ReportPrinted && type == FVariant.Prepared) {
+    if (HeaderTypeAsRead == FVariant.Prepared) {
         try {
             ThinOpen(&DM->ThinPost_DTT, {ticket, s.CurrentMudName, 0});
             CommitRetain();
@@ -252,6 +253,9 @@ bool TFReceiveDesk::PostTicketOnPrint()
                 tickets.ApplyCachedUpdates(2);
                 if (SQLErrorRaised) throw std::runtime_error("numbering refused");
                 Step("number stored");
+                // Read again after numbering: the type another client may have changed
+                // meanwhile is the one the print's end follows.
+                if (ThinOpen(&ThinTicketHeader, {ticket})) HeaderTypeAsRead = FieldText(ThinTicketHeader, "TICKET_TYPE");
             }
             if (!PostTicket(true)) return false;
         }

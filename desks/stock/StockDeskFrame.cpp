@@ -21,6 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Colors.h"
+#include "platform/ui/StatusBar.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,6 +87,7 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
     connect(BTCounty, &TColorSpeedButton::clicked, this, [this] { BTCountyClick(); });
     connect(BtCountyClear, &TColorSpeedButton::clicked, this, [this] { BtCountyClearClick(); });
 
+    QVN_Login().InventoryNameView = QVN_Login().LineNameView = false;
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
         ds.Name = QLatin1String(name);
@@ -185,7 +187,7 @@ void TFStockDeskFrame::BuildLines()
     DBGridInventory->setToolTip(QStringLiteral("Sort"));
     DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
     DBGridInventory->OnTitleButtonClick = [this](TwwDBGrid*, const QString&) {
-        InventoryNameView = !InventoryNameView;
+        QVN_Login().InventoryNameView = !QVN_Login().InventoryNameView;
         const QString old = ELookUpInventory->text();
         SetLookupTextQuiet(QStringLiteral("*"));
         ELookUpInventory->SetLookupText(old.isEmpty() ? QStringLiteral("*") : old);
@@ -195,7 +197,7 @@ void TFStockDeskFrame::BuildLines()
     DBGridTicket = grid(Tab_Products, "DBGridTicket", &DSRxTicketItems, {});
     DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
     DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString&) {
-        LineNameView = !LineNameView;
+        QVN_Login().LineNameView = !QVN_Login().LineNameView;
         SetGridTitles();
     };
     products->addWidget(DBGridTicket, 1);
@@ -304,6 +306,8 @@ void TFStockDeskFrame::EditTabShown(TTabSheet* tab)
         PLookup->show();
     }
     InventoryOwnerText = OwnerTextFor(editor);
+    // A picker shown since may have switched the names the session shows.
+    SetGridTitles();
     // "*" typed into an empty lookup lists the stock at once, as typing it would.
     if (ELookUpInventory->text().isEmpty()) ELookUpInventory->SetLookupText(QStringLiteral("*"));
     GetTotalWeight();
@@ -313,6 +317,28 @@ void TFStockDeskFrame::EditTabShown(TTabSheet* tab)
         UpdateSessionVars();
     }
     (void)s;
+}
+
+void TFStockDeskFrame::EditTabsStyled()
+{
+    Eqty->FixedDecimals = true;
+    if (Eqty->text().isEmpty()) Eqty->SetFloatValue(0);
+}
+
+void TFStockDeskFrame::ReprintTabMade()
+{
+    TDeskFrame::ReprintTabMade();
+    TwwDBGrid* grid = DBGridReprint();
+    grid->OnCalcCellColors = [this, colours = grid->OnCalcCellColors](TGridCell& cell, TCellColors& c) {
+        if (colours) colours(cell, c);
+        TField* first = cell.Grid->GridModel()->FieldOf(0);
+        const QString shown = StatusBar->PanelText(1);
+        // A batch's progress or result keeps the panel.
+        if (!first || !(shown.isEmpty() || shown.startsWith(cell.Grid->objectName()))) return;
+        const bool canModify = !first->ReadOnly && cell.Grid->DataSet() && cell.Grid->DataSet()->CanModify();
+        StatusBar->SetPanelText(1, cell.Grid->objectName() + " " + first->FieldName +
+                                       (canModify ? QStringLiteral(" = Visible ") : QStringLiteral(" = Not Visible ")));
+    };
 }
 
 void TFStockDeskFrame::EditTabDelete(TTabSheet* tab)
@@ -441,10 +467,17 @@ void TFStockDeskFrame::SetGridTitles()
         g->setPalette(p);
     };
     if (!DBGridInventory) return;
-    column(DBGridInventory, 0, InventoryNameView);
-    column(DBGridInventoryCheck, 0, InventoryNameView);
-    column(DBGridTicket, 1, LineNameView);
-    column(DBGridDTCheckRO, 1, LineNameView);
+    const TQVN_Session& s = QVN_Login();
+    column(DBGridInventory, 0, s.InventoryNameView);
+    column(DBGridInventoryCheck, 0, s.InventoryNameView);
+    column(DBGridTicket, 1, s.LineNameView);
+    column(DBGridDTCheckRO, 1, s.LineNameView);
+}
+
+void TFStockDeskFrame::NameViewsOff()
+{
+    QVN_Login().InventoryNameView = QVN_Login().LineNameView = false;
+    SetGridTitles();
 }
 
 void TFStockDeskFrame::ELookUpInventoryChange()
@@ -466,12 +499,12 @@ void TFStockDeskFrame::ELookUpInventoryChange()
     DM->DSThinInventory.SetDataSet(&inv);
     const int rows = inv.RowsToReturn;
     if (rows < 1) inv.RowsToReturn = -1;
-    inv.SetOrderBy(InventoryNameView ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
+    inv.SetOrderBy(s.InventoryNameView ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
     LookupPattern = text == QLatin1String("*") ? QString() : text;
     try {
         ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
                         s.CurrentProductType.isEmpty() ? QStringLiteral("I") : s.CurrentProductType,
-                        InventoryNameView ? 0 : 1, LookupPattern + "%", ZeroStockThreshold,
+                        s.InventoryNameView ? 0 : 1, LookupPattern + "%", ZeroStockThreshold,
                         InventoryOwnerText.isEmpty() ? QStringLiteral("%%") : InventoryOwnerText});
         if (inv.Active()) inv.First();
     } catch (...) {

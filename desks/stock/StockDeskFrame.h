@@ -57,8 +57,6 @@ public:
     double ZeroStockThreshold = 0;
     QString LookupPattern;
     QString InventoryOwnerText;
-    bool InventoryNameView = false;
-    bool LineNameView = false;
     /// The ticket's total weight: the sum of its rounded line weights.
     FixedPoint4 DeskTotalWeight;
     /// The line tab shown last: the line editor (true) or the check tab.
@@ -101,8 +99,10 @@ public:
     void OpenTicketLines();
     /// The lookup text set without running the lookup.
     void SetLookupTextQuiet(const QString& text);
-    /// The product-name columns of the three grids by the two name views.
+    /// The product-name columns of the three grids by the session's two name views.
     void SetGridTitles();
+    /// Both name views off, as when a ticket opens, and the grid titles laid out.
+    void NameViewsOff();
 
     /// Called between the posting routines' server steps with the step's name (tests stop
     /// the server there).
@@ -184,6 +184,11 @@ protected:
     }
     void EditTabShown(TTabSheet* tab) override;
     void EditTabDelete(TTabSheet* tab) override;
+    /// The quantity box shows its three decimals, once the styling has set its format.
+    void EditTabsStyled() override;
+    /// The reprint grid's colours also say in status panel 2 whether its first field can
+    /// be changed.
+    void ReprintTabMade() override;
     /// A double click on a lot or note memo opens its editor.
     bool eventFilter(QObject* watched, QEvent* event) override;
     /// Shows a memo editor on a field of the data source; true when saved.

@@ -198,6 +198,7 @@ void TFTransferDesk::BuildEditTabs()
 
 void TFTransferDesk::EditTabsStyled()
 {
+    TFStockDeskFrame::EditTabsStyled();
     if (FShown) ShowTransferChoices();
 }
 
@@ -482,8 +483,7 @@ void TFTransferDesk::DBGridOrdersDblClick()
     OrdersDataChange(&DSThinOrders, nullptr);
     s.CurrentTicketUniqueNum = key;
     s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    InventoryNameView = LineNameView = false;
-    SetGridTitles();
+    NameViewsOff();
     const QString orderId = FieldText(ThinOrders, "TICKET_ID");
     if (orderId.trimmed().isEmpty() || key == 0) return;
     TWaitScope wait;

@@ -393,9 +393,11 @@ TEST_F(LineEntry, ASignOrPointAloneInTheQuantityBoxIsRefusedSayingWhy)
                     lines->DBGridInventoryDblClick();
                     ASSERT_EQ(QApplication::focusWidget(), lines->Eqty);
                     lines->Eqty->selectAll();
+                    const QString shown = lines->Eqty->text();
                     QTest::keyClicks(lines->Eqty, QString::fromLatin1(lone));
                     const QString took = signedBox ? QString::fromLatin1(lone) : QString::fromLatin1(lone).remove(u'-');
-                    EXPECT_EQ(lines->Eqty->text(), took);
+                    // A keystroke refused leaves the box as it was.
+                    EXPECT_EQ(lines->Eqty->text(), took.isEmpty() ? shown : took);
                     if (took.isEmpty()) continue;  // refused at the keystroke
                     QTest::keyClick(lines->Eqty, Qt::Key_Return);
                     EXPECT_EQ(LineCount(Ticket), had) << "no line";

@@ -9,6 +9,7 @@
 
 #include "app/LogoCache.h"
 #include "desks/stock/ReceiveDesk.h"
+#include "masterdata/Counties.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -21,6 +22,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "platform/ui/StatusBar.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +31,7 @@
 #include <QGroupBox>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLabel>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -984,5 +987,203 @@ TEST_F(ReceiveDeskTest, AQuantityTypedWithEnterMakesTheLineAndTheDeskPaintsOn)
         EXPECT_EQ(lines(), had + ++n);
         EXPECT_EQ(QApplication::focusWidget(), desk->ELookUpInventory);
         EXPECT_TRUE(PaintsWhenAsked(desk->Eqty)) << "the desk no longer paints";
+    }
+}
+
+namespace {
+
+/// The column of a grid that shows a field, -1 when none does.
+int ColumnOf(TwwDBGrid* grid, const QString& field)
+{
+    const auto& columns = grid->Columns();
+    for (size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].FieldName.compare(field, Qt::CaseInsensitive) == 0) return int(i);
+    return -1;
+}
+
+/// The texts a grid's column shows, row by row.
+QStringList ColumnTexts(TwwDBGrid* grid, const QString& field)
+{
+    QStringList texts;
+    const int column = ColumnOf(grid, field);
+    if (column < 0) return texts;
+    for (int row = 0; row < grid->GridModel()->rowCount(); ++row) texts << grid->GridModel()->CellText(row, column);
+    return texts;
+}
+
+}  // namespace
+
+// Both receive lists name, under "In Use by", the user who holds a receipt, and group the
+// date and time it was entered under "Entered".
+TEST_F(ReceiveDeskTest, TheListsNameWhoHoldsAReceiptAndWhenItWasEntered)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    desk->BtInsertClick();
+    desk->ThinOrders.FieldByName("TICKET_ID")->SetAsString("HELD 1");
+    desk->BtPostClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_ID", "HELD 1", {}));
+    const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
+    ASSERT_GT(key, 0);
+    auto other = SecondClient("CLERK");
+    ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
+    ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(key)), "");
+    const QString holder = Scalar(QString("SELECT USER_NAME FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));
+    ASSERT_FALSE(holder.isEmpty());
+
+    const struct {
+        const char* list;
+        const char* type;
+    } cases[] = {{"Receive List", "MP"}, {"Transfer Recvd", "ML"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        AsOwner(QString("UPDATE TICKETS SET TICKET_TYPE = '%1' WHERE TICKET_UNIQUENUM = %2").arg(c.type).arg(key));
+        TwwDBGrid* grid = nullptr;
+        if (QString(c.type) == "MP") {
+            desk->BtRefreshDeliveryPrepClick();
+            grid = desk->DBGridOrdersRO;
+        } else {
+            desk->GoToTab(desk->Tab_DT);
+            grid = desk->DBGridRets;
+        }
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+        const int inUse = ColumnOf(grid, "LOCK_USER_NAME");
+        ASSERT_GE(inUse, 0) << grid->Selected().join(" | ").toStdString();
+        EXPECT_EQ(grid->Columns()[size_t(inUse)].Title, "In Use\nby");
+        EXPECT_TRUE(ColumnTexts(grid, "LOCK_USER_NAME").contains(holder)) << ColumnTexts(grid, "LOCK_USER_NAME").join(",").toStdString();
+        for (const char* field : {"TDATE", "TTIME"}) {
+            const int at = ColumnOf(grid, field);
+            ASSERT_GE(at, 0) << field;
+            EXPECT_EQ(grid->Columns()[size_t(at)].Group, "Entered") << field;
+        }
+        Shot(desk, QString("receive-list-held-%1").arg(c.type));
+    }
+}
+
+// On "Edit Products" the receipt's identification and key stand under its lines, and the
+// quantity box reads 0.000 before the first line and again after each line the keys make.
+TEST_F(ReceiveDeskTest, TheLineTabNamesTheReceiptAndTheQuantityStartsAtZero)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "po lines 1", "PO LINES 1");
+    ASSERT_GT(key, 0);
+    desk->GoToTab(desk->Tab_Ticket);
+    desk->GoToTab(desk->Tab_Products);
+    QStringList labels;
+    for (QLabel* l : desk->Tab_Products->findChildren<QLabel*>())
+        if (l->isVisible()) labels << l->text();
+    EXPECT_TRUE(labels.contains("Receipt")) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains("PO LINES 1")) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QString::number(key))) << labels.join(" | ").toStdString();
+    EXPECT_EQ(desk->Eqty->text(), "0.000");
+
+    desk->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(desk));
+    Session->LookupRequested = true;
+    desk->ELookUpInventory->SetLookupText("BARITE");
+    ASSERT_TRUE(Dm->ThinInventory.Locate("PROD_NAME", "BARITE", {}));
+    desk->DBGridInventoryDblClick();
+    ASSERT_EQ(QApplication::focusWidget(), desk->Eqty);
+    QTest::keyClicks(desk->Eqty, "7");
+    QTest::keyClick(desk->Eqty, Qt::Key_Return);
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = %1 AND PROD_NAME = 'BARITE' AND "
+                             "DEBITQUANTITY = 7").arg(key)),
+              "1");
+    EXPECT_EQ(desk->Eqty->text(), "0.000");
+    Shot(desk, "receive-edit-products-receipt");
+}
+
+// While the reprint list paints, status panel 2 names the grid, its first field and
+// whether that field can be changed.
+TEST_F(ReceiveDeskTest, TheReprintListSaysWhetherItsFirstFieldCanBeChanged)
+{
+    TFReceiveDesk* desk = Open("MR");
+    ASSERT_TRUE(desk);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+    ASSERT_FALSE(desk->ThinOrders.IsEmpty()) << "the demo's posted receipt";
+    desk->DBGridReprint()->grab();
+    EXPECT_EQ(desk->StatusBar->PanelText(1), "DBGridReprint TICKET_ID = Visible ");
+    desk->ThinOrders.FieldByName("TICKET_ID")->ReadOnly = true;
+    desk->DBGridReprint()->grab();
+    EXPECT_EQ(desk->StatusBar->PanelText(1), "DBGridReprint TICKET_ID = Not Visible ");
+}
+
+// The product-name switch is the session's: the mud company picker of a new receipt and
+// the county picker turn the product list to the bought-as name; opening a receipt turns
+// it back to the sold-as name.
+TEST_F(ReceiveDeskTest, TheMudCompanyAndCountyPickersTurnTheProductListToTheBoughtAsName)
+{
+    Session->UseUSACounties = true;
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    auto firstColumn = [&] {
+        desk->GoToTab(desk->Tab_Products);
+        const auto& columns = desk->DBGridInventory->Columns();
+        return columns.empty() ? QString() : columns[0].FieldName + "/" + columns[0].Title;
+    };
+    const int key = MakeReceipt(desk, "NAMES 1", "PO NAMES 1");
+    ASSERT_GT(key, 0);
+    EXPECT_TRUE(Session->InventoryNameView) << "the mud company picker showed";
+    EXPECT_EQ(firstColumn(), "PROD_NAME_PURCHASED/Bought as");
+
+    desk->GoToTab(desk->Tab_Orders);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
+    desk->DBGridOrdersDblClick();
+    EXPECT_FALSE(Session->InventoryNameView) << "a receipt opened";
+    EXPECT_EQ(firstColumn(), "PROD_NAME/Sold As");
+
+    desk->GoToTab(desk->Tab_Ticket);
+    auto county = WhenModal<TFCounties>([](TFCounties& p) { p.close(); });
+    desk->BTCountyClick();
+    EXPECT_TRUE(Session->InventoryNameView) << "the county picker showed";
+    EXPECT_EQ(firstColumn(), "PROD_NAME_PURCHASED/Bought as");
+    Shot(desk, "receive-bought-as");
+}
+
+// W_DTT_POST follows the receipt's type as the print last read it: after a prepared
+// receipt's print, printed or not, its truck ticket is made; a receipt another client put
+// in transit before it was numbered makes none.
+TEST_F(ReceiveDeskTest, TheTruckTicketFollowsTheTypeThePrintLastRead)
+{
+    const struct {
+        const char* name;
+        int choice;           // 0 received, 1 in transit
+        int presses;          // Print presses in the preview; 0 closes it unprinted
+        bool inTransitBefore;  // another client makes it ML before the preview
+        const char* truckTickets;
+    } cases[] = {
+        {"printed as received", 0, 1, false, "1"},
+        {"preview closed unprinted", 0, 0, false, "1"},
+        {"printed in transit", 1, 1, false, "1"},
+        {"put in transit meanwhile", 0, 1, true, "0"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        TFReceiveDesk* desk = Open("MP");
+        ASSERT_TRUE(desk);
+        const int key = MakeReceipt(desk, QString("TRUCKED %1").arg(n), QString("PO TRUCKED %1").arg(n));
+        ASSERT_GT(key, 0);
+        AsOwner(QString("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = %1").arg(key));
+        desk->GoToTab(desk->Tab_Ticket);
+        Dialog(Dir.filePath(QString("trucked%1.pdf").arg(n)));
+        TypeChooser = WhenModal<TFReceivePrintType>([this, c, key](TFReceivePrintType& d) {
+            if (c.inTransitBefore)
+                AsOwner(QString("UPDATE TICKETS SET TICKET_TYPE = 'ML' WHERE TICKET_UNIQUENUM = %1").arg(key));
+            d.CheckListBoxClickCheck(c.choice);
+            d.BtAcceptClick();
+        });
+        PressPrint(desk->ppDTReport, c.presses);
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE REF_TICKET_UNIQUENUM = %1 AND TICKET_TYPE STARTING WITH "
+                                 "'T'").arg(key)),
+                  c.truckTickets)
+            << TicketRow(key).toStdString() << " " << BoxTexts().join(" / ").toStdString();
+        if (c.presses == 0) EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "MP F");
+        else EXPECT_NE(TicketRow(key).section(' ', 0, 0), "MP");
     }
 }
