@@ -299,10 +299,10 @@ void TFWarehousesMenu::BuildMonthlyReports()
         Label(h, QStringLiteral("ppMovedMudName"), QString(), 0, 0, 4, Font(12, true))->OnGetText = [](TppComponent*, QString& t) {
             t = QVN_Login().CurrentMudName;
         };
-        Label(h, QStringLiteral("ppLabel567"), QString(), 0, 0.25, 5.4, Font(10, true))->OnGetText =
-            [this](TppComponent* s, QString& t) { ppLabel567GetText(s, t); };
-        Label(h, QStringLiteral("ppLabel581"), QString(), 0, 0.5, 5.4, Font(9, true))->OnGetText =
-            [this](TppComponent* s, QString& t) { ppLabel581GetText(s, t); };
+        TppLabel* title = Label(h, QStringLiteral("ppLabel567"), QString(), 0, 0.25, 5.4, Font(10, true));
+        title->OnGetText = [this](TppComponent* s, QString& t) { ppLabel567GetText(s, t); };
+        TppLabel* product = Label(h, QStringLiteral("ppLabel581"), QString(), 0, 0.5, 5.4, Font(9, true));
+        product->OnGetText = [this](TppComponent* s, QString& t) { ppLabel581GetText(s, t); };
         PrintedUserPage(this, r, h);
         Captions(h, 0.82, {{"ppLabelProduct", "Product", 0, 2.3},
                            {"ppLabelOpenBal", "Open Bal", 2.35, 0.8, true},
@@ -313,6 +313,8 @@ void TFWarehousesMenu::BuildMonthlyReports()
                            {"ppLabelAT", "A/T", 6.4, 0.75, true},
                            {"ppLabelCloseBal", "Close Bal", 7.2, 0.8, true}},
                  Font(7, true));
+        WrapLeftOfPrinted(r, product);
+        WrapLeftOfPrinted(r, title);
         TppBand* d = r.DetailBand();
         d->Height = 0.18;
         Field(d, QStringLiteral("ppDBHouseName"), QStringLiteral("HOUSE_NAME"), 0, 0, 2.3);

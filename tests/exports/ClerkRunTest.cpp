@@ -9,11 +9,14 @@
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "exports/TextFileExport.h"
+#include "menu/TicketSummaryOptions.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "support/PdfLayout.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -88,6 +91,7 @@ protected:
             const QString path = Dir.path() + QStringLiteral("/report%1.pdf").arg(Printed.size());
             r->PrintToPdf(path);
             Printed << qvn::pdf::PdfPageTexts(path).join(QLatin1Char('\n')).simplified();
+            PrintedFiles << path;
         };
     }
     /// Both pickers and the period in use set to [start, end], as the menu shows a stored period.
@@ -118,7 +122,7 @@ protected:
         }
         return rows;
     }
-    QStringList Printed;
+    QStringList Printed, PrintedFiles;
     QList<TTextSaveRequest> TextAsked;
 };
 
@@ -406,4 +410,191 @@ TEST_F(ClerkRunTest, CloseBackToTheMudCompaniesShowsTheLookupOfAllRows)
     QCoreApplication::processEvents();
     ASSERT_EQ(m.Tab_MudCompanies, m.PageControl->ActivePage());
     EXPECT_EQ(QStringLiteral("*"), m.ELookUpMudCompany->text());
+}
+
+namespace {
+
+/// The report buttons' reports as a clerk prints them: a press, and where the press shows
+/// a list to choose from, a row of it chosen and printed.
+void PressAndChoose(TFWarehousesMenu& m, const QString& button, const QStringList& printed)
+{
+    const qsizetype before = printed.size();
+    m.RunReportButton(button, nullptr);
+    if (printed.size() != before) return;
+    auto first = [](TDataSet& d) {
+        if (!d.Active() || d.IsEmpty()) return false;
+        d.First();
+        return true;
+    };
+    if (m.DBGridInventory->isVisibleTo(&m)) {
+        m.ThinRepInventory.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {});
+        m.DBGridInventory->UnselectAll();
+        m.DBGridInventory->SelectRecord();
+        m.DBGridInventoryDblClick();
+    } else if (m.DBGridWellsites->isVisibleTo(&m)) {
+        if (!m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {})) first(m.ThinWellsites);
+        m.DBGridWellsitesDblClick();
+    } else if (m.DBGridHouseProductAll->isVisibleTo(&m)) {
+        if (!m.ThinHouseProductAll.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}))
+            first(m.ThinHouseProductAll);
+        m.DBGridHouseProductAllDblClick();
+    } else if (auto* tt = m.findChild<QWidget*>(QStringLiteral("DBGridTT")); tt && tt->isVisibleTo(&m)) {
+        m.DBGridTTDblClick();
+    } else if (auto* vt = m.findChild<QWidget*>(QStringLiteral("DBGridVT")); vt && vt->isVisibleTo(&m)) {
+        m.DBGridVTDblClick();
+    } else if (m.DBGridDriversTT->isVisibleTo(&m)) {
+        m.DBGridDriversTTDblClick();
+    } else if (m.DBGridTanks && m.DBGridTanks->isVisibleTo(&m)) {
+        first(m.ThinTanks);
+        m.DBGridTanksDblClick();
+    }
+}
+
+}  // namespace
+
+TEST_F(ClerkRunTest, EveryReportOfTheMenuPrintsWithNothingOverlappingOrOffThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    // An adjustment posted, a void and a ticket started in the period and not posted.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'AT', POSTED = 'T', TICKET_ID = 'AT-1012', "
+                                    "DATETIMECOMPLETED = '2026-11-30 10:00:00' WHERE TICKET_UNIQUENUM = 1012"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', VOID = 'T', TICKET_ID = 'DT-1002', "
+                                    "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'FT', TICKET_ID = 'FT-1008' WHERE TICKET_UNIQUENUM = 1008"));
+    for (const char* kind : {"DT", "ST", "CT", "MR", "AT", "FT", "PR", "TT"})
+        WriteRegistryString(QStringLiteral("Ticket_Summary_") + QLatin1String(kind), QLatin1String(kind));
+    QVN_Login().ForceLookup = true;
+    const auto forced = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    const struct {
+        bool house;  // on Warehouse Rep's, else on MudCo Rep's
+        const char* button;
+    } reports[] = {
+        {false, "BtMonthlyReportOfSelectedProduct"},
+        {false, "BtMonthlyProductReportOfAllProducts"},
+        {false, "BtMonthlyProductReportOfAllProductsToExcel"},
+        {false, "BtTrackAProductReport"},
+        {false, "BtTicketsStartedBeforeAndPostedPastEndDate"},
+        {false, "BtTicketsStartedBeforeAndPostedPastEndDateForSelectedProduct"},
+        {false, "BtUnpostedTicketsbetweenStartandEnddate"},
+        {false, "BtTicketsUsedInMonthlyReport"},
+        {false, "BTInTransitProductReport"},
+        {false, "BtMoved"},
+        {false, "BtMovedProductAllProductWarehouses"},
+        {false, "BtNonMoving"},
+        {false, "BtProductAllDetail"},
+        {false, "BtProductAllShort"},
+        {false, "BtProductDangerShort"},
+        {false, "BtInventoryReconciliation"},
+        {false, "BtInventoryReconciliationLocation"},
+        {false, "BtWarehouseToWarehouseReport"},
+        {false, "BtHouseProductList"},
+        {false, "BTMudCoDangerousGoods"},
+        {false, "BtShortWellsitesProductSummary"},
+        {false, "BtWellsitesProductSummary"},
+        {false, "BtWellsiteTicketSummary"},
+        {false, "BTWellsiteEndDelivery"},
+        {false, "BTWellsite_DT_CT_FT_Summary"},
+        {false, "BtProdQtyDeliveredToWellsites"},
+        {false, "BtTicketSummary"},
+        {false, "BtMRSummary"},
+        {false, "BtVoidReport"},
+        {false, "BtAdjustReport"},
+        {false, "BtRigReport"},
+        {false, "BtRigReport2"},
+        {false, "BtRigReport21"},
+        {false, "BTOpenJobs"},
+        {false, "BTTankProductSummary"},
+        {true, "BtSiteReportOfAllProducts"},
+        {true, "BtSiteReportOfAllProductsOfSelectedProduct"},
+        {true, "BtHistoryOfSelectedProduct"},
+        {true, "BtPrintDangerousGoodsReport"},
+        {true, "BTPrintActiveSitesReport"},
+        {true, "BtPrintActiveSitesReportwithEngineerInfo"},
+        {true, "BTWhouseOpenJobs"},
+        {true, "BTOilCoSitesReport"},
+        {true, "BtMovedWeightsReport"},
+        {true, "BtTicketCheck"},
+        {true, "BTTTTicketServices"},
+        {true, "BTTTServiceSummary"},
+        {true, "BTVTTicketServices"},
+        {true, "BTVTServiceSummary"},
+        {true, "BTTTDrivertServices"},
+        {true, "BTTTDriverServiceSummary"},
+    };
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate, QDate(2020, 1, 1),
+               QDate(2026, 12, 31));
+    TicketSummaryDialogShow() = [](TFTicket_Summary_Options&) {};
+    const auto dialog = qScopeGuard([] { TicketSummaryDialogShow() = [](TFTicket_Summary_Options& d) { d.exec(); }; });
+    QStringList missing;
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.button);
+        TTabSheet* tab = r.house ? m.Tab_WarehouseReports : m.Tab_MudCompanyReports;
+        if (m.PageControl->ActivePage() != tab) {
+            m.PageControl->SetActivePage(tab);
+            m.PageControlChange();
+        }
+        m.ResetView();
+        // Tickets made since the end of the period: the period ends before the demo's.
+        m.ReportWHEndDate = QLatin1String(r.button) == QLatin1String("BtTicketCheck") ? QDate(2026, 11, 1) : QDate(2026, 12, 31);
+        const qsizetype before = PrintedFiles.size();
+        TMessageBoxRecorder boxes;
+        PressAndChoose(m, QLatin1String(r.button), PrintedFiles);
+        if (PrintedFiles.size() == before) {
+            QStringList said;
+            for (const auto& b : boxes.Calls()) said << b.Text;
+            missing << QLatin1String(r.button) + QStringLiteral(": ") + said.join(QStringLiteral(" / "));
+            continue;
+        }
+        for (qsizetype i = before; i < PrintedFiles.size(); ++i)
+            for (const QString& f : PdfLayoutFaults(PrintedFiles[i])) ADD_FAILURE() << f.toStdString();
+    }
+    // The demo's period holds nothing for these: they are looked at elsewhere.
+    const QStringList nothing{QStringLiteral("BtUnpostedTicketsbetweenStartandEnddate"),
+                              QStringLiteral("BTInTransitProductReport"),
+                              QStringLiteral("BtWarehouseToWarehouseReport"),
+                              QStringLiteral("BTTankProductSummary"),
+                              QStringLiteral("BTTTTicketServices"),
+                              QStringLiteral("BTTTServiceSummary"),
+                              QStringLiteral("BTVTTicketServices"),
+                              QStringLiteral("BTVTServiceSummary")};
+    for (const QString& line : missing)
+        EXPECT_TRUE(nothing.contains(line.section(u':', 0, 0))) << line.toStdString();
+}
+
+TEST_F(ClerkRunTest, TheSelectionCountsEveryRowTheLookupFound)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    auto everyRow = [](TThinClientDataSet& d) {
+        while (d.ServerCursor() > 0) {
+            const int before = d.RecordCount();
+            d.FetchNextPacket();
+            if (d.RecordCount() == before) break;
+        }
+        return d.RecordCount();
+    };
+    const struct {
+        const char* button;
+        TThinClientDataSet TFWarehousesMenu::*data;
+        const char* found;
+    } lists[] = {{"BtMonthlyReportOfSelectedProduct", &TFWarehousesMenu::ThinRepInventory, " Products found"},
+                 {"BtWellsitesProductSummary", &TFWarehousesMenu::ThinWellsites, " Wellsites found"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.button);
+        m.ResetView();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(l.button), nullptr);
+        const QString shown = m.LbSelection_Status->text();
+        const int all = everyRow(m.*l.data);
+        EXPECT_EQ((QString::number(all) + QLatin1String(l.found)).toStdString(), shown.toStdString());
+    }
+    // The products are more than one packet of the list.
+    m.ResetView();
+    m.RunReportButton(QStringLiteral("BtMonthlyReportOfSelectedProduct"), nullptr);
+    EXPECT_GT(m.ThinRepInventory.RecordCount(), m.ThinRepInventory.RowsToReturn);
 }
