@@ -21,6 +21,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QDateEdit>
 #include <QFile>
@@ -597,4 +598,41 @@ TEST_F(ClerkRunTest, TheSelectionCountsEveryRowTheLookupFound)
     m.ResetView();
     m.RunReportButton(QStringLiteral("BtMonthlyReportOfSelectedProduct"), nullptr);
     EXPECT_GT(m.ThinRepInventory.RecordCount(), m.ThinRepInventory.RowsToReturn);
+}
+
+TEST_F(ClerkRunTest, AMonthlyReportProductsTotalsKeepItsLastTicketLine)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    double& margin = QVN_Login().TopMargin;
+    const double top = margin;
+    const auto restore = qScopeGuard([&] { margin = top; });
+    // A top margin of every size moves the page's end past every line of the report.
+    int footers = 0;
+    for (int step = 0; step < 60; ++step) {
+        margin = 0.05 * step;
+        SCOPED_TRACE(margin);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProducts"), nullptr);
+        ASSERT_EQ(step + 1, PrintedFiles.size());
+        // A totals line ("Balance on:") has a ticket line's date ("03-Nov-26") above it on its page.
+        static const QRegularExpression rowDate(QStringLiteral("^\\d\\d-[A-Z][a-z]{2}-\\d\\d$"));
+        const QList<PdfWord> words = PdfWords(PrintedFiles.back());
+        for (const PdfWord& w : words) {
+            if (w.Text != QLatin1String("Balance") ||
+                !std::ranges::any_of(words, [&](const PdfWord& x) {
+                    return x.Page == w.Page && x.Text == QLatin1String("on:") && qAbs(x.Box.top() - w.Box.top()) < 1;
+                }))
+                continue;
+            ++footers;
+            EXPECT_TRUE(std::ranges::any_of(words, [&](const PdfWord& x) {
+                return x.Page == w.Page && x.Box.top() < w.Box.top() && rowDate.match(x.Text).hasMatch();
+            })) << "totals alone at the top of page " << w.Page;
+        }
+    }
+    EXPECT_GT(footers, 60);
 }
