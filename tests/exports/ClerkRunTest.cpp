@@ -17,6 +17,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/PdfLayout.h"
+#include "support/WidgetInput.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -635,4 +636,65 @@ TEST_F(ClerkRunTest, AMonthlyReportProductsTotalsKeepItsLastTicketLine)
         }
     }
     EXPECT_GT(footers, 60);
+}
+
+TEST_F(ClerkRunTest, TheTicketSummaryIsOrderedByTheIssueOrThePostingDateNeverBothOrNeither)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    using Input = std::function<void(TFTicket_Summary_Options&)>;
+    auto click = [](TwwCheckBox* TFTicket_Summary_Options::*box) {
+        return Input([box](TFTicket_Summary_Options& d) { WidgetInput::Click(d.*box, QPoint(6, (d.*box)->height() / 2)); });
+    };
+    auto space = [](TwwCheckBox* TFTicket_Summary_Options::*box) {
+        return Input([box](TFTicket_Summary_Options& d) {
+            WidgetInput::Focus(d.*box);
+            QTest::keyClick(d.*box, Qt::Key_Space);
+        });
+    };
+    auto dbl = [](TwwCheckBox* TFTicket_Summary_Options::*box) {
+        return Input([box](TFTicket_Summary_Options& d) {
+            const QPoint at(6, (d.*box)->height() / 2);
+            QTest::mouseClick(d.*box, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(d.*box, Qt::LeftButton, {}, at);
+        });
+    };
+    const auto issued = &TFTicket_Summary_Options::Ticket_Summary_Issued;
+    const auto posted = &TFTicket_Summary_Options::Ticket_Summary_Posted;
+    const struct {
+        const char* what;
+        std::vector<Input> inputs;
+        bool byPosting;
+    } cases[] = {
+        {"Posted clicked", {click(posted)}, true},
+        {"Posted clicked twice", {click(posted), click(posted)}, true},
+        {"Issued clicked when ticked", {click(issued)}, false},
+        {"Posted then Issued", {click(posted), click(issued)}, false},
+        {"Space on Posted", {space(posted)}, true},
+        {"Space on Posted twice", {space(posted), space(posted)}, true},
+        {"Posted double clicked", {dbl(posted)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRegistryString(QStringLiteral("Ticket_Summary_OrderBy"), QStringLiteral("0"));
+        bool shown = false;
+        TicketSummaryDialogShow() = [&](TFTicket_Summary_Options& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            for (const Input& in : c.inputs) in(d);
+            shown = true;
+            EXPECT_NE(d.Ticket_Summary_Issued->isChecked(), d.Ticket_Summary_Posted->isChecked());
+            EXPECT_EQ(c.byPosting, d.Ticket_Summary_Posted->isChecked());
+            d.BtContinue->Click();
+        };
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtTicketSummary"), nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(c.byPosting ? QStringLiteral("1") : QStringLiteral("0"), ReadRegistryString(QStringLiteral("Ticket_Summary_OrderBy")));
+    }
+    TicketSummaryDialogShow() = [](TFTicket_Summary_Options& d) { d.exec(); };
 }
