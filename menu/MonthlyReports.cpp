@@ -411,6 +411,14 @@ void TFWarehousesMenu::BuildMonthlyReports()
         Label(h, QStringLiteral("ppLabelNonMovingUnitWeight"), QStringLiteral("UNIT WEIGHT (KG)"), 6.35, 1.3, 0.9, Font(6.5, true),
               TppAlignment::Right)
             ->OnGetText = [this](TppComponent* s, QString& t) { ppImperialUnitText(s, t); };
+        // Side by side, the quantity captions would read as one: each takes two lines.
+        for (const char* name : {"ppLabelQtyAllocated", "ppLabelQtyOnReturn", "ppLabelQtyOnHand", "ppLabelNonMovingUnitWeight"}) {
+            TppComponent* caption = h->FindComponent(QLatin1String(name));
+            caption->Left += caption->Width - 0.7;
+            caption->Width = 0.7;
+            caption->WordWrap = true;
+            caption->Height = 0.24;
+        }
         TppGroup* house = r.AddGroup(QStringLiteral("ppGroupHouseName"), QStringLiteral("HOUSE_NAME"), false, false);
         house->NewPage = true;
         r.AddGroup(QStringLiteral("ppGroupProdCode"), QStringLiteral("PROD_CODE"), false, false);

@@ -698,3 +698,65 @@ TEST_F(ClerkRunTest, TheTicketSummaryIsOrderedByTheIssueOrThePostingDateNeverBot
     }
     TicketSummaryDialogShow() = [](TFTicket_Summary_Options& d) { d.exec(); };
 }
+
+namespace {
+
+/// The words of a line (within a point of y) of one page, left to right.
+QList<PdfWord> LineOf(const QList<PdfWord>& words, const PdfWord& on)
+{
+    QList<PdfWord> line;
+    for (const PdfWord& w : words)
+        if (w.Page == on.Page && qAbs(w.Box.center().y() - on.Box.center().y()) < 2) line << w;
+    std::ranges::sort(line, [](const PdfWord& a, const PdfWord& b) { return a.Box.left() < b.Box.left(); });
+    return line;
+}
+
+/// The room between a word and the next one to its right on its line; a page's width when none.
+double RoomRightOf(const QList<PdfWord>& words, const PdfWord& w)
+{
+    for (const PdfWord& x : LineOf(words, w))
+        if (x.Box.left() > w.Box.left() + 0.5) return x.Box.left() - w.Box.right();
+    return 1000;
+}
+
+}  // namespace
+
+TEST_F(ClerkRunTest, CaptionsAndFiguresOfTheDangerousGoodsAndNonMovingReportsStandApart)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BtNonMoving"), nullptr);
+    m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+    m.PageControlChange();
+    m.RunReportButton(QStringLiteral("BtPrintDangerousGoodsReport"), nullptr);
+    ASSERT_EQ(2, PrintedFiles.size());
+    const QList<PdfWord> moving = PdfWords(PrintedFiles[0]), danger = PdfWords(PrintedFiles[1]);
+    auto first = [](const QList<PdfWord>& words, const char* text) {
+        for (const PdfWord& w : words)
+            if (w.Text == QLatin1String(text)) return w;
+        return PdfWord{};
+    };
+    // Each quantity caption's second word ends its caption: the next caption is well apart.
+    for (const char* word : {"ALLOCATED", "ONRETURN", "ONHAND"}) {
+        const PdfWord w = first(moving, word);
+        ASSERT_FALSE(w.Text.isEmpty()) << word;
+        EXPECT_GE(RoomRightOf(moving, w), 6) << word << " runs into the next caption";
+    }
+    // The unit weight caption is as large as PRIM CLASS; a product's weight keeps clear of its class.
+    const PdfWord unit = first(danger, "UNIT"), prim = first(danger, "PRIM");
+    ASSERT_FALSE(unit.Text.isEmpty() || prim.Text.isEmpty());
+    EXPECT_GE(unit.Box.height(), prim.Box.height() - 0.5);
+    int weights = 0;
+    static const QRegularExpression weight(QStringLiteral("^\\d+\\.\\d\\d$"));
+    for (const PdfWord& w : danger) {
+        if (!weight.match(w.Text).hasMatch() || w.Box.top() < prim.Box.bottom()) continue;
+        ++weights;
+        EXPECT_GE(RoomRightOf(danger, w), 6) << w.Text.toStdString() << " touches its class";
+    }
+    EXPECT_GT(weights, 0);
+    for (const QString& f : PrintedFiles)
+        for (const QString& fault : PdfLayoutFaults(f)) ADD_FAILURE() << fault.toStdString();
+}
