@@ -1,5 +1,7 @@
 #include "exports/ExcelProductUsage.h"
 
+#include <algorithm>
+
 #include "app/DM.h"
 #include "app/Session.h"
 #include "app/UsFormats.h"
@@ -230,7 +232,14 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
             const int lastData = r - 1, sumRow = r;
             sheet.SetText(sumRow, 1, QStringLiteral("Sum Total"));
             sheet.FormatCell(sumRow, 1, TXlsxFormat{.Bold = true, .FontColor = 8388608, .HAlign = xlCenter});
+            std::vector<std::pair<int, int>> spans{{1, 1}, {3, 14}, {16, 18}, {20, 21}, {23, 23}};
+            if (dtct) spans.emplace_back(25, 27);
+            // The narrow spacer columns between the figures stay blank: a sum there would print 0.
+            const auto figures = [&spans](int col) {
+                return col > 1 && std::ranges::any_of(spans, [col](const auto& s) { return col >= s.first && col <= s.second; });
+            };
             for (int col = 3; col <= lastCol; ++col) {
+                if (!figures(col)) continue;
                 double sum = 0;
                 for (int k = first; k <= lastData; ++k)
                     if (const TXlsxCell* cell = sheet.Cell(k, col); cell && cell->Type == TXlsxCell::Number)
@@ -243,8 +252,6 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
             }
             TXlsxFormat borders;
             borders.Borders(xlContinuous);
-            std::vector<std::pair<int, int>> spans{{1, 1}, {3, 14}, {16, 18}, {20, 21}, {23, 23}};
-            if (dtct) spans.emplace_back(25, 27);
             for (const auto& [c1, c2] : spans) sheet.Format(ConvertToRange(c1, first, c2, sumRow), borders);
             sheet.SetColumnWidth(1, 36);
             for (int col : {2, 15, 19, 22}) sheet.SetColumnWidth(col, 2);

@@ -197,9 +197,12 @@ void TFWarehousesMenu::BuildHouseProductReports()
                            {"ppLabelSubClass", "SUB CLASS", 6.25, 0.75},
                            {"ppLabelUN", "UN", 7.05, 0.45},
                            {"ppLabelPG", "P.G.", 7.55, 0.45}});
-        Label(h, QStringLiteral("ppLabelDangerUnitWeight"), QStringLiteral("UNIT WEIGHT (KG)"), 4.5, 1.12, 0.9, Font(7, true),
-              TppAlignment::Right)
-            ->OnGetText = [this](TppComponent* s, QString& t) { ppImperialUnitText(s, t); };
+        // As large as the other captions, in two lines over its column, which keeps clear of PRIM CLASS.
+        TppLabel* unit = Label(h, QStringLiteral("ppLabelDangerUnitWeight"), QStringLiteral("UNIT WEIGHT (KG)"), 4.5, 1.02,
+                               0.8, Font(8, true), TppAlignment::Right);
+        unit->WordWrap = true;
+        unit->Height = 0.3;
+        unit->OnGetText = [this](TppComponent* s, QString& t) { ppImperialUnitText(s, t); };
         TppBand* d = r.DetailBand();
         d->Height = 0.22;
         d->Dynamic = true;
@@ -209,7 +212,7 @@ void TFWarehousesMenu::BuildHouseProductReports()
         name->Stretch = true;
         auto* desc = Memo(d, QStringLiteral("ppDBHouseMemo2"), 2.25, 0.02, 2.2);
         desc->OnGetMemo = [this](TppComponent* s, QStringList& lines) { ppDBHouseMemo2GetMemo(s, lines); };
-        Field(d, QStringLiteral("ppDangerUnitWeight"), QStringLiteral("UNITWEIGHT"), 4.5, 0.02, 0.9, QStringLiteral("#0.00"),
+        Field(d, QStringLiteral("ppDangerUnitWeight"), QStringLiteral("UNITWEIGHT"), 4.5, 0.02, 0.8, QStringLiteral("#0.00"),
               TppAlignment::Right);
         Field(d, QStringLiteral("ppDangerPrimaryClass"), QStringLiteral("PRIMARYCLASS"), 5.45, 0.02, 0.75, QStringLiteral("0.0"));
         SubClass(Field(d, QStringLiteral("ppDangerSubClass1"), QStringLiteral("SUBCLASS1"), 6.25, 0.02, 0.4, QStringLiteral("(0.0)")));

@@ -299,10 +299,10 @@ void TFWarehousesMenu::BuildMonthlyReports()
         Label(h, QStringLiteral("ppMovedMudName"), QString(), 0, 0, 4, Font(12, true))->OnGetText = [](TppComponent*, QString& t) {
             t = QVN_Login().CurrentMudName;
         };
-        Label(h, QStringLiteral("ppLabel567"), QString(), 0, 0.25, 5.4, Font(10, true))->OnGetText =
-            [this](TppComponent* s, QString& t) { ppLabel567GetText(s, t); };
-        Label(h, QStringLiteral("ppLabel581"), QString(), 0, 0.5, 5.4, Font(9, true))->OnGetText =
-            [this](TppComponent* s, QString& t) { ppLabel581GetText(s, t); };
+        TppLabel* title = Label(h, QStringLiteral("ppLabel567"), QString(), 0, 0.25, 5.4, Font(10, true));
+        title->OnGetText = [this](TppComponent* s, QString& t) { ppLabel567GetText(s, t); };
+        TppLabel* product = Label(h, QStringLiteral("ppLabel581"), QString(), 0, 0.5, 5.4, Font(9, true));
+        product->OnGetText = [this](TppComponent* s, QString& t) { ppLabel581GetText(s, t); };
         PrintedUserPage(this, r, h);
         Captions(h, 0.82, {{"ppLabelProduct", "Product", 0, 2.3},
                            {"ppLabelOpenBal", "Open Bal", 2.35, 0.8, true},
@@ -313,6 +313,8 @@ void TFWarehousesMenu::BuildMonthlyReports()
                            {"ppLabelAT", "A/T", 6.4, 0.75, true},
                            {"ppLabelCloseBal", "Close Bal", 7.2, 0.8, true}},
                  Font(7, true));
+        WrapLeftOfPrinted(r, product);
+        WrapLeftOfPrinted(r, title);
         TppBand* d = r.DetailBand();
         d->Height = 0.18;
         Field(d, QStringLiteral("ppDBHouseName"), QStringLiteral("HOUSE_NAME"), 0, 0, 2.3);
@@ -409,6 +411,14 @@ void TFWarehousesMenu::BuildMonthlyReports()
         Label(h, QStringLiteral("ppLabelNonMovingUnitWeight"), QStringLiteral("UNIT WEIGHT (KG)"), 6.35, 1.3, 0.9, Font(6.5, true),
               TppAlignment::Right)
             ->OnGetText = [this](TppComponent* s, QString& t) { ppImperialUnitText(s, t); };
+        // Side by side, the quantity captions would read as one: each takes two lines.
+        for (const char* name : {"ppLabelQtyAllocated", "ppLabelQtyOnReturn", "ppLabelQtyOnHand", "ppLabelNonMovingUnitWeight"}) {
+            TppComponent* caption = h->FindComponent(QLatin1String(name));
+            caption->Left += caption->Width - 0.7;
+            caption->Width = 0.7;
+            caption->WordWrap = true;
+            caption->Height = 0.24;
+        }
         TppGroup* house = r.AddGroup(QStringLiteral("ppGroupHouseName"), QStringLiteral("HOUSE_NAME"), false, false);
         house->NewPage = true;
         r.AddGroup(QStringLiteral("ppGroupProdCode"), QStringLiteral("PROD_CODE"), false, false);

@@ -87,6 +87,22 @@ void RestoreColumns(TwwDBGrid* grid, const QStringList& layout)
 /// An edit that can take the focus: shown, enabled, its parents too.
 bool CanFocus(const QWidget* w) { return w && w->isVisibleTo(w->window()) && w->isEnabled(); }
 
+/// The rows a lookup found, all of them: a packeted list holds only what was fetched so
+/// far, so the rest is fetched first; the current row stays.
+int FoundRows(TThinClientDataSet& ds)
+{
+    if (!ds.Active()) return 0;
+    if (ds.ServerCursor() > 0) {
+        const TBookmark here = ds.GetBookmark();
+        for (int before = -1; ds.ServerCursor() > 0 && ds.RecordCount() != before;) {
+            before = ds.RecordCount();
+            ds.FetchNextPacket();
+        }
+        if (!here.isEmpty() && ds.BookmarkValid(here)) ds.GotoBookmark(here);
+    }
+    return ds.RecordCount();
+}
+
 }  // namespace
 
 void TFWarehousesMenu::BuildReportFrame()
@@ -575,8 +591,7 @@ void TFWarehousesMenu::ELookUpInventoryChange()
                                 ProductLookupText, loPartialKey);
     }
     if (!PriorProductName.trimmed().isEmpty()) RelocatePriorProduct(PriorProductName);
-    LbSelection_Status->setText(QString::number(ThinRepInventory.Active() ? ThinRepInventory.RecordCount() : 0) +
-                                QStringLiteral(" Products found"));
+    LbSelection_Status->setText(QString::number(FoundRows(ThinRepInventory)) + QStringLiteral(" Products found"));
 }
 
 void TFWarehousesMenu::ELookUpWellsitesChange()
@@ -588,8 +603,7 @@ void TFWarehousesMenu::ELookUpWellsitesChange()
         ThinOpen(&ThinWellsites, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
                                   QLatin1Char('%') + WellsiteLookupText + QLatin1Char('%')});
     }
-    LbSelection_Status->setText(QString::number(ThinWellsites.Active() ? ThinWellsites.RecordCount() : 0) +
-                                QStringLiteral(" Wellsites found"));
+    LbSelection_Status->setText(QString::number(FoundRows(ThinWellsites)) + QStringLiteral(" Wellsites found"));
 }
 
 void TFWarehousesMenu::ELookUpHouseProductAllChange()

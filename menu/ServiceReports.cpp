@@ -151,13 +151,14 @@ void TFWarehousesMenu::BuildServiceReports()
                          bool summary) {
         TppBand* h = r.HeaderBand();
         h->Height = site ? 1.25 : 1.0;
-        Label(h, n + QStringLiteral("Title"), QString(), 0, 0, 5.8, Font(12, true))->OnGetText = std::move(title);
+        TppLabel* caption = Label(h, n + QStringLiteral("Title"), QString(), 0, 0, 5.8, Font(12, true));
+        caption->OnGetText = std::move(title);
+        TppLabel* sites = nullptr;
         if (site) {
             Field(h, n + QStringLiteral("Lsd"), QStringLiteral("LSD"), 0, 0.25, 4, {}, TppAlignment::Left, Font(10, true))
                 ->OnGetText = [this](TppComponent* s, QString& t) { ppDBText177GetText(s, t); };
-            Label(h, n + QStringLiteral("Sites"), QString(), 0, 0.45, 5.8, Font(9))->OnGetText = [this](TppComponent*, QString& t) {
-                t = ServiceReportSites;
-            };
+            sites = Label(h, n + QStringLiteral("Sites"), QString(), 0, 0.45, 5.8, Font(9));
+            sites->OnGetText = [this](TppComponent*, QString& t) { t = ServiceReportSites; };
             Label(h, n + QStringLiteral("StartedCompleted"), QString(), 0, 0.63, 5.8, Font(9))->OnGetText =
                 [this](TppComponent* s, QString& t) { ppLabel401GetText(s, t); };
             Label(h, n + QStringLiteral("FirstSix"), QStringLiteral("Only the first six sites are included"), 0, 0.81, 5.8,
@@ -176,6 +177,8 @@ void TFWarehousesMenu::BuildServiceReports()
         if (summary)
             Captions(h, h->Height - 0.2, {{"Qty", "Qty", 3.6, 0.8, true}, {"Price", "Price", 4.5, 0.9, true},
                                           {"Total", "Total", 5.5, 1.1, true}});
+        if (sites) WrapLeftOfPrinted(r, sites);
+        WrapLeftOfPrinted(r, caption);
         VersionFooter(this, r);
     };
     auto detail = [this, header](std::unique_ptr<TppReport>& report, const char* name, TThinClientDataSet& data,

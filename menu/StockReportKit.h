@@ -8,6 +8,8 @@
 #include "platform/report/Report.h"
 
 #include <QString>
+#include <QStringList>
+#include <algorithm>
 
 namespace StockReportKit {
 
@@ -99,6 +101,28 @@ inline void PrintedUserPage(TFWarehousesMenu* menu, TppReport& report, TppBand* 
     auto* page = header->Add<TppSystemVariable>(report.Name + QStringLiteral("PageSet"), right - 1.95, top + 0.34, 1.95, 0.18);
     page->VarType = TppVarType::PageSetDesc;
     page->Font = Font();
+}
+
+/// The room for header texts at the left of the "Printed", "User" and "Page" block.
+inline double LeftOfPrinted(const TppReport& report) { return report.PrintableWidth() - 2.65; }
+
+/// A header text that can be longer than the room left of the "Printed" block wraps
+/// there, and the header's items below it move down as far as it grows.  Called once the
+/// header holds its items.
+inline void WrapLeftOfPrinted(TppReport& report, TppLabel* text)
+{
+    text->Width = std::min(text->Width, LeftOfPrinted(report));
+    text->WordWrap = true;
+    text->Stretch = true;
+    TppBand* band = text->Band;
+    band->Dynamic = true;
+    QStringList block;
+    for (const char* n : {"Printed", "PrintDateTime", "UserCaption", "User", "PageCaption", "PageSet"})
+        block << report.Name + QLatin1String(n);
+    for (auto& item : band->Objects)
+        if (item.get() != text && !item->ShiftRelativeTo && item->Top >= text->Top + text->Height - 1e-6 &&
+            !block.contains(item->Name))
+            item->ShiftRelativeTo = text;
 }
 
 /// The footer's version line.

@@ -257,8 +257,9 @@ void TFWarehousesMenu::BuildTicketReports()
         TppReport& r = *ppThinMonthlyEndDateRep;
         TppBand* h = r.HeaderBand();
         h->Height = 0.85;
-        TitleLabel(h, QStringLiteral("ppLabel440"), 0, r.PrintableWidth(),
-                   [this](TppComponent* s, QString& t) { ppLabel440GetText(s, t); });
+        TppLabel* title = TitleLabel(h, QStringLiteral("ppLabel440"), 0, r.PrintableWidth(),
+                                     [this](TppComponent* s, QString& t) { ppLabel440GetText(s, t); });
+        title->Height = 0.22;
         Label(h, QStringLiteral("ppLabel467"), QString(), 0, 0.4, 4, Font(10, true))->OnGetText =
             [this](TppComponent* s, QString& t) { ppLabel467GetText(s, t); };
         PrintedUserPage(this, r, h);
@@ -268,6 +269,7 @@ void TFWarehousesMenu::BuildTicketReports()
             Label(h, QLatin1String(name), QLatin1String(caption), left, 0.65, 0.7, Font(8, true), TppAlignment::Right)->OnPrint =
                 [this](TppComponent* s) { ppIfProd_NamePrint(s); };
         Captions(h, 0.65, {{"ppBAEWarehouse", "Warehouse", 4.85, 1.4}, {"ppBAEMudco", "Mudcompany", 6.3, 1.6}});
+        WrapLeftOfPrinted(r, title);
         TppBand* d = r.DetailBand();
         d->Height = 0.18;
         Field(d, QStringLiteral("ppBAETicketId"), QStringLiteral("TICKET_ID"), 0, 0, 1.1);
@@ -291,14 +293,17 @@ void TFWarehousesMenu::BuildTicketReports()
         TppReport& r = *ppUnpostedTicketsbetweenStartandEnddate;
         TppBand* h = r.HeaderBand();
         h->Height = 0.9;
-        TitleLabel(h, QStringLiteral("ppLabel477"), 0, r.PrintableWidth(),
-                   [this](TppComponent* s, QString& t) { ppLabel477GetText(s, t); });
-        Label(h, QStringLiteral("ppUnpostedNote"),
-              QStringLiteral("These Tickets don't affect Final Balances, only Allocated and OnReturn Balances"), 0, 0.45,
-              r.PrintableWidth(), Font(9), TppAlignment::Center);
+        TppLabel* title = TitleLabel(h, QStringLiteral("ppLabel477"), 0, r.PrintableWidth(),
+                                     [this](TppComponent* s, QString& t) { ppLabel477GetText(s, t); });
+        title->Height = 0.22;
+        TppLabel* note = Label(h, QStringLiteral("ppUnpostedNote"),
+                               QStringLiteral("These Tickets don't affect Final Balances, only Allocated and OnReturn Balances"),
+                               0, 0.3, r.PrintableWidth(), Font(9), TppAlignment::Center);
         PrintedUserPage(this, r, h);
         Captions(h, 0.7, {{"ppUnpostedTicket", "Ticket ID", 0, 1.3}, {"ppUnpostedStarted", "Date Started", 1.35, 1.0},
                           {"ppUnpostedWarehouse", "Warehouse", 2.4, 2.3}, {"ppUnpostedMudco", "Mudcompany", 4.75, 2.5}});
+        WrapLeftOfPrinted(r, note);
+        WrapLeftOfPrinted(r, title);
         TppBand* d = r.DetailBand();
         d->Height = 0.18;
         Field(d, QStringLiteral("ppUnpostedTicketId"), QStringLiteral("TICKET_ID"), 0, 0, 1.3);

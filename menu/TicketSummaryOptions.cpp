@@ -6,6 +6,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -74,6 +75,12 @@ TFTicket_Summary_Options::TFTicket_Summary_Options(QWidget* owner) : QDialog(own
     layout->addWidget(GroupBoxTicketTypes, 1);
 
     connect(BtContinue, &TColorSpeedButton::clicked, this, &TFTicket_Summary_Options::BtContinueClick);
+    // The list is ordered by one date: the issue date or the posting date, never both or
+    // neither, whichever way a box is ticked.
+    auto* dates = new QButtonGroup(this);
+    dates->setExclusive(true);
+    dates->addButton(Ticket_Summary_Issued);
+    dates->addButton(Ticket_Summary_Posted);
     connect(Ticket_Summary_Issued, &QCheckBox::clicked, this, &TFTicket_Summary_Options::Ticket_Summary_IssuedMouseUp);
     connect(Ticket_Summary_Posted, &QCheckBox::clicked, this, &TFTicket_Summary_Options::Ticket_Summary_PostedMouseUp);
 
@@ -106,9 +113,9 @@ void TFTicket_Summary_Options::FormShow()
         box->setChecked(ReadRegistryString(QStringLiteral("Ticket_Summary_") + code) == code);
 }
 
-// The box released keeps its own new state, so both may end up clear.
-void TFTicket_Summary_Options::Ticket_Summary_IssuedMouseUp() { Ticket_Summary_Posted->setChecked(false); }
-void TFTicket_Summary_Options::Ticket_Summary_PostedMouseUp() { Ticket_Summary_Issued->setChecked(false); }
+// The box released stays ticked (the group keeps one of the two), the other is cleared.
+void TFTicket_Summary_Options::Ticket_Summary_IssuedMouseUp() { Ticket_Summary_Issued->setChecked(true); }
+void TFTicket_Summary_Options::Ticket_Summary_PostedMouseUp() { Ticket_Summary_Posted->setChecked(true); }
 
 void TFTicket_Summary_Options::BtContinueClick() { close(); }
 

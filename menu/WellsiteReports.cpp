@@ -72,6 +72,14 @@ void SiteMemos(TppBand* h, double top, const QStringList& names)
     }
 }
 
+/// A title too long for the room between the address and "Printed"/"User"/"Page" gets a
+/// line of its own under the address, across the page.
+TppLabel* TitleLine(TppReport& r, TppBand* h, const QString& name)
+{
+    return Label(h, name, QString(), 0, 0.95, r.PrintableWidth(), Font(11, true), TppAlignment::Center);
+}
+constexpr double TitledMemosTop = 1.25;
+
 QStringList Names(const char* a, const char* b, const char* c, const char* d)
 {
     return {QLatin1String(a), QLatin1String(b), QLatin1String(c), QLatin1String(d)};
@@ -116,17 +124,18 @@ void TFWarehousesMenu::BuildWellsiteReports()
     {
         TppReport& r = *ppWellTicketReport;
         TppBand* h = r.HeaderBand();
-        h->Height = 1.45;
+        h->Height = 1.7;
         h->Dynamic = true;
         for (TppLabel* l : MudAndAddress(this, h, QStringLiteral("ppTicketHouse")))
             l->OnGetText = [this, inner = l->OnGetText](TppComponent* s, QString& t) {
                 inner(s, t);
                 HideOnAllWarehouses(s, t);
             };
-        Label(h, QStringLiteral("ppLabel188"), QString(), 2.2, 0.22, 3.6, Font(11, true), TppAlignment::Center)->OnGetText =
-            [this](TppComponent* s, QString& t) { ppLabel188GetText(s, t); };
+        TitleLine(r, h, QStringLiteral("ppLabel188"))->OnGetText = [this](TppComponent* s, QString& t) {
+            ppLabel188GetText(s, t);
+        };
         PrintedUserPage(this, r, h);
-        SiteMemos(h, 1.0, TicketMemos);
+        SiteMemos(h, TitledMemosTop, TicketMemos);
         // One group over the whole report: its break reads a value that never changes.
         auto whole = std::make_unique<TppTablePipeline>(QStringLiteral("ppWholeReport"), QStringList{QStringLiteral("ALL")});
         whole->AppendRow({1});
@@ -179,15 +188,16 @@ void TFWarehousesMenu::BuildWellsiteReports()
     {
         TppReport& r = *ppWellsiteReport;
         TppBand* h = r.HeaderBand();
-        h->Height = 1.45;
+        h->Height = 1.7;
         h->Dynamic = true;
         MudAndAddress(this, h, QStringLiteral("ppWellHouse"));
         Label(h, QStringLiteral("ppLabelAllWH"), QStringLiteral("All Reporting Warehouses"), 0, 0.22, 3.2, Font(9, true))
             ->Visible = false;
-        Label(h, QStringLiteral("ppLabel104"), QString(), 2.2, 0.22, 3.6, Font(11, true), TppAlignment::Center)->OnGetText =
-            [this](TppComponent* s, QString& t) { ppLabel104GetText(s, t); };
+        TitleLine(r, h, QStringLiteral("ppLabel104"))->OnGetText = [this](TppComponent* s, QString& t) {
+            ppLabel104GetText(s, t);
+        };
         PrintedUserPage(this, r, h);
-        SiteMemos(h, 1.0, WellMemos);
+        SiteMemos(h, TitledMemosTop, WellMemos);
         r.AddGroup(QStringLiteral("ppGroupWellProdName"), QStringLiteral("PROD_NAME"), false, false)->KeepTogether = true;
         r.AddGroup(QStringLiteral("ppGroupWellProdCode"), QStringLiteral("PROD_CODE"), false, false);
         r.AddGroup(QStringLiteral("ppGroupWellVendor"), QStringLiteral("VENDOR_NAME"), false, false);

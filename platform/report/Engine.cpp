@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QHash>
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 
 #include "platform/report/ItemCast.h"
@@ -98,6 +99,10 @@ private:
     std::vector<TppGroup*> OpenGroups;
     std::optional<Snapshot> Keep;
     bool InFooter = false;
+    // While the last row of groups prints: the height of their footers, which go on its
+    // page with it, and the groups whose headers a new page then repeats.
+    double FootersBelow = 0;
+    std::vector<TppGroup*> Closing;
     // Newspaper columns: while InColumns, bands go to column Column, which runs from
     // ColumnTop down; ColumnBottom is the lowest point any column of the page reached.
     bool InColumns = false;
@@ -132,8 +137,7 @@ private:
         Column = 0;
         ColumnTop = ColumnBottom = Y;
         if (reprintHeaders) {
-            for (TppGroup* g : OpenGroups)
-                if (g->ReprintOnSubsequentPage && g->HeaderBand) PrintFixedBand(g->HeaderBand);
+            ReprintHeaders();
             ContentTop = Y;
         }
     }
@@ -169,14 +173,21 @@ private:
     }
     size_t ClosedPages = 0;
 
+    // A footer carried over says whose totals it holds: its group's header comes too.
+    void ReprintHeaders() {
+        const std::vector<TppGroup*> open = OpenGroups;
+        for (TppGroup* g : open)
+            if (g->HeaderBand && (g->ReprintOnSubsequentPage || std::ranges::find(Closing, g) != Closing.end()))
+                PrintFixedBand(g->HeaderBand);
+    }
+
     void NewPage() {
         if (InColumns && Column + 1 < ColumnCount()) {
             // The next column of the same page, from where the columns began.
             ColumnBottom = std::max(ColumnBottom, Y);
             ++Column;
             Y = ColumnTop;
-            for (TppGroup* g : OpenGroups)
-                if (g->ReprintOnSubsequentPage && g->HeaderBand) PrintFixedBand(g->HeaderBand);
+            ReprintHeaders();
             return;
         }
         if (Keep && !Keep->atPageTop) throw KeepTogetherRestart{};
@@ -252,17 +263,30 @@ private:
                 }
                 openFrom = n;
                 AccumulateRecord(items);
-                PrintBand(r.Band(TppBandKind::Detail));
+                const QVariant bm = p->GetBookmark();
+                // The group's totals never start a page alone: its last row goes with them.
+                if (isMain && HasFooters(groups)) {
+                    p->Next();
+                    const int closing = p->Eof() ? 0 : FirstBreak(groups, values);
+                    p->GotoBookmark(bm);
+                    for (int lvl = closing; lvl < n; ++lvl)
+                        if (TppBand* f = groups[lvl]->FooterBand; f && f->Visible) {
+                            FootersBelow += f->Height;
+                            Closing.push_back(groups[lvl].get());
+                        }
+                }
+                {
+                    const auto done = qScopeGuard([this] {
+                        FootersBelow = 0;
+                        Closing.clear();
+                    });
+                    PrintBand(r.Band(TppBandKind::Detail));
+                }
                 AccumulatePage(items);
 
-                const QVariant bm = p->GetBookmark();
                 p->Next();
                 eof = p->Eof();
-                int k = n;
-                if (eof) k = 0;
-                else
-                    for (int lvl = 0; lvl < n; ++lvl)
-                        if (!SameBreak(groups[lvl]->BreakValue(), values[lvl])) { k = lvl; break; }
+                const int k = eof ? 0 : FirstBreak(groups, values);
                 if (k < n) {
                     const QVariant next = p->GetBookmark();
                     p->GotoBookmark(bm);  // footers print with the last row of their group
@@ -288,6 +312,17 @@ private:
             Column = 0;
         }
         PrintBand(r.Band(TppBandKind::Summary));
+    }
+
+    static bool HasFooters(const std::vector<std::unique_ptr<TppGroup>>& groups) {
+        return std::ranges::any_of(groups, [](const auto& g) { return g->FooterBand && g->FooterBand->Visible; });
+    }
+    // The outermost group the current row leaves; the count of groups when it leaves none.
+    static int FirstBreak(const std::vector<std::unique_ptr<TppGroup>>& groups, const std::vector<QVariant>& values) {
+        const int n = static_cast<int>(groups.size());
+        for (int lvl = 0; lvl < n; ++lvl)
+            if (!SameBreak(groups[lvl]->BreakValue(), values[lvl])) return lvl;
+        return n;
     }
 
     void TakeSnapshot(TppCustomReport& r, int lvl, TppGroup* g, const std::vector<QVariant>& values) {
@@ -459,7 +494,7 @@ private:
                 for (const Laid& l : laid)
                     if (l.item->Stretch || l.item->ShiftRelativeTo) h = std::max(h, l.top + l.height);
             if (b->Kind == TppBandKind::Summary && b->NewPage && PageHasContent()) NewPage();
-            Fit(h);
+            Fit(b->Kind == TppBandKind::Detail && b->Report == &R ? h + FootersBelow : h);
             Emit(laid, b, 0, b->Height, h, 0);
             Y += h;
             if (b->AfterPrint) b->AfterPrint(b);

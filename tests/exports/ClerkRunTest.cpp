@@ -9,15 +9,20 @@
 #include "app/Session.h"
 #include "app/UsFormats.h"
 #include "exports/TextFileExport.h"
+#include "menu/TicketSummaryOptions.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Report.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "support/PdfLayout.h"
+#include "support/WidgetInput.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QDateEdit>
 #include <QFile>
@@ -88,6 +93,7 @@ protected:
             const QString path = Dir.path() + QStringLiteral("/report%1.pdf").arg(Printed.size());
             r->PrintToPdf(path);
             Printed << qvn::pdf::PdfPageTexts(path).join(QLatin1Char('\n')).simplified();
+            PrintedFiles << path;
         };
     }
     /// Both pickers and the period in use set to [start, end], as the menu shows a stored period.
@@ -118,7 +124,7 @@ protected:
         }
         return rows;
     }
-    QStringList Printed;
+    QStringList Printed, PrintedFiles;
     QList<TTextSaveRequest> TextAsked;
 };
 
@@ -406,4 +412,351 @@ TEST_F(ClerkRunTest, CloseBackToTheMudCompaniesShowsTheLookupOfAllRows)
     QCoreApplication::processEvents();
     ASSERT_EQ(m.Tab_MudCompanies, m.PageControl->ActivePage());
     EXPECT_EQ(QStringLiteral("*"), m.ELookUpMudCompany->text());
+}
+
+namespace {
+
+/// The report buttons' reports as a clerk prints them: a press, and where the press shows
+/// a list to choose from, a row of it chosen and printed.
+void PressAndChoose(TFWarehousesMenu& m, const QString& button, const QStringList& printed)
+{
+    const qsizetype before = printed.size();
+    m.RunReportButton(button, nullptr);
+    if (printed.size() != before) return;
+    auto first = [](TDataSet& d) {
+        if (!d.Active() || d.IsEmpty()) return false;
+        d.First();
+        return true;
+    };
+    if (m.DBGridInventory->isVisibleTo(&m)) {
+        m.ThinRepInventory.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {});
+        m.DBGridInventory->UnselectAll();
+        m.DBGridInventory->SelectRecord();
+        m.DBGridInventoryDblClick();
+    } else if (m.DBGridWellsites->isVisibleTo(&m)) {
+        if (!m.ThinWellsites.Locate(QStringLiteral("LSD"), QStringLiteral("04-12-051-25W4"), {})) first(m.ThinWellsites);
+        m.DBGridWellsitesDblClick();
+    } else if (m.DBGridHouseProductAll->isVisibleTo(&m)) {
+        if (!m.ThinHouseProductAll.Locate(QStringLiteral("PROD_NAME"), QStringLiteral("BARITE"), {}))
+            first(m.ThinHouseProductAll);
+        m.DBGridHouseProductAllDblClick();
+    } else if (auto* tt = m.findChild<QWidget*>(QStringLiteral("DBGridTT")); tt && tt->isVisibleTo(&m)) {
+        m.DBGridTTDblClick();
+    } else if (auto* vt = m.findChild<QWidget*>(QStringLiteral("DBGridVT")); vt && vt->isVisibleTo(&m)) {
+        m.DBGridVTDblClick();
+    } else if (m.DBGridDriversTT->isVisibleTo(&m)) {
+        m.DBGridDriversTTDblClick();
+    } else if (m.DBGridTanks && m.DBGridTanks->isVisibleTo(&m)) {
+        first(m.ThinTanks);
+        m.DBGridTanksDblClick();
+    }
+}
+
+}  // namespace
+
+TEST_F(ClerkRunTest, EveryReportOfTheMenuPrintsWithNothingOverlappingOrOffThePage)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    // An adjustment posted, a void and a ticket started in the period and not posted.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'AT', POSTED = 'T', TICKET_ID = 'AT-1012', "
+                                    "DATETIMECOMPLETED = '2026-11-30 10:00:00' WHERE TICKET_UNIQUENUM = 1012"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', VOID = 'T', TICKET_ID = 'DT-1002', "
+                                    "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'FT', TICKET_ID = 'FT-1008' WHERE TICKET_UNIQUENUM = 1008"));
+    for (const char* kind : {"DT", "ST", "CT", "MR", "AT", "FT", "PR", "TT"})
+        WriteRegistryString(QStringLiteral("Ticket_Summary_") + QLatin1String(kind), QLatin1String(kind));
+    QVN_Login().ForceLookup = true;
+    const auto forced = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    const struct {
+        bool house;  // on Warehouse Rep's, else on MudCo Rep's
+        const char* button;
+    } reports[] = {
+        {false, "BtMonthlyReportOfSelectedProduct"},
+        {false, "BtMonthlyProductReportOfAllProducts"},
+        {false, "BtMonthlyProductReportOfAllProductsToExcel"},
+        {false, "BtTrackAProductReport"},
+        {false, "BtTicketsStartedBeforeAndPostedPastEndDate"},
+        {false, "BtTicketsStartedBeforeAndPostedPastEndDateForSelectedProduct"},
+        {false, "BtUnpostedTicketsbetweenStartandEnddate"},
+        {false, "BtTicketsUsedInMonthlyReport"},
+        {false, "BTInTransitProductReport"},
+        {false, "BtMoved"},
+        {false, "BtMovedProductAllProductWarehouses"},
+        {false, "BtNonMoving"},
+        {false, "BtProductAllDetail"},
+        {false, "BtProductAllShort"},
+        {false, "BtProductDangerShort"},
+        {false, "BtInventoryReconciliation"},
+        {false, "BtInventoryReconciliationLocation"},
+        {false, "BtWarehouseToWarehouseReport"},
+        {false, "BtHouseProductList"},
+        {false, "BTMudCoDangerousGoods"},
+        {false, "BtShortWellsitesProductSummary"},
+        {false, "BtWellsitesProductSummary"},
+        {false, "BtWellsiteTicketSummary"},
+        {false, "BTWellsiteEndDelivery"},
+        {false, "BTWellsite_DT_CT_FT_Summary"},
+        {false, "BtProdQtyDeliveredToWellsites"},
+        {false, "BtTicketSummary"},
+        {false, "BtMRSummary"},
+        {false, "BtVoidReport"},
+        {false, "BtAdjustReport"},
+        {false, "BtRigReport"},
+        {false, "BtRigReport2"},
+        {false, "BtRigReport21"},
+        {false, "BTOpenJobs"},
+        {false, "BTTankProductSummary"},
+        {true, "BtSiteReportOfAllProducts"},
+        {true, "BtSiteReportOfAllProductsOfSelectedProduct"},
+        {true, "BtHistoryOfSelectedProduct"},
+        {true, "BtPrintDangerousGoodsReport"},
+        {true, "BTPrintActiveSitesReport"},
+        {true, "BtPrintActiveSitesReportwithEngineerInfo"},
+        {true, "BTWhouseOpenJobs"},
+        {true, "BTOilCoSitesReport"},
+        {true, "BtMovedWeightsReport"},
+        {true, "BtTicketCheck"},
+        {true, "BTTTTicketServices"},
+        {true, "BTTTServiceSummary"},
+        {true, "BTVTTicketServices"},
+        {true, "BTVTServiceSummary"},
+        {true, "BTTTDrivertServices"},
+        {true, "BTTTDriverServiceSummary"},
+    };
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate, QDate(2020, 1, 1),
+               QDate(2026, 12, 31));
+    TicketSummaryDialogShow() = [](TFTicket_Summary_Options&) {};
+    const auto dialog = qScopeGuard([] { TicketSummaryDialogShow() = [](TFTicket_Summary_Options& d) { d.exec(); }; });
+    QStringList missing;
+    for (const auto& r : reports) {
+        SCOPED_TRACE(r.button);
+        TTabSheet* tab = r.house ? m.Tab_WarehouseReports : m.Tab_MudCompanyReports;
+        if (m.PageControl->ActivePage() != tab) {
+            m.PageControl->SetActivePage(tab);
+            m.PageControlChange();
+        }
+        m.ResetView();
+        // Tickets made since the end of the period: the period ends before the demo's.
+        m.ReportWHEndDate = QLatin1String(r.button) == QLatin1String("BtTicketCheck") ? QDate(2026, 11, 1) : QDate(2026, 12, 31);
+        const qsizetype before = PrintedFiles.size();
+        TMessageBoxRecorder boxes;
+        PressAndChoose(m, QLatin1String(r.button), PrintedFiles);
+        if (PrintedFiles.size() == before) {
+            QStringList said;
+            for (const auto& b : boxes.Calls()) said << b.Text;
+            missing << QLatin1String(r.button) + QStringLiteral(": ") + said.join(QStringLiteral(" / "));
+            continue;
+        }
+        for (qsizetype i = before; i < PrintedFiles.size(); ++i)
+            for (const QString& f : PdfLayoutFaults(PrintedFiles[i])) ADD_FAILURE() << f.toStdString();
+    }
+    // The demo's period holds nothing for these: they are looked at elsewhere.
+    const QStringList nothing{QStringLiteral("BtUnpostedTicketsbetweenStartandEnddate"),
+                              QStringLiteral("BTInTransitProductReport"),
+                              QStringLiteral("BtWarehouseToWarehouseReport"),
+                              QStringLiteral("BTTankProductSummary"),
+                              QStringLiteral("BTTTTicketServices"),
+                              QStringLiteral("BTTTServiceSummary"),
+                              QStringLiteral("BTVTTicketServices"),
+                              QStringLiteral("BTVTServiceSummary")};
+    for (const QString& line : missing)
+        EXPECT_TRUE(nothing.contains(line.section(u':', 0, 0))) << line.toStdString();
+}
+
+TEST_F(ClerkRunTest, TheSelectionCountsEveryRowTheLookupFound)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    auto everyRow = [](TThinClientDataSet& d) {
+        while (d.ServerCursor() > 0) {
+            const int before = d.RecordCount();
+            d.FetchNextPacket();
+            if (d.RecordCount() == before) break;
+        }
+        return d.RecordCount();
+    };
+    const struct {
+        const char* button;
+        TThinClientDataSet TFWarehousesMenu::*data;
+        const char* found;
+    } lists[] = {{"BtMonthlyReportOfSelectedProduct", &TFWarehousesMenu::ThinRepInventory, " Products found"},
+                 {"BtWellsitesProductSummary", &TFWarehousesMenu::ThinWellsites, " Wellsites found"}};
+    for (const auto& l : lists) {
+        SCOPED_TRACE(l.button);
+        m.ResetView();
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QLatin1String(l.button), nullptr);
+        const QString shown = m.LbSelection_Status->text();
+        const int all = everyRow(m.*l.data);
+        EXPECT_EQ((QString::number(all) + QLatin1String(l.found)).toStdString(), shown.toStdString());
+    }
+    // The products are more than one packet of the list.
+    m.ResetView();
+    m.RunReportButton(QStringLiteral("BtMonthlyReportOfSelectedProduct"), nullptr);
+    EXPECT_GT(m.ThinRepInventory.RecordCount(), m.ThinRepInventory.RowsToReturn);
+}
+
+TEST_F(ClerkRunTest, AMonthlyReportProductsTotalsKeepItsLastTicketLine)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    double& margin = QVN_Login().TopMargin;
+    const double top = margin;
+    const auto restore = qScopeGuard([&] { margin = top; });
+    // A top margin of every size moves the page's end past every line of the report.
+    int footers = 0;
+    for (int step = 0; step < 60; ++step) {
+        margin = 0.05 * step;
+        SCOPED_TRACE(margin);
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProducts"), nullptr);
+        ASSERT_EQ(step + 1, PrintedFiles.size());
+        // A totals line ("Balance on:") has a ticket line's date ("03-Nov-26") above it on its page.
+        static const QRegularExpression rowDate(QStringLiteral("^\\d\\d-[A-Z][a-z]{2}-\\d\\d$"));
+        const QList<PdfWord> words = PdfWords(PrintedFiles.back());
+        for (const PdfWord& w : words) {
+            if (w.Text != QLatin1String("Balance") ||
+                !std::ranges::any_of(words, [&](const PdfWord& x) {
+                    return x.Page == w.Page && x.Text == QLatin1String("on:") && qAbs(x.Box.top() - w.Box.top()) < 1;
+                }))
+                continue;
+            ++footers;
+            EXPECT_TRUE(std::ranges::any_of(words, [&](const PdfWord& x) {
+                return x.Page == w.Page && x.Box.top() < w.Box.top() && rowDate.match(x.Text).hasMatch();
+            })) << "totals alone at the top of page " << w.Page;
+        }
+    }
+    EXPECT_GT(footers, 60);
+}
+
+TEST_F(ClerkRunTest, TheTicketSummaryIsOrderedByTheIssueOrThePostingDateNeverBothOrNeither)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+               QDate(2026, 11, 30));
+    using Input = std::function<void(TFTicket_Summary_Options&)>;
+    auto click = [](TwwCheckBox* TFTicket_Summary_Options::*box) {
+        return Input([box](TFTicket_Summary_Options& d) { WidgetInput::Click(d.*box, QPoint(6, (d.*box)->height() / 2)); });
+    };
+    auto space = [](TwwCheckBox* TFTicket_Summary_Options::*box) {
+        return Input([box](TFTicket_Summary_Options& d) {
+            WidgetInput::Focus(d.*box);
+            QTest::keyClick(d.*box, Qt::Key_Space);
+        });
+    };
+    auto dbl = [](TwwCheckBox* TFTicket_Summary_Options::*box) {
+        return Input([box](TFTicket_Summary_Options& d) {
+            const QPoint at(6, (d.*box)->height() / 2);
+            QTest::mouseClick(d.*box, Qt::LeftButton, {}, at);
+            QTest::mouseDClick(d.*box, Qt::LeftButton, {}, at);
+        });
+    };
+    const auto issued = &TFTicket_Summary_Options::Ticket_Summary_Issued;
+    const auto posted = &TFTicket_Summary_Options::Ticket_Summary_Posted;
+    const struct {
+        const char* what;
+        std::vector<Input> inputs;
+        bool byPosting;
+    } cases[] = {
+        {"Posted clicked", {click(posted)}, true},
+        {"Posted clicked twice", {click(posted), click(posted)}, true},
+        {"Issued clicked when ticked", {click(issued)}, false},
+        {"Posted then Issued", {click(posted), click(issued)}, false},
+        {"Space on Posted", {space(posted)}, true},
+        {"Space on Posted twice", {space(posted), space(posted)}, true},
+        {"Posted double clicked", {dbl(posted)}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteRegistryString(QStringLiteral("Ticket_Summary_OrderBy"), QStringLiteral("0"));
+        bool shown = false;
+        TicketSummaryDialogShow() = [&](TFTicket_Summary_Options& d) {
+            d.show();
+            QCoreApplication::processEvents();
+            for (const Input& in : c.inputs) in(d);
+            shown = true;
+            EXPECT_NE(d.Ticket_Summary_Issued->isChecked(), d.Ticket_Summary_Posted->isChecked());
+            EXPECT_EQ(c.byPosting, d.Ticket_Summary_Posted->isChecked());
+            d.BtContinue->Click();
+        };
+        TMessageBoxRecorder boxes;
+        m.RunReportButton(QStringLiteral("BtTicketSummary"), nullptr);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(c.byPosting ? QStringLiteral("1") : QStringLiteral("0"), ReadRegistryString(QStringLiteral("Ticket_Summary_OrderBy")));
+    }
+    TicketSummaryDialogShow() = [](TFTicket_Summary_Options& d) { d.exec(); };
+}
+
+namespace {
+
+/// The words of a line (within a point of y) of one page, left to right.
+QList<PdfWord> LineOf(const QList<PdfWord>& words, const PdfWord& on)
+{
+    QList<PdfWord> line;
+    for (const PdfWord& w : words)
+        if (w.Page == on.Page && qAbs(w.Box.center().y() - on.Box.center().y()) < 2) line << w;
+    std::ranges::sort(line, [](const PdfWord& a, const PdfWord& b) { return a.Box.left() < b.Box.left(); });
+    return line;
+}
+
+/// The room between a word and the next one to its right on its line; a page's width when none.
+double RoomRightOf(const QList<PdfWord>& words, const PdfWord& w)
+{
+    for (const PdfWord& x : LineOf(words, w))
+        if (x.Box.left() > w.Box.left() + 0.5) return x.Box.left() - w.Box.right();
+    return 1000;
+}
+
+}  // namespace
+
+TEST_F(ClerkRunTest, CaptionsAndFiguresOfTheDangerousGoodsAndNonMovingReportsStandApart)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    PostNovember();
+    CaptureToPdf();
+    TFWarehousesMenu& m = Menu();
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BtNonMoving"), nullptr);
+    m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+    m.PageControlChange();
+    m.RunReportButton(QStringLiteral("BtPrintDangerousGoodsReport"), nullptr);
+    ASSERT_EQ(2, PrintedFiles.size());
+    const QList<PdfWord> moving = PdfWords(PrintedFiles[0]), danger = PdfWords(PrintedFiles[1]);
+    auto first = [](const QList<PdfWord>& words, const char* text) {
+        for (const PdfWord& w : words)
+            if (w.Text == QLatin1String(text)) return w;
+        return PdfWord{};
+    };
+    // Each quantity caption's second word ends its caption: the next caption is well apart.
+    for (const char* word : {"ALLOCATED", "ONRETURN", "ONHAND"}) {
+        const PdfWord w = first(moving, word);
+        ASSERT_FALSE(w.Text.isEmpty()) << word;
+        EXPECT_GE(RoomRightOf(moving, w), 6) << word << " runs into the next caption";
+    }
+    // The unit weight caption is as large as PRIM CLASS; a product's weight keeps clear of its class.
+    const PdfWord unit = first(danger, "UNIT"), prim = first(danger, "PRIM");
+    ASSERT_FALSE(unit.Text.isEmpty() || prim.Text.isEmpty());
+    EXPECT_GE(unit.Box.height(), prim.Box.height() - 0.5);
+    int weights = 0;
+    static const QRegularExpression weight(QStringLiteral("^\\d+\\.\\d\\d$"));
+    for (const PdfWord& w : danger) {
+        if (!weight.match(w.Text).hasMatch() || w.Box.top() < prim.Box.bottom()) continue;
+        ++weights;
+        EXPECT_GE(RoomRightOf(danger, w), 6) << w.Text.toStdString() << " touches its class";
+    }
+    EXPECT_GT(weights, 0);
+    for (const QString& f : PrintedFiles)
+        for (const QString& fault : PdfLayoutFaults(f)) ADD_FAILURE() << fault.toStdString();
 }

@@ -151,6 +151,11 @@ TEST_F(ProductUsageTest, BlocksReadBackAgainstTheServersUsage)
         }
         for (const char* col : {"A", "C", "W", "AA"}) EXPECT_EQ(s.Cell(col + row(sumRow)).Border[2], "thin") << col;
         EXPECT_TRUE(s.Cell("O" + row(sumRow)).Border[2].isEmpty());
+        // The spacer columns hold no sum, so no 0 between the figures.
+        for (const char* col : {"O", "S", "V", "X"}) {
+            const TReadCell c = s.Cell(col + row(sumRow));
+            EXPECT_TRUE(c.Value.isEmpty() && c.Formula.isEmpty()) << col << " holds " << c.Value.toStdString();
+        }
         charts += anyUsage;
         base = sumRow - 2;
     }

@@ -267,6 +267,59 @@ TEST(ReportLayout, KeepTogetherMovesAGroupThatWouldSplit) {
     }
 }
 
+TEST(ReportLayout, AGroupsTotalsStartNoPageWithoutItsLastRowAndHeader) {
+    // A title of every height moves the breaks past every place a footer can fall.
+    for (int step = 0; step <= 20; ++step) {
+        const double title = 0.05 * step;
+        SCOPED_TRACE(QString("title %1").arg(title).toStdString());
+        TppTablePipeline data("ppData", {"G", "N"});
+        for (int i = 0; i < 60; ++i) data.AppendRow({i / 3, i});
+        TppReport r;
+        r.DataPipeline = &data;
+        r.MarginTop = r.MarginBottom = 0.5;
+        r.TitleBand()->Height = title;
+        TppGroup* g = r.AddGroup("ppG", "G", true, true);
+        g->HeaderBand->Height = 0.3;
+        auto* head = g->HeaderBand->Add<TppDBText>("ppHead");
+        head->DataField = "G";
+        g->FooterBand->Height = 0.4;
+        auto* sum = g->FooterBand->Add<TppDBCalc>("ppSum");
+        sum->DataField = "N";
+        sum->ResetGroup = g;
+        r.DetailBand()->Height = 0.45;
+        auto* n = r.DetailBand()->Add<TppDBText>("ppN");
+        n->DataField = "N";
+        auto pages = r.Generate();
+        int footers = 0, rows = 0;
+        for (const auto& page : pages->Pages) {
+            std::set<int> heads;
+            std::map<int, int> rowsOfGroup;
+            for (const auto& c : page.Commands) {
+                if (c.Component == head) heads.insert(c.Lines[0].toInt());
+                if (c.Component == n) {
+                    ++rowsOfGroup[c.Lines[0].toInt() / 3];
+                    ++rows;
+                }
+            }
+            int group = -1;
+            for (const auto& c : page.Commands) {
+                if (c.Component == n) group = c.Lines[0].toInt() / 3;
+                if (c.Component != sum) continue;
+                ++footers;
+                const int total = 3 * (3 * group + 1);
+                EXPECT_EQ(c.Lines[0].toInt(), total) << "page " << page.PageNo;
+                EXPECT_TRUE(rowsOfGroup.count(group)) << "totals of group " << group << " alone on page " << page.PageNo;
+                // A last row carried over with the totals comes under its header again.
+                if (rowsOfGroup[group] == 1)
+                    EXPECT_TRUE(heads.count(group)) << "totals of group " << group << " without its header on page "
+                                                    << page.PageNo;
+            }
+        }
+        EXPECT_EQ(footers, 20);
+        EXPECT_EQ(rows, 60);
+    }
+}
+
 TEST(ReportLayout, CancelKeepsPagesMadeSoFarAndSkipsPrintingComplete) {
     PlainList l(200);
     int seen = 0;

@@ -1,5 +1,5 @@
 // The ticket summary's options dialog: what it shows from the settings store, the two
-// date boxes clearing each other, and the values it writes however it is closed.
+// date boxes of which one stays ticked, and the values it writes however it is closed.
 
 #include "app/Utils.h"
 #include "menu/TicketSummaryOptions.h"
@@ -101,7 +101,7 @@ TEST_F(TicketSummaryOptionsTest, WritesTheChoicesHoweverItCloses)
     }
 }
 
-TEST_F(TicketSummaryOptionsTest, DateBoxesClearEachOtherAndMayBothEndClear)
+TEST_F(TicketSummaryOptionsTest, DateBoxesClearEachOtherAndOneStaysTicked)
 {
     TFTicket_Summary_Options d;
     d.show();
@@ -110,11 +110,11 @@ TEST_F(TicketSummaryOptionsTest, DateBoxesClearEachOtherAndMayBothEndClear)
     QTest::mouseClick(d.Ticket_Summary_Posted, Qt::LeftButton);
     EXPECT_TRUE(d.Ticket_Summary_Posted->isChecked());
     EXPECT_FALSE(d.Ticket_Summary_Issued->isChecked());
+    // A click on the ticked box keeps it: the list is ordered by one of the two dates.
     QTest::mouseClick(d.Ticket_Summary_Posted, Qt::LeftButton);
-    EXPECT_FALSE(d.Ticket_Summary_Posted->isChecked());
+    EXPECT_TRUE(d.Ticket_Summary_Posted->isChecked());
     EXPECT_FALSE(d.Ticket_Summary_Issued->isChecked());
     d.BtContinue->Click();
-    // Neither box: the posting date, as Issued is what says "0".
     EXPECT_EQ(Value(QStringLiteral("OrderBy")), QStringLiteral("1"));
     EXPECT_EQ(Value(QStringLiteral("Voided")), QStringLiteral("%"));
 }
