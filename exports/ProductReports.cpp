@@ -179,7 +179,7 @@ void TFCustomer_Products::BuildWindow()
         if (cell.Highlight) GridCellHighlight(colors);
         TDataSet* ds = cell.Grid ? cell.Grid->DataSet() : nullptr;
         TField* f = ds ? ds->FindField(QLatin1String(status)) : nullptr;
-        if (f && f->AsString() != QLatin1String("T")) colors.FontColor = 0x000080;
+        if (f && f->AsString() != QLatin1String("T")) colors.FontColor = ToQColor(clMaroon);
     };
     DBGridCustMudcos->OnCalcCellColors = [maroon](TGridCell& c, TCellColors& k) { maroon(c, k, "MUD_STATUS"); };
     DBGridCustProducts->OnCalcCellColors = [maroon](TGridCell& c, TCellColors& k) { maroon(c, k, "PROD_STATUS"); };
@@ -411,17 +411,29 @@ void TFCustomer_Products::FormShow()
     // The base show lays out the toolbar (Close on the right, not over the title) and
     // hides the set-up menus while the warehouse menu is open.
     TFBase::FormShow();
-    LComment1->setText(QVN_Login().CurrentHouseName);
-    LComment2->setText(QVN_Login().CurrentMudName);
-    QVN_Login().KeepProductNamesPlain = true;
-    QVN_Login().ShowingCustomerProducts = true;
+    TQVN_Session& s = QVN_Login();
+    FClosed = false;
+    FPriorPlainNames = s.KeepProductNamesPlain;
+    s.KeepProductNamesPlain = true;
+    s.ShowingCustomerProducts = true;
+    LComment1->setText(s.CurrentHouseName);
+    LComment2->setText(s.CurrentMudName);
     LoadOptions();
+    LinkedTicketId.clear();
+    UpdateSessionVars();
     PageControlChange();
 }
 
 void TFCustomer_Products::FormClose()
 {
-    if (!Supplier) QVN_Login().ProductReportFromDesk = false;
+    if (FClosed) return;
+    FClosed = true;
+    TQVN_Session& s = QVN_Login();
+    if (!Supplier) s.ProductReportFromDesk = false;
+    // The menu stays shown under the window, so its show never clears these: left set, the
+    // desks' product names and the menu's LSD cells would stop answering clicks.
+    s.ShowingCustomerProducts = false;
+    s.KeepProductNamesPlain = FPriorPlainNames;
 }
 
 void TFCustomer_Products::PageControlChange()
@@ -541,7 +553,14 @@ void TFCustomer_Products::ReportEndDateChange()
     WriteRegistryString(p + QStringLiteral("ReportEndDate"), UsDateText(ReportEndDate->date()));
 }
 
-void TFCustomer_Products::DBGridCustMudcosDblClick() { PrintProducts(0); }
+void TFCustomer_Products::DBGridCustMudcosDblClick()
+{
+    // The supplier's print narrows to the product list's current product while it is open.
+    int product = 0;
+    if (Supplier && ThinWarehouse_Cust_Products.Active() && !ThinWarehouse_Cust_Products.IsEmpty())
+        product = ThinWarehouse_Cust_Products.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsInteger();
+    PrintProducts(product);
+}
 
 void TFCustomer_Products::DBGridCustProductsDblClick()
 {
@@ -687,7 +706,8 @@ void RegisterProductReports()
                                std::unique_ptr<TFCustomer_Products> form(supplier ? new TFSupplier_Products(m)
                                                                                   : new TFCustomer_Products(m));
                                EndWait();
-                               form->FormShow();
+                               // exec() shows it (its show handler runs then) and its close
+                               // runs the close handler; one that ends otherwise is closed here.
                                form->exec();
                                form->FormClose();
                            });

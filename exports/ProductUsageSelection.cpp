@@ -1,5 +1,6 @@
 #include "exports/ProductUsageSelection.h"
 
+#include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
@@ -11,6 +12,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -31,6 +33,61 @@ QPushButton* PanelButton(TFWarehousesMenu* m, const char* name)
 }
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
+const char* const GroupsSQL =
+    "SELECT MUD_UNIQUENUM, PROD_GROUP_UNIQUENUM, MUD_NAME, PROD_GROUP_NAME FROM MUDCOMPANY_PROD_GROUPS WHERE "
+    "MUD_UNIQUENUM = :MUD_UNIQUENUM ORDER BY PROD_GROUP_NAME";
+
+/// The mud company's product groups for the usage panel's combo box, read only: the menu's
+/// own group list is the editing one of the groups page.
+TThinClientDataSet& Groups(TFWarehousesMenu* m)
+{
+    auto* holder = m->findChild<QObject*>(QStringLiteral("UsageProductGroups"), Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new QObject(m);
+        holder->setObjectName(QStringLiteral("UsageProductGroups"));
+        auto* data = new TThinClientDataSet;
+        QObject::connect(holder, &QObject::destroyed, [data] { delete data; });
+        data->Name = QStringLiteral("ThinMudCoProdGroups");
+        data->SetSQLText(QLatin1String(GroupsSQL));
+        data->ReadOnly = true;
+        if (TThinClientSocket* socket = m->ThinRepInventory.ThinClientSocket()) data->SetThinClientSocket(socket);
+        holder->setProperty("data", QVariant::fromValue(static_cast<void*>(data)));
+    }
+    return *static_cast<TThinClientDataSet*>(holder->property("data").value<void*>());
+}
+
+QComboBox* GroupCombo(TFWarehousesMenu* m)
+{
+    return m->PUsageButtons->findChild<QComboBox*>(QStringLiteral("LookupProductGroup"));
+}
+
+/// Fills the product groups and takes the stored one, which filters the list only while
+/// "Prodct Group" is ticked.
+void ShowProductGroups(TFWarehousesMenu* m)
+{
+    QCheckBox* box = Box(m, "CkProductGroup");
+    QComboBox* combo = GroupCombo(m);
+    if (!box || !combo) return;
+    const QSignalBlocker blockCombo(combo);
+    combo->clear();
+    combo->addItem(QString());
+    TThinClientDataSet& groups = Groups(m);
+    if (groups.ThinClientSocket() && ThinOpen(&groups, {QVN_Login().CurrentMudUniqueNum}))
+        for (groups.First(); !groups.Eof(); groups.Next())
+            combo->addItem(groups.FieldByName(QStringLiteral("PROD_GROUP_NAME"))->AsString());
+    const bool any = combo->count() > 1;
+    const bool ticked = any && ReadRegistryString(QStringLiteral("ProductUsage_ProductGroup")) == QLatin1String("T");
+    {
+        const QSignalBlocker blockBox(box);
+        box->setChecked(ticked);
+    }
+    combo->setVisible(ticked);
+    if (!any) return;
+    const int index = ReadRegistryString(QStringLiteral("ProductUsage_ProductGroup_Index")).toInt();
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : 0);
+    if (ticked) m->ProductGroupFilter = combo->currentText().trimmed();
+}
+
 /// Sets the option boxes from the settings and the usage button's caption.
 void ShowOptions(TFWarehousesMenu* m)
 {
@@ -49,15 +106,23 @@ void ShowOptions(TFWarehousesMenu* m)
             const QSignalBlocker block(b);
             b->setChecked(ReadRegistryString(QLatin1String(setting)) == QLatin1String("T"));
         }
-    if (TColorSpeedButton* usage = m->Button(QStringLiteral("BtProductUsage")))
-        usage->SetCaption(QStringLiteral(" Product Usage ") + QLatin1String(TypeCaptions[last]));
+    if (QCheckBox* b = m->CkProductUsage_All_Warehouses; b && b->parent() == m->PUsageButtons) {
+        const QSignalBlocker block(b);
+        b->setChecked(ReadRegistryString(QStringLiteral("ProductUsage_All_Warehouses")) == QLatin1String("T"));
+    }
+    const QString caption = QStringLiteral(" Product Usage ") + QLatin1String(TypeCaptions[last]);
+    if (TColorSpeedButton* usage = m->Button(QStringLiteral("BtProductUsage"))) usage->SetCaption(caption);
 }
 
-/// Positions the grid's dataset on an entry's product; false when the list does not show it.
+/// Positions the grid's dataset on an entry's product, by name and unit weight (one name
+/// comes in several weights); false when the list does not show it.
 bool LocateEntry(TFWarehousesMenu* m, const QString& entry)
 {
-    return m->ThinRepInventory.Active() &&
-           m->ThinRepInventory.Locate(QStringLiteral("PROD_NAME"), entry.left(40).trimmed(), {});
+    bool number = false;
+    const double weight = entry.mid(40).trimmed().toDouble(&number);
+    return number && m->ThinRepInventory.Active() &&
+           m->ThinRepInventory.Locate(QStringLiteral("PROD_NAME;UNITWEIGHT"),
+                                      QVariantList{entry.left(40).trimmed(), weight}, {});
 }
 
 }  // namespace
@@ -102,9 +167,41 @@ void BuildUsagePanel(TFWarehousesMenu* m)
         QObject::connect(b, &QCheckBox::toggled, m, [key](bool on) { WriteRegistryString(key, TF(on)); });
         place(b);
     }
+    QCheckBox* all = m->CkProductUsage_All_Warehouses;
+    all->setParent(m->PUsageButtons);
+    all->setText(QStringLiteral("All Warehouses"));
+    all->show();
+    QObject::connect(all, &QCheckBox::clicked, m, [m](bool on) {
+        WriteRegistryString(QStringLiteral("ProductUsage_All_Warehouses"), TF(on));
+        m->DBGridInventory_SetTitle();
+    });
+    place(all);
+    auto* group = new QCheckBox(QStringLiteral("Prodct Group"), m->PUsageButtons);
+    group->setObjectName(QStringLiteral("CkProductGroup"));
+    place(group);
+    auto* combo = new QComboBox(m->PUsageButtons);
+    combo->setObjectName(QStringLiteral("LookupProductGroup"));
+    combo->hide();
+    place(combo, 2);
+    QObject::connect(group, &QCheckBox::toggled, m, [m, combo](bool on) {
+        WriteRegistryString(QStringLiteral("ProductUsage_ProductGroup"), TF(on));
+        combo->setVisible(on);
+        // The list follows the box: a group the box no longer shows filters nothing.
+        const QString chosen = on ? combo->currentText().trimmed() : QString();
+        if (chosen != m->ProductGroupFilter) m->LookupProductGroupSelect(chosen, combo->currentIndex());
+    });
+    QObject::connect(combo, &QComboBox::activated, m,
+                     [m, combo](int index) { m->LookupProductGroupSelect(combo->itemText(index).trimmed(), index); });
     m->DBGridInventory->OnMouseUp = [m](TwwDBGrid*) { SetProductUsageSelectedCount(m); };
     ShowOptions(m);
 }
+
+void UsageOptionsSetTitle(TFWarehousesMenu* m)
+{
+    ShowOptions(m);
+    if (m->PUsageButtons->isVisibleTo(m)) ShowProductGroups(m);
+}
+
 
 void UsageTypeClick(TFWarehousesMenu* m, int type, bool ticked)
 {
@@ -115,7 +212,7 @@ void UsageTypeClick(TFWarehousesMenu* m, int type, bool ticked)
         static const int next[4] = {2, 3, 1, 0};
         for (int t = 0; t < 4; ++t) WriteRegistryString(QLatin1String(TypeSettings[t]), TF(t == next[type]));
     }
-    ShowOptions(m);
+    m->DBGridInventory_SetTitle();
 }
 
 void SetProductUsageSelectedCount(TFWarehousesMenu* m)
@@ -225,7 +322,6 @@ void BtProductUsageClick(TFWarehousesMenu* m, QObject* sender)
     m->DBGridInventory->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
     m->DBGridInventory->SetMultiSelect(true);
     m->First_Show_DbGridInventory();
-    ShowOptions(m);
     TThinClientDataSet& rows = m->ThinRepInventory;
     if (rows.Active()) {
         const bool readOnly = rows.ReadOnly;
