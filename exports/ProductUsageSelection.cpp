@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,19 @@ void ShowOptions(TFWarehousesMenu* m)
     if (TColorSpeedButton* usage = m->Button(QStringLiteral("BtProductUsage"))) usage->SetCaption(caption);
 }
 
+class TCountOnKeyRelease : public QObject {
+public:
+    explicit TCountOnKeyRelease(TFWarehousesMenu* menu) : QObject(menu), FMenu(menu) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease && FMenu->PUsageButtons->isVisibleTo(FMenu)) SetProductUsageSelectedCount(FMenu);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    TFWarehousesMenu* FMenu;
+};
+
 /// Positions the grid's dataset on an entry's product, by name and unit weight (one name
 /// comes in several weights); false when the list does not show it.
 bool LocateEntry(TFWarehousesMenu* m, const QString& entry)
@@ -132,8 +146,10 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     if (PanelButton(m, "BtPrintSelected")) return;
     // Two to a row: in one row the panel is far wider than the report column beside the
     // button panel, and the column's grid and lookup slide under the buttons.
+    // Packed tight: the grid above shares the column's height with the panel.
     auto* layout = new QGridLayout(m->PUsageButtons);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(0);
     int cell = 0;
     auto place = [layout, &cell](QWidget* w, int span = 1) {
         if (span == 2 && cell % 2) ++cell;
@@ -143,6 +159,7 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     auto button = [m, &place](const char* name, const char* caption, std::function<void()> click, int span = 1) {
         auto* b = new QPushButton(QLatin1String(caption), m->PUsageButtons);
         b->setObjectName(QLatin1String(name));
+        b->setFixedHeight(23);
         QObject::connect(b, &QPushButton::clicked, m, std::move(click));
         place(b, span);
         return b;
@@ -152,12 +169,18 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     QPushButton* print = button("BtPrintSelected", "Create Report of Selected Products", [] {}, 2);
     QObject::connect(print, &QPushButton::clicked, m, [m, print] { BtProductUsageClick(m, print); });
     button("BtAbortReportCreation", "Abort Report Creation", [m] { m->ReportAborted = true; }, 2);
+    // The four short type captions share one row.
+    auto* types = new QWidget(m->PUsageButtons);
+    auto* typeRow = new QHBoxLayout(types);
+    typeRow->setContentsMargins(0, 0, 0, 0);
     for (int t = 0; t < 4; ++t) {
         auto* b = new QCheckBox(QLatin1String(TypeCaptions[t]), m->PUsageButtons);
         b->setObjectName(QLatin1String(TypeBoxes[t]));
         QObject::connect(b, &QCheckBox::toggled, m, [m, t](bool on) { UsageTypeClick(m, t, on); });
-        place(b);
+        typeRow->addWidget(b);
     }
+    typeRow->addStretch(1);
+    place(types, 2);
     for (const auto& [name, caption, setting] :
          {std::tuple{"CkCreateCharts", "Create Charts", "ProductUsage_CreateCharts"},
           std::tuple{"CkSkipNoInfos", "Skip No Info's", "ProductUsage_SkipNoInfos"}}) {
@@ -193,6 +216,8 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     QObject::connect(combo, &QComboBox::activated, m,
                      [m, combo](int index) { m->LookupProductGroupSelect(combo->itemText(index).trimmed(), index); });
     m->DBGridInventory->OnMouseUp = [m](TwwDBGrid*) { SetProductUsageSelectedCount(m); };
+    // A selection drawn with Shift and the arrow keys is counted too, not only a click's.
+    m->DBGridInventory->installEventFilter(new TCountOnKeyRelease(m));
     ShowOptions(m);
 }
 
