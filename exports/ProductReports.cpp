@@ -11,6 +11,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "exports/TextFileExport.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
 #include "menu/StockReportKit.h"
 #include "menu/WarehousesMenu.h"
@@ -177,9 +178,8 @@ void TFCustomer_Products::BuildWindow()
 
     auto maroon = [](TGridCell& cell, TCellColors& colors, const char* status) {
         if (cell.Highlight) GridCellHighlight(colors);
-        TDataSet* ds = cell.Grid ? cell.Grid->DataSet() : nullptr;
-        TField* f = ds ? ds->FindField(QLatin1String(status)) : nullptr;
-        if (f && f->AsString() != QLatin1String("T")) colors.FontColor = ToQColor(clMaroon);
+        // The painted row's status, not the current row's.
+        if (cell.AsString(QLatin1String(status)) != QLatin1String("T")) colors.FontColor = ToQColor(clMaroon);
     };
     DBGridCustMudcos->OnCalcCellColors = [maroon](TGridCell& c, TCellColors& k) { maroon(c, k, "MUD_STATUS"); };
     DBGridCustProducts->OnCalcCellColors = [maroon](TGridCell& c, TCellColors& k) { maroon(c, k, "PROD_STATUS"); };
@@ -455,12 +455,16 @@ void TFCustomer_Products::PageControlChange()
 void TFCustomer_Products::ELookUpCustomersChange()
 {
     QString text = ELookUpCustomers->text().trimmed().toUpper();
-    if (text == QLatin1String("#")) text.clear();
-    if (text == CustomerLookupText) return;
+    // "#" lists all, and again when it already did: the list comes fresh from the server.
+    const bool all = text == QLatin1String("#");
+    if (all) text.clear();
+    if (text == CustomerLookupText && !all) return;
     CustomerLookupText = text;
     BeginWait();
+    TLookupKeystroke::Colour(ELookUpCustomers, TLookupKeystroke::Busy);
     const TQVN_Session& s = QVN_Login();
     ThinOpen(&ThinWarehouse_Cust_Mudcos, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, text + QStringLiteral("%")});
+    TLookupKeystroke::Colour(ELookUpCustomers, TLookupKeystroke::Idle);
     EndWait();
     DSThinThinWarehouse_Cust_MudcosDataChange();
 }
