@@ -413,6 +413,7 @@ void TFCustomer_Products::FormShow()
     TFBase::FormShow();
     TQVN_Session& s = QVN_Login();
     FClosed = false;
+    FShown = true;
     FPriorPlainNames = s.KeepProductNamesPlain;
     s.KeepProductNamesPlain = true;
     s.ShowingCustomerProducts = true;
@@ -430,6 +431,7 @@ void TFCustomer_Products::FormClose()
     FClosed = true;
     TQVN_Session& s = QVN_Login();
     if (!Supplier) s.ProductReportFromDesk = false;
+    if (!FShown) return;  // a desk's direct print: the window never showed
     // The menu stays shown under the window, so its show never clears these: left set, the
     // desks' product names and the menu's LSD cells would stop answering clicks.
     s.ShowingCustomerProducts = false;
