@@ -326,7 +326,9 @@ void BtProductUsageClick(TFWarehousesMenu* m, QObject* sender)
     BuildUsagePanel(m);
     SetProductUsageSelectedCount(m);
 
-    if (m->ELookUpInventory->isVisibleTo(m) && m->ELookUpInventory->isEnabled() && m->DBGridInventory->isVisibleTo(m)) {
+    const bool tanksShown = m->DBGridTanks && m->DBGridTanks->isVisibleTo(m);
+    if (m->ELookUpInventory->isVisibleTo(m) && m->ELookUpInventory->isEnabled() && m->DBGridInventory->isVisibleTo(m) &&
+        !tanksShown) {
         if (m->DBGridInventory->SelectedList().isEmpty() || m->ELookUpInventory->text().isEmpty()) {
             ShowMessageBox(QStringLiteral("1 First select a product"), mtInformation, mbOK);
             return;
@@ -347,6 +349,7 @@ void BtProductUsageClick(TFWarehousesMenu* m, QObject* sender)
     m->DBGridInventory->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
     m->DBGridInventory->SetMultiSelect(true);
     m->First_Show_DbGridInventory();
+    m->BTNextWarehouseRep->hide();
     TThinClientDataSet& rows = m->ThinRepInventory;
     if (rows.Active()) {
         const bool readOnly = rows.ReadOnly;
