@@ -231,6 +231,8 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
             sheet.SetText(sumRow, 1, QStringLiteral("Sum Total"));
             sheet.FormatCell(sumRow, 1, TXlsxFormat{.Bold = true, .FontColor = 8388608, .HAlign = xlCenter});
             for (int col = 3; col <= lastCol; ++col) {
+                // The narrow spacer columns between the groups stay blank.
+                if (col == 15 || col == 19 || col == 22 || col == 24) continue;
                 double sum = 0;
                 for (int k = first; k <= lastData; ++k)
                     if (const TXlsxCell* cell = sheet.Cell(k, col); cell && cell->Type == TXlsxCell::Number)

@@ -231,6 +231,17 @@ TEST_F(UsageSelectionTest, UsageForOneWarehouseAndForOneProductGroup)
     const TXlsxReader every(Answer);
     ASSERT_TRUE(every.Ok());
     const TUsageBlocks e = ReadBlocks(every);
+    // The spacer columns of a "Sum Total" row stay blank.
+    const auto* sheet = every.Sheet(QStringLiteral("QVN Data"));
+    int sums = 0;
+    for (int row = 4; row < 200; ++row)
+        if (sheet->Text(QStringLiteral("A%1").arg(row)) == QLatin1String("Sum Total")) {
+            ++sums;
+            for (const char* col : {"O", "S", "V", "X"})
+                EXPECT_TRUE(sheet->Text(QStringLiteral("%1%2").arg(QLatin1String(col)).arg(row)).isEmpty()) << col << row;
+            EXPECT_FALSE(sheet->Text(QStringLiteral("C%1").arg(row)).isEmpty());
+        }
+    EXPECT_EQ(sums, int(e.Names.size()));
     const int barite = int(e.Names.indexOf("BARITE"));
     ASSERT_GE(barite, 0);
     EXPECT_GE(e.Warehouses[barite].size(), 2) << e.Warehouses[barite].join(", ").toStdString();
