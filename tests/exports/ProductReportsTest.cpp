@@ -328,3 +328,32 @@ TEST_F(ProductReportsTest, TheMenusWindowsShowOnceAndLeaveProductNamesClickableW
         AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET MUD_STATUS = 'T'"));
     }
 }
+
+TEST_F(ProductReportsTest, ASupplierDoubleClickPrintsTheOpenProductListsCurrentProductOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    auto f = Open(true, false);
+    ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
+    TMessageBoxRecorder boxes;
+    f->BTSelectedCustomerClick();
+    TThinClientDataSet& products = f->ThinWarehouse_Cust_Products;
+    ASSERT_TRUE(products.Active());
+    ASSERT_GE(products.RecordCount(), 2) << "two supplied products to tell apart";
+    products.Last();
+    const QString chosen = products.FieldByName("PROD_NAME")->AsString();
+    products.First();
+    const QString other = products.FieldByName("PROD_NAME")->AsString();
+    products.Last();
+    f->DBGridCustMudcosDblClick();
+    ASSERT_EQ(PdfTexts.size(), 1) << boxes.Calls().size();
+    EXPECT_TRUE(PdfTexts[0].contains(chosen)) << PdfTexts[0].toStdString();
+    EXPECT_FALSE(PdfTexts[0].contains(other)) << PdfTexts[0].toStdString();
+    // With the list closed the supplier's every product prints.
+    f->BTClear_Cust_ProductsClick();
+    f->DBGridCustMudcosDblClick();
+    ASSERT_EQ(PdfTexts.size(), 2);
+    EXPECT_TRUE(PdfTexts[1].contains(chosen) && PdfTexts[1].contains(other)) << PdfTexts[1].toStdString();
+}
