@@ -76,7 +76,9 @@ TCustomerPicker::TCustomerPicker(TFWarehousesMenu* menu) : QObject(menu), FMenu(
         auto* lookUp = new TLookupEdit(menu->PHouseRepBottom);
         s.LookUp = lookUp;
         s.LookUp->setObjectName(van ? QStringLiteral("ELookUpCustomersVT") : QStringLiteral("ELookUpCustomersTT"));
-        if (auto* layout = qobject_cast<QBoxLayout*>(menu->PHouseRepBottom->layout())) layout->insertWidget(1, s.LookUp);
+        // In the place of the product lookup, right of the "LookUp" label.
+        if (auto* layout = qobject_cast<QBoxLayout*>(menu->PHouseRepBottom->layout()))
+            layout->insertWidget(layout->indexOf(menu->LLookUpHouseProductAll) + 1, s.LookUp, 1);
         TLookupKeystroke::Colour(s.LookUp, TLookupKeystroke::Idle);
         s.LookUp->hide();
         lookUp->OnChange = [this, van](TLookupEdit*) { LookUpChange(van); };

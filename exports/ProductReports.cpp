@@ -11,6 +11,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "exports/TextFileExport.h"
+#include "menu/LookupKeystroke.h"
 #include "menu/ReportGuard.h"
 #include "menu/StockReportKit.h"
 #include "menu/WarehousesMenu.h"
@@ -177,9 +178,8 @@ void TFCustomer_Products::BuildWindow()
 
     auto maroon = [](TGridCell& cell, TCellColors& colors, const char* status) {
         if (cell.Highlight) GridCellHighlight(colors);
-        TDataSet* ds = cell.Grid ? cell.Grid->DataSet() : nullptr;
-        TField* f = ds ? ds->FindField(QLatin1String(status)) : nullptr;
-        if (f && f->AsString() != QLatin1String("T")) colors.FontColor = 0x000080;
+        // The painted row's status, not the current row's.
+        if (cell.AsString(QLatin1String(status)) != QLatin1String("T")) colors.FontColor = ToQColor(clMaroon);
     };
     DBGridCustMudcos->OnCalcCellColors = [maroon](TGridCell& c, TCellColors& k) { maroon(c, k, "MUD_STATUS"); };
     DBGridCustProducts->OnCalcCellColors = [maroon](TGridCell& c, TCellColors& k) { maroon(c, k, "PROD_STATUS"); };
@@ -411,17 +411,31 @@ void TFCustomer_Products::FormShow()
     // The base show lays out the toolbar (Close on the right, not over the title) and
     // hides the set-up menus while the warehouse menu is open.
     TFBase::FormShow();
-    LComment1->setText(QVN_Login().CurrentHouseName);
-    LComment2->setText(QVN_Login().CurrentMudName);
-    QVN_Login().KeepProductNamesPlain = true;
-    QVN_Login().ShowingCustomerProducts = true;
+    TQVN_Session& s = QVN_Login();
+    FClosed = false;
+    FShown = true;
+    FPriorPlainNames = s.KeepProductNamesPlain;
+    s.KeepProductNamesPlain = true;
+    s.ShowingCustomerProducts = true;
+    LComment1->setText(s.CurrentHouseName);
+    LComment2->setText(s.CurrentMudName);
     LoadOptions();
+    LinkedTicketId.clear();
+    UpdateSessionVars();
     PageControlChange();
 }
 
 void TFCustomer_Products::FormClose()
 {
-    if (!Supplier) QVN_Login().ProductReportFromDesk = false;
+    if (FClosed) return;
+    FClosed = true;
+    TQVN_Session& s = QVN_Login();
+    if (!Supplier) s.ProductReportFromDesk = false;
+    if (!FShown) return;  // a desk's direct print: the window never showed
+    // The menu stays shown under the window, so its show never clears these: left set, the
+    // desks' product names and the menu's LSD cells would stop answering clicks.
+    s.ShowingCustomerProducts = false;
+    s.KeepProductNamesPlain = FPriorPlainNames;
 }
 
 void TFCustomer_Products::PageControlChange()
@@ -443,12 +457,16 @@ void TFCustomer_Products::PageControlChange()
 void TFCustomer_Products::ELookUpCustomersChange()
 {
     QString text = ELookUpCustomers->text().trimmed().toUpper();
-    if (text == QLatin1String("#")) text.clear();
-    if (text == CustomerLookupText) return;
+    // "#" lists all, and again when it already did: the list comes fresh from the server.
+    const bool all = text == QLatin1String("#");
+    if (all) text.clear();
+    if (text == CustomerLookupText && !all) return;
     CustomerLookupText = text;
     BeginWait();
+    TLookupKeystroke::Colour(ELookUpCustomers, TLookupKeystroke::Busy);
     const TQVN_Session& s = QVN_Login();
     ThinOpen(&ThinWarehouse_Cust_Mudcos, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, text + QStringLiteral("%")});
+    TLookupKeystroke::Colour(ELookUpCustomers, TLookupKeystroke::Idle);
     EndWait();
     DSThinThinWarehouse_Cust_MudcosDataChange();
 }
@@ -541,7 +559,14 @@ void TFCustomer_Products::ReportEndDateChange()
     WriteRegistryString(p + QStringLiteral("ReportEndDate"), UsDateText(ReportEndDate->date()));
 }
 
-void TFCustomer_Products::DBGridCustMudcosDblClick() { PrintProducts(0); }
+void TFCustomer_Products::DBGridCustMudcosDblClick()
+{
+    // The supplier's print narrows to the product list's current product while it is open.
+    int product = 0;
+    if (Supplier && ThinWarehouse_Cust_Products.Active() && !ThinWarehouse_Cust_Products.IsEmpty())
+        product = ThinWarehouse_Cust_Products.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsInteger();
+    PrintProducts(product);
+}
 
 void TFCustomer_Products::DBGridCustProductsDblClick()
 {
@@ -687,7 +712,8 @@ void RegisterProductReports()
                                std::unique_ptr<TFCustomer_Products> form(supplier ? new TFSupplier_Products(m)
                                                                                   : new TFCustomer_Products(m));
                                EndWait();
-                               form->FormShow();
+                               // exec() shows it (its show handler runs then) and its close
+                               // runs the close handler; one that ends otherwise is closed here.
                                form->exec();
                                form->FormClose();
                            });

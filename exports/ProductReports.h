@@ -90,6 +90,7 @@ private:
     void LoadOptions();
     void PrintProducts(int productKey);
     bool FLoading = false;
+    bool FShown = false, FClosed = false, FPriorPlainNames = false;
     std::vector<std::unique_ptr<qvn::report::TppDataPipeline>> FPipelines;
 };
 

@@ -1,5 +1,6 @@
 #include "exports/ProductUsageSelection.h"
 
+#include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
@@ -11,7 +12,9 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QBoxLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,61 @@ QPushButton* PanelButton(TFWarehousesMenu* m, const char* name)
 }
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
+const char* const GroupsSQL =
+    "SELECT MUD_UNIQUENUM, PROD_GROUP_UNIQUENUM, MUD_NAME, PROD_GROUP_NAME FROM MUDCOMPANY_PROD_GROUPS WHERE "
+    "MUD_UNIQUENUM = :MUD_UNIQUENUM ORDER BY PROD_GROUP_NAME";
+
+/// The mud company's product groups for the usage panel's combo box, read only: the menu's
+/// own group list is the editing one of the groups page.
+TThinClientDataSet& Groups(TFWarehousesMenu* m)
+{
+    auto* holder = m->findChild<QObject*>(QStringLiteral("UsageProductGroups"), Qt::FindDirectChildrenOnly);
+    if (!holder) {
+        holder = new QObject(m);
+        holder->setObjectName(QStringLiteral("UsageProductGroups"));
+        auto* data = new TThinClientDataSet;
+        QObject::connect(holder, &QObject::destroyed, [data] { delete data; });
+        data->Name = QStringLiteral("ThinMudCoProdGroups");
+        data->SetSQLText(QLatin1String(GroupsSQL));
+        data->ReadOnly = true;
+        if (TThinClientSocket* socket = m->ThinRepInventory.ThinClientSocket()) data->SetThinClientSocket(socket);
+        holder->setProperty("data", QVariant::fromValue(static_cast<void*>(data)));
+    }
+    return *static_cast<TThinClientDataSet*>(holder->property("data").value<void*>());
+}
+
+QComboBox* GroupCombo(TFWarehousesMenu* m)
+{
+    return m->PUsageButtons->findChild<QComboBox*>(QStringLiteral("LookupProductGroup"));
+}
+
+/// Fills the product groups and takes the stored one, which filters the list only while
+/// "Prodct Group" is ticked.
+void ShowProductGroups(TFWarehousesMenu* m)
+{
+    QCheckBox* box = Box(m, "CkProductGroup");
+    QComboBox* combo = GroupCombo(m);
+    if (!box || !combo) return;
+    const QSignalBlocker blockCombo(combo);
+    combo->clear();
+    combo->addItem(QString());
+    TThinClientDataSet& groups = Groups(m);
+    if (groups.ThinClientSocket() && ThinOpen(&groups, {QVN_Login().CurrentMudUniqueNum}))
+        for (groups.First(); !groups.Eof(); groups.Next())
+            combo->addItem(groups.FieldByName(QStringLiteral("PROD_GROUP_NAME"))->AsString());
+    const bool any = combo->count() > 1;
+    const bool ticked = any && ReadRegistryString(QStringLiteral("ProductUsage_ProductGroup")) == QLatin1String("T");
+    {
+        const QSignalBlocker blockBox(box);
+        box->setChecked(ticked);
+    }
+    combo->setVisible(ticked);
+    if (!any) return;
+    const int index = ReadRegistryString(QStringLiteral("ProductUsage_ProductGroup_Index")).toInt();
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : 0);
+    if (ticked) m->ProductGroupFilter = combo->currentText().trimmed();
+}
+
 /// Sets the option boxes from the settings and the usage button's caption.
 void ShowOptions(TFWarehousesMenu* m)
 {
@@ -49,15 +107,36 @@ void ShowOptions(TFWarehousesMenu* m)
             const QSignalBlocker block(b);
             b->setChecked(ReadRegistryString(QLatin1String(setting)) == QLatin1String("T"));
         }
-    if (TColorSpeedButton* usage = m->Button(QStringLiteral("BtProductUsage")))
-        usage->SetCaption(QStringLiteral(" Product Usage ") + QLatin1String(TypeCaptions[last]));
+    if (QCheckBox* b = m->CkProductUsage_All_Warehouses; b && b->parent() == m->PUsageButtons) {
+        const QSignalBlocker block(b);
+        b->setChecked(ReadRegistryString(QStringLiteral("ProductUsage_All_Warehouses")) == QLatin1String("T"));
+    }
+    const QString caption = QStringLiteral(" Product Usage ") + QLatin1String(TypeCaptions[last]);
+    if (TColorSpeedButton* usage = m->Button(QStringLiteral("BtProductUsage"))) usage->SetCaption(caption);
 }
 
-/// Positions the grid's dataset on an entry's product; false when the list does not show it.
+class TCountOnKeyRelease : public QObject {
+public:
+    explicit TCountOnKeyRelease(TFWarehousesMenu* menu) : QObject(menu), FMenu(menu) {}
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyRelease && FMenu->PUsageButtons->isVisibleTo(FMenu)) SetProductUsageSelectedCount(FMenu);
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    TFWarehousesMenu* FMenu;
+};
+
+/// Positions the grid's dataset on an entry's product, by name and unit weight (one name
+/// comes in several weights); false when the list does not show it.
 bool LocateEntry(TFWarehousesMenu* m, const QString& entry)
 {
-    return m->ThinRepInventory.Active() &&
-           m->ThinRepInventory.Locate(QStringLiteral("PROD_NAME"), entry.left(40).trimmed(), {});
+    bool number = false;
+    const double weight = entry.mid(40).trimmed().toDouble(&number);
+    return number && m->ThinRepInventory.Active() &&
+           m->ThinRepInventory.Locate(QStringLiteral("PROD_NAME;UNITWEIGHT"),
+                                      QVariantList{entry.left(40).trimmed(), weight}, {});
 }
 
 }  // namespace
@@ -67,8 +146,10 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     if (PanelButton(m, "BtPrintSelected")) return;
     // Two to a row: in one row the panel is far wider than the report column beside the
     // button panel, and the column's grid and lookup slide under the buttons.
+    // Packed tight: the grid above shares the column's height with the panel.
     auto* layout = new QGridLayout(m->PUsageButtons);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setVerticalSpacing(0);
     int cell = 0;
     auto place = [layout, &cell](QWidget* w, int span = 1) {
         if (span == 2 && cell % 2) ++cell;
@@ -78,6 +159,7 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     auto button = [m, &place](const char* name, const char* caption, std::function<void()> click, int span = 1) {
         auto* b = new QPushButton(QLatin1String(caption), m->PUsageButtons);
         b->setObjectName(QLatin1String(name));
+        b->setFixedHeight(23);
         QObject::connect(b, &QPushButton::clicked, m, std::move(click));
         place(b, span);
         return b;
@@ -87,12 +169,18 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     QPushButton* print = button("BtPrintSelected", "Create Report of Selected Products", [] {}, 2);
     QObject::connect(print, &QPushButton::clicked, m, [m, print] { BtProductUsageClick(m, print); });
     button("BtAbortReportCreation", "Abort Report Creation", [m] { m->ReportAborted = true; }, 2);
+    // The four short type captions share one row.
+    auto* types = new QWidget(m->PUsageButtons);
+    auto* typeRow = new QHBoxLayout(types);
+    typeRow->setContentsMargins(0, 0, 0, 0);
     for (int t = 0; t < 4; ++t) {
         auto* b = new QCheckBox(QLatin1String(TypeCaptions[t]), m->PUsageButtons);
         b->setObjectName(QLatin1String(TypeBoxes[t]));
         QObject::connect(b, &QCheckBox::toggled, m, [m, t](bool on) { UsageTypeClick(m, t, on); });
-        place(b);
+        typeRow->addWidget(b);
     }
+    typeRow->addStretch(1);
+    place(types, 2);
     for (const auto& [name, caption, setting] :
          {std::tuple{"CkCreateCharts", "Create Charts", "ProductUsage_CreateCharts"},
           std::tuple{"CkSkipNoInfos", "Skip No Info's", "ProductUsage_SkipNoInfos"}}) {
@@ -102,9 +190,43 @@ void BuildUsagePanel(TFWarehousesMenu* m)
         QObject::connect(b, &QCheckBox::toggled, m, [key](bool on) { WriteRegistryString(key, TF(on)); });
         place(b);
     }
+    QCheckBox* all = m->CkProductUsage_All_Warehouses;
+    all->setParent(m->PUsageButtons);
+    all->setText(QStringLiteral("All Warehouses"));
+    all->show();
+    QObject::connect(all, &QCheckBox::clicked, m, [m](bool on) {
+        WriteRegistryString(QStringLiteral("ProductUsage_All_Warehouses"), TF(on));
+        m->DBGridInventory_SetTitle();
+    });
+    place(all);
+    auto* group = new QCheckBox(QStringLiteral("Prodct Group"), m->PUsageButtons);
+    group->setObjectName(QStringLiteral("CkProductGroup"));
+    place(group);
+    auto* combo = new QComboBox(m->PUsageButtons);
+    combo->setObjectName(QStringLiteral("LookupProductGroup"));
+    combo->hide();
+    place(combo, 2);
+    QObject::connect(group, &QCheckBox::toggled, m, [m, combo](bool on) {
+        WriteRegistryString(QStringLiteral("ProductUsage_ProductGroup"), TF(on));
+        combo->setVisible(on);
+        // The list follows the box: a group the box no longer shows filters nothing.
+        const QString chosen = on ? combo->currentText().trimmed() : QString();
+        if (chosen != m->ProductGroupFilter) m->LookupProductGroupSelect(chosen, combo->currentIndex());
+    });
+    QObject::connect(combo, &QComboBox::activated, m,
+                     [m, combo](int index) { m->LookupProductGroupSelect(combo->itemText(index).trimmed(), index); });
     m->DBGridInventory->OnMouseUp = [m](TwwDBGrid*) { SetProductUsageSelectedCount(m); };
+    // A selection drawn with Shift and the arrow keys is counted too, not only a click's.
+    m->DBGridInventory->installEventFilter(new TCountOnKeyRelease(m));
     ShowOptions(m);
 }
+
+void UsageOptionsSetTitle(TFWarehousesMenu* m)
+{
+    ShowOptions(m);
+    if (m->PUsageButtons->isVisibleTo(m)) ShowProductGroups(m);
+}
+
 
 void UsageTypeClick(TFWarehousesMenu* m, int type, bool ticked)
 {
@@ -115,7 +237,7 @@ void UsageTypeClick(TFWarehousesMenu* m, int type, bool ticked)
         static const int next[4] = {2, 3, 1, 0};
         for (int t = 0; t < 4; ++t) WriteRegistryString(QLatin1String(TypeSettings[t]), TF(t == next[type]));
     }
-    ShowOptions(m);
+    m->DBGridInventory_SetTitle();
 }
 
 void SetProductUsageSelectedCount(TFWarehousesMenu* m)
@@ -204,7 +326,9 @@ void BtProductUsageClick(TFWarehousesMenu* m, QObject* sender)
     BuildUsagePanel(m);
     SetProductUsageSelectedCount(m);
 
-    if (m->ELookUpInventory->isVisibleTo(m) && m->ELookUpInventory->isEnabled() && m->DBGridInventory->isVisibleTo(m)) {
+    const bool tanksShown = m->DBGridTanks && m->DBGridTanks->isVisibleTo(m);
+    if (m->ELookUpInventory->isVisibleTo(m) && m->ELookUpInventory->isEnabled() && m->DBGridInventory->isVisibleTo(m) &&
+        !tanksShown) {
         if (m->DBGridInventory->SelectedList().isEmpty() || m->ELookUpInventory->text().isEmpty()) {
             ShowMessageBox(QStringLiteral("1 First select a product"), mtInformation, mbOK);
             return;
@@ -225,7 +349,7 @@ void BtProductUsageClick(TFWarehousesMenu* m, QObject* sender)
     m->DBGridInventory->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
     m->DBGridInventory->SetMultiSelect(true);
     m->First_Show_DbGridInventory();
-    ShowOptions(m);
+    m->BTNextWarehouseRep->hide();
     TThinClientDataSet& rows = m->ThinRepInventory;
     if (rows.Active()) {
         const bool readOnly = rows.ReadOnly;

@@ -25,3 +25,6 @@ void SetProductUsageSelectedCount(TFWarehousesMenu* menu);
 void UsageTypeClick(TFWarehousesMenu* menu, int type, bool ticked);
 /// Builds the buttons and options of the menu's usage panel once.
 void BuildUsagePanel(TFWarehousesMenu* menu);
+/// The usage options from the settings: the boxes, the usage button's caption and, while
+/// the panel shows, the product groups (the chosen one filters the list while ticked).
+void UsageOptionsSetTitle(TFWarehousesMenu* menu);

@@ -31,6 +31,9 @@ void RegisterExportsLayer()
     RegisterMenuExport(QStringLiteral("BtProductUsageClick"), [](QWidget* menu, QObject* sender) {
         if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BtProductUsageClick(m, sender);
     });
+    RegisterMenuExport(QStringLiteral("UsageOptionsSetTitle"), [](QWidget* menu, QObject*) {
+        if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) UsageOptionsSetTitle(m);
+    });
     RegisterMenuExport(QStringLiteral("BTWellsitesProductSummaryExcelClick"), [](QWidget* menu, QObject* sender) {
         if (auto* m = qobject_cast<TFWarehousesMenu*>(menu)) BTWellsitesProductSummaryExcelClick(m, sender);
     });

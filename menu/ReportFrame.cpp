@@ -513,34 +513,47 @@ bool TFWarehousesMenu::First_Show_DBGridWellsites()
     return true;
 }
 
+namespace {
+
+QString ChosenUsageTypeCaption()
+{
+    QString caption;
+    for (const auto& [setting, text] : {std::pair{"ProductUsage_DT_CT", "(DT-CT)'s"}, std::pair{"ProductUsage_AT", "(AT)'s"},
+                                        std::pair{"ProductUsage_MR", "(MR)'s"}, std::pair{"ProductUsage_PR", "(PR)'s"}})
+        if (ReadRegistryString(QLatin1String(setting)) == QLatin1String("T")) caption = QLatin1String(text);
+    return caption.isEmpty() ? QStringLiteral("(DT-CT)'s") : caption;
+}
+
+}  // namespace
+
 void TFWarehousesMenu::DBGridInventory_SetTitle()
 {
-    ProductGroupFilter.clear();
     const bool usageAll = ReadRegistryString(QStringLiteral("ProductUsage_All_Warehouses")) == QLatin1String("T");
     {
         const QSignalBlocker block(CkProductUsage_All_Warehouses);
         CkProductUsage_All_Warehouses->setChecked(usageAll);
     }
-    if (PUsageButtons->isVisibleTo(this) &&
-        ReadRegistryString(QStringLiteral("ProductUsage_ProductGroup")) == QLatin1String("T") &&
-        ThinMudCoProdGroups.Active()) {
-        const int index = ReadRegistryString(QStringLiteral("ProductUsage_ProductGroup_Index")).toInt();
-        ThinMudCoProdGroups.First();
-        for (int i = 0; i < index && !ThinMudCoProdGroups.Eof(); ++i) ThinMudCoProdGroups.Next();
-        if (!ThinMudCoProdGroups.Eof()) ProductGroupFilter = Txt(&ThinMudCoProdGroups, "PROD_GROUP_NAME");
-    }
-    if (CheckMudAllWarehouses->isChecked() && usageAll)
-        InventoryGridScope = 1;
-    else if (SelectionReportCode == 4 && usageAll)
+    // The usage panel's options, product groups and button caption belong to the exports.
+    ProductGroupFilter.clear();
+    RunMenuExport(QStringLiteral("UsageOptionsSetTitle"), this, nullptr);
+    if (SelectionReportCode == 4 && usageAll)
         InventoryGridScope = 2;
+    else if (CheckMudAllWarehouses->isChecked() && usageAll)
+        InventoryGridScope = 1;
     else
         InventoryGridScope = 0;
     QStringList columns = InventoryGridLayout;
     // A code is twelve characters: a column as wide as its bold title leaves the quantities
     // in sight.
-    const QString house = DM ? ShortNameFromWords(Txt(&DM->ThinWarehouses, "HOUSE_NAME")) : QString();
-    columns[0] = (ProductsByName ? QStringLiteral("PROD_NAME\t40\t") + house + QStringLiteral("~Products by Name")
-                                 : QStringLiteral("PROD_CODE\t19\t") + house + QStringLiteral("~Products by Code"));
+    const QString field = ProductsByName ? QStringLiteral("PROD_NAME\t40\t") : QStringLiteral("PROD_CODE\t19\t");
+    const QString by = ProductsByName ? QStringLiteral("by Name") : QStringLiteral("by Code");
+    if (InventoryGridScope == 1)
+        columns[0] = field + QStringLiteral("All Assigned Warehouses~Products ") + by;
+    else if (InventoryGridScope == 2)
+        columns[0] = field + QStringLiteral("All Products ") + by + QStringLiteral("~All Warehouses ") + ChosenUsageTypeCaption();
+    else
+        columns[0] = field + (DM ? ShortNameFromWords(Txt(&DM->ThinWarehouses, "HOUSE_NAME")) : QString()) +
+                     QStringLiteral("~Products ") + by;
     InventoryGridLayout = columns;
     DBGridInventory->SetSelected(columns);
 }

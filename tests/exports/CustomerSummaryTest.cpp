@@ -7,10 +7,15 @@
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/UsFormats.h"
+#include "app/Session.h"
+#include "exports/CustomerPicker.h"
 #include "exports/ExcelCustomerSummary.h"
 #include "platform/ui/DBGrid.h"
+#include "support/WidgetInput.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QScopeGuard>
 
 using namespace qvn::xlsx;
 
@@ -181,4 +186,34 @@ TEST_F(CustomerSummaryTest, PickerListsFirstExportsOnTheSecondClickAndRefusesADo
         EXPECT_EQ(customers->FieldByName("CUST_NAME")->AsString(), last);
         Menu().HideGrids();
     }
+}
+
+TEST_F(CustomerSummaryTest, TheCustomerLookupIsUpperCaseYellowAndLightGreenWhileItLooksUp)
+{
+    ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    m.resize(680, 612);
+    m.ReportWHStartDate = QDate(2020, 1, 1);
+    m.ReportWHEndDate = QDate(2026, 12, 31);
+    QVN_Login().ForceLookup = true;
+    const auto forced = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    TCustomerPicker::TSide& truck = TCustomerPicker::Of(&m).Side[0];
+    ASSERT_TRUE(truck.Grid->isVisibleTo(&m));
+    ASSERT_FALSE(truck.Customers.IsEmpty());
+    QCoreApplication::processEvents();
+    if (!qEnvironmentVariable("QVN_SHOT_DIR").isEmpty())
+        m.grab().save(qEnvironmentVariable("QVN_SHOT_DIR") + QStringLiteral("/customer_picker.png"));
+    EXPECT_EQ(truck.Grid->TitleColor(), clLime);
+    const QString first = truck.Customers.FieldByName("CUST_NAME")->AsString();
+    QList<QColor> whileLooking;
+    truck.Customers.BeforeOpen = [&](TDataSet*) { whileLooking << truck.LookUp->palette().color(QPalette::Base); };
+    truck.LookUp->clear();
+    WidgetInput::Type(truck.LookUp, first.left(4).toLower());
+    EXPECT_EQ(truck.LookUp->text(), first.left(4).toUpper());
+    ASSERT_FALSE(whileLooking.isEmpty());
+    for (const QColor& c : whileLooking) EXPECT_EQ(c, QColor(0xA4, 0xFF, 0xA4));
+    EXPECT_EQ(truck.LookUp->palette().color(QPalette::Base), QColor(0xFF, 0xFF, 0x9D));
+    EXPECT_EQ(truck.Customers.FieldByName("CUST_NAME")->AsString(), first);
 }

@@ -16,12 +16,15 @@
 #include "platform/report/Page.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "support/WidgetInput.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QTimer>
 
 class ProductReportsTest : public ExportsFixture {
 protected:
@@ -261,4 +264,96 @@ TEST_F(ProductReportsTest, TotalsRunPerStockRowAndBreakOnItsFirstLine)
         }
     }
     EXPECT_GT(lines, 0);
+}
+
+TEST_F(ProductReportsTest, TheMenusWindowsShowOnceAndLeaveProductNamesClickableWhenClosed)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // The demo's received tickets name their supplier: the supplier window lists one.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    TFWarehousesMenu& m = Menu();
+    const TQVN_Session& s = QVN_Login();
+    for (const char* button : {"BtCustomerProductReport", "BtSupplierProductReport"}) {
+        SCOPED_TRACE(button);
+        bool seen = false, openWhileShown = false;
+        int customerLists = 0;
+        QColor inactive, active;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* f = qobject_cast<TFCustomer_Products*>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible()) return;
+            poll.stop();
+            seen = true;
+            openWhileShown = s.ShowingCustomerProducts;
+            if (!qEnvironmentVariable("QVN_SHOT_DIR").isEmpty())
+                f->grab().save(qEnvironmentVariable("QVN_SHOT_DIR") + QStringLiteral("/%1.png").arg(button));
+            // Each show fills the list once: a second show lists it again.
+            customerLists = f->ThinWarehouse_Cust_Mudcos.Active() ? 1 : 0;
+            f->ThinWarehouse_Cust_Mudcos.AfterOpen = [&customerLists](TDataSet*) { ++customerLists; };
+            // The first customer set inactive, shown again: maroon, the others not.
+            if (!f->ThinWarehouse_Cust_Mudcos.IsEmpty()) {
+                f->ThinWarehouse_Cust_Mudcos.First();
+                AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET MUD_STATUS = 'F' WHERE MUD_UNIQUENUM = %1")
+                            .arg(f->ThinWarehouse_Cust_Mudcos.FieldByName("MUD_UNIQUENUM")->AsInteger()));
+                f->ELookUpCustomers->clear();
+                WidgetInput::Type(f->ELookUpCustomers, QStringLiteral("#"));
+                auto fontColor = [f](int row) {
+                    TGridCell cell;
+                    cell.Grid = f->DBGridCustMudcos;
+                    cell.Field = f->DBGridCustMudcos->GridModel()->FieldOf(0);
+                    cell.Row = row;
+                    TCellColors colors;
+                    f->DBGridCustMudcos->OnCalcCellColors(cell, colors);
+                    return colors.FontColor;
+                };
+                f->ThinWarehouse_Cust_Mudcos.Last();  // the cursor off the painted row
+                inactive = fontColor(0);
+                if (f->ThinWarehouse_Cust_Mudcos.RecordCount() > 1) active = fontColor(1);
+            }
+            WidgetInput::Click(f->BtClose);
+        });
+        poll.start();
+        m.RunReportButton(QLatin1String(button), nullptr);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(customerLists, 2) << "one fill at the show, one after the planted status";
+        EXPECT_TRUE(openWhileShown);
+        EXPECT_EQ(inactive, QColor(0x80, 0, 0));
+        EXPECT_NE(active, QColor(0x80, 0, 0));
+        EXPECT_FALSE(s.ShowingCustomerProducts) << "the desks' product names would stay plain";
+        EXPECT_FALSE(s.KeepProductNamesPlain) << "the menu's LSD cells would stay plain";
+        EXPECT_FALSE(s.ProductReportFromDesk);
+        AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET MUD_STATUS = 'T'"));
+    }
+}
+
+TEST_F(ProductReportsTest, ASupplierDoubleClickPrintsTheOpenProductListsCurrentProductOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    auto f = Open(true, false);
+    ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
+    TMessageBoxRecorder boxes;
+    f->BTSelectedCustomerClick();
+    TThinClientDataSet& products = f->ThinWarehouse_Cust_Products;
+    ASSERT_TRUE(products.Active());
+    ASSERT_GE(products.RecordCount(), 2) << "two supplied products to tell apart";
+    products.Last();
+    const QString chosen = products.FieldByName("PROD_NAME")->AsString();
+    products.First();
+    const QString other = products.FieldByName("PROD_NAME")->AsString();
+    products.Last();
+    f->DBGridCustMudcosDblClick();
+    ASSERT_EQ(PdfTexts.size(), 1) << boxes.Calls().size();
+    EXPECT_TRUE(PdfTexts[0].contains(chosen)) << PdfTexts[0].toStdString();
+    EXPECT_FALSE(PdfTexts[0].contains(other)) << PdfTexts[0].toStdString();
+    // With the list closed the supplier's every product prints.
+    f->BTClear_Cust_ProductsClick();
+    f->DBGridCustMudcosDblClick();
+    ASSERT_EQ(PdfTexts.size(), 2);
+    EXPECT_TRUE(PdfTexts[1].contains(chosen) && PdfTexts[1].contains(other)) << PdfTexts[1].toStdString();
 }
