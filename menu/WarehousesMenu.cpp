@@ -23,6 +23,7 @@
 #include "platform/ui/FormHooks.h"
 #include "platform/ui/PageControl.h"
 
+#include <QListWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -476,7 +477,7 @@ void TFWarehousesMenu::BuildMudCompaniesTab()
     gridRow->addLayout(imageColumn);
     lay->addLayout(gridRow, 1);
     BTMaintainCustAccountIDs = MakeButton(Tab_MudCompanies, QStringLiteral("BTMaintainCustAccountIDs"),
-                                          QStringLiteral("Customer Account ID's"));
+                                          QStringLiteral("Maintain Customer Account ID's"));
     BTMaintainCustAccountIDs->setFixedHeight(23);
     lay->addWidget(BTMaintainCustAccountIDs);
     connect(BTMaintainCustAccountIDs, &TColorSpeedButton::clicked, this, [this] { BTMaintainCustAccountIDsClick(); });
@@ -646,6 +647,15 @@ void TFWarehousesMenu::FormShow()
     if (LoginBaseForm && LoginBaseForm != this) LoginBaseForm->move(DesktopRight + 10, LoginBaseForm->y());
     ProductsByName = true;
     DBWareHouseImage->hide();
+    auto hideIf = [](auto* w) {
+        if (w) w->hide();
+    };
+    hideIf(DBGridInventory);
+    hideIf(DBGridWellsites);
+    hideIf(DBGridTanks);
+    hideIf(BtHouseShowAll);
+    hideIf(ExportListBox);
+    hideIf(Button(QStringLiteral("BTOilCoSitesReport")));
     QVN_Login().CurrentProductType = QStringLiteral("I");
     Tab_Columns->SetTabVisible(false);
     bool ok = false;
@@ -811,6 +821,7 @@ void TFWarehousesMenu::PageControlChange()
                  Tab_Prefixes, Tab_LSD, Tab_Carrier, Tab_Customers, Tab_Admin},
                 false);
         for (TColorSpeedButton* b : {BtMaintainUsers, BTUserReport, BTSystemUsers}) b->hide();
+        if (SystemUsersDateCheck) SystemUsersDateCheck->hide();
         ShowPrintQueueTab();
     } else if (tab == Tab_ProdGroups) {
         SetToolbar(!ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, !ArchiveReadOnly, false);
@@ -864,21 +875,32 @@ void TFWarehousesMenu::OpenMudProducts()
     s.CallingForm = nullptr;
 }
 
+// The registers open where the menu stands; the menu comes back whatever happens in them,
+// and a failure is shown rather than swallowed.
+void TFWarehousesMenu::ShowRegisterInPlace(const std::function<void()>& open)
+{
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    try {
+        const auto back = qScopeGuard([this] { show(); });
+        open();
+    } catch (const std::exception& e) {
+        EndWait();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+    }
+}
+
 void TFWarehousesMenu::EditCarriers()
 {
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     s.PickedCarrierName.clear();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    {
-        // Whatever happens while the register is open, the menu comes back.
-        std::unique_ptr<TFCarriers> carriers(new TFCarriers(this));
+    ShowRegisterInPlace([this] {
+        TFCarriers carriers(this);
         EndWait();
-        const auto back = qScopeGuard([this] { show(); });
         hide();
-        carriers->exec();
-    }
+        carriers.exec();
+    });
     EndWait();
     s.PickedCarrierName.clear();
     PageControl->SetActivePage(Tab_Warehouses);
@@ -1047,6 +1069,19 @@ void TFWarehousesMenu::FormClose()
 // ---------------------------------------------------------------------------------------
 // Close steps back one level
 
+// On any tab but the registers' and Prod Groups: pending orphan edits keep the list open,
+// and an open allocated list is closed first.  True when Close stops there.
+bool TFWarehousesMenu::CloseOpenList()
+{
+    if (DBGridOrphan && DBGridOrphan->isVisibleTo(this) && MsgNeedToPost()) return true;
+    if (DBGridAllocated && DBGridAllocated->isVisibleTo(this)) {
+        DBGridAllocated->hide();
+        PanelMudProductSearch->show();
+        return true;
+    }
+    return false;
+}
+
 void TFWarehousesMenu::BtCloseClick()
 {
     if (AbortExportingFiles()) {
@@ -1076,6 +1111,8 @@ void TFWarehousesMenu::BtCloseClick()
         if (MsgNeedToPost()) return;
         Tab_ProdGroups->SetTabVisible(false);
         target = Tab_MudCompanyReports;
+    } else if (CloseOpenList()) {
+        return;
     } else if (tab == Tab_Warehouses) {
         if (MsgNeedToPost()) return;
         s.HideSetupMenus = false;

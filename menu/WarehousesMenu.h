@@ -167,6 +167,7 @@ public:
     /// page hid shown again.
     void LeaveColumnsTab(TTabSheet* page);
     void BtCloseClick() override;
+    bool CloseOpenList();
     void BtMaintainMudCompaniesClick();
     void BtArchiveClick(TColorSpeedButton* sender);
     void Greetings();
@@ -339,6 +340,7 @@ public:
     /// The "Mud Products" tab: the products register, modally, with the menu as caller.
     void OpenMudProducts();
     void EditCarriers();
+    void ShowRegisterInPlace(const std::function<void()>& open);
 
     /// Whether the button is shown and usable (tests read the layout through this).
     static bool Usable(const TColorSpeedButton* button);

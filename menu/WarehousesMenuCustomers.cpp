@@ -1,4 +1,4 @@
-// The customer registers the menu opens: "Edit Customers" and "Customer Account ID's".
+// The customer registers the menu opens: "Edit Customers" and "Maintain Customer Account ID's".
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -19,20 +19,15 @@ void TFWarehousesMenu::TabCustomersShow()
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     s.PickedCustomerName.clear();
-    std::unique_ptr<TFCustomers> customers;
-    try {
-        customers = std::make_unique<TFCustomers>(this);
-        QHeaderView* titles = customers->DBGrid->horizontalHeader();
+    ShowRegisterInPlace([this] {
+        TFCustomers customers(this);
+        QHeaderView* titles = customers.DBGrid->horizontalHeader();
         titles->setMinimumHeight(2 * titles->fontMetrics().height() + 6);
-        customers->DBGrid->OnDblClick = nullptr;  // the register picks nothing
+        customers.DBGrid->OnDblClick = nullptr;  // the register picks nothing
         EndWait();
         hide();
-        customers->Execute(this);
-    } catch (...) {
-        // the menu comes back whatever happened in the register
-    }
-    show();
-    customers.reset();
+        customers.Execute(this);
+    });
     EndWait();
     s.PickedCustomerName.clear();
     PageControl->SetActivePage(Tab_Warehouses);
@@ -51,14 +46,9 @@ void TFWarehousesMenu::BTMaintainCustAccountIDsClick()
     }
     SetMudName();
     UpdateSessionVars();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    std::unique_ptr<TFCustAccountIDs> accounts;
-    try {
-        accounts = std::make_unique<TFCustAccountIDs>(this);
-        accounts->Execute(this);
-    } catch (...) {
-    }
-    accounts.reset();
+    ShowRegisterInPlace([this] {
+        TFCustAccountIDs accounts(this);
+        accounts.Execute(this);
+    });
     EndWait();
 }

@@ -15,18 +15,13 @@ void TFWarehousesMenu::TabLSDShow()
     s.PickedCustUniqueNum = 0;  // every customer's sites
     s.SiteLookupLSD = QStringLiteral("#");
     s.ShowOrigLSDLink = true;
-    std::unique_ptr<TFSites> sites;
-    try {
-        sites = std::make_unique<TFSites>(this);
-        sites->RegisterMode = true;
+    ShowRegisterInPlace([this] {
+        TFSites sites(this);
+        sites.RegisterMode = true;
         EndWait();
         hide();
-        sites->Execute(this);
-    } catch (...) {
-        // the menu comes back whatever happened in the register
-    }
-    show();
-    sites.reset();
+        sites.Execute(this);
+    });
     EndWait();
     s.ShowOrigLSDLink = false;
     PageControl->SetActivePage(Tab_Warehouses);

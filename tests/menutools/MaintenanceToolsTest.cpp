@@ -315,6 +315,37 @@ TEST_F(MaintenanceToolsTest, OrphanLinesGetTheirFlagsAndWeightBeforePosting)
     EXPECT_EQ(TFWarehousesMenu::OrphanQuantityText(2.5, 0), QStringLiteral("0"));
 }
 
+// Close with an orphan line edited and not posted keeps the list and its edit.
+TEST_F(MaintenanceToolsTest, CloseWithPendingOrphanEditsStopsWithThePendingMessage)
+{
+    TFWarehousesMenu& m = Menu();
+    PostTwo();
+    OrphanLines();
+    m.RunReportButton(QStringLiteral("BtOrphan"), nullptr);
+    ASSERT_TRUE(m.DBGridOrphan->isVisibleTo(&m));
+    ASSERT_TRUE(m.ThinOrphan.Locate(QStringLiteral("TICKET_UNIQUENUM"), 1001, {}));
+    m.ThinOrphan.Edit();
+    m.ThinOrphan.FieldByName(QStringLiteral("DEBITQUANTITY"))->SetAsFloat(7);
+    m.ThinOrphan.Post();
+    {
+        TAnswers ok({});
+        m.BtCloseClick();
+        ASSERT_EQ(ok.Texts.size(), 1) << ok.Texts.join(u'|').toStdString();
+        EXPECT_TRUE(ok.Texts[0].startsWith(QLatin1String("Changes pending"))) << ok.Texts[0].toStdString();
+    }
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_WarehouseReports);
+    EXPECT_TRUE(m.DBGridOrphan->isVisibleTo(&m));
+    EXPECT_DOUBLE_EQ(m.ThinOrphan.FieldByName(QStringLiteral("DEBITQUANTITY"))->AsFloat(), 7);
+    // Once they are cancelled, Close goes back to the warehouses.
+    {
+        TAnswers yes({QStringLiteral("&Yes")});
+        m.BtCancelClick();
+        m.BtCloseClick();
+        EXPECT_EQ(yes.Texts.size(), 1) << yes.Texts.join(u'|').toStdString();
+    }
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
+}
+
 TEST_F(MaintenanceToolsTest, AnOrphanQuantityThatIsNoNumberIsRefusedAndTheRowKept)
 {
     TFWarehousesMenu& m = Menu();

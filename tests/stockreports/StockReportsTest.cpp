@@ -1450,6 +1450,13 @@ TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocation
     QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(m.DBGridMudProduct->viewport(), &move);
     EXPECT_FALSE(m.DBGridAllocated->isVisibleTo(&m));
+    // Close closes the list first and stays on the tab.
+    clickColumn("QTY_ALLOCATED");
+    ASSERT_TRUE(m.DBGridAllocated->isVisibleTo(&m));
+    m.BtCloseClick();
+    EXPECT_FALSE(m.DBGridAllocated->isVisibleTo(&m));
+    EXPECT_TRUE(m.PanelMudProductSearch->isVisibleTo(&m));
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_MudProduct);
 
     // The buy-sell rule: nothing asked of the server.
     QVN_Login().MudBuySellUniqueNum = 40;

@@ -6,8 +6,10 @@
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
+#include "app/Utils.h"
 #include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
+#include "masterdata/Sites.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -59,6 +61,11 @@ TEST_F(CustomerRegistersTest, EditCustomersAndAccountIdsOpenTheirWindows)
     QCoreApplication::processEvents();
     TMessageBoxRecorder boxes;
     QVN_Login().PickedCustomerName = QStringLiteral("left by a desk");
+    // The registers open where the menu stands.
+    m.move(40, 30);
+    const QString menuLeft = QString::number(m.x()), menuTop = QString::number(m.y());
+    WriteRegistryString(PositionLeftName, QStringLiteral("-1"));
+    WriteRegistryString(PositionTopName, QStringLiteral("-1"));
 
     bool menuHidden = false, noPick = false;
     ASSERT_TRUE(OpensModal<TFCustomers>(
@@ -71,15 +78,27 @@ TEST_F(CustomerRegistersTest, EditCustomersAndAccountIdsOpenTheirWindows)
             noPick = !c.DBGrid->OnDblClick;
             EXPECT_FALSE(c.PickerMode);
             EXPECT_EQ(QVN_Login().PickedCustomerName, "");
+            EXPECT_EQ(ReadRegistryString(PositionLeftName), menuLeft);
+            EXPECT_EQ(ReadRegistryString(PositionTopName), menuTop);
         }));
     EXPECT_TRUE(menuHidden);
     EXPECT_TRUE(noPick);
     EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
 
+    WriteRegistryString(PositionLeftName, QStringLiteral("-1"));
+    ASSERT_TRUE(OpensModal<TFSites>(
+        [&] {
+            m.PageControl->SetActivePage(m.Tab_LSD);
+            m.PageControlChange();
+        },
+        [&](TFSites&) { EXPECT_EQ(ReadRegistryString(PositionLeftName), menuLeft); }));
+    EXPECT_TRUE(m.isVisible());
+
     // Customer Account ID's: for the company chosen on the Mud Co's tab.
     m.GridWarehousesDblClick();
     ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {}));
+    EXPECT_EQ(m.BTMaintainCustAccountIDs->Caption(), QStringLiteral("Maintain Customer Account ID's"));
     ASSERT_TRUE(OpensModal<TFCustAccountIDs>([&] { m.BTMaintainCustAccountIDsClick(); },
                                              [&](TFCustAccountIDs& a) {
                                                  EXPECT_TRUE(a.windowTitle().startsWith("Customer Account ID's"));

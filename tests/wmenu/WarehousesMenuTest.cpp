@@ -15,6 +15,7 @@
 #include "app/Utils.h"
 #include "app/LogoCache.h"
 #include "menu/WarehousesMenu.h"
+#include "menu/WarehousesMenuRows.h"
 #include "masterdata/MudCompaniesOptions.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -22,6 +23,9 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+
+#include <QListWidget>
+#include <QTest>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -890,6 +894,84 @@ TEST_F(WarehousesMenuTest, QueueAndPrinterPagesOpenAndNewsIsAnswered)
     ASSERT_EQ(coded.size(), 1u);
     EXPECT_EQ(coded[0].first, 302);
     EXPECT_EQ(coded[0].second, QStringLiteral("News"));
+}
+
+// Shown again after a form that hid it, the menu starts over without the lists a report left
+// open; the print queue hides the users' date with the users' buttons.
+TEST_F(WarehousesMenuTest, ShowingAgainHidesTheReportListsAndTheQueueHidesTheUsersDate)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "the users' date belongs to the superuser's buttons");
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& m = ShowMenu();
+    const std::vector<QWidget*> lists{m.DBGridInventory, m.DBGridWellsites, m.DBGridTanks, m.BtHouseShowAll,
+                                      m.ExportListBox, m.Button(QStringLiteral("BTOilCoSitesReport"))};
+    for (QWidget* w : lists) {
+        ASSERT_NE(w, nullptr);
+        w->show();
+    }
+    m.hide();
+    m.show();
+    QCoreApplication::processEvents();
+    for (QWidget* w : lists) EXPECT_TRUE(w->isHidden()) << w->objectName().toStdString();
+
+    m.SystemUsersDateCheck->show();
+    m.PageControl->SetActivePage(m.Tab_ToPrint);
+    m.PageControlChange();
+    EXPECT_TRUE(m.SystemUsersDateCheck->isHidden());
+}
+
+// A transfer's receipt list waiting at its destination turns that warehouse's "Transfers"
+// button green, as any stage holding tickets does.
+TEST_F(WarehousesMenuTest, AReceiptListWaitingAtTheWarehouseTurnsTransfersGreen)
+{
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& m = ShowMenu();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    m.GridWarehousesRowChanged();
+    ASSERT_FALSE(m.BtMRDT->isHidden());
+    EXPECT_NE(m.BtMRDT->ColorEnd(), WarehousesMenuRows::HighlightFaceEnd);
+    Exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, PRINTED, VOID, "
+                        "HOUSE_UNIQUENUM, MUD_UNIQUENUM, ISSUEDATE) VALUES (9501, 'ML', 'ML000501', 'F', 'F', 'F', 1, 10, "
+                        "CURRENT_DATE)"));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {}));
+    m.GridWarehousesRowChanged();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    m.GridWarehousesRowChanged();
+    EXPECT_EQ(m.BtMRDT->ColorEnd(), WarehousesMenuRows::HighlightFaceEnd);
+    Exec(QStringLiteral("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 9501"));
+}
+
+// A double click on another warehouse, as the mouse sends it, chooses that warehouse and
+// switches to its mud companies at once; one Close leads back.
+TEST_F(WarehousesMenuTest, ADoubleClickOnAnotherWarehouseSwitchesCompletely)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "it needs a second warehouse, and the lower demo users are linked to Nisku only");
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& m = ShowMenu();
+    m.resize(1200, 800);
+    QCoreApplication::processEvents();
+    const int other = QVN_Login().CurrentHouseUniqueNum == 1 ? 2 : 1;
+    QAbstractItemModel* model = m.GridWarehouses->model();
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), other, {}));
+    const int row = Dm->ThinWarehouses.RecNo() - 1;
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 3 - other, {}));
+    m.GridWarehousesRowChanged();
+    QCoreApplication::processEvents();
+    const QPoint at = m.GridWarehouses->visualRect(model->index(row, 0)).center();
+    // The mouse's double click: a click that moves the row, then the second press.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "another warehouse" : "the current warehouse");
+        QTest::mouseClick(m.GridWarehouses->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(m.GridWarehouses->viewport(), Qt::LeftButton, {}, at);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, other);
+        EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanies);
+        EXPECT_TRUE(m.Tab_MudCompanies->isVisibleTo(&m)) << "the Mud Co's page itself shows";
+        EXPECT_FALSE(m.Tab_Warehouses->isVisibleTo(&m));
+        m.BtCloseClick();
+        EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
+        EXPECT_TRUE(m.Tab_Warehouses->isVisibleTo(&m));
+    }
 }
 
 // ---- Pictures of each demo user's menu, for a person to look at ----
