@@ -22,6 +22,17 @@ function(qvn_library name)
   endif()
 endfunction()
 
+# PROPERTIES words for gtest_discover_tests that set every variable given ("A=1" ...).  It
+# hands its properties on word by word, so a list "A=1;B=2" would keep A=1 and read B=2 as
+# a property name; CTest adds up repeated ENVIRONMENT entries instead.
+function(qvn_test_environment out)
+  set(words "")
+  foreach(var ${ARGN})
+    list(APPEND words ENVIRONMENT "${var}")
+  endforeach()
+  set(${out} ${words} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest program per test folder; each TEST is its own CTest case so that
 # ctest -j runs them in parallel.
 function(qvn_test name)
@@ -38,8 +49,8 @@ function(qvn_test name)
   target_compile_definitions(${name} PRIVATE
     QVN_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     QVN_TEST_DATA_DIR="${Q_DIR}")
+  qvn_test_environment(env QT_QPA_PLATFORM=offscreen QVN_THINSERVER=$<TARGET_FILE:thinserver>)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QVN_THINSERVER=$<TARGET_FILE:thinserver>"
-               TIMEOUT 300)
+    PROPERTIES ${env} TIMEOUT 300)
 endfunction()

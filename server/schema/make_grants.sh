@@ -33,7 +33,7 @@ secret_tables="'USER_PASSWORDS', 'SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # Procedures no role runs: the stock movers (only through the triggers of a ticket its
 # writer may change), the rights checks the triggers run, and the bench generator, which
 # runs as the owner.
-internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_PRODUCT_EDIT',
+internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_PRODUCT_EDIT',
   'QVN_CHECK_USER_WRITE', 'W_VOLUME_FILL'"
 
 {

@@ -50,7 +50,11 @@ constexpr int WholesalerBarite = 128;
 class AdjustmentDeskTest : public DeskTest {
 protected:
     // A read-only user makes adjustment tickets of the mud companies he may adjust.
-    std::pair<TRoadKind, const char*> LeastKind() const override { return {TRoadKind::MudCo, ""}; }
+    std::pair<TRoadKind, const char*> LeastKind() const override
+    {
+        return {TRoadKind::Customer, "the adjustment list opens for staff, the superuser and warehouse users who may "
+                                     "make adjustment tickets; a mud company user is none of them"};
+    }
     void SetUp() override
     {
         DeskTest::SetUp();
@@ -769,6 +773,8 @@ TEST_F(AdjustmentDeskTest, AServerKilledAtAnyPostingStepLeavesOnePostingAfterThe
 // still unprinted is refused to a user who is no warehouse staff.
 TEST_F(AdjustmentDeskTest, ReprintMenuAndAQueuedUnprintedAdjustment)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the menu's duplicate entry is for staff, the posted purchase order for sub-admins "
+                                       "and the date updates for users who may update posted dates");
     TFAdjustmentDesk* desk = Open("AP");
     ASSERT_TRUE(desk);
     const int key = MakeAdjustment(desk, "ADJ QUEUE 1");

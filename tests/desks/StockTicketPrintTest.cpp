@@ -44,6 +44,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         RegisterMasterDataLayer();
         WriteRegistryString("ZandorLogosPath", Logos.path());
         LogoCache().UseServer(Socket.get());

@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
-        if (HasFatalFailure()) return;
+        if (IsSkipped() || HasFatalFailure()) return;
         WriteRegistryString("ZandorLogosPath", Logos.path());
         LogoCache().UseServer(Socket.get());
         // The warehouses as the menu opens them, the current one among them.

@@ -52,6 +52,7 @@ protected:
     void SetUp() override
     {
         DeskTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         WriteRegistryString("Tk_DTCopies", "3");
         Ticket = 1003;
         Mud = 11;

@@ -157,6 +157,35 @@ TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
               Scalar("SELECT COUNT(*) FROM INVENTORY WHERE MUD_UNIQUENUM = 10"));
 }
 
+// A ticket draws on its mud company's stock or on the wholesaler's it buys and sells
+// through: a line of an own ticket may name the wholesaler's product, nothing else of his.
+TEST_F(DatabaseRights, AnOwnTicketsLinesDrawOnItsCompanysWholesaler)
+{
+    const std::string rocky = Scalar("SELECT FIRST 1 PROD_UNIQUENUM FROM INVENTORY WHERE MUD_UNIQUENUM = 12 "
+                                     "ORDER BY PROD_UNIQUENUM");
+    ASSERT_EQ(Scalar("SELECT MUD_UNIQUENUM FROM INVENTORY WHERE PROD_UNIQUENUM = 128"), "40");
+    const std::string line = "INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                             "MUD_UNIQUENUM, PROD_NAME, DEBITQUANTITY) VALUES ";
+    const char* const other = "it is not one of your mud companies";
+    // Company 10 (CUSTOMER's, ticket 1007) buys and sells through Western Barite (40).
+    Exec("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 40 WHERE MUD_UNIQUENUM = 10");
+    ExpectEach({
+        {"QVN_CUSTOMER", 1003, line + "(1007, 91, 1, 128, 40, 'BARITE', 3)", ""},
+        {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET DEBITQUANTITY = 4 WHERE TICKET_UNIQUENUM = 1007 AND "
+                               "TICKET_ENTRYNO = 91", ""},
+        {"QVN_CUSTOMER", 1003, line + "(1007, 92, 1, " + rocky + ", 12, 'ROCKY', 3)", other},
+        {"QVN_CUSTOMER", 1003, line + "(1003, 93, 1, 128, 40, 'BARITE', 3)", other},
+        {"QVN_CUSTOMER", 1003, "UPDATE INVENTORY SET LOCATION = 'BAY 9' WHERE PROD_UNIQUENUM = 128", other},
+    });
+    // Without the link the wholesaler's stock is another company's.
+    Exec("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 10 WHERE MUD_UNIQUENUM = 10");
+    ExpectEach({{"QVN_CUSTOMER", 1003, line + "(1007, 94, 1, 128, 40, 'BARITE', 3)", "WESTERN BARITE SUPPLY"}});
+    EXPECT_EQ(Scalar("SELECT LIST(TICKET_ENTRYNO || ':' || CAST(DEBITQUANTITY AS INTEGER)) FROM TICKETITEMS "
+                     "WHERE TICKET_ENTRYNO > 90"),
+              "91:4");
+    EXPECT_NE(Scalar("SELECT COALESCE(LOCATION, '') FROM INVENTORY WHERE PROD_UNIQUENUM = 128"), "BAY 9");
+}
+
 // A rebalance recomputes every warehouse's rows from the tickets, for anyone; between its
 // rows the caller's own statements are his own again.
 TEST_F(DatabaseRights, ARecomputeLendsNoRightsToTheStatementsBetweenItsRows)

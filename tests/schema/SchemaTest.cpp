@@ -194,7 +194,8 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
                       // the stock movers and rights checks run inside triggers only; the bench
                       // generator as the owner
                       "AND R.RDB$PROCEDURE_NAME NOT IN ('W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', "
-                      "'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_USER_WRITE', 'QVN_CHECK_PRODUCT_EDIT', 'W_VOLUME_FILL')"),
+                      "'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_USER_WRITE', 'QVN_CHECK_PRODUCT_EDIT', "
+                      "'W_VOLUME_FILL')"),
               std::string())
         << "run server/schema/make_grants.sh";
 }

@@ -171,6 +171,91 @@ TEST_F(EngineRights, MudCompanyUsersWriteTheirOwnCompanysTicketsOnly)
     ExpectOwnersViewUnchanged(ownersBefore, others);
 }
 
+// The desks save a new ticket's header before its mud company is picked.  Such a header
+// holds nothing of any company, so a mud company or customer user may write it; the
+// company is checked when it is set, and no line or service hangs on a header without one.
+TEST_F(EngineRights, AHeaderWithNoMudCompanyYetTakesOnlyTheUsersOwn)
+{
+    const QByteArray header = "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_NO, TICKET_ID, HOUSE_UNIQUENUM, TICKET_TYPE, "
+                              "ISSUEDATE, USER_UNIQUENUM";
+    // Another company's lines on a header without a company, made by the superuser.
+    ASSERT_EQ(admin->Exec(header + ") VALUES (7024304, 0, 'ORDER 4', 2, 'AP', '2026-12-14', 1)"), "");
+    const QByteArray rocky = Scalar("SELECT FIRST 1 PROD_UNIQUENUM FROM INVENTORY WHERE HOUSE_UNIQUENUM = 2 "
+                                    "AND MUD_UNIQUENUM = 12 ORDER BY PROD_UNIQUENUM");
+    ASSERT_EQ(admin->Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                          "MUD_UNIQUENUM, DEBITQUANTITY) VALUES (7024304, 1, 2, " + rocky + ", 12, 4)"), "");
+    ASSERT_NE(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), "0");
+    struct Case {
+        const char* user;
+        QByteArray sql;
+        const char* refusal;  // empty: runs
+    };
+    const char* const other = "not one of your mud companies";
+    const char* const lines = "has lines";
+    const Case cases[] = {
+        {"MUDCO", header + ") VALUES (7024301, 0, 'ORDER 1', 1, 'AP', '2026-12-14', 1002)", ""},
+        {"MUDCO", header + ") VALUES (7024302, 0, 'ORDER 2', 1, 'AP', '2026-12-14', 1002)", ""},
+        {"CUSTOMER", header + ") VALUES (7024303, 0, 'ORDER 3', 2, 'AP', '2026-12-14', 1003)", ""},
+        {"MUDCO", "UPDATE TICKETS SET TICKET_ID = 'RENAMED' WHERE TICKET_UNIQUENUM = 7024301", ""},
+        // own company set, then taken away for another's
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = 10, MUD_NAME = 'NORTHERN MUD LTD' WHERE TICKET_UNIQUENUM = 7024301",
+         ""},
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = 12 WHERE TICKET_UNIQUENUM = 7024301", other},
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 7024301", ""},
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = 10 WHERE TICKET_UNIQUENUM = 7024301", ""},
+        // a blank header turned into another company's, or another's made at once
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = 12 WHERE TICKET_UNIQUENUM = 7024302", other},
+        {"CUSTOMER", "UPDATE TICKETS SET MUD_UNIQUENUM = 11 WHERE TICKET_UNIQUENUM = 7024303", other},
+        {"MUDCO", header + ", MUD_UNIQUENUM) VALUES (7024305, 0, 'ORDER 5', 1, 'AP', '2026-12-14', 1002, 12)", other},
+        // another's ticket blanked, or an own ticket with lines
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1003", other},
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1007", lines},
+        // no line or service on a header without a company
+        {"CUSTOMER", "INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                     "MUD_UNIQUENUM, DEBITQUANTITY) VALUES (7024303, 1, 1, 100, 10, 5)", other},
+        {"CUSTOMER", "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                     "SERV_NAME, SERV_QTY) VALUES (7024303, 1, 2, 10, 'FUEL SURCHARGE', 1)", other},
+        {"MUDCO", "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                  "SERV_NAME, SERV_QTY) VALUES (7024302, 1, 1, 10, 'FUEL SURCHARGE', 1)", other},
+        // a header without a company that holds another company's lines stays out of reach
+        {"MUDCO", "UPDATE TICKETS SET BOL = 'MINE' WHERE TICKET_UNIQUENUM = 7024304", lines},
+        {"MUDCO", "UPDATE TICKETS SET MUD_UNIQUENUM = 10 WHERE TICKET_UNIQUENUM = 7024304", lines},
+        {"MUDCO", "DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 7024304", other},  // its lines go first
+        {"MUDCO", "DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 7024302", ""},
+    };
+    const QByteArray others = "MUD_UNIQUENUM <> 10";
+    const QByteArray before = Fingerprint(others);
+    // A ticket's header fields and lines as one text.
+    const auto ticket = [](const char* key) {
+        return Scalar(QByteArray("SELECT COALESCE(MUD_UNIQUENUM, 0) || '/' || COALESCE(BOL, '') || '/' || TICKET_ID || "
+                                 "'/' || (SELECT LIST(PROD_UNIQUENUM || ':' || COALESCE(DEBITQUANTITY, 0)) FROM "
+                                 "TICKETITEMS L WHERE L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM) FROM TICKETS T "
+                                 "WHERE TICKET_UNIQUENUM = ") + key);
+    };
+    const QByteArray own1007 = ticket("1007");
+    const QByteArray blank4 = ticket("7024304");
+    const auto ownersBefore = OwnersView(others);
+    for (const Case& k : cases) {
+        auto c = LoggedIn(k.user);
+        const QByteArray error = c->Exec(k.sql);
+        if (*k.refusal)
+            EXPECT_TRUE(error.contains(k.refusal)) << k.user << ": " << k.sql.toStdString() << "\n  " << error.toStdString();
+        else
+            EXPECT_EQ(error, "") << k.user << ": " << k.sql.toStdString();
+    }
+    EXPECT_EQ(Fingerprint(others), before);
+    EXPECT_EQ(ticket("1007"), own1007);
+    EXPECT_EQ(ticket("7024304"), blank4);
+    EXPECT_EQ(Scalar("SELECT TICKET_ID || '/' || MUD_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = 7024301"),
+              "RENAMED/10");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM IN (7024302, 7024305)"), "0");
+    EXPECT_EQ(Scalar("SELECT COALESCE(MUD_UNIQUENUM, 0) || '/' || (SELECT COUNT(*) FROM TICKETSERVICES S "
+                     "WHERE S.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM) FROM TICKETS T WHERE TICKET_UNIQUENUM = 7024303"),
+              "0/0");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 7024303"), "0");
+    ExpectOwnersViewUnchanged(ownersBefore, others);
+}
+
 // Seen: a staff user read-only at Nisku changed stock there from the SQL workbench.
 TEST_F(EngineRights, AStaffUserChangesNothingWhereHeMayOnlyRead)
 {

@@ -96,7 +96,8 @@ void LoggedInTest::AsOwner(const QString& sql)
         ExecSQLAndCommit(sql);
         return;
     }
-    if (!FOwnerSocket) {
+    // A server stopped and started again by the test leaves the old connection dead.
+    if (!FOwnerSocket || !FOwnerSocket->Connected()) {
         auto socket = std::make_unique<TThinClientSocket>();
         bool verified = false;
         LogInSocket(*socket, Server(), QStringLiteral("ADMIN"), &verified);
