@@ -2,7 +2,8 @@
 // over what the credited well site received, adding a returned line (tanks included), the
 // site import, the duplicate guard and the weight totals, all on the debit side.
 
-#include "desks/delivery/CreditDesk.h"
+#include "desks/common/WholesalerPopup.h"
+#include "desks//delivery/CreditDesk.h"
 
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskMemos.h"
@@ -519,7 +520,7 @@ void TFCreditDesk::BtOthersClick()
     }
     FLastInventoryText.clear();
     const QString home = QString::number(s.MudBuySellUniqueNum);
-    if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
+    if (WholesalerPopup::Enabled() && PopupOthers->Count() > 1) {
         if (OwnerText != home) {
             OwnerText = home;
             ELookUpInventory->SetLookupText(QStringLiteral("#"));
@@ -718,7 +719,7 @@ void TFCreditDesk::DBGridInventoryTitleButtonClick(const QString& fieldName)
 
 void TFCreditDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
 {
-    if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() < 2) return;
+    if (!WholesalerPopup::Enabled() || PopupOthers->Count() < 2) return;
     if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
         PopupOthers->Popup(x() + width() - 8, y() + 24);
         return;

@@ -1,7 +1,8 @@
 // The order desk's lines: the product lookup, adding a line by quantity (tanks, pallets,
 // another wholesaler's stock), the line grids and the weight totals.
 
-#include "desks/delivery/OrderDesk.h"
+#include "desks/common/WholesalerPopup.h"
+#include "desks//delivery/OrderDesk.h"
 
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskWidgets.h"
@@ -489,7 +490,7 @@ void TFOrderDesk::BtOthersClick()
 {
     TQVN_Session& s = QVN_Login();
     const QString home = QString::number(s.MudBuySellUniqueNum);
-    if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
+    if (WholesalerPopup::Enabled() && PopupOthers->Count() > 1) {
         if (OwnerText != home) {
             OwnerText = home;
             ELookUpInventory->SetLookupText(QStringLiteral("#"));
@@ -613,7 +614,7 @@ void TFOrderDesk::DBGridInventoryTitleButtonClick(const QString& fieldName)
 
 void TFOrderDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
 {
-    if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() < 2) return;
+    if (!WholesalerPopup::Enabled() || PopupOthers->Count() < 2) return;
     if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
         PopupOthers->Popup(x() + width() - 8, y() + 24);
         return;

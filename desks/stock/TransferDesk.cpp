@@ -1,6 +1,7 @@
 #include "desks/stock/TransferDesk.h"
 
 #include "desks/common/DeskWait.h"
+#include "desks/common/WholesalerPopup.h"
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskWidgets.h"
 #include "app/DM.h"
@@ -188,7 +189,7 @@ void TFTransferDesk::BuildEditTabs()
     };
     auto lineTitles = DBGridTicket->OnTitleButtonClick;
     DBGridTicket->OnTitleButtonClick = [this, lineTitles](TwwDBGrid* g, const QString& field) {
-        if (ReadRegistryString("Other Suppliers PopUp") != QLatin1String("T") || PopupOthers->Count() <= 1) return;
+        if (!WholesalerPopup::Enabled() || PopupOthers->Count() <= 1) return;
         if (field.toUpper() == QLatin1String("MUD_NAME")) PopUpOwnersAtEdge();
         else if (lineTitles) lineTitles(g, field);
     };
@@ -994,7 +995,7 @@ void TFTransferDesk::BtOthersClick()
     EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     const QString home = QString::number(s.MudBuySellUniqueNum);
-    if (ReadRegistryString("Other Suppliers PopUp") == QLatin1String("T") && PopupOthers->Count() > 1) {
+    if (WholesalerPopup::Enabled() && PopupOthers->Count() > 1) {
         if (InventoryOwnerText != home) {
             InventoryOwnerText = home;
             BtOthers->SetCaption("Others");

@@ -8,6 +8,7 @@
 
 #include "../mailpdf/SmtpSink.h"
 #include "app/FDBMemo.h"
+#include "app/Utils.h"
 
 #include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
@@ -358,7 +359,8 @@ TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
                                  "AND PROD_NAME = 'PALLET'").arg(ticket)),
                   "2")
             << "60 sacks at 50 a pallet make 2 pallets";
-        desk.BtOthersClick();  // every owner's stock
+        WriteRegistryString("SuppliersPopUp", "F");  // Others toggles to every owner's stock
+        desk.BtOthersClick();
         Boxes->SetAnswer("Yes");
         AddLine(&desk, "BARITE", "WESTERN BARITE SUPPLY", "4");
         Boxes->SetAnswer(QString());

@@ -270,7 +270,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     AddLine(desk, "PALLET", "NORTHERN MUD LTD", "");  // the proposal: 45 sacks at 40 a pallet
     desk->BtPostClick();
     // The owner menu at the desk's right edge: the other owner of this warehouse, picked.
-    WriteRegistryString("Other Suppliers PopUp", "T");
+    WriteRegistryString("SuppliersPopUp", "T");
     AsOwner("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER, DATE_START) "
                      "VALUES (10, 11, 'PRAIRIE FLUIDS INC', 2, '2024-01-01')");
     desk->PopUpOthersFill();
@@ -290,7 +290,7 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     desk->BtOthersClick();
     popup.reset();
     EXPECT_EQ(owners, QStringList({"WESTERN BARITE SUPPLY", "PRAIRIE FLUIDS INC"}));
-    WriteRegistryString("Other Suppliers PopUp", "F");
+    WriteRegistryString("SuppliersPopUp", "F");
     EXPECT_EQ(Rows(QString("SELECT PROD_UNIQUENUM || ' ' || MUD_UNIQUENUM || ' ' || CAST(CREDITALLOCATED AS INTEGER) || ' ' "
                            "|| CAST(CREDITQUANTITY AS INTEGER) || ' ' || CREDITALLOCATEDFLAG || CREDITQUANTITYFLAG FROM "
                            "TICKETITEMS WHERE TICKET_UNIQUENUM = %1 ORDER BY TICKET_ENTRYNO").arg(key)),
