@@ -72,6 +72,8 @@ TEST_F(CarriersTest, NewCarriersStatusAndNamesReachTheRightLinks)
     const QStringList created = Rows(QStringLiteral("SELECT CARRIER_UNIQUENUM FROM CARRIER WHERE CARRIER_NAME = '") +
                                      QString(odd).replace("'", "''") + "'");
     ASSERT_EQ(created.size(), 1);
+    // "Date Entered" is the server's stamp of the new carrier.
+    EXPECT_EQ(Rows("SELECT DATE_ENTERED FROM CARRIER WHERE DATE_ENTERED IS NOT NULL AND CARRIER_UNIQUENUM = " + created[0]).size(), 1);
     // Linked to this warehouse only, active, and read back as written.
     EXPECT_EQ(Links(created[0].toInt()), QStringList{"1|NISKU WAREHOUSE|" + odd + "|T"});
     Session->LookupRequested = true;  // typed, then Enter

@@ -206,6 +206,8 @@ TEST_F(WarehousesOptionsTest, VehicleRulesAndDriverTrucks)
     }
     form->BtPostClick();
     EXPECT_EQ(Scalar("SELECT VEH_STATUS || HOUSE_UNIQUENUM FROM VEHICLES WHERE VEH_ID = 'ZZ TRUCK'"), "T1");
+    // "Date Entered" is the server's stamp of the new rows.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VEHICLES WHERE VEH_ID IN ('ZZ TRUCK', 'ZZ VAN') AND DATE_ENTERED IS NULL"), "0");
 
     form->PageControl->SetActivePage(form->Tab_Drivers);
     form->PageControlChange();
@@ -213,6 +215,7 @@ TEST_F(WarehousesOptionsTest, VehicleRulesAndDriverTrucks)
     form->ThinDrivers.FieldByName("DRIVER_NAME")->SetAsString(" zz joe ");
     form->BtPostClick();
     ASSERT_TRUE(form->ThinDrivers.Locate("DRIVER_NAME", "ZZ JOE", {}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DRIVERS WHERE DRIVER_NAME = 'ZZ JOE' AND DATE_ENTERED IS NOT NULL"), "1");
     form->UpdateDrivers();
     // Only active trucks are offered: the van never is.
     EXPECT_TRUE(form->ThinAvailVehicles.Locate("VEH_ID", "ZZ TRUCK", {}));
@@ -457,6 +460,7 @@ TEST_F(WarehousesOptionsTest, RentalUnitsAndTheirTickets)
     form->ThinRentals.Post();
     form->BtPostClick();
     EXPECT_EQ(Scalar("SELECT UNIT_STATUS || SERIAL_NO FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "TSN-1");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER' AND DATE_ENTERED IS NOT NULL"), "1");
     // A new unit is in the warehouse: listed again when the page is entered anew.
     EXPECT_EQ(Scalar("SELECT COALESCE(RENTAL_STATUS, 'none') FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "");
     form->PageControlChange();
