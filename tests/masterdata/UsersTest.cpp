@@ -564,6 +564,16 @@ TEST_F(UsersTest, InactiveRowsAreShownInTheInactiveColour)
         ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", c.user, {}));
         EXPECT_EQ(fontOf(users->GridUsers) == inactive, c.inactive);
     }
+    // Typed into the register, and a last login reset there: never logged in since.
+    Type("TYPEDNEW", "TYPEDPW1");
+    users->BtPostClick();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "TYPEDNEW", {}));
+    EXPECT_EQ(fontOf(users->GridUsers), inactive) << "typed";
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "RECENTON", {}));
+    users->BtResetLastLoginClick();
+    users->BtPostClick();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "RECENTON", {}));
+    EXPECT_EQ(fontOf(users->GridUsers), inactive) << "reset";
 
     // The warehouses of the user, read-only beside his mud companies.
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
