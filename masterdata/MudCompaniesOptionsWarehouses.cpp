@@ -67,7 +67,7 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     auto* lay = new QGridLayout(Tab_Warehouses);
     DBGridMudCompany_Warehouses =
         MakeGrid(Tab_Warehouses, "DBGridMudCompany_Warehouses", &DSThinMudCompany_Warehouses,
-                 {QStringLiteral("HOUSE_NAME\t22\tMud Company Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t4\tID")});
+                 {QStringLiteral("HOUSE_NAME\t22\tMud Company~Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t4\tID")});
     DBGridMudCompany_Warehouses->OnCalcCellColors = InactiveHouseColors;
     DBGridMudCompany_Warehouses->OnDblClick = [this](TwwDBGrid*) { DBGridMudCompany_WarehousesDblClick(); };
     OnGridClick(DBGridMudCompany_Warehouses, [this] { DBGridMudCompany_WarehousesMouseDown(); });
@@ -79,7 +79,7 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     OnGridClick(DBGridWarehouses, [this] { DBGridWarehousesMouseDown(); });
     DBGridAlternateAddress =
         MakeGrid(Tab_Warehouses, "DBGridAlternateAddress", &DSThinMudcoWhouseAltAddr,
-                 {QStringLiteral("HOUSE_NAME\t12\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t16\tAlternate Address or Alias MudCo")});
+                 {QStringLiteral("HOUSE_NAME\t12\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t18\tAlternate Address~or Alias MudCo")});
     DBGridAlternateAddress->SetReadOnly(true);
     DBGridMudCos = MakeGrid(Tab_Warehouses, "DBGridMudCos", &DSThinMudCos,
                             {QStringLiteral("MUD_NAME\t22\tAvailable Mud Companies")});

@@ -237,9 +237,9 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
 
     // ---- Detail pages ----
     Tab_Vehicles = AddListPage(QStringLiteral("Vehicles"), "Tab_Vehicles", DBGridVehicles, &DSThinVehicles,
-                               {QStringLiteral("VEH_ID\t12\tVehicle~Identification"),
+                               {QStringLiteral("VEH_ID\t16\tVehicle~Identification"),
                                 QStringLiteral("VEH_DESCRIPTION\t42\tDescription"),
-                                QStringLiteral("VEH_TYPE\t13\tVehicle Type"), QStringLiteral("VEH_STATUS\t6\tActive"),
+                                QStringLiteral("VEH_TYPE\t13\tVehicle Type"), QStringLiteral("VEH_STATUS\t7\tActive"),
                                 QStringLiteral("VEH_UNIQUENUM\t8\tKey"), QStringLiteral("DATE_ENTERED\t18\tDate Entered"),
                                 QStringLiteral("DATE_MODIFIED\t18\tDate Modified")},
                                "DBGridVehicles");
@@ -283,7 +283,7 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
         DBGridDrivers->setObjectName("DBGridDrivers");
         DBGridDrivers->SetDataSource(&DSThinDrivers);
         DBGridDrivers->SetSelected({QStringLiteral("DRIVER_NAME\t12\tName"), QStringLiteral("DRIVER_FULLNAME\t30\tFull Name"),
-                                    QStringLiteral("DRIVER_STATUS\t6\tActive"), QStringLiteral("ADDRESS\t30\tAddress"),
+                                    QStringLiteral("DRIVER_STATUS\t7\tActive"), QStringLiteral("ADDRESS\t30\tAddress"),
                                     QStringLiteral("CEL\t10\tCellular")});
         DBGridDrivers->SetCheckBoxColumn(QStringLiteral("DRIVER_STATUS"));
         DBGridDrivers->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {

@@ -13,6 +13,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -745,3 +746,20 @@ TEST_F(MudCompaniesOptionsClerkTest, AnotherUserSeesOnlyTheMudCompaniesLinkedToH
     }
 }
 }  // namespace
+
+// Every page's grid titles and buttons read in full at 100 %.
+TEST_F(MudCompaniesOptionsTest, TitlesAndButtonsAreNotCutOnAnyPage)
+{
+    form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
+    QStringList cut = CutTexts(form);
+    form->DBGridMudCompaniesDblClick();
+    ASSERT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);
+    QCoreApplication::processEvents();
+    cut << CutTexts(form);
+    ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    form->DBGridMudCompany_WarehousesDblClick();
+    QCoreApplication::processEvents();
+    cut << CutTexts(form);
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}

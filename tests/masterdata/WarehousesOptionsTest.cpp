@@ -15,6 +15,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -736,3 +737,20 @@ TEST_F(WarehousesOptionsTest, LookupWalksTheLoadedList)
 }
 
 }  // namespace
+
+// Every detail page's grid titles and buttons read in full at 100 %.
+TEST_F(WarehousesOptionsTest, TitlesAndButtonsAreNotCutOnAnyPage)
+{
+    QVN_Login().WarehouseOptionFlags.Rentals = true;
+    QStringList cut = CutTexts(form);
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
+    for (TTabSheet* tab : {form->Tab_Vehicles, form->Tab_Drivers, form->Tab_Rentals, form->Tab_Tanks, form->Tab_Services}) {
+        if (!tab->TabVisible()) continue;
+        form->PageControl->SetActivePage(tab);
+        form->PageControlChange();
+        QCoreApplication::processEvents();
+        cut << CutTexts(form);
+    }
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}
