@@ -322,7 +322,7 @@ void TFUsers::BuildAccessPages()
     DBGridWarehouse_Users = Grid(Tab_Warehouses, "DBGridWarehouse_Users", &DSWarehouse_Users,
                                  {QStringLiteral("HOUSE_NAME\t34\tAssigned Warehouses\tF"),
                                   QStringLiteral("W_IS_WAREHOUSE\t6\tR/W"), QStringLiteral("ATS\t6\tAT's\tF"),
-                                  QStringLiteral("Can_Preview_Tickets\t11\tPreview DT")},
+                                  QStringLiteral("Can_Preview_Tickets\t12\tPreview DT")},
                                  false);
     for (const char* f : {"W_IS_WAREHOUSE", "ATS", "Can_Preview_Tickets"})
         DBGridWarehouse_Users->SetCheckBoxColumn(QLatin1String(f));

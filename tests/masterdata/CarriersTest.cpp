@@ -2,6 +2,7 @@
 // starting carrier, the deactivated ones, every close that is not a pick, bad names.
 
 #include "MasterDataFixture.h"
+#include "TextsFit.h"
 #include "app/DM.h"
 #include "app/Utils.h"
 #include "masterdata/Carriers.h"
@@ -198,3 +199,11 @@ TEST_F(CarriersTest, BadNamesAreRefusedOrCleanedBeforeTheServer)
 }
 
 }  // namespace
+
+TEST_F(CarriersTest, TitlesAndButtonsAreNotCut)
+{
+    TFCarriers& f = Open("Carrier");
+    QCoreApplication::processEvents();
+    const QStringList cut = CutTexts(&f);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}

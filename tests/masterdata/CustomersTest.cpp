@@ -12,6 +12,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 #include "support/WidgetInput.h"
 
 #include <QApplication>
@@ -520,4 +521,12 @@ TEST_F(CustomersTest, ANewCustomersNameIsTypedIntoTheNewRow)
     ASSERT_TRUE(LookUp(existing));
     EXPECT_FALSE(w.DBGrid->GridModel()->flags(w.DBGrid->GridModel()->index(w.DBGrid->CurrentRow(), 0)) &
                  Qt::ItemIsEditable);
+}
+
+TEST_F(CustomersTest, TitlesAndButtonsAreNotCut)
+{
+    TFCustomers& w = Open();
+    QCoreApplication::processEvents();
+    const QStringList cut = CutTexts(&w);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }

@@ -12,6 +12,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -591,6 +592,21 @@ TEST_F(UsersTest, InactiveRowsAreShownInTheInactiveColour)
         ASSERT_TRUE(users->ThinWarehouse_Users.Locate("HOUSE_UNIQUENUM", c.house, {}));
         EXPECT_EQ(fontOf(view) == inactive, c.inactive);
     }
+}
+
+TEST_F(UsersTest, TitlesAndButtonsAreNotCutOnAnyPage)
+{
+    Open();
+    QStringList cut = CutTexts(users.get());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->GridUsersMouseDown();
+    for (TTabSheet* tab : {users->Tab_MudCompanies, users->Tab_Warehouses}) {
+        ASSERT_TRUE(users->PageControl->UserSelect(tab->PageIndex()));
+        QCoreApplication::processEvents();
+        cut << CutTexts(users.get());
+    }
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }
 
 TEST_F(UsersTest, ScreensForReview)
