@@ -506,9 +506,13 @@ void TDM::ThinProductsBeforePost(TDataSet* ds) {
     if (name.size() < 3) {
         RefuseAndRetry(QStringLiteral("Product Name Invalid or too Short"));
     }
+    // An empty bought-as name is stored as the product's own name (below, and by the
+    // server): the look-up compares what will be stored.
+    QString boughtAs = F(ds, "PROD_NAME_PURCHASED")->AsString();
+    if (boughtAs.isEmpty()) boughtAs = name;
     if (ThinOpen(&ThinProductsNameWeight,
                  {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, F(ds, "PROD_UNIQUENUM")->AsInteger(), name,
-                  F(ds, "UNITWEIGHT")->AsFloat(), F(ds, "PROD_NAME_PURCHASED")->AsString()}) &&
+                  F(ds, "UNITWEIGHT")->AsFloat(), boughtAs}) &&
         !ConfirmYes(QStringLiteral("New Product: ") + name + CR + QStringLiteral("UnitWeight:  ") +
                     F(ds, "UNITWEIGHT")->AsString() + CR + QStringLiteral("already present under") + CR +
                     QStringLiteral("Product Code:") + F(&ThinProductsNameWeight, "PROD_CODE")->AsString() + CR +

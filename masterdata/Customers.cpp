@@ -175,6 +175,10 @@ TFCustomers::TFCustomers(QWidget* owner)
     DSFCust.OnDataChange = [this](TDataSource*, TField* field) {
         if (!field) DSFCustThinCustomersDataChange();
     };
+    DSFCust.OnStateChange = [this](TDataSource*) {
+        if (DM->ThinCustomers.State() != dsInsert && !DBGrid->Columns().empty() && !DBGrid->Columns().front().ReadOnly)
+            SetNameColumn(false);
+    };
     DBGrid->SetMultiSelect(true);
     DBGrid->OnRowChanged = [this](TwwDBGrid*) { DBGridCustomersRowChanged(); };
     connect(DBGrid, &QAbstractItemView::clicked, this, [this] { DBGridCustomersMouseUp(); });
@@ -321,6 +325,11 @@ TFCustomers::~TFCustomers()
 
 QString TFCustomers::GridTitle() const { return TabPick->Caption(); }
 
+void TFCustomers::SetNameColumn(bool editable)
+{
+    DBGrid->SetSelected({QStringLiteral("MUD_NAME\t40\t") + GridTitle() + (editable ? QStringLiteral("\t\t") : QStringLiteral("\tF\t"))});
+}
+
 bool TFCustomers::BlockBoxesEditable() const
 {
     return !PickerMode && (HasRight(urSuperUser) || QVN_Login().RightsBlock.PartnerCompanyUser());
@@ -331,7 +340,7 @@ bool TFCustomers::AccountIdBound() const { return FAccountIdBound; }
 void TFCustomers::FormShow()
 {
     const QString title = GridTitle();
-    DBGrid->SetSelected({QStringLiteral("MUD_NAME\t40\t") + title + QStringLiteral("\tF\t")});
+    SetNameColumn(false);
     TFPickerBase::FormShow();
     CommitRetain();
 
@@ -567,6 +576,8 @@ void TFCustomers::BtInsertClick()
         question = QStringLiteral("Create a New Supplier ?");
     if (ShowMessageBox(question, mtConfirmation, mbYes | mbNo) != mrYes) return;
     DBGrid->SetReadOnly(false);
+    // Without an editable name the typed letters searched the list and left the new row.
+    SetNameColumn(true);
     DM->ThinCustomers.Insert();
     SafeSetFocus(DBGrid);
 }

@@ -106,6 +106,8 @@ public:
     void BtCreateRecipesClick() override;
     /// The grid's title: the caption of the customers tab.
     QString GridTitle() const;
+    /// The name column: read-only on listed rows, typed into on the row being inserted.
+    void SetNameColumn(bool editable);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -64,6 +65,13 @@ TFMudCompaniesOptions::TFMudCompaniesOptions(QWidget* owner)
 {
     setWindowTitle(QStringLiteral("Mud Companies"));
     BtName->SetCaption(QStringLiteral("Mud Companies  Maintenance"));
+    {
+        // the base's title width cuts this caption
+        QFont bold = BtName->font();
+        bold.setBold(true);
+        BtName->resize(std::max(BtName->width(), QFontMetrics(bold).horizontalAdvance(BtName->Caption()) + 12),
+                       BtName->height());
+    }
     FMudCompaniesOptions = this;
     FOwnerToHide = owner;
     SetupDataSets();

@@ -3,6 +3,7 @@
 // warehouses and the start numbers of the ticket families.
 
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/AcceptedStatement.h"
 #include "masterdata/GridClick.h"
 
 #include "app/DM.h"
@@ -66,7 +67,7 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     auto* lay = new QGridLayout(Tab_Warehouses);
     DBGridMudCompany_Warehouses =
         MakeGrid(Tab_Warehouses, "DBGridMudCompany_Warehouses", &DSThinMudCompany_Warehouses,
-                 {QStringLiteral("HOUSE_NAME\t22\tMud Company Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t4\tID")});
+                 {QStringLiteral("HOUSE_NAME\t22\tMud Company~Assigned Warehouses\tF"), QStringLiteral("MUD_WARE_ID\t4\tID")});
     DBGridMudCompany_Warehouses->OnCalcCellColors = InactiveHouseColors;
     DBGridMudCompany_Warehouses->OnDblClick = [this](TwwDBGrid*) { DBGridMudCompany_WarehousesDblClick(); };
     OnGridClick(DBGridMudCompany_Warehouses, [this] { DBGridMudCompany_WarehousesMouseDown(); });
@@ -78,7 +79,7 @@ void TFMudCompaniesOptions::BuildWarehousesTab()
     OnGridClick(DBGridWarehouses, [this] { DBGridWarehousesMouseDown(); });
     DBGridAlternateAddress =
         MakeGrid(Tab_Warehouses, "DBGridAlternateAddress", &DSThinMudcoWhouseAltAddr,
-                 {QStringLiteral("HOUSE_NAME\t12\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t16\tAlternate Address or Alias MudCo")});
+                 {QStringLiteral("HOUSE_NAME\t12\tIn Warehouses"), QStringLiteral("ALT_MUD_NAME\t18\tAlternate Address~or Alias MudCo")});
     DBGridAlternateAddress->SetReadOnly(true);
     DBGridMudCos = MakeGrid(Tab_Warehouses, "DBGridMudCos", &DSThinMudCos,
                             {QStringLiteral("MUD_NAME\t22\tAvailable Mud Companies")});
@@ -237,7 +238,9 @@ void TFMudCompaniesOptions::DBGridWarehousesDblClick()
 
 void TFMudCompaniesOptions::DBGridMudCompany_WarehousesDblClick()
 {
-    if (!HasRow(&ThinMudCompany_Warehouses) || ThinMudCompany_Warehouses.State() != dsBrowse) return;
+    if (!HasRow(&ThinMudCompany_Warehouses)) return;
+    // the numbers are set on a stored assignment: say why the double click does nothing yet
+    if (MsgNeedToPost() || ThinMudCompany_Warehouses.State() != dsBrowse) return;
     SetTabsVisible(false, true, false, false, true, false);
     ShowTab(Tab_TicketNo);
 }
@@ -340,9 +343,12 @@ bool TFMudCompaniesOptions::CheckStartNumbers()
     for (int i = 0; i < 7; ++i) {
         if (EStartNo[i]->isHidden() && i == 6) continue;
         const QString text = EStartNo[i]->text().trimmed();
-        if (!text.isEmpty() && !StartNumberValid(text)) {
-            ErrorBox(QLatin1String(TicketFamilies[i].Caption) + QStringLiteral(" Start No ") + text +
-                     QStringLiteral("\ris not a whole number"));
+        if (text.isEmpty()) continue;
+        QString refusal;
+        if (!StartNumberValid(text)) refusal = QStringLiteral("\ris not a whole number");
+        else if (text.toInt() < 0) refusal = QStringLiteral("\rcannot be below 0");
+        if (!refusal.isEmpty()) {
+            ErrorBox(QLatin1String(TicketFamilies[i].Caption) + QStringLiteral(" Start No ") + text + refusal);
             SafeSetFocus(EStartNo[i]);
             return false;
         }
@@ -443,10 +449,9 @@ void TFMudCompaniesOptions::RunCopy(const QString& question, const QString& stat
 {
     if (!AskYes(question) || !AskYes(statement) || !AskYes(QStringLiteral("Are you really sure?"))) return;
     BeginWait();
-    ExecSQLAndCommit(statement);
+    const bool accepted = ExecSQLAndCommitAccepted(statement);
     EndWait();
-    // a refused statement was shown by the socket's handler: no completion then
-    if (ServerErrorRaised(&DM->ThinQuery)) return;
+    if (!accepted) return;
     ShowMessageBox(completion, mtInformation, mbOK);
 }
 
@@ -505,9 +510,9 @@ void TFMudCompaniesOptions::BtCopyLogoClick()
             .arg(ToHouseUniqueNum);
     if (!AskYes(question) || !AskYes(statement) || !AskYes(QStringLiteral("Are you really sure?"))) return;
     BeginWait();
-    ExecSQLAndCommit(statement);
+    const bool accepted = ExecSQLAndCommitAccepted(statement);
     EndWait();
-    if (ServerErrorRaised(&DM->ThinQuery)) return;
+    if (!accepted) return;
     for (TThinClientDataSet* d : {&DM->ThinWarehouses, &DM->ThinWarehousesPost})
         if (d->Active()) d->ReopenKeepPosition();
     ShowMessageBox(QStringLiteral("Logo Copying Completed"), mtInformation, mbOK);

@@ -19,6 +19,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
 
+#include <QFontMetrics>
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QFormLayout>
@@ -68,6 +69,10 @@ TColorSpeedButton* Button(QWidget* parent, const char* name, const QString& capt
     auto* b = new TColorSpeedButton(parent);
     b->setObjectName(name);
     b->SetCaption(caption);
+    // the layout would squeeze the list buttons below their bold captions
+    QFont bold = b->font();
+    bold.setBold(true);
+    b->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(caption) + 12);
     return b;
 }
 

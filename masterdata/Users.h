@@ -24,6 +24,8 @@ class TTabSheet;
 class TwwCheckBox;
 class TwwDBDateTimePicker;
 class TwwDBGrid;
+struct TCellColors;
+struct TGridCell;
 
 class TFUsers : public TFBase {
     Q_OBJECT
@@ -90,6 +92,7 @@ public:
     TLookupEdit* ELookUpWarehouses;
     TwwDBGrid* DBGridWareHouses;
     TwwDBGrid* DBGridWarehouse_Users;
+    TwwDBGrid* DBGridWarehouse_Users_RO;
     QLabel* Label9;
 
     // ---- State ----
@@ -154,6 +157,8 @@ public:
     void DBGridWareHousesDblClick();
     void BtCopytoReadOnlyMudcosClick();
     void ThinWarehouse_UsersBeforePost();
+    /// Inactive warehouses of the user's read-only view on the "Mud Companies" page.
+    static void DBGridWarehouse_Users_ROCalcCellColors(TGridCell& cell, TCellColors& colors);
     /// Superuser: the manager menu (users of the list who are managers) and the company
     /// menu (every company); run when shown and after each Post on the users page.  The
     /// company menu is read from the server when it is next offered, not here.

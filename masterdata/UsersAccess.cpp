@@ -133,6 +133,17 @@ void MudColors(TGridCell& cell, TCellColors& colors)
     if (cell.AsString(QStringLiteral("MUD_STATUS")) != QLatin1String("T")) colors.FontColor = BgrColor(InactiveTextColor);
 }
 
+}  // namespace
+
+void TFUsers::DBGridWarehouse_Users_ROCalcCellColors(TGridCell& cell, TCellColors& colors)
+{
+    if (cell.Highlight) GridCellHighlight(colors);
+    if (cell.AsString(QStringLiteral("HOUSE_STATUS")) != QLatin1String("T"))
+        colors.FontColor = BgrColor(InactiveTextColor);
+}
+
+namespace {
+
 void HouseColors(TGridCell& cell, TCellColors& colors)
 {
     if (cell.Highlight) GridCellHighlight(colors);
@@ -262,6 +273,13 @@ void TFUsers::BuildAccessPages()
     DBGridMudCompanies = Grid(Tab_MudCompanies, "DBGridMudCompanies", &DSMudCompanies,
                               {QStringLiteral("MUD_NAME\t30\tAvailable Mud Companies")}, true);
     avail->addWidget(DBGridMudCompanies, 1);
+    // The warehouses the user is assigned to, seen while choosing his mud companies.
+    DBGridWarehouse_Users_RO = Grid(Tab_MudCompanies, "DBGridWarehouse_Users_RO", &DSWarehouse_Users,
+                                    {QStringLiteral("HOUSE_NAME\t30\tAssigned Warehouses\tF"),
+                                     QStringLiteral("W_IS_WAREHOUSE\t6\tR/W\tF")},
+                                    true);
+    DBGridWarehouse_Users_RO->SetCheckBoxColumn(QStringLiteral("W_IS_WAREHOUSE"));
+    avail->addWidget(DBGridWarehouse_Users_RO, 1);
     mud->addLayout(avail, 1);
     auto* assigned = new QVBoxLayout;
     DBGridMudCompany_Users = Grid(Tab_MudCompanies, "DBGridMudCompany_Users", &DSMudCompany_Users,
@@ -304,7 +322,7 @@ void TFUsers::BuildAccessPages()
     DBGridWarehouse_Users = Grid(Tab_Warehouses, "DBGridWarehouse_Users", &DSWarehouse_Users,
                                  {QStringLiteral("HOUSE_NAME\t34\tAssigned Warehouses\tF"),
                                   QStringLiteral("W_IS_WAREHOUSE\t6\tR/W"), QStringLiteral("ATS\t6\tAT's\tF"),
-                                  QStringLiteral("Can_Preview_Tickets\t11\tPreview DT")},
+                                  QStringLiteral("Can_Preview_Tickets\t12\tPreview DT")},
                                  false);
     for (const char* f : {"W_IS_WAREHOUSE", "ATS", "Can_Preview_Tickets"})
         DBGridWarehouse_Users->SetCheckBoxColumn(QLatin1String(f));
@@ -318,6 +336,9 @@ void TFUsers::BuildAccessPages()
     for (TwwDBGrid* g : {DBGridMudCompanies, DBGridMudCompany_Users, DBGridMudCompany_Users_RO})
         g->OnCalcCellColors = MudColors;
     for (TwwDBGrid* g : {DBGridWareHouses, DBGridWarehouse_Users}) g->OnCalcCellColors = HouseColors;
+    DBGridWarehouse_Users_RO->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
+        DBGridWarehouse_Users_ROCalcCellColors(cell, colors);
+    };
     DBGridMudCompanies->OnDblClick = [this](TwwDBGrid*) { DBGridMudCompaniesDblClick(); };
     DBGridWareHouses->OnDblClick = [this](TwwDBGrid*) { DBGridWareHousesDblClick(); };
     auto hint = [this](TwwDBGrid* g, TDataSet* ds) {

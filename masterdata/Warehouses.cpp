@@ -18,7 +18,7 @@ TFWarehouses::TFWarehouses(QWidget* owner)
     setWindowTitle(QStringLiteral("Warehouses"));
     BtName->SetCaption(QStringLiteral("Select Warehouse"));
     if (DM) DSPick.SetDataSet(&DM->ThinShipToWarehouses);
-    DBGrid->SetSelected({QStringLiteral("HOUSE_NAME\t30\tShip to Warehouse"), QStringLiteral("HOUSE_STATUS\t6\tActive"),
+    DBGrid->SetSelected({QStringLiteral("HOUSE_NAME\t30\tShip to Warehouse"), QStringLiteral("HOUSE_STATUS\t7\tActive"),
                          QStringLiteral("ADDRESS\t30\tAddress"), QStringLiteral("CITY\t16\tCity"),
                          QStringLiteral("PROVINCE\t8\tProvince"), QStringLiteral("POSTALCODE\t10\tPostal Code"),
                          QStringLiteral("TEL\t14\tTel"), QStringLiteral("FAX\t14\tFax"), QStringLiteral("CEL\t14\tCel"),

@@ -1,5 +1,6 @@
 #include "masterdata/WarehousesOptions.h"
 #include "masterdata/WarehousesOptionsShared.h"
+#include "masterdata/AcceptedStatement.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -139,22 +140,6 @@ void InactiveRow(const TGridCell& cell, TCellColors& colors, const char* statusF
     if (cell.AsString(QLatin1String(statusField)) != QLatin1String("T")) colors.FontColor = BgrColor(InactiveTextColor);
 }
 
-/// Runs one statement and commits; false, with the server's refusal shown, when the server
-/// refused it, so that no completion text follows a refusal.
-bool ExecAccepted(const QString& sql)
-{
-    QString error;
-    try {
-        DM->ThinQuery.ExecuteSQLText(sql, &error);
-    } catch (const EDatabaseError& e) {
-        if (error.isEmpty()) error = e.Message();
-    }
-    CommitRetain();
-    if (error.isEmpty()) return true;
-    ShowMessageBox(error, mtError, mbOK);
-    return false;
-}
-
 }  // namespace
 
 TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral("FWarehousesOptions"), owner), FMenu(owner)
@@ -252,9 +237,9 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
 
     // ---- Detail pages ----
     Tab_Vehicles = AddListPage(QStringLiteral("Vehicles"), "Tab_Vehicles", DBGridVehicles, &DSThinVehicles,
-                               {QStringLiteral("VEH_ID\t12\tVehicle~Identification"),
+                               {QStringLiteral("VEH_ID\t16\tVehicle~Identification"),
                                 QStringLiteral("VEH_DESCRIPTION\t42\tDescription"),
-                                QStringLiteral("VEH_TYPE\t13\tVehicle Type"), QStringLiteral("VEH_STATUS\t6\tActive"),
+                                QStringLiteral("VEH_TYPE\t13\tVehicle Type"), QStringLiteral("VEH_STATUS\t7\tActive"),
                                 QStringLiteral("VEH_UNIQUENUM\t8\tKey"), QStringLiteral("DATE_ENTERED\t18\tDate Entered"),
                                 QStringLiteral("DATE_MODIFIED\t18\tDate Modified")},
                                "DBGridVehicles");
@@ -298,7 +283,7 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
         DBGridDrivers->setObjectName("DBGridDrivers");
         DBGridDrivers->SetDataSource(&DSThinDrivers);
         DBGridDrivers->SetSelected({QStringLiteral("DRIVER_NAME\t12\tName"), QStringLiteral("DRIVER_FULLNAME\t30\tFull Name"),
-                                    QStringLiteral("DRIVER_STATUS\t6\tActive"), QStringLiteral("ADDRESS\t30\tAddress"),
+                                    QStringLiteral("DRIVER_STATUS\t7\tActive"), QStringLiteral("ADDRESS\t30\tAddress"),
                                     QStringLiteral("CEL\t10\tCellular")});
         DBGridDrivers->SetCheckBoxColumn(QStringLiteral("DRIVER_STATUS"));
         DBGridDrivers->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
@@ -914,7 +899,7 @@ void TFWarehousesOptions::BTUnAssignhUsersClick()
             question += QStringLiteral("\rLast time accessed to create tickets was on ") +
                         QLocale(QLocale::English).toString(last, QStringLiteral("MMM dd, yyyy"));
         if (AskYes(question)) {
-            if (!ExecAccepted(QStringLiteral("DELETE FROM WAREHOUSE_USERS WHERE HOUSE_UNIQUENUM = ") + key +
+            if (!ExecSQLAndCommitAccepted(QStringLiteral("DELETE FROM WAREHOUSE_USERS WHERE HOUSE_UNIQUENUM = ") + key +
                               QStringLiteral(" AND USER_UNIQUENUM >= 1000")))
                 return;
             ShowMessageBox(QStringLiteral("All (%1) users detached from the de-activated warehouse\r").arg(n) + name,
@@ -930,7 +915,7 @@ void TFWarehousesOptions::BtDeleteProductWarehousesClick()
     if (!AskYes(QStringLiteral("Do you want to delete All None Used Ticket Products in Warehouse \r") +
                 FieldText(ThinWareHouses, "HOUSE_NAME") + QStringLiteral(" ?\r")))
         return;
-    if (!ExecAccepted(QStringLiteral("EXECUTE PROCEDURE DELETE_UNUSED_INVENTORY(") +
+    if (!ExecSQLAndCommitAccepted(QStringLiteral("EXECUTE PROCEDURE DELETE_UNUSED_INVENTORY(") +
                       QString::number(FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM")) + QStringLiteral(")")))
         return;
     ShowMessageBox(QStringLiteral("Done"), mtInformation, mbOK);

@@ -279,7 +279,7 @@ void TFWarehousesOptions::BuildRentalsPage()
     auto* lay = new QVBoxLayout(Tab_Rentals);
     DBRentalsGrid = Grid(Tab_Rentals, "DBRentalsGrid", &DSThinRentals,
                          {QStringLiteral("UNIT_NAME\t12\tRental Unit"), QStringLiteral("SERIAL_NO\t12\tSerial No"),
-                          QStringLiteral("DESCRIPTION\t30\tDescription"), QStringLiteral("UNIT_STATUS\t6\tActive"),
+                          QStringLiteral("DESCRIPTION\t30\tDescription"), QStringLiteral("UNIT_STATUS\t7\tActive"),
                           QStringLiteral("DEL_TICKET_ID\t12\tRental~Ticket"), QStringLiteral("MUD_NAME\t24\tCustomer"),
                           QStringLiteral("LSD\t20\tLSD")});
     DBRentalsGrid->SetCheckBoxColumn(QStringLiteral("UNIT_STATUS"));
@@ -402,7 +402,7 @@ void TFWarehousesOptions::BuildServicesPage()
     auto* leftCol = new QVBoxLayout;
     DBServices = Grid(Tab_Services, "DBServices", &DSThinServices,
                       {QStringLiteral("SERV_NAME\t36\tWarehouse Services"), QStringLiteral("SERV_PRICE\t10\tPrice"),
-                       QStringLiteral("BILLING_METHOD\t12\tBilling~Method"), QStringLiteral("SERV_STATUS\t6\tActive")});
+                       QStringLiteral("BILLING_METHOD\t12\tBilling~Method"), QStringLiteral("SERV_STATUS\t7\tActive")});
     if (DM) DBServices->SetLookupColumn(QStringLiteral("BILLING_METHOD"), &DM->ThinBillingMethod, QStringLiteral("METHOD"),
                                         QStringLiteral("METHOD"));
     DBServices->SetCheckBoxColumn(QStringLiteral("SERV_STATUS"));

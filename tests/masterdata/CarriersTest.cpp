@@ -2,6 +2,7 @@
 // starting carrier, the deactivated ones, every close that is not a pick, bad names.
 
 #include "MasterDataFixture.h"
+#include "TextsFit.h"
 #include "app/DM.h"
 #include "app/Utils.h"
 #include "masterdata/Carriers.h"
@@ -72,6 +73,8 @@ TEST_F(CarriersTest, NewCarriersStatusAndNamesReachTheRightLinks)
     const QStringList created = Rows(QStringLiteral("SELECT CARRIER_UNIQUENUM FROM CARRIER WHERE CARRIER_NAME = '") +
                                      QString(odd).replace("'", "''") + "'");
     ASSERT_EQ(created.size(), 1);
+    // "Date Entered" is the server's stamp of the new carrier.
+    EXPECT_EQ(Rows("SELECT DATE_ENTERED FROM CARRIER WHERE DATE_ENTERED IS NOT NULL AND CARRIER_UNIQUENUM = " + created[0]).size(), 1);
     // Linked to this warehouse only, active, and read back as written.
     EXPECT_EQ(Links(created[0].toInt()), QStringList{"1|NISKU WAREHOUSE|" + odd + "|T"});
     Session->LookupRequested = true;  // typed, then Enter
@@ -196,3 +199,11 @@ TEST_F(CarriersTest, BadNamesAreRefusedOrCleanedBeforeTheServer)
 }
 
 }  // namespace
+
+TEST_F(CarriersTest, TitlesAndButtonsAreNotCut)
+{
+    TFCarriers& f = Open("Carrier");
+    QCoreApplication::processEvents();
+    const QStringList cut = CutTexts(&f);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}

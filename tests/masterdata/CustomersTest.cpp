@@ -12,8 +12,12 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
+#include "support/WidgetInput.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QLineEdit>
 #include <QDir>
 #include <QTest>
 #include <QWidget>
@@ -479,3 +483,50 @@ TEST_F(CustomersTest, ScreensForReview)
 }
 
 }  // namespace
+
+// "Create a New Customer ?" answered Yes: the name is typed into the new row, even where
+// it begins like a customer already listed, and the new row stays until Post stores it.
+TEST_F(CustomersTest, ANewCustomersNameIsTypedIntoTheNewRow)
+{
+    TFCustomers& w = Open();
+    ASSERT_TRUE(LookUp("#") || HasRow(&DM->ThinCustomers));
+    w.activateWindow();
+    const QString existing = FieldText(DM->ThinCustomers, "MUD_NAME");
+    ASSERT_FALSE(existing.isEmpty());
+    {
+        TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
+        w.BtInsertClick();
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w.DBGrid);
+    // The first letters of a listed customer, then more.
+    const QString typed = existing.left(3) + QStringLiteral(" NEWCO");
+    WidgetInput::TypeIntoFocus(typed.toLower());
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor) << "no editor opened on the new row";
+    EXPECT_EQ(editor->text(), typed);
+    EXPECT_EQ(DM->ThinCustomers.State(), dsInsert);
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(FieldText(DM->ThinCustomers, "MUD_NAME"), typed);
+    {
+        TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
+        w.BtPostClick();
+        QStringList said;
+        for (const auto& c : boxes.Calls()) said << c.Text;
+        EXPECT_TRUE(said.isEmpty()) << said.join(" | ").toStdString();
+    }
+    EXPECT_TRUE(LookUp(typed));
+    // A listed customer's name is not retyped in the grid.
+    ASSERT_TRUE(LookUp(existing));
+    EXPECT_FALSE(w.DBGrid->GridModel()->flags(w.DBGrid->GridModel()->index(w.DBGrid->CurrentRow(), 0)) &
+                 Qt::ItemIsEditable);
+}
+
+TEST_F(CustomersTest, TitlesAndButtonsAreNotCut)
+{
+    TFCustomers& w = Open();
+    QCoreApplication::processEvents();
+    const QStringList cut = CutTexts(&w);
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}

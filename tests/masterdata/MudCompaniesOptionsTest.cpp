@@ -13,6 +13,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -380,6 +382,81 @@ TEST_F(MudCompaniesOptionsTest, EachCopyRunsAfterItsThreeQuestions)
               Scalar("SELECT COALESCE(M.LOGOSIZE, -1) FROM MUDCOMPANIES M WHERE M.MUD_UNIQUENUM = 10"));
 }
 
+TEST_F(MudCompaniesOptionsTest, ARefusedCopyShowsTheRefusalAndNoCompletion)
+{
+    form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
+    form->DBGridMudCompaniesDblClick();
+    for (int house : {1, 2}) {
+        ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), house, {}));
+        form->DBGridMudCompany_WarehousesMouseDown();
+    }
+    // Customers and carriers of Nisku that Grande Prairie lacks.
+    AsOwner("DELETE FROM MUDCOMPANIES_ACTIVE WHERE HOUSE_UNIQUENUM = 2 AND MUD_UNIQUENUM = 10");
+    AsOwner("INSERT INTO MUDCOMPANIES_ACTIVE (MUD_UNIQUENUM, HOUSE_UNIQUENUM) SELECT 10, 1 FROM RDB$DATABASE WHERE "
+            "NOT EXISTS (SELECT 1 FROM MUDCOMPANIES_ACTIVE WHERE MUD_UNIQUENUM = 10 AND HOUSE_UNIQUENUM = 1)");
+    AsOwner("DELETE FROM WAREHOUSE_CAR_LINK WHERE HOUSE_UNIQUENUM = 2");
+    // The server fails whatever a copy writes at Grande Prairie.
+    const struct {
+        const char* table;
+        const char* event;
+    } refusing[] = {{"INVENTORY", "INSERT"},
+                    {"MUDCOMPANIES_ACTIVE", "INSERT"},
+                    {"WAREHOUSE_CAR_LINK", "INSERT"},
+                    {"WAREHOUSES", "UPDATE"}};
+    auto refuse = [&](bool on) {
+        int n = 0;
+        for (const auto& r : refusing)
+            AsOwner(QStringLiteral("CREATE OR ALTER TRIGGER TEST_COPY_REFUSED_%4 FOR %1 ACTIVE BEFORE %2 POSITION 90 "
+                                   "AS DECLARE X INTEGER; BEGIN IF (NEW.HOUSE_UNIQUENUM = 2 AND %3) THEN X = 1 / 0; END")
+                        .arg(QLatin1String(r.table), QLatin1String(r.event), on ? "1 = 1" : "1 = 0")
+                        .arg(++n));
+    };
+    refuse(true);
+    const auto drop = qScopeGuard([&] {
+        for (int n = 1; n <= int(std::size(refusing)); ++n) AsOwner(QStringLiteral("DROP TRIGGER TEST_COPY_REFUSED_%1").arg(n));
+    });
+    struct Case {
+        void (TFMudCompaniesOptions::*copy)();
+        const char* completion;
+        const char* pending;  // rows a copy would add; empty for the logo
+    } cases[] = {
+        {&TFMudCompaniesOptions::BTCopySubClick, "Population Completed",
+         "SELECT COUNT(*) FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = 1 AND I.MUD_UNIQUENUM = 10 AND NOT EXISTS (SELECT 1 "
+         "FROM INVENTORY J WHERE J.HOUSE_UNIQUENUM = 2 AND J.MUD_UNIQUENUM = 10 AND J.PROD_NAME = I.PROD_NAME)"},
+        {&TFMudCompaniesOptions::BTCopyCustClick, "Customer Copying Completed",
+         "SELECT COUNT(*) FROM MUDCOMPANIES_ACTIVE A WHERE A.HOUSE_UNIQUENUM = 1 AND NOT EXISTS (SELECT 1 FROM "
+         "MUDCOMPANIES_ACTIVE B WHERE B.HOUSE_UNIQUENUM = 2 AND B.MUD_UNIQUENUM = A.MUD_UNIQUENUM)"},
+        {&TFMudCompaniesOptions::BtCopyCarrierClick, "Carrier Copying Completed",
+         "SELECT COUNT(*) FROM WAREHOUSE_CAR_LINK A WHERE A.HOUSE_UNIQUENUM = 1 AND NOT EXISTS (SELECT 1 FROM "
+         "WAREHOUSE_CAR_LINK B WHERE B.HOUSE_UNIQUENUM = 2 AND B.CARRIER_UNIQUENUM = A.CARRIER_UNIQUENUM)"},
+        {&TFMudCompaniesOptions::BtCopyLogoClick, "Logo Copying Completed", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.completion);
+        const QString before = *c.pending ? Scalar(QLatin1String(c.pending)) : QString();
+        if (*c.pending) ASSERT_NE(before.toInt(), 0);
+        TMessageBoxRecorder rec;
+        (form->*c.copy)();
+        QStringList texts;
+        for (const auto& call : rec.Calls()) texts << call.Text;
+        // Three questions, then the refusal and never the completion.
+        ASSERT_EQ(texts.size(), 4) << texts.join(" | ").toStdString();
+        EXPECT_EQ(rec.Calls()[3].DialogType, mtError) << texts[3].toStdString();
+        EXPECT_NE(texts[3], QLatin1String(c.completion));
+        if (*c.pending) EXPECT_EQ(Scalar(QLatin1String(c.pending)), before);
+    }
+    // Once the server takes them, the same copies say they are done.
+    refuse(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.completion);
+        TMessageBoxRecorder rec;
+        (form->*c.copy)();
+        ASSERT_EQ(rec.Calls().size(), 4u);
+        EXPECT_EQ(rec.Calls()[3].Text, QLatin1String(c.completion));
+        if (*c.pending) EXPECT_EQ(Scalar(QLatin1String(c.pending)), "0");
+    }
+}
+
 TEST_F(MudCompaniesOptionsTest, StartNumbersMustBeWholeNumbers)
 {
     const int company = NewCompany(QStringLiteral("START NO TEST"));
@@ -391,18 +468,43 @@ TEST_F(MudCompaniesOptionsTest, StartNumbersMustBeWholeNumbers)
     EXPECT_EQ(form->GBTicketNumbers->title(), "Ticket Numbering Setup for " + FieldText(form->ThinMudCompanies, "MUD_NAME"));
     const QString stored = QStringLiteral("SELECT CTSTARTNO FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = %1 AND "
                                           "HOUSE_UNIQUENUM = 1").arg(company);
-    for (const char* bad : {"abc", "-", "+", "12x", "99999999999"}) {
+    const struct {
+        const char* typed;
+        const char* why;
+    } bad[] = {{"abc", "is not a whole number"},        {"-", "is not a whole number"},
+               {"+", "is not a whole number"},          {"12x", "is not a whole number"},
+               {"99999999999", "is not a whole number"}, {"-5", "cannot be below 0"}};
+    for (const auto& b : bad) {
         TMessageBoxRecorder rec;
-        form->EStartNo[1]->setText(QLatin1String(bad));
+        form->EStartNo[1]->setText(QLatin1String(b.typed));
         form->BtPostClick();
-        ASSERT_EQ(rec.Calls().size(), 1u) << bad;
-        EXPECT_EQ(rec.Calls()[0].Text, QStringLiteral("C/T Ticket Start No %1\ris not a whole number").arg(bad));
+        ASSERT_EQ(rec.Calls().size(), 1u) << b.typed;
+        EXPECT_EQ(rec.Calls()[0].Text, QStringLiteral("C/T Ticket Start No %1\r%2").arg(b.typed, b.why));
         EXPECT_EQ(Scalar(stored), "");
         EXPECT_FALSE(form->NeedToPost());
     }
     form->EStartNo[1]->setText(QStringLiteral("4500"));
     form->BtPostClick();
     EXPECT_EQ(Scalar(stored), "4500");
+}
+
+TEST_F(MudCompaniesOptionsTest, TicketNumbersWaitForPendingWarehousesAndSaySo)
+{
+    NewCompany(QStringLiteral("PENDING NO TEST"));
+    ASSERT_NO_FATAL_FAILURE(AssignWarehouses({{1, "PN"}}));
+    ASSERT_TRUE(form->NeedToPost());
+    {
+        TMessageBoxRecorder rec;
+        form->DBGridMudCompany_WarehousesDblClick();
+        EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);
+        ASSERT_EQ(rec.Calls().size(), 1u);
+        EXPECT_TRUE(rec.Calls()[0].Text.startsWith(QLatin1String("Changes pending."))) << rec.Calls()[0].Text.toStdString();
+    }
+    form->BtPostClick();
+    TMessageBoxRecorder rec;
+    form->DBGridMudCompany_WarehousesDblClick();
+    EXPECT_EQ(form->PageControl->ActivePage(), form->Tab_TicketNo);
+    EXPECT_TRUE(rec.Calls().empty());
 }
 
 TEST_F(MudCompaniesOptionsTest, WholesalersStartWithTheCompanyAndAreNumberedInOrder)
@@ -644,3 +746,20 @@ TEST_F(MudCompaniesOptionsClerkTest, AnotherUserSeesOnlyTheMudCompaniesLinkedToH
     }
 }
 }  // namespace
+
+// Every page's grid titles and buttons read in full at 100 %.
+TEST_F(MudCompaniesOptionsTest, TitlesAndButtonsAreNotCutOnAnyPage)
+{
+    form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
+    QStringList cut = CutTexts(form);
+    form->DBGridMudCompaniesDblClick();
+    ASSERT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);
+    QCoreApplication::processEvents();
+    cut << CutTexts(form);
+    ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+    form->DBGridMudCompany_WarehousesDblClick();
+    QCoreApplication::processEvents();
+    cut << CutTexts(form);
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}

@@ -343,3 +343,41 @@ TEST_F(MudProductsTest, TheFirstShowingIsLaidOutAsAnyLaterPassWouldLayItOut)
     QCoreApplication::processEvents();
     ExpectSamePlaces(ByPlace(form.get(), true), shown);
 }
+
+// The same name and unit weight typed again with no code and no "Bought as": the register
+// asks before storing it beside the first, and the product stored shows in the list.
+TEST_F(MudProductsTest, ASecondProductOfTheSameNameAndWeightIsAskedForAndListed)
+{
+    Open();
+    form->ForceLookup("BARITE");
+    ASSERT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BARITE");
+    const double weight = DM->ThinProducts.FieldByName("UNITWEIGHT")->AsFloat();
+    const int first = FieldInt(DM->ThinProducts, "PROD_UNIQUENUM");
+    auto typeAgain = [&] {
+        TMessageBoxRecorder boxes("Yes");
+        form->BtInsertClick();
+        DM->ThinProducts.FieldByName("PROD_NAME")->SetAsString("BARITE");
+        DM->ThinProducts.FieldByName("UNITWEIGHT")->SetAsFloat(weight);
+        return FieldInt(DM->ThinProducts, "PROD_UNIQUENUM");
+    };
+    const struct {
+        const char* answer;
+        bool stored;
+    } cases[] = {{"No", false}, {"Yes", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        const int added = typeAgain();
+        ASSERT_NE(added, first);
+        {
+            TMessageBoxRecorder boxes(c.answer);
+            form->BtPostClick();
+            ASSERT_FALSE(boxes.Calls().empty());
+            const QString asked = boxes.Calls()[0].Text.simplified();
+            EXPECT_TRUE(asked.startsWith("New Product: BARITE UnitWeight: 40 already present under Product Code:BAR40"))
+                << asked.toStdString();
+        }
+        form->ForceLookup("#");
+        EXPECT_EQ(DM->ThinProducts.Locate("PROD_UNIQUENUM", added, {}), c.stored);
+        EXPECT_TRUE(DM->ThinProducts.Locate("PROD_UNIQUENUM", first, {}));
+    }
+}

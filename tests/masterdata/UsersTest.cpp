@@ -12,6 +12,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -530,6 +531,84 @@ TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
 }
 
 // Pictures of each page, and the rights box at 150 %, for a person to look at.
+TEST_F(UsersTest, InactiveRowsAreShownInTheInactiveColour)
+{
+    // Font colour of the row a dataset stands on, as the grid paints it.
+    auto fontOf = [](TwwDBGrid* grid) {
+        TGridCell cell;
+        cell.Grid = grid;
+        cell.Row = grid->CurrentRow();
+        TCellColors colors;
+        grid->OnCalcCellColors(cell, colors);
+        return colors.FontColor;
+    };
+    const QColor inactive = BgrColor(InactiveTextColor);
+    MakeUser("NEVERON", "NEVERPW1");
+    MakeUser("RECENTON", "RECENTPW1");
+    Exec("UPDATE USERS SET LASTDATETIMEON = CURRENT_TIMESTAMP WHERE USER_NAME = 'RECENTON'");
+    MakeUser("LONGAGO", "LONGAGOPW1");
+    Exec("UPDATE USERS SET LASTDATETIMEON = DATEADD(-300 DAY TO CURRENT_TIMESTAMP) WHERE USER_NAME = 'LONGAGO'");
+    // CLERK's warehouses: open, closed, and one whose status was never set.
+    Exec("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9105, 'SHUT YARD', 'F')");
+    Exec("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME) VALUES (9106, 'UNSET YARD')");
+    for (const char* house : {"9105, 'SHUT YARD'", "9106, 'UNSET YARD'"})
+        Exec(QStringLiteral("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, USER_NAME, HOUSE_UNIQUENUM, HOUSE_NAME, "
+                            "W_IS_WAREHOUSE) VALUES (1001, 'CLERK', %1, 'F')")
+                 .arg(QLatin1String(house)));
+    Open();
+    const struct {
+        const char* user;
+        bool inactive;
+    } userCases[] = {{"NEVERON", true}, {"LONGAGO", true}, {"RECENTON", false}};
+    for (const auto& c : userCases) {
+        SCOPED_TRACE(c.user);
+        ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", c.user, {}));
+        EXPECT_EQ(fontOf(users->GridUsers) == inactive, c.inactive);
+    }
+    // Typed into the register, and a last login reset there: never logged in since.
+    Type("TYPEDNEW", "TYPEDPW1");
+    users->BtPostClick();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "TYPEDNEW", {}));
+    EXPECT_EQ(fontOf(users->GridUsers), inactive) << "typed";
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "RECENTON", {}));
+    users->BtResetLastLoginClick();
+    users->BtPostClick();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "RECENTON", {}));
+    EXPECT_EQ(fontOf(users->GridUsers), inactive) << "reset";
+
+    // The warehouses of the user, read-only beside his mud companies.
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->GridUsersMouseDown();
+    ASSERT_TRUE(users->PageControl->UserSelect(users->Tab_MudCompanies->PageIndex()));
+    TwwDBGrid* view = users->DBGridWarehouse_Users_RO;
+    EXPECT_TRUE(view->isVisible());
+    EXPECT_TRUE(view->ReadOnly());
+    const struct {
+        int house;
+        bool inactive;
+    } houseCases[] = {{1, false}, {9105, true}, {9106, true}};
+    for (const auto& c : houseCases) {
+        SCOPED_TRACE(c.house);
+        ASSERT_TRUE(users->ThinWarehouse_Users.Locate("HOUSE_UNIQUENUM", c.house, {}));
+        EXPECT_EQ(fontOf(view) == inactive, c.inactive);
+    }
+}
+
+TEST_F(UsersTest, TitlesAndButtonsAreNotCutOnAnyPage)
+{
+    Open();
+    QStringList cut = CutTexts(users.get());
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->GridUsersMouseDown();
+    for (TTabSheet* tab : {users->Tab_MudCompanies, users->Tab_Warehouses}) {
+        ASSERT_TRUE(users->PageControl->UserSelect(tab->PageIndex()));
+        QCoreApplication::processEvents();
+        cut << CutTexts(users.get());
+    }
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}
+
 TEST_F(UsersTest, ScreensForReview)
 {
     const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");

@@ -15,6 +15,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "TextsFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -206,6 +207,8 @@ TEST_F(WarehousesOptionsTest, VehicleRulesAndDriverTrucks)
     }
     form->BtPostClick();
     EXPECT_EQ(Scalar("SELECT VEH_STATUS || HOUSE_UNIQUENUM FROM VEHICLES WHERE VEH_ID = 'ZZ TRUCK'"), "T1");
+    // "Date Entered" is the server's stamp of the new rows.
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM VEHICLES WHERE VEH_ID IN ('ZZ TRUCK', 'ZZ VAN') AND DATE_ENTERED IS NULL"), "0");
 
     form->PageControl->SetActivePage(form->Tab_Drivers);
     form->PageControlChange();
@@ -213,6 +216,7 @@ TEST_F(WarehousesOptionsTest, VehicleRulesAndDriverTrucks)
     form->ThinDrivers.FieldByName("DRIVER_NAME")->SetAsString(" zz joe ");
     form->BtPostClick();
     ASSERT_TRUE(form->ThinDrivers.Locate("DRIVER_NAME", "ZZ JOE", {}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM DRIVERS WHERE DRIVER_NAME = 'ZZ JOE' AND DATE_ENTERED IS NOT NULL"), "1");
     form->UpdateDrivers();
     // Only active trucks are offered: the van never is.
     EXPECT_TRUE(form->ThinAvailVehicles.Locate("VEH_ID", "ZZ TRUCK", {}));
@@ -457,6 +461,7 @@ TEST_F(WarehousesOptionsTest, RentalUnitsAndTheirTickets)
     form->ThinRentals.Post();
     form->BtPostClick();
     EXPECT_EQ(Scalar("SELECT UNIT_STATUS || SERIAL_NO FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "TSN-1");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER' AND DATE_ENTERED IS NOT NULL"), "1");
     // A new unit is in the warehouse: listed again when the page is entered anew.
     EXPECT_EQ(Scalar("SELECT COALESCE(RENTAL_STATUS, 'none') FROM RENTALUNITS WHERE UNIT_NAME = 'ZZ TOWER'"), "");
     form->PageControlChange();
@@ -732,3 +737,20 @@ TEST_F(WarehousesOptionsTest, LookupWalksTheLoadedList)
 }
 
 }  // namespace
+
+// Every detail page's grid titles and buttons read in full at 100 %.
+TEST_F(WarehousesOptionsTest, TitlesAndButtonsAreNotCutOnAnyPage)
+{
+    QVN_Login().WarehouseOptionFlags.Rentals = true;
+    QStringList cut = CutTexts(form);
+    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
+    for (TTabSheet* tab : {form->Tab_Vehicles, form->Tab_Drivers, form->Tab_Rentals, form->Tab_Tanks, form->Tab_Services}) {
+        if (!tab->TabVisible()) continue;
+        form->PageControl->SetActivePage(tab);
+        form->PageControlChange();
+        QCoreApplication::processEvents();
+        cut << CutTexts(form);
+    }
+    cut.removeDuplicates();
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// What a window cuts off: grid column titles narrower than their text and buttons
+// narrower than their caption, in the fonts they are drawn with.
+
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBGrid.h"
+
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QStringList>
+#include <QWidget>
+
+/// One line per cut text of the window's shown grids and buttons: "grid/column: title" or
+/// "button: caption".
+inline QStringList CutTexts(const QWidget* window)
+{
+    QStringList cut;
+    for (const TwwDBGrid* g : window->findChildren<TwwDBGrid*>()) {
+        if (!g->isVisibleTo(window)) continue;
+        const QFontMetrics fm(g->horizontalHeader()->font());
+        for (int i = 0; i < int(g->Columns().size()); ++i) {
+            if (g->isColumnHidden(i)) continue;
+            int need = 0;
+            for (const QString& line : g->Columns()[size_t(i)].Title.split('\n'))
+                need = std::max(need, fm.horizontalAdvance(line));
+            if (g->columnWidth(i) < need + 6)
+                cut << g->objectName() + '/' + g->Columns()[size_t(i)].FieldName + ": " + g->Columns()[size_t(i)].Title;
+        }
+    }
+    for (const TColorSpeedButton* b : window->findChildren<TColorSpeedButton*>()) {
+        if (!b->isVisibleTo(window) || b->Caption().isEmpty()) continue;
+        QFont bold = b->font();
+        bold.setBold(true);
+        if (b->width() < QFontMetrics(bold).horizontalAdvance(b->Caption()))
+            cut << b->objectName() + ": " + b->Caption();
+    }
+    return cut;
+}
