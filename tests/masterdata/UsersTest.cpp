@@ -73,6 +73,7 @@ protected:
 
 TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     struct Case {
         const char* name;
@@ -120,6 +121,7 @@ TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
 
 TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("REPOSTU", "REPOSTPW");
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REPOSTU", {}));
@@ -133,6 +135,7 @@ TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
 
 TEST_F(UsersTest, ANewUsersUntickedBoxesStoreFSoLoginGrantsNothingUnseen)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     Type("FLAGS1", "FLAGSPW1");
     users->GroupBoxClassification->findChild<TwwCheckBox*>("DBCCanMakeDT")->click();
@@ -150,6 +153,7 @@ TEST_F(UsersTest, ANewUsersUntickedBoxesStoreFSoLoginGrantsNothingUnseen)
 
 TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("REVOKEME", "REVPW1");
     TMessageBoxRecorder boxes(QStringLiteral("Yes"));  // "Apply Revoke" and its kin
     Open();
@@ -181,6 +185,7 @@ TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
 
 TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     struct Case { int group, index, zoom; QPoint at; };
     const Case cases[] = {
         {1, 0, 100, {4, 12}},   {1, 2, 100, {4, 40}},   {2, 0, 100, {126, 12}}, {3, 1, 100, {234, 26}},
@@ -214,6 +219,7 @@ TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
 // out: every shown box still holds its whole caption, inside the rights box.
 TEST_F(UsersTest, RightsCaptionsStayWholeInTheScreenFont)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     const int was = ScreenZoom;
     for (int zoom : {100, 110}) {
         ScreenZoom = zoom;
@@ -345,6 +351,7 @@ TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
 // plain user and a user without a manager see only themselves.
 TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "its viewers are named; the first is the superuser, who sees every user");
     if (Stored("VISMGR", "USER_NAME") == "<none>") {
         for (const char* n : {"VISMGR", "VISMGR2", "VISOWN", "VISLINK", "VISBOTH", "VISOTHER", "VISGONE", "VISLONE"})
             MakeUser(n, QLatin1String(n) + QStringLiteral("PW"));
@@ -393,6 +400,7 @@ TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
 
 TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("NOACCESS", "NOACCPW");
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "NOACCESS", {}));
@@ -416,6 +424,7 @@ TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
 
 TEST_F(UsersTest, SuperuserAssignsAndRemovesManagersAndCompanies)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("MANAGED1", "MANAGEDPW1");
     Exec("UPDATE USERS SET IS_MANAGER = 'T', USER_FULLNAME = 'THE &BOSS' WHERE USER_NAME = 'MANAGED1'");
     MakeUser("MANAGED2", "MANAGEDPW2");
@@ -450,6 +459,7 @@ TEST_F(UsersTest, SuperuserAssignsAndRemovesManagersAndCompanies)
 
 TEST_F(UsersTest, PasswordRevealOnlyForTheSuperuserFromKey1000)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Exec("UPDATE OR INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, USER_STATUS) VALUES (999, 'BUILTIN', "
          "'BUILTINPW', 'T') MATCHING (USER_UNIQUENUM)");
     Open();
@@ -466,6 +476,7 @@ TEST_F(UsersTest, PasswordRevealOnlyForTheSuperuserFromKey1000)
 
 TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     struct Case { QString address; bool asked; };
     const Case cases[] = {
@@ -491,6 +502,7 @@ TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
 
 TEST_F(UsersTest, ANewUserInheritsTheCapturedUsersSettingsOnce)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
     TMessageBoxRecorder boxes("Yes");
@@ -512,6 +524,7 @@ TEST_F(UsersTest, ANewUserInheritsTheCapturedUsersSettingsOnce)
 
 TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     ArchiveReadOnly = true;  // the fixture's log-off clears it
     TMessageBoxRecorder boxes;
     Open();  // on the own row the reason shows at once; the list opens on the first name
@@ -532,6 +545,7 @@ TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
 // Pictures of each page, and the rights box at 150 %, for a person to look at.
 TEST_F(UsersTest, ScreensForReview)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
     QDir().mkpath(dir);
