@@ -1171,7 +1171,8 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
             return Accepted;
         }
     };
-    AsOwner("INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD')");
+    AsOwner("UPDATE OR INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD') "
+            "MATCHING (CARRIER_UNIQUENUM)");
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* {
         auto* d = new TPick(owner);
         d->Pick = [] {

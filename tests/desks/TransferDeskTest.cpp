@@ -423,12 +423,10 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "ST T");
     EXPECT_EQ(Received(key), "1");
 
-    // The destination: the ML on "Transfer Recvd", checked, received as MR.
+    // The destination: the ML on "Transfer Recvd", checked, received as MR by staff there.
     Transfer.reset();
-    Session->CurrentHouseUniqueNum = 2;
-    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    WorkAt(2, "GRANDE PRAIRIE TANK FARM", 10);
     Session->DeskModeCode = "ML";
-    UpdateSessionVars();
     Receive.reset(dynamic_cast<TFReceiveDesk*>(CreateDesk("ML", nullptr)));
     ASSERT_TRUE(Receive);
     Receive->show();

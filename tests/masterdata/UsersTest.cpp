@@ -40,7 +40,7 @@ protected:
         users = std::make_unique<TFUsers>();
         users->show();
     }
-    /// One statement as the logged-in user, committed.
+    /// One statement of the set-up, as the owner, committed.
     void Exec(const QString& sql) { AsOwner(sql); }
     /// A value of the USERS row of a name, read fresh from the server.
     QString Stored(const QString& name, const char* column)
@@ -329,7 +329,23 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
 // is taken.
 TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
 {
-    if (Stored("MGRMADE", "USER_NAME") == "<none>") MakeUser("MGRMADE", "MGRMADEPW");  // made by him
+    if (Stored("MGRMADE", "USER_NAME") == "<none>")  // made by him
+    {
+        TThinClientDataSet exec;
+        exec.Name = QStringLiteral("UsersTestMake");
+        exec.SetThinClientSocket(Socket.get());
+        QString error;
+        try {
+            exec.ExecuteSQLText(QStringLiteral("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, "
+                                               "USER_STATUS) VALUES ((SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM',1)), "
+                                               "'MGRMADE', 'MGRMADEPW', 'T')"),
+                                &error);
+            if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
+        } catch (const std::exception& e) {
+            if (error.isEmpty()) error = QString::fromUtf8(e.what());
+        }
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRMADE", {}));
     int rows = 0;
