@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class TQVN_Session;
 
 /// Recomputes urWarehouseStaff for the warehouse row just made current, and with it
@@ -15,3 +17,10 @@ class TQVN_Session;
 /// soon as a warehouse is chosen.  Returns the new staff right.
 bool RecomputeWarehouseStaffRight(TQVN_Session& session, const QString& houseStatus, const QString& wIsWarehouse,
                                   const QString& training);
+
+/// Sets the edit rights (mud companies, customers, suppliers, wholesalers, products, well
+/// sites) at the warehouse just made current.  Staff hold those of their IS_CANEDIT* flags
+/// that are not "F" (`userFlag` reads one), products only at an active warehouse; any other
+/// warehouse user holds them all; the rights of anyone else stay as they are.
+void ApplyWarehouseEditRights(TQVN_Session& session, bool staff, bool houseActive,
+                              const std::function<QString(const char*)>& userFlag);

@@ -111,19 +111,10 @@ void TFWarehousesMenu::WarehouseInitialize()
                                                     Txt(&houses, "TRAINING"));
     r.SetAdjustmentTicketsAllowed(warehouseUser && IsT(&houses, "ATS"));
     if (warehouseUser) r.SetCanPreviewTickets(!staff && IsT(&houses, "CAN_PREVIEW_TICKETS"));
-    if (staff) {
-        if (!ThinUserEditRights.Active() && ThinUserEditRights.ThinClientSocket())
-            ThinOpen(&ThinUserEditRights, {s.UserUniqueNum});
-        auto notF = [this](const char* c) { return Txt(&ThinUserEditRights, c) != QLatin1String("F"); };
-        r.Set(urCanEditMudCompanies, notF("IS_CANEDITMUDCOMPANIES"));
-        r.Set(urCanEditCustomers, notF("IS_CANEDITCUSTOMERS"));
-        r.Set(urCanEditSuppliers, notF("IS_CANEDITSUPPLIERS"));
-        r.Set(urCanEditWholesalers, notF("IS_CANEDITWHOLESALERS"));
-        r.Set(urCanEditProducts, notF("IS_CANEDITPRODUCTS") && IsT(&houses, "HOUSE_STATUS"));
-        r.Set(urCanEditWellsites, notF("IS_CANEDITWELLSITES"));
-    } else if (warehouseUser) {
-        for (int right = urCanEditMudCompanies; right <= urCanEditWellsites; ++right) r.Set(right, true);
-    }
+    if (staff && !ThinUserEditRights.Active() && ThinUserEditRights.ThinClientSocket())
+        ThinOpen(&ThinUserEditRights, {s.UserUniqueNum});
+    ApplyWarehouseEditRights(s, staff, IsT(&houses, "HOUSE_STATUS"),
+                             [this](const char* c) { return Txt(&ThinUserEditRights, c); });
 
     TWarehouseOptions& o = s.WarehouseOptionFlags;
     o.Imperial = IsT(&houses, "IMPERIAL");

@@ -182,7 +182,7 @@ TEST_F(SessionRoad, AWindowMadeForTheWholeRunNamesTheUserOfTheSessionItShowsIn)
         }));
         ASSERT_EQ(titles.size(), windows.size());
         for (const QString& title : titles)
-            EXPECT_TRUE(title.endsWith(QStringLiteral("User: ") + user)) << user << ": " << title.toStdString();
+            EXPECT_TRUE(title.endsWith(QStringLiteral("User: ") + RoadLoginName(user))) << user << ": " << title.toStdString();
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(SessionRoad, LogOffClearsThePassword)
     TQVN_Login login;
     ASSERT_TRUE(InMenu(login, "ADMIN", [](TFBase&) {}));
     EXPECT_EQ(login.EPassword->text(), QString());
-    EXPECT_EQ(login.EUserName->text(), "ADMIN");
+    EXPECT_EQ(login.EUserName->text(), RoadLoginName("ADMIN"));
 
     // A click on Login now asks for the password instead of opening the last session.
     TMessageBoxRecorder boxes;

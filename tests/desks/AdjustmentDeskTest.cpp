@@ -790,9 +790,12 @@ TEST_F(AdjustmentDeskTest, ReprintMenuAndAQueuedUnprintedAdjustment)
     desk = Open("AT");
     QStringList entries;
     for (QAction* a : desk->ReprintPopupMenu->actions()) entries << a->text();
-    for (const char* want : {"Re-Print Selected Tickets", "Email Selected Tickets", "Dup Ticket as a New Ticket",
-                             "Update Posted Purchase Order", "Update Posted Date", "Update Adjust Date"})
+    for (const char* want : {"Re-Print Selected Tickets", "Email Selected Tickets", "Dup Ticket as a New Ticket"})
         EXPECT_TRUE(entries.contains(want)) << want << ": " << entries.join(" / ").toStdString();
+    // the updates need Sub Admin or Correct Posted Ticket Dates, which the demo's lower kinds lack
+    const bool updates = RoadKind() == TRoadKind::Superuser;
+    for (const char* want : {"Update Posted Purchase Order", "Update Posted Date", "Update Adjust Date"})
+        EXPECT_EQ(entries.contains(want), updates) << want << ": " << entries.join(" / ").toStdString();
     EXPECT_FALSE(entries.contains("Update Posted Carrier"));
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
     Boxes->SetAnswer("No");

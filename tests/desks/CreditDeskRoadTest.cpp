@@ -511,10 +511,12 @@ TEST_F(CreditRoad, EveryMissingPartStopsThePrintWithItsMessage)
         {"SALES_TYPE = 'M', SHIPTOSITE_UNIQUENUM = 202, SOLDTOSITE_UNIQUENUM = 202, CUST_UNIQUENUM = NULL",
          "Credit to Mud Company Missing"},
     };
+    // a second line beside the credit's own, so every check runs past the lines
     AsOwner("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
-                     "PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) SELECT 1007, 1, 1, "
-                     "MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, 1, 1 FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 "
-                     "AND MUD_UNIQUENUM = 10 ROWS 1");
+                     "PROD_UNIQUENUM, PRODBUY_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITALLOCATED, DEBITQUANTITY) SELECT "
+                     "1007, 2, 1, MUD_UNIQUENUM, PROD_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, 1, 1 FROM "
+                     "INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 ROWS 1");
+    ASSERT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007"), "2");
     for (const Case& c : cases) {
         AsOwner(QString("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = 1007").arg(c.Set));
         ASSERT_FALSE(SQLErrorRaised) << c.Set;
@@ -996,10 +998,8 @@ TEST_F(CreditRoad, LotsNotesCommentsAndTheTankOfALineComeFromTheirDialogs)
                      "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88101, "
                      "'CP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'CREDIT 88101', "
                      "'2026-12-11')");
-    Session->CurrentHouseUniqueNum = 2;
-    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    WorkAt(2, "GRANDE PRAIRIE TANK FARM", 12);
     Session->WarehouseOptionFlags.TankFarm = true;
-    UpdateSessionVars();
     auto tanks = std::make_unique<TFTanks>();
     FTanks = tanks.get();
     struct TNoTanks {

@@ -102,19 +102,27 @@ protected:
         UpdateSessionVars();
         ChooseWarehouseRights();
     }
-    /// The staff right at the current warehouse, as choosing it in the menu decides it.
-    void ChooseWarehouseRights()
+    /// Links the road's user to `house` read/write and to mud company `mud`, for a road
+    /// on the stock of a warehouse or company the demo links to the owner only: the link is
+    /// the set-up's work, not the road's.
+    void LinkRoadUser(int house, const QString& houseName, int mud)
     {
-        const QStringList row = Rows(QString("SELECT W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, W.TRAINING FROM WAREHOUSES W "
-                                             "JOIN WAREHOUSE_USERS WU ON WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM "
-                                             "WHERE W.HOUSE_UNIQUENUM = %1 AND WU.USER_UNIQUENUM = %2")
-                                         .arg(Session->CurrentHouseUniqueNum)
-                                         .arg(Session->UserUniqueNum))
-                                    .value(0)
-                                    .split(u'|');
-        ApplyWarehouseStaffRight(*Session, {{"HOUSE_STATUS", row.value(0)},
-                                            {"W_IS_WAREHOUSE", row.value(1)},
-                                            {"TRAINING", row.value(2)}});
+        AsOwner(QString("UPDATE OR INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, "
+                        "W_IS_WAREHOUSE) VALUES (%1, %2, '%3', '%4', 'T') MATCHING (USER_UNIQUENUM, HOUSE_UNIQUENUM)")
+                    .arg(Session->UserUniqueNum).arg(house).arg(Session->UserName, houseName));
+        AsOwner(QString("UPDATE OR INSERT INTO MUDCOMPANY_USERS (USER_UNIQUENUM, MUD_UNIQUENUM, USER_NAME, MUD_NAME) "
+                        "VALUES (%1, %3, '%2', (SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = %3)) "
+                        "MATCHING (USER_UNIQUENUM, MUD_UNIQUENUM)")
+                    .arg(Session->UserUniqueNum).arg(Session->UserName).arg(mud));
+    }
+    /// LinkRoadUser, then `house` made current with the rights choosing it gives.
+    void WorkAt(int house, const QString& houseName, int mud)
+    {
+        LinkRoadUser(house, houseName, mud);
+        Session->CurrentHouseUniqueNum = house;
+        Session->CurrentHouseName = houseName;
+        UpdateSessionVars();
+        ChooseWarehouseRights();
     }
     void LogOff() override
     {

@@ -411,7 +411,9 @@ TEST_F(FieldTransfer, FromTheMenuATransferPostsOnceMovingTheSitesHoldings)
         walked = true;
         EXPECT_EQ(desk.PageControl->ActivePage(), desk.Tab_Reprint);
         ASSERT_TRUE(desk.ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
-        EXPECT_TRUE(desk.BtShowLSDInfo()->isVisible()) << "the ship-from LSD of the row is there";
+        // a Sub Admin's button, which the demo's lower kinds are not
+        EXPECT_EQ(desk.BtShowLSDInfo()->isVisible(), RoadKind() == TRoadKind::Superuser)
+            << "the ship-from LSD of the row is there";
         Shot(&desk, "ft-desk-reprint");
         Dialog(Dir.filePath("reprint.pdf"));
         PressPrint(desk.ppFTReport);

@@ -1069,11 +1069,17 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
         bool Archive;
         QStringList Present, Absent;
     };
+    // The updates need Sub Admin (purchase order, carrier, county) or Correct Posted Ticket
+    // Dates, which the demo's lower kinds lack.
+    const bool mayUpdate = RoadKind() == TRoadKind::Superuser;
+    const QStringList granted = mayUpdate ? updates + QStringList{"Update County Info"} : QStringList();
+    const QStringList refused = mayUpdate ? QStringList() : updates + QStringList{"Update County Info"};
     const Case cases[] = {
         {"CANADA", false, QStringList{"Email or Print MSDS Sheets", "Dup Ticket as a New Ticket",
-                                      "Dup DT Ticket as a New Credit Ticket", "Print Rig Info and Directions"} + updates,
-         {"Update County Info"}},
-        {"USA", false, QStringList{"Update County Info"} + updates, {}},
+                                      "Dup DT Ticket as a New Credit Ticket", "Print Rig Info and Directions"} +
+                              (mayUpdate ? updates : QStringList()),
+         QStringList{"Update County Info"} + (mayUpdate ? QStringList() : updates)},
+        {"USA", false, granted, refused},
         {"USA", true, {"Email or Print MSDS Sheets", "Print Rig Info and Directions"},
          QStringList{"Update County Info", "Dup Ticket as a New Ticket"} + updates},
     };
@@ -1104,6 +1110,30 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
         }
         return false;
     };
+    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
+
+    // The sheets of the selected ticket: a ticket without any says so, naming the ticket.
+    for (const bool withSheets : {false, true}) {
+        SCOPED_TRACE(withSheets ? "with sheets" : "without sheets");
+        AsOwner(QString("UPDATE INVENTORY SET MSDS_UNIQUENUM = %1 WHERE PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM "
+                                 "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001)")
+                             .arg(withSheets ? "(SELECT MIN(MSDS_UNIQUENUM) FROM MSDS)" : "NULL"));
+        ASSERT_EQ(Scalar("SELECT HAS_MSDS_SHEETS FROM GETMSDSHEETS(1001)"), withSheets ? "T" : "F");
+        bool windowShown = false;
+        RegisterNamedWindow("TFMSDS_Print", [&](QWidget* owner) -> QWidget* {
+            windowShown = true;
+            auto* d = new QDialog(owner);
+            QTimer::singleShot(0, d, &QDialog::accept);
+            return d;
+        });
+        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
+        const int boxes = BoxTexts().size();
+        ASSERT_TRUE(click("Email or Print MSDS Sheets"));
+        EXPECT_EQ(windowShown, withSheets);
+        EXPECT_EQ(BoxTexts().mid(boxes), withSheets ? QStringList{} : QStringList{"No MSDS Sheets available for Ticket: " + id});
+    }
+
+    REQUIRE_KIND(TRoadKind::Superuser, "the update entries need Sub Admin or Correct Posted Ticket Dates");
     // The input box and the calendar answered as a user would.
     QString inputPrompt, dateTitle;
     QTimer answers;
@@ -1123,8 +1153,7 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
     });
     answers.start();
     Boxes->SetAnswer("Yes");
-    const QString id = FieldText(desk->ThinOrders, "TICKET_ID");
-
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
     ASSERT_TRUE(click("Update Posted Purchase Order"));
     EXPECT_TRUE(inputPrompt.contains(id)) << inputPrompt.toStdString();
     EXPECT_EQ(Scalar("SELECT PURCHASEORDER FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "PO-77 'RUSH'");
@@ -1147,7 +1176,8 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
             return Accepted;
         }
     };
-    AsOwner("INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD')");
+    AsOwner("UPDATE OR INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (402, 'NORTHERN HAULING LTD') "
+            "MATCHING (CARRIER_UNIQUENUM)");
     RegisterNamedWindow("TFCarriers", [](QWidget* owner) -> QWidget* {
         auto* d = new TPick(owner);
         d->Pick = [] {
@@ -1166,27 +1196,6 @@ TEST_F(OrderRoad, ThePostedTicketMenuActsOnTheSelectedTicket)
     EXPECT_TRUE(BoxTexts().filter("Update Purchase Order for " + id).size() == 1) << BoxTexts().join(" / ").toStdString();
     EXPECT_TRUE(BoxTexts().contains("Posted Carier for " + id + "\r\rNo Carrier Info Posted\r\rDo you want to update it?"))
         << BoxTexts().join(" / ").toStdString();
-
-    // The sheets of the selected ticket: a ticket without any says so, naming the ticket.
-    for (const bool withSheets : {false, true}) {
-        SCOPED_TRACE(withSheets ? "with sheets" : "without sheets");
-        AsOwner(QString("UPDATE INVENTORY SET MSDS_UNIQUENUM = %1 WHERE PROD_UNIQUENUM IN (SELECT PROD_UNIQUENUM "
-                                 "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001)")
-                             .arg(withSheets ? "(SELECT MIN(MSDS_UNIQUENUM) FROM MSDS)" : "NULL"));
-        ASSERT_EQ(Scalar("SELECT HAS_MSDS_SHEETS FROM GETMSDSHEETS(1001)"), withSheets ? "T" : "F");
-        bool windowShown = false;
-        RegisterNamedWindow("TFMSDS_Print", [&](QWidget* owner) -> QWidget* {
-            windowShown = true;
-            auto* d = new QDialog(owner);
-            QTimer::singleShot(0, d, &QDialog::accept);
-            return d;
-        });
-        ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1001, {}));
-        const int boxes = BoxTexts().size();
-        ASSERT_TRUE(click("Email or Print MSDS Sheets"));
-        EXPECT_EQ(windowShown, withSheets);
-        EXPECT_EQ(BoxTexts().mid(boxes), withSheets ? QStringList{} : QStringList{"No MSDS Sheets available for Ticket: " + id});
-    }
 }
 
 // The delivery ticket's heading, line and footer texts by the mud company's, warehouse's
@@ -1318,11 +1327,9 @@ TEST_F(OrderRoad, ABulkProductLineTakesItsTankAndTheSameTankTwiceIsRefused)
                      "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88001, "
                      "'DP', 'F', 'F', 'F', 2, 12, 'ROCKY DRILLING FLUIDS', 22, 'KIT CREEK RESOURCES', 'C', 'ORDER 88001', "
                      "'2026-12-11')");
-    Session->CurrentHouseUniqueNum = 2;
-    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    WorkAt(2, "GRANDE PRAIRIE TANK FARM", 12);
     Session->WarehouseOptionFlags.TankFarm = true;
     Session->WarehouseOptionFlags.SortTicketProducts = true;
-    UpdateSessionVars();
     auto tanks = std::make_unique<TFTanks>();
     FTanks = tanks.get();
     TFOrderDesk* desk = OpenDesk("DP");
@@ -1486,6 +1493,7 @@ namespace {
 // question; a picker closed without a pick stores nothing.
 TEST_F(OrderRoad, PostedCarrierAndCountyAreUpdatedThroughTheirPickers)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Update Posted Carrier\" and \"Update County Info\" are a Sub Admin's");
     RegisterMasterDataLayer();
     Session->CurrentHouseCountry = "USA";
     struct Case {

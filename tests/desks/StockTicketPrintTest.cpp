@@ -62,7 +62,7 @@ protected:
         }
         DeskTest::LogOff();
     }
-    void Exec(const QString& sql) { ASSERT_EQ(ExecOn(Socket.get(), sql), QString()) << sql.toStdString(); }
+    void Exec(const QString& sql) { AsOwner(sql); }
 
     /// The options a case switches on, over a warehouse in the USA with none of them.
     void Options(bool outsideUsa, bool houseLogo, bool noCo, bool red, bool pallets = false)
@@ -348,6 +348,7 @@ TEST_F(StockTicketPrintTest, EveryTicketKindDrawsItsLogoInsideThePage)
         {"production report", "PR", 1014, 2, 12, "DTLogo", "EMULSIFIER"},
         {"truck ticket", "TT", 1015, 1, 10, "PLLogo", "TRUCK TICKET"},
     };
+    LinkRoadUser(2, "GRANDE PRAIRIE TANK FARM", 12);  // the production report's
     int n = 0;
     for (const auto& k : kinds)
         for (const bool options : {false, true}) {
@@ -408,6 +409,7 @@ TEST_F(StockTicketPrintTest, TheBlendSheetNamesItsLotOrBatchAndPrintsOneDecimalF
 {
     Exec("UPDATE MUDCOMPANIES SET LOGO = (SELECT LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGOSIZE = (SELECT "
          "LOGOSIZE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10), LOGODATE = CURRENT_TIMESTAMP WHERE MUD_UNIQUENUM = 12");
+    LinkRoadUser(2, "GRANDE PRAIRIE TANK FARM", 12);
     Exec("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('1014')");
     Exec("UPDATE BLENDSHEETS SET CALCULATED_PH = 7.26, ACTUAL_POUR_POINT = -12.04, CALCULATED_FLASH_POINT = 61, "
          "DELIVERY_DATE = '2026-12-03' WHERE TICKET_UNIQUENUM = 1014");

@@ -319,7 +319,8 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
         EXPECT_TRUE(text.contains(listId)) << text.toStdString();
         EXPECT_TRUE(text.contains("TRANS " + QString::asprintf("%6.6d", job + 1))) << text.toStdString();
         EXPECT_TRUE(text.contains("WESTERN BARITE")) << "the other owner's line names its owner";
-        EXPECT_TRUE(text.simplified().contains("Prepared by ________________________ Printed by SYSTEM ADMINISTRATOR"))
+        ASSERT_FALSE(Session->UserFullName.isEmpty());
+        EXPECT_TRUE(text.simplified().contains("Prepared by ________________________ Printed by " + Session->UserFullName))
             << text.toStdString();
     }
 
@@ -422,12 +423,10 @@ TEST_F(TransferDeskTest, ATransferToAWarehouseListsPostsOnceAndIsReceivedAtTheDe
     EXPECT_EQ(TicketRow(key).section(' ', 0, 1), "ST T");
     EXPECT_EQ(Received(key), "1");
 
-    // The destination: the ML on "Transfer Recvd", checked, received as MR.
+    // The destination: the ML on "Transfer Recvd", checked, received as MR by staff there.
     Transfer.reset();
-    Session->CurrentHouseUniqueNum = 2;
-    Session->CurrentHouseName = "GRANDE PRAIRIE TANK FARM";
+    WorkAt(2, "GRANDE PRAIRIE TANK FARM", 10);
     Session->DeskModeCode = "ML";
-    UpdateSessionVars();
     Receive.reset(dynamic_cast<TFReceiveDesk*>(CreateDesk("ML", nullptr)));
     ASSERT_TRUE(Receive);
     Receive->show();
@@ -957,10 +956,13 @@ TEST_F(TransferDeskTest, TheMenusTransferButtonsOpenTheDeskOnTheirTabs)
     ASSERT_TRUE(desk);
     QStringList entries;
     for (int i = 0; i < desk->ReprintPopupMenu->Count(); ++i) entries << desk->ReprintPopupMenu->Items(i)->Caption();
-    for (const char* e : {"Email Selected Tickets", "Email or Print MSDS Sheets", "Dup Ticket as a New Ticket",
-                          "Update Posted Purchase Order", "Update Posted Carrier", "Update Posted Date",
-                          "Update Posted Delivery Date"})
+    for (const char* e : {"Email Selected Tickets", "Email or Print MSDS Sheets", "Dup Ticket as a New Ticket"})
         EXPECT_TRUE(entries.contains(e)) << e << " in " << entries.join(" / ").toStdString();
+    // the updates need Sub Admin or Correct Posted Ticket Dates, which the demo's lower kinds lack
+    const bool updates = RoadKind() == TRoadKind::Superuser;
+    for (const char* e : {"Update Posted Purchase Order", "Update Posted Carrier", "Update Posted Date",
+                          "Update Posted Delivery Date"})
+        EXPECT_EQ(entries.contains(e), updates) << e << " in " << entries.join(" / ").toStdString();
 }
 
 // A new row of the list takes a fresh key even after a transfer was opened; a mud company

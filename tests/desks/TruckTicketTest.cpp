@@ -752,6 +752,7 @@ TEST_F(TruckDeskTest, EmailingASelectedTTSendsItsPdf)
 // audited and the undelete list shows it.
 TEST_F(TruckDeskTest, AnEmptyTTIsDeletedOnSaveAfterTwoQuestionsAndAudited)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "an empty TT is offered for deletion to staff who are Sub Admins only");
     Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
     Exec("UPDATE TICKETS SET DESCRIPTION = NULL, WORKPERFORMED = NULL WHERE TICKET_UNIQUENUM = 1015");
     TFTruckTicket* d = OpenTruck("TT");
@@ -947,6 +948,7 @@ TEST_F(TruckDeskTest, VoidFromTheTransactionWindowMarksTheTTAndUnvoidTakesItBack
 // and comes back.
 TEST_F(TruckDeskTest, UndeleteSaysWhenNothingIsDeletedAndBringsADeletedTTBack)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Undelete TT's\" is shown to Sub Admins only");
     TFTruckTicket* d = OpenTruck("TT");
     ASSERT_TRUE(d);
     EXPECT_TRUE(d->BTUndeleteTTs->isVisibleTo(d)) << "ADMIN is a sub-administrator";

@@ -669,6 +669,7 @@ TEST_F(VanDeskTest, EmailingASelectedVTSendsItsPdf)
 // sub-administrators.
 TEST_F(VanDeskTest, AnEmptyVTIsKilledOnSaveAfterTwoQuestions)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "an empty VT is offered for killing to staff who are Sub Admins only");
     Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1016");
     Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, SALES_TYPE = 'M' "
          "WHERE TICKET_UNIQUENUM = 1016");
@@ -793,6 +794,7 @@ TEST_F(VanDeskTest, DuplicatingAVTAsksNoOrOKAndOKMakesANewVanTicket)
 // "Show LSD Info" stands for every listed VT, with a ship-to LSD or without one.
 TEST_F(VanDeskTest, ShowLsdInfoOpensForAnyListedRow)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Show LSD Info\" is shown to Sub Admins only");
     Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
          "SHIPTOSITE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1016");
     TFVanTicket* d = OpenVan("VT");

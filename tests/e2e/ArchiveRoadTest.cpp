@@ -41,7 +41,7 @@ protected:
 
 TEST_P(ArchiveRoad, SwitchToTheArchiveAndBackTwice)
 {
-    const QString user = QString::fromLatin1(GetParam());
+    const QString user = RoadLoginName(QString::fromLatin1(GetParam()));
     QStringList boxes;
     TQVN_Login login;
     const bool ran = InMenu(login, user, [&](TFBase& form) {

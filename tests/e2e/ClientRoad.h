@@ -17,6 +17,7 @@
 #include "support/TestServer.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QThread>
@@ -42,6 +43,11 @@ bool WhileModal(const std::function<void()>& open, const std::function<void(T&)>
         acted = true;
         act(*w);
         for (int i = 0; i < 2 && w->isVisible(); ++i) w->close();
+        // a window that refuses to close (changes pending) must not leave the road waiting
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible()) {
+            ADD_FAILURE() << "the window did not close after the road's work";
+            d->done(QDialog::Rejected);
+        }
     });
     poll.start();
     open();

@@ -34,6 +34,7 @@ void ClickWarehouse(TFMudCompaniesOptions& f, int house)
 
 TEST_F(MudCompaniesRoad, CompanyAddedWithEverythingStaysAndACustomerStaysBlocked)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Mud Companies\" is shown to the superuser only");
     QTemporaryDir dir;
     const QString logo = dir.filePath("logo.png");
     QImage picture(60, 30, QImage::Format_RGB32);

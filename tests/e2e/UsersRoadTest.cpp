@@ -73,6 +73,7 @@ QStringList Rows(TThinClientDataSet& ds, const char* key, const char* flag)
 
 TEST_F(UsersRoad, AUserAddedWithAccessStaysPrintsAndLogsInWithHisRights)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" is shown to the superuser and user managers only");
     QStringList boxes;
     int house = 0;
     QString pdfText;

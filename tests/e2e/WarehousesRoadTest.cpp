@@ -63,6 +63,7 @@ class WarehousesRoad : public ClientRoad {};
 
 TEST_F(WarehousesRoad, EverythingAddedStaysAfterReopening)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Warehouses\" is shown to the superuser and to sub-admin staff only");
     QStringList boxes;
     TQVN_Login login;
     const bool ran = InMenu(login, "ADMIN", [&](TFBase& form) {

@@ -93,6 +93,7 @@ protected:
 
 TEST_F(CorrectLSDTest, PostCarriesTheNewSiteToTheReferencingTicketsInOneTransaction)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "correcting a posted ticket's LSD needs warehouse staff with Sub Admin and Correct Posted Ticket LSD's");
     TFShowCorrectLSD* w = Open(99101);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), "Ticket DT99101 LSD Info to Correct");
@@ -125,6 +126,7 @@ TEST_F(CorrectLSDTest, FollowUpsComeInTheirOrder)
 
 TEST_F(CorrectLSDTest, AFailedPostChangesNoTicketAndKeepsTheEdits)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "correcting a posted ticket's LSD needs warehouse staff with Sub Admin and Correct Posted Ticket LSD's");
     AsOwner("UPDATE TICKETS SET TICKET_NO = 5 WHERE TICKET_UNIQUENUM = 99101");
     TFShowCorrectLSD* w = Open(99101);
     ASSERT_TRUE(w);
@@ -145,6 +147,7 @@ TEST_F(CorrectLSDTest, AFailedPostChangesNoTicketAndKeepsTheEdits)
 
 TEST_F(CorrectLSDTest, CloseAndCancelDiscardTheEditsOfTheSharedTicketList)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "correcting a posted ticket's LSD needs warehouse staff with Sub Admin and Correct Posted Ticket LSD's");
     for (const bool cancel : {false, true}) {
         TFShowCorrectLSD* w = Open(99101);
         ASSERT_TRUE(w);
@@ -161,6 +164,7 @@ TEST_F(CorrectLSDTest, CloseAndCancelDiscardTheEditsOfTheSharedTicketList)
 
 TEST_F(CorrectLSDTest, ShipToOfAnotherCustomerIsRefusedAndNoPickChangesNothing)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "correcting a posted ticket's LSD needs warehouse staff with Sub Admin and Correct Posted Ticket LSD's");
     TFShowCorrectLSD* w = Open(99101);
     ASSERT_TRUE(w);
     {
@@ -204,10 +208,13 @@ TEST_F(CorrectLSDTest, WhoMayCorrectWhichTicketAndTheLayoutByKind)
         if (*c.update)
             AsOwner(QStringLiteral("UPDATE TICKETS SET %1 WHERE TICKET_UNIQUENUM = %2")
                                  .arg(QLatin1String(c.update)).arg(c.ticket));
+        QString title = QLatin1String(c.title);
+        // the road's lower kinds are no Sub Admin: they see the ticket's LSDs and change nothing
+        if (RoadKind() != TRoadKind::Superuser) title.remove(QStringLiteral(" to Correct"));
         TFShowCorrectLSD* w = Open(c.ticket);
         ASSERT_TRUE(w) << c.title;
-        EXPECT_EQ(w->windowTitle(), QLatin1String(c.title)) << c.update;
-        const bool correctable = QString(QLatin1String(c.title)).endsWith("Correct");
+        EXPECT_EQ(w->windowTitle(), title) << c.update;
+        const bool correctable = title.endsWith("Correct");
         EXPECT_EQ(w->BtPost->isVisible(), correctable) << c.title << c.update;
         EXPECT_EQ(w->BtSoldToLsd->isEnabled(), correctable) << c.title << c.update;
         EXPECT_EQ(w->GSoldTo->isVisible(), c.soldTo) << c.update;

@@ -40,6 +40,7 @@ protected:
         Session->CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
         ForgetSessionVars();  // a new connection, perhaps at the old one's address
         UpdateSessionVars();
+        ChooseWarehouseRights();
         Menu.setObjectName(QStringLiteral("FWarehousesMenu"));
     }
     void LogOff() override
@@ -106,7 +107,8 @@ TEST_F(CustomersTest, KindFollowsTheTabCaption)
         EXPECT_EQ(w.windowTitle(), "Customers in Warehouse: NISKU WAREHOUSE");
         EXPECT_EQ(w.BtCreateRecipes->Caption(), "Add / Edit or Delete " + QLatin1String(c.kind));
         EXPECT_EQ(w.LCustomerTypeShown->text(), *c.kind ? "Currently Used " + QLatin1String(c.kind) : QString());
-        EXPECT_EQ(w.BtInsert->isVisible(), c.rows);
+        // offered only with the kind's edit right (the demo clerk has no wholesalers' right)
+        EXPECT_EQ(w.BtInsert->isVisible(), c.rows && HasRight(c.right));
         EXPECT_EQ(w.DBGrid->Columns().at(0).Title, QLatin1String(c.caption));
         TMessageBoxRecorder boxes(QStringLiteral("&No"));
         w.BtInsertClick();
@@ -134,6 +136,7 @@ TEST_F(CustomersTest, KindFollowsTheTabCaption)
 
 TEST_F(CustomersTest, BlockFlagsByDeskCode)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the block boxes are editable for the superuser or a partner-company user only");
     const struct {
         const char* code;
         const char* field;
@@ -193,6 +196,7 @@ TEST_F(CustomersTest, BlockFlagsByDeskCode)
 
 TEST_F(CustomersTest, ActivateAndDeactivatePerWarehouse)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the activate and deactivate buttons need warehouse staff with Sub Admin");
     TFCustomers& w = Open();
     ASSERT_NO_FATAL_FAILURE(Create(QStringLiteral("ZZ STATUS TEST")));
     TMessageBoxRecorder boxes(QStringLiteral("&Press Enter to continue"));
@@ -428,6 +432,7 @@ TEST_F(CustomersTest, PanelFollowsTheGridAfterALookup)
 // window's own size, at 100 % and at 150 %.
 TEST_F(CustomersTest, ListButtonsReadInFullAtEachZoom)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the maintenance buttons measured here are shown to staff with Sub Admin only");
     const int was = ScreenZoom;
     for (const int zoom : {100, 150}) {
         SCOPED_TRACE(zoom);

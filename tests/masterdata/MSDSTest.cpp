@@ -687,6 +687,7 @@ TEST_F(MSDSPrintTest, MailedSheetGoesToTheMailProgram)
 // The products register's button opens the register on the product.
 TEST_F(MSDSTest, ProductsRegisterOpensTheSheets)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the products register shows \"MSDS Sheet\" to Sub Admins only");
     TFMudProducts products;
     products.show();
     products.FormActivate();

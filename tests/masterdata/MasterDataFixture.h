@@ -1,7 +1,7 @@
 #pragma once
 // What the master-data window tests share: ADMIN logged in at the demo's first
-// warehouse (also written to the connection's SESSION_VARS), and reading rows straight
-// from the database to see what reached the server.
+// warehouse (also written to the connection's SESSION_VARS, with the rights choosing it
+// gives), and reading rows straight from the database to see what reached the server.
 
 #include "ThinNet/ThinClientDataSet.h"
 #include "app/DataRoutines.h"
@@ -28,6 +28,7 @@ protected:
         Session->CurrentHouseUniqueNum = house;
         Session->CurrentHouseName = name;
         UpdateSessionVars();
+        ChooseWarehouseRights();
     }
     /// The rows of a SELECT, each row's columns joined by "|".
     QStringList Rows(const QString& sql)

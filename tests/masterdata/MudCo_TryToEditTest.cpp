@@ -70,7 +70,9 @@ TEST_F(MudCoTryToEditTest, ListsWhoHoldsTheRightWithTheirContacts)
         box.RequiredRightsCode = c.code;
         box.BlockedAction = QStringLiteral("Add / Edit or Delete Customers");
         const QString text = box.MessageText();
-        EXPECT_TRUE(text.startsWith(" Sorry ADMIN, you cannot Add / Edit or Delete Customers!\r\r")) << c.code;
+        // the box names the user it refuses
+        EXPECT_TRUE(text.startsWith(" Sorry " + RoadLoginName("ADMIN") + ", you cannot Add / Edit or Delete Customers!\r\r"))
+            << c.code << ": " << text.toStdString();
         EXPECT_EQ(Contacts(text), c.listed) << "code " << c.code << ": " << text.toStdString();
         if (!c.listed.isEmpty())
             EXPECT_TRUE(text.contains("Contact any of the following persons to make the updates:\r\r")) << c.code;
@@ -89,7 +91,7 @@ TEST_F(MudCoTryToEditTest, TrainingWarehouseShowsOnlyTheFirstLineAndTheBoxCloses
     for (int i = 0; i < 50 && box; ++i) QApplication::processEvents();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_EQ(boxes.Calls().size(), 1u);
-    EXPECT_EQ(boxes.Calls()[0].Text, " Sorry ADMIN, you cannot Create or Edit D/T Delivery Tickets !\r\r");
+    EXPECT_EQ(boxes.Calls()[0].Text, " Sorry " + RoadLoginName("ADMIN") + ", you cannot Create or Edit D/T Delivery Tickets !\r\r");
     EXPECT_EQ(boxes.Calls()[0].DialogType, mtInformation);
     EXPECT_TRUE(box.isNull());
 }

@@ -37,17 +37,24 @@ protected:
     void SetUp() override
     {
         LoggedInTest::SetUp();
+        REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Mud Companies\" opens the register for the superuser only");
         ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
         Session->CurrentHouseUniqueNum = 1;
         UpdateSessionVars();
+        // A box no test expects is answered and reported, never left waiting for a user.
+        Unexpected = std::make_unique<TMessageBoxRecorder>();
         form = new TFMudCompaniesOptions(nullptr);
         form->show();
     }
     void LogOff() override
     {
         delete form.data();
+        if (Unexpected)
+            for (const auto& box : Unexpected->Calls()) ADD_FAILURE() << "a box no test answered: " << box.Text.toStdString();
+        Unexpected.reset();
         LoggedInTest::LogOff();
     }
+    std::unique_ptr<TMessageBoxRecorder> Unexpected;
 
     /// One value of a statement the test sends itself (never a window's).
     QString Scalar(const QString& sql)

@@ -33,6 +33,7 @@ protected:
         Session->CurrentProductType = "I";
         ForgetSessionVars();
         UpdateSessionVars();  // the connection's SESSION_VARS row, as the menu writes it
+        ChooseWarehouseRights();
     }
     void LogOff() override
     {
@@ -93,6 +94,7 @@ TEST_F(MudProductsTest, WhoMayEditProducts)
 
 TEST_F(MudProductsTest, TheSupplierButtonShowsItsWholeCaption)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Set Supplier and Bought as Product Name to\" is shown to Sub Admin mud-company users only");
     Open();
     QCoreApplication::processEvents();
     TColorSpeedButton* b = form->BtSetSupplier;
@@ -135,6 +137,7 @@ TEST_F(MudProductsTest, LookupInEachSortState)
 
 TEST_F(MudProductsTest, DeleteOnlyWithoutStock)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "Delete needs CanEditProducts: Sub Admin and Can Edit Mud Products");
     Open();
     form->ForceLookup("BARITE");
     ASSERT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BARITE");
@@ -202,6 +205,7 @@ TEST_F(MudProductsTest, EveryCloseEndsTheSameProductException)
 
 TEST_F(MudProductsTest, BoughtAsNameFromASupplier)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the products popup menu (bought-as names) is a Sub Admin's only");
     // A second supplier, so that the choice pops up.
     AsOwner("INSERT INTO MUDCOMPANY_WHOLESALERS (MUD_UNIQUENUM, WHOLE_UNIQUENUM, WHOLE_NAME, WHOLE_ORDER) "
                      "VALUES (10, 11, 'PRAIRIE FLUIDS INC', '2')");
@@ -254,6 +258,7 @@ TEST_F(MudProductsTest, BoughtAsNameFromASupplier)
 // again for a product without stock or tickets: the show hides it, the row brings it back.
 TEST_F(MudProductsTest, TheZeroProductButtonComesBackWhenShownAgainOnTheSameRow)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Delete this Zero Qty Product\" needs Sub Admin and Can Delete Products");
     Open();
     form->ForceLookup("BARITE");
     {
@@ -304,6 +309,7 @@ static void ExpectSamePlaces(const std::map<std::string, std::string>& actual,
 
 TEST_F(MudProductsTest, EveryShowingHasTheFontsOfTheFirst)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the superuser's own \"Qty on\" label is what this test measures");
     auto fonts = [this] { return ByPlace(form.get()); };
     // Made with its screen fonts, the register changes no font when it first shows but the
     // superuser's plain "Qty on" label's, which takes its own there.

@@ -104,7 +104,10 @@ TEST_F(PickerDeskTest, CustomerBlockedForDTByDeskMode)
     Session->CurrentMudUniqueNum = 10;
     Session->CurrentMudName = QStringLiteral("NORTHERN MUD LTD");
     UpdateSessionVars();
-    {
+    if (RoadKind() != TRoadKind::Superuser) {
+        // the register's block boxes are the superuser's or a partner-company user's
+        AsOwner("UPDATE CUSTOMER_WAREHOUSES SET BLOCK_DT = 'T' WHERE HOUSE_UNIQUENUM = 1 AND CUST_UNIQUENUM = 22");
+    } else {
         // The register, as the menu opens it, blocks DT tickets for the customer here.
         QWidget menu;
         menu.setObjectName(QStringLiteral("FWarehousesMenu"));

@@ -50,6 +50,7 @@ protected:
 
 TEST_F(ProductsServerTest, RenameKeepsThePreviousNameAndJoinedColumnsStayOut)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "editing products needs CanEditProducts: Sub Admin and Can Edit Mud Products");
     AsOwner("UPDATE INVENTORY SET USER_UNIQUENUM = 2, OLD_PROD_NAME = NULL WHERE PROD_UNIQUENUM = 101");
     Open("BENTONITE GEL");
     const QString code = FieldText(DM->ThinProducts, "PROD_CODE");
@@ -90,6 +91,7 @@ TEST_F(ProductsServerTest, RebalanceRecomputesFromTheTicketLines)
 
 TEST_F(ProductsServerTest, SameProductIsStoredWhenTheUserSaysYes)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "editing products needs CanEditProducts: Sub Admin and Can Edit Mud Products");
     Open("BARITE");
     const QStringList before = Rows("SELECT PROD_UNIQUENUM FROM INVENTORY WHERE PROD_NAME = 'BARITE' AND HOUSE_UNIQUENUM = 1 "
                                     "AND MUD_UNIQUENUM = 10");
@@ -116,6 +118,7 @@ TEST_F(ProductsServerTest, SameProductIsStoredWhenTheUserSaysYes)
 
 TEST_F(ProductsServerTest, UpdateAllListPricesTakesTheCustomersListPrice)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "editing products needs CanEditProducts: Sub Admin and Can Edit Mud Products");
     // BOREAL OIL CORP buys from its price list here, which names BARITE; ASPEN ENERGY LTD
     // does not.
     AsOwner("UPDATE CUSTOMER_WAREHOUSES SET USE_PRICE_LIST = 'T' WHERE HOUSE_UNIQUENUM = 1 AND CUST_UNIQUENUM = 20");
@@ -144,6 +147,7 @@ TEST_F(ProductsServerTest, UpdateAllListPricesTakesTheCustomersListPrice)
 
 TEST_F(ProductsServerTest, NextWarehouseAlternatesAndKeepsTheProduct)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Next Warehouse\" shows only while the list is editable, which needs Sub Admin");
     ASSERT_TRUE(ThinOpen(&DM->ThinWarehouses, {Session->UserUniqueNum, QStringLiteral("%")}));
     Session->OpenedFromWarehouseMenu = true;
     Open("BARITE");

@@ -44,12 +44,12 @@ TEST_F(RefusedStatementsTest, ARefusedStatementShowsTheRefusalAndNoCompletion)
 {
     // A closed warehouse that is not the clerk's, with an unused product and two users.
     ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
-    ExecSQLAndCommit("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9103, 'SHUT YARD', 'F')");
-    ExecSQLAndCommit("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
+    AsOwner("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS) VALUES (9103, 'SHUT YARD', 'F')");
+    AsOwner("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, "
                      "PROD_NAME, PROD_CODE, PROD_STATUS, UNITWEIGHT) VALUES (9103, 9103, 10, 'NORTHERN MUD LTD', 'I', "
                      "'UNUSED', 'UNU01', 'T', 1)");
     for (const char* user : {"1001, 'CLERK'", "1002, 'MUDCO'"})
-        ExecSQLAndCommit(QString("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, USER_NAME, HOUSE_UNIQUENUM, HOUSE_NAME, "
+        AsOwner(QString("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, USER_NAME, HOUSE_UNIQUENUM, HOUSE_NAME, "
                                  "W_IS_WAREHOUSE) VALUES (%1, 9103, 'SHUT YARD', 'F')").arg(user));
     ASSERT_NO_FATAL_FAILURE(Login("CLERK"));
     Session->CurrentHouseUniqueNum = 1;

@@ -60,6 +60,7 @@ protected:
 
 TEST_F(RetryKeepsTheRowTest, RetryKeepsWhatWasTypedAndThePutRightRowIsStored)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Mud Companies\" is the superuser's, and new products need Sub Admin");
     Session->CurrentMudUniqueNum = 10;
     Session->MudBuySellUniqueNum = 10;
     Session->CurrentMudName = "NORTHERN MUD LTD";

@@ -16,6 +16,7 @@ class UserAccessRightsReportTest : public LoggedInTest {};
 
 TEST_F(UserAccessRightsReportTest, GroupsMarksAndThresholdsInThePdf)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
     // A read/write user with two mud companies who last logged on 200 days ago.
     AsOwner("UPDATE OR INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_FULLNAME, USER_PASSWORD, USER_STATUS, "

@@ -41,7 +41,7 @@ protected:
         users = std::make_unique<TFUsers>();
         users->show();
     }
-    /// One statement as the logged-in user, committed.
+    /// One statement of the set-up, as the owner, committed.
     void Exec(const QString& sql) { AsOwner(sql); }
     /// A value of the USERS row of a name, read fresh from the server.
     QString Stored(const QString& name, const char* column)
@@ -74,6 +74,7 @@ protected:
 
 TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     struct Case {
         const char* name;
@@ -121,6 +122,7 @@ TEST_F(UsersTest, PasswordRulesRefuseOrCleanBeforeTheServer)
 
 TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("REPOSTU", "REPOSTPW");
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "REPOSTU", {}));
@@ -134,6 +136,7 @@ TEST_F(UsersTest, SamePasswordOnTheSameUserIsAcceptedOnRepost)
 
 TEST_F(UsersTest, ANewUsersUntickedBoxesStoreFSoLoginGrantsNothingUnseen)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     Type("FLAGS1", "FLAGSPW1");
     users->GroupBoxClassification->findChild<TwwCheckBox*>("DBCCanMakeDT")->click();
@@ -151,6 +154,7 @@ TEST_F(UsersTest, ANewUsersUntickedBoxesStoreFSoLoginGrantsNothingUnseen)
 
 TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("REVOKEME", "REVPW1");
     TMessageBoxRecorder boxes(QStringLiteral("Yes"));  // "Apply Revoke" and its kin
     Open();
@@ -182,6 +186,7 @@ TEST_F(UsersTest, DeleteRevokesRestoresAndOnlyTheSuperuserDeletesInAllUsers)
 
 TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     struct Case { int group, index, zoom; QPoint at; };
     const Case cases[] = {
         {1, 0, 100, {4, 12}},   {1, 2, 100, {4, 40}},   {2, 0, 100, {126, 12}}, {3, 1, 100, {234, 26}},
@@ -215,6 +220,7 @@ TEST_F(UsersTest, RightsBoxesSitInTheirColumnByZoom)
 // out: every shown box still holds its whole caption, inside the rights box.
 TEST_F(UsersTest, RightsCaptionsStayWholeInTheScreenFont)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     const int was = ScreenZoom;
     for (int zoom : {100, 110}) {
         ScreenZoom = zoom;
@@ -324,7 +330,23 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
 // is taken.
 TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
 {
-    if (Stored("MGRMADE", "USER_NAME") == "<none>") MakeUser("MGRMADE", "MGRMADEPW");  // made by him
+    if (Stored("MGRMADE", "USER_NAME") == "<none>")  // made by him
+    {
+        TThinClientDataSet exec;
+        exec.Name = QStringLiteral("UsersTestMake");
+        exec.SetThinClientSocket(Socket.get());
+        QString error;
+        try {
+            exec.ExecuteSQLText(QStringLiteral("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, "
+                                               "USER_STATUS) VALUES ((SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM',1)), "
+                                               "'MGRMADE', 'MGRMADEPW', 'T')"),
+                                &error);
+            if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
+        } catch (const std::exception& e) {
+            if (error.isEmpty()) error = QString::fromUtf8(e.what());
+        }
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    }
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRMADE", {}));
     int rows = 0;
@@ -346,6 +368,7 @@ TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
 // plain user and a user without a manager see only themselves.
 TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "its viewers are named; the first is the superuser, who sees every user");
     if (Stored("VISMGR", "USER_NAME") == "<none>") {
         for (const char* n : {"VISMGR", "VISMGR2", "VISOWN", "VISLINK", "VISBOTH", "VISOTHER", "VISGONE", "VISLONE"})
             MakeUser(n, QLatin1String(n) + QStringLiteral("PW"));
@@ -394,6 +417,7 @@ TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
 
 TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("NOACCESS", "NOACCPW");
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "NOACCESS", {}));
@@ -417,6 +441,7 @@ TEST_F(UsersTest, CloseGuardAsksForAccessOfTheSelectedUserOnly)
 
 TEST_F(UsersTest, SuperuserAssignsAndRemovesManagersAndCompanies)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     MakeUser("MANAGED1", "MANAGEDPW1");
     Exec("UPDATE USERS SET IS_MANAGER = 'T', USER_FULLNAME = 'THE &BOSS' WHERE USER_NAME = 'MANAGED1'");
     MakeUser("MANAGED2", "MANAGEDPW2");
@@ -451,6 +476,7 @@ TEST_F(UsersTest, SuperuserAssignsAndRemovesManagersAndCompanies)
 
 TEST_F(UsersTest, PasswordRevealOnlyForTheSuperuserFromKey1000)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Exec("UPDATE OR INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, USER_STATUS) VALUES (999, 'BUILTIN', "
          "'BUILTINPW', 'T') MATCHING (USER_UNIQUENUM)");
     Open();
@@ -467,6 +493,7 @@ TEST_F(UsersTest, PasswordRevealOnlyForTheSuperuserFromKey1000)
 
 TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     struct Case { QString address; bool asked; };
     const Case cases[] = {
@@ -492,6 +519,7 @@ TEST_F(UsersTest, RemovingANoticeAddressNeverBreaksTheStatement)
 
 TEST_F(UsersTest, ANewUserInheritsTheCapturedUsersSettingsOnce)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
     TMessageBoxRecorder boxes("Yes");
@@ -513,6 +541,7 @@ TEST_F(UsersTest, ANewUserInheritsTheCapturedUsersSettingsOnce)
 
 TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     ArchiveReadOnly = true;  // the fixture's log-off clears it
     TMessageBoxRecorder boxes;
     Open();  // on the own row the reason shows at once; the list opens on the first name
@@ -611,6 +640,7 @@ TEST_F(UsersTest, TitlesAndButtonsAreNotCutOnAnyPage)
 
 TEST_F(UsersTest, ScreensForReview)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "QVN_SHOT_DIR not set";
     QDir().mkpath(dir);

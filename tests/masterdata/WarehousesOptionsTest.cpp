@@ -29,6 +29,7 @@ protected:
     void SetUp() override
     {
         LoggedInTest::SetUp();
+        REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Warehouses\" is shown to the superuser and to sub-admin staff only");
         ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
         Session->CurrentHouseUniqueNum = 1;
         Session->CurrentHouseName = "NISKU WAREHOUSE";

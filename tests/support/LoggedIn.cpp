@@ -3,6 +3,7 @@
 #include "ThinNet/ThinClientDataSet.h"
 #include "app/DataRoutines.h"
 #include "app/FBase.h"
+#include "app/StaffRight.h"
 #include "app/Utils.h"
 #include "support/RoadKind.h"
 
@@ -92,21 +93,23 @@ void LoggedInTest::Login(const QString& asked, const QString& askedPassword)
 
 void LoggedInTest::AsOwner(const QString& sql)
 {
-    if (RoadKind() == TRoadKind::Superuser) {
-        ExecSQLAndCommit(sql);
-        return;
-    }
-    // A server stopped and started again by the test leaves the old connection dead.
-    if (!FOwnerSocket || !FOwnerSocket->Connected()) {
-        auto socket = std::make_unique<TThinClientSocket>();
-        bool verified = false;
-        LogInSocket(*socket, Server(), QStringLiteral("ADMIN"), &verified);
-        ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
-        FOwnerSocket = std::move(socket);
+    TThinClientSocket* socket = Socket.get();
+    if (RoadKind() != TRoadKind::Superuser || !socket) {
+        // a server killed and started again by the test leaves the old connection dead
+        if (FOwnerSocket && !FOwnerSocket->Connected())
+            FOwnerSocket.reset();
+        if (!FOwnerSocket) {
+            auto owner = std::make_unique<TThinClientSocket>();
+            bool verified = false;
+            LogInSocket(*owner, Server(), QStringLiteral("ADMIN"), &verified);
+            ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
+            FOwnerSocket = std::move(owner);
+        }
+        socket = FOwnerSocket.get();
     }
     TThinClientDataSet exec;
     exec.Name = QStringLiteral("ThinOwnerSetUp");
-    exec.SetThinClientSocket(FOwnerSocket.get());
+    exec.SetThinClientSocket(socket);
     QString error;
     try {
         exec.ExecuteSQLText(sql, &error);
@@ -117,6 +120,23 @@ void LoggedInTest::AsOwner(const QString& sql)
             error = QString::fromUtf8(e.what());
     }
     EXPECT_TRUE(error.isEmpty()) << "set-up refused: " << error.toStdString() << "\n  " << sql.toStdString();
+}
+
+void LoggedInTest::ChooseWarehouseRights()
+{
+    TThinClientDataSet row;
+    row.Name = QStringLiteral("ThinChosenWarehouse");
+    row.SetThinClientSocket(Socket.get());
+    row.SetSQLText(QStringLiteral(
+        "SELECT W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, W.TRAINING, U.IS_CANEDITMUDCOMPANIES, U.IS_CANEDITCUSTOMERS, "
+        "U.IS_CANEDITSUPPLIERS, U.IS_CANEDITWHOLESALERS, U.IS_CANEDITPRODUCTS, U.IS_CANEDITWELLSITES FROM USERS U "
+        "LEFT JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = :H LEFT JOIN WAREHOUSE_USERS WU ON "
+        "WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM AND WU.USER_UNIQUENUM = U.USER_UNIQUENUM WHERE U.USER_UNIQUENUM = :U"));
+    ASSERT_TRUE(ThinOpen(&row, {Session->CurrentHouseUniqueNum, Session->UserUniqueNum}) && !row.IsEmpty())
+        << "no USERS row for " << Session->UserUniqueNum;
+    auto text = [&row](const char* c) { return row.FieldByName(QLatin1String(c))->AsString().trimmed(); };
+    const bool staff = RecomputeWarehouseStaffRight(*Session, text("HOUSE_STATUS"), text("W_IS_WAREHOUSE"), text("TRAINING"));
+    ApplyWarehouseEditRights(*Session, staff, text("HOUSE_STATUS") == QLatin1String("T"), text);
 }
 
 void LoggedInTest::LogOff()

@@ -32,6 +32,7 @@ protected:
 
 TEST_F(MaintainWarehousesTest, LoopReshowsOnTheLinkedWarehouse)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Warehouses\" is shown to the superuser and to sub-admin staff only");
     ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
     menu = std::make_unique<TFWarehousesMenu>();
     menu->show();

@@ -816,6 +816,7 @@ TEST_F(WarehousesMenuTest, ProductTabZeroButtonAndNextWarehouse)
 
 TEST_F(WarehousesMenuTest, ShowLogosShowsTheMudCompanyAndWarehouseLogos)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "the \"Show Logos\" boxes of both tabs are shown to the superuser only");
     QTemporaryDir logos;
     WriteRegistryString(QStringLiteral("ZandorLogosPath"), logos.path());
     Login(QStringLiteral("ADMIN"));
