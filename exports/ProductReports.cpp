@@ -26,6 +26,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -709,6 +710,13 @@ void RegisterProductReports()
                                if (!m || ReportInProgress) return;
                                const TReportGuard guard(m, sender);
                                if (!guard) return;
+                               // The form reads its place when it is made: it opens where the menu is.
+                               WriteRegistryString(PositionLeftName, QString::number(m->x()));
+                               WriteRegistryString(PositionTopName, QString::number(m->y()));
+                               const auto back = qScopeGuard([m, supplier] {
+                                   EndWait();
+                                   if (supplier) m->show();
+                               });
                                std::unique_ptr<TFCustomer_Products> form(supplier ? new TFSupplier_Products(m)
                                                                                   : new TFCustomer_Products(m));
                                EndWait();

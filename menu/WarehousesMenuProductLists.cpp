@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QScopeGuard>
 
 using namespace WarehousesMenuRows;
@@ -334,14 +335,19 @@ void TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortCli
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
     ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    // The stock reports' caption reads it: the workbook is of all products.
+    StockReportVariant = QStringLiteral("%");
     ExportListBox->clear();
+    // The bar is made by the exports layer with its first run; a former run's end must not show.
+    if (auto* bar = findChild<QProgressBar*>(QStringLiteral("ExportListBar"))) bar->setValue(0);
+    if (BtRebalance) BtRebalance->hide();
     ExportListBox->show();
     ExportListBox->addItem(QStringLiteral("Collecting Product Level Data"));
     ExportListBox->setCurrentRow(0);
     const int mud = CheckMudCoRepProductOrder->isChecked() ? -s.CurrentMudUniqueNum : s.CurrentMudUniqueNum;
     if (!ThinOpen(&ThinProductAllToTempFile, {mud, 1, ZeroParameter(CheckMudZero),
                                               BalanceSign(CheckMudPositive, CheckMudNegative), UsDateText(ReportStartDate),
-                                              UsDateText(ReportEndDate), QStringLiteral("%")})) {
+                                              UsDateText(ReportEndDate), StockReportVariant})) {
         ShowMessageBox(QStringLiteral("Nothing to Print"), mtInformation, mbOK);
         return;
     }

@@ -329,6 +329,38 @@ TEST_F(ProductReportsTest, TheMenusWindowsShowOnceAndLeaveProductNamesClickableW
     }
 }
 
+TEST_F(ProductReportsTest, TheMenusWindowsOpenWhereTheMenuIs)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    m.move(40, 30);
+    QCoreApplication::processEvents();
+    for (const char* button : {"BtCustomerProductReport", "BtSupplierProductReport"}) {
+        SCOPED_TRACE(button);
+        // A place another window left.
+        WriteRegistryString(PositionLeftName, QStringLiteral("300"));
+        WriteRegistryString(PositionTopName, QStringLiteral("200"));
+        bool seen = false;
+        // The place the form reads when it is made (kept on the desktop from there).
+        QStringList place;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* f = qobject_cast<TFCustomer_Products*>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible()) return;
+            poll.stop();
+            seen = true;
+            place = {ReadRegistryString(PositionLeftName), ReadRegistryString(PositionTopName)};
+            WidgetInput::Click(f->BtClose);
+        });
+        poll.start();
+        m.RunReportButton(QLatin1String(button), nullptr);
+        ASSERT_TRUE(seen);
+        EXPECT_EQ(place, (QStringList{QString::number(m.x()), QString::number(m.y())}));
+        EXPECT_TRUE(m.isVisible());
+    }
+}
+
 TEST_F(ProductReportsTest, ASupplierDoubleClickPrintsTheOpenProductListsCurrentProductOnly)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));

@@ -9,9 +9,12 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "exports/ExcelStockLevels.h"
+#include "exports/TextFileExport.h"
+#include "platform/ui/ColorSpeedButton.h"
 
 #include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
 
 using namespace qvn::xlsx;
 
@@ -279,6 +282,42 @@ TEST_F(StockLevelsTest, MenuButtonWritesTheDemoStockAndRefusesWhileAnotherRuns)
         EXPECT_NE(std::nearbyint(sum), 0) << row;
     }
     EXPECT_GT(rows, 0);
+}
+
+TEST_F(StockLevelsTest, MenuButtonStartsFromAFreshLogOfAllProducts)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    // What a dangerous-goods report, a finished text export and a rebalance left behind.
+    m.StockReportVariant = QStringLiteral("T");
+    TTextFileExport::Of(&m);
+    auto* bar = m.findChild<QProgressBar*>(QStringLiteral("ExportListBar"));
+    ASSERT_TRUE(bar);
+    bar->setRange(0, 10);
+    bar->setValue(10);
+    m.BtRebalance->show();
+
+    // Seen when the file name is asked: the rows are gathered by then.
+    QString variant;
+    int barValue = -1;
+    bool rebalanceHidden = false;
+    QStringList log;
+    ExcelSaveDialog() = [&](const TExcelSaveRequest& r) {
+        Asked << r;
+        variant = m.StockReportVariant;
+        barValue = bar->value();
+        rebalanceHidden = m.BtRebalance->isHidden();
+        log = LogLines();
+        return QString();
+    };
+    TMessageBoxRecorder boxes;
+    m.RunReportButton(QStringLiteral("BtInventoryReconciliationAllWarehousestoExcelFileShort"), nullptr);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(variant, "%");
+    EXPECT_EQ(barValue, 0);
+    EXPECT_TRUE(rebalanceHidden);
+    EXPECT_EQ(log, QStringList{"Collecting Product Level Data"});
+    EXPECT_TRUE(boxes.Calls().empty());
 }
 
 TEST_F(StockLevelsTest, MissingOrBrokenLogoLeavesNoPictureAndSaysSo)
