@@ -312,6 +312,7 @@ TEST_F(MSDSTest, TheViewerButtonsStandWholeAtEachZoom)
 
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     Open();
     const auto first = Import({WritePdf(Path("Barite.pdf"), 1)});
     ASSERT_EQ(first.size(), 1u);
