@@ -68,7 +68,11 @@ TEST_F(CarriersTest, NewCarriersStatusAndNamesReachTheRightLinks)
     const QString odd = QString::fromUtf8("O'HARA -- ; HAULÉ \"NORD\"");
     DM->ThinCarrier.FieldByName("CARRIER_NAME")->SetAsString(odd);
     DM->ThinCarrier.Post();
-    f.BtPostClick();
+    {
+        TMessageBoxRecorder refused;  // a refusal fails the test with its text, never waits
+        f.BtPostClick();
+        for (const auto& box : refused.Calls()) ADD_FAILURE() << box.Text.toStdString();
+    }
     ASSERT_FALSE(SQLErrorRaised);
     const QStringList created = Rows(QStringLiteral("SELECT CARRIER_UNIQUENUM FROM CARRIER WHERE CARRIER_NAME = '") +
                                      QString(odd).replace("'", "''") + "'");

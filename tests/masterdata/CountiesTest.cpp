@@ -88,6 +88,7 @@ TEST_F(CountiesTest, OnlyTheSuperuserEditsAndImports)
 
 TEST_F(CountiesTest, ImportAddsEachCountyOnceAgainstTheWholeTable)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Import Counties\" is shown to the superuser only");
     TFCounties& f = Open(0);
     // A filtered list: the demo's WILLIAMS is not among the rows shown.
     Session->LookupRequested = true;

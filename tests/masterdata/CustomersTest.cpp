@@ -263,6 +263,7 @@ TEST_F(CustomersTest, ActivateAndDeactivatePerWarehouse)
 
 TEST_F(CustomersTest, AccountIdAskedOnLeavingTheRow)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "account ids are kept by warehouse or mud-company users with Sub Admin; the demo mud company user has none");
     TFCustomers& w = Open(QStringLiteral("Customer"));
     ASSERT_TRUE(w.EAccountID->isVisible());
     // The grid moves to another row: a click, no lookup (which pending changes refuse).
@@ -314,6 +315,7 @@ TEST_F(CustomersTest, AccountIdAskedOnLeavingTheRow)
 
 TEST_F(CustomersTest, NamesRefusedOrKeptAsTyped)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing customers needs Can Edit Customers, which the demo mud company user lacks");
     TFCustomers& w = Open();
     const struct {
         QString typed;
@@ -493,6 +495,7 @@ TEST_F(CustomersTest, ScreensForReview)
 // it begins like a customer already listed, and the new row stays until Post stores it.
 TEST_F(CustomersTest, ANewCustomersNameIsTypedIntoTheNewRow)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing customers needs Can Edit Customers, which the demo mud company user lacks");
     TFCustomers& w = Open();
     ASSERT_TRUE(LookUp("#") || HasRow(&DM->ThinCustomers));
     w.activateWindow();

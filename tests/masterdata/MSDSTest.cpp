@@ -138,7 +138,7 @@ protected:
     void StoreRaw(int key, const QByteArray& blob)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());  // a planted sheet is set-up, not the road's work
         q.SQLOptions = SelectOptionBit(soFetchBlobs);
         q.SetUpdateMethod(umCached);
         q.UpdateTableName = "MSDS";
@@ -188,6 +188,7 @@ TEST_F(MSDSTest, DemoSheetsAreLevelNineZlibOfAPdf)
 
 TEST_F(MSDSTest, ImportPdfAndPictureThenShowPageByPage)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     Open("CAUSTIC");
     EXPECT_EQ(form->SProd_Name->text(), "CAUSTIC SODA");
     // Positioned on the product's own sheet.
@@ -249,6 +250,7 @@ TEST_F(MSDSTest, ImportPdfAndPictureThenShowPageByPage)
 
 TEST_F(MSDSTest, ASheetStoredOverACompressedConnectionIsTheFileDeflatedOnce)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     // The program's own connection compresses its requests; a sheet's apply goes out as it
     // is, arrives whole, and the connection compresses again after it.
     Socket->Compression = acThinCompress;
@@ -310,6 +312,7 @@ TEST_F(MSDSTest, TheViewerButtonsStandWholeAtEachZoom)
 
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     Open();
     const auto first = Import({WritePdf(Path("Barite.pdf"), 1)});
     ASSERT_EQ(first.size(), 1u);
@@ -344,6 +347,7 @@ TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
 
 TEST_F(MSDSTest, TheNameCheckLooksThroughTheSheetsWithoutTheListFollowing)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     // Each row the list stops on asks the server for the sheet's products: the check of a
     // new name against every sheet must not stop on each of them.
     Open();

@@ -190,7 +190,9 @@ TEST_F(PickerDeskDialogsTest, RentalUnitOutOnTheDesksTicket)
         ASSERT_NE(genset, nullptr);
         EXPECT_EQ(genset->text(2), "DIESEL GENERATOR 20 KW");
         genset->setCheckState(0, Qt::Checked);
+        TMessageBoxRecorder refused;  // a refusal fails the test with its text, never waits
         r.BtAcceptClick();
+        for (const auto& box : refused.Calls()) ADD_FAILURE() << box.Text.toStdString();
     });
     EXPECT_EQ(Rows("SELECT RENTAL_STATUS, DEL_TICKET_UNIQUENUM FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2433"),
               QStringList{"D|1001"});

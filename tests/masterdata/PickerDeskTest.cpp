@@ -75,6 +75,7 @@ protected:
 
 TEST_F(PickerDeskTest, MudCompanyPickOrNone)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "the picker lists only the mud companies a mud-company or customer user works for; the test picks another");
     ClickWhilePicking(desk->BtMudCompany, [](TFPickerBase& p) {
         // A read-only list of everything at the warehouse, with the company's postal caption.
         for (TColorSpeedButton* b : {p.BtInsert, p.BtDelete, p.BtPost, p.BtCancel, p.BtPrint})

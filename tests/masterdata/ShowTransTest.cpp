@@ -93,6 +93,7 @@ TEST_F(ShowTransTest, ButtonsFollowTheChainAndTheRights)
 
 TEST_F(ShowTransTest, VoidWalkByTypeAndBoxesThenUnvoid)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "voiding needs warehouse staff with Sub Admin or Can Void Tickets");
     struct Case {
         const char* name;
         bool atsOnly, atsIncluded;
@@ -160,6 +161,7 @@ TEST_F(ShowTransTest, VoidMovesStockBackAndUnvoidAppliesItAgain)
 
 TEST_F(ShowTransTest, AFailingVoidTakesTheWholeWalkBack)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "voiding needs warehouse staff with Sub Admin or Can Void Tickets");
     TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
     const int first = MakeTicket("DT");
     const int second = MakeTicket("DT", first);

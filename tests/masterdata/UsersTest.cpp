@@ -562,6 +562,7 @@ TEST_F(UsersTest, AnArchiveIsReadOnlyAndTheOwnRowSaysWhy)
 // Pictures of each page, and the rights box at 150 %, for a person to look at.
 TEST_F(UsersTest, InactiveRowsAreShownInTheInactiveColour)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     // Font colour of the row a dataset stands on, as the grid paints it.
     auto fontOf = [](TwwDBGrid* grid) {
         TGridCell cell;
@@ -625,6 +626,7 @@ TEST_F(UsersTest, InactiveRowsAreShownInTheInactiveColour)
 
 TEST_F(UsersTest, TitlesAndButtonsAreNotCutOnAnyPage)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
     QStringList cut = CutTexts(users.get());
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));

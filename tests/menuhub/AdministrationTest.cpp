@@ -163,6 +163,7 @@ TEST_F(AdministrationTest, AMudCompanyUserStoresTheirOwnNotices)
 
 TEST_F(AdministrationTest, AGroupAssignedTwiceIsStoredOnceAndDeleteNeedsAPressedGrid)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "the Prod Groups tab is shown to warehouse or mud-company users with Sub Admin; the demo mud company user has none");
     // A customer user of the mud company to assign groups to.
     TFWarehousesMenu& m = Menu("ADMIN", [this] {
         Exec(QStringLiteral("INSERT INTO MUDCOMPANY_PROD_GROUPS (MUD_UNIQUENUM, PROD_GROUP_UNIQUENUM, MUD_NAME, "
@@ -184,9 +185,11 @@ TEST_F(AdministrationTest, AGroupAssignedTwiceIsStoredOnceAndDeleteNeedsAPressed
     EXPECT_FALSE(m.LDoubleClickOnProductGroup->isHidden());
     ASSERT_TRUE(m.ThinMudCoProdGroups.Locate(QStringLiteral("PROD_GROUP_NAME"), QStringLiteral("FLOC AIDS"), {}));
     const int user = FieldInt(m.ThinMudCompany_Users, "USER_UNIQUENUM");
+    Answer(nullptr);  // a refusal fails the test with its text, never waits
     m.DBGRidMudCoProdGroupsDblClick();
     m.DBGRidMudCoProdGroupsDblClick();
     m.BtPostClick();
+    EXPECT_TRUE(Boxes.isEmpty()) << Boxes.join(u'|').toStdString();
     const QString count = QStringLiteral("SELECT COUNT(*) FROM USER_PROD_GROUPS WHERE MUD_UNIQUENUM = 10 AND USER_UNIQUENUM = %1 "
                                          "AND PROD_GROUP_UNIQUENUM = 880001")
                               .arg(user);

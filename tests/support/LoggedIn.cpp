@@ -91,22 +91,29 @@ void LoggedInTest::Login(const QString& asked, const QString& askedPassword)
     Session->LoadUserRights(row);
 }
 
+TThinClientSocket* LoggedInTest::OwnerSocket()
+{
+    if (RoadKind() == TRoadKind::Superuser && Socket)
+        return Socket.get();
+    // a server killed and started again by the test leaves the old connection dead
+    if (FOwnerSocket && !FOwnerSocket->Connected())
+        FOwnerSocket.reset();
+    if (!FOwnerSocket) {
+        auto owner = std::make_unique<TThinClientSocket>();
+        bool verified = false;
+        LogInSocket(*owner, Server(), QStringLiteral("ADMIN"), &verified);
+        EXPECT_TRUE(verified) << "the owner's set-up connection was refused";
+        if (!verified)
+            return nullptr;
+        FOwnerSocket = std::move(owner);
+    }
+    return FOwnerSocket.get();
+}
+
 void LoggedInTest::AsOwner(const QString& sql)
 {
-    TThinClientSocket* socket = Socket.get();
-    if (RoadKind() != TRoadKind::Superuser || !socket) {
-        // a server killed and started again by the test leaves the old connection dead
-        if (FOwnerSocket && !FOwnerSocket->Connected())
-            FOwnerSocket.reset();
-        if (!FOwnerSocket) {
-            auto owner = std::make_unique<TThinClientSocket>();
-            bool verified = false;
-            LogInSocket(*owner, Server(), QStringLiteral("ADMIN"), &verified);
-            ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
-            FOwnerSocket = std::move(owner);
-        }
-        socket = FOwnerSocket.get();
-    }
+    TThinClientSocket* socket = OwnerSocket();
+    ASSERT_TRUE(socket);
     TThinClientDataSet exec;
     exec.Name = QStringLiteral("ThinOwnerSetUp");
     exec.SetThinClientSocket(socket);

@@ -37,6 +37,8 @@ protected:
     /// a connection of the database's owner, since what a set-up writes is not the road's
     /// work and its user may not write it.  A refused statement fails the test.
     void AsOwner(const QString& sql);
+    /// The connection AsOwner sends on, for a set-up a statement text cannot carry (a blob).
+    TThinClientSocket* OwnerSocket();
     /// Gives the session the rights the menu gives on choosing its current warehouse
     /// (Session->CurrentHouseUniqueNum): the staff right and the edit rights, read from the
     /// warehouse, the user's link to it and the user's own flags.

@@ -568,6 +568,7 @@ TEST_F(ReportFrameTest, EmptyDangerousGoodsTicketPrintsOnAHiddenCreditDeskFreedE
 
 TEST_F(ReportFrameTest, AProductDeactivatedAtZeroLeavesTheList)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "\" Show Products at zero or less Qty's\" is shown to the superuser and warehouse staff only");
     TFWarehousesMenu& m = HouseReps("ADMIN");
     Exec(QStringLiteral("UPDATE INVENTORY SET QTY_ONHAND = 0, QTY_ALLOCATED = 0, QTY_ONRETURN = 0 WHERE PROD_UNIQUENUM = "
                         "(SELECT MIN(PROD_UNIQUENUM) FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1)"));
@@ -584,7 +585,11 @@ TEST_F(ReportFrameTest, AProductDeactivatedAtZeroLeavesTheList)
     z.Edit();
     z.FieldByName(QStringLiteral("PROD_STATUS"))->SetAsString(QStringLiteral("F"));
     z.Post();
-    m.BtPostClick();
+    {
+        TMessageBoxRecorder refused;  // a refusal fails the test with its text, never waits
+        m.BtPostClick();
+        for (const auto& box : refused.Calls()) ADD_FAILURE() << box.Text.toStdString();
+    }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM INVENTORY WHERE PROD_STATUS = 'F' AND PROD_UNIQUENUM = %1").arg(key)), 1);
     ASSERT_TRUE(z.Active());
     EXPECT_EQ(z.RecordCount(), rows - 1);
