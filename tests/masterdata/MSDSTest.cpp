@@ -733,6 +733,9 @@ TEST_F(MSDSTest, ProductsRegisterOpensTheSheets)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(FMSDS, nullptr);
     EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "CAUSTIC SODA");
+    // The list the user looked up stays: closing the sheets only positions it.
+    EXPECT_EQ(products.ELookUp->text(), "CAUSTIC");
+    EXPECT_EQ(DM->ThinProducts.RecordCount(), 1);
     products.ForceLookup("BENTONITE");
     products.DBGridProductsRowChanged();
     EXPECT_EQ(products.BTEditMSDS->Caption(), "Assign a MSDS");
