@@ -768,6 +768,8 @@ void TFMSDS::BtMSDSAssignClick()
 
 void TFMSDS::FillAssignedProducts(bool popUp)
 {
+    // The old sheet's list must not stay up over the buttons, empty or naming other products.
+    PopupAssignedProducts->hide();
     PopupAssignedProducts->Clear();
     bool rows = false;
     const int key = SheetKey();

@@ -317,8 +317,11 @@ void TFMudProducts::BTEditMSDSClick()
     }
     delete FMSDS;
     FMSDS = nullptr;
+    // Back on the product within the list the user had looked up, read again for the sheet
+    // that may have been assigned to it.
     try {
-        KeepProduct(key);
+        Products().ReopenKeepPosition();
+        if (key > 0) Products().Locate(QStringLiteral("PROD_UNIQUENUM"), key, {});
     } catch (...) {
     }
 }

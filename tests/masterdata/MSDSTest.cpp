@@ -26,6 +26,7 @@
 #include "platform/zlib/ZlibStream.h"
 #include "support/LoggedIn.h"
 #include "support/PrivateCups.h"
+#include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -308,6 +309,29 @@ TEST_F(MSDSTest, TheViewerButtonsStandWholeAtEachZoom)
         form.reset();
     }
     ScreenZoom = was;
+}
+
+// The assigned products' list pops up over the viewer's buttons; when the list moves to
+// a sheet nobody carries, the old list must not stay standing there.
+TEST_F(MSDSTest, TheAssignedProductsListGoesWithItsSheet)
+{
+    Open("CAUSTIC");
+    Import({WritePdf(Path("Weight Agent.pdf"), 1)});
+    const int weight = SheetKey("WEIGHT AGENT");
+    ASSERT_GT(weight, 0);
+    ASSERT_TRUE(form->ThinMSDS.Locate("MSDS_UNIQUENUM", 2501, {}));
+    form->DBGridMSDSRowChanged();
+    form->PopupAssignedProducts->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->BtShowAssignedProducts->isVisible());
+    WidgetInput::Click(form->BtShowAssignedProducts);
+    ASSERT_TRUE(form->PopupAssignedProducts->isVisible());
+
+    ASSERT_TRUE(form->ThinMSDS.Locate("MSDS_UNIQUENUM", weight, {}));
+    form->DBGridMSDSRowChanged();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->BtShowAssignedProducts->isVisible());
+    EXPECT_FALSE(form->PopupAssignedProducts->isVisible());
 }
 
 TEST_F(MSDSTest, ImportedNameAlreadyPresentIsSkippedAfterCleaning)
@@ -713,6 +737,9 @@ TEST_F(MSDSTest, ProductsRegisterOpensTheSheets)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(FMSDS, nullptr);
     EXPECT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "CAUSTIC SODA");
+    // The list the user looked up stays: closing the sheets only positions it.
+    EXPECT_EQ(products.ELookUp->text(), "CAUSTIC");
+    EXPECT_EQ(DM->ThinProducts.RecordCount(), 1);
     products.ForceLookup("BENTONITE");
     products.DBGridProductsRowChanged();
     EXPECT_EQ(products.BTEditMSDS->Caption(), "Assign a MSDS");
