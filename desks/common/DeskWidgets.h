@@ -17,11 +17,18 @@ inline TColorSpeedButton* MakeDeskButton(QWidget* parent, const char* name, cons
     return b;
 }
 
-/// As above, and never narrower than its caption on one line: for buttons in a bar one
-/// button high, where a wrapped caption is cut.
+/// Gives the button `caption` and a minimum width of at least `minWidth` that holds it on
+/// one line: a bar one button high cuts a wrapped caption.
+inline void SetOneLineCaption(TColorSpeedButton* b, const QString& caption, int minWidth)
+{
+    b->SetCaption(caption);
+    b->setMinimumWidth(std::max(minWidth, b->fontMetrics().horizontalAdvance(caption) + 24));
+}
+
+/// As MakeDeskButton, and never narrower than its caption on one line.
 inline TColorSpeedButton* MakeOneLineDeskButton(QWidget* parent, const char* name, const QString& caption, int minWidth)
 {
     TColorSpeedButton* b = MakeDeskButton(parent, name, caption, minWidth);
-    b->setMinimumWidth(std::max(minWidth, b->fontMetrics().horizontalAdvance(caption) + 24));
+    SetOneLineCaption(b, caption, minWidth);
     return b;
 }

@@ -160,6 +160,7 @@ public:
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
     /// Site mode: the lookup lists what the credit-to site received.
     bool SiteMode() const;
+    void SetSiteCaption(const QString& caption);
 
     // ---- Printing and posting ----
     void BtPrintClick() override;

@@ -66,13 +66,16 @@ void TFCreditDesk::BuildLines()
     Eqty->SetSigned(false);
     Eqty->SetPrecision(3);
     BtSite = button(PLookUp, "BtSite", UseSiteCaption);
-    BtSite->setMinimumWidth(190);
+    SetSiteCaption(UseSiteCaption);
     BtOthers = button(PLookUp, "BtOthers", "Others");
     BTZero = button(PLookUp, "BTZero", "Zero Inv");
     BTClearZeroProds = MakeOneLineDeskButton(PLookUp, "BTClearZeroProds", "Clear Zero Products", 80);
-    BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
+    BTImportSiteProds = MakeOneLineDeskButton(PLookUp, "BTImportSiteProds", "Import Site Products", 80);
     BTImportSiteProds->hide();
     pl->addWidget(new QLabel("LookUp", PLookUp));
+    // Room to type a product name, whichever buttons the bar shows.
+    ELookUpInventory->setMinimumWidth(ELookUpInventory->fontMetrics().averageCharWidth() * 16);
+    Eqty->setMaximumWidth(Eqty->fontMetrics().averageCharWidth() * 14);
     pl->addWidget(ELookUpInventory, 2);
     pl->addWidget(new QLabel("Qty", PLookUp));
     pl->addWidget(Eqty);
@@ -164,6 +167,10 @@ void TFCreditDesk::BuildLines()
 }
 
 bool TFCreditDesk::SiteMode() const { return BtSite->Caption() != UseSiteCaption; }
+
+// A site's LSD is far shorter than the inventory caption: the bar gives the room back to
+// the lookup and the import button.
+void TFCreditDesk::SetSiteCaption(const QString& caption) { SetOneLineCaption(BtSite, caption, 80); }
 
 void TFCreditDesk::SetLookupTextQuiet(const QString& text)
 {
@@ -269,11 +276,11 @@ void TFCreditDesk::ELookUpInventoryChange()
         DSThinInventory.SetDataSet(&DM->ThinSiteProducts);
         ThinOpen(&DM->ThinSiteProducts, {site, s.CurrentMudUniqueNum, pattern, "%%"});
         if (DM->ThinSiteProducts.IsEmpty()) {
-            BtSite->SetCaption("No Products at Site");
+            SetSiteCaption("No Products at Site");
             BTImportSiteProds->hide();
         } else {
             DM->ThinSiteProducts.First();
-            BtSite->SetCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
+            SetSiteCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
             BtSite->SetDown(true);
             SetGridTitles();
             ShowImportButton();
@@ -457,11 +464,11 @@ void TFCreditDesk::BTClearZeroProdsClick()
 void TFCreditDesk::BtSiteClick()
 {
     if (!SiteMode() && FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM") > 0) {
-        BtSite->SetCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
+        SetSiteCaption(FieldText(DM->ThinTickets, "SOLDTOLSD"));
         BtSite->SetDown(true);
         ProductsBoughtAs = false;
     } else {
-        BtSite->SetCaption(UseSiteCaption);
+        SetSiteCaption(UseSiteCaption);
         BtSite->SetDown(false);
         DSThinInventory.SetDataSet(&DM->ThinInventory);
     }
@@ -474,7 +481,7 @@ void TFCreditDesk::BtSiteClick()
 void TFCreditDesk::BTZeroClick()
 {
     if (SiteMode()) {
-        BtSite->SetCaption(UseSiteCaption);
+        SetSiteCaption(UseSiteCaption);
         BtSite->SetDown(false);
     }
     ZeroThreshold = ZeroThreshold == 0 ? -0.00005 : 0;
@@ -514,7 +521,7 @@ void TFCreditDesk::BtOthersClick()
 {
     TQVN_Session& s = QVN_Login();
     if (SiteMode()) {
-        BtSite->SetCaption(UseSiteCaption);
+        SetSiteCaption(UseSiteCaption);
         BtSite->SetDown(false);
         BTImportSiteProds->hide();
     }

@@ -1166,3 +1166,34 @@ TEST_F(CreditRoad, DeletingACreditOffersOnlyItsTruckTicket)
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1007, 1901)"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1902"), "1") << "the van ticket stays";
 }
+
+// Site mode on a credit without lines: every site product names its wholesaler, and the
+// bar keeps a lookup edit one can type in beside "Import Site Products" on one line.
+TEST_F(CreditRoad, SiteModeShowsEachWholesalerAndKeepsTheLookupBarUsable)
+{
+    AsOwner("DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    AsOwner("UPDATE TICKETS SET SOLDTOSITE_UNIQUENUM = 201, SOLDTOLSD = '04-12-051-25W4' WHERE TICKET_UNIQUENUM = 1007");
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    desk->BtSiteClick();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(desk->SiteMode());
+    TDataSet* list = desk->DSThinInventory.DataSet();
+    ASSERT_EQ(list, &Dm->ThinSiteProducts);
+    ASSERT_FALSE(list->IsEmpty());
+    for (list->First(); !list->Eof(); list->Next()) {
+        EXPECT_FALSE(FieldText(*list, "WHOLE_NAME").isEmpty()) << FieldText(*list, "PROD_NAME").toStdString();
+        EXPECT_GT(FieldInt(*list, "WHOLE_UNIQUENUM"), 0) << FieldText(*list, "PROD_NAME").toStdString();
+    }
+    Shot(desk, "site-mode");
+
+    TColorSpeedButton* import = desk->BTImportSiteProds;
+    ASSERT_TRUE(import->isVisible());
+    EXPECT_GE(import->width(), import->fontMetrics().horizontalAdvance(import->Caption()) + 8)
+        << "\"Import Site Products\" wraps at " << import->width();
+    const int typed = desk->ELookUpInventory->fontMetrics().averageCharWidth() * 15;
+    EXPECT_GE(desk->ELookUpInventory->width(), typed) << "the lookup edit is " << desk->ELookUpInventory->width();
+}
