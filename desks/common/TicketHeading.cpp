@@ -145,6 +145,16 @@ void AddVoidMark(TppBand* band, const TThinClientDataSet& header, double left, d
     at->Font.Bold = true;
 }
 
+TppLabel* AddColumnCaption(TppBand* band, const QString& name, double left, double width, const QString& text)
+{
+    auto* l = band->Add<TppLabel>(name, left, 0.02, width, 0.3);
+    l->Caption = text;
+    l->WordWrap = true;
+    l->Font.Size = 7;
+    l->Font.Bold = true;
+    return l;
+}
+
 TppMemo* AddLoadedStamp(TppBand* band, const TThinClientDataSet& header, double left, double top, double width)
 {
     auto* stamp = band->Add<TppMemo>("ppMemoLoadedStamp", left, top, width, 0.6);

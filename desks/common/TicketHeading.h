@@ -56,6 +56,10 @@ void AddVoidMark(qvn::report::TppBand* band, const TThinClientDataSet& header, d
 qvn::report::TppMemo* AddLoadedStamp(qvn::report::TppBand* band, const TThinClientDataSet& header, double left,
                                      double top, double width);
 
+/// A column caption over a ticket's lines: 7 pt bold, wrapped in its width.
+qvn::report::TppLabel* AddColumnCaption(qvn::report::TppBand* band, const QString& name, double left, double width,
+                                        const QString& text);
+
 /// The box behind the dangerous-goods column captions, to be added before them: red
 /// (brush and pen) with the captions after it white when the warehouse's DANGEROUSINRED
 /// is on and the session prints in colour, else in the theme's header colour.

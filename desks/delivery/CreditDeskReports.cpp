@@ -249,11 +249,7 @@ void TFCreditDesk::LayReportsOut()
         if (dangerous) TicketHeading::AddDangerHeadingShape(title, 0.25, 0, 7.75, 0.34);
         const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
         auto caption = [title](const QString& name, double left, double width, const QString& text) {
-            auto* l = title->Add<TppLabel>(name, left, 0.02, width, 0.3);
-            l->Caption = text;
-            l->WordWrap = true;
-            l->Font.Size = 7;
-            l->Font.Bold = true;
+            TicketHeading::AddColumnCaption(title, name, left, width, text);
         };
         caption(dangerous ? "ppLQtyDanger" : "ppLQty", at.Qty, at.Name - at.Qty - 0.05,
                 list ? QStringLiteral("QUANTITY") : QStringLiteral("QUANTITY RETURNED"));

@@ -330,11 +330,7 @@ void TFOrderDesk::BuildReports()
             if (dangerous) TicketHeading::AddDangerHeadingShape(title, 0.25, 0, (valued ? 8.0 : dg.Right()) - 0.25, 0.34);
             const bool imperial = QVN_Login().WarehouseOptionFlags.Imperial;
             auto caption = [title](const QString& name, double left, double width, const QString& text) {
-                auto* l = title->Add<TppLabel>(name, left, 0.02, width, 0.3);
-                l->Caption = text;
-                l->WordWrap = true;
-                l->Font.Size = 7;
-                l->Font.Bold = true;
+                TicketHeading::AddColumnCaption(title, name, left, width, text);
             };
             caption(dangerous ? "ppLQtyDanger" : "ppLQty", at.Qty, at.Name - at.Qty - 0.05,
                     summed ? QStringLiteral("QUANTITY DELIVERED") : QStringLiteral("QUANTITY"));
