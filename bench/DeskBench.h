@@ -1,8 +1,10 @@
 #pragma once
 // What the desk benches share: the run on a copy of the kept volume database with ADMIN
 // logged in and every layer registered, the warehouse menu at the first warehouse, the
-// timing of a desk's open from a menu button to its first list, the list procedure alone
-// as its baseline, print dialogs that print to a PDF file, and the timing of a preview's Print.
+// timing of a desk's open from a menu button to its first list painted and of a preview's
+// Print, each against its floor (a plain window of as many pages and the list procedure;
+// the posting calls and Qt writing the printed pages' texts), print dialogs that print to a
+// PDF file.
 
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
@@ -10,8 +12,10 @@
 #include "app/PrintDialog.h"
 #include "app/PrintingWiring.h"
 #include "app/Utils.h"
+#include "platform/pdf/PdfDocument.h"
 #include "bench/BenchCommon.h"
 #include "bench/Profiled.h"
+#include "bench/WindowFloor.h"
 #include "desks/Registration.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -102,27 +106,48 @@ inline std::unique_ptr<TFWarehousesMenu> MenuAtWarehouse(TAdminSession& admin, i
     return menu;
 }
 
+/// What a desk's window is made of, for its floor: its pages and its size.
+struct TDeskShape {
+    int Pages = 0;
+    QSize Size;
+};
+
 /// Milliseconds of each round from `press` (a menu button pressed after `before`) until a
-/// desk of type Desk is shown modally with its list open; the desk is closed then.
-/// `listed` gets the rows of the last list.  Under callgrind with --collect-atstart=no only
+/// desk of type Desk is shown modally with its list open and has painted; the desk is
+/// closed then.  `listed` gets the rows of the last list, `shape` the desk's pages and size.  Under callgrind with --collect-atstart=no only
 /// these spans are counted (each in a file of its own with QVN_BENCH_DUMP_EACH set).
 template <class Desk>
 std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before, const std::function<void()>& press,
-                                 int* listed = nullptr)
+                                 int* listed = nullptr, TDeskShape* shape = nullptr)
 {
+    // A paint of any widget of the modal desk: the user sees the desk from then on.
+    struct TDeskPaints : QObject {
+        bool Painted = false;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint && !Painted) {
+                auto* w = qobject_cast<QWidget*>(o);
+                Painted = w && qobject_cast<Desk*>(w->window());
+            }
+            return false;
+        }
+    };
     std::vector<double> ms;
     for (int r = 0; r < rounds; ++r) {
         QElapsedTimer t;
         QTimer poll;
+        TDeskPaints paints;
+        qApp->installEventFilter(&paints);
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* desk = qobject_cast<Desk*>(QApplication::activeModalWidget());
-            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active()) return;
+            if (!desk || !desk->isVisible() || !desk->ThinOrders.Active() || !paints.Painted) return;
             poll.stop();
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
             QVN_BENCH_TOGGLE_COLLECT();
             if (std::getenv("QVN_BENCH_DUMP_EACH")) QVN_BENCH_DUMP();
             if (listed) *listed = desk->ThinOrders.RecordCount();
+            if (shape) *shape = {WindowPages(desk), desk->size()};
             desk->close();
         });
         poll.start();
@@ -131,8 +156,20 @@ std::vector<double> TimeDeskOpen(int rounds, const std::function<void()>& before
         t.start();
         press();
         Settle();
+        qApp->removeEventFilter(&paints);
     }
     return ms;
+}
+
+/// The line of a desk's open against its floor: a plain window of the desk's pages and size
+/// shown and painted, plus the list's server call.
+inline void DeskOpenLine(const char* measure, const std::vector<double>& openMs, double listMs, const TDeskShape& shape,
+                         int rounds)
+{
+    const double windowMs = EmptyWindowMs(shape.Pages, shape.Size, rounds);
+    char framework[64];
+    std::snprintf(framework, sizeof framework, "empty %d-page window", shape.Pages);
+    FloorLine(measure, MedianOf(openMs), listMs, windowMs, 1.3, framework);
 }
 
 /// Median milliseconds of a desk's list procedure opened over the session's connection
@@ -195,6 +232,13 @@ bool AnswerFirstEntry()
     return true;
 }
 
+/// What Qt alone writes for a printed ticket: the texts of the pages the preview showed and
+/// the pages of the file written (copies included).
+struct TPrintFloor {
+    std::vector<TPageTexts> Texts;
+    int Pages = 0;
+};
+
 /// How a desk's print is driven up to its preview's Print.
 struct TPrintPressOptions {
     /// Answers a question the desk puts up before its preview; true when it did.
@@ -205,6 +249,8 @@ struct TPrintPressOptions {
     bool Counted = false;
     /// Given the file the press wrote, while the preview still holds it.
     std::function<void(const QString&)> Written;
+    /// Given what the press printed, for its floor.
+    TPrintFloor* Floor = nullptr;
 };
 
 /// The print dialogs print to `pdf`, `start` (the desk's Print) opens the preview, and Print
@@ -224,6 +270,7 @@ inline double PressPreviewPrint(std::initializer_list<qvn::report::TppReport*> r
             TppPreview* p = TppPreview::ForReport(report);
             if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) continue;
             poll.stop();
+            if (options.Floor && p->Viewer()->Pages()) options.Floor->Texts = PagesTexts(*p->Viewer()->Pages());
             QElapsedTimer t;
             t.start();
             QPointer<QWidget> form(p->Form());
@@ -239,6 +286,7 @@ inline double PressPreviewPrint(std::initializer_list<qvn::report::TppReport*> r
                               : QString();
             if (!written.isEmpty()) {
                 ms = double(t.nsecsElapsed()) / 1e6;
+                if (options.Floor) options.Floor->Pages = qvn::pdf::PdfPageCount(written);
                 if (options.Written) options.Written(written);
             }
             if (form && form->isVisible()) form->close();
@@ -250,6 +298,18 @@ inline double PressPreviewPrint(std::initializer_list<qvn::report::TppReport*> r
     Settle();
     PrintDialogsToFile({});
     return ms;
+}
+
+/// The line of a post and print against its floor: its server calls without windows plus
+/// Qt writing a PDF of the printed pages' texts to `file`.
+inline void PrintLine(const char* measure, const std::vector<double>& printMs, double serverMs, const TPrintFloor& floor,
+                      const QString& file, int rounds)
+{
+    const int pages = floor.Pages;
+    const double pdfMs = TextsPdfMs(floor.Texts, pages, file, rounds);
+    char framework[64];
+    std::snprintf(framework, sizeof framework, "Qt writing the texts of %d page%s", pages, pages == 1 ? "" : "s");
+    FloorLine(measure, MedianOf(printMs), serverMs, pdfMs, 1.5, framework);
 }
 
 /// Copies the PDF `from` to the file QVN_BENCH_KEEP_PDF names (to compare the output of two

@@ -1,7 +1,7 @@
 // bench_adjustment_desk: the adjustment desk on a volume database (thinserver --volume
 // 20000:100000, made once and kept in the temporary folder), ADMIN at NISKU WAREHOUSE.
 //
-//   desk open to first list:   the menu's A/T's button pressed up to the desk shown with
+//   desk open to first list:   the menu's A/T's button pressed up to the desk shown and painted with
 //       its Adjustment List open, vs the same list procedure opened over the same
 //       connection without windows
 //   post and print 50-line AT: the preview's Print pressed on a prepared adjustment of 50
@@ -9,6 +9,9 @@
 //       calls the desk makes for such an adjustment sent over the same connection without
 //       windows
 //
+// Each window line stands against its floor, measured in the same run: the server calls
+// above plus what Qt alone takes (a plain window of the desk's pages and size shown and
+// painted; a PDF of the printed pages' texts written).
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 // "--open N": the desk's open alone, N rounds (for a profiler's run).
 
@@ -84,8 +87,9 @@ int main(int argc, char** argv)
     // ---- desk open to first list ----
     int listed = 0;
     const bool openOnly = argc > 2 && QByteArray(argv[1]) == "--open";
+    bench::TDeskShape shape;
     const std::vector<double> openMs = bench::TimeDeskOpen<TFAdjustmentDesk>(
-        openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtATPLClick(); }, &listed);
+        openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtATPLClick(); }, &listed, &shape);
     if (openOnly) {
         std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
         return 0;
@@ -96,12 +100,13 @@ int main(int argc, char** argv)
         ":TICKET_ID, :STARTDATE, :ENDDATE)",
         {1, "AP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     std::printf("adjustments listed: %d\n", listed);
-    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+    bench::DeskOpenLine("desk open to first list", openMs, openBase, shape, rounds);
     menu.reset();
 
     // ---- post and print 50-line AT ----
     constexpr int kLines = 50, kFirst = 980001;
     std::vector<double> printMs;
+    bench::TPrintFloor printFloor;
     int written = 0;
     for (int r = 0; r < rounds; ++r) {
         const int key = kFirst + r;
@@ -114,7 +119,7 @@ int main(int argc, char** argv)
         desk->DBGridOrdersDblClick();
         const double pressMs =
             bench::PressPreviewPrint({&desk->ppDTReport}, work.filePath(QStringLiteral("at-%1.pdf").arg(key)),
-                                     [&] { desk->BtPrintClick(); }, {.OrReportFile = true});
+                                     [&] { desk->BtPrintClick(); }, {.OrReportFile = true, .Floor = &printFloor});
         if (pressMs >= 0) {
             printMs.push_back(pressMs);
             ++written;
@@ -153,6 +158,7 @@ int main(int argc, char** argv)
         ThinOpen(&dm.ThinTickets, {key});
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    Line("post and print 50-line AT", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    bench::PrintLine("post and print 50-line AT", printMs, MedianOf(baseMs), printFloor,
+                     work.filePath(QStringLiteral("texts.pdf")), rounds);
     return 0;
 }

@@ -1,12 +1,14 @@
 // bench_desks: the order desk on a volume database (thinserver --volume 20000:100000, made
 // once and kept in the temporary folder), ADMIN at NISKU WAREHOUSE, in one run.
 //
-//   desk open to first list:   the menu's Orders button pressed up to the desk shown with
-//       its Orders list open, vs the same list procedure opened over the same connection
-//       without windows
+//   desk open to first list:   the menu's Orders button pressed up to the desk shown and
+//       painted with its Orders list open, vs the floor: a plain Qt window of the desk's
+//       pages and size shown and painted, plus the same list procedure opened over the same
+//       connection without windows
 //   post and print 50-line DT: the preview's Print pressed on a listed ticket of 50 lines
-//       up to its PDF written (posted, numbered, printed), vs the posting calls the desk
-//       makes for such a ticket sent over the same connection without windows
+//       up to its PDF written (posted, numbered, printed), vs the floor: the posting calls
+//       the desk makes for such a ticket sent without windows, plus Qt writing a PDF of the
+//       printed pages' texts in their fonts at their places
 //   field transfer desk open to first list, post and print 50-line FT: the same two for
 //       the field-transfer desk (the menu's F/T's button; a prepared transfer of 50 lines)
 //   reprint list 20 tickets to PDF: twenty posted transfers reprinted to PDF files by one
@@ -14,9 +16,9 @@
 //       tickets rendered to PDF by one desk whose data is already open
 //   truck / van desk open to first list, save, print and confirm a 50-service TT / VT: the
 //       menu's Orders button of the truck or van group up to the desk's prepared list, vs
-//       the list procedure alone; a prepared ticket of 50 services saved, printed to PDF
-//       and confirmed on Yes, vs the save unit, the print rows and the numbering update
-//       sent without windows
+//       its floor as above; a prepared ticket of 50 services saved, printed to PDF and
+//       confirmed on Yes, vs the save unit, the print rows and the numbering update sent
+//       without windows plus Qt writing the printed pages' texts
 //
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 
@@ -135,18 +137,21 @@ int main(int argc, char** argv)
                            TColorSpeedButton* TFWarehousesMenu::*listButton) -> int {
     {
         auto deskMenu = bench::MenuAtWarehouse(admin);
+        bench::TDeskShape shape;
         const std::vector<double> deskMs = bench::TimeDeskOpen<TFTruckTicket>(
-            rounds, [&] { admin.AtFirstWarehouse(); }, [&] { (deskMenu.get()->*listButton)->Click(); });
+            rounds, [&] { admin.AtFirstWarehouse(); }, [&] { (deskMenu.get()->*listButton)->Click(); }, nullptr, &shape);
         const double deskBase = bench::ListBaseline(
             admin, rounds,
             "SELECT * FROM D" + fam.Letter + "T_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, "
             ":TICKET_ID, :STARTDATE, :ENDDATE)",
             {1, fam.Prepared, "%%", "%%%", "01/01/00", "01/01/00"}, 100);
-        Line((QString(word) + " desk open to first list").toUtf8().constData(), MedianOf(deskMs), deskBase, 1.5);
+        bench::DeskOpenLine((QString(word) + " desk open to first list").toUtf8().constData(), deskMs, deskBase, shape,
+                            rounds);
     }
 
     {
         std::vector<double> ttMs, ttBase;
+        bench::TPrintFloor ttFloor;
         for (int r = 0; r < rounds; ++r) {
             const int key = firstKey + r;
             exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
@@ -181,6 +186,7 @@ int main(int argc, char** argv)
                 TppPreview* p = TppPreview::ForReport(&desk->ppPLReport);
                 if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
                 poll.stop();
+                ttFloor.Texts = bench::PagesTexts(*p->Viewer()->Pages());
                 QPointer<QWidget> form(p->Form());
                 p->FBtnPrint->Click();
                 if (form && form->isVisible()) form->close();
@@ -194,6 +200,8 @@ int main(int argc, char** argv)
             boxes.SetAnswer(QString());
             bench::PrintDialogsToFile({});
             Settle();
+            const QString printed = QFile::exists(pdf) ? pdf : QVN_Login().LastReportFileName;
+            ttFloor.Pages = qvn::pdf::PdfPageCount(printed);
         }
         // Without windows: the save unit, the print data and the warehouse, the numbering.
         for (int r = 0; r < rounds; ++r) {
@@ -232,7 +240,8 @@ int main(int argc, char** argv)
             CommitRetain();
             ttBase.push_back(double(t.nsecsElapsed()) / 1e6);
         }
-        Line(("save, print and confirm a 50-service " + fam.Final).toUtf8().constData(), MedianOf(ttMs), MedianOf(ttBase), 1.5);
+        bench::PrintLine(("save, print and confirm a 50-service " + fam.Final).toUtf8().constData(), ttMs, MedianOf(ttBase),
+                         ttFloor, work.filePath(QStringLiteral("srv-texts.pdf")), rounds);
     }
     return 0;
     };
@@ -335,7 +344,7 @@ int main(int argc, char** argv)
     // --collect-atstart=no only the Print press is counted.
     std::vector<double> printMs;
     int written = 0;
-    double dtLabelsMs = 0;  // Qt writing the ticket's texts alone to a PDF
+    bench::TPrintFloor dtFloor;
     const auto printDt = [&](int n, int firstKey) -> int {
         for (int r = 0; r < n; ++r) {
             const int key = firstKey + r;
@@ -348,13 +357,11 @@ int main(int argc, char** argv)
             const double pressMs =
                 bench::PressPreviewPrint({&desk->ppDTReport, &desk->ppDTVReport},
                                          work.filePath(QStringLiteral("dt-%1.pdf").arg(key)),
-                                         [&] { desk->BtPrintClick(); }, {.Counted = true});
+                                         [&] { desk->BtPrintClick(); }, {.Counted = true, .Floor = &dtFloor});
             if (pressMs >= 0) {
                 printMs.push_back(pressMs);
                 ++written;
             }
-            if (r == n - 1)
-                dtLabelsMs = bench::LabelsOnlyPdfMs(desk->ppDTReport, work.filePath(QStringLiteral("labels.pdf")), 5);
         }
         std::printf("tickets printed to PDF: %d of %d\n", written, n);
         return 0;
@@ -393,8 +400,9 @@ int main(int argc, char** argv)
 
     // ---- desk open to first list ----
     int listed = 0;
+    bench::TDeskShape shape;
     const std::vector<double> openMs = bench::TimeDeskOpen<TFOrderDesk>(
-        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtDTPL->Click(); }, &listed);
+        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtDTPL->Click(); }, &listed, &shape);
     const double openBase = bench::ListBaseline(
         admin, rounds,
         "SELECT * FROM DDT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
@@ -402,17 +410,18 @@ int main(int argc, char** argv)
         {1, "DP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     std::printf("orders listed: %d (warehouse %d, filters '%s' '%s')\n", listed, s.CurrentHouseUniqueNum,
                 qPrintable(s.ReprintMudFilter), qPrintable(s.ReprintPostedFilter));
-    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+    bench::DeskOpenLine("desk open to first list", openMs, openBase, shape, rounds);
 
     // ---- field transfer desk open to first list ----
+    bench::TDeskShape ftShape;
     const std::vector<double> ftOpenMs = bench::TimeDeskOpen<TFFieldTransferDesk>(
-        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BTFTPL->Click(); });
+        rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BTFTPL->Click(); }, nullptr, &ftShape);
     const double ftOpenBase = bench::ListBaseline(
         admin, rounds,
         "SELECT * FROM DCT_ORDERS (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
         ":TICKET_ID, :STARTDATE, :ENDDATE)",
         {1, "FP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
-    Line("field transfer desk open to first list", MedianOf(ftOpenMs), ftOpenBase, 1.5);
+    bench::DeskOpenLine("field transfer desk open to first list", ftOpenMs, ftOpenBase, ftShape, rounds);
     menu.reset();
 
     if (int rc = printDt(rounds, kFirst)) return rc;
@@ -446,13 +455,13 @@ int main(int argc, char** argv)
         ThinOpen(&dm.ThinTickets, {key});
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    Line("post and print 50-line DT", MedianOf(printMs), MedianOf(baseMs), 1.5);
-    std::printf("  of which Qt writing a PDF of the ticket's texts alone, no lines: %.2fms = %.2fx the server calls' time\n",
-                dtLabelsMs, dtLabelsMs / MedianOf(baseMs));
+    bench::PrintLine("post and print 50-line DT", printMs, MedianOf(baseMs), dtFloor,
+                     work.filePath(QStringLiteral("dt-texts.pdf")), rounds);
 
     // ---- post and print 50-line FT ----
     std::vector<double> ftPrintMs;
     int ftWritten = 0;
+    bench::TPrintFloor ftFloor;
     for (int r = 0; r < rounds; ++r) {
         const int key = kFtFirst + r;
         MakePreparedTransfer(admin, key, kLines);
@@ -462,9 +471,11 @@ int main(int argc, char** argv)
         if (!desk) return 1;
         desk->DBGridOrdersDblClick();
         const double pressMs = bench::PressPreviewPrint(
-            {&desk->ppFTReport}, work.filePath(QStringLiteral("ft-%1.pdf").arg(key)), [&] { desk->BtPrintClick(); });
+            {&desk->ppFTReport}, work.filePath(QStringLiteral("ft-%1.pdf").arg(key)), [&] { desk->BtPrintClick(); },
+            {.Floor = &ftFloor});
         if (pressMs >= 0) {
             ftPrintMs.push_back(pressMs);
+
             ++ftWritten;
         }
     }
@@ -499,7 +510,8 @@ int main(int argc, char** argv)
         CommitRetain();
         ftBaseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    Line("post and print 50-line FT", MedianOf(ftPrintMs), MedianOf(ftBaseMs), 1.5);
+    bench::PrintLine("post and print 50-line FT", ftPrintMs, MedianOf(ftBaseMs), ftFloor,
+                     work.filePath(QStringLiteral("ft-texts.pdf")), rounds);
 
     // ---- reprint list 20 tickets to PDF ----
     std::vector<int> posted;

@@ -1,13 +1,16 @@
 // bench_production_desk: the production desk on a volume database (thinserver --volume
 // 20000:100000, made once and kept in the temporary folder), ADMIN at the tank farm.
 //
-//   desk open to first list:   the menu's P/R's button pressed up to the desk shown with
+//   desk open to first list:   the menu's P/R's button pressed up to the desk shown and painted with
 //       its Orders list open, vs the same list procedure opened over the same connection
 //       without windows
 //   post and print 50-line PR: the preview's Print pressed on a production order of 50
 //       lines up to its PDF written (numbered, posted, printed), vs the posting calls the
 //       desk makes for such an order sent over the same connection without windows
 //
+// Each window line stands against its floor, measured in the same run: the server calls
+// above plus what Qt alone takes (a plain window of the desk's pages and size shown and
+// painted; a PDF of the printed pages' texts written).
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 // "--open N": the desk's open alone, N rounds (for a profiler's run).
 
@@ -99,9 +102,10 @@ int main(int argc, char** argv)
     int listed = 0;
     const bool openOnly = argc > 2 && QByteArray(argv[1]) == "--open";
     if (!printOnly) {
+        bench::TDeskShape shape;
         const std::vector<double> openMs = bench::TimeDeskOpen<TFProductionRepDesk>(
             openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { atTankFarm(); }, [&] { m.BtPRPL->Click(); },
-            &listed);
+            &listed, &shape);
         if (openOnly) {
             std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
             return 0;
@@ -112,13 +116,14 @@ int main(int argc, char** argv)
             ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)",
             {2, "PP", "%%", "%%", "%%", "%%", 0, "F", "11/30/99", "11/30/99"});
         std::printf("production orders listed: %d\n", listed);
-        Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+        bench::DeskOpenLine("desk open to first list", openMs, openBase, shape, rounds);
     }
     menu.reset();
 
     // ---- post and print 50-line PR ----
     constexpr int kLines = 50, kFirst = 980001;
     std::vector<double> printMs;
+    bench::TPrintFloor printFloor;
     int written = 0;
     bool keptPdf = false;
     const int printRounds = printOnly ? QByteArray(argv[2]).toInt() : rounds;
@@ -138,7 +143,8 @@ int main(int argc, char** argv)
              .Counted = true,
              .Written = [&](const QString& file) {
                  if (!keptPdf) keptPdf = bench::KeepPdf(file);
-             }});
+             },
+             .Floor = &printFloor});
         if (pressMs >= 0) {
             printMs.push_back(pressMs);
             ++written;
@@ -180,6 +186,7 @@ int main(int argc, char** argv)
         ThinOpen(&dm.ThinTickets, {key});
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    Line("post and print 50-line PR", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    bench::PrintLine("post and print 50-line PR", printMs, MedianOf(baseMs), printFloor,
+                     work.filePath(QStringLiteral("texts.pdf")), rounds);
     return 0;
 }

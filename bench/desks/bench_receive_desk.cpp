@@ -1,13 +1,16 @@
 // bench_receive_desk: the receive desk on a volume database (thinserver --volume
 // 20000:100000, made once and kept in the temporary folder), ADMIN at NISKU WAREHOUSE.
 //
-//   desk open to first list:   the menu's M/R's button pressed up to the desk shown with
+//   desk open to first list:   the menu's M/R's button pressed up to the desk shown and painted with
 //       its Receive List open, vs the same list procedure opened over the same connection
 //       without windows
 //   post and print 50-line MR: the preview's Print pressed on a prepared receipt of 50
 //       lines up to its PDF written (numbered, posted, printed), vs the posting calls the
 //       desk makes for such a receipt sent over the same connection without windows
 //
+// Each window line stands against its floor, measured in the same run: the server calls
+// above plus what Qt alone takes (a plain window of the desk's pages and size shown and
+// painted; a PDF of the printed pages' texts written).
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 // "--open N": the desk's open alone, N rounds (for a profiler's run).
 
@@ -83,8 +86,9 @@ int main(int argc, char** argv)
     // ---- desk open to first list ----
     int listed = 0;
     const bool openOnly = argc > 2 && QByteArray(argv[1]) == "--open";
+    bench::TDeskShape shape;
     const std::vector<double> openMs = bench::TimeDeskOpen<TFReceiveDesk>(
-        openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtMRPL->Click(); }, &listed);
+        openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtMRPL->Click(); }, &listed, &shape);
     if (openOnly) {
         std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
         return 0;
@@ -95,12 +99,13 @@ int main(int argc, char** argv)
         ":TICKET_ID, :STARTDATE, :ENDDATE)",
         {1, "MP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     std::printf("receipts listed: %d\n", listed);
-    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+    bench::DeskOpenLine("desk open to first list", openMs, openBase, shape, rounds);
     menu.reset();
 
     // ---- post and print 50-line MR ----
     constexpr int kLines = 50, kFirst = 980001;
     std::vector<double> printMs;
+    bench::TPrintFloor printFloor;
     int written = 0;
     for (int r = 0; r < rounds; ++r) {
         const int key = kFirst + r;
@@ -113,7 +118,7 @@ int main(int argc, char** argv)
         desk->DBGridOrdersDblClick();
         const double pressMs = bench::PressPreviewPrint(
             {&desk->ppDTReport}, work.filePath(QStringLiteral("mr-%1.pdf").arg(key)), [&] { desk->BtPrintClick(); },
-            {.Answer = bench::AnswerFirstEntry<TFReceivePrintType>, .OrReportFile = true});
+            {.Answer = bench::AnswerFirstEntry<TFReceivePrintType>, .OrReportFile = true, .Floor = &printFloor});
         if (pressMs >= 0) {
             printMs.push_back(pressMs);
             ++written;
@@ -154,6 +159,7 @@ int main(int argc, char** argv)
         ThinOpen(&dm.ThinTickets, {key});
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    Line("post and print 50-line MR", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    bench::PrintLine("post and print 50-line MR", printMs, MedianOf(baseMs), printFloor,
+                     work.filePath(QStringLiteral("texts.pdf")), rounds);
     return 0;
 }

@@ -9,6 +9,9 @@
 //       made, printed), vs the posting calls the desk makes for such a transfer sent over
 //       the same connection without windows
 //
+// Each window line stands against its floor, measured in the same run: the server calls
+// above plus what Qt alone takes (a plain window of the desk's pages and size shown and
+// painted; a PDF of the printed pages' texts written).
 // Each figure is the median of several rounds.  Runs offscreen unless a display is asked for.
 // "--open N": the desk's open alone, N rounds (for a profiler's run).
 
@@ -84,9 +87,10 @@ int main(int argc, char** argv)
     // ---- desk open to first list ----
     int listed = 0;
     const bool openOnly = argc > 2 && QByteArray(argv[1]) == "--open";
+    bench::TDeskShape shape;
     const std::vector<double> openMs = bench::TimeDeskOpen<TFTransferDesk>(
         openOnly ? QByteArray(argv[2]).toInt() : rounds, [&] { admin.AtFirstWarehouse(); }, [&] { m.BtSTPL->Click(); },
-        &listed);
+        &listed, &shape);
     if (openOnly) {
         std::printf("desk open: median %.2f ms over %zu rounds\n", MedianOf(openMs), openMs.size());
         return 0;
@@ -97,12 +101,13 @@ int main(int argc, char** argv)
         ":TICKET_ID, :STARTDATE, :ENDDATE)",
         {1, "SP", "%%", "%%", "%%", "%%", "11/30/99", "11/30/99"});
     std::printf("transfers listed: %d\n", listed);
-    Line("desk open to first list", MedianOf(openMs), openBase, 1.5);
+    bench::DeskOpenLine("desk open to first list", openMs, openBase, shape, rounds);
     menu.reset();
 
     // ---- post and print 50-line ST ----
     constexpr int kLines = 50, kFirst = 980001;
     std::vector<double> printMs;
+    bench::TPrintFloor printFloor;
     int written = 0;
     for (int r = 0; r < rounds; ++r) {
         const int key = kFirst + r;
@@ -115,7 +120,7 @@ int main(int argc, char** argv)
         desk->DBGridOrdersDblClick();
         const double pressMs =
             bench::PressPreviewPrint({&desk->ppDTReport}, work.filePath(QStringLiteral("st-%1.pdf").arg(key)),
-                                     [&] { desk->BtPrintClick(); }, {.OrReportFile = true});
+                                     [&] { desk->BtPrintClick(); }, {.OrReportFile = true, .Floor = &printFloor});
         if (pressMs >= 0) {
             printMs.push_back(pressMs);
             ++written;
@@ -151,6 +156,7 @@ int main(int argc, char** argv)
         ThinOpen(&dm.ThinTickets, {key});
         baseMs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    Line("post and print 50-line ST", MedianOf(printMs), MedianOf(baseMs), 1.5);
+    bench::PrintLine("post and print 50-line ST", printMs, MedianOf(baseMs), printFloor,
+                     work.filePath(QStringLiteral("texts.pdf")), rounds);
     return 0;
 }

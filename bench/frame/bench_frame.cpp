@@ -1,6 +1,7 @@
 // bench_frame: from pressing Login in the login window until the warehouse menu has painted,
-// against the same server requests sent through a bare client socket and client datasets
-// with no window at all.  Runs offscreen against its own thinserver on a fresh database.
+// against its floor: the same server requests sent through a bare client socket and client
+// datasets with no window at all, plus a plain Qt window of the menu's pages and size shown
+// and painted.  Runs offscreen against its own thinserver on a fresh database.
 //
 // The baseline is not written by hand: the windowed road runs once through a recording
 // proxy, and the requests it sent are replayed.  A checking round records what the
@@ -24,6 +25,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "bench/Profiled.h"
+#include "bench/WindowFloor.h"
 #include "menu/Registration.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/os/HeapTuning.h"
@@ -260,6 +262,9 @@ protected:
 QElapsedTimer Clock;
 qint64 ShownAt = 0;
 int MenusShown = 0;
+/// The pages and size of the menu last shown: its floor's window.
+int MenuPages = 0;
+QSize MenuSize;
 /// Set for the recording rounds: the proxy gets time to pass the last bytes on.
 bool SettleBeforeClose = false;
 /// Where --grab saves the pictures of the windows; empty for no pictures.
@@ -296,6 +301,8 @@ protected:
             ShownAt = Clock.nsecsElapsed();
             Profiled.reset();
             ++MenusShown;
+            MenuPages = bench::WindowPages(this);
+            MenuSize = size();
             if (SettleBeforeClose) QThread::msleep(100);
             if (!GrabFolder.isEmpty()) grab().save(GrabFolder + QStringLiteral("/menu.png"));
             accept();
@@ -544,24 +551,28 @@ int main(int argc, char** argv)
 
     // Warm both, then alternate the measured rounds.
     const int warm = 3;
-    std::vector<double> ours, base;
+    std::vector<double> ours, base, window;
     for (int i = 0; i < warm + rounds; ++i) {
         const double w = WindowedRound(login, i == warm);
         Profiled.reset();
         Pump(30);
         const double b = BaselineRound(bare, replay);
         Pump(30);
+        const double e = bench::EmptyWindowMs(MenuPages, MenuSize, 1);
+        Pump(30);
         if (w < 0) return failed("the warehouse menu was not shown");
         if (b < 0) return failed("the baseline did not connect");
         if (i >= warm) {
             ours.push_back(w);
             base.push_back(b);
+            window.push_back(e);
         }
     }
     if (!boxes.isEmpty() || terminated) return failed("a message box or a termination during the rounds");
 
-    const double o = Median(ours), b = Median(base);
     std::printf("requests replayed: %zu after the login (%zu in all)\n", replay.size(), road.size());
-    std::printf("login to warehouse menu painted (ms): %.2f vs %.2f = %.2fx (goal <= 1.50x)\n", o, b, o / b);
+    const std::string framework = "empty " + std::to_string(MenuPages) + "-page window";
+    bench::FloorLine("login to warehouse menu painted", Median(ours), Median(base), Median(window), 1.5,
+                     framework.c_str());
     return 0;
 }
