@@ -26,6 +26,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QCalendarWidget>
+#include <QChildEvent>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QVBoxLayout>
 #include <functional>
@@ -51,22 +53,34 @@ const QString ByCode = QStringLiteral("PROD_CODE,PROD_NAME,UNITWEIGHT");
 
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
+/// Runs a handler each time a date edit's calendar closes.  The calendar is not made with
+/// the menu (the report tabs' four calendars cost its start more than all their other
+/// controls): the edit makes it at its first opening, watched from its polish on.
 class TCalendarCloseUp : public QObject {
 public:
-    TCalendarCloseUp(QWidget* popup, std::function<void()> handler) : QObject(popup), FHandler(std::move(handler))
+    TCalendarCloseUp(QDateEdit* edit, std::function<void()> handler) : QObject(edit), FHandler(std::move(handler))
     {
-        popup->installEventFilter(this);
+        edit->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (e->type() == QEvent::Hide && watched == parent()) FHandler();
+        if (e->type() == QEvent::ChildPolished && watched == parent() && !FPopup) {
+            QObject* child = static_cast<QChildEvent*>(e)->child();
+            if (child->isWidgetType() && static_cast<QWidget*>(child)->isWindow()) {
+                FPopup = static_cast<QWidget*>(child);
+                FPopup->installEventFilter(this);
+            }
+        } else if (e->type() == QEvent::Hide && FPopup && watched == FPopup) {
+            FHandler();
+        }
         return QObject::eventFilter(watched, e);
     }
 
 private:
     std::function<void()> FHandler;
+    QPointer<QWidget> FPopup;
 };
 
 /// Puts the grid's columns back as the layout gives them.  A grid that already shows them
@@ -170,7 +184,7 @@ void TFWarehousesMenu::BuildReportFrame()
         connect(d, &QDateEdit::editingFinished, this, [this, closeUp] { (this->*closeUp)(); });
         // The edit finishes its editing when the calendar opens, before the pick: the pick
         // is taken when the calendar closes, once the edit holds the date it settled on.
-        new TCalendarCloseUp(d->calendarWidget()->window(), [this, closeUp] {
+        new TCalendarCloseUp(d, [this, closeUp] {
             QMetaObject::invokeMethod(this, [this, closeUp] { (this->*closeUp)(); }, Qt::QueuedConnection);
         });
         return d;

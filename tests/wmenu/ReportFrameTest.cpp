@@ -26,6 +26,7 @@
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -35,7 +36,9 @@
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <functional>
 #include <iostream>
@@ -678,6 +681,42 @@ TEST_F(ReportFrameTest, DateCloseUpsKeepTheStartBeforeTheEnd)
         EXPECT_EQ(ReadRegistryString(QLatin1String(startName)), QLatin1String(c.storedStart));
         EXPECT_EQ(ReadRegistryString(QLatin1String(endName)), QLatin1String(c.storedEnd));
         ArchiveReadOnly = false;
+    }
+}
+
+TEST_F(ReportFrameTest, DateCalendarsAreMadeAtTheirFirstOpeningAndTakeThePick)
+{
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m.findChildren<QCalendarWidget*>().isEmpty()) << "calendars made with the menu";
+    struct Case {
+        QDateEdit* edit;
+        QDate pick;
+        const QDate* kept;
+        const char *setting, *stored;
+    };
+    const Case cases[] = {
+        {m.ReportStartDateEdit, QDate(2026, 2, 3), &m.ReportStartDate, "ReportStartDate", "02/03/26"},
+        {m.ReportEndDateEdit, QDate(2026, 6, 7), &m.ReportEndDate, "ReportEndDate", "06/07/26"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        ASSERT_TRUE(c.edit->isVisible());
+        // The drop-down arrow at the edit's right end opens the calendar.
+        QTest::mouseClick(c.edit, Qt::LeftButton, Qt::NoModifier, QPoint(c.edit->width() - 6, c.edit->height() / 2));
+        QCoreApplication::processEvents();
+        QCalendarWidget* calendar = c.edit->findChild<QCalendarWidget*>();
+        ASSERT_TRUE(calendar);
+        ASSERT_TRUE(calendar->window()->isVisible());
+        calendar->setSelectedDate(c.pick);
+        auto* days = calendar->findChild<QTableView*>();
+        ASSERT_TRUE(days);
+        QTest::keyClick(days, Qt::Key_Return);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_FALSE(calendar->window()->isVisible());
+        EXPECT_EQ(c.edit->date(), c.pick);
+        EXPECT_EQ(*c.kept, c.pick);
+        EXPECT_EQ(ReadRegistryString(QLatin1String(c.setting)), QLatin1String(c.stored));
     }
 }
 
