@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QLabel>
 #include <QPageSize>
 #include <QPainter>
@@ -95,9 +96,33 @@ inline std::vector<TPageTexts> PagesTexts(const qvn::report::TppPageList& pages)
     return out;
 }
 
+/// Draws a page's texts with QPainter alone: each line of each text in its font at its place,
+/// `dpi` device units to the inch.
+inline void DrawTexts(QPainter& painter, const TPageTexts& texts, double dpi)
+{
+    QPaintDevice* device = painter.device();
+    for (const TPlacedText& t : texts) {
+        QFont font = qvn::report::ToQFont(t.Font);
+        font.setPointSizeF(font.pointSizeF() * dpi / device->logicalDpiY());
+        painter.setFont(font);
+        painter.setPen(t.Font.Color);
+        const QFontMetricsF metrics(font, device);
+        const double lh = qvn::report::LineHeight(t.Font), asc = qvn::report::Ascent(t.Font);
+        for (int i = 0; i < t.Lines.size(); ++i) {
+            const QString& line = t.Lines[i];
+            double x = t.Rect.left() * dpi;
+            if (t.Alignment != qvn::report::TppAlignment::Left) {
+                const double w = metrics.horizontalAdvance(line);
+                x = t.Alignment == qvn::report::TppAlignment::Right ? t.Rect.right() * dpi - w
+                                                                    : x + (t.Rect.width() * dpi - w) / 2;
+            }
+            painter.drawText(QPointF(x, (t.Rect.top() + i * lh + asc) * dpi), line);
+        }
+    }
+}
+
 /// Milliseconds (median of rounds) for QPdfWriter and QPainter to write `file` holding
-/// `pageCount` letter pages, page i drawing the texts of pages[i % pages.size()] in their
-/// fonts at their places.
+/// `pageCount` letter pages, page i drawing the texts of pages[i % pages.size()].
 inline double TextsPdfMs(const std::vector<TPageTexts>& pages, int pageCount, const QString& file, int rounds)
 {
     if (pages.empty() || pageCount < 1) return 0;
@@ -107,29 +132,26 @@ inline double TextsPdfMs(const std::vector<TPageTexts>& pages, int pageCount, co
         writer.setPageMargins({0, 0, 0, 0});
         writer.setResolution(600);
         QPainter painter(&writer);
-        const double dpi = writer.resolution();
         for (int p = 0; p < pageCount; ++p) {
             if (p > 0) writer.newPage();
-            for (const TPlacedText& t : pages[size_t(p) % pages.size()]) {
-                QFont font = qvn::report::ToQFont(t.Font);
-                font.setPointSizeF(font.pointSizeF() * dpi / writer.logicalDpiY());
-                painter.setFont(font);
-                painter.setPen(t.Font.Color);
-                const QFontMetricsF metrics(font, &writer);
-                const double lh = qvn::report::LineHeight(t.Font), asc = qvn::report::Ascent(t.Font);
-                for (int i = 0; i < t.Lines.size(); ++i) {
-                    const QString& line = t.Lines[i];
-                    double x = t.Rect.left() * dpi;
-                    if (t.Alignment != qvn::report::TppAlignment::Left) {
-                        const double w = metrics.horizontalAdvance(line);
-                        x = t.Alignment == qvn::report::TppAlignment::Right ? t.Rect.right() * dpi - w
-                                                                            : x + (t.Rect.width() * dpi - w) / 2;
-                    }
-                    painter.drawText(QPointF(x, (t.Rect.top() + i * lh + asc) * dpi), line);
-                }
-            }
+            DrawTexts(painter, pages[size_t(p) % pages.size()], writer.resolution());
         }
         painter.end();
+    });
+}
+
+/// Milliseconds (median of rounds) for QPainter to draw the texts of each of `pages` on a
+/// white letter-sized picture at 100 dpi, as a preview shows a page.
+inline double TextsDrawnMs(const std::vector<TPageTexts>& pages, int rounds)
+{
+    if (pages.empty()) return 0;
+    return Median(rounds, [&] {
+        for (const TPageTexts& texts : pages) {
+            QImage image(850, 1100, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            DrawTexts(painter, texts, 100);
+        }
     });
 }
 

@@ -2,13 +2,14 @@
 // --volume 20000:100000, made once and kept in the temporary folder), CLERK (or QVN_BENCH_USER) at NISKU WAREHOUSE with NORTHERN MUD LTD, in one run.
 //
 //   product lookup keystroke: one typed text in the product grid's lookup up to the grid
-//       painted with its rows, vs the same GET_REPINVENTORY statement prepared and its first
-//       16 rows fetched in-process through libfbclient (on a copy of the file)
+//       painted with its rows, vs its floor: the same GET_REPINVENTORY statement prepared and
+//       its first 16 rows fetched in-process through libfbclient (on a copy of the file),
+//       plus Qt drawing the same texts in a plain table view and line edit
 //   house product list:       the button up to the first page of each preview drawn (the
 //       active and the deactivated runs), vs both GETNEWHOUSELIST statements fetched whole
-//       in-process
+//       in-process plus Qt drawing the first pages' texts
 //   dangerous goods list:     the button up to the first preview page drawn, vs its
-//       statement fetched whole in-process
+//       statement fetched whole in-process plus Qt drawing the first page's texts
 //   the least request:        one row of RDB$DATABASE through thinserver vs the same select
 //       in-process (printed for reference: what a request's travel and the engine's
 //       statement setup take)
@@ -27,6 +28,7 @@
 #include "bench/BenchCommon.h"
 #include "bench/FirstPagePreview.h"
 #include "bench/Profiled.h"
+#include "bench/WindowFloor.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/report/Render.h"
 #include "platform/report/Report.h"
@@ -43,6 +45,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 namespace {
@@ -200,15 +204,40 @@ int main(int argc, char** argv)
         m.DBGridInventory->viewport()->repaint();
         for (int i = 0; i < 2; ++i) m.ELookUpInventory->repaint();
     });
+    // Qt's floor for the same: a plain table view of the texts the grid shows, of its size,
+    // and a plain line edit, drawn the same way.
+    double lookupQtDrawn = 0;
+    if (wanted("product lookup keystroke")) {
+        QAbstractItemModel* shown = m.DBGridInventory->model();
+        QStandardItemModel copy(shown->rowCount(), shown->columnCount());
+        for (int r = 0; r < shown->rowCount(); ++r)
+            for (int c = 0; c < shown->columnCount(); ++c)
+                copy.setItem(r, c, new QStandardItem(shown->index(r, c).data().toString()));
+        QWidget plain;
+        auto* view = new QTableView(&plain);
+        view->setModel(&copy);
+        view->setGeometry(m.DBGridInventory->geometry());
+        auto* edit = new QLineEdit(m.ELookUpInventory->text(), &plain);
+        edit->setGeometry(m.ELookUpInventory->geometry());
+        plain.resize(m.size());
+        plain.show();
+        Settle();
+        lookupQtDrawn = Median(rounds, [&] {
+            view->viewport()->repaint();
+            for (int i = 0; i < 2; ++i) edit->repaint();
+        });
+    }
     const int house = s.CurrentHouseUniqueNum;
 
     // ---- house product list: both runs to their first pages ----
     int pagesDrawn = 0;
-    TppReport::PreviewFactory() = [&pagesDrawn](TppReport* r) {
+    std::vector<std::shared_ptr<TppPageList>> shownPages;  // of the last click
+    TppReport::PreviewFactory() = [&pagesDrawn, &shownPages](TppReport* r) {
         TppGenerateOptions screen;
         screen.DeviceType = QStringLiteral("Screen");
         std::shared_ptr<TppPageList> pages = r->Generate(screen);
         if (pages->Pages.empty()) return;
+        shownPages.push_back(pages);
         QImage image(850, 1100, QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);
@@ -220,18 +249,28 @@ int main(int argc, char** argv)
     };
     WriteRegistryString(QStringLiteral("ReportMudAllWarehouses"), QStringLiteral("T"));
     double drawnBefore = bench::FirstPagesDrawnMs();
+    // The first pages' texts of the last click, drawn by Qt alone.
+    const auto firstPagesTexts = [&shownPages] {
+        std::vector<bench::TPageTexts> texts;
+        for (const auto& pages : shownPages) texts.push_back(bench::PagesTexts(*pages).front());
+        return texts;
+    };
     const double listOurs = !wanted("house product list") ? 0 : Median(rounds, [&] {
+        shownPages.clear();
         bench::TProfiledStep profiled;
         m.Button(QStringLiteral("BtHouseProductList"))->Click();
     });
+    const double listQtDrawn = bench::TextsDrawnMs(firstPagesTexts(), rounds);
     const double listDrawn = (bench::FirstPagesDrawnMs() - drawnBefore) / rounds;
     const int listRows = m.ThinHouseProductList.RecordCount();
     m.CheckMudZero->setChecked(false);
     drawnBefore = bench::FirstPagesDrawnMs();
     const double dangerOurs = !wanted("dangerous goods list") ? 0 : Median(rounds, [&] {
+        shownPages.clear();
         bench::TProfiledStep profiled;
         m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
     });
+    const double dangerQtDrawn = bench::TextsDrawnMs(firstPagesTexts(), rounds);
     const double dangerDrawn = (bench::FirstPagesDrawnMs() - drawnBefore) / rounds;
     const int dangerRows = m.ThinMudCoProductDanger.RecordCount();
     std::printf("previews drawn: %d; lookup rows %d, product list rows (last run) %d, dangerous goods rows %d\n",
@@ -273,7 +312,8 @@ int main(int argc, char** argv)
                       "', '" + text + "%', '%%', 0.0000123, 0, '%') ORDER BY PROD_NAME,UNITWEIGHT",
                   16);
         });
-        Line("product lookup keystroke", lookupOurs, lookupBase, 1.5);
+        bench::FloorLine("product lookup keystroke", lookupOurs, lookupBase, lookupQtDrawn, 1.5,
+                         "Qt drawing the rows and the edit twice");
         bench::DrawingFloor(lookupDrawn, lookupBase, "the rows and the edit twice");
     }
 
@@ -283,7 +323,7 @@ int main(int argc, char** argv)
                 Fetch(*att, std::string("SELECT PROD_NAME, PROD_CODE, PROD_GROUP, UNITWEIGHT, PROD_STATUS from GETNEWHOUSELIST "
                                         "('%%', 10, '") + status + "') ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE");
         });
-        Line("house product list", listOurs, listBase, 1.5);
+        bench::FloorLine("house product list", listOurs, listBase, listQtDrawn, 1.5, "Qt drawing both first pages' texts");
         bench::DrawingFloor(listDrawn, listBase, "both first pages");
     }
 
@@ -297,7 +337,7 @@ int main(int argc, char** argv)
                   "I.QTY_SOLD <> 0 OR I.QTY_ONRETURN <> 0 OR I.QTY_RETURNED <> 0 OR I.QTY_ONHAND <> 0) ORDER BY "
                   "i.Prod_Name,I.Prod_Code");
         });
-        Line("dangerous goods list", dangerOurs, dangerBase, 1.5);
+        bench::FloorLine("dangerous goods list", dangerOurs, dangerBase, dangerQtDrawn, 1.5, "Qt drawing the first page's texts");
         bench::DrawingFloor(dangerDrawn, dangerBase);
     }
     return 0;
