@@ -303,8 +303,8 @@ public:
     TThinClientDataSet ThinMudCompany_Users, ThinUserProdGroups, ThinRepInventory_Notice_Types,
         ThinRepInventory_Notices_Users, ThinAllMudCos;
     TDataSource DSThinMudCoProdGroups, DSThinMudCompany_Users, DSThinUserProdGroups;
-    TwwDBGrid *DBGRidMudCoProdGroups, *DBGridThinMudCompany_Users, *DBGridMudCompanies;
-    QLabel* LDoubleClickOnProductGroup;
+    TwwDBGrid *DBGRidMudCoProdGroups = nullptr, *DBGridThinMudCompany_Users = nullptr, *DBGridMudCompanies = nullptr;
+    QLabel* LDoubleClickOnProductGroup = nullptr;
     /// The product-group grid pressed last: 0 none, 1 the available groups, 2 the assigned.
     int ProdGroupGridPressed = 0;
     QCheckBox* CheckBox_Email_Enabled;
@@ -844,6 +844,7 @@ private:
     void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();
+    void BuildProdGroupsControls();
     /// A tab a user seldom opens is built at its first opening (its datasets are made with
     /// the menu): the menu paints sooner after the login.
     void EnsureTabBuilt(TTabSheet* tab);

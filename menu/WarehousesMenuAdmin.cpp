@@ -156,7 +156,11 @@ void TFWarehousesMenu::BuildProdGroupsTab()
     DSThinMudCompany_Users.OnDataChange = [this](TDataSource*, TField* f) {
         if (!f) DSThinMudCompany_UsersDataChange();
     };
+    FDeferredTabs[Tab_ProdGroups] = &TFWarehousesMenu::BuildProdGroupsControls;
+}
 
+void TFWarehousesMenu::BuildProdGroupsControls()
+{
     auto* lay = new QVBoxLayout(Tab_ProdGroups);
     LDoubleClickOnProductGroup = new QLabel(
         QStringLiteral("Double Click on an available Product Group to assign it to a Selected Customer"), Tab_ProdGroups);
@@ -195,6 +199,7 @@ void TFWarehousesMenu::BuildProdGroupsTab()
 
 void TFWarehousesMenu::ShowProdGroupsTab()
 {
+    EnsureTabBuilt(Tab_ProdGroups);
     const TQVN_Session& s = QVN_Login();
     // Half of what the users' grid leaves of the page.
     DBGRidMudCoProdGroups->setFixedWidth(std::max(120, (Tab_ProdGroups->width() - DBGridThinMudCompany_Users->width()) / 2));

@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTest>
 
 namespace {
 
@@ -213,6 +215,24 @@ TEST_F(AdministrationTest, AGroupAssignedTwiceIsStoredOnceAndDeleteNeedsAPressed
     m.DBGRidMudCoProdGroupsDblClick();
     EXPECT_TRUE(m.ThinUserProdGroups.IsEmpty() || !m.ThinUserProdGroups.Locate(QStringLiteral("PROD_GROUP_NAME"),
                                                                                    QStringLiteral("FLOC AIDS"), {}));
+}
+
+TEST_F(AdministrationTest, TheProdGroupsTabIsMadeAtItsFirstOpeningStyledAsTheRest)
+{
+    REQUIRE_KIND(TRoadKind::Customer, "the Prod Groups tab is shown to warehouse or mud-company users with Sub Admin");
+    TFWarehousesMenu& m = Menu("ADMIN");
+    m.GridWarehousesDblClick();
+    EXPECT_FALSE(m.findChild<TwwDBGrid*>(QStringLiteral("DBGRidMudCoProdGroups"))) << "made with the menu";
+    m.Tab_ProdGroups->SetTabVisible(true);
+    QTabBar* tabs = m.PageControl->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(m.Tab_ProdGroups->PageIndex()).center());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_ProdGroups);
+    auto* groups = m.findChild<TwwDBGrid*>(QStringLiteral("DBGRidMudCoProdGroups"));
+    ASSERT_TRUE(groups);
+    EXPECT_TRUE(groups->isVisible());
+    EXPECT_EQ(groups->font(), m.GridWarehouses->font());
+    EXPECT_TRUE(m.ThinMudCoProdGroups.Active());
 }
 
 TEST_F(AdministrationTest, AllMudCompaniesListsEveryCompanyOnce)
