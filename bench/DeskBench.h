@@ -307,8 +307,10 @@ inline void PrintLine(const char* measure, const std::vector<double>& printMs, d
 {
     const int pages = floor.Pages;
     const double pdfMs = TextsPdfMs(floor.Texts, pages, file, rounds);
-    char framework[64];
-    std::snprintf(framework, sizeof framework, "Qt writing the texts of %d page%s", pages, pages == 1 ? "" : "s");
+    size_t texts = 0;
+    for (const TPageTexts& page : floor.Texts) texts += page.size();
+    char framework[96];
+    std::snprintf(framework, sizeof framework, "Qt writing %zu texts on %d page%s", texts, pages, pages == 1 ? "" : "s");
     FloorLine(measure, MedianOf(printMs), serverMs, pdfMs, 1.5, framework);
 }
 

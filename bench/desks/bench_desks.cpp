@@ -51,6 +51,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <optional>
@@ -270,7 +271,12 @@ int main(int argc, char** argv)
             CommitRetain();
             posted.push_back(key);
         }
-        // Tickets of a batch go straight to PDF files, as after the batch's first print dialog.
+        // Tickets of a batch go straight to PDF files, as after the batch's first print dialog;
+        // the desks measured afterwards print through their previews again.
+        const auto printMode = qScopeGuard([&s, mode = s.TicketPrintMode, device = s.TicketDeviceType] {
+            s.TicketPrintMode = mode;
+            s.TicketDeviceType = device;
+        });
         s.TicketPrintMode = 2;
         s.TicketDeviceType = QStringLiteral("PDFFile");
         const auto pdfCount = [&work] { return int(QDir(work.path(), QStringLiteral("*.PDF"), QDir::NoSort, QDir::Files).count()); };
