@@ -66,6 +66,8 @@ const std::map<QString, TDeskVariant>& Variants()
         order.Duplicates = OrderDeskDuplicates();
         order.RigInfo = order.PurchaseOrder = order.Carrier = order.County = true;
         order.PostedDate = order.DeliveryDate = true;
+        order.ListIdPrefix = "P/L";
+        order.RentalAction = "D";
         t[order.ClassName] = order;
 
         TDeskVariant credit = order;
@@ -81,6 +83,9 @@ const std::map<QString, TDeskVariant>& Variants()
         credit.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Credit Ticket?", "F"},
                              {"Dup CT Ticket as a New Delivery Ticket", "as a New Delivery Ticket?", "T"}};
         credit.DeleteOffersVanTicket = false;
+        credit.ListIdPrefix = "C/L";
+        credit.RentalAction = "R";
+        credit.PostTouchesReturnedUnits = true;
         t[credit.ClassName] = credit;
 
         TDeskVariant field = order;
@@ -96,6 +101,9 @@ const std::map<QString, TDeskVariant>& Variants()
         field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Field Transfer Ticket?", "F"}};
         field.LsdColumn = "SHIPFROMLSD";
         field.ReprintCaption = "Re-Print F/T";
+        field.ListIdPrefix.clear();
+        field.RentalAction = "T";
+        field.PostTouchesReturnedUnits = true;
         t[field.ClassName] = field;
 
         TDeskVariant truck;

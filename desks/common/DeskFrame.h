@@ -76,6 +76,13 @@ struct TDeskVariant {
     /// The list column whose LSD "Show LSD Info" needs (the ship-to site's, or the
     /// ship-from site's for a desk whose tickets come from a site).
     QString LsdColumn = QStringLiteral("SHIPTOLSD");
+    /// The id prefix of the desk's pick list ("P/L", "C/L"); empty for a desk without one.
+    QString ListIdPrefix;
+    /// The rental units' action the ticket's rentals grid lists ("D" out, "R" back, "T"
+    /// transferred).
+    QString RentalAction;
+    /// Posting the ticket runs the rule of the units it brings back.
+    bool PostTouchesReturnedUnits = false;
 };
 
 /// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",

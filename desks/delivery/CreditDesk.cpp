@@ -42,15 +42,6 @@ using namespace OrderDeskShared;
 
 namespace {
 
-// The run's long-lived dialog, or one made for this use when the run has none.
-template <class T>
-T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
-{
-    if (global) return global.data();
-    own = std::make_unique<T>(owner);
-    return own.get();
-}
-
 const QStringList SalesTypeItems{"Wellsite\tW", "Customer\tC", "Mud Company\tM"};
 
 QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
@@ -59,9 +50,8 @@ QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'",
 
 TFBase* CreateCreditDesk(QWidget* owner) { return new TFCreditDesk(owner); }
 
-TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFCreditDesk"), owner)
+TFCreditDesk::TFCreditDesk(QWidget* owner) : TDeliveryDeskFrame(DeskVariant("TFCreditDesk"), owner)
 {
-    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
     BuildLists();
@@ -571,15 +561,6 @@ bool TFCreditDesk::LoadTicket()
 // ---------------------------------------------------------------------------------------
 // Header pickers
 
-bool TFCreditDesk::BeforePicker()
-{
-    DoApplyUpdates();
-    if (SQLErrorRaised) return false;
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    return HasRow(&DM->ThinTickets);
-}
-
 bool TFCreditDesk::ShowNamedPicker(const QString& className)
 {
     QWidget* w = CreateNamedWindow(className, this);
@@ -824,55 +805,6 @@ void TFCreditDesk::BTRentalsClick()
     dialog->RentalAction = QStringLiteral("R");
     dialog->exec();
     UpdateRentalGrid();
-}
-
-void TFCreditDesk::UpdateRentalGrid()
-{
-    TQVN_Session& s = QVN_Login();
-    if (!s.CurrentTicketUniqueNum || !DM) return;
-    if (!ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "R", s.CurrentTicketUniqueNum})) {
-        DBGridRentals->hide();
-        return;
-    }
-    const int rows = DM->ThinRentalUnits.RecordCount();
-    const int h = QFontMetrics(DBGridRentals->font()).height();
-    DBGridRentals->setFixedHeight((h + 4) * (rows + 1) + 2);
-    DBGridRentals->show();
-    if (rows > 1) {
-        const int height = (h + 4) * (rows - 1) + 484;
-        setMaximumHeight(height);
-        resize(width(), height);
-    }
-}
-
-void TFCreditDesk::DBCommentsClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
-}
-
-void TFCreditDesk::BtCommentsClick()
-{
-    if (!BeforePicker()) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = LongLived(FComments, own, this);
-    if (!ThinOpen(&dialog->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "CT"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments.trimmed();
-    if (chosen.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    QString text = FieldText(t, "DESCRIPTION");
-    if (!text.isEmpty()) text += "\r\n";
-    text = (text + chosen).trimmed() + " ";
-    t.Edit();
-    SetField(t, "DESCRIPTION", text);
-    t.Post();
 }
 
 void TFCreditDesk::BtRevertClick()

@@ -6,7 +6,7 @@
 // credit editor, the returned lines on the debit side, the print path with its two
 // posting routines and the credit ticket and credit list reports.
 
-#include "desks/common/DeskFrame.h"
+#include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
@@ -21,7 +21,7 @@ class TDBEdit;
 class TwwDBComboBox;
 class TwwDBDateTimePicker;
 
-class TFCreditDesk : public TDeskFrame {
+class TFCreditDesk : public TDeliveryDeskFrame {
     Q_OBJECT
 public:
     explicit TFCreditDesk(QWidget* owner = nullptr);
@@ -55,7 +55,6 @@ public:
     QLabel* LDriver;
     TColorSpeedButton* BtTTYes;
     TColorSpeedButton* BtRentals;
-    TwwDBGrid* DBGridRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
 
@@ -74,7 +73,6 @@ public:
     QWidget *PLots, *PLots2;
     TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
 
-    TDataSource DSThinTickets;
     TDataSource DSRxTicketItems;
     TDataSource DSThinInventory;
 
@@ -90,7 +88,6 @@ public:
     QString SalesTypeLetter;
 
     // ---- Reports ----
-    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
     qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
     qvn::report::TppDBPipeline ppDBThinTicketItemsDanger{"ppDBThinTicketItemsDanger", &ThinTicketItemsDanger};
     qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
@@ -121,10 +118,6 @@ public:
     void DBLookupTruckCloseUp();
     void BtTTYesClick();
     void BTRentalsClick();
-    void UpdateRentalGrid();
-    void BtCommentsClick();
-    /// The comments in the memo dialog.
-    void DBCommentsClick();
     void BtRevertClick();
     void BtRefreshCreditPrepClick();
     void BtRefreshCreditListClick();
@@ -164,9 +157,7 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostPickListOnPrint();
-    bool PostTicketOnPrint();
-    bool PostTicket(bool Final);
+    bool PostTicket(bool Final) override;
 
     // ---- Report events ----
     void ppReportStartFirstPass(qvn::report::TppReport& report, bool creditList);
@@ -174,10 +165,9 @@ public:
     QString CreditToText(int line) const;
     QString ShippedFromText(int line) const;
 
-    /// Called between the posting routines' server steps with the step's name.
-    std::function<void(const QString& step)> OnStep;
 
 protected:
+    bool RunPostProcedure(int ticket) override;
     void BuildEditTabs() override;
     void ListedTabMade() override;
     void EditTabShown(TTabSheet* tab) override;
@@ -193,9 +183,7 @@ private:
     void LayReportsOut() override;
     bool LoadTicket();
     void ApplyLines();
-    bool BeforePicker();
     bool ShowNamedPicker(const QString& className);
-    void Step(const QString& name);
     void SetLookupTextQuiet(const QString& text);
     void ShowImportButton();
     void PrintBlankDangerousGoods();

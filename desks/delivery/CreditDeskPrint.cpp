@@ -24,17 +24,6 @@
 
 using namespace OrderDeskShared;
 
-namespace {
-
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
-
-}  // namespace
-
-void TFCreditDesk::Step(const QString& name)
-{
-    if (OnStep) OnStep(name);
-}
-
 void TFCreditDesk::AskWellCompleted(bool fromReprint)
 {
     TQVN_Session& s = QVN_Login();
@@ -313,95 +302,10 @@ void TFCreditDesk::BtPrintClick()
     TellPrintedFile();
 }
 
-bool TFCreditDesk::PostPickListOnPrint()
+bool TFCreditDesk::RunPostProcedure(int ticket)
 {
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
-    try {
-        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
-        // The job number is given once: a second Print or a credit list reverted to a
-        // credit order keeps the number and the id it has.
-        const bool hasId = FieldText(tickets, "TICKET_ID").startsWith(QLatin1String("C/L"));
-        const bool listed = FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == "P";
-        if (!hasId || !listed) {
-            int job = 0;
-            if (!hasId) {
-                // One counter with the pick lists, taken on the server in one step.
-                TThinClientDataSet next;
-                next.Name = QStringLiteral("ThinNextJobNo");
-                next.SetThinClientSocket(tickets.ThinClientSocket());
-                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
-                if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) {
-                    ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
-                    return false;
-                }
-                job = FieldInt(next, "JOBNO");
-                Step("job number");
-            }
-            tickets.Edit();
-            SetField(tickets, "TICKET_TYPE", FVariant.List);
-            if (job) {
-                SetField(tickets, "TICKET_ID", "C/L" + QString::asprintf("%6.6d", job));
-                SetField(tickets, "JOBNO", job);
-            }
-            SetField(tickets, "POSTED", "P");
-            tickets.Post();
-            SQLErrorRaised = false;
-            tickets.ApplyCachedUpdates(2);
-            if (SQLErrorRaised) throw EDatabaseError("listing refused");
-            Step("listed");
-        }
-        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
-        ThinOpen(&ThinTicketHeader, {s.CurrentTicketUniqueNum});  // the list prints its id
-        return FieldText(tickets, "POSTED") == QLatin1String("P");
-    } catch (const std::exception&) {
-        try {
-            if (tickets.Active()) tickets.CancelPendingChanges();
-            ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception&) {
-        }
-        return false;
-    }
-}
-
-bool TFCreditDesk::PostTicketOnPrint()
-{
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
-    try {
-        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
-        s.CurrentTicketUniqueNum = ticket;
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
-        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == FVariant.Final && FieldText(tickets, "POSTED") == "T";
-        if (FieldText(tickets, "POSTED") != QLatin1String("T") && !PostTicket(true)) return false;
-        if (FieldInt(tickets, "TICKET_NO") == 0) {
-            TThinClientDataSet& next = DM->ThinGetNextTicketNo;
-            if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "CT", "T"}), next)) return false;
-            Step("numbered");
-            tickets.Edit();
-            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
-            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
-            tickets.Post();
-            tickets.ApplyCachedUpdates(2);
-            ThinOpen(&ThinTicketHeader, {ticket});
-        }
-        if (!wasPosted) {
-            TThinClientDataSet& post = DM->ThinPost_CT;
-            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName}), post)) return false;
-            Step("posted");
-            // The units returned on this credit: their triggers run.
-            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = " +
-                             QString::number(ticket));
-            CommitRetain();
-            if (ServerErrorRaised(&DM->ThinQuery)) return false;
-        }
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T")) return false;
-        s.CompletedDateTime = QDateTime::currentDateTime();
-        return true;
-    } catch (const std::exception&) {
-        if (tickets.Active()) tickets.CancelPendingChanges();
-        return false;
-    }
+    TThinClientDataSet& post = DM->ThinPost_CT;
+    return !Failed(ThinOpen(&post, {ticket, QVN_Login().CurrentMudName}), post);
 }
 
 bool TFCreditDesk::PostTicket(bool Final)

@@ -40,23 +40,13 @@ using namespace OrderDeskShared;
 
 namespace {
 
-// The run's long-lived dialog, or one made for this use when the run has none.
-template <class T>
-T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
-{
-    if (global) return global.data();
-    own = std::make_unique<T>(owner);
-    return own.get();
-}
-
 }  // namespace
 
 TFBase* CreateFieldTransferDesk(QWidget* owner) { return new TFFieldTransferDesk(owner); }
 
-TFFieldTransferDesk::TFFieldTransferDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFFieldTransferDesk"), owner)
+TFFieldTransferDesk::TFFieldTransferDesk(QWidget* owner) : TDeliveryDeskFrame(DeskVariant("TFFieldTransferDesk"), owner)
 {
     setWindowTitle(QStringLiteral("Field Transfer"));
-    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinSiteProducts : nullptr);
 
@@ -537,15 +527,6 @@ bool TFFieldTransferDesk::LoadTicket()
 // ---------------------------------------------------------------------------------------
 // Header pickers
 
-bool TFFieldTransferDesk::BeforePicker()
-{
-    DoApplyUpdates();
-    if (SQLErrorRaised) return false;
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    return DM && HasRow(&DM->ThinTickets);
-}
-
 bool TFFieldTransferDesk::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
 {
     QWidget* w = CreateNamedWindow(className, this);
@@ -735,35 +716,6 @@ void TFFieldTransferDesk::BtTTYesClick()
     }
 }
 
-void TFFieldTransferDesk::DBCommentsClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
-}
-
-void TFFieldTransferDesk::BtCommentsClick()
-{
-    if (!BeforePicker()) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = LongLived(FComments, own, this);
-    if (!ThinOpen(&dialog->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "FT"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments.trimmed();
-    if (chosen.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    QString text = FieldText(t, "DESCRIPTION");
-    if (!text.isEmpty()) text += "\r\n";
-    t.Edit();
-    SetField(t, "DESCRIPTION", (text + chosen).trimmed() + " ");
-    t.Post();
-}
-
 void TFFieldTransferDesk::BTRentalsClick()
 {
     if (!BeforePicker()) return;
@@ -781,21 +733,3 @@ void TFFieldTransferDesk::BTRentalsClick()
     UpdateRentalGrid();
 }
 
-void TFFieldTransferDesk::UpdateRentalGrid()
-{
-    TQVN_Session& s = QVN_Login();
-    if (!s.CurrentTicketUniqueNum || !DM) return;
-    if (!ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "T", s.CurrentTicketUniqueNum})) {
-        DBGridRentals->hide();
-        return;
-    }
-    const int rows = DM->ThinRentalUnits.RecordCount();
-    const int h = QFontMetrics(DBGridRentals->font()).height();
-    DBGridRentals->setFixedHeight((h + 4) * (rows + 1) + 2);
-    DBGridRentals->show();
-    if (rows > 1) {
-        const int height = (h + 4) * (rows - 1) + 484;
-        setMaximumHeight(height);
-        resize(width(), height);
-    }
-}

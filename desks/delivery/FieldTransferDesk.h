@@ -5,7 +5,7 @@
 // what the ship-from site holds; one confirmed print numbers and posts it as a field
 // transfer ticket (FT).  The frame (lists, reprint tab, print queue) is TDeskFrame.
 
-#include "desks/common/DeskFrame.h"
+#include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
@@ -19,7 +19,7 @@ class TAdvEdit;
 class TDBEdit;
 class TwwDBDateTimePicker;
 
-class TFFieldTransferDesk : public TDeskFrame {
+class TFFieldTransferDesk : public TDeliveryDeskFrame {
     Q_OBJECT
 public:
     explicit TFFieldTransferDesk(QWidget* owner = nullptr);
@@ -45,7 +45,6 @@ public:
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
     TColorSpeedButton* BTRentals;
-    TwwDBGrid* DBGridRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
 
@@ -60,7 +59,6 @@ public:
     QWidget* PLots;
     TDBMemo *DBItemLots, *DBItemNote;
 
-    TDataSource DSThinTickets;
     TDataSource DSRxTicketItems;
     TDataSource DSThinInventory;
 
@@ -70,7 +68,6 @@ public:
     FixedPoint4 TotalWeight;
 
     // ---- Report ----
-    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
     qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
     qvn::report::TppDBPipeline ppDBThinTicketItemsDanger{"ppDBThinTicketItemsDanger", &ThinTicketItemsDanger};
     qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
@@ -101,14 +98,10 @@ public:
     void GetVehicles();
     void DBLookupTruckCloseUp();
     void BtTTYesClick();
-    void BtCommentsClick();
-    /// The comments in the memo dialog.
-    void DBCommentsClick();
     /// A line's lots, or its note, in the memo dialog.
     void DBItemLotsClick();
     void DBItemNoteClick();
     void BTRentalsClick();
-    void UpdateRentalGrid();
 
     // ---- Lines ----
     void ELookUpInventoryChange();
@@ -123,8 +116,7 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostTicketOnPrint();
-    bool PostTicket(bool Final);
+    bool PostTicket(bool Final) override;
 
     // ---- Report events ----
     void ppFTReportStartFirstPass();
@@ -135,10 +127,9 @@ public:
     /// but for blanks, points, underscores and dashes.
     QString LsdText(bool shipTo) const;
 
-    /// Called between the posting routine's server steps with the step's name.
-    std::function<void(const QString& step)> OnStep;
-
 protected:
+    bool RunPostProcedure(int ticket) override;
+    void TicketPostedOnPrint(int ticket) override;
     void BuildEditTabs() override;
     void ListedTabMade() override;
     void EditTabsStyled() override;
@@ -154,12 +145,10 @@ private:
     void BuildReport();
     void LayReportsOut() override;
     bool LoadTicket();
-    bool BeforePicker();
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});
     void ApplyLines();
     void ShowImportButton();
     void SetLookupTextQuiet(const QString& text);
-    void Step(const QString& name);
     void WriteLineFlags();
     bool FInTotal = false;
     bool FLookupAttached = true;

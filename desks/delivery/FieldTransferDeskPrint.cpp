@@ -33,8 +33,6 @@ using namespace qvn::report;
 namespace {
 
 // A server call that failed: no row back, or the server reported an error for it.
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
-
 QString Header(const TFFieldTransferDesk* d, const char* field)
 {
     return FieldText(d->ThinTicketHeader, QLatin1String(field)).trimmed();
@@ -51,11 +49,6 @@ QString Mst(const QDateTime& t)
 }
 
 }  // namespace
-
-void TFFieldTransferDesk::Step(const QString& name)
-{
-    if (OnStep) OnStep(name);
-}
 
 void TFFieldTransferDesk::WriteLineFlags()
 {
@@ -227,51 +220,21 @@ void TFFieldTransferDesk::BtPrintClick()
     PrintCreatedSecondaryTickets();
 }
 
-bool TFFieldTransferDesk::PostTicketOnPrint()
+bool TFFieldTransferDesk::RunPostProcedure(int ticket)
 {
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
+    TThinClientDataSet& post = DM->ThinPost_FT;
+    return !Failed(ThinOpen(&post, {ticket, QVN_Login().CurrentMudName}), post);
+}
+
+void TFFieldTransferDesk::TicketPostedOnPrint(int ticket)
+{
     try {
-        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
-        s.CurrentTicketUniqueNum = ticket;
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
-        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == FVariant.Final && FieldText(tickets, "POSTED") == "T";
-        if (FieldText(tickets, "POSTED") != QLatin1String("T") && !PostTicket(true)) return false;
-        if (FieldInt(tickets, "TICKET_NO") == 0) {
-            TThinClientDataSet& next = DM->ThinGetNextTicketNo;
-            if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "FT", "T"}), next)) return false;
-            Step("numbered");
-            tickets.Edit();
-            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
-            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
-            tickets.Post();
-            tickets.ApplyCachedUpdates(2);
-            ThinOpen(&ThinTicketHeader, {ticket});
-        }
-        if (!wasPosted) {
-            TThinClientDataSet& post = DM->ThinPost_FT;
-            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName}), post)) return false;
-            Step("posted");
-            // The transferred units' own rule runs on the server when their row is touched.
-            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = " +
-                             QString::number(ticket));
-            CommitRetain();
-            if (ServerErrorRaised(&DM->ThinQuery)) return false;
-        }
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T")) return false;
-        s.CompletedDateTime = QDateTime::currentDateTime();
-        try {
-            ThinOpen(&DM->ThinPost_FTT, {ticket, QString()});
-            CommitRetain();
-        } catch (const std::exception&) {
-            // The truck ticket is made on a later post when this one fails.
-        }
-        SQLErrorRaised = false;
-        return true;
+        ThinOpen(&DM->ThinPost_FTT, {ticket, QString()});
+        CommitRetain();
     } catch (const std::exception&) {
-        if (tickets.Active()) tickets.CancelPendingChanges();
-        return false;
+        // The truck ticket is made on a later post when this one fails.
     }
+    SQLErrorRaised = false;
 }
 
 bool TFFieldTransferDesk::PostTicket(bool Final)

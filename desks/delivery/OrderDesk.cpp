@@ -53,22 +53,12 @@ private:
     bool& FFlag;
 };
 
-// The run's long-lived dialog, or one made for this use when the run has none.
-template <class T>
-T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
-{
-    if (global) return global.data();
-    own = std::make_unique<T>(owner);
-    return own.get();
-}
-
 }  // namespace
 
 TFBase* CreateOrderDesk(QWidget* owner) { return new TFOrderDesk(owner); }
 
-TFOrderDesk::TFOrderDesk(QWidget* owner) : TDeskFrame(DeskVariant("TFOrderDesk"), owner)
+TFOrderDesk::TFOrderDesk(QWidget* owner) : TDeliveryDeskFrame(DeskVariant("TFOrderDesk"), owner)
 {
-    DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
     DSThinInventory.SetDataSet(DM ? &DM->ThinInventory : nullptr);
     BuildReports();
@@ -602,15 +592,6 @@ void TFOrderDesk::ShowShipToKind()
 // ---------------------------------------------------------------------------------------
 // Header pickers
 
-bool TFOrderDesk::BeforePicker()
-{
-    DoApplyUpdates();
-    if (SQLErrorRaised) return false;
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    return HasRow(&DM->ThinTickets);
-}
-
 void TFOrderDesk::PostTicketEdit()
 {
     TThinClientDataSet& t = DM->ThinTickets;
@@ -981,57 +962,9 @@ void TFOrderDesk::BTRentalsClick()
     UpdateRentalGrid();
 }
 
-void TFOrderDesk::UpdateRentalGrid()
-{
-    TQVN_Session& s = QVN_Login();
-    if (!s.CurrentTicketUniqueNum || !DM) return;
-    if (!ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "D", s.CurrentTicketUniqueNum})) {
-        DBGridRentals->hide();
-        return;
-    }
-    const int rows = DM->ThinRentalUnits.RecordCount();
-    const int h = QFontMetrics(DBGridRentals->font()).height();
-    DBGridRentals->setFixedHeight((h + 4) * (rows + 1) + 2);
-    DBGridRentals->show();
-    if (rows > 1) {
-        const int height = (h + 4) * (rows - 1) + 484;
-        setMaximumHeight(height);
-        resize(width(), height);
-    }
-}
-
-void TFOrderDesk::DBCommentsClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
-}
-
 void TFOrderDesk::DBPickListClick()
 {
     if (!HasRow(&DM->ThinTickets)) return;
     DeskMemos::EditMemo(this, &DSThinTickets, QStringLiteral("PICKCOMMENT"), QStringLiteral("Pick List"));
 }
 
-void TFOrderDesk::BtCommentsClick()
-{
-    if (!BeforePicker()) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = LongLived(FComments, own, this);
-    if (!ThinOpen(&dialog->ThinTicketComments, {QVN_Login().CurrentHouseUniqueNum, "DT"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments.trimmed();
-    if (chosen.isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    QString text = FieldText(t, "DESCRIPTION");
-    if (!text.isEmpty()) text += "\r\n";
-    text = (text + chosen).trimmed() + " ";
-    t.Edit();
-    SetField(t, "DESCRIPTION", text);
-    t.Post();
-}

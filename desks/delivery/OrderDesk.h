@@ -5,7 +5,7 @@
 // (lists, reprint tab, print queue) is TDeskFrame; this class adds the editor, the lines,
 // the print path with its two posting routines and the three reports.
 
-#include "desks/common/DeskFrame.h"
+#include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
@@ -22,7 +22,7 @@ class TDBEdit;
 class TwwDBComboBox;
 class TwwDBDateTimePicker;
 
-class TFOrderDesk : public TDeskFrame {
+class TFOrderDesk : public TDeliveryDeskFrame {
     Q_OBJECT
 public:
     explicit TFOrderDesk(QWidget* owner = nullptr);
@@ -46,7 +46,6 @@ public:
     QLabel* LDriver;
     TColorSpeedButton *BtTTYes, *BtVTYes;
     TColorSpeedButton* BTRentals;
-    TwwDBGrid* DBGridRentals;
     TColorSpeedButton* BtComments;
     TDBMemo *DBComments, *DBPickList;
 
@@ -65,7 +64,6 @@ public:
     QWidget *PLots, *PLots2;
     TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
 
-    TDataSource DSThinTickets;
     TDataSource DSRxTicketItems;
     TDataSource DSThinInventory;
 
@@ -80,7 +78,6 @@ public:
     int PalletProductUniqueNum = 0;
 
     // ---- Reports ----
-    TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
     qvn::report::TppDBPipeline ppDBTicketHeader{"ppDBTicketHeader", &ThinTicketHeader};
     qvn::report::TppDBPipeline ppDBTicketItemsDanger{"ppDBTicketItemsDanger", &ThinTicketItemsDanger};
     qvn::report::TppDBPipeline ppDBTicketItemsNoDanger{"ppDBTicketItemsNoDanger", &ThinTicketItemsNoDanger};
@@ -116,10 +113,7 @@ public:
     void BtTTYesClick();
     void BtVTYesClick();
     void BTRentalsClick();
-    void UpdateRentalGrid();
-    void BtCommentsClick();
     /// The comments, or the pick-list note, in the memo dialog.
-    void DBCommentsClick();
     void DBPickListClick();
 
     /// The Mud Products tab: the products register shown over the desk, then back to the
@@ -153,9 +147,7 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostPickListOnPrint();
-    bool PostTicketOnPrint();
-    bool PostTicket(bool Final);
+    bool PostTicket(bool Final) override;
     void BtRevertClick();
 
     // ---- Report events ----
@@ -169,14 +161,11 @@ public:
     /// A line's wholesaler when it is not the heading's (empty otherwise).
     QString LineWholesaler(qvn::report::TppDataPipeline* lines) const;
 
-    /// Called between the posting routines' server steps with the step's name (tests stop
-    /// the server there).
-    std::function<void(const QString& step)> OnStep;
-
     /// The ticket type of the tab the editor was opened from ("DP" or "DL").
     QString ExpectedListType() const;
 
 protected:
+    bool RunPostProcedure(int ticket) override;
     void BuildEditTabs() override;
     void ListedTabMade() override;
     void EditTabShown(TTabSheet* tab) override;
@@ -191,9 +180,7 @@ private:
     void ShowShipToKind();
     void PostTicketEdit();
     void ApplyLines();
-    bool BeforePicker();
     void AfterSiteChange();
-    void Step(const QString& name);
     void SetLookupTextQuiet(const QString& text);
     bool ShowNamedPicker(const QString& className);
     bool FInTotal = false;

@@ -27,16 +27,9 @@ using namespace OrderDeskShared;
 namespace {
 
 // A server call that failed: no row back, or the server reported an error for it.
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
-
 QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
 
 }  // namespace
-
-void TFOrderDesk::Step(const QString& name)
-{
-    if (OnStep) OnStep(name);
-}
 
 void TFOrderDesk::BtPrintClick()
 {
@@ -242,92 +235,10 @@ void TFOrderDesk::BtPrintClick()
     }
 }
 
-bool TFOrderDesk::PostPickListOnPrint()
+bool TFOrderDesk::RunPostProcedure(int ticket)
 {
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
-    try {
-        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
-        // The job number is given once: a cancelled print, a second Print or a list
-        // reverted to an order keeps the number and the id it has.
-        const bool hasId = FieldText(tickets, "TICKET_ID").startsWith(QLatin1String("P/L"));
-        const bool listed = FieldText(tickets, "TICKET_TYPE") == FVariant.List && FieldText(tickets, "POSTED") == "P";
-        if (!hasId || !listed) {
-            int job = 0;
-            if (!hasId) {
-                // The number comes from the server in the transaction that lists the ticket.
-                TThinClientDataSet next;
-                next.Name = QStringLiteral("ThinNextJobNo");
-                next.SetThinClientSocket(tickets.ThinClientSocket());
-                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
-                if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) {
-                    ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
-                    return false;
-                }
-                job = FieldInt(next, "JOBNO");
-                Step("job number");
-            }
-            tickets.Edit();
-            SetField(tickets, "TICKET_TYPE", FVariant.List);
-            if (job) {
-                SetField(tickets, "TICKET_ID", "P/L" + QString::asprintf("%6.6d", job));
-                SetField(tickets, "JOBNO", job);
-            }
-            SetField(tickets, "POSTED", "P");
-            tickets.Post();
-            SQLErrorRaised = false;
-            tickets.ApplyCachedUpdates(2);
-            if (SQLErrorRaised) throw EDatabaseError("listing refused");
-            Step("listed");
-        }
-        if (Failed(ThinOpen(&tickets, {s.CurrentTicketUniqueNum}), tickets)) return false;
-        ThinOpen(&ThinTicketHeader, {s.CurrentTicketUniqueNum});  // the list prints its id
-        return FieldText(tickets, "POSTED") == QLatin1String("P");
-    } catch (const std::exception&) {
-        try {
-            if (tickets.Active()) tickets.CancelPendingChanges();
-            ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
-        } catch (const std::exception&) {
-        }
-        return false;
-    }
-}
-
-bool TFOrderDesk::PostTicketOnPrint()
-{
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
-    try {
-        const int ticket = FieldInt(ThinTicketHeader, "TICKET_UNIQUENUM");
-        s.CurrentTicketUniqueNum = ticket;
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets)) return false;
-        const bool wasPosted = FieldText(tickets, "TICKET_TYPE") == FVariant.Final && FieldText(tickets, "POSTED") == "T";
-        if (FieldText(tickets, "POSTED") != QLatin1String("T") && !PostTicket(true)) return false;
-        if (FieldInt(tickets, "TICKET_NO") == 0) {
-            TThinClientDataSet& next = DM->ThinGetNextTicketNo;
-            if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "T"}), next)) return false;
-            Step("numbered");
-            tickets.Edit();
-            tickets.FieldByName("TICKET_NO")->SetAsInteger(FieldInt(next, "TICKET_NO"));
-            tickets.FieldByName("TICKET_ID")->SetAsString(FieldText(next, "TICKET_ID"));
-            tickets.Post();
-            tickets.ApplyCachedUpdates(2);
-            ThinOpen(&ThinTicketHeader, {ticket});
-        }
-        if (!wasPosted) {
-            TThinClientDataSet& post = DM->ThinPost_DT;
-            if (Failed(ThinOpen(&post, {ticket, s.CurrentMudName, 0}), post)) return false;
-            Step("posted");
-            CommitRetain();
-            if (ServerErrorRaised(&DM->ThinQuery)) return false;
-        }
-        if (Failed(ThinOpen(&tickets, {ticket}), tickets) || FieldText(tickets, "POSTED") != QLatin1String("T")) return false;
-        s.CompletedDateTime = QDateTime::currentDateTime();
-        return true;
-    } catch (const std::exception&) {
-        if (tickets.Active()) tickets.CancelPendingChanges();
-        return false;
-    }
+    TThinClientDataSet& post = DM->ThinPost_DT;
+    return !Failed(ThinOpen(&post, {ticket, QVN_Login().CurrentMudName, 0}), post);
 }
 
 bool TFOrderDesk::PostTicket(bool /*Final*/)

@@ -12,9 +12,11 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QStringList>
 #include <QVariant>
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 class TColorSpeedButton;
@@ -38,6 +40,17 @@ inline void SetField(TDataSet& ds, const char* name, const QVariant& value)
     else f->SetAsVariant(value);
 }
 
+/// A server step that did not open or was refused.
+inline bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+
+/// The run's long-lived dialog, or one made for this use when the run has none.
+template <class T>
+T* LongLived(QPointer<T>& global, std::unique_ptr<T>& own, QWidget* owner)
+{
+    if (global) return global.data();
+    own = std::make_unique<T>(owner);
+    return own.get();
+}
 
 inline void EndWaitIfWaiting()
 {
