@@ -925,6 +925,7 @@ TEST_F(WarehousesMenuTest, ShowingAgainHidesTheReportListsAndTheQueueHidesTheUse
 // button green, as any stage holding tickets does.
 TEST_F(WarehousesMenuTest, AReceiptListWaitingAtTheWarehouseTurnsTransfersGreen)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "the order and list buttons show only for warehouse staff at a current warehouse");
     Login(QStringLiteral("ADMIN"));
     TFWarehousesMenu& m = ShowMenu();
     ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
