@@ -162,8 +162,14 @@ TEST(TruckReference, StatementsOfAChangeAndTheTicketMadeForAStockTicket)
 // ---------------------------------------------------------------------------------------
 // The desk on the demo database
 
+// Why a road through the prepared and listed tickets skips the kinds below staff.
+constexpr const char* OrdersForStaffOnly = "the truck tickets' \"Orders\" and \"New TT\" buttons show only for warehouse staff";
+
 class TruckDeskTest : public DeskTest {
 protected:
+    // A mud company's user reaches the truck tickets through " Print / Edit"; the staff
+    // roads say so each.
+    std::pair<TRoadKind, const char*> LeastKind() const override { return {TRoadKind::MudCo, ""}; }
     void SetUp() override
     {
         DeskTest::SetUp();
@@ -306,6 +312,7 @@ protected:
 
 TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndReprinted)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const QString stock = Stock();
     Exec("UPDATE WAREHOUSES SET TTPREFIX = 'AB', TTSTARTNO = 1000, TTCURNO = 1049 WHERE HOUSE_UNIQUENUM = 1");
     const int key = MakeFor(1002);
@@ -416,6 +423,7 @@ TEST_F(TruckDeskTest, TruckTicketForADeliveryIsPricedSavedPrintedNumberedAndRepr
 
 TEST_F(TruckDeskTest, NoAfterPrintingLeavesATPWithTheNumberItShowedAndNoFile)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     Exec("UPDATE WAREHOUSES SET TTPREFIX = 'AB', TTSTARTNO = 1000, TTCURNO = 1049 WHERE HOUSE_UNIQUENUM = 1");
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
@@ -436,6 +444,7 @@ TEST_F(TruckDeskTest, NoAfterPrintingLeavesATPWithTheNumberItShowedAndNoFile)
 
 TEST_F(TruckDeskTest, ANumberAnotherTTTookIsRefusedAndTheTicketStaysPrepared)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     Exec("UPDATE WAREHOUSES SET TTPREFIX = 'AB', TTSTARTNO = 1000, TTCURNO = 1049 WHERE HOUSE_UNIQUENUM = 1");
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
@@ -483,6 +492,7 @@ TEST_F(TruckDeskTest, ANumberAnotherTTTookIsRefusedAndTheTicketStaysPrepared)
 
 TEST_F(TruckDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
     TFTruckTicket* d = Truck.get();
@@ -512,6 +522,7 @@ TEST_F(TruckDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
 
 TEST_F(TruckDeskTest, AnotherUsersTicketOpensNothingAndIsNotDeleted)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     Other = SecondClient("CLERK");
     ASSERT_EQ(ExecOn(Other.get(), "Insert into Session_Vars (HOUSE_UNIQUENUM,MUD_UNIQUENUM,USER_UNIQUENUM,"
                                   "TICKET_UNIQUENUM) Values (1,10,1001,1015)"),
@@ -536,6 +547,7 @@ TEST_F(TruckDeskTest, AnotherUsersTicketOpensNothingAndIsNotDeleted)
 
 TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     AnswerSalesType(1);
     TFTruckTicket* d = OpenTruck("TL");
     ASSERT_TRUE(d);
@@ -577,6 +589,7 @@ TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
 // of tab, as the drop-down was hidden with its page).
 TEST_F(TruckDeskTest, TheCustomerIsAskedOnceNotAtEveryChangeOfTab)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     int asked = 0;
     QTimer picker;
     picker.setInterval(10);
@@ -608,6 +621,7 @@ TEST_F(TruckDeskTest, TheCustomerIsAskedOnceNotAtEveryChangeOfTab)
 // kept showing the first customer's beside the new name.
 TEST_F(TruckDeskTest, AnotherShipToCustomerShowsItsOwnCityAndAddress)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     int wanted = 20;
     QTimer picker;
     picker.setInterval(10);
@@ -639,6 +653,7 @@ TEST_F(TruckDeskTest, AnotherShipToCustomerShowsItsOwnCityAndAddress)
 // open the desk on their own tab; none says "not yet available".
 TEST_F(TruckDeskTest, TheMenusTruckButtonsOpenTheDeskOnTheirTabs)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     RegisterMenuLayer();
     RegisterDeskLayer();
     auto menu = std::make_unique<TFWarehousesMenu>();
@@ -775,6 +790,7 @@ TEST_F(TruckDeskTest, AnEmptyTTIsDeletedOnSaveAfterTwoQuestionsAndAudited)
 // Quotes and wildcards typed into the lookups are data, never statement text.
 TEST_F(TruckDeskTest, LookupsTakeQuotesAndWildcardsAsText)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     TFTruckTicket* d = OpenTruck("TP", true);
     ASSERT_TRUE(d);
     for (const char* text : {"O'BRIEN", "%", "N'%'"}) {
@@ -795,6 +811,7 @@ TEST_F(TruckDeskTest, LookupsTakeQuotesAndWildcardsAsText)
 // once the server is back, Save again stores the lines once.
 TEST_F(TruckDeskTest, AServerGoneMidSaveKeepsEveryEditAndSaveAgainStoresOnce)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
     TFTruckTicket* d = Truck.get();
@@ -833,6 +850,7 @@ TEST_F(TruckDeskTest, AServerGoneMidSaveKeepsEveryEditAndSaveAgainStoresOnce)
 // and no prepared ticket behind.
 TEST_F(TruckDeskTest, ATruckTicketTheServerCannotMakeLeavesTheStockTicketUnmarked)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     Exec("CREATE TRIGGER TEST_REFUSE_TP FOR TICKETS ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
          "IF (NEW.TICKET_TYPE = 'TP') THEN EXCEPTION QVN_ERROR 'refused for the test'; END");
     const QString before = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TP'");
@@ -913,6 +931,7 @@ TEST_F(TruckDeskTest, DuplicatingATTAsksAndYesMakesANewTruckTicket)
 // them back.
 TEST_F(TruckDeskTest, VoidFromTheTransactionWindowMarksTheTTAndUnvoidTakesItBack)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "\"Void Tickets\" and \"Un Void\" show only for warehouse staff who are Sub Admins or may void");
     TFTruckTicket* d = OpenTruck("TT");
     ASSERT_TRUE(d);
     ASSERT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));
@@ -982,8 +1001,12 @@ TEST_F(TruckDeskTest, AMudCompanyUserSeesOnlyHisInvoicedTTs)
          "TICKET_ID, TICKET_NO, JOBNO, ISSUEDATE) VALUES (7027101, 'TT', 1, 11, 11, 'TTNT001001', 1001, 1001, CURRENT_DATE)");
     TFTruckTicket* d = OpenTruck("TT");
     ASSERT_TRUE(d);
-    EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7027101, {})) << "staff see every TT";
-    for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)}) Session->RightsBlock.Set(right, false);
+    // Logged in as a mud company's user the road needs no rights taken away.
+    if (RoadKind() != TRoadKind::MudCo) {
+        EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7027101, {})) << "staff see every TT";
+        for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)})
+            Session->RightsBlock.Set(right, false);
+    }
     Lookup(d->ELookUpReprint(), "T");
     ASSERT_TRUE(d->ThinOrders.Active()) << "the filtered list stays open";
     EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1015, {}));

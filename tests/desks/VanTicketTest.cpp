@@ -132,8 +132,14 @@ TEST(VanReport, DisclaimerIsOneParagraphAndTaxLinesGoByName)
 // ---------------------------------------------------------------------------------------
 // The desk on the demo database
 
+// Why a road through the prepared and listed tickets skips the kinds below staff.
+constexpr const char* OrdersForStaffOnly = "the van tickets' \"Orders\" and \"New VT\" buttons show only for warehouse staff";
+
 class VanDeskTest : public DeskTest {
 protected:
+    // A mud company's user reaches the van tickets through " Print / Edit"; the staff
+    // roads say so each.
+    std::pair<TRoadKind, const char*> LeastKind() const override { return {TRoadKind::MudCo, ""}; }
     void SetUp() override
     {
         DeskTest::SetUp();
@@ -285,6 +291,7 @@ protected:
 
 TEST_F(VanDeskTest, VanTicketForADeliveryIsPricedSavedPrintedNumberedAndReprinted)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const QString stock = Stock();
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
@@ -387,6 +394,7 @@ TEST_F(VanDeskTest, VanTicketForADeliveryIsPricedSavedPrintedNumberedAndReprinte
 
 TEST_F(VanDeskTest, NoAfterPrintingLeavesAVPWithTheNumberItShowedAndNoFile)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
     TFVanTicket* d = Van.get();
@@ -406,6 +414,7 @@ TEST_F(VanDeskTest, NoAfterPrintingLeavesAVPWithTheNumberItShowedAndNoFile)
 
 TEST_F(VanDeskTest, ANumberAnotherVTTookIsRefusedAndTheTicketStaysPrepared)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
     TFVanTicket* d = Van.get();
@@ -446,6 +455,7 @@ TEST_F(VanDeskTest, ANumberAnotherVTTookIsRefusedAndTheTicketStaysPrepared)
 
 TEST_F(VanDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
     TFVanTicket* d = Van.get();
@@ -483,6 +493,7 @@ TEST_F(VanDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
 
 TEST_F(VanDeskTest, AnotherUsersTicketOpensNothingAndIsNotDeleted)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     Other = SecondClient("CLERK");
     ASSERT_EQ(ExecOn(Other.get(), "Insert into Session_Vars (HOUSE_UNIQUENUM,MUD_UNIQUENUM,USER_UNIQUENUM,"
                                   "TICKET_UNIQUENUM) Values (1,10,1001,1016)"),
@@ -504,6 +515,7 @@ TEST_F(VanDeskTest, AnotherUsersTicketOpensNothingAndIsNotDeleted)
 
 TEST_F(VanDeskTest, StandAloneTicketAndReferenceSetChangedAndCleared)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     // Cancelling the sales type makes nothing.
     const QString before = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'VP'");
     AnswerSalesType(-1);
@@ -560,6 +572,7 @@ TEST_F(VanDeskTest, StandAloneTicketAndReferenceSetChangedAndCleared)
 // The menu's van group opens the desk on its tabs; none says "not yet available".
 TEST_F(VanDeskTest, TheMenusVanButtonsOpenTheDeskOnTheirTabs)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     RegisterMenuLayer();
     RegisterDeskLayer();
     auto menu = std::make_unique<TFWarehousesMenu>();
@@ -692,6 +705,7 @@ TEST_F(VanDeskTest, AnEmptyVTIsKilledOnSaveAfterTwoQuestions)
 // the print of a ticket without one; a PDF of the final name already in the folder stays.
 TEST_F(VanDeskTest, ServicesSideInsertVanMissingAndAnExistingFileKept)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     const int key = MakeFor(1002);
     ASSERT_GT(key, 0);
     TFVanTicket* d = Van.get();
@@ -751,8 +765,12 @@ TEST_F(VanDeskTest, AMudCompanyUserSeesOnlyHisInvoicedVTs)
          "TICKET_ID, TICKET_NO, JOBNO, ISSUEDATE) VALUES (7028101, 'VT', 1, 11, 11, 'VTVB000121', 121, 121, CURRENT_DATE)");
     TFVanTicket* d = OpenVan("VT");
     ASSERT_TRUE(d);
-    EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7028101, {})) << "staff see every VT";
-    for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)}) Session->RightsBlock.Set(right, false);
+    // Logged in as a mud company's user the road needs no rights taken away.
+    if (RoadKind() != TRoadKind::MudCo) {
+        EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 7028101, {})) << "staff see every VT";
+        for (int right : {int(urSuperUser), int(urWarehouseStaff), int(urWarehouseUser)})
+            Session->RightsBlock.Set(right, false);
+    }
     Lookup(d->ELookUpReprint(), "VTVB");
     ASSERT_TRUE(d->ThinOrders.Active()) << "the filtered list stays open";
     EXPECT_TRUE(d->ThinOrders.Locate("TICKET_UNIQUENUM", 1016, {}));
@@ -767,6 +785,7 @@ TEST_F(VanDeskTest, AMudCompanyUserSeesOnlyHisInvoicedVTs)
 // and OK buttons: No makes nothing, OK a new prepared van ticket.
 TEST_F(VanDeskTest, DuplicatingAVTAsksNoOrOKAndOKMakesANewVanTicket)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "the reprint menu offers \"Dup Ticket as a New Ticket\" only to warehouse staff");
     Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, "
          "SALES_TYPE = 'M' WHERE TICKET_UNIQUENUM = 1016");
     TFVanTicket* d = OpenVan("VT");
@@ -847,6 +866,7 @@ TEST_F(VanDeskTest, TheShipToBlockFollowsEachPrintedTicketsDestination)
 // them back.
 TEST_F(VanDeskTest, VoidFromTheTransactionWindowMarksTheVTAndUnvoidTakesItBack)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "\"Void Tickets\" and \"Un Void\" show only for warehouse staff who are Sub Admins or may void");
     Exec("UPDATE TICKETS SET TICKET_TYPE = 'VT', TICKET_ID = 'VTVB000120', JOBNO = 120, TICKET_NO = 120, PRINTED = 'T' "
          "WHERE TICKET_UNIQUENUM = 1016");
     TFVanTicket* d = OpenVan("VT");
@@ -944,6 +964,7 @@ TEST_F(VanDeskTest, AnEmailRunPrintsTheVTToItsPrinterAndMailsTheRowAfterIt)
 // LSD button to a sliver and cut a carrier's name that takes two lines.
 TEST_F(VanDeskTest, TheEditorsButtonsShowTheirWholeCaptions)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     ASSERT_GT(MakeFor(1002), 0);
     TFVanTicket* d = Van.get();
     d->BtCarrier->SetCaption("ROADRUNNER TRANSPORT");
@@ -965,6 +986,7 @@ TEST_F(VanDeskTest, TheEditorsButtonsShowTheirWholeCaptions)
 // ticket's damages.
 TEST_F(VanDeskTest, AClickOnTheDamagesOpensTheirEditor)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     ASSERT_GT(MakeFor(1002), 0);
     TFVanTicket* d = Van.get();
     QString shown;
@@ -996,6 +1018,7 @@ TEST_F(VanDeskTest, AClickOnTheDamagesOpensTheirEditor)
 // it with no other item: beside the user's name it ran past the page's right edge.
 TEST_F(VanDeskTest, TheProducedByLineFitsWithinThePage)
 {
+    REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     TFVanTicket* d = OpenVan("VP");
     ASSERT_TRUE(d);
     qvn::report::TppReport& r = d->ppPLReport;

@@ -22,6 +22,7 @@ class PickersRoad : public ClientRoad {};
 
 TEST_F(PickersRoad, CarrierAddedOnceAndCountiesImportedOnce)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "the menu's \"Edit Carriers\" tab shows only for staff at a current warehouse");
     QTemporaryDir dir;
     const QString file = dir.filePath("counties.txt");
     {

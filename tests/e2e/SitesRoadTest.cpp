@@ -132,6 +132,7 @@ QImage RoadMap()
 
 TEST_F(SitesRoad, ASiteAddedWithItsRigSheetAndMapStaysAndPrints)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "the menu's sites tab shows only for staff at a current warehouse");
     QStringList boxes;
     QString rigText, mapText;
     TQVN_Login login;

@@ -925,7 +925,15 @@ TEST_F(WarehousesMenuTest, ShowingAgainHidesTheReportListsAndTheQueueHidesTheUse
 // button green, as any stage holding tickets does.
 TEST_F(WarehousesMenuTest, AReceiptListWaitingAtTheWarehouseTurnsTransfersGreen)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "the order and list buttons show only for warehouse staff at a current warehouse");
     Login(QStringLiteral("ADMIN"));
+    // The road moves to a second warehouse and back, which the demo clerk is not linked to.
+    if (RoadKind() != TRoadKind::Superuser)
+        Exec(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, USER_NAME, HOUSE_NAME, "
+                            "W_IS_WAREHOUSE) VALUES (%1, 2, '%2', 'GRANDE PRAIRIE TANK FARM', 'F') "
+                            "MATCHING (USER_UNIQUENUM, HOUSE_UNIQUENUM)")
+                 .arg(Session->UserUniqueNum)
+                 .arg(Session->UserName));
     TFWarehousesMenu& m = ShowMenu();
     ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
     m.GridWarehousesRowChanged();
