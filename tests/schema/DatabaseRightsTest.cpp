@@ -419,6 +419,7 @@ TEST_F(DatabaseRights, AMudCompanyUserKeepsThePickersOfHisDesks)
                               "FROM (SELECT * FROM RENTALUNITS ORDER BY UNIT_UNIQUENUM)";
     const std::string unitsBefore = Scalar(units);
     Exec("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, SITE_STATUS) VALUES (991201, 2, '01-01-991-01W9', 'T')");
+    Exec("UPDATE RENTALUNITS SET RENTAL_STATUS = 'D', DEL_TICKET_UNIQUENUM = 1003 WHERE UNIT_UNIQUENUM = 2433");
     const std::vector<Case> cases = {
         {"QVN_MUDCO", 1002, "INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (991001, 'MUDCO HAULING')", ""},
         {"QVN_MUDCO", 1002, "UPDATE CARRIER SET CITY = 'LEDUC' WHERE CARRIER_UNIQUENUM = 991001", ""},
@@ -434,6 +435,11 @@ TEST_F(DatabaseRights, AMudCompanyUserKeepsThePickersOfHisDesks)
         {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = 'R', RET_TICKET_UNIQUENUM = 1001 "
                             "WHERE UNIT_UNIQUENUM = 2432", ""},
         {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = 1001", ""},
+        // not on another company's ticket (1003 is company 11's), nor off one
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = 'D', DEL_TICKET_UNIQUENUM = 1003 "
+                            "WHERE UNIT_UNIQUENUM = 2434", "not one of your mud companies"},
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = '' WHERE UNIT_UNIQUENUM = 2433",
+         "not one of your mud companies"},
         // the units themselves stay the warehouse's
         {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET UNIT_NAME = 'MINE' WHERE UNIT_UNIQUENUM = 2431", "no permission"},
         {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET UNIT_STATUS = 'F' WHERE UNIT_UNIQUENUM = 2431", "no permission"},
@@ -454,8 +460,8 @@ TEST_F(DatabaseRights, AMudCompanyUserKeepsThePickersOfHisDesks)
               "2421:gb@example.com,991003:new@example.com");
     EXPECT_EQ(Scalar("SELECT LIST(UNIT_UNIQUENUM || ':' || RENTAL_STATUS || ':' || COALESCE(DEL_TICKET_UNIQUENUM, 0) || "
                      "':' || COALESCE(RET_TICKET_UNIQUENUM, 0)) FROM (SELECT * FROM RENTALUNITS "
-                     "WHERE UNIT_UNIQUENUM IN (2431, 2432) ORDER BY UNIT_UNIQUENUM)"),
-              "2431:D:1001:0,2432:R:1001:1001");
+                     "WHERE UNIT_UNIQUENUM IN (2431, 2432, 2433, 2434) ORDER BY UNIT_UNIQUENUM)"),
+              "2431:D:1001:0,2432:R:1001:1001,2433:D:1003:0,2434::0:0");
     EXPECT_EQ(Scalar(units), unitsBefore);
     EXPECT_EQ(Scalar("SELECT LIST(HOUSE_UNIQUENUM || ':' || ORIGSITE_UNIQUENUM) FROM SITES "
                      "WHERE LSD = '01-01-991-01W9' AND HOUSE_UNIQUENUM = 1"),
