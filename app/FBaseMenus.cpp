@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
@@ -661,7 +662,12 @@ void TFBase::AdJustToolBar()
     }
     BtComment->setGeometry(BtComment->x(), top, BtComment->width(), height);
     BtPrint->resize(objectName() == "FMSDS" ? narrow : wide, height);
-    BtCreateRecipes->resize(wide, height);
+    // The no-right button names the register it stands for ("Add / Edit or Delete
+    // Customers"): it grows to its whole caption, in the bold type it is drawn in.
+    QFont bold = BtCreateRecipes->font();
+    bold.setBold(true);
+    BtCreateRecipes->resize(std::max(wide, QFontMetrics(bold).horizontalAdvance(BtCreateRecipes->Caption()) + zoomed(12)),
+                            height);
 
     BtClose->move(width() - BtClose->width() - margin, top);
     BtName->move(2, top);

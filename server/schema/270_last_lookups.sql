@@ -338,7 +338,10 @@ BEGIN
     INTO :COLS;
   EXECUTE STATEMENT ('INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, ORIGSITE_UNIQUENUM, DATE_ENTERED, ' || COLS ||
                      ') SELECT ?, ?, ?, LOCALTIMESTAMP, ' || COLS || ' FROM SITES WHERE SITE_UNIQUENUM = ?')
-    (:SITE_UNIQUENUM, :P_HOUSE_UNIQUENUM, :ORIG, :P_SITE_UNIQUENUM);
+    (:SITE_UNIQUENUM, :P_HOUSE_UNIQUENUM, :ORIG, :P_SITE_UNIQUENUM)
+    -- The site picker copies for every user who picks, a mud company user too, who may not
+    -- write SITES himself; the text holds no name but those of the system tables.
+    WITH CALLER PRIVILEGES;
   STATUS = 1;
   SUSPEND;
 END^

@@ -315,6 +315,7 @@ TEST_F(MSDSTest, TheViewerButtonsStandWholeAtEachZoom)
 // a sheet nobody carries, the old list must not stay standing there.
 TEST_F(MSDSTest, TheAssignedProductsListGoesWithItsSheet)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     Open("CAUSTIC");
     Import({WritePdf(Path("Weight Agent.pdf"), 1)});
     const int weight = SheetKey("WEIGHT AGENT");
@@ -396,6 +397,7 @@ TEST_F(MSDSTest, TheNameCheckLooksThroughTheSheetsWithoutTheListFollowing)
 
 TEST_F(MSDSTest, RefusedFilesLeaveNothingBehind)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     const QString plain = WritePdf(Path("plain.pdf"), 1);
     const QByteArray bytes = ReadAll(plain);
     const QString locked = WriteLockedPdf(plain, Path("Locked.pdf"), "pw");
@@ -479,6 +481,7 @@ TEST_F(MSDSTest, StoredSheetsThatCannotBeReadShowNothing)
 
 TEST_F(MSDSTest, ClearSaveDeleteAndAssign)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     Open("BARITE");
     Import({WritePdf(Path("Weight Agent.pdf"), 2)});
     const int key = SheetKey("WEIGHT AGENT");
@@ -625,6 +628,7 @@ TEST_F(MSDSPrintTest, SheetsPrintOneDialogEachAndSkipTheUnreadable)
 
 TEST_F(MSDSPrintTest, SheetPrintsOnCupsUnderItsTitle)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "sheets are imported in the MSDS register, opened by the products register's \"MSDS Sheet\" for Sub Admins; the demo mud company user is none");
     const PrivateCups& cups = PrivateCups::Get();
     if (cups.Socket.isEmpty()) GTEST_SKIP() << "CUPS cannot run here: " << cups.Error.toStdString();
     // A sheet whose title tells this run's job apart.

@@ -354,6 +354,7 @@ TEST_F(MudProductsTest, TheFirstShowingIsLaidOutAsAnyLaterPassWouldLayItOut)
 // asks before storing it beside the first, and the product stored shows in the list.
 TEST_F(MudProductsTest, ASecondProductOfTheSameNameAndWeightIsAskedForAndListed)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "inserting products needs CanEditProducts: Sub Admin and Can Edit Mud Products");
     Open();
     form->ForceLookup("BARITE");
     ASSERT_EQ(FieldText(DM->ThinProducts, "PROD_NAME"), "BARITE");

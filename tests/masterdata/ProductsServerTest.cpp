@@ -80,6 +80,7 @@ TEST_F(ProductsServerTest, RenameKeepsThePreviousNameAndJoinedColumnsStayOut)
 
 TEST_F(ProductsServerTest, RebalanceRecomputesFromTheTicketLines)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Rebalance Product\" is shown to Sub Admins only");
     const QString right = Rows("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 102").value(0);
     AsOwner("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 999 WHERE PROD_UNIQUENUM = 102");
     Open("CAUSTIC SODA");

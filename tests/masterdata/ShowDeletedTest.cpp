@@ -51,6 +51,7 @@ TEST_F(ShowDeletedTest, UndeleteOnlyForStaffSubAdminsOutsideAnArchive)
 
 TEST_F(ShowDeletedTest, RestoresByTheAuditKeyAndSaysSoOnlyWhenRestored)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "\"Undelete\" is shown to warehouse staff with Sub Admin only; a mud company or customer user is no staff");
     const double before = OnHand();
     const int ticket = MakeTicket("DT");
     const QString id = QStringLiteral("CH%1").arg(ticket);
@@ -102,6 +103,7 @@ TEST_F(ShowDeletedTest, RestoresByTheAuditKeyAndSaysSoOnlyWhenRestored)
 
 TEST_F(ShowDeletedTest, AFailingUndeleteLeavesTheTicketListed)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "\"Undelete\" is shown to warehouse staff with Sub Admin only; a mud company or customer user is no staff");
     const int ticket = MakeTicket("DT");
     Exec(QStringLiteral("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(ticket));
     // The server fails while it puts the ticket back.

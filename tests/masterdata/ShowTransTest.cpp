@@ -267,6 +267,7 @@ TEST_F(ShowTransTest, CloseReadsTheCallersListAgainAfterAChange)
 
 TEST_F(ShowTransTest, LockAndUnlockTheChainAsProcessed)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "\"Lock Processed Tickets\" is there for the superuser and users with Lock/Unlock Processed Tickets, which the demo mud company user lacks");
     const int dt = MakeTicket("DT");
     const int ct = MakeTicket("CT", dt);
     auto locks = [&] {

@@ -179,6 +179,7 @@ TEST_F(SitesTest, PickWritesTheSessionAndEveryOtherCloseLeavesNoPick)
 
 TEST_F(SitesTest, ReopenAskedUnlessShipFromAndPendingUntilPost)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing well sites needs Can Edit Wellsites, which the demo mud company user lacks");
     AddSite(9001, 1, "09-01-001-01W4", 20, "T", "T");
     {
         TFSites& f = Open("09-01-001");
@@ -305,6 +306,7 @@ TEST_F(SitesTest, LinkedWarehousesSiteIsCopiedOnYesOnly)
 
 TEST_F(SitesTest, OriginalLsdPickerOffersLinksRemovesOrLeavesThemAlone)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing well sites needs Can Edit Wellsites, which the demo mud company user lacks");
     AddSite(9021, 1, "09-21-003-03W4", 23);
     AddSite(9022, 1, "09-22-003-03W4", 23);
     AddSite(9023, 1, "09-23-003-03W4", 23, "T", "T");
@@ -371,6 +373,7 @@ TEST_F(SitesTest, OriginalLsdPickerOffersLinksRemovesOrLeavesThemAlone)
 
 TEST_F(SitesTest, TextsWithQuotesBreaksAndLettersAtTheirLimitsComeBackUnchanged)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing well sites needs Can Edit Wellsites, which the demo mud company user lacks");
     // Sizes count bytes (UTF-8): each text fills its column exactly.
     auto filled = [](QString text, int bytes) {
         while (text.toUtf8().size() < bytes) text += u'X';
@@ -463,6 +466,7 @@ TEST_F(SitesTest, ReportsNeedAPrimaryTicketAndGetSafeFileNamesInTheReportsFolder
 
 TEST_F(SitesTest, PastedMapIsCheckedStoredAsJpegAndPrinted)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing well sites needs Can Edit Wellsites, which the demo mud company user lacks");
     AddSite(9041, 1, "09-41-046-23W4", 20);
     Exec("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 99041");
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, HOUSE_UNIQUENUM, MUD_UNIQUENUM, CUST_UNIQUENUM, "

@@ -152,6 +152,7 @@ TEST_F(TanksTest, ColourRule)
 
 TEST_F(TanksTest, StartCloseAndDisable)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "tanks are started from the tank choice of a stock desk's bulk product line; a mud company user makes truck and van tickets only");
     AsOwner("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, MUD_STATUS, QTY_MAX) "
                      "VALUES (2490, 2, 'T9', 'T', 'T', 50)");
     AsOwner("INSERT INTO TANKS (TANK_UNIQUENUM, HOUSE_UNIQUENUM, TANK_NAME, TANK_STATUS, MUD_STATUS, QTY_MAX) "

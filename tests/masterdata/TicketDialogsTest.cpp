@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QTreeWidget>
 #include <functional>
@@ -220,7 +221,12 @@ TEST_F(RentalsTest, AcceptMarksTheCheckedUnitsWithTheAction)
         const int row = RowOf(d, c.unit);
         ASSERT_GE(row, 0);
         Check(d.ListView, row);
-        d.BtAcceptClick();
+        {
+            // A refused write must fail here with its text, not wait on its box.
+            TMessageBoxRecorder boxes;
+            d.BtAcceptClick();
+            for (const auto& box : boxes.Calls()) ADD_FAILURE() << box.Text.toStdString();
+        }
         EXPECT_FALSE(d.isVisible());
         QStringList expected = before;
         for (QString& u : expected)
@@ -232,8 +238,10 @@ TEST_F(RentalsTest, AcceptMarksTheCheckedUnitsWithTheAction)
 TEST_F(RentalsTest, ARefusedPostLeavesTheDialogOpenAndNotAccepted)
 {
     const QStringList before = Units();
-    // A mud company user may read the units but not book them.
-    ASSERT_NO_FATAL_FAILURE(Login("MUDCO"));
+    // The server refuses to book the unit.
+    AsOwner(QStringLiteral("CREATE OR ALTER TRIGGER TEST_RENTAL_REFUSED FOR RENTALUNITS ACTIVE BEFORE UPDATE POSITION 90 "
+                           "AS BEGIN IF (NEW.UNIT_UNIQUENUM = 2431) THEN EXCEPTION QVN_RIGHTS 'not this unit'; END"));
+    const auto drop = qScopeGuard([this] { AsOwner(QStringLiteral("DROP TRIGGER TEST_RENTAL_REFUSED")); });
     Session->CurrentTicketUniqueNum = 1001;
     TFRentals d;
     OpenInWarehouse(d);
@@ -248,7 +256,6 @@ TEST_F(RentalsTest, ARefusedPostLeavesTheDialogOpenAndNotAccepted)
     EXPECT_EQ(boxes.Calls().back().DialogType, mtError);
     EXPECT_TRUE(d.isVisible());
     EXPECT_NE(d.result(), int(QDialog::Accepted));
-    ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
     EXPECT_EQ(Units(), before);
 }
 

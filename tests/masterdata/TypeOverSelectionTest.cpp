@@ -33,6 +33,7 @@ protected:
 
 TEST_F(TypeOverSelectionTest, TheFirstKeyOfARowNotYetEditedReplacesTheSelection)
 {
+    REQUIRE_KIND(TRoadKind::Customer, "editing products needs Sub Admin and Can Edit Mud Products; the demo mud company user has neither");
     Session->CurrentMudUniqueNum = 10;
     Session->MudBuySellUniqueNum = 10;
     Session->CurrentMudName = "NORTHERN MUD LTD";

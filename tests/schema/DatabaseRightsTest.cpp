@@ -409,4 +409,136 @@ TEST_F(DatabaseRights, NoRoleReadsAPassword)
     EXPECT_NE(Run(*staff, "SELECT USED FROM USERS_PASSWORD_USED('clerk', 0)"), "");
 }
 
+// The carriers and e-mail address pickers let every user who opens them insert, edit and
+// delete; a mud company user opens them from his truck and van desks, and his van desk's
+// rentals dialog sends a warehouse's rental unit out or back on his ticket, nothing more.
+TEST_F(DatabaseRights, AMudCompanyUserKeepsThePickersOfHisDesks)
+{
+    const std::string units = "SELECT LIST(UNIT_UNIQUENUM || '/' || HOUSE_UNIQUENUM || '/' || COALESCE(UNIT_NAME, '') || "
+                              "'/' || COALESCE(SERIAL_NO, '') || '/' || COALESCE(UNIT_STATUS, '')) "
+                              "FROM (SELECT * FROM RENTALUNITS ORDER BY UNIT_UNIQUENUM)";
+    const std::string unitsBefore = Scalar(units);
+    Exec("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, SITE_STATUS) VALUES (991201, 2, '01-01-991-01W9', 'T')");
+    Exec("UPDATE RENTALUNITS SET RENTAL_STATUS = 'D', DEL_TICKET_UNIQUENUM = 1003 WHERE UNIT_UNIQUENUM = 2433");
+    const std::vector<Case> cases = {
+        {"QVN_MUDCO", 1002, "INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (991001, 'MUDCO HAULING')", ""},
+        {"QVN_MUDCO", 1002, "UPDATE CARRIER SET CITY = 'LEDUC' WHERE CARRIER_UNIQUENUM = 991001", ""},
+        {"QVN_MUDCO", 1002, "INSERT INTO CARRIER (CARRIER_UNIQUENUM, CARRIER_NAME) VALUES (991002, 'GONE AGAIN')", ""},
+        {"QVN_MUDCO", 1002, "DELETE FROM CARRIER WHERE CARRIER_UNIQUENUM = 991002", ""},
+        {"QVN_MUDCO", 1002, "INSERT INTO MUDENGINEERS (ENGINEER_UNIQUENUM, HOUSE_UNIQUENUM, NAME, EMAIL) "
+                            "VALUES (991003, 1, 'NEW ENGINEER', 'new@example.com')", ""},
+        {"QVN_MUDCO", 1002, "UPDATE MUDENGINEERS SET EMAIL = 'gb@example.com' WHERE ENGINEER_UNIQUENUM = 2421", ""},
+        {"QVN_MUDCO", 1002, "DELETE FROM MUDENGINEERS WHERE ENGINEER_UNIQUENUM = 2425", ""},
+        // out on his ticket 1001, back, and out again as the desks do it
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = 'D', DEL_TICKET_UNIQUENUM = 1001 "
+                            "WHERE UNIT_UNIQUENUM = 2431", ""},
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = 'R', RET_TICKET_UNIQUENUM = 1001 "
+                            "WHERE UNIT_UNIQUENUM = 2432", ""},
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = 1001", ""},
+        // not on another company's ticket (1003 is company 11's), nor off one
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = 'D', DEL_TICKET_UNIQUENUM = 1003 "
+                            "WHERE UNIT_UNIQUENUM = 2434", "not one of your mud companies"},
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET RENTAL_STATUS = '' WHERE UNIT_UNIQUENUM = 2433",
+         "not one of your mud companies"},
+        // the units themselves stay the warehouse's
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET UNIT_NAME = 'MINE' WHERE UNIT_UNIQUENUM = 2431", "no permission"},
+        {"QVN_MUDCO", 1002, "UPDATE RENTALUNITS SET UNIT_STATUS = 'F' WHERE UNIT_UNIQUENUM = 2431", "no permission"},
+        {"QVN_MUDCO", 1002, "INSERT INTO RENTALUNITS (UNIT_UNIQUENUM, HOUSE_UNIQUENUM, UNIT_NAME) VALUES (991004, 1, 'X')",
+         "no permission"},
+        {"QVN_MUDCO", 1002, "DELETE FROM RENTALUNITS WHERE UNIT_UNIQUENUM = 2431", "no permission"},
+        // the site picker copies a linked warehouse's site into the current one
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM DUPLICATE_LSD (991201, 1)", ""},
+        {"QVN_MUDCO", 1002, "INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD) VALUES (991202, 1, 'MINE')",
+         "no permission"},
+    };
+    ExpectEach(cases);
+    EXPECT_EQ(Scalar("SELECT LIST(CARRIER_UNIQUENUM || ':' || CARRIER_NAME || ':' || COALESCE(CITY, '')) FROM CARRIER "
+                     "WHERE CARRIER_UNIQUENUM > 991000"),
+              "991001:MUDCO HAULING:LEDUC");
+    EXPECT_EQ(Scalar("SELECT LIST(ENGINEER_UNIQUENUM || ':' || EMAIL) FROM (SELECT * FROM MUDENGINEERS "
+                     "WHERE ENGINEER_UNIQUENUM IN (2421, 2425, 991003) ORDER BY ENGINEER_UNIQUENUM)"),
+              "2421:gb@example.com,991003:new@example.com");
+    EXPECT_EQ(Scalar("SELECT LIST(UNIT_UNIQUENUM || ':' || RENTAL_STATUS || ':' || COALESCE(DEL_TICKET_UNIQUENUM, 0) || "
+                     "':' || COALESCE(RET_TICKET_UNIQUENUM, 0)) FROM (SELECT * FROM RENTALUNITS "
+                     "WHERE UNIT_UNIQUENUM IN (2431, 2432, 2433, 2434) ORDER BY UNIT_UNIQUENUM)"),
+              "2431:D:1001:0,2432:R:1001:1001,2433:D:1003:0,2434::0:0");
+    EXPECT_EQ(Scalar(units), unitsBefore);
+    EXPECT_EQ(Scalar("SELECT LIST(HOUSE_UNIQUENUM || ':' || ORIGSITE_UNIQUENUM) FROM SITES "
+                     "WHERE LSD = '01-01-991-01W9' AND HOUSE_UNIQUENUM = 1"),
+              "1:991201");
+}
+
+// "Maintain Warehouses" is the superuser's and the Sub Admins': a user below them, whatever
+// his kind's grants, changes a warehouse's job and ticket numbering (the desks and the
+// "Printers / Prefixes" tab) and no other column, and makes or removes no warehouse.
+TEST_F(DatabaseRights, OnlySubAdminsMaintainWarehouses)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1921, 'SUBADMIN', 'P1', 'T', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_MANAGER) "
+         "VALUES (1922, 'MANAGER', 'P2', 'T', 'T')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1921, 1, 'T')");
+    const char* const refused = "only the superuser and Sub Admin users maintain warehouses";
+    const std::string numbering = "UPDATE WAREHOUSES SET JOBNO = COALESCE(JOBNO, 0) + 1, TTPREFIX = 'NT', "
+                                  "TTSTARTNO = 100, TTCURNO = 120, VTPREFIX = 'NV', VTSTARTNO = 200, VTCURNO = 220 "
+                                  "WHERE HOUSE_UNIQUENUM = 1";
+    const std::vector<Case> cases = {
+        {"QVN_STAFF", 1001, "INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME) VALUES (991101, 'CLERKS OWN')", refused},
+        {"QVN_STAFF", 1001, "UPDATE WAREHOUSES SET HOUSE_NAME = 'RENAMED' WHERE HOUSE_UNIQUENUM = 1", refused},
+        {"QVN_STAFF", 1001, "UPDATE WAREHOUSES SET JOBNO = 5000, TANKFARM = 'T' WHERE HOUSE_UNIQUENUM = 1", refused},
+        {"QVN_STAFF", 1001, "DELETE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 2", refused},
+        {"QVN_STAFF", 1001, numbering, ""},
+        {"QVN_CUSTOMER", 1003, "UPDATE WAREHOUSES SET TTNOTE = 'CUSTOMER' WHERE HOUSE_UNIQUENUM = 1", refused},
+        {"QVN_CUSTOMER", 1003, "INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME) VALUES (991102, 'X')", refused},
+        // a user manager is no Sub Admin
+        {"QVN_ADMIN", 1922, "UPDATE WAREHOUSES SET CITY = 'LEDUC' WHERE HOUSE_UNIQUENUM = 1", refused},
+        {"QVN_ADMIN", 1922, "DELETE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 2", refused},
+        {"QVN_MUDCO", 1002, "UPDATE WAREHOUSES SET CITY = 'LEDUC' WHERE HOUSE_UNIQUENUM = 1", "no permission"},
+        {"QVN_STAFF", 0, numbering, "no logged-in user"},
+        // the Sub Admin keeps the register
+        {"QVN_ADMIN", 1921, "INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME) VALUES (991103, 'SUB ADMINS NEW')", ""},
+        {"QVN_ADMIN", 1921, "UPDATE WAREHOUSES SET CITY = 'LEDUC', TANKFARM = 'T' WHERE HOUSE_UNIQUENUM = 991103", ""},
+        {"QVN_ADMIN", 1921, "INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME) VALUES (991104, 'GONE AGAIN')", ""},
+        {"QVN_ADMIN", 1921, "DELETE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 991104", ""},
+    };
+    ExpectEach(cases);
+    EXPECT_EQ(Scalar("SELECT LIST(HOUSE_UNIQUENUM || ':' || HOUSE_NAME || ':' || COALESCE(CITY, '') || ':' || "
+                     "COALESCE(TANKFARM, '')) FROM (SELECT * FROM WAREHOUSES WHERE HOUSE_UNIQUENUM > 991000 "
+                     "ORDER BY HOUSE_UNIQUENUM)"),
+              "991103:SUB ADMINS NEW:LEDUC:T");
+    EXPECT_EQ(Scalar("SELECT TTPREFIX || TTSTARTNO || TTCURNO || VTPREFIX || VTSTARTNO || VTCURNO || ':' || "
+                     "COALESCE(TTNOTE, '') || ':' || HOUSE_NAME FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"),
+              "NT100120NV200220::NISKU WAREHOUSE");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 2"), "1");
+
+    // Every other column, one at a time, and any column a later step adds: refused to CLERK.
+    const std::vector<std::string> columns = Rows(
+        "SELECT TRIM(R.RDB$FIELD_NAME) || ' ' || F.RDB$FIELD_TYPE FROM RDB$RELATION_FIELDS R "
+        "JOIN RDB$FIELDS F ON F.RDB$FIELD_NAME = R.RDB$FIELD_SOURCE WHERE R.RDB$RELATION_NAME = 'WAREHOUSES' "
+        "AND TRIM(R.RDB$FIELD_NAME) NOT IN ('JOBNO', 'TTPREFIX', 'TTSTARTNO', 'TTCURNO', 'VTPREFIX', 'VTSTARTNO', "
+        "'VTCURNO') ORDER BY R.RDB$FIELD_POSITION");
+    ASSERT_GT(columns.size(), 100u);
+    const std::string before = Scalar("SELECT HASH(LIST(X)) FROM (SELECT W.HOUSE_UNIQUENUM || '|' || W.HOUSE_NAME || "
+                                      "'|' || COALESCE(W.LOGOSIZE, 0) AS X FROM WAREHOUSES W ORDER BY 1)");
+    auto clerk = As("QVN_STAFF", 1001);
+    for (const std::string& column : columns) {
+        const std::string name = column.substr(0, column.find(' '));
+        const int type = std::stoi(column.substr(column.find(' ') + 1));
+        std::string changed;
+        switch (type) {
+        case 14: case 37: changed = "IIF(" + name + " IS NOT DISTINCT FROM 'Z', 'Y', 'Z')"; break;
+        case 12: changed = "DATEADD(1 DAY TO COALESCE(" + name + ", CURRENT_DATE))"; break;
+        case 35: changed = "DATEADD(1 DAY TO COALESCE(" + name + ", CURRENT_TIMESTAMP))"; break;
+        case 261: changed = "IIF(" + name + " IS NULL, 'Z', NULL)"; break;
+        default: changed = "COALESCE(" + name + ", 0) + 1"; break;
+        }
+        const std::string error =
+            Run(*clerk, "UPDATE WAREHOUSES SET " + name + " = " + changed + " WHERE HOUSE_UNIQUENUM = 1");
+        EXPECT_NE(error.find(refused), std::string::npos) << name << ": " << error;
+    }
+    EXPECT_EQ(Scalar("SELECT HASH(LIST(X)) FROM (SELECT W.HOUSE_UNIQUENUM || '|' || W.HOUSE_NAME || '|' || "
+                     "COALESCE(W.LOGOSIZE, 0) AS X FROM WAREHOUSES W ORDER BY 1)"),
+              before);
+}
+
 }  // namespace

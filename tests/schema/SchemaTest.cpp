@@ -127,6 +127,20 @@ std::set<TUserKind> KindsOf(const std::string& text)
     // A mud company user's truck and van tickets, and the notices he chooses for himself.
     if (table == u"TICKETS" || table == u"TICKETSERVICES" || table == u"SERVICES" || table == u"INVENTORY_NOTICES_USERS")
         return all;
+    // The carriers and e-mail address pickers, open to every user; the rentals of his van
+    // tickets (which ticket a unit went out or came back on, nothing of the unit itself).
+    if (table == u"CARRIER" || table == u"MUDENGINEERS")
+        return all;
+    static const QRegularExpression rentalSet(QStringLiteral("^UPDATE\\s+RENTALUNITS\\s+SET\\s+(.*?)\\s+WHERE\\s"));
+    if (const auto r = rentalSet.match(sql); r.hasMatch()) {
+        static const QRegularExpression assigned(QStringLiteral("(\\w+)\\s*="));
+        bool unitOnly = true;
+        for (const auto& a : r.captured(1).split(u','))
+            unitOnly = unitOnly && QStringList{"RENTAL_STATUS", "DEL_TICKET_UNIQUENUM", "RET_TICKET_UNIQUENUM"}.contains(
+                                       assigned.match(a).captured(1));
+        if (unitOnly)
+            return all;
+    }
     return {TUserKind::Admin, TUserKind::Staff, TUserKind::Customer};
 }
 
