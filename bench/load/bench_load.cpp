@@ -315,8 +315,8 @@ int main(int argc, char** argv) {
                 many.loopsPerSecond, one.loopsPerSecond,
                 one.loopsPerSecond > 0 ? many.loopsPerSecond / one.loopsPerSecond : 0.0, one.errors + many.errors);
     const std::string through = road.IsSet() ? "two thinservers" : "thinserver";
-    const std::string attachments = road.IsSet() ? "remote" : "in-process";
-    std::printf("%d clients through %s vs %d attachments %s: %.0f loops/s vs %.0f loops/s = %.2fx (goal >= 0.8x), "
+    const std::string attachments = road.IsSet() ? "remote attachments" : "attachments in-process";
+    std::printf("%d clients through %s vs %d %s: %.0f loops/s vs %.0f loops/s = %.2fx (goal >= 0.8x), "
                 "errors %d\n",
                 clients, through.c_str(), clients, attachments.c_str(), many.loopsPerSecond, floor.loopsPerSecond,
                 floor.loopsPerSecond > 0 ? many.loopsPerSecond / floor.loopsPerSecond : 0.0,
