@@ -131,13 +131,11 @@ bool CreateDatabaseIfMissing(const FbConnectParams& params, const std::string& s
     return true;
 }
 
-VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schemaDir, int tickets, int lines,
-                        int lockTimeout)
+namespace {
+
+VolumeFilled FillVolumeBatches(const FbConnectParams& params, const std::string& schemaDir, int tickets,
+                               int lines, int lockTimeout)
 {
-    if (tickets < 1 || lines < tickets)
-        throw EFbError("volume: " + std::to_string(tickets) + " tickets and " + std::to_string(lines) +
-                           " lines: every ticket needs a line",
-                       0, 0);
     auto att = FbAttachment::Open(params);
     if (!HasProcedure(*att, "W_VOLUME_FILL")) {
         QFile file(QDir(QString::fromStdString(schemaDir)).filePath(QString::fromLatin1(kVolumeScript)));
@@ -183,6 +181,41 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
         }
     }
     return filled;
+}
+
+}  // namespace
+
+VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schemaDir, int tickets, int lines,
+                        int lockTimeout)
+{
+    if (tickets < 1 || lines < tickets)
+        throw EFbError("volume: " + std::to_string(tickets) + " tickets and " + std::to_string(lines) +
+                           " lines: every ticket needs a line",
+                       0, 0);
+    // A volume is made again rather than recovered after a crash: synchronous page writes
+    // were half its time.  A local file only, where the setting is ours; put back after.
+    bool forcedWrites = false;
+    if (!FbIsRemoteDatabase(params.database)) {
+        forcedWrites = FbAttachment::Open(params)->ForcedWrites();
+        if (forcedWrites)
+            FbAttachment::SetForcedWrites(params, false);
+    }
+    const auto restore = [&] {
+        if (forcedWrites)
+            FbAttachment::SetForcedWrites(params, true);
+    };
+    try {
+        VolumeFilled filled = FillVolumeBatches(params, schemaDir, tickets, lines, lockTimeout);
+        restore();
+        return filled;
+    } catch (...) {
+        try {
+            restore();
+        } catch (const EFbError& e) {
+            ServerLog(std::string("volume: forced writes stay off: ") + e.what());
+        }
+        throw;
+    }
 }
 
 int64_t ReleaseOrphanTicketLocks(FbAttachment& own)

@@ -201,6 +201,30 @@ void FbAttachment::Drop()
     FHandle = 0;
 }
 
+bool FbAttachment::ForcedWrites()
+{
+    const char items[] = {isc_info_forced_writes, isc_info_end};
+    char buf[32];
+    ISC_STATUS_ARRAY st;
+    isc_database_info(st, &FHandle, sizeof items, items, sizeof buf, buf);
+    FbCheck(st);
+    if (static_cast<unsigned char>(buf[0]) != isc_info_forced_writes)
+        throw EFbError("the engine did not say whether forced writes are on", 0, 0);
+    const short len = static_cast<short>(isc_vax_integer(buf + 1, 2));
+    return isc_vax_integer(buf + 3, len) != 0;
+}
+
+void FbAttachment::SetForcedWrites(const FbConnectParams& params, bool on)
+{
+    FbPrepareEnvironment();
+    FbAttachment att;
+    Dpb dpb = BaseDpb(params);
+    dpb.AddInt(isc_dpb_force_write, on ? 1 : 0);
+    ISC_STATUS_ARRAY st;
+    isc_attach_database(st, 0, params.database.c_str(), &att.FHandle, dpb.Size(), dpb.Data());
+    FbCheck(st, std::string("cannot turn forced writes ") + (on ? "on" : "off") + " for " + params.database);
+}
+
 std::string FbAttachment::EngineVersion()
 {
     const char items[] = {isc_info_firebird_version, isc_info_end};

@@ -64,6 +64,11 @@ public:
     void Drop();
     /// The engine's version text, e.g. "LI-V3.0.11.33637 Firebird 3.0".
     std::string EngineVersion();
+    /// Whether the database is written with forced (synchronous) writes.
+    bool ForcedWrites();
+    /// Sets the database's forced writes for every attachment (its owner only), by an
+    /// attachment of its own.
+    static void SetForcedWrites(const FbConnectParams& params, bool on);
 
 private:
     FbAttachment() = default;

@@ -2,6 +2,13 @@
 // with the real wire client, each running the same loop a fixed number of times: open
 // one ticket's lines, then apply 20 inserted lines in one transaction.  Prints
 //   clients N vs 1: <loops/s> vs <loops/s> = <r>x (goal >= 5x), errors E
+// then the floor: the same loop run by N threads, each with an attachment of its own to
+// the same database in this process (no thinserver, no wire), and how evenly one loop
+// of the N clients took its time:
+//   N clients through thinserver vs N attachments in-process: ... = <r>x (goal >= 0.8x)
+//   one loop under N clients: p50 <ms>, p99 <ms> = <r>x (goal p99 <= 3x p50)
+// Against a Firebird server the clients go half to each of two thinservers on the
+// database, and the floor's attachments are remote ones.
 //
 // bench_load [--clients N] [--loops K]        (defaults 20 and 40)
 // Child mode: bench_load --client PORT FIRST_TICKET LOOPS
@@ -10,6 +17,7 @@
 // tests/support/firebird_server.sh start DIR and run with QVN_TEST_FIREBIRD=DIR.
 
 #include "ThinNet/ThinClientDataSet.h"
+#include "server/FbStatement.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
@@ -17,14 +25,37 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
 constexpr int kLinesPerTicket = 20;
+constexpr const char* kOpenLines = "SELECT TICKET_ID, ITEM_NO, TXT, QTY FROM LOAD_ITEMS WHERE TICKET_ID = ?";
+constexpr const char* kInsertLine = "INSERT INTO LOAD_ITEMS (TICKET_ID, ITEM_NO, TXT, QTY) VALUES (?, ?, ?, ?)";
+
+// What a run of loops gave: loops a second of all together, each loop's time, errors.
+struct Outcome {
+    double loopsPerSecond = 0;
+    std::vector<double> loopMs;
+    int errors = 0;
+};
+
+double Percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const size_t at = std::min(values.size() - 1, static_cast<size_t>(p * static_cast<double>(values.size())));
+    return values[at];
+}
 
 bool Connect(TThinClientSocket& s, quint16 port) {
     s.Address = QStringLiteral("127.0.0.1");
@@ -80,8 +111,11 @@ int Client(quint16 port, int firstTicket, int loops) {
     std::getline(std::cin, go);
 
     int errors = 0;
+    std::string times;
     for (int k = 0; k < loops; ++k) {
         const int ticket = firstTicket + k;
+        QElapsedTimer loop;
+        loop.start();
         try {
             // the previous ticket's lines, as a desk shows them; the new ones go with them
             if (lines.Active()) lines.Close();
@@ -95,20 +129,24 @@ int Client(quint16 port, int firstTicket, int loops) {
             std::fprintf(stderr, "ticket %d: %s\n", ticket, e.what());
             if (lines.Active()) lines.CancelPendingChanges();
         }
+        times += " " + std::to_string(loop.nsecsElapsed() / 1e6);
     }
-    std::printf("done %d\n", errors);
+    std::printf("done %d%s\n", errors, times.c_str());
     std::fflush(stdout);
     return 0;
 }
 
-// Runs `clients` processes of `loops` loops each at once; loops per second of them all.
-double Run(const QString& self, quint16 port, int clients, int loops, int& firstTicket, int& errors) {
+// Runs `clients` processes of `loops` loops each at once, taking turns over the servers'
+// ports.
+Outcome Run(const QString& self, const std::vector<quint16>& ports, int clients, int loops, int& firstTicket) {
+    Outcome outcome;
+    int& errors = outcome.errors;
     std::vector<std::unique_ptr<QProcess>> procs;
     for (int i = 0; i < clients; ++i) {
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p->start(self, {QStringLiteral("--client"), QString::number(port), QString::number(firstTicket),
-                        QString::number(loops)});
+        p->start(self, {QStringLiteral("--client"), QString::number(ports[static_cast<size_t>(i) % ports.size()]),
+                        QString::number(firstTicket), QString::number(loops)});
         firstTicket += loops + 1;
         procs.push_back(std::move(p));
     }
@@ -120,7 +158,7 @@ double Run(const QString& self, quint16 port, int clients, int loops, int& first
             ++errors;
             for (auto& q : procs) q->kill();
             for (auto& q : procs) q->waitForFinished(5000);
-            return 0;
+            return outcome;
         }
     }
     QElapsedTimer t;
@@ -132,10 +170,91 @@ double Run(const QString& self, quint16 port, int clients, int loops, int& first
     for (auto& p : procs) {
         p->waitForFinished(600000);
         const QByteArray out = p->readAll().trimmed();
-        if (out.startsWith("done ")) errors += out.mid(5).toInt();
-        else ++errors;
+        if (out.startsWith("done ")) {
+            const QList<QByteArray> words = out.mid(5).split(' ');
+            errors += words.front().toInt();
+            for (qsizetype i = 1; i < words.size(); ++i)
+                outcome.loopMs.push_back(words[i].toDouble());
+        } else {
+            ++errors;
+        }
     }
-    return clients * loops / (t.nsecsElapsed() / 1e9);
+    outcome.loopsPerSecond = clients * loops / (t.nsecsElapsed() / 1e9);
+    return outcome;
+}
+
+// The floor: the same loop by `threads` threads of this process, each with an attachment
+// of its own, statements prepared once as the server's cache keeps them.
+Outcome RunAttachments(const FbConnectParams& params, int threads, int loops, int& firstTicket) {
+    Outcome outcome;
+    std::mutex mutex;
+    std::atomic<int> ready{0};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < threads; ++i) {
+        const int first = firstTicket;
+        firstTicket += loops + 1;
+        workers.emplace_back([&, first] {
+            std::vector<double> ms;
+            int errors = 0;
+            try {
+                auto att = FbAttachment::Open(params);
+                FbTransaction prep(*att);
+                FbStatement open(*att, prep), insert(*att, prep);
+                open.Prepare(kOpenLines);
+                insert.Prepare(kInsertLine);
+                prep.Commit();
+                ++ready;
+                while (!go)
+                    std::this_thread::yield();
+                for (int k = 0; k < loops; ++k) {
+                    const int ticket = first + k;
+                    QElapsedTimer loop;
+                    loop.start();
+                    try {
+                        FbTransaction read(*att, 10, FbTransaction::Access::ReadOnly);
+                        open.SetTransaction(read);
+                        open.BindAll({FbValue::Integer(ticket - 1)});
+                        open.Execute();
+                        while (open.Fetch())
+                            open.Row();
+                        open.CloseCursor();
+                        read.Commit();
+                        FbTransaction write(*att);
+                        insert.SetTransaction(write);
+                        for (int no = 1; no <= kLinesPerTicket; ++no) {
+                            insert.BindAll({FbValue::Integer(ticket), FbValue::Integer(no),
+                                            FbValue::Text(QStringLiteral("line %1 of ticket %2").arg(no).arg(ticket)
+                                                              .toUtf8()),
+                                            FbValue::Integer(no * 25, -2)});
+                            insert.Execute();
+                        }
+                        write.Commit();
+                    } catch (const EFbError& e) {
+                        ++errors;
+                        std::fprintf(stderr, "attachment, ticket %d: %s\n", ticket, e.what());
+                    }
+                    ms.push_back(loop.nsecsElapsed() / 1e6);
+                }
+            } catch (const EFbError& e) {
+                errors += loops;
+                ++ready;
+                std::fprintf(stderr, "attachment: %s\n", e.what());
+            }
+            std::lock_guard lock(mutex);
+            outcome.errors += errors;
+            outcome.loopMs.insert(outcome.loopMs.end(), ms.begin(), ms.end());
+        });
+    }
+    while (ready < threads)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    QElapsedTimer t;
+    t.start();
+    go = true;
+    for (auto& w : workers)
+        w.join();
+    outcome.loopsPerSecond = threads * loops / (t.nsecsElapsed() / 1e9);
+    return outcome;
 }
 
 }  // namespace
@@ -152,10 +271,24 @@ int main(int argc, char** argv) {
         if (args[i] == QStringLiteral("--loops")) loops = args[i + 1].toInt();
     }
 
+    const FirebirdServerRoad road = TestFirebirdServer();
     TestServer server;
     if (!server.IsRunning()) {
         std::fprintf(stderr, "thinserver did not start: %s\n", qPrintable(server.Error()));
         return 1;
+    }
+    std::vector<quint16> ports{server.Port()};
+    // On a Firebird server a second thinserver shares the database and half the clients.
+    std::unique_ptr<TestServer> second;
+    if (road.IsSet()) {
+        TestServer::Options o;
+        o.databaseFile = server.DatabaseFile();
+        second = std::make_unique<TestServer>(o);
+        if (!second->IsRunning()) {
+            std::fprintf(stderr, "the second thinserver did not start: %s\n", qPrintable(second->Error()));
+            return 1;
+        }
+        ports.push_back(second->Port());
     }
     {
         TThinClientSocket socket;
@@ -169,10 +302,29 @@ int main(int argc, char** argv) {
     }
     const QString self = app.applicationFilePath();
     int ticket = 1;
-    int errors = 0;
-    const double one = Run(self, server.Port(), 1, loops, ticket, errors);
-    const double many = Run(self, server.Port(), clients, loops, ticket, errors);
-    std::printf("clients %d vs 1: %.0f loops/s vs %.0f loops/s = %.2fx (goal >= 5x), errors %d\n", clients, many, one,
-                one > 0 ? many / one : 0.0, errors);
-    return errors == 0 ? 0 : 1;
+    const Outcome one = Run(self, {server.Port()}, 1, loops, ticket);
+    const Outcome many = Run(self, ports, clients, loops, ticket);
+    const FbConnectParams params{server.DatabaseName().toStdString(), road.IsSet() ? "SYSDBA" : "",
+                                 road.password.toStdString(), {}};
+    // An embedded engine keeps its database to itself: the floor runs once the server is gone.
+    if (!road.IsSet())
+        server.Stop();
+    const Outcome floor = RunAttachments(params, clients, loops, ticket);
+
+    std::printf("clients %d vs 1: %.0f loops/s vs %.0f loops/s = %.2fx (goal >= 5x), errors %d\n", clients,
+                many.loopsPerSecond, one.loopsPerSecond,
+                one.loopsPerSecond > 0 ? many.loopsPerSecond / one.loopsPerSecond : 0.0, one.errors + many.errors);
+    const std::string through = road.IsSet() ? "two thinservers" : "thinserver";
+    const std::string attachments = road.IsSet() ? "remote attachments" : "attachments in-process";
+    std::printf("%d clients through %s vs %d %s: %.0f loops/s vs %.0f loops/s = %.2fx (goal >= 0.8x), "
+                "errors %d\n",
+                clients, through.c_str(), clients, attachments.c_str(), many.loopsPerSecond, floor.loopsPerSecond,
+                floor.loopsPerSecond > 0 ? many.loopsPerSecond / floor.loopsPerSecond : 0.0,
+                many.errors + floor.errors);
+    const double p50 = Percentile(many.loopMs, 0.50), p99 = Percentile(many.loopMs, 0.99);
+    const double f50 = Percentile(floor.loopMs, 0.50), f99 = Percentile(floor.loopMs, 0.99);
+    std::printf("one loop under %d clients: p50 %.1f ms, p99 %.1f ms = %.1fx (goal p99 <= 3x p50); "
+                "attachments p50 %.1f ms, p99 %.1f ms\n",
+                clients, p50, p99, p50 > 0 ? p99 / p50 : 0.0, f50, f99);
+    return one.errors + many.errors + floor.errors == 0 ? 0 : 1;
 }

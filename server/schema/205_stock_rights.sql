@@ -10,6 +10,9 @@
 -- The stock movers of a posting the user was allowed to write run under a mark
 -- (POSTING_IN_PROGRESS) and write wherever the ticket's rules say: a transfer's arrival
 -- at its destination, a receipt ending the transfer's time in transit at its source.
+-- The mark is one row per transaction whose MARK counts the movers running: a row
+-- inserted and deleted per mover would leave a deleted version behind that every later
+-- mover of the transaction scans again, so a long posting run slowed with its square.
 -- INVENTORY's trigger comes after the table's last columns (246_product_rights.sql).
 
 SET TERM ^ ;
@@ -22,7 +25,7 @@ DECLARE NAME VARCHAR(100);
 BEGIN
   SELECT USER_UNIQUENUM, KNOWN FROM QVN_CONNECTION_USER INTO :ME, :KNOWN;
   IF (KNOWN = 'T' AND ME IS NULL) THEN EXIT;
-  IF (EXISTS (SELECT 1 FROM POSTING_IN_PROGRESS)) THEN EXIT;
+  IF (EXISTS (SELECT 1 FROM POSTING_IN_PROGRESS WHERE MARK > 0)) THEN EXIT;
   IF (KNOWN = 'F') THEN
     EXCEPTION QVN_RIGHTS 'this connection has no logged-in user';
   IF (CURRENT_USER IN ('QVN_MUDCO_USER', 'QVN_CUSTOMER_USER')) THEN
@@ -57,7 +60,7 @@ DECLARE KNOWN CHAR(1);
 BEGIN
   SELECT USER_UNIQUENUM, KNOWN FROM QVN_CONNECTION_USER INTO :ME, :KNOWN;
   IF (KNOWN = 'T' AND ME IS NULL) THEN EXIT;
-  IF (EXISTS (SELECT 1 FROM POSTING_IN_PROGRESS)) THEN EXIT;
+  IF (EXISTS (SELECT 1 FROM POSTING_IN_PROGRESS WHERE MARK > 0)) THEN EXIT;
   IF (KNOWN = 'F') THEN
     EXCEPTION QVN_RIGHTS 'this connection has no logged-in user';
   IF (EXISTS (SELECT 1 FROM TICKETITEMS WHERE TICKET_UNIQUENUM = :P_TICKET)

@@ -373,6 +373,77 @@ TEST_F(Volume, SameSizeSameDataWhetherInBatchesOrOneGo)
     EXPECT_EQ(std::get<3>(oneGo), std::get<3>(batched));
 }
 
+// What a small run moves, per stock figure: its total and a sum weighted by the stock
+// row's key, as the generator has always made them (made faster, it makes the same).
+TEST_F(Volume, MovesTheStockItAlwaysMoved)
+{
+    const auto before = Stock();
+    const Outcome run = Fill("200:1000");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    const auto after = Stock();
+    ASSERT_EQ(after.size(), before.size());
+
+    const char* const names[] = {"on hand", "allocated", "sold", "returned", "on return", "in transit"};
+    struct Moved {
+        double total;
+        double byKey;
+    };
+    const Moved expected[] = {
+        {3590.25, 436328}, {589, 73350.25}, {9237, 1164109.5}, {300.25, 36925}, {0, 0}, {269, 31226},
+    };
+    for (size_t i = 0; i < std::size(names); ++i) {
+        double total = 0, byKey = 0;
+        for (const auto& [prod, figures] : after) {
+            const double moved = figures[i] - before.at(prod)[i];
+            total += moved;
+            byKey += moved * static_cast<double>(prod);
+        }
+        SCOPED_TRACE(names[i]);
+        EXPECT_NEAR(total, expected[i].total, 1e-6);
+        EXPECT_NEAR(byKey, expected[i].byKey, 1e-3);
+    }
+}
+
+// A long run in one transaction costs each ticket what a short one does: a posting's
+// stock movers once left a row behind per use that every later use scanned again.
+TEST_F(Volume, ALongRunCostsEachTicketWhatAShortOneDoes)
+{
+    ASSERT_EQ(Fill("1:1").exitCode, 0);  // installs the generator
+    const auto fetchesPerTicket = [&](int first, int count) {
+        FbTransaction tr(Db());
+        FbStatement fill(Db(), tr);
+        fill.Prepare("EXECUTE PROCEDURE W_VOLUME_FILL(?, ?, 1000, 5000, CURRENT_DATE)");
+        fill.BindAll({FbValue::Integer(first), FbValue::Integer(count)});
+        fill.Execute();
+        FbStatement stats(Db(), tr);
+        stats.Prepare("SELECT S.MON$PAGE_FETCHES FROM MON$TRANSACTIONS T JOIN MON$IO_STATS S "
+                      "ON S.MON$STAT_ID = T.MON$STAT_ID WHERE T.MON$TRANSACTION_ID = CURRENT_TRANSACTION");
+        stats.Execute();
+        EXPECT_TRUE(stats.Fetch());
+        const double fetches = stats.Value(0).AsDouble();
+        stats.CloseCursor();
+        tr.Commit();
+        return fetches / count;
+    };
+    // Both among the run's older tickets, which are all posted.
+    const double shortRun = fetchesPerTicket(0, 100);
+    const double longRun = fetchesPerTicket(100, 400);
+    EXPECT_LT(longRun, shortRun * 1.5) << "fetches a ticket: " << shortRun << " in 100, " << longRun << " in 400";
+}
+
+// The run writes without forced writes and leaves the database as it found it.
+TEST_F(Volume, LeavesForcedWritesAsItFoundThem)
+{
+    for (const bool forced : {true, false}) {
+        SCOPED_TRACE(forced ? "forced writes on" : "forced writes off");
+        att.reset();
+        FbAttachment::SetForcedWrites({file.toStdString(), {}, {}, {}}, forced);
+        const Outcome run = Fill("3:6");
+        ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+        EXPECT_EQ(Db().ForcedWrites(), forced);
+    }
+}
+
 TEST_F(Volume, MakesAMissingDatabaseAndFillsADatabaseMadeBeforeTheGenerator)
 {
     const QString fresh = server->Folder() + "/fresh.fdb";
