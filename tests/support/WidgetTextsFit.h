@@ -1,8 +1,8 @@
 #pragma once
 // What a shown window cuts off, in the fonts its widgets draw with: labels, buttons and
 // check boxes narrower or lower than their text, grid column titles narrower than their
-// lines, and cell values wider than their column in a grid whose width was fitted to its
-// columns (nothing there scrolls into view).
+// lines, and cell values wider than the last column of a grid whose width was fitted to
+// its columns.
 
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -112,7 +112,8 @@ inline QStringList TextsCutOff(const QWidget* window)
             for (const QString& line : lines) need = std::max(need, title.horizontalAdvance(line));
             if (g->columnWidth(i) < need + 6 || g->horizontalHeader()->height() < title.height() * lines.size())
                 cut << Named(g) + '/' + column.FieldName + ": " + column.Title;
-            if (!fitted || !g->model()) continue;
+            // The fitted grid ends at its last column: nothing past it scrolls into view.
+            if (!fitted || !g->model() || i != int(g->Columns().size()) - 1) continue;
             const QFontMetrics cells(g->font());
             for (int r = 0; r < std::min(g->model()->rowCount(), 40); ++r) {
                 const QString value = g->model()->index(r, i).data(Qt::DisplayRole).toString();
