@@ -140,6 +140,11 @@ void TFCreditDesk::BuildEditor()
     DBWellNo = edit("DBWellNo", "WELLNO", true);
     DBAfeNumber = edit("DBAfeNumber", "AFENUMBER", true);
     DBBol = edit("DBBol", "BOL");
+    DBCAdjustment = new TwwCheckBox(host);
+    DBCAdjustment->setObjectName("DBCAdjustment");
+    DBCAdjustment->setText("Adjustment");
+    DBCAdjustment->SetDataSource(&DSThinTickets);
+    DBCAdjustment->SetDataField("ADJUSTMENT");
     int r = 0;
     auto row = [&](const QString& caption, QWidget* w) {
         grid->addWidget(label(host, nullptr, caption), r, 0);
@@ -153,6 +158,7 @@ void TFCreditDesk::BuildEditor()
     row("Ordered By", DBOrderBy);
     row("Well No:", DBWellNo);
     row("AFE #", DBAfeNumber);
+    grid->addWidget(DBCAdjustment, r++, 1);
     row("BOL", DBBol);
 
     // "Credit To": a well site's LSD box or a customer box, laid over each other; beside it

@@ -18,6 +18,7 @@ class QGroupBox;
 class QLabel;
 class TAdvEdit;
 class TDBEdit;
+class TwwCheckBox;
 class TwwDBComboBox;
 class TwwDBDateTimePicker;
 
@@ -37,6 +38,7 @@ public:
     TwwDBComboBox* DBComboSalesType;
     TwwDBDateTimePicker* DBIssueDate;
     TDBEdit *DBPurchaseOrder, *DBAfeNumber, *DBWorkOrder, *DBWellNo, *DBOrderBy, *DBBol;
+    TwwCheckBox* DBCAdjustment;
     QLabel* LReturn;
     QGroupBox* GLSDSoldTo;
     QGroupBox* GLSDShipTo;

@@ -116,6 +116,11 @@ void TFOrderDesk::BuildEditor()
     DBWellNo->SetReadOnlyData(true);
     DBOrderBy = edit("DBOrderBy", "ORDERBY");
     DBBol = edit("DBBol", "BOL");
+    DBCAdjustment = new TwwCheckBox(host);
+    DBCAdjustment->setObjectName("DBCAdjustment");
+    DBCAdjustment->setText("Adjustment");
+    DBCAdjustment->SetDataSource(&DSThinTickets);
+    DBCAdjustment->SetDataField("ADJUSTMENT");
     int r = 0;
     grid->addWidget(label("Sales Type"), r, 0);
     grid->addWidget(DBComboSalesType, r++, 1);
@@ -131,6 +136,7 @@ void TFOrderDesk::BuildEditor()
     grid->addWidget(DBWellNo, r++, 1);
     grid->addWidget(label("Ordered By"), r, 0);
     grid->addWidget(DBOrderBy, r++, 1);
+    grid->addWidget(DBCAdjustment, r++, 1);
     grid->addWidget(label("BOL"), r, 0);
     grid->addWidget(DBBol, r++, 1);
 

@@ -19,6 +19,7 @@ class QGroupBox;
 class QLabel;
 class TAdvEdit;
 class TDBEdit;
+class TwwCheckBox;
 class TwwDBComboBox;
 class TwwDBDateTimePicker;
 
@@ -32,6 +33,7 @@ public:
     TwwDBComboBox* DBComboSalesType;
     TwwDBDateTimePicker* DBIssueDate;
     TDBEdit *DBPurchaseOrder, *DBAfeNumber, *DBWorkOrder, *DBWellNo, *DBOrderBy, *DBBol;
+    TwwCheckBox* DBCAdjustment;
     QGroupBox* GLsdSoldTo;
     QGroupBox* GLsdShipTo;
     QGroupBox* GCustSoldTo;

@@ -509,6 +509,26 @@ private:
 
 // ------------------------------------------------------------------ header and footer
 
+namespace {
+
+// A title is never cut: widths counted in characters of the cell font lose against a
+// title's own font and the zoom.
+int TitlePixels(const TwwDBGrid* grid, int column) {
+    if (column < 0 || size_t(column) >= grid->Columns().size()) return 0;
+    int title = 0;
+    const QFontMetrics tm(grid->horizontalHeader()->font());
+    for (const QString& line : grid->Columns()[size_t(column)].Title.split('\n'))
+        title = std::max(title, tm.horizontalAdvance(line) + 6);
+    return title;
+}
+
+void WidenColumnsToTitles(TwwDBGrid* grid) {
+    for (int i = 0; i < int(grid->Columns().size()) && i < grid->horizontalHeader()->count(); ++i)
+        if (grid->columnWidth(i) > 0 && grid->columnWidth(i) < TitlePixels(grid, i)) grid->setColumnWidth(i, TitlePixels(grid, i));
+}
+
+}  // namespace
+
 class TwwDBGrid::Header : public QHeaderView {
 public:
     explicit Header(TwwDBGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {
@@ -558,7 +578,10 @@ protected:
 
     void changeEvent(QEvent* e) override {
         QHeaderView::changeEvent(e);
-        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) hintValid_ = paintedValid_ = false;
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) {
+            hintValid_ = paintedValid_ = false;
+            if (grid_) WidenColumnsToTitles(grid_);
+        }
     }
 
     // The titles never show the current column, so its moving repaints none of them.
@@ -939,15 +962,16 @@ int TwwDBGrid::ColumnPixels(int column) const {
     if (column < 0 || size_t(column) >= columns_.size()) return CharsToPixels(1);
     const int chars = std::max(1, columns_[size_t(column)].Width);
     const TField* f = size_t(column) < fields_.size() ? fields_[size_t(column)] : nullptr;
+    const int title = TitlePixels(this, column);
     switch (f ? f->DataType() : ftUnknown) {
     case ftSmallint: case ftInteger: case ftWord: case ftFloat: case ftCurrency: case ftBCD: case ftAutoInc:
     case ftLargeint: {
         QFont bold = font();
         bold.setBold(true);
-        return std::max(CharsToPixels(chars), QFontMetrics(bold).horizontalAdvance(QString(chars, QLatin1Char('0'))) + 4);
+        return std::max({CharsToPixels(chars), QFontMetrics(bold).horizontalAdvance(QString(chars, QLatin1Char('0'))) + 4, title});
     }
     default:
-        return CharsToPixels(chars);
+        return std::max(CharsToPixels(chars), title);
     }
 }
 

@@ -7,7 +7,8 @@ SET TERM ^ ;
 -- Stock of a warehouse that a mud company may sell from: its own, its buy-sell
 -- company's and its wholesalers' (WHOLE_ORDER ranks them; 0 = its own).
 --   P_PROD_TYPE   product type pattern ('I' stock items)
---   P_PROD_NAME   1: the pattern matches the bought-as name, else the product name or code
+--   P_PROD_NAME   0: the pattern matches the bought-as name (the list shows those), else
+--                 the product name or code
 --   P_PROD_CODE   the look-up pattern (a prefix; '%' wildcards allowed)
 --   P_ZERO        rows with QTY_ONHAND above this come back (0 hides empty stock,
 --                 -0.00005 shows it)
@@ -68,8 +69,8 @@ BEGIN
       AND ((W.OWNER IS NOT NULL AND CAST(I.MUD_UNIQUENUM AS VARCHAR(12)) LIKE COALESCE(:P_MUD_TEXT, '%'))
         OR CAST(I.MUD_UNIQUENUM AS VARCHAR(12)) = :P_MUD_TEXT)
       AND (:P_PROD_CODE IS NULL OR TRIM(:P_PROD_CODE) = ''
-        OR IIF(:P_PROD_NAME = '1', I.PROD_NAME_PURCHASED, I.PROD_NAME) LIKE TRIM(:P_PROD_CODE) || '%'
-        OR (:P_PROD_NAME IS DISTINCT FROM '1' AND I.PROD_CODE LIKE TRIM(:P_PROD_CODE) || '%'))
+        OR IIF(:P_PROD_NAME = '0', I.PROD_NAME_PURCHASED, I.PROD_NAME) LIKE TRIM(:P_PROD_CODE) || '%'
+        OR (:P_PROD_NAME IS DISTINCT FROM '0' AND I.PROD_CODE LIKE TRIM(:P_PROD_CODE) || '%'))
       AND COALESCE(I.QTY_ONHAND, 0) > COALESCE(:P_ZERO, -1E300)
     ORDER BY I.PROD_NAME, COALESCE(W.ORD, 99), I.UNITWEIGHT
     INTO

@@ -1142,6 +1142,34 @@ TEST_F(ReceiveDeskTest, TheMudCompanyAndCountyPickersTurnTheProductListToTheBoug
     Shot(desk, "receive-bought-as");
 }
 
+// The product lookup searches the name the list shows: the sold-as name (or the code)
+// while the list shows sold-as names, the bought-as name while it shows those.
+TEST_F(ReceiveDeskTest, TheProductLookupSearchesTheNameTheListShows)
+{
+    TFReceiveDesk* desk = Open("MP");
+    ASSERT_TRUE(desk);
+    const int key = MakeReceipt(desk, "names 2", "PO NAMES 2");
+    ASSERT_GT(key, 0);
+    AsOwner("UPDATE INVENTORY SET PROD_NAME_PURCHASED = 'ZEPHYR WEIGHT' WHERE HOUSE_UNIQUENUM = 1 AND PROD_NAME = 'BARITE'");
+    desk->GoToTab(desk->Tab_Products);
+    const struct {
+        bool boughtAs;
+        const char* typed;
+        bool found;
+    } cases[] = {
+        {false, "BARI", true}, {false, "ZEPH", false}, {true, "ZEPH", true}, {true, "BARI", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.boughtAs ? "bought as " : "sold as ") + c.typed);
+        Session->InventoryNameView = c.boughtAs;
+        desk->SetGridTitles();
+        Session->LookupRequested = true;
+        desk->ELookUpInventory->SetLookupText(c.typed);
+        ASSERT_TRUE(Dm->ThinInventory.Active());
+        EXPECT_EQ(Dm->ThinInventory.Locate("PROD_NAME", "BARITE", {}), c.found) << Dm->ThinInventory.RecordCount();
+    }
+}
+
 // W_DTT_POST follows the receipt's type as the print last read it: after a prepared
 // receipt's print, printed or not, its truck ticket is made; a receipt another client put
 // in transit before it was numbered makes none.

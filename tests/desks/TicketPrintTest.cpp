@@ -13,13 +13,16 @@
 #include "platform/pdf/PdfDocument.h"
 #include "platform/ui/DBControls.h"
 #include "platform/report/Viewer.h"
+#include "platform/ui/PageControl.h"
 #include "support/PdfLayout.h"
+#include "support/WidgetInput.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QStyleOptionButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -423,6 +426,69 @@ TEST_F(TicketPrint, FieldTransferTicketShowsEachItemByItsOption)
         Check(c, pdf);
         WriteRegistryString("PrintInColor", "F");
         ExecSQLAndCommit("UPDATE TICKETS SET VOID = 'F', DATETIMEVOIDED = NULL, BOL = NULL" + transfer);
+    }
+}
+
+// The editor's "Adjustment" box, ticked by a click and saved, marks the ticket an adjustment:
+// the stored column says so and the printed list carries "Adjustment Ticket"; a second
+// click takes the mark off again.
+TEST_F(TicketPrint, TheAdjustmentBoxOfTheEditorMarksTheTicketAndItsPrint)
+{
+    struct TAdjustCase {
+        const char* Code;
+        int Ticket;
+    };
+    // A credit list of the owner's making, as on the credit road.
+    AsOwner("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+            "MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SALES_TYPE, TICKET_ID, ISSUEDATE) VALUES (88111, 'CP', 'F', 'F', 'F', 1, 10, "
+            "'NORTHERN MUD LTD', 20, 'BOREAL OIL CORP', 'C', 'CREDIT 88111', '2026-12-11')");
+    AsOwner("UPDATE TICKETS SET TICKET_TYPE = 'DP', POSTED = 'F', TICKET_ID = 'ORDER 1004' WHERE TICKET_UNIQUENUM = 1004");
+    for (const TAdjustCase& ac : {TAdjustCase{"DP", 1004}, TAdjustCase{"CP", 88111}}) {
+        SCOPED_TRACE(ac.Code);
+        const QString where = QString(" WHERE TICKET_UNIQUENUM = %1").arg(ac.Ticket);
+        std::unique_ptr<TFBase> last(Made.release());
+        // As the menu leaves the session after a desk closed.
+        Session->CurrentMudUniqueNum = 0;
+        auto* desk = Open<TDeskFrame>(ac.Code);
+        ASSERT_TRUE(desk);
+        auto* order = dynamic_cast<TFOrderDesk*>(desk);
+        auto* credit = dynamic_cast<TFCreditDesk*>(desk);
+        ASSERT_TRUE(order || credit);
+        const auto openEditor = [&] {
+            ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ac.Ticket, {}));
+            if (order) order->DBGridOrdersDblClick();
+            else credit->DBGridOrdersDblClick();
+        };
+        openEditor();
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Ticket) << BoxTexts().join(" / ").toStdString();
+        auto* box = desk->findChild<TwwCheckBox*>("DBCAdjustment");
+        ASSERT_TRUE(box);
+        ASSERT_TRUE(box->isVisible());
+        EXPECT_EQ(box->text(), "Adjustment");
+        EXPECT_FALSE(box->isChecked());
+
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QPoint indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box).center();
+        WidgetInput::Click(box, indicator);
+        EXPECT_TRUE(box->isChecked());
+        desk->BtPost->Click();
+        EXPECT_EQ(Scalar("SELECT ADJUSTMENT FROM TICKETS" + where), "T");
+
+        const QString pdf = Dir.filePath(QString("adjustment-%1.pdf").arg(ac.Code));
+        Dialog(pdf);
+        PressPrint({order ? &order->ppPLReport : &credit->ppPLReport});
+        desk->BtPrintClick();
+        WaitForPrint();
+        const QString printed = Session->LastReportFileName;
+        ASSERT_TRUE(QFile::exists(printed)) << BoxTexts().join(" / ").toStdString();
+        EXPECT_TRUE(qvn::pdf::PdfPageTexts(printed).join("\n").simplified().contains("Adjustment Ticket"));
+
+        if (desk->PageControl->ActivePage() != desk->Tab_Ticket) openEditor();
+        ASSERT_TRUE(box->isChecked());
+        WidgetInput::Click(box, indicator);
+        desk->BtPost->Click();
+        EXPECT_EQ(Scalar("SELECT ADJUSTMENT FROM TICKETS" + where), "F");
     }
 }
 
