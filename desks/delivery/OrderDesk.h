@@ -147,7 +147,6 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostTicket(bool Final) override;
     void BtRevertClick();
 
     // ---- Report events ----
