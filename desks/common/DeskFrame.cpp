@@ -68,6 +68,7 @@ const std::map<QString, TDeskVariant>& Variants()
         order.PostedDate = order.DeliveryDate = true;
         order.ListIdPrefix = "P/L";
         order.RentalAction = "D";
+        order.CustomerSaleLeavesSites = true;
         t[order.ClassName] = order;
 
         TDeskVariant credit = order;
@@ -86,6 +87,7 @@ const std::map<QString, TDeskVariant>& Variants()
         credit.ListIdPrefix = "C/L";
         credit.RentalAction = "R";
         credit.PostTouchesReturnedUnits = true;
+        credit.LineQuantityColumn = "DEBITQUANTITY";
         t[credit.ClassName] = credit;
 
         TDeskVariant field = order;
@@ -102,8 +104,10 @@ const std::map<QString, TDeskVariant>& Variants()
         field.LsdColumn = "SHIPFROMLSD";
         field.ReprintCaption = "Re-Print F/T";
         field.ListIdPrefix.clear();
+        field.CustomerSaleLeavesSites = false;
         field.RentalAction = "T";
         field.PostTouchesReturnedUnits = true;
+        field.LineQuantityColumn = "DEBITQUANTITY";
         t[field.ClassName] = field;
 
         TDeskVariant truck;

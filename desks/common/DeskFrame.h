@@ -81,6 +81,10 @@ struct TDeskVariant {
     /// The rental units' action the ticket's rentals grid lists ("D" out, "R" back, "T"
     /// transferred).
     QString RentalAction;
+    /// The line column whose quantity the posted weight sums.
+    QString LineQuantityColumn = QStringLiteral("CREDITQUANTITY");
+    /// A customer sale is posted without the well sites it may still name.
+    bool CustomerSaleLeavesSites = false;
     /// Posting the ticket runs the rule of the units it brings back.
     bool PostTouchesReturnedUnits = false;
 };

@@ -159,7 +159,6 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostTicket(bool Final) override;
 
     // ---- Report events ----
     void ppReportStartFirstPass(qvn::report::TppReport& report, bool creditList);

@@ -23,7 +23,9 @@ public:
     /// is posted, numbered and its procedure run; each false when the server refused.
     bool PostPickListOnPrint();
     bool PostTicketOnPrint();
-    virtual bool PostTicket(bool Final) = 0;
+    /// The final post of the open ticket: its weight from its lines, then the final-post
+    /// procedure; false when refused.
+    bool PostTicket(bool Final);
 
     void UpdateRentalGrid();
     void BtCommentsClick();

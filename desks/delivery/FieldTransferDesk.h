@@ -116,7 +116,6 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostTicket(bool Final) override;
 
     // ---- Report events ----
     void ppFTReportStartFirstPass();

@@ -237,58 +237,6 @@ void TFFieldTransferDesk::TicketPostedOnPrint(int ticket)
     SQLErrorRaised = false;
 }
 
-bool TFFieldTransferDesk::PostTicket(bool Final)
-{
-    if (!Final) return true;
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
-    TWaitScope wait;
-    try {
-        TThinClientDataSet& present = DM->ThinTicketPresent;
-        if (!ThinOpen(&present, {s.CurrentTicketUniqueNum})) return !ServerErrorRaised(&present);
-        Step("present");
-        // The weight posted is this transfer's own: the sum of its rounded line weights now,
-        // whatever total the desk last computed for another ticket.
-        FixedPoint4 total;
-        {
-            TThinClientDataSet items;
-            items.Name = QStringLiteral("ThinTicketItems");
-            items.SetThinClientSocket(tickets.ThinClientSocket());
-            items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
-            if (ThinOpen(&items, {s.CurrentTicketUniqueNum}))
-                for (items.First(); !items.Eof(); items.Next())
-                    total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
-                                                      items.FieldByName("DEBITQUANTITY")->AsFloat());
-        }
-        QString refused;
-        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
-                                         " WHERE TICKET_UNIQUENUM = " + QString::number(s.CurrentTicketUniqueNum),
-                                     &refused);
-        if (!refused.isEmpty()) return false;
-        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
-            tickets.Edit();
-            tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
-            tickets.Post();
-        }
-        tickets.ApplyCachedUpdates(2);
-        TThinClientDataSet& finalPost = DM->ThinFinalPost;
-        if (Failed(ThinOpen(&finalPost, {FieldInt(tickets, "TICKET_UNIQUENUM"), FVariant.Final}), finalPost)) return false;
-        Step("final post");
-        CommitRetain();
-        if (ServerErrorRaised(&DM->ThinQuery)) return false;
-    } catch (const std::exception&) {
-        if (tickets.Active()) tickets.CancelPendingChanges();
-        return false;
-    }
-    if (DM->ThinInventory.Active()) {
-        try {
-            DM->ThinInventory.ReopenKeepPosition();
-        } catch (const std::exception&) {
-        }
-    }
-    return true;
-}
-
 // ---------------------------------------------------------------------------------------
 // The field transfer ticket
 

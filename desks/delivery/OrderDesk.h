@@ -149,7 +149,6 @@ public:
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    bool PostTicket(bool Final) override;
     void BtRevertClick();
 
     // ---- Report events ----

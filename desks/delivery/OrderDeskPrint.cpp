@@ -241,69 +241,6 @@ bool TFOrderDesk::RunPostProcedure(int ticket)
     return !Failed(ThinOpen(&post, {ticket, QVN_Login().CurrentMudName, 0}), post);
 }
 
-bool TFOrderDesk::PostTicket(bool /*Final*/)
-{
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& tickets = DM->ThinTickets;
-    TWaitScope wait;
-    try {
-        TThinClientDataSet& present = DM->ThinTicketPresent;
-        if (!ThinOpen(&present, {s.CurrentTicketUniqueNum})) {
-            // Gone from the server: nothing to post.  A failed request is no answer.
-            return !ServerErrorRaised(&present);
-        }
-        Step("present");
-        if (FieldText(tickets, "SALES_TYPE") == QLatin1String("C") &&
-            (FieldInt(tickets, "SOLDTOSITE_UNIQUENUM") || FieldInt(tickets, "SHIPTOSITE_UNIQUENUM"))) {
-            tickets.Edit();
-            tickets.FieldByName("SOLDTOSITE_UNIQUENUM")->Clear();
-            tickets.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
-            tickets.Post();
-        }
-        // The weight posted is this ticket's own: the sum of its rounded line weights now,
-        // not whatever total the desk last computed for another ticket.
-        FixedPoint4 total;
-        {
-            TThinClientDataSet items;
-            items.Name = QStringLiteral("ThinTicketItems");
-            items.SetThinClientSocket(tickets.ThinClientSocket());
-            items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
-            if (ThinOpen(&items, {s.CurrentTicketUniqueNum}))
-                for (items.First(); !items.Eof(); items.Next())
-                    total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
-                                                      items.FieldByName("CREDITQUANTITY")->AsFloat());
-        }
-        // The row read shows the lines' sum while the column is still empty, so the
-        // column is written as such rather than compared with what was read.
-        QString refused;
-        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
-                                         " WHERE TICKET_UNIQUENUM = " + QString::number(s.CurrentTicketUniqueNum),
-                                     &refused);
-        if (!refused.isEmpty()) return false;
-        if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
-            tickets.Edit();
-            tickets.FieldByName("LASTUSER_UNIQUENUM")->SetAsInteger(s.UserUniqueNum);
-            tickets.Post();
-        }
-        tickets.ApplyCachedUpdates(2);
-        TThinClientDataSet& finalPost = DM->ThinFinalPost;
-        if (Failed(ThinOpen(&finalPost, {FieldInt(tickets, "TICKET_UNIQUENUM"), FVariant.Final}), finalPost)) return false;
-        Step("final post");
-        CommitRetain();
-        if (ServerErrorRaised(&DM->ThinQuery)) return false;
-    } catch (const std::exception&) {
-        if (tickets.Active()) tickets.CancelPendingChanges();
-        return false;
-    }
-    if (DM->ThinInventory.Active()) {
-        try {
-            DM->ThinInventory.ReopenKeepPosition();
-        } catch (const std::exception&) {
-        }
-    }
-    return true;
-}
-
 void TFOrderDesk::BtRevertClick()
 {
     const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
