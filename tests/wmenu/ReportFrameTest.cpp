@@ -25,6 +25,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "support/PdfLayout.h"
+#include "masterdata/TextsFit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -772,16 +774,24 @@ TEST_F(ReportFrameTest, ProductLookupTakesParametersAndRelocatesThePriorProduct)
     EXPECT_EQ(Sent().Count("GET_SITES_REPINVENTORY"), 1);
     EXPECT_EQ(inv.SQL(), sql);
     EXPECT_EQ(m.DBGridInventory->Columns().size(), size_t(4));
-    // The next lookup restores the columns: the dropped ones, then a width dragged meanwhile.
+    // The next lookup restores the columns: the dropped ones, then a width dragged meanwhile
+    // (back to what the column's title and figures need).
     m.SelectionReportCode = 0;
     TwwDBGrid* grid = m.DBGridInventory;
     m.ELookUpInventory->setText(QStringLiteral("A"));
     ASSERT_EQ(grid->Columns().size(), size_t(m.InventoryGridLayout.size()));
     const int set = grid->columnWidth(1);
-    EXPECT_EQ(set, grid->ColumnPixels(1));
+    auto cutIn = [&] {
+        QStringList cut;
+        for (const QString& t : CutTexts(&m) + CutCellTexts(&m))
+            if (t.startsWith(QStringLiteral("DBGridInventory/"))) cut << t;
+        return cut.join(" | ").toStdString();
+    };
+    EXPECT_EQ(cutIn(), "");
     grid->setColumnWidth(1, set + 40);
     m.ELookUpInventory->setText(QStringLiteral("B"));
-    EXPECT_EQ(grid->columnWidth(1), set);
+    EXPECT_LT(grid->columnWidth(1), set + 40);
+    EXPECT_EQ(cutIn(), "");
 }
 
 TEST_F(ReportFrameTest, ProductReportsAskForAProductFirst)
@@ -1334,6 +1344,69 @@ TEST_F(ReportFrameTest, LSDCellsAreInertWhileAnotherProductReportRuns)
                   QStringLiteral("ppProdDeliveredToWellsitesRep\n") + QLatin1String(w.text) + QStringLiteral("ppLabelWrong"));
     }
     EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests);
+}
+
+// The selection lists beside the button panels, in the menu's own size: every column in
+// sight with its title and values whole, the main buttons still free, and a lookup edit
+// wide enough to read what is typed.
+TEST_F(ReportFrameTest, SelectionListsShowTheirTitlesWholeBesideTheButtonPanels)
+{
+    struct Case {
+        const char* user;
+        bool mudCo;
+        const char* report;
+        const char* grid;
+        const char* lookup;
+        bool allInSight;  // false: too many columns for the window; each still reads whole
+    };
+    for (const Case c : {Case{"CLERK", true, "BtTrackAProductReport", "DBGridInventory", "ELookUpInventory", true},
+                         Case{"CLERK", false, "BtSiteReportOfAllProductsOfSelectedProduct", "DBGridHouseProductAll",
+                              "ELookUpHouseProductAll", true},
+                         Case{"CLERK", false, "BTSearchTicketsForaLot", "DBGridSearchLots", "ELookUpLotSearch", true},
+                         Case{"ADMIN", false, "BtImBalance", "DBGridIMBalance", nullptr, false}}) {
+        SCOPED_TRACE(c.report);
+        TFWarehousesMenu& m = c.mudCo ? MudCoReps(c.user) : HouseReps(c.user);
+        ASSERT_EQ(m.width(), 680) << "the menu's own size";
+        {
+            TMessageBoxRecorder boxes;
+            ASSERT_TRUE(m.Button(QLatin1String(c.report)));
+            m.Button(QLatin1String(c.report))->Click();
+        }
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        auto* grid = m.findChild<TwwDBGrid*>(QLatin1String(c.grid));
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(grid->isVisibleTo(&m));
+        QStringList cut;
+        for (const QString& t : CutTexts(&m) + CutCellTexts(&m))
+            if (t.startsWith(QLatin1String(c.grid) + QLatin1Char('/'))) cut << t;
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+        if (c.allInSight) {
+            for (int i = 0; i < int(grid->Columns().size()); ++i)
+                EXPECT_LE(grid->columnViewportPosition(i) + grid->columnWidth(i), grid->viewport()->width())
+                    << grid->Columns()[size_t(i)].Title.toStdString() << " out of sight";
+        }
+        // The main buttons stay clear of the list.
+        const QPoint gridLeft = grid->mapTo(&m, QPoint(0, 0));
+        const QPoint mainRight = m.EnhancedMainPanel->mapTo(&m, QPoint(m.EnhancedMainPanel->width(), 0));
+        EXPECT_GE(gridLeft.x(), mainRight.x());
+        if (c.lookup) {
+            auto* edit = m.findChild<QLineEdit*>(QLatin1String(c.lookup));
+            ASSERT_TRUE(edit);
+            EXPECT_TRUE(edit->isVisibleTo(&m));
+            EXPECT_GE(edit->width(), 100);
+        }
+        // Back from the list, the sub buttons are whole again.
+        const auto mains = m.EnhancedMainPanel->findChildren<TColorSpeedButton*>();
+        ASSERT_FALSE(mains.isEmpty());
+        mains.front()->Click();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (TColorSpeedButton* b : m.EnhancedSubPanel->findChildren<TColorSpeedButton*>()) {
+            const QPoint p = b->mapTo(&m, QPoint(b->width() - 1, b->height() / 2));
+            EXPECT_TRUE(b == m.childAt(p) || b->isAncestorOf(m.childAt(p))) << b->Caption().toStdString();
+        }
+        menu.reset();
+        LogOff();
+    }
 }
 
 TEST_F(ReportFrameTest, ScreensForReview)
