@@ -434,6 +434,42 @@ TEST_F(ReportFrameTest, HouseProductListPrintsActiveThenDeactivated)
     EXPECT_EQ(list.RecordCount(), active);
 }
 
+TEST_F(ReportFrameTest, TheDangerousGoodsHeaderGivesTheMudCompanysAddressCityAndPostalCode)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TThinClientDataSet was;
+    was.SetThinClientSocket(Socket.get());
+    was.SetSQLText(QStringLiteral("SELECT POSTALCODE, PROVINCE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10"));
+    was.Open();
+    const QString restore = QStringLiteral("UPDATE MUDCOMPANIES SET POSTALCODE = '%1', PROVINCE = '%2' WHERE MUD_UNIQUENUM = 10")
+                                .arg(was.Fields()[0]->AsString(), was.Fields()[1]->AsString());
+    const auto back = qScopeGuard([&] { Exec(restore); });
+    Exec(QStringLiteral("UPDATE MUDCOMPANIES SET POSTALCODE = 'T9E 7Z3', PROVINCE = 'QC' WHERE MUD_UNIQUENUM = 10"));
+    m.ThinMudCompanies.Close();
+    m.ThinMudCompanies.Open();
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
+    {
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+    }
+    ASSERT_EQ(capture.Names.size(), 1);
+    const QList<PdfWord> words = PdfWords(pdfs.path() + QStringLiteral("/0.pdf"));
+    const QList<PdfWord> name = PdfFind(words, QStringLiteral("NORTHERN"));
+    const QList<PdfWord> code = PdfFind(words, QStringLiteral("T9E"));
+    const QList<PdfWord> caption = PdfFind(words, QStringLiteral("DANGEROUS"));
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_EQ(code.size(), 1) << "the postal code is printed once, in the header";
+    EXPECT_EQ(PdfFind(words, QStringLiteral("7Z3")).size(), 1);
+    // Under the name and the city, above the list's caption, where the province stood.
+    EXPECT_GT(code[0].Box.top(), name[0].Box.bottom());
+    EXPECT_LT(code[0].Box.bottom(), caption.last().Box.top());
+    EXPECT_TRUE(PdfFind(words, QStringLiteral("QC")).isEmpty()) << "the province is not the postal code";
+}
+
 TEST_F(ReportFrameTest, DangerousGoodsFollowTheBalanceBoxesAndTheOwner)
 {
     QTemporaryDir pdfs;
@@ -496,6 +532,7 @@ TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
     for (const Case c : {Case{"  gel|mix  a ", "GEL-MIX A"}, Case{"   ", nullptr}, Case{"ünï grp", "ÜNÏ GRP"}}) {
         SCOPED_TRACE(c.typed);
         TMessageBoxRecorder boxes;
+        const int had = g.RecordCount();
         g.Append();
         g.FieldByName(QStringLiteral("PROD_GROUP_NAME"))->SetAsString(QString::fromUtf8(c.typed));
         try {
@@ -506,8 +543,8 @@ TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
             ASSERT_EQ(boxes.Calls().size(), 1u);
             EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Product Group Name Missing"));
             EXPECT_EQ(boxes.Calls()[0].Buttons, int(mbRetry));
-            EXPECT_EQ(g.State(), dsInsert) << "Retry keeps the row for correction";
-            g.Cancel();
+            EXPECT_NE(g.State(), dsInsert) << "the nameless row is dropped, not saved";
+            EXPECT_EQ(g.RecordCount(), had);
             continue;
         }
         EXPECT_TRUE(boxes.Calls().empty());
