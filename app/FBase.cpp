@@ -1,6 +1,7 @@
 #include "app/FBase.h"
 
 #include "app/FormStyling.h"
+#include "app/GridFit.h"
 #include "app/MenuDrawing.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
@@ -439,8 +440,11 @@ void TFBase::TreatControl(QWidget* control)
     if (auto* menu = qobject_cast<TPopupMenu*>(control);
         menu && menu->Tag != 111 && menu->objectName() != "TrayIconPopupMenu")
         AttachMenuDrawing(menu);
-    if (auto* grid = qobject_cast<TwwDBGrid*>(control); grid && grid->objectName() != "DBGridBlendSheetItems")
+    if (auto* grid = qobject_cast<TwwDBGrid*>(control); grid && grid->objectName() != "DBGridBlendSheetItems") {
         SetupDBGrid(grid);
+        // The registers ask for every title and value whole.
+        if (property("GridsFitTheirTexts").toBool()) FitGridColumnsToTexts(grid);
+    }
     if (auto* button = qobject_cast<TColorSpeedButton*>(control)) ApplyButtonStyle(button);
     if (auto* qty = qobject_cast<TAdvEdit*>(control)) {
         // Decimal entry without thousands separators; totals show two decimals.  The box is

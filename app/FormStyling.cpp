@@ -1,4 +1,5 @@
 #include "app/FormStyling.h"
+#include "app/GridFit.h"
 
 #include "ThinNet/ThinCustomDataset.h"
 #include "app/MyMessages.h"
@@ -167,27 +168,103 @@ void ApplyButtonStyle(TColorSpeedButton* button)
 
 namespace {
 
-// The columns share the grid's visible width in the ratio of their set widths, whenever
-// the grid resizes or its columns are set again (Qt's own stretch would make them equal).
-class TProportionalColumns : public QObject {
-public:
-    explicit TProportionalColumns(TwwDBGrid* grid) : QObject(grid), FGrid(grid)
-    {
-        grid->viewport()->installEventFilter(this);
-        QHeaderView* header = grid->horizontalHeader();
-        connect(header, &QHeaderView::sectionCountChanged, this, [this] { Apply(); });
-        connect(header, &QHeaderView::sectionResized, this, [this] { Apply(); });
+/// The width a column needs to show its title lines and the texts of the rows read whole:
+/// titles in the header's font, cells in bold (a grid draws its current row or its figures
+/// bold).  A very long text is not followed past sixty characters.
+int TextsWidth(const TwwDBGrid* grid, int column)
+{
+    const auto& columns = grid->Columns();
+    if (column < 0 || column >= int(columns.size()))
+        return 0;
+    const QFontMetrics title(grid->horizontalHeader()->font());
+    int need = 0;
+    for (const QString& line : columns[size_t(column)].Title.split(QLatin1Char('\n')))
+        need = std::max(need, title.horizontalAdvance(line) + 8);
+    const TColumnControlDef* control = grid->ColumnControl(column);
+    if (control && control->Kind == ccCheckBox)
+        return std::max(need, 20);
+    QFont boldFont = grid->font();
+    boldFont.setBold(true);
+    const QFontMetrics bold(boldFont);
+    const int most = 60 * grid->fontMetrics().averageCharWidth();
+    const QAbstractItemModel* model = grid->GridModel();
+    const int rows = std::min(model->rowCount(), 200);
+    for (int r = 0; r < rows; ++r) {
+        const QString text = model->data(model->index(r, column), Qt::DisplayRole).toString();
+        if (!text.isEmpty())
+            need = std::max(need, std::min(bold.horizontalAdvance(text) + 6, most));
     }
-    bool eventFilter(QObject*, QEvent* e) override
+    return need;
+}
+
+// The widths of a grid's columns, set again whenever the grid resizes, its columns are set
+// again or (fitting its texts) its rows change.  A list of one to three columns shares the
+// grid's visible width in the ratio of the set widths (Qt's own stretch would make them
+// equal); a grid fitted to its texts gives no column less than its title and texts need,
+// and a fitted selection list gives each column just that.
+class TGridColumnWidths : public QObject {
+public:
+    static TGridColumnWidths* Of(TwwDBGrid* grid)
+    {
+        // No meta-object of its own: findChild would take any child for it.
+        for (QObject* child : grid->children())
+            if (auto* w = dynamic_cast<TGridColumnWidths*>(child))
+                return w;
+        return new TGridColumnWidths(grid);
+    }
+    bool Proportional = false;
+    bool FitTexts = false;
+    bool Tight = false;
+
+    void FitToTexts(bool tight)
+    {
+        if (!FitTexts) {
+            FitTexts = true;
+            const QAbstractItemModel* model = FGrid->GridModel();
+            connect(model, &QAbstractItemModel::modelReset, this, [this] { Later(); });
+            connect(model, &QAbstractItemModel::layoutChanged, this, [this] { Later(); });
+            connect(model, &QAbstractItemModel::rowsInserted, this, [this] { Later(); });
+            connect(model, &QAbstractItemModel::dataChanged, this, [this] { Later(); });
+        }
+        Tight = tight;
+        FStale = true;
+        Apply();
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override
     {
         // A viewport laid out again while its page was hidden can show at a new width with
         // no resize event: its show carries the width it is shown at.
-        if (e->type() == QEvent::Resize || e->type() == QEvent::Show)
+        if (o == FGrid->viewport() && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
             Apply();
+        if (o == FGrid && e->type() == QEvent::FontChange)
+            Later();
         return false;
     }
 
 private:
+    explicit TGridColumnWidths(TwwDBGrid* grid) : QObject(grid), FGrid(grid)
+    {
+        grid->viewport()->installEventFilter(this);
+        grid->installEventFilter(this);
+        QHeaderView* header = grid->horizontalHeader();
+        connect(header, &QHeaderView::sectionCountChanged, this, [this] {
+            FStale = true;
+            Apply();
+        });
+        connect(header, &QHeaderView::sectionResized, this, [this] { Apply(); });
+    }
+
+    // Rows read in a burst are measured once, after the burst.
+    void Later()
+    {
+        FStale = true;
+        if (FPending)
+            return;
+        FPending = true;
+        QMetaObject::invokeMethod(this, [this] { FPending = false; Apply(); }, Qt::QueuedConnection);
+    }
+
     void Apply()
     {
         if (FApplying)
@@ -198,35 +275,84 @@ private:
         if (count == 0 || width <= 0)
             return;
         const QScopedValueRollback<bool> applying(FApplying, true);
+        if (FStale || int(FLeast.size()) != count) {
+            // Measured again only when the rows, the columns or the font changed.
+            FLeast.assign(static_cast<size_t>(count), 0);
+            for (int i = 0; i < count && FitTexts; ++i)
+                if (!FGrid->isColumnHidden(i))
+                    FLeast[size_t(i)] = TextsWidth(FGrid, i);
+            FStale = false;
+        }
+        const std::vector<int>& least = FLeast;
         std::vector<int> pixels(static_cast<size_t>(count));
-        int natural = 0;
-        for (int i = 0; i < count; ++i)
-            natural += pixels[size_t(i)] = FGrid->ColumnPixels(i);
+        int natural = 0, needed = 0;
+        for (int i = 0; i < count; ++i) {
+            pixels[size_t(i)] = Tight ? least[size_t(i)] : std::max(FGrid->ColumnPixels(i), least[size_t(i)]);
+            natural += pixels[size_t(i)];
+            needed += least[size_t(i)];
+        }
+        auto setAll = [&](const std::vector<int>& w) {
+            bool changed = false;
+            for (int i = 0; i < count; ++i)
+                if (FGrid->columnWidth(i) != w[size_t(i)]) {
+                    FGrid->setColumnWidth(i, w[size_t(i)]);
+                    changed = true;
+                }
+            // A grid narrowed once to its columns (AutoFitGridWidth) is narrowed again to
+            // the new ones as it paints.
+            if (changed && Tight && FGrid->Tag() == GridWidthFittedTag) {
+                FGrid->SetTag(0);
+                FGrid->setMaximumWidth(QWIDGETSIZE_MAX);
+            }
+        };
         // A grid of many columns that can scroll sideways is stretched, never squeezed below
         // its set widths: its narrow columns would show only an ellipsis.  A list of one to
-        // three columns still fits its width.
-        if (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && natural >= width) {
-            for (int i = 0; i < count; ++i)
-                FGrid->setColumnWidth(i, pixels[size_t(i)]);
+        // three columns still fits its width unless its texts need more.
+        if (!Proportional || needed >= width ||
+            (count > 3 && FGrid->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff && natural >= width)) {
+            setAll(pixels);
             return;
         }
         // A list of one to three columns shares its width in the ratio of the set widths; a
         // wider grid stretches its columns from their widths in pixels, so that none of them
-        // (a figure's column is set wider than its characters) falls below its own.
+        // (a figure's column is set wider than its characters) falls below its own.  A column
+        // whose texts need more than its share takes that, the others share the rest.
         const auto weightOf = [&](int i) { return count > 3 ? pixels[size_t(i)] : std::max(1, columns[size_t(i)].Width); };
-        int total = 0;
-        for (int i = 0; i < count; ++i)
-            total += weightOf(i);
-        int used = 0;
-        for (int i = 0; i < count; ++i) {
-            // the last column takes what rounding left over
-            const int w = i == count - 1 ? width - used : MulDiv(width, weightOf(i), total);
-            FGrid->setColumnWidth(i, std::max(w, FGrid->horizontalHeader()->minimumSectionSize()));
-            used += w;
+        std::vector<bool> fixed(static_cast<size_t>(count), false);
+        std::vector<int> w(static_cast<size_t>(count), 0);
+        for (bool again = true; again;) {
+            again = false;
+            int total = 0, room = width;
+            for (int i = 0; i < count; ++i)
+                fixed[size_t(i)] ? room -= least[size_t(i)] : total += weightOf(i);
+            int used = 0, last = -1;
+            for (int i = 0; i < count; ++i)
+                if (!fixed[size_t(i)])
+                    last = i;
+            for (int i = 0; i < count; ++i) {
+                if (fixed[size_t(i)]) {
+                    w[size_t(i)] = least[size_t(i)];
+                    continue;
+                }
+                // the last column takes what rounding left over
+                w[size_t(i)] = i == last ? room - used : MulDiv(room, weightOf(i), std::max(1, total));
+                used += w[size_t(i)];
+                if (w[size_t(i)] < least[size_t(i)]) {
+                    fixed[size_t(i)] = true;
+                    again = true;
+                }
+            }
         }
+        for (int i = 0; i < count; ++i)
+            w[size_t(i)] = std::max(w[size_t(i)], FGrid->horizontalHeader()->minimumSectionSize());
+        setAll(w);
     }
+
     TwwDBGrid* FGrid;
     bool FApplying = false;
+    bool FPending = false;
+    bool FStale = true;
+    std::vector<int> FLeast;
 };
 
 }  // namespace
@@ -278,7 +404,7 @@ void SetupDBGrid(TwwDBGrid* grid)
         header->setStretchLastSection(false);
         if (proportional && !grid->property("ProportionalColumns").toBool()) {
             grid->setProperty("ProportionalColumns", true);
-            new TProportionalColumns(grid);
+            TGridColumnWidths::Of(grid)->Proportional = true;
         }
         if (columns > 3)
             grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -397,6 +523,12 @@ void AutoFitGridWidth(TwwDBGrid* grid, const TField* field)
     if (r < grid->width())
         grid->setMaximumWidth(r);
     grid->SetTag(GridWidthFittedTag);
+}
+
+void FitGridColumnsToTexts(TwwDBGrid* grid, bool tight)
+{
+    if (grid)
+        TGridColumnWidths::Of(grid)->FitToTexts(tight);
 }
 
 void GridCellHighlight(TCellColors& colors)

@@ -153,7 +153,11 @@ void BuildUsagePanel(TFWarehousesMenu* m)
     int cell = 0;
     auto place = [layout, &cell](QWidget* w, int span = 1) {
         if (span == 2 && cell % 2) ++cell;
-        layout->addWidget(w, cell / 2, cell % 2, 1, span);
+        // A box only as wide as its caption: the row's empty rest does not tick it.
+        if (qobject_cast<QCheckBox*>(w))
+            layout->addWidget(w, cell / 2, cell % 2, 1, span, Qt::AlignLeft);
+        else
+            layout->addWidget(w, cell / 2, cell % 2, 1, span);
         cell += span;
     };
     auto button = [m, &place](const char* name, const char* caption, std::function<void()> click, int span = 1) {

@@ -312,6 +312,7 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     onClick(BtPDFPrev, &TFMSDS::BtPDFPrevClick);
     onClick(BtPDFNext, &TFMSDS::BtPDFNextClick);
 
+    setProperty("GridsFitTheirTexts", true);
     FormCreate();
     FPassword.clear();
     bool ok = false;

@@ -97,6 +97,7 @@ TFMudCompaniesOptions::TFMudCompaniesOptions(QWidget* owner)
         if (allow && MsgNeedToPost()) allow = false;
     };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+    setProperty("GridsFitTheirTexts", true);
     FormCreate();
 }
 

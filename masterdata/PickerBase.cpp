@@ -36,6 +36,7 @@ TFPickerBase::TFPickerBase(const QString& formName, const QString& tabCaption, c
                            bool screenFontsAtCreation)
     : TFBase(formName, owner, screenFontsAtCreation)
 {
+    setProperty("GridsFitTheirTexts", true);
     TabPick = PageControl->AddPage(tabCaption);
     TabPick->setObjectName(tabName);
     TabLayout = new QVBoxLayout(TabPick);

@@ -141,6 +141,7 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
     BuildAccessPages();
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+    setProperty("GridsFitTheirTexts", true);
     FormCreate();
     auto* noMenu = new TNoContextMenu(this);
     for (QWidget* w : findChildren<QWidget*>())

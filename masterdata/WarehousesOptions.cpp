@@ -353,6 +353,7 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
     }
 
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
+    setProperty("GridsFitTheirTexts", true);
     FormCreate();
 }
 

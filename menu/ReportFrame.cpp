@@ -5,6 +5,7 @@
 #include "app/AppError.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "app/GridFit.h"
 #include "app/ExportRegistry.h"
 #include "app/FormStyling.h"
 #include "app/MyMessages.h"
@@ -369,6 +370,10 @@ void TFWarehousesMenu::BuildReportFrame()
     BuildStockReports();
     BuildMaintenanceTools();
     BuildTicketReports();
+    // The selection lists beside the button panel: each column as wide as its texts.
+    for (TwwDBGrid* g : {DBGridInventory, DBGridHouseProductAll, DBGridWellsites, DBGridSearchLots})
+        FitGridColumnsToTexts(g, true);
+    FitGridColumnsToTexts(DBGridIMBalance);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
+#include "menu/ReportRow.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/MudCompaniesOptions.h"
 #include "masterdata/MudProducts.h"
@@ -33,6 +34,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
@@ -40,6 +42,7 @@
 #include <QScopedValueRollback>
 #include <QSet>
 #include <QSpinBox>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <map>
@@ -75,6 +78,97 @@ protected:
     }
 };
 
+/// A report tab's row: the button panel, and in front of it the column of report grids.
+/// The column stands beside the panel; a grid shown in it whose columns need more room
+/// takes that room from the sub buttons' side of the panel, never from the main buttons,
+/// and gives it back when it hides.
+class TReportRow : public QWidget {
+public:
+    TReportRow(QWidget* parent, QWidget* buttons) : QWidget(parent), FButtons(buttons)
+    {
+        buttons->setParent(this);
+        Grids = new QWidget(this);
+        Grids->setObjectName(buttons->objectName() + QStringLiteral("Grids"));
+        Grids->installEventFilter(this);
+    }
+    QWidget* Grids;
+    void StandBack()
+    {
+        FBack = true;
+        Arrange();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        Arrange();
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        switch (e->type()) {
+        case QEvent::Show:
+            if (qobject_cast<TwwDBGrid*>(o) && !e->spontaneous()) FBack = false;
+            Later();
+            break;
+        case QEvent::ChildAdded:
+        case QEvent::LayoutRequest:
+        case QEvent::Hide:
+            if (o != Grids || e->type() != QEvent::LayoutRequest) Later();
+            break;
+        default:
+            break;
+        }
+        return QWidget::eventFilter(o, e);
+    }
+
+private:
+    void Later()
+    {
+        if (FPending) return;
+        FPending = true;
+        QMetaObject::invokeMethod(this, [this] {
+            FPending = false;
+            Arrange();
+        }, Qt::QueuedConnection);
+    }
+    // What a grid's columns, row marks, frame and scroll bar take across.
+    static int Wanted(const TwwDBGrid* g)
+    {
+        int w = 2 * g->frameWidth() + g->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, g) + 2;
+        if (g->verticalHeader()->isVisible()) w += g->verticalHeader()->width();
+        for (int i = 0; i < g->horizontalHeader()->count(); ++i)
+            if (!g->isColumnHidden(i)) w += g->columnWidth(i);
+        return std::min(w, g->maximumWidth());
+    }
+    void Arrange()
+    {
+        // Grids and panels made later (a report's own list) are watched as they come.
+        for (QWidget* w : Grids->findChildren<QWidget*>()) {
+            if (w->property("ReportRowWatched").toBool()) continue;
+            auto* g = qobject_cast<TwwDBGrid*>(w);
+            if (!g && !w->layout()) continue;
+            w->setProperty("ReportRowWatched", true);
+            w->installEventFilter(this);
+            if (g) connect(g->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { Later(); });
+        }
+        const int beside = FButtons->width() + 4;
+        int want = width() - beside;
+        // Lists of one to three columns fill whatever width they get: they claim none.
+        for (const TwwDBGrid* g : Grids->findChildren<TwwDBGrid*>())
+            if (g->isVisibleTo(Grids) && g->Columns().size() > 3) want = std::max(want, Wanted(g) + g->mapTo(Grids, QPoint(0, 0)).x());
+        const int left = FBack ? beside : std::max(width() - want, std::min(beside, Zoomed(128) + 4));
+        FButtons->setGeometry(0, 0, FButtons->width(), height());
+        Grids->setGeometry(left, 0, width() - left, height());
+        // In front of the sub buttons it hides them whole; beside them it lets the tab show.
+        Grids->setAutoFillBackground(left < beside);
+        Grids->raise();
+    }
+    QWidget* FButtons;
+    bool FPending = false;
+    bool FBack = false;
+};
+
 /// Runs a handler after each event of one type on the object it watches: a page about to
 /// show (controls made then are in place when the page switch looks for the control to
 /// give the focus to), a panel resized.
@@ -106,6 +200,11 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption)
     return g;
 }
 }  // namespace
+
+void ReportGridsStandBack(QWidget* buttonsHost)
+{
+    if (auto* row = buttonsHost ? dynamic_cast<TReportRow*>(buttonsHost->parentWidget()) : nullptr) row->StandBack();
+}
 using namespace WarehousesMenuRows;
 
 void SetWarehousesMenuDeskCreator(TDeskCreator creator) { DeskCreator() = std::move(creator); }
@@ -503,29 +602,31 @@ void TFWarehousesMenu::BuildReportTabs()
     auto* mtab = new QVBoxLayout(Tab_MudCompanyReports);
     BuildReportButtons();
     BuildReportFrame();
-    auto* wrow = new QHBoxLayout;
-    auto* mrow = new QHBoxLayout;
     // The button panels head the rows; each stands where its page control stands.
-    for (const auto& [control, row] : {std::pair{HouseButtonsPageControl, wrow}, std::pair{MudCoButtonsPageControl, mrow}}) {
+    TReportRow* rows[2];
+    for (int i = 0; i < 2; ++i) {
+        TPageControl* control = i == 0 ? HouseButtonsPageControl : MudCoButtonsPageControl;
         auto* host = new TReportButtonsHost(control->parentWidget());
         host->setObjectName(control->objectName() + QStringLiteral("Host"));
         host->setFixedWidth(Zoomed(128) + Zoomed(262));
         control->setParent(host);
         control->hide();
-        row->addWidget(host);
+        rows[i] = new TReportRow(i == 0 ? Tab_WarehouseReports : Tab_MudCompanyReports, host);
     }
     wtab->addWidget(HouseButtonsPageDateBalanceOpts);
-    wtab->addLayout(wrow, 1);
+    wtab->addWidget(rows[0], 1);
     mtab->addWidget(MudCoButtonsPageDateBalanceOpts);
-    mtab->addLayout(mrow, 1);
-    auto* wlay = new QVBoxLayout;
-    auto* mlay = new QVBoxLayout;
-    wrow->addLayout(wlay, 1);
-    mrow->addLayout(mlay, 1);
+    mtab->addWidget(rows[1], 1);
+    auto* wlay = new QVBoxLayout(rows[0]->Grids);
+    auto* mlay = new QVBoxLayout(rows[1]->Grids);
+    wlay->setContentsMargins(0, 0, 0, 0);
+    mlay->setContentsMargins(0, 0, 0, 0);
     wlay->addWidget(PHouseReps, 1);
-    wlay->addWidget(PHouseRepBottom);
     mlay->addWidget(PMudReps, 1);
-    mlay->addWidget(PBottumPanel);
+    // The lookup bars run under the whole row: beside the button panel a lookup edit had
+    // room for a few letters only.
+    wtab->addWidget(PHouseRepBottom);
+    mtab->addWidget(PBottumPanel);
 
     // Linked warehouses beside the warehouse reports, reporting warehouses beside the
     // mud company reports: shown only when there is another warehouse to switch to.

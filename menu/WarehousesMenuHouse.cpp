@@ -177,6 +177,10 @@ void TFWarehousesMenu::WarehouseInitialize()
     ReportEndDate = ArchiveEndDate;
     if (remembered && remembered != PageControl->ActivePage()) PageControl->SetActivePage(remembered);
     DSThinWarehousesDataChange();
+    if (property("WarehouseDblClickWaits").toBool()) {
+        setProperty("WarehouseDblClickWaits", false);
+        QMetaObject::invokeMethod(this, [this] { GridWarehousesDblClick(); }, Qt::QueuedConnection);
+    }
 }
 
 void TFWarehousesMenu::LayOutDeskGroups()
@@ -381,6 +385,13 @@ void TFWarehousesMenu::ELookUpMudCompanyOnChange()
 
 void TFWarehousesMenu::GridWarehousesDblClick()
 {
+    // The second press of a double click on another row can come while that row's
+    // initialisation waits for the server; the initialisation ends by putting its tab back,
+    // which would leave the switch half done. The switch waits for it instead.
+    if (FInitializing) {
+        setProperty("WarehouseDblClickWaits", true);
+        return;
+    }
     try {
         PageControl->SetActivePage(Tab_MudCompanies);
         Tab_MudCompanies->SetTabVisible(true);

@@ -178,7 +178,7 @@ void TFWarehousesMenu::BuildProductListReports()
     type->TextAlignment = TppAlignment::Right;
     type->OnGetText = [this](TppComponent* s, QString& t) { ppReportTypeGetText(s, t); };
     const char* mudFields[][2] = {{"ppMudCoName", "MUD_NAME"}, {"ppMudCoAddress", "ADDRESS"}, {"ppMudCoCity", "CITY"},
-                                  {"ppMudCoProvince", "PROVINCE"}};
+                                  {"ppMudCoPostalCode", "POSTALCODE"}};
     top = 0.3;
     for (const auto& mf : mudFields) {
         const char* column = mf[1];
@@ -384,7 +384,9 @@ void TFWarehousesMenu::ThinMudCoProdGroupsBeforePost()
     TField* name = ThinMudCoProdGroups.FieldByName(QStringLiteral("PROD_GROUP_NAME"));
     name->SetAsString(CleanFieldText(name->AsString().toUpper()));
     if (name->AsString().isEmpty()) {
-        RefuseAndRetry(QStringLiteral("Product Group Name Missing"));
+        // A group row holds only its name: with none there is nothing to keep.
+        ShowMessageBox(QStringLiteral("Product Group Name Missing"), mtError, mbRetry);
+        CancelAndAbort(&ThinMudCoProdGroups);
     }
     const TQVN_Session& s = QVN_Login();
     ThinMudCoProdGroups.FieldByName(QStringLiteral("MUD_UNIQUENUM"))->SetAsInteger(s.CurrentMudUniqueNum);

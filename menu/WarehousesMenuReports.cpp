@@ -9,6 +9,7 @@
 #include "app/Utils.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
+#include "menu/ReportRow.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/PageControl.h"
@@ -370,6 +371,7 @@ void TFWarehousesMenu::BuildEnhancedButtonPanels(TPageControl* pageControl)
 void TFWarehousesMenu::ShowEnhancedSubButtons(TColorSpeedButton* mainButton)
 {
     ResetView();
+    if (EnhancedPanel) ReportGridsStandBack(EnhancedPanel->parentWidget());
     PUsageButtons->hide();
     PWellsiteButtons->hide();
     if (!EnhancedPageControl || !EnhancedSubPanel) return;

@@ -179,6 +179,9 @@ TEST_F(UsageSelectionTest, UsageForOneWarehouseAndForOneProductGroup)
     auto* groups = m.PUsageButtons->findChild<QComboBox*>("LookupProductGroup");
     ASSERT_TRUE(all && group && groups);
     ASSERT_TRUE(all->isVisibleTo(&m));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    if (!qEnvironmentVariable("QVN_SHOT_DIR").isEmpty())
+        m.grab().save(qEnvironmentVariable("QVN_SHOT_DIR") + QStringLiteral("/usage_panel.png"));
     EXPECT_TRUE(all->isChecked());
     EXPECT_EQ(FirstTitle(m.DBGridInventory), "All Products by Name\nAll Warehouses (DT-CT)'s");
 

@@ -208,6 +208,6 @@ TEST_F(CarriersTest, TitlesAndButtonsAreNotCut)
 {
     TFCarriers& f = Open("Carrier");
     QCoreApplication::processEvents();
-    const QStringList cut = CutTexts(&f);
+    const QStringList cut = CutTexts(&f) + CutCellTexts(&f);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }

@@ -535,6 +535,6 @@ TEST_F(CustomersTest, TitlesAndButtonsAreNotCut)
 {
     TFCustomers& w = Open();
     QCoreApplication::processEvents();
-    const QStringList cut = CutTexts(&w);
+    const QStringList cut = CutTexts(&w) + CutCellTexts(&w);
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }

@@ -754,19 +754,19 @@ TEST_F(MudCompaniesOptionsClerkTest, AnotherUserSeesOnlyTheMudCompaniesLinkedToH
 }
 }  // namespace
 
-// Every page's grid titles and buttons read in full at 100 %.
+// Every page's grid titles, values and buttons read in full at 100 %.
 TEST_F(MudCompaniesOptionsTest, TitlesAndButtonsAreNotCutOnAnyPage)
 {
     form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {});
-    QStringList cut = CutTexts(form);
+    QStringList cut = CutTexts(form) + CutCellTexts(form);
     form->DBGridMudCompaniesDblClick();
     ASSERT_EQ(form->PageControl->ActivePage(), form->Tab_Warehouses);
     QCoreApplication::processEvents();
-    cut << CutTexts(form);
+    cut << CutTexts(form) << CutCellTexts(form);
     ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
     form->DBGridMudCompany_WarehousesDblClick();
     QCoreApplication::processEvents();
-    cut << CutTexts(form);
+    cut << CutTexts(form) << CutCellTexts(form);
     cut.removeDuplicates();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
 }

@@ -1,6 +1,7 @@
 #pragma once
-// What a window cuts off: grid column titles narrower than their text and buttons
-// narrower than their caption, in the fonts they are drawn with.
+// What a window cuts off: grid column titles narrower than their text, cell values
+// narrower than their text and buttons narrower than their caption, in the fonts they are
+// drawn with.
 
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -34,5 +35,29 @@ inline QStringList CutTexts(const QWidget* window)
         if (b->width() < QFontMetrics(bold).horizontalAdvance(b->Caption()))
             cut << b->objectName() + ": " + b->Caption();
     }
+    return cut;
+}
+
+/// One line per cut value of the window's shown grids: "grid/column: value".  A cell is
+/// drawn 2 pixels in from each side, bold in the current row.
+inline QStringList CutCellTexts(const QWidget* window)
+{
+    QStringList cut;
+    for (const TwwDBGrid* g : window->findChildren<TwwDBGrid*>()) {
+        if (!g->isVisibleTo(window)) continue;
+        QFont boldFont = g->font();
+        boldFont.setBold(true);
+        const QFontMetrics bold(boldFont);
+        const QAbstractItemModel* m = g->GridModel();
+        for (int i = 0; i < int(g->Columns().size()) && i < m->columnCount(); ++i) {
+            if (g->isColumnHidden(i)) continue;
+            for (int r = 0; r < m->rowCount(); ++r) {
+                const QString text = m->data(m->index(r, i), Qt::DisplayRole).toString();
+                if (!text.isEmpty() && bold.horizontalAdvance(text) > g->columnWidth(i) - 4)
+                    cut << g->objectName() + '/' + g->Columns()[size_t(i)].FieldName + ": " + text;
+            }
+        }
+    }
+    cut.removeDuplicates();
     return cut;
 }

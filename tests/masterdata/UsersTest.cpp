@@ -628,13 +628,14 @@ TEST_F(UsersTest, TitlesAndButtonsAreNotCutOnAnyPage)
 {
     REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Open();
-    QStringList cut = CutTexts(users.get());
+    QCoreApplication::processEvents();
+    QStringList cut = CutTexts(users.get()) + CutCellTexts(users.get());
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
     users->GridUsersMouseDown();
     for (TTabSheet* tab : {users->Tab_MudCompanies, users->Tab_Warehouses}) {
         ASSERT_TRUE(users->PageControl->UserSelect(tab->PageIndex()));
         QCoreApplication::processEvents();
-        cut << CutTexts(users.get());
+        cut << CutTexts(users.get()) << CutCellTexts(users.get());
     }
     cut.removeDuplicates();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();

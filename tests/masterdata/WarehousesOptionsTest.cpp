@@ -739,18 +739,23 @@ TEST_F(WarehousesOptionsTest, LookupWalksTheLoadedList)
 
 }  // namespace
 
-// Every detail page's grid titles and buttons read in full at 100 %.
+// Every detail page's grid titles, values and buttons read in full at 100 %.
 TEST_F(WarehousesOptionsTest, TitlesAndButtonsAreNotCutOnAnyPage)
 {
     QVN_Login().WarehouseOptionFlags.Rentals = true;
-    QStringList cut = CutTexts(form);
-    ASSERT_NO_FATAL_FAILURE(OpenDetails(1));
-    for (TTabSheet* tab : {form->Tab_Vehicles, form->Tab_Drivers, form->Tab_Rentals, form->Tab_Tanks, form->Tab_Services}) {
-        if (!tab->TabVisible()) continue;
-        form->PageControl->SetActivePage(tab);
-        form->PageControlChange();
+    QStringList cut = CutTexts(form) + CutCellTexts(form);
+    // The tank farm's driver has a cellular number, its rental unit a long name.
+    for (int house : {1, 2}) {
+        ASSERT_NO_FATAL_FAILURE(OpenDetails(house));
+        for (TTabSheet* tab : {form->Tab_Vehicles, form->Tab_Drivers, form->Tab_Rentals, form->Tab_Tanks, form->Tab_Services}) {
+            if (!tab->TabVisible()) continue;
+            form->PageControl->SetActivePage(tab);
+            form->PageControlChange();
+            QCoreApplication::processEvents();
+            cut << CutTexts(form) << CutCellTexts(form);
+        }
+        form->BtCloseClick();
         QCoreApplication::processEvents();
-        cut << CutTexts(form);
     }
     cut.removeDuplicates();
     EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();

@@ -25,6 +25,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "support/PdfLayout.h"
+#include "masterdata/TextsFit.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -435,6 +437,42 @@ TEST_F(ReportFrameTest, HouseProductListPrintsActiveThenDeactivated)
     EXPECT_EQ(list.RecordCount(), active);
 }
 
+TEST_F(ReportFrameTest, TheDangerousGoodsHeaderGivesTheMudCompanysAddressCityAndPostalCode)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    TThinClientDataSet was;
+    was.SetThinClientSocket(Socket.get());
+    was.SetSQLText(QStringLiteral("SELECT POSTALCODE, PROVINCE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10"));
+    was.Open();
+    const QString restore = QStringLiteral("UPDATE MUDCOMPANIES SET POSTALCODE = '%1', PROVINCE = '%2' WHERE MUD_UNIQUENUM = 10")
+                                .arg(was.Fields()[0]->AsString(), was.Fields()[1]->AsString());
+    const auto back = qScopeGuard([&] { Exec(restore); });
+    Exec(QStringLiteral("UPDATE MUDCOMPANIES SET POSTALCODE = 'T9E 7Z3', PROVINCE = 'QC' WHERE MUD_UNIQUENUM = 10"));
+    m.ThinMudCompanies.Close();
+    m.ThinMudCompanies.Open();
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
+    {
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+    }
+    ASSERT_EQ(capture.Names.size(), 1);
+    const QList<PdfWord> words = PdfWords(pdfs.path() + QStringLiteral("/0.pdf"));
+    const QList<PdfWord> name = PdfFind(words, QStringLiteral("NORTHERN"));
+    const QList<PdfWord> code = PdfFind(words, QStringLiteral("T9E"));
+    const QList<PdfWord> caption = PdfFind(words, QStringLiteral("DANGEROUS"));
+    ASSERT_FALSE(name.isEmpty());
+    ASSERT_FALSE(caption.isEmpty());
+    ASSERT_EQ(code.size(), 1) << "the postal code is printed once, in the header";
+    EXPECT_EQ(PdfFind(words, QStringLiteral("7Z3")).size(), 1);
+    // Under the name and the city, above the list's caption, where the province stood.
+    EXPECT_GT(code[0].Box.top(), name[0].Box.bottom());
+    EXPECT_LT(code[0].Box.bottom(), caption.last().Box.top());
+    EXPECT_TRUE(PdfFind(words, QStringLiteral("QC")).isEmpty()) << "the province is not the postal code";
+}
+
 TEST_F(ReportFrameTest, DangerousGoodsFollowTheBalanceBoxesAndTheOwner)
 {
     QTemporaryDir pdfs;
@@ -497,6 +535,7 @@ TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
     for (const Case c : {Case{"  gel|mix  a ", "GEL-MIX A"}, Case{"   ", nullptr}, Case{"ünï grp", "ÜNÏ GRP"}}) {
         SCOPED_TRACE(c.typed);
         TMessageBoxRecorder boxes;
+        const int had = g.RecordCount();
         g.Append();
         g.FieldByName(QStringLiteral("PROD_GROUP_NAME"))->SetAsString(QString::fromUtf8(c.typed));
         try {
@@ -507,8 +546,8 @@ TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
             ASSERT_EQ(boxes.Calls().size(), 1u);
             EXPECT_EQ(boxes.Calls()[0].Text, QStringLiteral("Product Group Name Missing"));
             EXPECT_EQ(boxes.Calls()[0].Buttons, int(mbRetry));
-            EXPECT_EQ(g.State(), dsInsert) << "Retry keeps the row for correction";
-            g.Cancel();
+            EXPECT_NE(g.State(), dsInsert) << "the nameless row is dropped, not saved";
+            EXPECT_EQ(g.RecordCount(), had);
             continue;
         }
         EXPECT_TRUE(boxes.Calls().empty());
@@ -811,16 +850,24 @@ TEST_F(ReportFrameTest, ProductLookupTakesParametersAndRelocatesThePriorProduct)
     EXPECT_EQ(Sent().Count("GET_SITES_REPINVENTORY"), 1);
     EXPECT_EQ(inv.SQL(), sql);
     EXPECT_EQ(m.DBGridInventory->Columns().size(), size_t(4));
-    // The next lookup restores the columns: the dropped ones, then a width dragged meanwhile.
+    // The next lookup restores the columns: the dropped ones, then a width dragged meanwhile
+    // (back to what the column's title and figures need).
     m.SelectionReportCode = 0;
     TwwDBGrid* grid = m.DBGridInventory;
     m.ELookUpInventory->setText(QStringLiteral("A"));
     ASSERT_EQ(grid->Columns().size(), size_t(m.InventoryGridLayout.size()));
     const int set = grid->columnWidth(1);
-    EXPECT_EQ(set, grid->ColumnPixels(1));
+    auto cutIn = [&] {
+        QStringList cut;
+        for (const QString& t : CutTexts(&m) + CutCellTexts(&m))
+            if (t.startsWith(QStringLiteral("DBGridInventory/"))) cut << t;
+        return cut.join(" | ").toStdString();
+    };
+    EXPECT_EQ(cutIn(), "");
     grid->setColumnWidth(1, set + 40);
     m.ELookUpInventory->setText(QStringLiteral("B"));
-    EXPECT_EQ(grid->columnWidth(1), set);
+    EXPECT_LT(grid->columnWidth(1), set + 40);
+    EXPECT_EQ(cutIn(), "");
 }
 
 TEST_F(ReportFrameTest, ProductReportsAskForAProductFirst)
@@ -1373,6 +1420,69 @@ TEST_F(ReportFrameTest, LSDCellsAreInertWhileAnotherProductReportRuns)
                   QStringLiteral("ppProdDeliveredToWellsitesRep\n") + QLatin1String(w.text) + QStringLiteral("ppLabelWrong"));
     }
     EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests);
+}
+
+// The selection lists beside the button panels, in the menu's own size: every column in
+// sight with its title and values whole, the main buttons still free, and a lookup edit
+// wide enough to read what is typed.
+TEST_F(ReportFrameTest, SelectionListsShowTheirTitlesWholeBesideTheButtonPanels)
+{
+    struct Case {
+        const char* user;
+        bool mudCo;
+        const char* report;
+        const char* grid;
+        const char* lookup;
+        bool allInSight;  // false: too many columns for the window; each still reads whole
+    };
+    for (const Case c : {Case{"CLERK", true, "BtTrackAProductReport", "DBGridInventory", "ELookUpInventory", true},
+                         Case{"CLERK", false, "BtSiteReportOfAllProductsOfSelectedProduct", "DBGridHouseProductAll",
+                              "ELookUpHouseProductAll", true},
+                         Case{"CLERK", false, "BTSearchTicketsForaLot", "DBGridSearchLots", "ELookUpLotSearch", true},
+                         Case{"ADMIN", false, "BtImBalance", "DBGridIMBalance", nullptr, false}}) {
+        SCOPED_TRACE(c.report);
+        TFWarehousesMenu& m = c.mudCo ? MudCoReps(c.user) : HouseReps(c.user);
+        ASSERT_EQ(m.width(), 680) << "the menu's own size";
+        {
+            TMessageBoxRecorder boxes;
+            ASSERT_TRUE(m.Button(QLatin1String(c.report)));
+            m.Button(QLatin1String(c.report))->Click();
+        }
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        auto* grid = m.findChild<TwwDBGrid*>(QLatin1String(c.grid));
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(grid->isVisibleTo(&m));
+        QStringList cut;
+        for (const QString& t : CutTexts(&m) + CutCellTexts(&m))
+            if (t.startsWith(QLatin1String(c.grid) + QLatin1Char('/'))) cut << t;
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(" | ").toStdString();
+        if (c.allInSight) {
+            for (int i = 0; i < int(grid->Columns().size()); ++i)
+                EXPECT_LE(grid->columnViewportPosition(i) + grid->columnWidth(i), grid->viewport()->width())
+                    << grid->Columns()[size_t(i)].Title.toStdString() << " out of sight";
+        }
+        // The main buttons stay clear of the list.
+        const QPoint gridLeft = grid->mapTo(&m, QPoint(0, 0));
+        const QPoint mainRight = m.EnhancedMainPanel->mapTo(&m, QPoint(m.EnhancedMainPanel->width(), 0));
+        EXPECT_GE(gridLeft.x(), mainRight.x());
+        if (c.lookup) {
+            auto* edit = m.findChild<QLineEdit*>(QLatin1String(c.lookup));
+            ASSERT_TRUE(edit);
+            EXPECT_TRUE(edit->isVisibleTo(&m));
+            EXPECT_GE(edit->width(), 100);
+        }
+        // Back from the list, the sub buttons are whole again.
+        const auto mains = m.EnhancedMainPanel->findChildren<TColorSpeedButton*>();
+        ASSERT_FALSE(mains.isEmpty());
+        mains.front()->Click();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (TColorSpeedButton* b : m.EnhancedSubPanel->findChildren<TColorSpeedButton*>()) {
+            const QPoint p = b->mapTo(&m, QPoint(b->width() - 1, b->height() / 2));
+            EXPECT_TRUE(b == m.childAt(p) || b->isAncestorOf(m.childAt(p))) << b->Caption().toStdString();
+        }
+        menu.reset();
+        LogOff();
+    }
 }
 
 TEST_F(ReportFrameTest, ScreensForReview)

@@ -983,6 +983,42 @@ TEST_F(WarehousesMenuTest, ADoubleClickOnAnotherWarehouseSwitchesCompletely)
     }
 }
 
+// The mouse's second press of a double click on another warehouse can come while the
+// first press's warehouse initialisation waits for the server: the switch still completes
+// once the initialisation is done, instead of leaving the Mud Co's tab over the
+// warehouse page.
+TEST_F(WarehousesMenuTest, ADoubleClickThatComesWhileTheWarehouseIsReadSwitchesCompletely)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "it needs a second warehouse, and the lower demo users are linked to Nisku only");
+    Login(QStringLiteral("ADMIN"));
+    TFWarehousesMenu& m = ShowMenu();
+    QCoreApplication::processEvents();
+    const int other = QVN_Login().CurrentHouseUniqueNum == 1 ? 2 : 1;
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), other, {}));
+    const int row = Dm->ThinWarehouses.RecNo() - 1;
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 3 - other, {}));
+    m.GridWarehousesRowChanged();
+    QCoreApplication::processEvents();
+    const QPoint at = m.GridWarehouses->visualRect(m.GridWarehouses->model()->index(row, 0)).center();
+    bool pressed = false;
+    m.ThinTicketStatus.BeforeOpen = [&](TDataSet*) {
+        if (pressed) return;
+        pressed = true;
+        QTest::mouseDClick(m.GridWarehouses->viewport(), Qt::LeftButton, {}, at);
+    };
+    QTest::mouseClick(m.GridWarehouses->viewport(), Qt::LeftButton, {}, at);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    m.ThinTicketStatus.BeforeOpen = nullptr;
+    ASSERT_TRUE(pressed) << "the second press came while the warehouse was read";
+    EXPECT_EQ(QVN_Login().CurrentHouseUniqueNum, other);
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanies);
+    EXPECT_TRUE(m.Tab_MudCompanies->isVisibleTo(&m)) << "the Mud Co's page itself shows";
+    EXPECT_FALSE(m.Tab_Warehouses->TabVisible());
+    m.BtCloseClick();
+    EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
+    EXPECT_TRUE(m.Tab_Warehouses->isVisibleTo(&m));
+}
+
 // ---- Pictures of each demo user's menu, for a person to look at ----
 
 TEST_F(WarehousesMenuTest, ScreensForReview)
@@ -1076,4 +1112,5 @@ TEST_F(WarehousesMenuTest, MaintainMudCompaniesShowsTheRegisterModally)
     EXPECT_TRUE(boxes.Calls().empty());
     EXPECT_TRUE(m.findChildren<TFMudCompaniesOptions*>().isEmpty());
 }
+
 
