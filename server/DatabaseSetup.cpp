@@ -182,7 +182,32 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
                            e.SqlCode(), e.GdsCode());
         }
     }
+    RefreshIndexStatistics(*att);
     return filled;
+}
+
+int RefreshIndexStatistics(FbAttachment& own)
+{
+    std::vector<std::string> names;
+    FbTransaction tr(own);
+    tr.Start();
+    {
+        FbStatement st(own, tr);
+        st.Prepare("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                   "AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0");
+        st.Execute();
+        while (st.Fetch())
+            names.push_back(st.Value(0).AsText().toStdString());
+        st.CloseCursor();
+    }
+    for (const std::string& name : names) {
+        std::string quoted;
+        for (const char c : name)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        own.ExecuteImmediate(tr, "SET STATISTICS INDEX \"" + quoted + "\"");
+    }
+    tr.Commit();
+    return int(names.size());
 }
 
 int64_t ReleaseOrphanTicketLocks(FbAttachment& own)
