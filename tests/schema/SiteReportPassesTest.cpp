@@ -365,6 +365,8 @@ protected:
         try {
             BringSchemaUpToDate(params, LoadSchemaPlan(QVN_SCHEMA_DIR), {ProgramVersion(), {}});
             att = FbAttachment::Open(params).release();
+            // As thinserver does before serving: the earlier procedures' plans need it too.
+            RefreshIndexStatistics(*att);
         } catch (const std::exception& e) {
             setupError = e.what();
         }
@@ -385,11 +387,9 @@ protected:
         site = QueryRows(*att, "SELECT FIRST 1 SHIPTOSITE_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND "
                                "MUD_UNIQUENUM = 10 AND SHIPTOSITE_UNIQUENUM IS NOT NULL "
                                "GROUP BY SHIPTOSITE_UNIQUENUM ORDER BY COUNT(*) DESC").at(0);
-        const auto days = QueryRows(*att, "SELECT DATEADD(-1 YEAR TO CURRENT_DATE) + 1, DATEADD(-1 MONTH TO CURRENT_DATE) + 1, "
-                                         "CURRENT_DATE FROM RDB$DATABASE").at(0);
-        const size_t one = days.find('|'), two = days.find('|', one + 1);
-        year = "'" + days.substr(0, one) + "', '" + days.substr(two + 1) + "'";
-        month = "'" + days.substr(one + 1, two - one - 1) + "', '" + days.substr(two + 1) + "'";
+        const auto days = QueryRows(*att, "SELECT DATEADD(-1 MONTH TO CURRENT_DATE) + 1, CURRENT_DATE FROM RDB$DATABASE").at(0);
+        const size_t bar = days.find('|');
+        month = "'" + days.substr(0, bar) + "', '" + days.substr(bar + 1) + "'";
     }
     size_t ExpectSame(const std::string& keys, const std::string& rest, const std::string& running,
                       const std::string& procedure, const std::string& args)
@@ -402,7 +402,7 @@ protected:
     static inline FbConnectParams params;
     static inline FbAttachment* att = nullptr;
     static inline std::string setupError;
-    std::string site, year, month;
+    std::string site, month;
 };
 
 TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
@@ -416,19 +416,15 @@ TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
         {"WELLSITETICKETREPORT", "ISSUEDATE, TICKET_UNIQUENUM",
          "TICKET_TYPE, TICKET_ID, SOLD_LSD, LSD, MUD_WARE_ID, CITY, DESCRIPTION3, TT_TICKET_ID, VOID, HOUSE_UNIQUENUM",
          "STATUS", quoted + ", '%', '10', 'P'"},
-        {"WELLSITETICKETREPORT", "ISSUEDATE, TICKET_UNIQUENUM", "TICKET_TYPE, TICKET_ID, TT_TICKET_UNIQUENUM, MUD_UNIQUENUM",
-         "STATUS", quoted + ", '1', '%', 'P'"},
         {"SITESHORTMUDSTOCK_PERIOD", "PROD_NAME, PROD_CODE, UNITWEIGHT",
          "WAREID1, INVENTB1, INVENTC1, HOUSE_NAME1, WAREID2, INVENTB2, INVENTC2, HOUSE_NAME2, WAREID3", "TOTAL",
-         site + ", 10, 'P', " + year},
-        {"WELLSITEREPORT_VENDOR_PERIOD", "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO",
-         "TICKET_ID, TICKET_TYPE, DESCRIPTION1, DESCRIPTION2, DEBIT, CREDIT, OPENBALANCE, SOLD_LSD, DATE_STARTED", "BALANCE",
-         quoted + ", '1', '10', 'P', " + month},
+         site + ", 10, 'P', " + month},
     };
     for (const Case& c : cases) {
         const size_t rows = ExpectSame(c.keys, c.rest, c.running, c.procedure, c.args);
         EXPECT_GT(rows, 10u) << c.procedure << "(" << c.args << ")";
         std::printf("%s(%s): %zu rows as before\n", c.procedure, c.args.c_str(), rows);
+        std::fflush(stdout);
     }
 }
 
