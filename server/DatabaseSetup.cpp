@@ -182,7 +182,12 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
                            e.SqlCode(), e.GdsCode());
         }
     }
-    RefreshIndexStatistics(*att);
+    try {
+        RefreshIndexStatistics(*att);
+    } catch (const EFbError& e) {
+        // The lines are in; only the plans of the reports on them suffer.
+        ServerLog(std::string("index statistics stay as they were: ") + e.what());
+    }
     return filled;
 }
 
