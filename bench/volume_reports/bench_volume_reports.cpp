@@ -31,6 +31,8 @@
 
 #include <cstdio>
 #include <map>
+#include <stdexcept>
+#include <utility>
 #include <set>
 
 namespace {
@@ -106,6 +108,21 @@ QString Literal(const QString& sql, const std::function<QString(const QString&)>
     return out;
 }
 
+/// An error the server sent while the rows streamed: the client hands it to the
+/// application's handler instead of throwing, so an empty result could pass for a fast one.
+QString& StreamError()
+{
+    static QString text;
+    return text;
+}
+
+void ThrowStreamError()
+{
+    if (StreamError().isEmpty()) return;
+    const QString text = std::exchange(StreamError(), QString());
+    throw std::runtime_error(text.simplified().toStdString());
+}
+
 /// Opens a select over the wire, all its rows fetched; the rows' hash and count.
 int OpenHashed(TThinClientSocket* socket, const QString& sql, QByteArray* hash)
 {
@@ -113,7 +130,9 @@ int OpenHashed(TThinClientSocket* socket, const QString& sql, QByteArray* hash)
     q.Name = QStringLiteral("ThinVolumeBench");
     q.SetThinClientSocket(socket);
     q.SetSQLText(sql);
+    StreamError().clear();
     q.Open();
+    ThrowStreamError();
     int n = 0;
     QCryptographicHash h(QCryptographicHash::Sha1);
     if (hash) {
@@ -186,6 +205,15 @@ int main(int argc, char** argv)
         return 1;
     }
     TMessageBoxRecorder boxes;
+    SetThinApplicationExceptionHandler([](std::exception_ptr e) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::exception& x) {
+            StreamError() = QString::fromUtf8(x.what());
+        } catch (...) {
+            StreamError() = QStringLiteral("unknown error");
+        }
+    });
     bench::TAdminSession admin(server);
     if (!admin.Ok) return 1;
     TThinClientSocket* socket = admin.Socket.get();
