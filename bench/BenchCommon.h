@@ -97,17 +97,11 @@ inline std::unique_ptr<TestServer> VolumeServer()
     return nullptr;
 }
 
-/// A volume database (thinserver --volume, e.g. "20000:100000"), made once and kept in the
-/// temporary folder for later runs and other benches; empty (with the reason on stderr) when
-/// thinserver failed.  Callers work on a copy.
-inline QString KeptVolumeDatabase(const char* volume)
+/// Makes a volume database (thinserver --volume, e.g. "20000:100000") at file, through a
+/// part of its own that is renamed when whole; false (with the reason on stderr) when
+/// thinserver failed.  Two benches started together each make one: the first rename wins.
+inline bool MakeVolumeDatabase(const QString& file, const char* volume)
 {
-    // Keyed by the schema too: a kept database would otherwise keep old procedures.
-    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-volume-") +
-                         QString::fromLatin1(volume).replace(u':', u'-') + u'-' + SchemaScriptsKey() +
-                         QStringLiteral(".fdb");
-    if (QFile::exists(file)) return file;
-    // A part of our own: two benches started together each make one, the first rename wins.
     const QString part = file + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
     QFile::remove(part);
     const QList<QStringList> steps = {
@@ -120,12 +114,24 @@ inline QString KeptVolumeDatabase(const char* volume)
         if (!p.waitForFinished(-1) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
             std::fprintf(stderr, "thinserver %s failed\n", qPrintable(args.join(QLatin1Char(' '))));
             QFile::remove(part);
-            return {};
+            return false;
         }
     }
     if (!QFile::exists(file)) QFile::rename(part, file);
     QFile::remove(part);
-    return file;
+    return true;
+}
+
+/// A volume database made once and kept in the temporary folder for later runs and other
+/// benches; empty when thinserver failed.  Callers work on a copy.
+inline QString KeptVolumeDatabase(const char* volume)
+{
+    // Keyed by the schema too: a kept database would otherwise keep old procedures.
+    const QString file = QDir::tempPath() + QStringLiteral("/qvn-bench-volume-") +
+                         QString::fromLatin1(volume).replace(u':', u'-') + u'-' + SchemaScriptsKey() +
+                         QStringLiteral(".fdb");
+    if (QFile::exists(file)) return file;
+    return MakeVolumeDatabase(file, volume) ? file : QString();
 }
 
 /// ADMIN logged in on the server, the data module on that connection, at the demo's

@@ -180,6 +180,12 @@ VolumeFilled FillVolumeBatches(const FbConnectParams& params, const std::string&
                            e.SqlCode(), e.GdsCode());
         }
     }
+    try {
+        RefreshIndexStatistics(*att);
+    } catch (const EFbError& e) {
+        // The lines are in; only the plans of the reports on them suffer.
+        ServerLog(std::string("index statistics stay as they were: ") + e.what());
+    }
     return filled;
 }
 
@@ -216,6 +222,30 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
         }
         throw;
     }
+}
+
+int RefreshIndexStatistics(FbAttachment& own)
+{
+    std::vector<std::string> names;
+    FbTransaction tr(own);
+    tr.Start();
+    {
+        FbStatement st(own, tr);
+        st.Prepare("SELECT TRIM(RDB$INDEX_NAME) FROM RDB$INDICES WHERE COALESCE(RDB$SYSTEM_FLAG, 0) = 0 "
+                   "AND COALESCE(RDB$INDEX_INACTIVE, 0) = 0");
+        st.Execute();
+        while (st.Fetch())
+            names.push_back(st.Value(0).AsText().toStdString());
+        st.CloseCursor();
+    }
+    for (const std::string& name : names) {
+        std::string quoted;
+        for (const char c : name)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        own.ExecuteImmediate(tr, "SET STATISTICS INDEX \"" + quoted + "\"");
+    }
+    tr.Commit();
+    return int(names.size());
 }
 
 int64_t ReleaseOrphanTicketLocks(FbAttachment& own)

@@ -38,3 +38,9 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
 /// hard (killed, power lost); the tickets would stay held for good.  Run on the server's
 /// own attachment, which sees every connection.  Returns how many locks went.
 int64_t ReleaseOrphanTicketLocks(FbAttachment& own);
+
+/// Recomputes the selectivity of every index of the schema.  The engine works it out only
+/// when an index is made (or restored), so a database that grew from empty keeps the
+/// figures of its first day and the optimizer walks whole tables; run before serving and
+/// after a volume fill.  Returns how many indexes it did.
+int RefreshIndexStatistics(FbAttachment& own);

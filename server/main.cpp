@@ -173,6 +173,11 @@ int main(int argc, char** argv)
             } catch (const EFbError& e) {
                 ServerLog(std::string("ticket locks of ended connections stay: ") + e.what());
             }
+            try {
+                RefreshIndexStatistics(*keeper);
+            } catch (const EFbError& e) {
+                ServerLog(std::string("index statistics stay as they were: ") + e.what());
+            }
             // Several thinservers may serve a database on a Firebird server.
             std::unique_ptr<THandOverRelay> relay;
             if (FbIsRemoteDatabase(config.database.database))

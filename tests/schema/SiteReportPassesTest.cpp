@@ -6,15 +6,75 @@
 // mud company, a delivery named by its sold-to site only, and a line whose stock row is gone.
 
 #include "DemoDatabase.h"
+#include "server/SchemaUpgrade.h"
 
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdio>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
+
+using RowsOf = std::function<std::vector<std::string>(const std::string&)>;
+
+std::vector<std::vector<std::string>> SplitRows(const std::vector<std::string>& rows)
+{
+    std::vector<std::vector<std::string>> out;
+    for (const std::string& row : rows) {
+        const size_t one = row.find("|#|"), two = row.find("|#|", one + 3);
+        out.push_back({row.substr(0, one), row.substr(one + 3, two - one - 3), row.substr(two + 3)});
+    }
+    return out;
+}
+
+// The rows of the one-pass procedure and of the earlier one, for the same arguments.
+// Rows with equal sort keys (the two rows a field transfer inside a site group gives,
+// two lines of one product on a ticket) came in no defined order before: within such
+// a run the rows may come in another order, and the running balance must agree after it.
+size_t ExpectSameRows(const RowsOf& rowsOf, const std::string& keys, const std::string& rest, const std::string& running,
+                      const std::string& procedure, const std::string& args, const std::string& reference = {})
+{
+    const std::string select = "SELECT " + keys + ", '#', " + rest + ", '#', " + running + " FROM ";
+    const auto now = SplitRows(rowsOf(select + procedure + "(" + args + ")"));
+    const auto before = SplitRows(rowsOf(select + (reference.empty() ? "R_" + procedure : reference) + "(" + args + ")"));
+    const std::string where = procedure + "(" + args + ")";
+    EXPECT_EQ(now.size(), before.size()) << where;
+    if (now.size() != before.size()) return 0;
+    for (size_t i = 0; i < now.size();) {
+        size_t end = i + 1;
+        while (end < now.size() && now[end][0] == now[i][0]) ++end;
+        std::vector<std::string> a, b;
+        for (size_t k = i; k < end; ++k) {
+            EXPECT_EQ(before[k][0], now[i][0]) << where << " row " << k;
+            a.push_back(now[k][1]);
+            b.push_back(before[k][1]);
+        }
+        std::sort(a.begin(), a.end());
+        std::sort(b.begin(), b.end());
+        EXPECT_EQ(a, b) << where << " rows " << i << " to " << end - 1;
+        EXPECT_EQ(now[end - 1][2], before[end - 1][2]) << where << " running balance at row " << end - 1;
+        i = end;
+    }
+    return now.size();
+}
+
+/// The earlier procedures, under their R_ names, on the attachment.
+void LoadReferenceProcedures(FbAttachment& att)
+{
+    QFile f(QStringLiteral(QVN_TEST_DATA_DIR "/data/site_reports_reference.sql"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    for (const QByteArray& part : f.readAll().split('^')) {
+        const QByteArray sql = part.trimmed();
+        const qsizetype at = sql.indexOf("CREATE OR ALTER PROCEDURE");
+        if (at >= 0) QueryRows(att, sql.mid(at).toStdString());
+    }
+}
 
 class SiteReportPasses : public DemoCopyTest {
 protected:
@@ -24,13 +84,8 @@ protected:
     {
         DemoCopyTest::SetUp();
         if (HasFatalFailure()) return;
-        QFile f(QStringLiteral(QVN_TEST_DATA_DIR "/data/site_reports_reference.sql"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        for (const QByteArray& part : f.readAll().split('^')) {
-            const QByteArray sql = part.trimmed();
-            const qsizetype at = sql.indexOf("CREATE OR ALTER PROCEDURE");
-            if (at >= 0) Exec(sql.mid(at).toStdString());
-        }
+        LoadReferenceProcedures(*att);
+        if (HasFatalFailure()) return;
         // Site 209 is linked to 201 (same origin), 210 belongs to warehouse 2 and to no customer.
         Exec("INSERT INTO SITES (SITE_UNIQUENUM, ORIGSITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, CUST_UNIQUENUM, "
              "WELLCOMPLETED, SITE_STATUS) VALUES (209, 201, 1, '05-12-051-25W4', 'BOREAL NISKU 5-12', 20, 'F', 'T')");
@@ -93,45 +148,11 @@ protected:
         Exec("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = 7100016, DEST_HOUSE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 7100017");
     }
 
-    // The rows of the one-pass procedure and of the earlier one, for the same arguments.
-    // Rows with equal sort keys (the two rows a field transfer inside a site group gives,
-    // two lines of one product on a ticket) came in no defined order before: within such
-    // a run the rows may come in another order, and the running balance must agree after it.
     size_t ExpectSame(const std::string& keys, const std::string& rest, const std::string& running,
-                    const std::string& procedure, const std::string& args, const std::string& reference = {})
+                      const std::string& procedure, const std::string& args, const std::string& reference = {})
     {
-        const std::string select = "SELECT " + keys + ", '#', " + rest + ", '#', " + running + " FROM ";
-        const auto now = Split(Rows(select + procedure + "(" + args + ")"));
-        const auto before = Split(Rows(select + (reference.empty() ? "R_" + procedure : reference) + "(" + args + ")"));
-        const std::string where = procedure + "(" + args + ")";
-        EXPECT_EQ(now.size(), before.size()) << where;
-        if (now.size() != before.size()) return 0;
-        for (size_t i = 0; i < now.size();) {
-            size_t end = i + 1;
-            while (end < now.size() && now[end][0] == now[i][0]) ++end;
-            std::vector<std::string> a, b;
-            for (size_t k = i; k < end; ++k) {
-                EXPECT_EQ(before[k][0], now[i][0]) << where << " row " << k;
-                a.push_back(now[k][1]);
-                b.push_back(before[k][1]);
-            }
-            std::sort(a.begin(), a.end());
-            std::sort(b.begin(), b.end());
-            EXPECT_EQ(a, b) << where << " rows " << i << " to " << end - 1;
-            EXPECT_EQ(now[end - 1][2], before[end - 1][2]) << where << " running balance at row " << end - 1;
-            i = end;
-        }
-        return now.size();
-    }
-
-    static std::vector<std::vector<std::string>> Split(const std::vector<std::string>& rows)
-    {
-        std::vector<std::vector<std::string>> out;
-        for (const std::string& row : rows) {
-            const size_t one = row.find("|#|"), two = row.find("|#|", one + 3);
-            out.push_back({row.substr(0, one), row.substr(one + 3, two - one - 3), row.substr(two + 3)});
-        }
-        return out;
+        return ExpectSameRows([this](const std::string& sql) { return Rows(sql); }, keys, rest, running, procedure, args,
+                              reference);
     }
 };
 
@@ -320,6 +341,91 @@ TEST_F(SiteReportPasses, WellSiteEndDeliveryGivesTheEarlierRows)
     EXPECT_GT(rows, 10u);
     EXPECT_EQ(Rows("SELECT PROD_NAME, DT_TOTAL, SITE_TOTAL FROM WELLSITEPRODUCTSREPORT(299, 10)"),
               (std::vector<std::string>{"LIME|6|6"}));
+}
+
+// The same comparisons on a volume database (thinserver --volume 200000:1000000, its file
+// in QVN_VOLUME_DB; skipped without it) for the busiest well site of warehouse 1 and mud
+// company 10: the earlier procedures read every line of the mud company, so the check
+// takes minutes and stays out of the normal run.
+class VolumeSiteReports : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString given = qEnvironmentVariable("QVN_VOLUME_DB");
+        if (given.isEmpty()) return;
+        FbPrepareEnvironment();
+        folder = new QTemporaryDir;
+        const QString copy = folder->filePath(QStringLiteral("volume.fdb"));
+        if (!QFile::copy(given, copy)) {
+            setupError = "cannot copy " + given.toStdString();
+            return;
+        }
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        params.database = copy.toStdString();
+        try {
+            BringSchemaUpToDate(params, LoadSchemaPlan(QVN_SCHEMA_DIR), {ProgramVersion(), {}});
+            att = FbAttachment::Open(params).release();
+            // As thinserver does before serving: the earlier procedures' plans need it too.
+            RefreshIndexStatistics(*att);
+        } catch (const std::exception& e) {
+            setupError = e.what();
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete att;
+        att = nullptr;
+        delete folder;
+        folder = nullptr;
+    }
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("QVN_VOLUME_DB")) GTEST_SKIP() << "QVN_VOLUME_DB names no volume database";
+        ASSERT_TRUE(att) << setupError;
+        LoadReferenceProcedures(*att);
+        if (HasFatalFailure()) return;
+        site = QueryRows(*att, "SELECT FIRST 1 SHIPTOSITE_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND "
+                               "MUD_UNIQUENUM = 10 AND SHIPTOSITE_UNIQUENUM IS NOT NULL "
+                               "GROUP BY SHIPTOSITE_UNIQUENUM ORDER BY COUNT(*) DESC").at(0);
+        const auto days = QueryRows(*att, "SELECT DATEADD(-1 MONTH TO CURRENT_DATE) + 1, CURRENT_DATE FROM RDB$DATABASE").at(0);
+        const size_t bar = days.find('|');
+        month = "'" + days.substr(0, bar) + "', '" + days.substr(bar + 1) + "'";
+    }
+    size_t ExpectSame(const std::string& keys, const std::string& rest, const std::string& running,
+                      const std::string& procedure, const std::string& args)
+    {
+        return ExpectSameRows([](const std::string& sql) { return QueryRows(*att, sql); }, keys, rest, running, procedure,
+                              args);
+    }
+
+    static inline QTemporaryDir* folder = nullptr;
+    static inline FbConnectParams params;
+    static inline FbAttachment* att = nullptr;
+    static inline std::string setupError;
+    std::string site, month;
+};
+
+TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
+{
+    const std::string quoted = "'" + site + "'";
+    struct Case {
+        const char* procedure;
+        std::string keys, rest, running, args;
+    };
+    const Case cases[] = {
+        {"WELLSITETICKETREPORT", "ISSUEDATE, TICKET_UNIQUENUM",
+         "TICKET_TYPE, TICKET_ID, SOLD_LSD, LSD, MUD_WARE_ID, CITY, DESCRIPTION3, TT_TICKET_ID, VOID, HOUSE_UNIQUENUM",
+         "STATUS", quoted + ", '%', '10', 'P'"},
+        {"SITESHORTMUDSTOCK_PERIOD", "PROD_NAME, PROD_CODE, UNITWEIGHT",
+         "WAREID1, INVENTB1, INVENTC1, HOUSE_NAME1, WAREID2, INVENTB2, INVENTC2, HOUSE_NAME2, WAREID3", "TOTAL",
+         site + ", 10, 'P', " + month},
+    };
+    for (const Case& c : cases) {
+        const size_t rows = ExpectSame(c.keys, c.rest, c.running, c.procedure, c.args);
+        EXPECT_GT(rows, 10u) << c.procedure << "(" << c.args << ")";
+        std::printf("%s(%s): %zu rows as before\n", c.procedure, c.args.c_str(), rows);
+        std::fflush(stdout);
+    }
 }
 
 }  // namespace

@@ -522,3 +522,36 @@ TEST_F(Volume, RefusesBadValuesAndTouchesNothing)
 }
 
 }  // namespace
+
+// The optimizer judges an index by the selectivity the engine stored when it last counted
+// it; indexes made on empty tables and never counted again let it walk whole tables of a
+// grown database.  Serving and a fill count them afresh.
+TEST_F(Volume, IndexSelectivityIsCountedWhenServingAndAfterAFill)
+{
+    // thinserver counted them when the fixture's server started on the demo database.
+    auto selectivity = [this](const char* index) {
+        return Rows(std::string("SELECT RDB$STATISTICS FROM RDB$INDICES WHERE RDB$INDEX_NAME = '") + index + "'")
+            .at(0).at(0).AsDouble();
+    };
+    struct Case {
+        const char* index;
+        const char* distinct;  // its distinct keys, as a select
+    };
+    const Case cases[] = {
+        {"PK_TICKETS", "SELECT COUNT(*) FROM TICKETS"},
+        {"PK_TICKETITEMS", "SELECT COUNT(*) FROM TICKETITEMS"},
+        {"IX_MENU_TICKETS_SHIPTO", "SELECT COUNT(DISTINCT SHIPTOSITE_UNIQUENUM) + MAX(IIF(SHIPTOSITE_UNIQUENUM IS NULL, 1, 0)) "
+                                   "FROM TICKETS"},
+    };
+    auto expectCounted = [&](const char* when) {
+        for (const Case& c : cases) {
+            const int64_t keys = Int(c.distinct);
+            ASSERT_GT(keys, 0) << c.index;
+            EXPECT_NEAR(selectivity(c.index), 1.0 / double(keys), 1e-6 + 0.01 / double(keys)) << c.index << " " << when;
+        }
+    };
+    expectCounted("after serving");
+    const Outcome filled = Fill("300:1500");
+    ASSERT_EQ(filled.exitCode, 0) << filled.output.toStdString();
+    expectCounted("after a fill");
+}
