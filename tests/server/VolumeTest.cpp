@@ -5,6 +5,7 @@
 #include "server/FbStatement.h"
 #include "server/FbValue.h"
 #include "server/ServerOptions.h"
+#include "support/StockMoveDays.h"
 #include "support/TestServer.h"
 
 #include <QFile>
@@ -135,6 +136,9 @@ protected:
                 EXPECT_NEAR(figures[i], rebuilt.at(prod)[i], 1e-6) << "product " << prod << " figure " << i;
     }
 
+    // The day sums the triggers kept while the run posted agree with its lines.
+    void ExpectMoveDaysAsTheLines() { EXPECT_EQ(Texts(kStockMoveDaysDisagreeing), std::vector<std::string>{}); }
+
     // Every family counter handed out each number once, in a row, ids are the counter's
     // prefix and number, and the counter goes on after the highest.
     void ExpectNumbersConsecutive()
@@ -233,6 +237,7 @@ TEST_F(Volume, AddsTheTicketsAndLinesSpreadAndPostedByTheStockRules)
     EXPECT_GT(Rows("SELECT SUM(QTY_SOLD) FROM INVENTORY")[0][0].AsDouble(), soldBefore + 100);
     ExpectNumbersConsecutive();
     ExpectStockAsRebuilt();
+    ExpectMoveDaysAsTheLines();
 }
 
 // Truck and van tickets follow some posted deliveries, receipts most posted transfers;
@@ -328,6 +333,7 @@ TEST_F(Volume, TruckVanAndReceiptTicketsFollowTheRunsTickets)
                    "TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE = 'ST' AND VOID = 'F')")[0][0].AsDouble());
     ExpectNumbersConsecutive();
     ExpectStockAsRebuilt();
+    ExpectMoveDaysAsTheLines();
 }
 
 TEST_F(Volume, ASecondRunAddsMoreWithFreshKeysAndNumbers)
@@ -340,6 +346,7 @@ TEST_F(Volume, ASecondRunAddsMoreWithFreshKeysAndNumbers)
     }
     ExpectNumbersConsecutive();
     ExpectStockAsRebuilt();
+    ExpectMoveDaysAsTheLines();
 }
 
 // The same request on the same database gives the same data, however it is cut into

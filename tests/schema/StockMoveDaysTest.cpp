@@ -1,0 +1,135 @@
+// The day sums of the stock rows (STOCK_MOVE_DAYS), kept by the ticket and line triggers,
+// against the lines after each way a ticket's stock effect changes: listed, reverted,
+// posted, corrected, moved to another day, voided, unvoided, deleted and undeleted; after
+// a server killed in the middle of a post; and as the rebuild makes them again.
+
+#include "DemoDatabase.h"
+#include "server/DataClient.h"
+#include "support/StockMoveDays.h"
+#include "support/TestServer.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class StockMoveDays : public DemoCopyTest {
+protected:
+    std::vector<std::string> Disagreeing() { return Rows(kStockMoveDaysDisagreeing); }
+    // A delivery order of warehouse 1 for mud company 10 with two lines (BARITE, GEL).
+    void MakeOrder(int key)
+    {
+        const std::string k = std::to_string(key);
+        Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+             "MUD_UNIQUENUM, ISSUEDATE) VALUES (" + k + ", 'DP', 'O" + k + "', 'F', 'F', 'F', 1, 10, '2026-11-12')");
+        Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+             "CREDITALLOCATED, CREDITQUANTITY) VALUES (" + k + ", 1, 1, 100, 5, 5)");
+        Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+             "CREDITALLOCATED, CREDITQUANTITY) VALUES (" + k + ", 2, 1, 101, 3, 3)");
+    }
+};
+
+TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
+{
+    ASSERT_GT(std::stoi(Scalar("SELECT COUNT(*) FROM STOCK_MOVE_DAYS")), 0) << "the demo's posted tickets";
+    EXPECT_EQ(Disagreeing(), std::vector<std::string>{}) << "as created, posting days moved by the fixture";
+
+    MakeOrder(7301001);
+    const std::string day = "SELECT COALESCE(SUM(LINES), 0) || '/' || CAST(COALESCE(SUM(DTCREDIT), 0) AS INTEGER) FROM STOCK_MOVE_DAYS "
+                            "WHERE PROD_UNIQUENUM = 100 AND MOVE_DATE = ";
+    const std::string posted = Scalar(day + "CURRENT_DATE");
+    const struct {
+        const char* road;
+        std::vector<std::string> statements;
+    } roads[] = {
+        {"listed", {"SELECT * FROM W_FINAL_POST(7301001, 'DL')"}},
+        {"reverted to an order", {"UPDATE TICKETS SET TICKET_TYPE = 'DP', POSTED = 'F' WHERE TICKET_UNIQUENUM = 7301001"}},
+        {"posted", {"SELECT * FROM W_FINAL_POST(7301001, 'DT')"}},
+        {"posted again", {"SELECT * FROM W_FINAL_POST(7301001, 'DT')"}},
+        {"a posted line corrected",
+         {"UPDATE TICKETITEMS SET CREDITQUANTITY = 7 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1"}},
+        {"a posted line moved to another stock row",
+         {"UPDATE TICKETITEMS SET PROD_UNIQUENUM = 102 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
+        {"a line added to the posted ticket and another removed",
+         {"INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+          "CREDITQUANTITY) VALUES (7301001, 3, 1, 101, 4)",
+          "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
+        {"its posting day changed",
+         {"UPDATE TICKETS SET DATETIMECOMPLETED = '2026-10-03 10:00' WHERE TICKET_UNIQUENUM = 7301001"}},
+        {"posting day cleared: it counts on its issue day",
+         {"UPDATE TICKETS SET DATETIMECOMPLETED = NULL WHERE TICKET_UNIQUENUM = 7301001"}},
+        {"voided", {"SELECT * FROM W_VOID_TICKET(7301001)"}},
+        {"unvoided", {"UPDATE TICKETS SET VOID = 'F' WHERE TICKET_UNIQUENUM = 7301001"}},
+        {"deleted", {"DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 7301001"}},
+        {"undeleted",
+         {"SELECT * FROM UNDELETE((SELECT MAX(AUDIT_UNIQUENUM) FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 7301001))"}},
+        {"a demo adjustment deleted", {"DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 1012"}},
+    };
+    for (const auto& r : roads) {
+        for (const std::string& sql : r.statements)
+            Exec(sql);
+        EXPECT_EQ(Disagreeing(), std::vector<std::string>{}) << r.road;
+        if (std::string(r.road) == "posted")
+            EXPECT_NE(Scalar(day + "CURRENT_DATE"), posted) << "the post counts on its day";
+    }
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED || VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 7301001"), "DTTF");
+    EXPECT_EQ(Scalar(day + "'2026-11-12'"), "1/7") << "the undeleted ticket on its issue day";
+}
+
+TEST_F(StockMoveDays, TheRebuildMakesTheSumsAgainFromTheLines)
+{
+    Exec("DELETE FROM STOCK_MOVE_DAYS WHERE PROD_UNIQUENUM = 100");
+    Exec("UPDATE STOCK_MOVE_DAYS SET DTCREDIT = DTCREDIT + 1000, LINES = LINES + 1 WHERE PROD_UNIQUENUM = 101");
+    Exec("INSERT INTO STOCK_MOVE_DAYS (PROD_UNIQUENUM, MOVE_DATE, LINES, MRDEBIT, STCREDIT, CTDEBIT, DTCREDIT, ATDEBIT) "
+         "VALUES (102, '1999-01-01', 1, 5, 0, 0, 0, 0)");
+    ASSERT_NE(Disagreeing(), std::vector<std::string>{});
+    Exec("EXECUTE PROCEDURE W_STOCK_MOVE_DAYS_REBUILD");
+    EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
+}
+
+// The server is killed while a post's transaction is open (its stock already moved,
+// a long statement after it): after the restart neither the post nor its day sums stay.
+TEST_F(StockMoveDays, AServerKilledMidPostLeavesTheSumsWithTheLines)
+{
+    MakeOrder(7301002);
+    const std::string before = Scalar("SELECT LIST(PROD_UNIQUENUM || ':' || MOVE_DATE || ':' || LINES || ':' || "
+                                       "DTCREDIT) FROM (SELECT * FROM STOCK_MOVE_DAYS ORDER BY 1, 2)");
+    att.reset();  // the server gets the database to itself
+    {
+        TestServer server(TestServer::Options{{}, false, QString::fromStdString(params.database)});
+        ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        DataClient poster, watcher;
+        ASSERT_TRUE(poster.Connect(server.Port()));
+        ASSERT_TRUE(watcher.Connect(server.Port()));
+        ASSERT_FALSE(poster.LogIn("ADMIN", "ADMIN").isEmpty());
+        ASSERT_FALSE(watcher.LogIn("ADMIN", "ADMIN").isEmpty());
+        TThinStringLine post = DataClient::ApplyMessage(
+            {{"UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', DATETIMECOMPLETED = CURRENT_TIMESTAMP "
+              "WHERE TICKET_UNIQUENUM = 7301002", {}},
+             {"EXECUTE BLOCK AS DECLARE I BIGINT = 0; BEGIN WHILE (I < 100000000000) DO I = I + 1; END", {}}});
+        poster.Send(post);
+        // The long statement runs only once the post before it in the transaction has.
+        QDeadlineTimer deadline(120000);
+        auto looping = [&] {
+            const auto rows = watcher.Rows("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 "
+                                           "AND MON$SQL_TEXT CONTAINING 'WHILE (I <'");
+            return !rows.empty() && !rows[0].empty() && rows[0][0].text == "1";
+        };
+        while (!looping() && !deadline.hasExpired())
+            QThread::msleep(20);
+        ASSERT_FALSE(deadline.hasExpired()) << "the post never reached its long statement";
+        server.Kill();
+    }
+    att = FbAttachment::Open(params);
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 7301002"), "DPF");
+    EXPECT_EQ(Scalar("SELECT LIST(PROD_UNIQUENUM || ':' || MOVE_DATE || ':' || LINES || ':' || DTCREDIT) "
+                     "FROM (SELECT * FROM STOCK_MOVE_DAYS ORDER BY 1, 2)"),
+              before);
+    EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
+}
+
+}  // namespace
