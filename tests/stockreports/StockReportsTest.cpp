@@ -792,7 +792,7 @@ TEST_F(StockReportsTest, AllWarehousesDetailReportLinesUpEachWarehouse)
     // Ordered by code; and a training warehouse is no warehouse of this report.
     m.CheckMudCoRepProductOrder->setChecked(true);
     m.CheckMudCoRepProductOrderClick();
-    ExecSQLAndCommit(QStringLiteral("UPDATE WAREHOUSES SET TRAINING = 'T' WHERE HOUSE_UNIQUENUM = 1"));
+    AsOwner(QStringLiteral("UPDATE WAREHOUSES SET TRAINING = 'T' WHERE HOUSE_UNIQUENUM = 1"));
     TMessageBoxRecorder boxes;
     m.RunReportButton(QStringLiteral("BtProductAllDetail"), nullptr);
     EXPECT_TRUE(m.ThinProductAll.OrderBy().startsWith(QLatin1String("1, i.PROD_CODE")));
