@@ -567,17 +567,6 @@ bool TFCreditDesk::LoadTicket()
 // ---------------------------------------------------------------------------------------
 // Header pickers
 
-bool TFCreditDesk::ShowNamedPicker(const QString& className)
-{
-    QWidget* w = CreateNamedWindow(className, this);
-    if (!w) return false;
-    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
-    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
-    delete w;
-    EndWaitIfWaiting();
-    return true;
-}
-
 void TFCreditDesk::DBComboSalesTypeCloseUp()
 {
     if (!DM || !HasRow(&DM->ThinTickets)) return;
@@ -758,28 +747,6 @@ void TFCreditDesk::GetVehicles()
         for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
             DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
     PTruck->setVisible(DBLookupTruck->count() > 1);
-}
-
-void TFCreditDesk::DBLookupTruckCloseUp()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    if (t.State() != dsEdit) t.Edit();
-    SetField(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
 }
 
 void TFCreditDesk::BtTTYesClick()

@@ -52,9 +52,6 @@ public:
     TColorSpeedButton* BtCarrier;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
-    QWidget* PTruck;
-    QComboBox *DBLookupTruck, *DBLookupDriver;
-    QLabel* LDriver;
     TColorSpeedButton* BtTTYes;
     TColorSpeedButton* BtRentals;
     TColorSpeedButton* BtComments;
@@ -117,7 +114,6 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void DBLookupTruckCloseUp();
     void BtTTYesClick();
     void BTRentalsClick();
     void BtRevertClick();
@@ -184,7 +180,6 @@ private:
     void LayReportsOut() override;
     bool LoadTicket();
     void ApplyLines();
-    bool ShowNamedPicker(const QString& className);
     void SetLookupTextQuiet(const QString& text);
     void ShowImportButton();
     void PrintBlankDangerousGoods();

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+class QComboBox;
+class QLabel;
 class TwwDBGrid;
 
 class TDeliveryDeskFrame : public TDeskFrame {
@@ -17,6 +19,10 @@ public:
 
     TDataSource DSThinTickets;
     TwwDBGrid* DBGridRentals = nullptr;
+    QWidget* PTruck = nullptr;
+    QComboBox* DBLookupTruck = nullptr;
+    QComboBox* DBLookupDriver = nullptr;
+    QLabel* LDriver = nullptr;
     TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
 
     /// Posting routines of the print: the pick list takes its job number and id, the ticket
@@ -27,6 +33,8 @@ public:
     /// procedure; false when refused.
     bool PostTicket(bool Final);
 
+    /// The truck chosen: the ticket takes it and the first of its drivers.
+    void DBLookupTruckCloseUp();
     void UpdateRentalGrid();
     void BtCommentsClick();
     /// The comments in the memo dialog.
@@ -40,6 +48,8 @@ protected:
     /// Saves the ticket and the desk's place before a picker opens; false when there is
     /// no ticket or the save was refused.
     bool BeforePicker();
+    /// Runs a registered picker or dialog over the desk; false when none is registered.
+    bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});
     /// The desk's posting procedure, run once on a ticket not yet final.
     virtual bool RunPostProcedure(int ticket) = 0;
     /// After the ticket is posted and read back final.

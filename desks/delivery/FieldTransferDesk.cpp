@@ -527,18 +527,6 @@ bool TFFieldTransferDesk::LoadTicket()
 // ---------------------------------------------------------------------------------------
 // Header pickers
 
-bool TFFieldTransferDesk::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
-{
-    QWidget* w = CreateNamedWindow(className, this);
-    if (!w) return false;
-    if (prepare) prepare(w);
-    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
-    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
-    delete w;
-    EndWaitIfWaiting();
-    return true;
-}
-
 void TFFieldTransferDesk::BtShipFromLsdClick()
 {
     if (!BeforePicker()) return;
@@ -679,28 +667,6 @@ void TFFieldTransferDesk::GetVehicles()
             DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
     if (PageControl->ActivePage() == Tab_Ticket) PTruck->setVisible(DBLookupTruck->count() > 0);
     DBLookupTruck->setCurrentIndex(0);
-}
-
-void TFFieldTransferDesk::DBLookupTruckCloseUp()
-{
-    if (!DM || !HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    if (t.State() != dsEdit) t.Edit();
-    SetField(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
 }
 
 void TFFieldTransferDesk::BtTTYesClick()

@@ -39,9 +39,6 @@ public:
     TDBEdit *DBShipToCust, *DBShipToRig, *DBShipToWell;
     TColorSpeedButton* BtCarrier;
     TColorSpeedButton* BtTTYes;
-    QWidget* PTruck;
-    QComboBox *DBLookupTruck, *DBLookupDriver;
-    QLabel* LDriver;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
     TColorSpeedButton* BTRentals;
@@ -96,7 +93,6 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void DBLookupTruckCloseUp();
     void BtTTYesClick();
     /// A line's lots, or its note, in the memo dialog.
     void DBItemLotsClick();
@@ -144,7 +140,6 @@ private:
     void BuildReport();
     void LayReportsOut() override;
     bool LoadTicket();
-    bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});
     void ApplyLines();
     void ShowImportButton();
     void SetLookupTextQuiet(const QString& text);

@@ -606,17 +606,6 @@ void TFOrderDesk::PostTicketEdit()
 
 void TFOrderDesk::AfterSiteChange() { ApplySessionCounty(&DM->ThinTickets); }
 
-bool TFOrderDesk::ShowNamedPicker(const QString& className)
-{
-    QWidget* w = CreateNamedWindow(className, this);
-    if (!w) return false;
-    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
-    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
-    delete w;
-    EndWaitIfWaiting();
-    return true;
-}
-
 void TFOrderDesk::DBComboSalesTypeCloseUp()
 {
     if (!DM || !HasRow(&DM->ThinTickets)) return;
@@ -902,28 +891,6 @@ void TFOrderDesk::GetVehicles()
     if (ThinOpen(&DM->ThinVans, {s.CurrentHouseUniqueNum}))
         for (DM->ThinVans.First(); !DM->ThinVans.Eof(); DM->ThinVans.Next())
             DBLookupVan->addItem(FieldText(DM->ThinVans, "VEH_ID"), FieldInt(DM->ThinVans, "VAN_UNIQUENUM"));
-}
-
-void TFOrderDesk::DBLookupTruckCloseUp()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    if (t.State() != dsEdit) t.Edit();
-    SetField(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;  // the ticket keeps its driver
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
 }
 
 void TFOrderDesk::BtTTYesClick()

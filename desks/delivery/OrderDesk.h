@@ -44,8 +44,7 @@ public:
     TColorSpeedButton* BtCarrier;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
-    QComboBox *DBLookupTruck, *DBLookupVan, *DBLookupDriver;
-    QLabel* LDriver;
+    QComboBox* DBLookupVan;
     TColorSpeedButton *BtTTYes, *BtVTYes;
     TColorSpeedButton* BTRentals;
     TColorSpeedButton* BtComments;
@@ -111,7 +110,6 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void DBLookupTruckCloseUp();
     void BtTTYesClick();
     void BtVTYesClick();
     void BTRentalsClick();
@@ -183,7 +181,6 @@ private:
     void ApplyLines();
     void AfterSiteChange();
     void SetLookupTextQuiet(const QString& text);
-    bool ShowNamedPicker(const QString& className);
     bool FInTotal = false;
     bool FLookupAttached = true;
     QString FLastInventoryText;
