@@ -13,6 +13,7 @@
 #include "app/Utils.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
+#include "support/LogInSocket.h"
 #include "support/RoadKind.h"
 #include "support/TestServer.h"
 
@@ -87,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        FOwner.reset();
         SetMessageBoxHook(FOldBox);
         FDM.reset();
         ClearFormRegistries();
@@ -121,12 +123,38 @@ protected:
         return ran;
     }
 
+    /// Sends and commits a statement of the road's own set-up as the database's owner: what
+    /// a set-up writes is not the road's work, and a lower kind may not write it.  As the
+    /// superuser on the road's own connection, so the road sees it at once.
+    void AsOwner(const QString& sql)
+    {
+        TThinClientSocket* socket = BaseFormSocket;
+        if (RoadKind() != TRoadKind::Superuser || !socket) {
+            if (!FOwner) {
+                auto owner = std::make_unique<TThinClientSocket>();
+                bool verified = false;
+                LogInSocket(*owner, Server, QStringLiteral("ADMIN"), &verified);
+                ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
+                FOwner = std::move(owner);
+            }
+            socket = FOwner.get();
+        }
+        TThinClientDataSet exec;
+        exec.Name = QStringLiteral("ThinOwnerSetUp");
+        exec.SetThinClientSocket(socket);
+        QString error;
+        exec.ExecuteSQLText(sql, &error);
+        if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
+        ASSERT_TRUE(error.isEmpty()) << "set-up refused: " << error.toStdString() << "\n  " << sql.toStdString();
+    }
+
     TestServer Server;
     QList<int> Terminated;
     std::unique_ptr<TDM> FDM;
 
 private:
     QTemporaryDir FSettings;
+    std::unique_ptr<TThinClientSocket> FOwner;
     TTerminateProcessHook FOldTerminate;
     TMessageBoxHook FOldBox;
 };
