@@ -123,25 +123,21 @@ protected:
         return ran;
     }
 
-    /// Sends and commits a statement of the road's own set-up as the database's owner: what
-    /// a set-up writes is not the road's work, and a lower kind may not write it.  As the
-    /// superuser on the road's own connection, so the road sees it at once.
+    /// Sends and commits a statement of the road's own set-up as the database's owner, on a
+    /// connection of its own: what a set-up writes is not the road's work, and the road's
+    /// user (a road may log in as a clerk whatever its kind) may not write it.
     void AsOwner(const QString& sql)
     {
-        TThinClientSocket* socket = BaseFormSocket;
-        if (RoadKind() != TRoadKind::Superuser || !socket) {
-            if (!FOwner) {
-                auto owner = std::make_unique<TThinClientSocket>();
-                bool verified = false;
-                LogInSocket(*owner, Server, QStringLiteral("ADMIN"), &verified);
-                ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
-                FOwner = std::move(owner);
-            }
-            socket = FOwner.get();
+        if (!FOwner) {
+            auto owner = std::make_unique<TThinClientSocket>();
+            bool verified = false;
+            LogInSocket(*owner, Server, QStringLiteral("ADMIN"), &verified);
+            ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
+            FOwner = std::move(owner);
         }
         TThinClientDataSet exec;
         exec.Name = QStringLiteral("ThinOwnerSetUp");
-        exec.SetThinClientSocket(socket);
+        exec.SetThinClientSocket(FOwner.get());
         QString error;
         exec.ExecuteSQLText(sql, &error);
         if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
