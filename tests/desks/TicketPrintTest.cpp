@@ -85,7 +85,7 @@ protected:
         Session->PrintProductValues = Plain.PrintValues;
         Session->WarehouseOptionFlags.NotInUSA = true;
         if (c.Options) c.Options(*Session);
-        for (const QString& sql : c.Sql) ExecSQLAndCommit(sql);
+        for (const QString& sql : c.Sql) AsOwner(sql);
     }
 
     /// A desk of a mode code, made through the registry as the menu makes it, shown.
@@ -275,7 +275,7 @@ TEST_F(TicketPrint, OrderDeskTicketsShowEachItemByItsOption)
                          "UPDATE TICKETS SET CUST_NAME = 'BOREAL OIL CORP', CUST_UNIQUENUM = 20" + Ticket1001,
                          "UPDATE WAREHOUSES SET LOADED_STAMP = 'F', PRINT_PRODUCT_VALUES = 'F'" + Nisku,
                          "UPDATE MUDCOMPANIES SET USE_PRODUCT_VALUES = 'F' WHERE MUD_UNIQUENUM = 10"})
-            ExecSQLAndCommit(sql);
+            AsOwner(sql);
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(TicketPrint, CreditDeskTicketsShowEachItemByItsOption)
         for (const QString& sql :
              QStringList{"UPDATE TICKETS SET VOID = 'F', DATETIMEVOIDED = NULL, BOL = NULL WHERE TICKET_UNIQUENUM IN (1006, 1007)",
                          "UPDATE WAREHOUSES SET LOADED_STAMP = 'F'" + Nisku})
-            ExecSQLAndCommit(sql);
+            AsOwner(sql);
     }
 }
 

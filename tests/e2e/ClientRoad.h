@@ -13,6 +13,7 @@
 #include "app/Utils.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
+#include "support/LogInSocket.h"
 #include "support/RoadKind.h"
 #include "support/TestServer.h"
 
@@ -87,6 +88,7 @@ protected:
     }
     void TearDown() override
     {
+        FOwner.reset();
         SetMessageBoxHook(FOldBox);
         FDM.reset();
         ClearFormRegistries();
@@ -121,12 +123,34 @@ protected:
         return ran;
     }
 
+    /// Sends and commits a statement of the road's own set-up as the database's owner, on a
+    /// connection of its own: what a set-up writes is not the road's work, and the road's
+    /// user (a road may log in as a clerk whatever its kind) may not write it.
+    void AsOwner(const QString& sql)
+    {
+        if (!FOwner) {
+            auto owner = std::make_unique<TThinClientSocket>();
+            bool verified = false;
+            LogInSocket(*owner, Server, QStringLiteral("ADMIN"), &verified);
+            ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
+            FOwner = std::move(owner);
+        }
+        TThinClientDataSet exec;
+        exec.Name = QStringLiteral("ThinOwnerSetUp");
+        exec.SetThinClientSocket(FOwner.get());
+        QString error;
+        exec.ExecuteSQLText(sql, &error);
+        if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
+        ASSERT_TRUE(error.isEmpty()) << "set-up refused: " << error.toStdString() << "\n  " << sql.toStdString();
+    }
+
     TestServer Server;
     QList<int> Terminated;
     std::unique_ptr<TDM> FDM;
 
 private:
     QTemporaryDir FSettings;
+    std::unique_ptr<TThinClientSocket> FOwner;
     TTerminateProcessHook FOldTerminate;
     TMessageBoxHook FOldBox;
 };

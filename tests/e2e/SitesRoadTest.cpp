@@ -145,8 +145,9 @@ TEST_F(SitesRoad, ASiteAddedWithItsRigSheetAndMapStaysAndPrints)
         });
         // The warehouse keeps USA counties; chosen again, the menu takes that over.
         const int house = QVN_Login().CurrentHouseUniqueNum;
-        Exec(QStringLiteral("UPDATE WAREHOUSES SET COUNTRY = 'USA', ADD_USA_COUNTY = 'T' WHERE HOUSE_UNIQUENUM = %1")
-                 .arg(house));
+        ASSERT_NO_FATAL_FAILURE(
+            AsOwner(QStringLiteral("UPDATE WAREHOUSES SET COUNTRY = 'USA', ADD_USA_COUNTY = 'T' WHERE HOUSE_UNIQUENUM = %1")
+                        .arg(house)));
         DM->ThinWarehouses.ReopenKeepPosition();
         ASSERT_TRUE(DM->ThinWarehouses.Locate("HOUSE_UNIQUENUM", house, {}));
         menu.GridWarehousesRowChanged();

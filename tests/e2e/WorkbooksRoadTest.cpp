@@ -149,13 +149,8 @@ TEST_F(WorkbooksRoad, ClerkWritesEachWorkbookFromTheMenu)
         // truck and van buttons show), and the demo's prepared van ticket is posted.
         for (const char* sql : {"UPDATE WAREHOUSES SET TT_REQUIRED = 'T', VT_REQUIRED = 'T' WHERE HOUSE_UNIQUENUM = 1",
                                 "UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', DATETIMECOMPLETED = "
-                                "'2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016"}) {
-            TThinClientDataSet q;
-            q.SetThinClientSocket(BaseFormSocket);
-            QString error;
-            q.ExecuteSQLText(QLatin1String(sql), &error);
-            ASSERT_TRUE(error.isEmpty()) << error.toStdString();
-        }
+                                "'2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016"})
+            ASSERT_NO_FATAL_FAILURE(AsOwner(QLatin1String(sql)));
         {
             // The list read again, as the menu reads it.
             DM->ThinWarehouses.Close();
