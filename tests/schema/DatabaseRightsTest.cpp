@@ -542,3 +542,33 @@ TEST_F(DatabaseRights, OnlySubAdminsMaintainWarehouses)
 }
 
 }  // namespace
+
+TEST_F(DatabaseRights, OnlyStaffWhoMayVoidVoidTickets)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_CANVOIDTICKETS) "
+         "VALUES (1931, 'NOVOID', 'P1', 'T', 'F')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN, IS_CANVOIDTICKETS) "
+         "VALUES (1932, 'SUBVOID', 'P2', 'T', 'T', 'F')");
+    Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1932, 1, 'T')");
+    const std::string state = "SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = 1015";
+    ASSERT_EQ(Scalar(state), "F");
+    const char* const refused = "you may not void or unvoid tickets";
+    ExpectEach({
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_VOID_TICKET(1015)", refused},
+        {"QVN_CUSTOMER", 1003, "SELECT STATUS FROM W_VOID_TICKET(1015)", refused},
+        {"QVN_STAFF", 1931, "SELECT STATUS FROM W_VOID_TICKET(1015)", refused},
+        {"QVN_STAFF", 0, "SELECT STATUS FROM W_VOID_TICKET(1015)", "no logged-in user"},
+    });
+    EXPECT_EQ(Scalar(state), "F");
+    // a staff user who may void, then a Sub Admin without the void right
+    ExpectEach({{"QVN_STAFF", 1001, "SELECT STATUS FROM W_VOID_TICKET(1015)", ""}});
+    ASSERT_EQ(Scalar(state), "T");
+    ExpectEach({
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_UNVOID_TICKET(1015)", refused},
+        {"QVN_CUSTOMER", 1003, "SELECT STATUS FROM W_UNVOID_TICKET(1015)", refused},
+        {"QVN_STAFF", 1931, "SELECT STATUS FROM W_UNVOID_TICKET(1015)", refused},
+    });
+    EXPECT_EQ(Scalar(state), "T");
+    ExpectEach({{"QVN_ADMIN", 1932, "SELECT STATUS FROM W_UNVOID_TICKET(1015)", ""}});
+    EXPECT_EQ(Scalar(state), "F");
+}
