@@ -93,7 +93,10 @@ void LoggedInTest::Login(const QString& asked, const QString& askedPassword)
 
 TThinClientSocket* LoggedInTest::OwnerSocket()
 {
-    if (RoadKind() == TRoadKind::Superuser && Socket)
+    // The road's own connection only when it is the owner's: a test may log in as
+    // another user whatever the run's kind.
+    if (RoadKind() == TRoadKind::Superuser && Socket && Session &&
+        Session->UserName.compare(QLatin1String("ADMIN"), Qt::CaseInsensitive) == 0)
         return Socket.get();
     // a server killed and started again by the test leaves the old connection dead
     if (FOwnerSocket && !FOwnerSocket->Connected())
