@@ -191,6 +191,29 @@ BEGIN
   SUSPEND;
 END^
 
+-- The caller of a rights check, with what the checks read of his user row.  The owner's
+-- connection (the superuser's, the server's own, a maintenance one) has KIND 'OWNER' and no
+-- user, and every check lets it through; a connection below the superuser with no recorded
+-- user is refused here.  The flags are 'F' where the row holds none.
+CREATE OR ALTER PROCEDURE QVN_CALLER
+RETURNS (USER_UNIQUENUM INTEGER, KIND VARCHAR(8), IS_ADMIN CHAR(1), IS_SUBADMIN CHAR(1), IS_CANVOIDTICKETS CHAR(1))
+AS
+DECLARE KNOWN CHAR(1);
+BEGIN
+  SELECT USER_UNIQUENUM, KNOWN FROM QVN_CONNECTION_USER INTO :USER_UNIQUENUM, :KNOWN;
+  IF (KNOWN = 'F') THEN
+    EXCEPTION QVN_RIGHTS 'this connection has no logged-in user';
+  KIND = DECODE(CURRENT_USER, 'QVN_ADMIN_USER', 'ADMIN', 'QVN_STAFF_USER', 'STAFF',
+    'QVN_CUSTOMER_USER', 'CUSTOMER', 'QVN_MUDCO_USER', 'MUDCO', 'OWNER');
+  IF (USER_UNIQUENUM IS NOT NULL) THEN
+    SELECT IS_ADMIN, IS_SUBADMIN, IS_CANVOIDTICKETS FROM USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM
+      INTO :IS_ADMIN, :IS_SUBADMIN, :IS_CANVOIDTICKETS;
+  IS_ADMIN = COALESCE(IS_ADMIN, 'F');
+  IS_SUBADMIN = COALESCE(IS_SUBADMIN, 'F');
+  IS_CANVOIDTICKETS = COALESCE(IS_CANVOIDTICKETS, 'F');
+  SUSPEND;
+END^
+
 -- Only the owner's connection (the superuser's) reads a password; every other caller gets NULL.
 CREATE OR ALTER PROCEDURE USERS_PASSWORD_SHOWN (P_USER_UNIQUENUM INTEGER)
 RETURNS (USER_PASSWORD VARCHAR(16))
