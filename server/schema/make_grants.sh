@@ -19,9 +19,11 @@ thinserver=${THINSERVER:-$PWD/../../build/server/thinserver}
 admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
   'WAREHOUSE_USERS', 'QVN_COMPANIES', 'SESSION_VARS', 'TICKETLOCKS'"
 # Tables a mud company user writes besides the session's: his truck and van tickets, the
-# inventory e-mail notices he chooses for himself, and the carriers and e-mail addresses
-# whose pickers let every user insert, edit and delete.
-mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES', 'INVENTORY_NOTICES_USERS', 'CARRIER', 'MUDENGINEERS'"
+# inventory e-mail notices he chooses for himself, the carriers and e-mail addresses
+# whose pickers let every user insert, edit and delete, and his connection's work list of
+# tickets to lock as processed.
+mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES', 'INVENTORY_NOTICES_USERS', 'CARRIER', 'MUDENGINEERS',
+  'PROCESS_LOCKED_TICKETS'"
 # Procedures only administrators call: the users register's.
 admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTORY_NOTICES_USER', 'USERS_PASSWORD_USED'"
 # Tables no role writes: the passwords, the server's record of who is logged in on which

@@ -131,6 +131,10 @@ std::set<TUserKind> KindsOf(const std::string& text)
     // tickets (which ticket a unit went out or came back on, nothing of the unit itself).
     if (table == u"CARRIER" || table == u"MUDENGINEERS")
         return all;
+    // The connection's own work list for Lock/Unlock Processed Tickets, which a mud
+    // company's user may hold.
+    if (table == u"PROCESS_LOCKED_TICKETS")
+        return all;
     static const QRegularExpression rentalSet(QStringLiteral("^UPDATE\\s+RENTALUNITS\\s+SET\\s+(.*?)\\s+WHERE\\s"));
     if (const auto r = rentalSet.match(sql); r.hasMatch()) {
         static const QRegularExpression assigned(QStringLiteral("(\\w+)\\s*="));
