@@ -41,7 +41,7 @@ TFShowWarehouseTrans::TFShowWarehouseTrans(QWidget* owner) : QDialog(owner)
          QStringLiteral("DATETIMECOMPLETED\t16\tPosted"), QStringLiteral("QTY\t8\tQty\tF\tProduct"),
          QStringLiteral("P_UNITWEIGHT\t8\tWeight\tF\tProduct"), QStringLiteral("P_PROD_NAME\t30\tName\tF\tProduct")});
     DBGridWarehouseTrans->SetShowFooter(true);
-    // A posting time and a warehouse's long name read whole.
+    // A posting time reads whole, not cut to its date.
     FitGridColumnsToTexts(DBGridWarehouseTrans);
     DBGridWarehouseTrans->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
         if (cell.Highlight) GridCellHighlight(colors);
