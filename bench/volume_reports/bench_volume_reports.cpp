@@ -37,16 +37,11 @@
 
 namespace {
 
-struct TStatement {
-    QString Name, Sql;
-    QMap<QString, QString> Params;  // NAME (upper) -> "type:value"
-};
-
 /// The catalogue's selects, each text once, named by the dataset that sends it or, for a
 /// line named by its window, by the procedure or table it reads.
-std::vector<TStatement> Catalogue()
+std::vector<bench::TCatalogueLine> Catalogue()
 {
-    std::vector<TStatement> out;
+    std::vector<bench::TCatalogueLine> out;
     std::set<QString> seen;
     std::map<QString, int> names;
     static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z_0-9$]*)"),
@@ -55,56 +50,17 @@ std::vector<TStatement> Catalogue()
     QStringList paths;
     while (files.hasNext()) paths << files.next();
     paths.sort();
-    for (const QString& path : paths) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        QTextStream in(&f);
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
-            if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
-            const QStringList cols = line.split(u'\t');
-            if (cols.size() < 2) continue;
-            const QString sql = cols[1].trimmed();
-            if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || !seen.insert(sql).second) continue;
-            QString name = cols[0].trimmed();
-            if (name.contains(u' ')) {
-                const auto m = from.match(sql);
-                name = m.hasMatch() ? m.captured(1).toUpper() : name;
+    for (const QString& path : paths)
+        for (bench::TCatalogueLine s : bench::CatalogueLines(path)) {
+            if (!s.Sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || !seen.insert(s.Sql).second) continue;
+            if (s.Name.contains(u' ')) {
+                const auto m = from.match(s.Sql);
+                if (m.hasMatch()) s.Name = m.captured(1).toUpper();
             }
-            const int n = ++names[name];
-            if (n > 1) name += QStringLiteral(" #%1").arg(n);
-            TStatement s{name, sql, {}};
-            if (cols.size() > 2)
-                for (const QString& p : cols[2].split(u';', Qt::SkipEmptyParts)) {
-                    const qsizetype eq = p.indexOf(u'=');
-                    if (eq > 0) s.Params.insert(p.left(eq).trimmed().toUpper(), p.mid(eq + 1));
-                }
+            const int n = ++names[s.Name];
+            if (n > 1) s.Name += QStringLiteral(" #%1").arg(n);
             out.push_back(s);
         }
-    }
-    return out;
-}
-
-/// The statement with every :NAME replaced by its value as a literal.
-QString Literal(const QString& sql, const std::function<QString(const QString&)>& typedValue)
-{
-    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z_0-9]*)"));
-    QString out;
-    qsizetype at = 0;
-    auto it = name.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += sql.mid(at, m.capturedStart() - at);
-        const QString typed = typedValue(m.captured(1).toUpper());
-        const qsizetype colon = typed.indexOf(u':');
-        const QString type = typed.left(colon), value = typed.mid(colon + 1);
-        if ((type == QLatin1String("int") || type == QLatin1String("float")) && !value.isEmpty())
-            out += value;
-        else
-            out += u'\'' + QString(value).replace(u'\'', QLatin1String("''")) + u'\'';
-        at = m.capturedEnd();
-    }
-    out += sql.mid(at);
     return out;
 }
 
@@ -247,7 +203,7 @@ int main(int argc, char** argv)
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression deskList(QStringLiteral("^D[A-Z]{2}_ORDERS"));
     std::vector<TResult> results;
-    for (const TStatement& s : Catalogue()) {
+    for (const bench::TCatalogueLine& s : Catalogue()) {
         if (!filter.isEmpty() && !s.Name.contains(filter, Qt::CaseInsensitive)) continue;
         bool dated = false, housed = false;
         for (auto it = s.Params.cbegin(); it != s.Params.cend(); ++it) {
@@ -280,7 +236,7 @@ int main(int argc, char** argv)
                     if (n == QLatin1String("UNITWEIGHT")) return type + u':' + weight;
                     return sample;
                 };
-                const QString sql = Literal(s.Sql, value);
+                const QString sql = bench::LiteralSql(s.Sql, value);
                 QString label = s.Name;
                 QStringList how;
                 if (dated) how << (range == 0 ? QStringLiteral("a year") : QStringLiteral("whole range"));
