@@ -8,6 +8,7 @@
 #include "support/StockMoveDays.h"
 #include "support/TestServer.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -408,6 +409,37 @@ TEST_F(Volume, MovesTheStockItAlwaysMoved)
         SCOPED_TRACE(names[i]);
         EXPECT_NEAR(total, expected[i].total, 1e-6);
         EXPECT_NEAR(byKey, expected[i].byKey, 1e-3);
+    }
+}
+
+// Everything a run writes, table by table, on a fixed day, as the generator made it when
+// every ticket still went through the desks' posting procedures one by one: the same
+// tickets, lines, services, numbers, stock figures and day sums.  The digests follow
+// the demo data: a change there makes them anew.
+TEST_F(Volume, WritesWhatThePostingRoadsWrote)
+{
+    struct Part {
+        const char* what;
+        std::string sql;
+        const char* digest;
+    };
+    const Part parts[] = {
+        {"tickets", "SELECT *" + New("TICKETS") + " ORDER BY TICKET_UNIQUENUM", "485c361149f7"},
+        {"lines", "SELECT *" + New("TICKETITEMS") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "412ec7421aa9"},
+        {"services", "SELECT *" + New("TICKETSERVICES") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "a54419db7bbd"},
+        {"stock", "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM", "932b7fb27303"},
+        {"day sums", "SELECT * FROM STOCK_MOVE_DAYS ORDER BY PROD_UNIQUENUM, MOVE_DATE", "b1732aebd249"},
+        {"counters", "SELECT * FROM MUDCOMPANY_WAREHOUSES ORDER BY HOUSE_UNIQUENUM, MUD_UNIQUENUM", "b5a775c0be89"},
+        {"warehouses", "SELECT * FROM WAREHOUSES ORDER BY HOUSE_UNIQUENUM", "570ac7091103"},
+        {"keys", "SELECT GEN_ID(TICKET_UNIQUENUM_GEN, 0), GEN_ID(UNIQUENUM_GEN, 0), GEN_ID(PREPARED_TICKETNO_GEN, 0), "
+                 "GEN_ID(AUDIT_UNIQUENUM_GEN, 0), (SELECT COUNT(*) FROM TICKETSAUDIT) FROM RDB$DATABASE", "8f8519adfeaf"},
+    };
+    Rows("EXECUTE PROCEDURE W_VOLUME_FILL(0, 2000, 2000, 10000, DATE '2026-06-30')");
+    for (const Part& p : parts) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const std::string& line : Texts(p.sql))
+            hash.addData(QByteArray::fromStdString(line + "\n"));
+        EXPECT_EQ(hash.result().toHex().left(12).toStdString(), p.digest) << p.what;
     }
 }
 
