@@ -857,28 +857,6 @@ void TFStockDeskFrame::ToggleTT(TColorSpeedButton* button)
     DM->ThinTickets.Post();
 }
 
-void TFStockDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int key = truck->currentData().toInt();
-    t.Edit();
-    Put(t, "TRUCK_UNIQUENUM", key);
-    t.Post();
-    driver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
-    driverLabel->setVisible(drivers);
-    driver->setVisible(drivers);
-    if (!drivers) return;  // the ticket keeps its driver
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    driver->setCurrentIndex(0);
-}
-
 void TFStockDeskFrame::AddPreparedComments(const QString& commentType)
 {
     TQVN_Session& s = QVN_Login();
