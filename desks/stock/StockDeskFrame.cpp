@@ -1,4 +1,5 @@
 #include "desks/stock/StockDeskFrame.h"
+#include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskLines.h"
 #include "app/DM.h"
@@ -33,6 +34,8 @@
 #include <exception>
 #include <memory>
 
+using namespace StockRows;
+
 namespace {
 
 // Set for the length of a scope; a nested entry sees it set and returns.
@@ -49,18 +52,6 @@ private:
     bool& FFlag;
     bool FEntered;
 };
-
-// Writes a field of the current row, even one kept from typing.
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
 
 }  // namespace
 
