@@ -174,11 +174,7 @@ void TFAdjustmentDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
-        auto* e = new TDBEdit(parent ? parent : host);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return TicketEdit(parent ? parent : host, name, field);
     };
     auto label = [host](const QString& text, const char* name = nullptr) {
         auto* l = new QLabel(text, host);
@@ -187,10 +183,7 @@ void TFAdjustmentDesk::BuildEditor()
     };
     LAdjustment = label(QString(), "LAdjustment");
     LAdjustmentKey = label(QString(), "LAdjustmentKey");
-    DBIssueDate = new TwwDBDateTimePicker(host);
-    DBIssueDate->setObjectName("DBIssueDate");
-    DBIssueDate->SetDataSource(&DSThinTickets);
-    DBIssueDate->SetDataField("ISSUEDATE");
+    DBIssueDate = IssueDatePicker(host, "DBIssueDate");
     DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
     DBAfeNumber = edit("DBAfeNumber", "AFENUMBER");
     DBWellNo = edit("DBWellNo", "WELLNO");

@@ -170,20 +170,14 @@ void TFProductionRepDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this](QWidget* parent, const char* name, const char* field) {
-        auto* e = new TDBEdit(parent);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
+        auto* e = TicketEdit(parent, name, field);
         e->SetCharCase(ecUpperCase);
         return e;
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 110);
     };
-    DBIssueDate = new TwwDBDateTimePicker(host);
-    DBIssueDate->setObjectName("DBIssueDate");
-    DBIssueDate->SetDataSource(&DSThinTickets);
-    DBIssueDate->SetDataField("ISSUEDATE");
+    DBIssueDate = IssueDatePicker(host, "DBIssueDate");
     DBPurchaseOrder = edit(host, "DBPurchaseOrder", "PURCHASEORDER");
     DBBatchNo = edit(host, "DBBatchNo", "BATCH_NO");
     DBAfe = edit(host, "DBAfe", "T_AFENUMBER");

@@ -168,11 +168,7 @@ void TFReceiveDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
-        auto* e = new TDBEdit(parent ? parent : host);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return TicketEdit(parent ? parent : host, name, field);
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 110);
@@ -185,10 +181,7 @@ void TFReceiveDesk::BuildEditor()
     DBComboSalesType->SetDataSource(&DSThinTickets);
     DBComboSalesType->SetDataField("SALES_TYPE");
     DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
-    DBIssueDate = new TwwDBDateTimePicker(host);
-    DBIssueDate->setObjectName("DBIssueDate");
-    DBIssueDate->SetDataSource(&DSThinTickets);
-    DBIssueDate->SetDataField("ISSUEDATE");
+    DBIssueDate = IssueDatePicker(host, "DBIssueDate");
     DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
     DBPlacards = edit("DBPlacards", "PLACARDS");
     DBOrderBy = edit("DBOrderBy", "ORDERBY");

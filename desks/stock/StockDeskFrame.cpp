@@ -916,6 +916,24 @@ void TFStockDeskFrame::BtCommentsClick()
     t.Post();
 }
 
+TDBEdit* TFStockDeskFrame::TicketEdit(QWidget* parent, const char* name, const char* field)
+{
+    auto* e = new TDBEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->SetDataSource(&DSThinTickets);
+    e->SetDataField(QLatin1String(field));
+    return e;
+}
+
+TwwDBDateTimePicker* TFStockDeskFrame::IssueDatePicker(QWidget* parent, const char* name)
+{
+    auto* d = new TwwDBDateTimePicker(parent);
+    d->setObjectName(QLatin1String(name));
+    d->SetDataSource(&DSThinTickets);
+    d->SetDataField("ISSUEDATE");
+    return d;
+}
+
 void TFStockDeskFrame::AddPlantRows(QGridLayout* grid, int& r, const char* releaseLabel)
 {
     QWidget* host = grid->parentWidget();
@@ -926,10 +944,7 @@ void TFStockDeskFrame::AddPlantRows(QGridLayout* grid, int& r, const char* relea
     DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
     LRelease_No = new QLabel(QStringLiteral(" Release No"), host);
     LRelease_No->setObjectName(QLatin1String(releaseLabel));
-    EditRelease_No = new TDBEdit(host);
-    EditRelease_No->setObjectName("EditRelease_No");
-    EditRelease_No->SetDataSource(&DSThinTickets);
-    EditRelease_No->SetDataField("MANUFACTURE_RELEASENO");
+    EditRelease_No = TicketEdit(host, "EditRelease_No", "MANUFACTURE_RELEASENO");
     grid->addWidget(DBCPrepaid, r, 0);
     grid->addWidget(LRelease_No, r + 1, 0);
     grid->addWidget(EditRelease_No, r + 1, 1);

@@ -22,6 +22,7 @@ class TDBEdit;
 class TDBMemo;
 class TWaitScope;
 class TwwCheckBox;
+class TwwDBDateTimePicker;
 
 /// What a stock desk states beyond the ticket desk's variant: its statements, the texts
 /// its Part words its own way and how it fills a new ticket.
@@ -237,6 +238,10 @@ protected:
     /// Adds the prepared comments of the desk's comment type the user picks to the
     /// ticket's description.
     void BtCommentsClick();
+    /// An edit of the ticket's `field` on `parent`, named `name`.
+    TDBEdit* TicketEdit(QWidget* parent, const char* name, const char* field);
+    /// The picker of the ticket's issue date on `parent`, named `name`.
+    TwwDBDateTimePicker* IssueDatePicker(QWidget* parent, const char* name);
     /// The manufacture plant's rows of a header editor at rows `r` and `r` + 1 of `grid`:
     /// the "Prepaid" box, then the release number with its label named `releaseLabel`.
     void AddPlantRows(QGridLayout* grid, int& r, const char* releaseLabel = "LRelease_No");

@@ -192,21 +192,14 @@ void TFTransferDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
-        auto* e = new TDBEdit(parent ? parent : host);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return TicketEdit(parent ? parent : host, name, field);
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 110);
     };
     auto label = [host](const QString& text) { return new QLabel(text, host); };
 
-    wwdbdatetimepicker1 = new TwwDBDateTimePicker(host);
-    wwdbdatetimepicker1->setObjectName("wwdbdatetimepicker1");
-    wwdbdatetimepicker1->SetDataSource(&DSThinTickets);
-    wwdbdatetimepicker1->SetDataField("ISSUEDATE");
+    wwdbdatetimepicker1 = IssueDatePicker(host, "wwdbdatetimepicker1");
     DBComboTransType = new TwwDBComboBox(host);
     DBComboTransType->setObjectName("DBComboTransType");
     DBComboTransType->SetItems({"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC", "Transfer to a MudCo\tM"});
