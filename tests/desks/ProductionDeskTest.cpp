@@ -10,6 +10,7 @@
 #include "desks/stock/ProductionDesk.h"
 #include "desks/stock/RecipeEditor.h"
 #include "desks/stock/RecipeScaling.h"
+#include "desks/stock/StockTicketReport.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -121,9 +122,9 @@ TEST(RecipeScaling, PalletLinesAskForTheRemainder)
 
 TEST(RecipeScaling, GroupQuantitiesPrintWithTheirSign)
 {
-    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(25, 0), "+25");
-    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(-16.25, 0), "-16.25");
-    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(4, 4), "");
+    EXPECT_EQ(StockReport::SignedQuantityText(25, 0), "+25");
+    EXPECT_EQ(StockReport::SignedQuantityText(-16.25, 0), "-16.25");
+    EXPECT_EQ(StockReport::SignedQuantityText(4, 4), "");
 }
 
 // ---- The desk ----
