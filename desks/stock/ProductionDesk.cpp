@@ -626,6 +626,8 @@ void TFProductionRepDesk::DisplayRecipe()
     editor->DrawRecipeImage(FieldInt(DM->ThinRecipes, "RECIPE_UNIQUENUM"), ScrollBoxRecipeImage, TicketRecipeImage);
 }
 
+void TFProductionRepDesk::ShowProductReturned() { BtOthers->SetColorEnd(clBlue); }
+
 void TFProductionRepDesk::BtOthersClick()
 {
     WholesalerPopup::OthersClick(this, PopupOthers, BtOthers, InventoryOwnerText,

@@ -176,6 +176,8 @@ protected:
     bool SignedQuantities() const override { return true; }
     QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
     QString OwnerTextFor(bool editor) const override;
+    /// The desk has no name views: "Others" takes its "on" end colour instead.
+    void ShowProductReturned() override;
     /// The editor, the line grids and the recipe picker, built on first use.
     void BuildEditTabs() override;
     void EditTabsStyled() override;

@@ -400,7 +400,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
     GoToTab(back);
     if (name.isEmpty()) return;
     InventoryOwnerText = OwnerTextAfterPicking();
-    SetGridTitles();
+    ShowProductReturned();
     TThinClientDataSet& inv = DM->ThinInventory;
     const int rows = inv.RowsToReturn;
     inv.RowsToReturn = 24;

@@ -168,6 +168,8 @@ protected:
     virtual bool CheckTabTakesProducts() const { return false; }
     /// The lookup's owner text once a product came back from the product register.
     virtual QString OwnerTextAfterPicking() const { return InventoryOwnerText; }
+    /// What the desk shows once a product came back from the product register.
+    virtual void ShowProductReturned() { SetGridTitles(); }
     /// Whether a line's quantity keeps its sign (a correction up or down) instead of
     /// being refused at entry and raised to 0 at a weight pass.
     virtual bool SignedQuantities() const { return false; }
