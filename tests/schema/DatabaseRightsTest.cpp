@@ -191,11 +191,12 @@ TEST_F(DatabaseRights, AnOwnTicketsLinesDrawOnItsCompanysWholesaler)
     EXPECT_NE(Scalar("SELECT COALESCE(LOCATION, '') FROM INVENTORY WHERE PROD_UNIQUENUM = 128"), "BAY 9");
 }
 
-// A rebalance recomputes every warehouse's rows from the tickets, for anyone; between its
-// rows the caller's own statements are his own again.
+// A rebalance recomputes every warehouse's rows from the tickets, for a Sub Admin read-only
+// at a warehouse too; between its rows the caller's own statements are his own again.
 TEST_F(DatabaseRights, ARecomputeLendsNoRightsToTheStatementsBetweenItsRows)
 {
-    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE) VALUES (1901, 'ROSTAFF', 'RO', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1901, 'ROSTAFF', 'RO', 'T', 'T')");
     Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1901, 1, 'F')");
     auto low = As("QVN_STAFF", 1901);
     FbTransaction tr(*low);
@@ -657,4 +658,36 @@ TEST_F(DatabaseRights, OnlyWarehouseStaffPostStockTickets)
     });
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1941"), "TTT");
     EXPECT_EQ(Scalar(order), "DTT");
+}
+
+TEST_F(DatabaseRights, RebalancingAndLineCorrectionsAreTheSuperusersAndSubAdmins)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1950, 'SUBREBAL', 'P1', 'T', 'T')");
+    // A stock row off its tickets, and a line missing its product code.
+    Exec("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 5 WHERE PROD_UNIQUENUM = 100");
+    Exec("UPDATE TICKETITEMS SET PROD_CODE = NULL WHERE TICKET_UNIQUENUM = 1001 AND PROD_UNIQUENUM = 100");
+    const std::string stock = "SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100";
+    const std::string code = "SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001 AND PROD_CODE IS NULL";
+    const std::string planted = Scalar(stock);
+    ASSERT_EQ(Scalar(code), "1");
+    const std::string name = Scalar("SELECT PROD_NAME FROM INVENTORY WHERE PROD_UNIQUENUM = 100");
+    const std::string rebalance = "SELECT COUNT(*) FROM W_CLEANUP_INVENTORY('" + name + "')";
+    const std::string correct = "SELECT COUNT(*) FROM W_CORRECT_TICKET_ITEMS";
+    const char* const notSub = "only the superuser and Sub Admin users rebalance stock";
+    const char* const notSuper = "only the superuser corrects ticket lines";
+    ExpectEach({
+        {"QVN_MUDCO", 1002, rebalance, notSub},
+        {"QVN_CUSTOMER", 1003, rebalance, notSub},
+        {"QVN_STAFF", 1001, rebalance, notSub},
+        {"QVN_MUDCO", 1002, correct, notSuper},
+        {"QVN_CUSTOMER", 1003, correct, notSuper},
+        {"QVN_STAFF", 1950, correct, notSuper},
+    });
+    EXPECT_EQ(Scalar(stock), planted);
+    EXPECT_EQ(Scalar(code), "1");
+    ExpectEach({{"QVN_STAFF", 1950, rebalance, ""}});
+    EXPECT_NE(Scalar(stock), planted);
+    Scalar(correct);
+    EXPECT_EQ(Scalar(code), "0");
 }
