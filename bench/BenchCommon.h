@@ -18,8 +18,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QObject>
+#include <QRegularExpression>
+#include <QTextStream>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -47,6 +50,58 @@ inline double Median(int rounds, const std::function<void()>& work)
     }
     std::sort(ms.begin(), ms.end());
     return ms[ms.size() / 2];
+}
+
+/// One line of the SQL catalogue: its name, text and sample parameters (NAME upper -> "type:value").
+struct TCatalogueLine {
+    QString Name, Sql;
+    QMap<QString, QString> Params;
+};
+
+/// The lines of a catalogue file (tests/schema/sql_texts*.tsv) in their order.
+inline std::vector<TCatalogueLine> CatalogueLines(const QString& path)
+{
+    std::vector<TCatalogueLine> out;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return out;
+    QTextStream in(&f);
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
+        const QStringList cols = line.split(u'\t');
+        if (cols.size() < 2) continue;
+        TCatalogueLine s{cols[0].trimmed(), cols[1].trimmed(), {}};
+        if (cols.size() > 2)
+            for (const QString& p : cols[2].split(u';', Qt::SkipEmptyParts)) {
+                const qsizetype eq = p.indexOf(u'=');
+                if (eq > 0) s.Params.insert(p.left(eq).trimmed().toUpper(), p.mid(eq + 1));
+            }
+        out.push_back(s);
+    }
+    return out;
+}
+
+/// The statement with every :NAME replaced by typedValue(NAME) ("type:value") as a literal.
+inline QString LiteralSql(const QString& sql, const std::function<QString(const QString&)>& typedValue)
+{
+    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z_0-9]*)"));
+    QString out;
+    qsizetype at = 0;
+    auto it = name.globalMatch(sql);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out += sql.mid(at, m.capturedStart() - at);
+        const QString typed = typedValue(m.captured(1).toUpper());
+        const qsizetype colon = typed.indexOf(u':');
+        const QString type = typed.left(colon), value = typed.mid(colon + 1);
+        if ((type == QLatin1String("int") || type == QLatin1String("float")) && !value.isEmpty())
+            out += value;
+        else
+            out += u'\'' + QString(value).replace(u'\'', QLatin1String("''")) + u'\'';
+        at = m.capturedEnd();
+    }
+    out += sql.mid(at);
+    return out;
 }
 
 /// Waits for the first paint of a widget.

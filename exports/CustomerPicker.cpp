@@ -3,6 +3,7 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
+#include "app/GridFit.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
@@ -63,6 +64,8 @@ TCustomerPicker::TCustomerPicker(TFWarehousesMenu* menu) : QObject(menu), FMenu(
         s.Grid->SetSelected({QStringLiteral("CUST_NAME\t40\tCustomer"), QStringLiteral("HOUSE_NAME\t40\tWarehouse"),
                              QStringLiteral("TTPREFIX\t4\tWH-ID")});
         s.Grid->SetDataSource(&s.DSCustomers);
+        // Beside the button panel: each column as wide as its texts, nothing to scroll sideways.
+        FitGridColumnsToTexts(s.Grid, true);
         s.Grid->setToolTip(QStringLiteral("Double Click on an Entry for a Report"));
         s.Grid->SetTitleColor(clLime);
         TwwDBGrid* grid = s.Grid;

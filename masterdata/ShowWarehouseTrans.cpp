@@ -3,6 +3,7 @@
 #include "app/DataRoutines.h"
 #include "app/DM.h"
 #include "app/FormStyling.h"
+#include "app/GridFit.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/TicketTools.h"
@@ -40,6 +41,8 @@ TFShowWarehouseTrans::TFShowWarehouseTrans(QWidget* owner) : QDialog(owner)
          QStringLiteral("DATETIMECOMPLETED\t16\tPosted"), QStringLiteral("QTY\t8\tQty\tF\tProduct"),
          QStringLiteral("P_UNITWEIGHT\t8\tWeight\tF\tProduct"), QStringLiteral("P_PROD_NAME\t30\tName\tF\tProduct")});
     DBGridWarehouseTrans->SetShowFooter(true);
+    // A posting time reads whole, not cut to its date.
+    FitGridColumnsToTexts(DBGridWarehouseTrans);
     DBGridWarehouseTrans->OnCalcCellColors = [](TGridCell& cell, TCellColors& colors) {
         if (cell.Highlight) GridCellHighlight(colors);
         else if (cell.Field && cell.Field->FieldName.compare(QLatin1String("QTY"), Qt::CaseInsensitive) == 0)

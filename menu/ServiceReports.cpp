@@ -6,6 +6,7 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
+#include "app/GridFit.h"
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
@@ -117,6 +118,8 @@ void TFWarehousesMenu::BuildServiceReports()
         g->SetReadOnly(true);
         g->SetSelected(columns);
         g->SetDataSource(source);
+        // Beside the button panel: each column as wide as its texts, nothing to scroll sideways.
+        FitGridColumnsToTexts(g, true);
         if (reps) reps->addWidget(g);
         g->hide();
         ToolGrids.push_back(g);

@@ -6,6 +6,7 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FormStyling.h"
+#include "app/GridFit.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "app/UsFormats.h"
@@ -74,6 +75,7 @@ void TFWarehousesMenu::BuildTankReports()
                               QStringLiteral("DATE_CLOSED\t10\tDate~Closed")});
     DBGridTanks->SetCheckBoxColumn(QStringLiteral("TANK_STATUS"));
     DBGridTanks->SetDataSource(&DSTanks);
+    FitGridColumnsToTexts(DBGridTanks, true);
     DBGridTanks->OnDblClick = [this](TwwDBGrid*) { DBGridTanksDblClick(); };
     DBGridTanks->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
     DBGridTanks->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTanksCalcCellColors(c, colors); };

@@ -154,9 +154,12 @@ private:
         }
         const int beside = FButtons->width() + 4;
         int want = width() - beside;
-        // Lists of one to three columns fill whatever width they get: they claim none.
+        // Lists of one to three columns that share out whatever width they get claim none; one
+        // whose columns are as wide as its texts claims what they take.
         for (const TwwDBGrid* g : Grids->findChildren<TwwDBGrid*>())
-            if (g->isVisibleTo(Grids) && g->Columns().size() > 3) want = std::max(want, Wanted(g) + g->mapTo(Grids, QPoint(0, 0)).x());
+            if (g->isVisibleTo(Grids) &&
+                (g->Columns().size() > 3 || g->horizontalHeader()->length() != g->viewport()->width()))
+                want = std::max(want, Wanted(g) + g->mapTo(Grids, QPoint(0, 0)).x());
         const int left = FBack ? beside : std::max(width() - want, std::min(beside, Zoomed(128) + 4));
         FButtons->setGeometry(0, 0, FButtons->width(), height());
         Grids->setGeometry(left, 0, width() - left, height());

@@ -189,6 +189,54 @@ VolumeFilled FillVolumeBatches(const FbConnectParams& params, const std::string&
     return filled;
 }
 
+// The plain indexes of the tables a fill writes (not those of keys, which Firebird keeps
+// active), still active: the fill reads these tables by key only, and one rebuild of each
+// index after the load costs less than keeping it up to date row by row.
+std::vector<std::string> LoadedTablesPlainIndexes(FbAttachment& att)
+{
+    std::vector<std::string> names;
+    FbTransaction tr(att, 10, FbTransaction::Access::ReadOnly);
+    FbStatement st(att, tr);
+    st.Prepare("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I "
+               "WHERE I.RDB$RELATION_NAME IN ('TICKETS', 'TICKETITEMS', 'TICKETSERVICES') "
+               "AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
+               "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
+               "ORDER BY 1");
+    st.Execute();
+    while (st.Fetch())
+        names.push_back(st.Value(0).AsText().toStdString());
+    st.CloseCursor();
+    tr.Commit();
+    return names;
+}
+
+std::string QuotedName(const std::string& name)
+{
+    std::string quoted = "\"";
+    for (const char c : name)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+// Switches each index on or off in a transaction of its own; returns those switched.
+// One another connection is using stays as it is.
+std::vector<std::string> SwitchIndexes(FbAttachment& att, const std::vector<std::string>& names, bool active)
+{
+    std::vector<std::string> done;
+    for (const std::string& name : names) {
+        try {
+            FbTransaction tr(att);
+            tr.Start();
+            att.ExecuteImmediate(tr, "ALTER INDEX " + QuotedName(name) + (active ? " ACTIVE" : " INACTIVE"));
+            tr.Commit();
+            done.push_back(name);
+        } catch (const EFbError& e) {
+            ServerLog("volume: index " + name + " stays " + (active ? "inactive: " : "active: ") + e.what());
+        }
+    }
+    return done;
+}
+
 }  // namespace
 
 VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schemaDir, int tickets, int lines,
@@ -206,11 +254,30 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
         if (forcedWrites)
             FbAttachment::SetForcedWrites(params, false);
     }
+    std::vector<std::string> inactive;
+    // Puts both back, the indexes first (rebuilt faster without synchronous writes).
     const auto restore = [&] {
-        if (forcedWrites)
+        size_t left = 0;
+        if (!inactive.empty()) {
+            auto att = FbAttachment::Open(params);
+            left = inactive.size() - SwitchIndexes(*att, inactive, true).size();
+            inactive.clear();
+        }
+        if (forcedWrites) {
             FbAttachment::SetForcedWrites(params, true);
+            forcedWrites = false;
+        }
+        if (left > 0)
+            throw EFbError("volume: " + std::to_string(left) + " index(es) of the tickets stay inactive (see the log)",
+                           0, 0);
     };
     try {
+        {
+            auto att = FbAttachment::Open(params);
+            inactive = SwitchIndexes(*att, LoadedTablesPlainIndexes(*att), false);
+        }
+        if (!inactive.empty())
+            ServerLog("volume: " + std::to_string(inactive.size()) + " indexes of the tickets rest until the load is in");
         VolumeFilled filled = FillVolumeBatches(params, schemaDir, tickets, lines, lockTimeout);
         restore();
         return filled;
@@ -218,7 +285,7 @@ VolumeFilled FillVolume(const FbConnectParams& params, const std::string& schema
         try {
             restore();
         } catch (const EFbError& e) {
-            ServerLog(std::string("volume: forced writes stay off: ") + e.what());
+            ServerLog(std::string("volume: ") + e.what() + (forcedWrites ? "; forced writes stay off" : ""));
         }
         throw;
     }

@@ -25,8 +25,9 @@ struct VolumeFilled {
 };
 
 /// Adds `tickets` tickets holding `lines` lines in all (1 <= tickets <= lines) through the
-/// schema's W_VOLUME_FILL, in batches of a few thousand lines, each committed: one long
-/// transaction that moves the same stock rows again and again is several times slower.
+/// schema's W_VOLUME_FILL, in batches of a few thousand lines, each committed with the
+/// stock it posts.  The plain indexes of the ticket tables rest meanwhile and are built
+/// again after, also on failure, as forced writes of a local file are put back.
 /// A database made before the procedure existed gets it from schemaDir first.  Issue dates
 /// end on the database's today, read once, so every batch of a run agrees.  On failure
 /// the batches committed so far stay; the error (EFbError) says how many tickets they held.

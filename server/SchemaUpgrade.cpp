@@ -218,6 +218,61 @@ void RecordStep(FbAttachment& att, FbTransaction& tr, const TSchemaStep& step, c
           FbValue::Text(QByteArray::fromStdString(program))});
 }
 
+// A table a step drops may still be named by the procedures, triggers and views of the
+// database's earlier version, and the engine drops no table that code names.  Every one of
+// them is made again from the current files after the steps, so the code naming the table,
+// and the code naming that, goes first.
+void DropCodeNaming(FbAttachment& att, const QByteArray& table)
+{
+    std::vector<std::pair<QByteArray, QByteArray>> found;  // (kind, name)
+    std::set<QByteArray> seen{table};
+    std::vector<QByteArray> next{table};
+    while (!next.empty()) {
+        const QByteArray name = next.back();
+        next.pop_back();
+        FbTransaction tr(att, 10);
+        FbStatement st(att, tr);
+        st.Prepare("SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE FROM RDB$DEPENDENCIES D "
+                   "WHERE D.RDB$DEPENDED_ON_NAME = ? AND D.RDB$DEPENDENT_TYPE IN (1, 2, 5) "
+                   "AND NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS T WHERE D.RDB$DEPENDENT_TYPE = 2 "
+                   "AND T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME "
+                   "AND (COALESCE(T.RDB$SYSTEM_FLAG, 0) <> 0 OR T.RDB$RELATION_NAME = ?))");
+        st.Bind(0, FbValue::Text(name));
+        st.Bind(1, FbValue::Text(table));
+        st.Execute();
+        while (st.Fetch()) {
+            const QByteArray dependent = st.Value(0).AsText();
+            const int type = st.Value(1).AsText().toInt();
+            if (!seen.insert(dependent).second)
+                continue;
+            found.emplace_back(type == 1 ? "VIEW" : type == 2 ? "TRIGGER" : "PROCEDURE", dependent);
+            next.push_back(dependent);
+        }
+        st.CloseCursor();
+        tr.Commit();
+    }
+    // What another dropped object names goes in a later round.
+    while (!found.empty()) {
+        std::vector<std::pair<QByteArray, QByteArray>> failed;
+        std::string firstError;
+        for (const auto& [kind, name] : found) {
+            FbTransaction tr(att, 10);
+            try {
+                Exec(att, tr, "DROP " + kind.toStdString() + " \"" + name.toStdString() + "\"");
+                tr.Commit();
+            } catch (const EFbError& e) {
+                tr.Rollback();
+                if (failed.empty())
+                    firstError = e.what();
+                failed.push_back({kind, name});
+            }
+        }
+        if (failed.size() == found.size())
+            throw EFbError("the code naming " + table.toStdString() + " cannot be dropped: " + firstError, 0, 0);
+        found = std::move(failed);
+    }
+}
+
 void ApplyStep(FbAttachment& att, const TSchemaStep& step, const TSchemaUpgradeOptions& options)
 {
     ServerLog("schema step " + std::to_string(step.number) + " (" + step.name + ")");
@@ -230,6 +285,9 @@ void ApplyStep(FbAttachment& att, const TSchemaStep& step, const TSchemaUpgradeO
     } else {
         // A step and its record commit together: killed anywhere, the database is at the
         // version before it or after it.
+        for (const TSchemaStatement& s : step.statements)
+            if (const QList<QByteArray> w = LeadingWords(s.text, 3); StartsWith(w, {"DROP", "TABLE"}))
+                DropCodeNaming(att, w.value(2));
         FbTransaction tr(att, 10);
         for (const TSchemaStatement& s : step.statements)
             RunStatement(att, tr, s);

@@ -7,6 +7,8 @@
 // of the N clients took its time:
 //   N clients through thinserver vs N attachments in-process: ... = <r>x (goal >= 0.8x)
 //   one loop under N clients: p50 <ms>, p99 <ms> = <r>x (goal p99 <= 3x p50)
+// and where the slow loops wait, its read or its write with the commit, on both roads:
+//   the halves of one loop, p50 / p99: read ..., write and commit ...; attachments ...
 // Against a Firebird server the clients go half to each of two thinservers on the
 // database, and the floor's attachments are remote ones.
 //
@@ -41,10 +43,13 @@ constexpr int kLinesPerTicket = 20;
 constexpr const char* kOpenLines = "SELECT TICKET_ID, ITEM_NO, TXT, QTY FROM LOAD_ITEMS WHERE TICKET_ID = ?";
 constexpr const char* kInsertLine = "INSERT INTO LOAD_ITEMS (TICKET_ID, ITEM_NO, TXT, QTY) VALUES (?, ?, ?, ?)";
 
-// What a run of loops gave: loops a second of all together, each loop's time, errors.
+// What a run of loops gave: loops a second of all together, each loop's time and its
+// two halves (the read, and the write with its commit), errors.
 struct Outcome {
     double loopsPerSecond = 0;
     std::vector<double> loopMs;
+    std::vector<double> readMs;
+    std::vector<double> writeMs;
     int errors = 0;
 };
 
@@ -116,11 +121,13 @@ int Client(quint16 port, int firstTicket, int loops) {
         const int ticket = firstTicket + k;
         QElapsedTimer loop;
         loop.start();
+        qint64 readNs = 0;
         try {
             // the previous ticket's lines, as a desk shows them; the new ones go with them
             if (lines.Active()) lines.Close();
             lines.ParamByName(QStringLiteral("TICKET_ID")).SetAsInteger(ticket - 1);
             lines.Open();
+            readNs = loop.nsecsElapsed();
             for (int no = 1; no <= kLinesPerTicket; ++no)
                 lines.AppendRecord({ticket, no, QStringLiteral("line %1 of ticket %2").arg(no).arg(ticket), no * 0.25});
             lines.ApplyCachedUpdates(2);
@@ -129,7 +136,8 @@ int Client(quint16 port, int firstTicket, int loops) {
             std::fprintf(stderr, "ticket %d: %s\n", ticket, e.what());
             if (lines.Active()) lines.CancelPendingChanges();
         }
-        times += " " + std::to_string(loop.nsecsElapsed() / 1e6);
+        const qint64 loopNs = loop.nsecsElapsed();
+        times += " " + std::to_string(loopNs / 1e6) + "/" + std::to_string(readNs / 1e6);
     }
     std::printf("done %d%s\n", errors, times.c_str());
     std::fflush(stdout);
@@ -173,8 +181,13 @@ Outcome Run(const QString& self, const std::vector<quint16>& ports, int clients,
         if (out.startsWith("done ")) {
             const QList<QByteArray> words = out.mid(5).split(' ');
             errors += words.front().toInt();
-            for (qsizetype i = 1; i < words.size(); ++i)
-                outcome.loopMs.push_back(words[i].toDouble());
+            for (qsizetype i = 1; i < words.size(); ++i) {
+                const QList<QByteArray> halves = words[i].split('/');
+                const double loopMs = halves.front().toDouble(), readMs = halves.back().toDouble();
+                outcome.loopMs.push_back(loopMs);
+                outcome.readMs.push_back(readMs);
+                outcome.writeMs.push_back(loopMs - readMs);
+            }
         } else {
             ++errors;
         }
@@ -195,7 +208,7 @@ Outcome RunAttachments(const FbConnectParams& params, int threads, int loops, in
         const int first = firstTicket;
         firstTicket += loops + 1;
         workers.emplace_back([&, first] {
-            std::vector<double> ms;
+            std::vector<double> ms, reads, writes;
             int errors = 0;
             try {
                 auto att = FbAttachment::Open(params);
@@ -211,6 +224,7 @@ Outcome RunAttachments(const FbConnectParams& params, int threads, int loops, in
                     const int ticket = first + k;
                     QElapsedTimer loop;
                     loop.start();
+                    qint64 readNs = 0;
                     try {
                         FbTransaction read(*att, 10, FbTransaction::Access::ReadOnly);
                         open.SetTransaction(read);
@@ -220,6 +234,7 @@ Outcome RunAttachments(const FbConnectParams& params, int threads, int loops, in
                             open.Row();
                         open.CloseCursor();
                         read.Commit();
+                        readNs = loop.nsecsElapsed();
                         FbTransaction write(*att);
                         insert.SetTransaction(write);
                         for (int no = 1; no <= kLinesPerTicket; ++no) {
@@ -234,7 +249,10 @@ Outcome RunAttachments(const FbConnectParams& params, int threads, int loops, in
                         ++errors;
                         std::fprintf(stderr, "attachment, ticket %d: %s\n", ticket, e.what());
                     }
-                    ms.push_back(loop.nsecsElapsed() / 1e6);
+                    const qint64 loopNs = loop.nsecsElapsed();
+                    ms.push_back(loopNs / 1e6);
+                    reads.push_back(readNs / 1e6);
+                    writes.push_back((loopNs - readNs) / 1e6);
                 }
             } catch (const EFbError& e) {
                 errors += loops;
@@ -244,6 +262,8 @@ Outcome RunAttachments(const FbConnectParams& params, int threads, int loops, in
             std::lock_guard lock(mutex);
             outcome.errors += errors;
             outcome.loopMs.insert(outcome.loopMs.end(), ms.begin(), ms.end());
+            outcome.readMs.insert(outcome.readMs.end(), reads.begin(), reads.end());
+            outcome.writeMs.insert(outcome.writeMs.end(), writes.begin(), writes.end());
         });
     }
     while (ready < threads)
@@ -326,5 +346,11 @@ int main(int argc, char** argv) {
     std::printf("one loop under %d clients: p50 %.1f ms, p99 %.1f ms = %.1fx (goal p99 <= 3x p50); "
                 "attachments p50 %.1f ms, p99 %.1f ms\n",
                 clients, p50, p99, p50 > 0 ? p99 / p50 : 0.0, f50, f99);
+    // Where the slow loops wait: the read or the write with its commit.
+    std::printf("the halves of one loop, p50 / p99: read %.1f / %.1f ms, write and commit %.1f / %.1f ms; "
+                "attachments read %.1f / %.1f ms, write and commit %.1f / %.1f ms\n",
+                Percentile(many.readMs, 0.50), Percentile(many.readMs, 0.99), Percentile(many.writeMs, 0.50),
+                Percentile(many.writeMs, 0.99), Percentile(floor.readMs, 0.50), Percentile(floor.readMs, 0.99),
+                Percentile(floor.writeMs, 0.50), Percentile(floor.writeMs, 0.99));
     return one.errors + many.errors + floor.errors == 0 ? 0 : 1;
 }

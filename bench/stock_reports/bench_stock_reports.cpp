@@ -54,57 +54,21 @@ using namespace qvn::report;
 
 namespace {
 
-struct TStatement {
-    QString Name, Sql;
-    QMap<QString, QString> Params;  // NAME -> "type:value"
-};
-
 /// The statements of the menu's catalogue, by name (the first of each name).
-std::map<QString, TStatement> Catalogue()
+std::map<QString, bench::TCatalogueLine> Catalogue()
 {
-    std::map<QString, TStatement> out;
-    QFile f(QString::fromUtf8(QVN_SOURCE_DIR "/tests/schema/sql_texts_menu.tsv"));
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
-        const QStringList cols = line.split(u'\t');
-        if (cols.size() < 2 || out.count(cols[0])) continue;
-        TStatement s{cols[0], cols[1], {}};
-        if (cols.size() > 2)
-            for (const QString& p : cols[2].split(u';', Qt::SkipEmptyParts)) {
-                const qsizetype eq = p.indexOf(u'=');
-                if (eq > 0) s.Params.insert(p.left(eq).toUpper(), p.mid(eq + 1));
-            }
-        out[cols[0]] = s;
-    }
+    std::map<QString, bench::TCatalogueLine> out;
+    for (const bench::TCatalogueLine& s : bench::CatalogueLines(QString::fromUtf8(QVN_SOURCE_DIR "/tests/schema/sql_texts_menu.tsv")))
+        out.emplace(s.Name, s);
     return out;
 }
 
 /// The statement with every :NAME replaced by its value as a literal.
-std::string Literal(const TStatement& s, const QMap<QString, QString>& over)
+std::string Literal(const bench::TCatalogueLine& s, const QMap<QString, QString>& over)
 {
-    QString sql = s.Sql;
-    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z_0-9]*)"));
-    QString out;
-    qsizetype at = 0;
-    auto it = name.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += sql.mid(at, m.capturedStart() - at);
-        const QString key = m.captured(1).toUpper();
-        const QString typed = over.value(key, s.Params.value(key, QStringLiteral("str:")));
-        const qsizetype colon = typed.indexOf(u':');
-        const QString type = typed.left(colon), value = typed.mid(colon + 1);
-        if (type == QLatin1String("int") || type == QLatin1String("float"))
-            out += value;
-        else
-            out += u'\'' + QString(value).replace(u'\'', QLatin1String("''")) + u'\'';
-        at = m.capturedEnd();
-    }
-    out += sql.mid(at);
-    return out.toStdString();
+    return bench::LiteralSql(s.Sql, [&](const QString& key) {
+               return over.value(key, s.Params.value(key, QStringLiteral("str:")));
+           }).toStdString();
 }
 
 QString First(FbAttachment& att, const std::string& sql)

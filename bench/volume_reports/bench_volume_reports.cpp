@@ -16,6 +16,8 @@
 // same rows on the same data.
 //
 //   bench_volume_reports [db] [only]   with only, just the statements whose name contains it
+//   QVN_BENCH_CAP=S                    a statement still running after S seconds (30) is stopped
+//                                      by killing the server, which is started again
 
 #include "app/MyMessages.h"
 #include "bench/BenchCommon.h"
@@ -29,7 +31,14 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
+#include <csignal>
+#include <sys/types.h>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -37,16 +46,11 @@
 
 namespace {
 
-struct TStatement {
-    QString Name, Sql;
-    QMap<QString, QString> Params;  // NAME (upper) -> "type:value"
-};
-
 /// The catalogue's selects, each text once, named by the dataset that sends it or, for a
 /// line named by its window, by the procedure or table it reads.
-std::vector<TStatement> Catalogue()
+std::vector<bench::TCatalogueLine> Catalogue()
 {
-    std::vector<TStatement> out;
+    std::vector<bench::TCatalogueLine> out;
     std::set<QString> seen;
     std::map<QString, int> names;
     static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z_0-9$]*)"),
@@ -55,56 +59,17 @@ std::vector<TStatement> Catalogue()
     QStringList paths;
     while (files.hasNext()) paths << files.next();
     paths.sort();
-    for (const QString& path : paths) {
-        QFile f(path);
-        if (!f.open(QIODevice::ReadOnly)) continue;
-        QTextStream in(&f);
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
-            if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
-            const QStringList cols = line.split(u'\t');
-            if (cols.size() < 2) continue;
-            const QString sql = cols[1].trimmed();
-            if (!sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || !seen.insert(sql).second) continue;
-            QString name = cols[0].trimmed();
-            if (name.contains(u' ')) {
-                const auto m = from.match(sql);
-                name = m.hasMatch() ? m.captured(1).toUpper() : name;
+    for (const QString& path : paths)
+        for (bench::TCatalogueLine s : bench::CatalogueLines(path)) {
+            if (!s.Sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || !seen.insert(s.Sql).second) continue;
+            if (s.Name.contains(u' ')) {
+                const auto m = from.match(s.Sql);
+                if (m.hasMatch()) s.Name = m.captured(1).toUpper();
             }
-            const int n = ++names[name];
-            if (n > 1) name += QStringLiteral(" #%1").arg(n);
-            TStatement s{name, sql, {}};
-            if (cols.size() > 2)
-                for (const QString& p : cols[2].split(u';', Qt::SkipEmptyParts)) {
-                    const qsizetype eq = p.indexOf(u'=');
-                    if (eq > 0) s.Params.insert(p.left(eq).trimmed().toUpper(), p.mid(eq + 1));
-                }
+            const int n = ++names[s.Name];
+            if (n > 1) s.Name += QStringLiteral(" #%1").arg(n);
             out.push_back(s);
         }
-    }
-    return out;
-}
-
-/// The statement with every :NAME replaced by its value as a literal.
-QString Literal(const QString& sql, const std::function<QString(const QString&)>& typedValue)
-{
-    static const QRegularExpression name(QStringLiteral(":([A-Za-z_][A-Za-z_0-9]*)"));
-    QString out;
-    qsizetype at = 0;
-    auto it = name.globalMatch(sql);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out += sql.mid(at, m.capturedStart() - at);
-        const QString typed = typedValue(m.captured(1).toUpper());
-        const qsizetype colon = typed.indexOf(u':');
-        const QString type = typed.left(colon), value = typed.mid(colon + 1);
-        if ((type == QLatin1String("int") || type == QLatin1String("float")) && !value.isEmpty())
-            out += value;
-        else
-            out += u'\'' + QString(value).replace(u'\'', QLatin1String("''")) + u'\'';
-        at = m.capturedEnd();
-    }
-    out += sql.mid(at);
     return out;
 }
 
@@ -123,19 +88,23 @@ void ThrowStreamError()
     throw std::runtime_error(text.simplified().toStdString());
 }
 
-/// Opens a select over the wire, all its rows fetched; the rows' hash and count.
-int OpenHashed(TThinClientSocket* socket, const QString& sql, QByteArray* hash)
+/// Opens a select over the wire; milliseconds to its last row, and the rows' count and,
+/// when asked, their hash, taken from the fetched rows once the clock has stopped.
+double OpenTimed(TThinClientSocket* socket, const QString& sql, int* rows, QByteArray* hash)
 {
     TThinClientDataSet q;
     q.Name = QStringLiteral("ThinVolumeBench");
     q.SetThinClientSocket(socket);
     q.SetSQLText(sql);
     StreamError().clear();
+    QElapsedTimer t;
+    t.start();
     q.Open();
+    const double ms = double(t.nsecsElapsed()) / 1e6;
     ThrowStreamError();
-    int n = 0;
-    QCryptographicHash h(QCryptographicHash::Sha1);
+    if (rows) *rows = q.RecordCount();
     if (hash) {
+        QCryptographicHash h(QCryptographicHash::Sha1);
         for (q.First(); !q.Eof(); q.Next()) {
             QByteArray line;
             for (TField* f : q.Fields()) {
@@ -151,14 +120,46 @@ int OpenHashed(TThinClientSocket* socket, const QString& sql, QByteArray* hash)
                 line += '|';
             }
             h.addData(line + '\n');
-            ++n;
         }
         *hash = h.result().toHex().left(12);
-    } else {
-        n = q.RecordCount();
     }
     q.Close();
-    return n;
+    return ms;
+}
+
+/// Runs work, killing the server when it runs past the cap: Firebird 3 has no statement
+/// time-out and the wire no cancel, so a statement of many minutes would hold the run.
+/// True when the server was killed.
+bool RunCapped(qint64 serverPid, int capSeconds, const std::function<void()>& work)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool done = false;
+    std::atomic<bool> killed = false;
+    std::thread watch([&] {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(capSeconds), [&] { return done; })) {
+            killed = true;
+            ::kill(pid_t(serverPid), SIGKILL);
+        }
+    });
+    auto finish = [&] {
+        {
+            std::lock_guard lock(m);
+            done = true;
+        }
+        cv.notify_one();
+        watch.join();
+    };
+    try {
+        work();
+    } catch (...) {
+        finish();
+        if (!killed) throw;
+        return true;
+    }
+    finish();
+    return killed;
 }
 
 QString Pick(TThinClientSocket* socket, const QString& sql)
@@ -214,9 +215,10 @@ int main(int argc, char** argv)
             StreamError() = QStringLiteral("unknown error");
         }
     });
-    bench::TAdminSession admin(server);
-    if (!admin.Ok) return 1;
-    TThinClientSocket* socket = admin.Socket.get();
+    auto admin = std::make_unique<bench::TAdminSession>(server);
+    if (!admin->Ok) return 1;
+    TThinClientSocket* socket = admin->Socket.get();
+    const int cap = qEnvironmentVariableIsSet("QVN_BENCH_CAP") ? qEnvironmentVariableIntValue("QVN_BENCH_CAP") : 30;
 
     const QString product = Pick(socket, QStringLiteral("SELECT FIRST 1 PROD_NAME FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND "
                                                         "MUD_UNIQUENUM = 10 ORDER BY QTY_SOLD DESC"));
@@ -235,19 +237,22 @@ int main(int argc, char** argv)
     const QString lines = Pick(socket, QStringLiteral("SELECT COUNT(*) FROM TICKETITEMS"));
     const QString tickets = Pick(socket, QStringLiteral("SELECT COUNT(*) FROM TICKETS"));
 
-    const double wire = bench::Median(9, [socket] { OpenHashed(socket, QStringLiteral("SELECT 1 FROM RDB$DATABASE"), nullptr); });
+    std::vector<double> floor;
+    for (int i = 0; i < 9; ++i) floor.push_back(OpenTimed(socket, QStringLiteral("SELECT 1 FROM RDB$DATABASE"), nullptr, nullptr));
+    std::sort(floor.begin(), floor.end());
+    const double wire = floor[floor.size() / 2];
     const QDate end = QDate::currentDate(), yearStart = end.addYears(-1).addDays(1), wholeStart(2000, 1, 1);
     std::printf("volume data: %s, %s tickets, %s lines; site %s, tank %s (mud company %s), product %s (%s, %s kg); "
-                "wire floor %.2f ms\n",
+                "wire floor %.2f ms; a statement is stopped at %d s\n",
                 qPrintable(file), qPrintable(tickets), qPrintable(lines), qPrintable(site), qPrintable(tank), qPrintable(tankMud),
-                qPrintable(product), qPrintable(code), qPrintable(weight), wire);
+                qPrintable(product), qPrintable(code), qPrintable(weight), wire, cap);
     std::fflush(stdout);
 
     static const QRegularExpression procedure(QStringLiteral("\\bFROM\\s+[A-Za-z_][A-Za-z_0-9$]*\\s*\\("),
                                               QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression deskList(QStringLiteral("^D[A-Z]{2}_ORDERS"));
     std::vector<TResult> results;
-    for (const TStatement& s : Catalogue()) {
+    for (const bench::TCatalogueLine& s : Catalogue()) {
         if (!filter.isEmpty() && !s.Name.contains(filter, Qt::CaseInsensitive)) continue;
         bool dated = false, housed = false;
         for (auto it = s.Params.cbegin(); it != s.Params.cend(); ++it) {
@@ -280,7 +285,7 @@ int main(int argc, char** argv)
                     if (n == QLatin1String("UNITWEIGHT")) return type + u':' + weight;
                     return sample;
                 };
-                const QString sql = Literal(s.Sql, value);
+                const QString sql = bench::LiteralSql(s.Sql, value);
                 QString label = s.Name;
                 QStringList how;
                 if (dated) how << (range == 0 ? QStringLiteral("a year") : QStringLiteral("whole range"));
@@ -289,17 +294,37 @@ int main(int argc, char** argv)
                 int rows = 0;
                 QByteArray hash;
                 double ms = 0;
+                bool capped = false;
                 try {
-                    QElapsedTimer t;
-                    t.start();
-                    rows = OpenHashed(socket, sql, nullptr);
-                    ms = double(t.nsecsElapsed()) / 1e6;
-                    // Once for a slow one; the median of three otherwise.
-                    if (ms < 2000) ms = bench::Median(3, [&] { rows = OpenHashed(socket, sql, nullptr); });
-                    OpenHashed(socket, sql, &hash);
+                    capped = RunCapped(server.Pid(), cap, [&] {
+                        ms = OpenTimed(socket, sql, &rows, &hash);
+                        // Once for a slow one; the median of three otherwise.
+                        if (ms < 2000) {
+                            std::vector<double> more{ms, OpenTimed(socket, sql, nullptr, nullptr),
+                                                     OpenTimed(socket, sql, nullptr, nullptr)};
+                            std::sort(more.begin(), more.end());
+                            ms = more[1];
+                        }
+                    });
                 } catch (const std::exception& e) {
                     std::printf("%s: failed: %s\n  %s\n", qPrintable(label), e.what(), qPrintable(sql));
                     std::fflush(stdout);
+                    continue;
+                }
+                if (capped) {
+                    StreamError().clear();
+                    admin.reset();
+                    server.Kill();
+                    if (!server.Start()) {
+                        std::fprintf(stderr, "thinserver did not start again: %s\n", qPrintable(server.Error()));
+                        return 1;
+                    }
+                    admin = std::make_unique<bench::TAdminSession>(server);
+                    if (!admin->Ok) return 1;
+                    socket = admin->Socket.get();
+                    std::printf("%s: over the cap: stopped at %d s, no rows counted (goal < 1 s)  OVER\n", qPrintable(label), cap);
+                    std::fflush(stdout);
+                    results.push_back({label, cap * 1000.0, deskList.match(s.Name).hasMatch()});
                     continue;
                 }
                 const double serverMs = std::max(0.0, ms - wire);
@@ -326,6 +351,6 @@ int main(int argc, char** argv)
     }
     if (!boxes.Calls().empty()) std::printf("(message boxes: %d, the first: %s)\n", int(boxes.Calls().size()),
                                             qPrintable(boxes.Calls().front().Text));
-    admin.End();
+    admin->End();
     return 0;
 }

@@ -11,6 +11,7 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "masterdata/PickerBase.h"
 #include "masterdata/ShowTrans.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
@@ -27,6 +28,8 @@
 
 #include <QPointer>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QSet>
 #include <QDateEdit>
 #include <QElapsedTimer>
@@ -69,6 +72,7 @@ const std::map<QString, TDeskVariant>& Variants()
         order.ListIdPrefix = "P/L";
         order.RentalAction = "D";
         order.CustomerSaleLeavesSites = true;
+        order.OrderName = "Delivery Order";
         t[order.ClassName] = order;
 
         TDeskVariant credit = order;
@@ -88,6 +92,8 @@ const std::map<QString, TDeskVariant>& Variants()
         credit.RentalAction = "R";
         credit.PostTouchesReturnedUnits = true;
         credit.LineQuantityColumn = "DEBITQUANTITY";
+        credit.OrderName = "Credit Order";
+        credit.LinesInDesignedOrder = true;
         t[credit.ClassName] = credit;
 
         TDeskVariant field = order;
@@ -108,6 +114,8 @@ const std::map<QString, TDeskVariant>& Variants()
         field.RentalAction = "T";
         field.PostTouchesReturnedUnits = true;
         field.LineQuantityColumn = "DEBITQUANTITY";
+        field.OrderName.clear();
+        field.LineTanks = false;
         t[field.ClassName] = field;
 
         TDeskVariant truck;
@@ -1227,5 +1235,54 @@ bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
         else ShowMessageBox(QStringLiteral("ThinTickets RC <=0 Error"), mtError, mbOK);
         return false;
     }
+    return true;
+}
+
+namespace {
+// Writes a field of the ticket's row even while the desk keeps it from typing.
+void PutTicketField(TDataSet& t, const char* name, int value)
+{
+    TField* f = t.FindField(QLatin1String(name));
+    if (!f) return;
+    const bool was = f->ReadOnly;
+    f->ReadOnly = false;
+    f->SetAsVariant(value);
+    f->ReadOnly = was;
+}
+}  // namespace
+
+void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int key = truck->currentData().toInt();
+    t.Edit();
+    PutTicketField(t, "TRUCK_UNIQUENUM", key);
+    t.Post();
+    driver->clear();
+    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
+    driverLabel->setVisible(drivers);
+    driver->setVisible(drivers);
+    if (!drivers) return;  // the ticket keeps its driver
+    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+        driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DM->ThinDrivers.First();
+    t.Edit();
+    PutTicketField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    t.Post();
+    driver->setCurrentIndex(0);
+}
+
+bool TDeskFrame::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
+{
+    WriteRegistryString(PositionLeftName, QString::number(x()));
+    WriteRegistryString(PositionTopName, QString::number(y()));
+    QWidget* w = CreateNamedWindow(className, this);
+    if (!w) return false;
+    if (prepare) prepare(w);
+    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
+    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
+    delete w;
+    if (WaitStateOn()) EndWait();
     return true;
 }

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class TWaitScope;
@@ -87,6 +88,12 @@ struct TDeskVariant {
     bool CustomerSaleLeavesSites = false;
     /// Posting the ticket runs the rule of the units it brings back.
     bool PostTouchesReturnedUnits = false;
+    /// What a listed ticket reverted from the listed tab becomes ("Delivery Order").
+    QString OrderName;
+    /// The ticket lines carry bulk tanks, whose columns are stored with them.
+    bool LineTanks = true;
+    /// The ticket lines open in their designed order whether the warehouse sorts them or not.
+    bool LinesInDesignedOrder = false;
 };
 
 /// The variant of a desk class ("TFOrderDesk", "TFCreditDesk", "TFFieldTransferDesk",
@@ -288,6 +295,13 @@ protected:
     /// (LOCK_TICKET) so another user's desk is refused until this one lets go.  False after
     /// saying why (held by another user, or a failed open); `wait` ends before any box.
     bool OpenHeldTicket(TWaitScope& wait);
+    /// Stores the truck chosen in `truck` on the open ticket and lists its drivers in
+    /// `driver`, the first of them stored; a truck without drivers hides them and keeps the
+    /// ticket's driver.
+    void TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel);
+    /// Runs a registered picker or dialog over the desk, the desk's place kept for it;
+    /// false when none is registered.
+    bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});
 
     const TDeskVariant& FVariant;
     bool FInPageChange = false;

@@ -203,40 +203,6 @@ bool TDeliveryDeskFrame::PostTicket(bool Final)
     return true;
 }
 
-bool TDeliveryDeskFrame::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
-{
-    QWidget* w = CreateNamedWindow(className, this);
-    if (!w) return false;
-    if (prepare) prepare(w);
-    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
-    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
-    delete w;
-    EndWaitIfWaiting();
-    return true;
-}
-
-void TDeliveryDeskFrame::DBLookupTruckCloseUp()
-{
-    if (!DM || !HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int truck = DBLookupTruck->currentData().toInt();
-    if (t.State() != dsEdit) t.Edit();
-    SetField(t, "TRUCK_UNIQUENUM", truck);
-    t.Post();
-    DBLookupDriver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, truck});
-    LDriver->setVisible(drivers);
-    DBLookupDriver->setVisible(drivers);
-    if (!drivers) return;  // the ticket keeps its driver
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    DBLookupDriver->setCurrentIndex(0);
-}
-
 void TDeliveryDeskFrame::UpdateRentalGrid()
 {
     TQVN_Session& s = QVN_Login();

@@ -34,7 +34,7 @@ public:
     bool PostTicket(bool Final);
 
     /// The truck chosen: the ticket takes it and the first of its drivers.
-    void DBLookupTruckCloseUp();
+    void DBLookupTruckCloseUp() { TruckChosen(DBLookupTruck, DBLookupDriver, LDriver); }
     void UpdateRentalGrid();
     void BtCommentsClick();
     /// The comments in the memo dialog.
@@ -48,8 +48,6 @@ protected:
     /// Saves the ticket and the desk's place before a picker opens; false when there is
     /// no ticket or the save was refused.
     bool BeforePicker();
-    /// Runs a registered picker or dialog over the desk; false when none is registered.
-    bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});
     /// The desk's posting procedure, run once on a ticket not yet final.
     virtual bool RunPostProcedure(int ticket) = 0;
     /// After the ticket is posted and read back final.

@@ -217,7 +217,6 @@ private:
     void Step(const QString& name);
     bool LockTicket(int key);
     void SetServiceLookupQuiet(const QString& text);
-    bool ShowNamedPicker(const QString& className);
     bool FInPricing = false;
     bool FLookupAttached = true;
     bool FInStandAlone = false;

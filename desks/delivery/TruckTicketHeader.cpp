@@ -436,19 +436,6 @@ void TFTruckTicket::DBComboSalesTypeCloseUp()
     }
 }
 
-bool TFTruckTicket::ShowNamedPicker(const QString& className)
-{
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
-    QWidget* w = CreateNamedWindow(className, this);
-    if (!w) return false;
-    if (auto* picker = qobject_cast<TFPickerBase*>(w)) picker->Execute(this);
-    else if (auto* d = qobject_cast<QDialog*>(w)) d->exec();
-    delete w;
-    EndWaitIfWaiting();
-    return true;
-}
-
 void TFTruckTicket::BtShipToLsdClick()
 {
     EnsureEditTabs();

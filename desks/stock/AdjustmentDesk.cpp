@@ -1,4 +1,5 @@
 #include "desks/stock/AdjustmentDesk.h"
+#include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskWidgets.h"
 
@@ -30,6 +31,8 @@
 #include <exception>
 #include <memory>
 
+using namespace StockRows;
+
 namespace {
 
 const TDeskVariant& AdjustmentVariant()
@@ -53,39 +56,6 @@ const TDeskVariant& AdjustmentVariant()
     }();
     return v;
 }
-
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
-
-void PostIfEditing(TDataSet& ds)
-{
-    if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
-}
-
-
-// The grids off for the length of a scope, on again on every way out.
-class TGridsOff {
-public:
-    explicit TGridsOff(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
-    {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(false);
-    }
-    ~TGridsOff()
-    {
-        for (TwwDBGrid* g : FGrids) g->setEnabled(true);
-    }
-
-private:
-    std::vector<TwwDBGrid*> FGrids;
-};
 
 // The lines' sort order cleared for a read of the lines (unless the warehouse sorts
 // them), restored at the end of the scope.

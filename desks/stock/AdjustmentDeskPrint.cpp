@@ -1,4 +1,5 @@
 // The adjustment desk's print path: the checks before an adjustment prints and the
+#include "desks/stock/StockRows.h"
 // posting routine the preview runs before the copies print.  A refusal leaves the
 // adjustment as it was; a number once taken stays, so a later print posts without
 // taking another.
@@ -20,17 +21,9 @@
 
 #include <exception>
 
-namespace {
+using namespace StockRows;
 
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
+namespace {
 
 bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
 

@@ -1,4 +1,5 @@
 #include "desks/stock/ProductionDesk.h"
+#include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskWait.h"
@@ -38,6 +39,8 @@
 #include <exception>
 #include <memory>
 
+using namespace StockRows;
+
 namespace {
 
 const TDeskVariant& ProductionVariant()
@@ -60,22 +63,6 @@ const TDeskVariant& ProductionVariant()
         return r;
     }();
     return v;
-}
-
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
-
-void PostIfEditing(TDataSet& ds)
-{
-    if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
 }
 
 }  // namespace

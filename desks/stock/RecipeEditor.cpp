@@ -1,4 +1,5 @@
 #include "desks/stock/RecipeEditor.h"
+#include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskLines.h"
 
@@ -39,18 +40,9 @@
 
 TFProdMakeARecipe* FProdMakeARecipe = nullptr;
 
-namespace {
+using namespace StockRows;
 
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
+namespace {
 
 // "%.2n": two decimals with thousands separators, the sign kept.
 QString N2(double v) { return QLocale(QLocale::English).toString(v, 'f', 2); }

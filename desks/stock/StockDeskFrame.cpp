@@ -1,4 +1,5 @@
 #include "desks/stock/StockDeskFrame.h"
+#include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskLines.h"
 #include "app/DM.h"
@@ -33,6 +34,8 @@
 #include <exception>
 #include <memory>
 
+using namespace StockRows;
+
 namespace {
 
 // Set for the length of a scope; a nested entry sees it set and returns.
@@ -49,18 +52,6 @@ private:
     bool& FFlag;
     bool FEntered;
 };
-
-// Writes a field of the current row, even one kept from typing.
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
 
 }  // namespace
 
@@ -855,28 +846,6 @@ void TFStockDeskFrame::ToggleTT(TColorSpeedButton* button)
     DM->ThinTickets.Edit();
     Put(DM->ThinTickets, "TT", flag);
     DM->ThinTickets.Post();
-}
-
-void TFStockDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const int key = truck->currentData().toInt();
-    t.Edit();
-    Put(t, "TRUCK_UNIQUENUM", key);
-    t.Post();
-    driver->clear();
-    const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
-    driverLabel->setVisible(drivers);
-    driver->setVisible(drivers);
-    if (!drivers) return;  // the ticket keeps its driver
-    for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-        driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DM->ThinDrivers.First();
-    t.Edit();
-    Put(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    t.Post();
-    driver->setCurrentIndex(0);
 }
 
 void TFStockDeskFrame::AddPreparedComments(const QString& commentType)

@@ -171,9 +171,6 @@ protected:
     /// dangerous hidden when asked; then the grid fitted to its columns.
     static void StockLineCellColors(TGridCell& cell, TCellColors& colors, const QStringList& quantities,
                                     const QString& signField, bool hidePrimaryClass);
-    /// Stores the truck chosen in `truck` and lists its drivers in `driver`, the first of
-    /// them stored; a truck without drivers hides them and keeps the ticket's driver.
-    void TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel);
     /// Adds the prepared comments of ticket type `commentType` the user picks to the
     /// ticket's description.
     void AddPreparedComments(const QString& commentType);

@@ -1,4 +1,5 @@
 #include "desks/stock/TransferDesk.h"
+#include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskWait.h"
 #include "desks/common/WholesalerPopup.h"
@@ -37,6 +38,8 @@
 #include <exception>
 #include <memory>
 
+using namespace StockRows;
+
 namespace {
 
 const TDeskVariant& TransferVariant()
@@ -61,44 +64,6 @@ const TDeskVariant& TransferVariant()
     }();
     return v;
 }
-
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
-
-void EditRow(TDataSet& ds)
-{
-    if (ds.State() != dsEdit && ds.State() != dsInsert) ds.Edit();
-}
-
-void PostIfEditing(TDataSet& ds)
-{
-    if (ds.State() == dsEdit || ds.State() == dsInsert) ds.Post();
-}
-
-class TGridsOff {
-public:
-    explicit TGridsOff(std::initializer_list<TwwDBGrid*> grids) : FGrids(grids)
-    {
-        for (TwwDBGrid* g : FGrids)
-            if (g) g->setEnabled(false);
-    }
-    ~TGridsOff()
-    {
-        for (TwwDBGrid* g : FGrids)
-            if (g) g->setEnabled(true);
-    }
-
-private:
-    std::vector<TwwDBGrid*> FGrids;
-};
 
 }  // namespace
 

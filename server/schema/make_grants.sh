@@ -19,9 +19,11 @@ thinserver=${THINSERVER:-$PWD/../../build/server/thinserver}
 admin_tables="'USERS', 'USER_MANAGER_LINKS', 'USERS_IP', 'MUDCOMPANY_USERS', 'MUDCOMPANY_USERS_READONLY',
   'WAREHOUSE_USERS', 'QVN_COMPANIES', 'SESSION_VARS', 'TICKETLOCKS'"
 # Tables a mud company user writes besides the session's: his truck and van tickets, the
-# inventory e-mail notices he chooses for himself, and the carriers and e-mail addresses
-# whose pickers let every user insert, edit and delete.
-mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES', 'INVENTORY_NOTICES_USERS', 'CARRIER', 'MUDENGINEERS'"
+# inventory e-mail notices he chooses for himself, the carriers and e-mail addresses
+# whose pickers let every user insert, edit and delete, and his connection's work list of
+# tickets to lock as processed.
+mudco_tables="'TICKETS', 'TICKETSERVICES', 'SERVICES', 'INVENTORY_NOTICES_USERS', 'CARRIER', 'MUDENGINEERS',
+  'PROCESS_LOCKED_TICKETS'"
 # Procedures only administrators call: the users register's.
 admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTORY_NOTICES_USER', 'USERS_PASSWORD_USED'"
 # Tables no role writes: the passwords, the server's record of who is logged in on which
@@ -36,7 +38,7 @@ secret_tables="'USER_PASSWORDS', 'SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # ticket its writer may change, or the owner's rebuild), the rights checks the triggers run, and the bench generator, which
 # runs as the owner.
 internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_PRODUCT_EDIT',
-  'QVN_CHECK_USER_WRITE', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD'"
+  'QVN_CHECK_USER_WRITE', 'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD'"
 
 {
   echo "-- Made by make_grants.sh from the other schema files; do not edit."

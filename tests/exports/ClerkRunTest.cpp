@@ -18,12 +18,14 @@
 #include "platform/ui/PageControl.h"
 #include "support/PdfLayout.h"
 #include "support/WidgetInput.h"
+#include "masterdata/TextsFit.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScrollBar>
 #include <QDateEdit>
 #include <QFile>
 #include <QTableView>
@@ -566,6 +568,102 @@ TEST_F(ClerkRunTest, EveryReportOfTheMenuPrintsWithNothingOverlappingOrOffThePag
                               QStringLiteral("BTVTServiceSummary")};
     for (const QString& line : missing)
         EXPECT_TRUE(nothing.contains(line.section(u':', 0, 0))) << line.toStdString();
+}
+
+// Every list the menu's tabs show, at the menu's own size and the usual zooms: titles and
+// values read whole and, but for the wide tool lists, nothing to scroll sideways.
+TEST_F(ClerkRunTest, EveryListOfTheMenuReadsWholeAtEachZoom)
+{
+    const struct {
+        bool house;
+        const char* button;  // nullptr: the tab as it opens
+        const char* lookup;  // an edit typed into after the press
+    } lists[] = {
+        {false, nullptr, nullptr},
+        {false, "BtTrackAProductReport", nullptr},
+        {false, "BtProductUsage", nullptr},
+        {false, "BtWellsitesProductSummary", nullptr},
+        {false, "BTTankProductSummary", nullptr},
+        {true, nullptr, nullptr},
+        {true, "BtSiteReportOfAllProductsOfSelectedProduct", nullptr},
+        {true, "BTTTTicketServices", nullptr},
+        {true, "BTVTTicketServices", nullptr},
+        {true, "BTTTDrivertServices", nullptr},
+        {true, "BTTTTicketSummaryPerCust", nullptr},
+        {true, "BTVTTicketSummaryPerCust", nullptr},
+        {true, "BTSearchTicketsForaLot", "ELookUpLotSearch"},
+        {true, "BTDisplayTicketAuditTrail", nullptr},
+        {true, "BtShowProductsAtZeroOrLessQtys", nullptr},
+        {true, "BtImBalance", nullptr},
+        {true, "BtOrphan", nullptr},
+        {true, "BtUndelete", nullptr},
+    };
+    // Lists of more columns than a window holds: each column still reads whole.
+    const QStringList wide{QStringLiteral("DBGridIMBalance"), QStringLiteral("DBGridOrphan"),
+                           QStringLiteral("DBGridUndelete")};
+    const int was = ScreenZoom;
+    const auto zoomBack = qScopeGuard([was] { ScreenZoom = was; });
+    QVN_Login().ForceLookup = true;
+    const auto forced = qScopeGuard([] { QVN_Login().ForceLookup = false; });
+    for (int zoom : {100, 110}) {
+        SCOPED_TRACE(zoom);
+        ScreenZoom = zoom;
+        ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
+        if (zoom == 100) {
+            PostNovember();
+            ExecSQLAndCommit(
+                QStringLiteral("UPDATE WAREHOUSES SET TT_REQUIRED = 'T', VT_REQUIRED = 'T' WHERE HOUSE_UNIQUENUM = 1"));
+            // An audit line of a completed ticket and a lot on a line of each warehouse.
+            ExecSQLAndCommit(QStringLiteral(
+                "INSERT INTO TICKETSAUDIT (AUDIT_UNIQUENUM, TICKET_UNIQUENUM, TICKET_ID, HOUSE_UNIQUENUM, AUDIT_DATETIME, "
+                "AUDIT_ACTION, AUDIT_USER_UNIQUENUM, DATETIMECOMPLETED) SELECT 990001, 1001, 'DT-1001', 1, "
+                "'2026-10-01 10:15:00', 'POSTED', USER_UNIQUENUM, '2026-10-01 10:15:00' FROM USERS WHERE USER_NAME = 'CLERK'"));
+            ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET LOTS = 'LOT 4711-A'"));
+        }
+        TFWarehousesMenu& m = Menu();
+        ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+                   QDate(2026, 11, 30));
+        ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate,
+                   QDate(2020, 1, 1), QDate(2026, 12, 31));
+        QStringList cut, sideways;
+        auto look = [&](const QString& where) {
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            for (const QString& t : CutTexts(&m) + CutCellTexts(&m)) cut << where + QStringLiteral(": ") + t;
+            for (const TwwDBGrid* g : m.findChildren<TwwDBGrid*>())
+                if (g->isVisibleTo(&m) && !wide.contains(g->objectName()) && g->horizontalScrollBar()->maximum() > 0)
+                    sideways << where + QStringLiteral(": ") + g->objectName();
+        };
+        m.PageControl->SetActivePage(m.Tab_Warehouses);
+        m.PageControlChange();
+        look(QStringLiteral("Warehouses"));
+        m.PageControl->SetActivePage(m.Tab_MudCompanies);
+        m.PageControlChange();
+        look(QStringLiteral("Mud Co's"));
+        // The linked warehouses' rows too: their names are the longest.
+        m.CheckHouseAll->setChecked(true);
+        for (const auto& l : lists) {
+            TTabSheet* tab = l.house ? m.Tab_WarehouseReports : m.Tab_MudCompanyReports;
+            if (m.PageControl->ActivePage() != tab) {
+                m.PageControl->SetActivePage(tab);
+                m.PageControlChange();
+            }
+            m.ResetView();
+            if (l.button) {
+                TMessageBoxRecorder boxes(QStringLiteral("&No"));
+                m.RunReportButton(QLatin1String(l.button), nullptr);
+            }
+            if (l.lookup) {
+                auto* edit = m.findChild<QLineEdit*>(QLatin1String(l.lookup));
+                ASSERT_TRUE(edit) << l.lookup;
+                QTest::keyClicks(edit, QStringLiteral("*"));
+            }
+            look(QLatin1String(l.button ? l.button : l.house ? "Warehouse Rep's" : "MudCo Rep's"));
+        }
+        cut.removeDuplicates();
+        EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
+        EXPECT_TRUE(sideways.isEmpty()) << sideways.join(QStringLiteral(" | ")).toStdString();
+        LogOff();
+    }
 }
 
 TEST_F(ClerkRunTest, TheSelectionCountsEveryRowTheLookupFound)

@@ -3,6 +3,7 @@
 // cannot be read, the viewer, the assignment, and the ticket's sheets printed and mailed.
 
 #include "MSDSFiles.h"
+#include "TextsFit.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -283,6 +284,23 @@ TEST_F(MSDSTest, TheSheetListKeepsItsWidthWithoutADocument)
     ASSERT_TRUE(form->ThinMSDS.IsEmpty());
     EXPECT_FALSE(form->BtMSDSShow->isVisible());
     EXPECT_GE(form->DBGridMSDS->width(), width);
+}
+
+// The sheet list at the usual zooms: titles and values read whole.
+TEST_F(MSDSTest, TheSheetListReadsWholeAtEachZoom)
+{
+    const int was = ScreenZoom;
+    QStringList cut;
+    for (int zoom : {100, 110}) {
+        ScreenZoom = zoom;
+        Open("CAUSTIC");
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (const QString& t : CutTexts(form.get()) + CutCellTexts(form.get()))
+            if (t.section(u':', 0, 0).contains(u'/')) cut << QString::number(zoom) + ": " + t;
+        form.reset();
+    }
+    ScreenZoom = was;
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
 }
 
 // The buttons over the viewer, at the usual zooms and the form's own width: side by

@@ -2,6 +2,7 @@
 // make the tickets, and "Edit Carriers" opens the carriers register over the hidden menu.
 
 #include "MasterDataFixture.h"
+#include "TextsFit.h"
 #include "masterdata/Carriers.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
@@ -9,6 +10,7 @@
 #include "platform/ui/PageControl.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -78,6 +80,38 @@ TEST_F(MenuOpensPickersTest, EditCarriersOpensTheRegisterThenBackToWarehouses)
     EXPECT_TRUE(m.isVisible());
     EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
     EXPECT_EQ(Session->PickedCarrierName, "");
+}
+
+// The registers the menu opens, at the usual zooms: titles and values read whole.
+TEST_F(MenuOpensPickersTest, EachRegisterOfTheMenuReadsWholeAtEachZoom)
+{
+    const int was = ScreenZoom;
+    const auto zoomBack = qScopeGuard([was] { ScreenZoom = was; });
+    QStringList cut;
+    for (int zoom : {100, 110}) {
+        ScreenZoom = zoom;
+        TFWarehousesMenu& m = ShowMenu("ADMIN");
+        for (TTabSheet* tab : {m.Tab_Customers, m.Tab_LSD, m.Tab_Carrier}) {
+            const QString where = QStringLiteral("%1 at %2").arg(tab->objectName()).arg(zoom);
+            bool seen = false;
+            QTimer poll;
+            poll.setInterval(5);
+            QObject::connect(&poll, &QTimer::timeout, [&] {
+                QWidget* w = QApplication::activeModalWidget();
+                if (seen || !w || w == &m || !w->isVisible()) return;
+                seen = true;
+                for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+                for (const QString& t : CutTexts(w) + CutCellTexts(w)) cut << where + QStringLiteral(": ") + t;
+                w->close();
+            });
+            poll.start();
+            m.PageControl->SetActivePage(tab);
+            m.PageControlChange();
+            EXPECT_TRUE(seen) << where.toStdString();
+        }
+        menu.reset();
+    }
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(QStringLiteral("\n")).toStdString();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // void and unvoid walks with the stock they move, a failing void taken back whole, the
 // reprint road and its session guard, and the caller's list read again on close.
 
+#include "TextsFit.h"
 #include "TicketChains.h"
 
 #include "app/FormRegistry.h"
@@ -324,6 +325,24 @@ TEST_F(ShowTransTest, TheOpenersShowTheRegisteredWindows)
     CloseSideWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const Case& c : cases) EXPECT_TRUE(c.instance->isNull()) << c.title;
+}
+
+// A ticket's chain at the usual zooms: titles and values read whole.
+TEST_F(ShowTransTest, TheChainReadsWholeAtEachZoom)
+{
+    const int dt = MakeTicket("DT");
+    MakeTicket("AT", dt);
+    const int was = ScreenZoom;
+    QStringList cut;
+    for (int zoom : {100, 110}) {
+        ScreenZoom = zoom;
+        Open(dt);
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (const QString& t : CutTexts(window.get()) + CutCellTexts(window.get())) cut << QString::number(zoom) + ": " + t;
+        window.reset();
+    }
+    ScreenZoom = was;
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
 }
 
 }  // namespace

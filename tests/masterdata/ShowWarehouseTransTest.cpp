@@ -1,12 +1,14 @@
 // The warehouse transfer tickets window: its caption per row, the total in the footer,
 // and the reprint of printed tickets only.
 
+#include "TextsFit.h"
 #include "TicketChains.h"
 
 #include "app/TicketPrintRegistry.h"
 #include "masterdata/ShowWarehouseTrans.h"
 #include "platform/ui/DBGrid.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -54,6 +56,26 @@ TEST_F(ShowWarehouseTransTest, TotalCaptionAndReprint)
     ASSERT_EQ(printed.size(), 1u);
     EXPECT_EQ(printed[0].TicketUniqueNum, shipped);
     EXPECT_EQ(printed[0].TicketType, "ST");
+}
+
+// The transfers of a day with a long warehouse name, at the usual zooms: titles and
+// values read whole.
+TEST_F(ShowWarehouseTransTest, TheTransfersReadWholeAtEachZoom)
+{
+    MakeTicket("ST", 0, true, 2);
+    const int was = ScreenZoom;
+    QStringList cut;
+    for (int zoom : {100, 110}) {
+        ScreenZoom = zoom;
+        TFShowWarehouseTrans w;
+        w.show();
+        ASSERT_TRUE(ThinOpen(&w.ThinWarehouseTrans, {1, 10, 2, QStringLiteral("BARITE"), 40.0, QStringLiteral("2026-11-03"),
+                                                     QStringLiteral("2026-11-03")}));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        for (const QString& t : CutTexts(&w) + CutCellTexts(&w)) cut << QString::number(zoom) + ": " + t;
+    }
+    ScreenZoom = was;
+    EXPECT_TRUE(cut.isEmpty()) << cut.join("\n").toStdString();
 }
 
 }  // namespace

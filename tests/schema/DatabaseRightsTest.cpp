@@ -572,3 +572,48 @@ TEST_F(DatabaseRights, OnlyStaffWhoMayVoidVoidTickets)
     ExpectEach({{"QVN_ADMIN", 1932, "SELECT STATUS FROM W_UNVOID_TICKET(1015)", ""}});
     EXPECT_EQ(Scalar(state), "F");
 }
+
+TEST_F(DatabaseRights, LockingProcessedTicketsNeedsTheRightAndTheTicketsCompany)
+{
+    // Lock/Unlock Processed Tickets is the superuser's and that of any user holding it, a
+    // mud company's user on his truck and van desks too.
+    Exec("UPDATE USERS SET IS_CANFREEZETICKETS = 'T' WHERE USER_UNIQUENUM = 1002");
+    const auto mark = [this](int ticket) {
+        return Scalar("SELECT COALESCE(PROCESS_LOCK, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = " +
+                      std::to_string(ticket));
+    };
+    struct Lock {
+        const char* role;
+        int user;
+        int ticket;
+        const char* mode;
+        const char* refusal;  // empty: runs
+        const char* after;
+    };
+    const char* const noRight = "you may not lock or unlock processed tickets";
+    const Lock cases[] = {
+        {"QVN_MUDCO", 1002, 1001, "T", "", "T"},
+        {"QVN_MUDCO", 1002, 1001, "F", "", "F"},
+        {"QVN_MUDCO", 1002, 1003, "T", "not one of your mud companies", "F"},
+        {"QVN_CUSTOMER", 1003, 1001, "T", noRight, "F"},
+        {"QVN_STAFF", 1001, 1003, "T", noRight, "F"},
+        {"QVN_STAFF", 0, 1003, "T", "no logged-in user", "F"},
+    };
+    for (const Lock& k : cases) {
+        SCOPED_TRACE(std::string(k.role) + " " + std::to_string(k.user) + " " + k.mode + " " +
+                     std::to_string(k.ticket));
+        // The client's own statements, on one connection: the work list is the connection's.
+        auto low = As(k.role, k.user);
+        std::string error = Run(*low, "DELETE FROM PROCESS_LOCKED_TICKETS");
+        if (error.empty())
+            error = Run(*low, "UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM)  VALUES (" +
+                                  std::to_string(k.ticket) + ")");
+        if (error.empty())
+            error = Run(*low, std::string("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('") + k.mode + "')");
+        if (*k.refusal)
+            EXPECT_NE(error.find(k.refusal), std::string::npos) << error;
+        else
+            EXPECT_EQ(error, "");
+        EXPECT_EQ(mark(k.ticket), k.after);
+    }
+}

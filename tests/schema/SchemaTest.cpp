@@ -131,6 +131,10 @@ std::set<TUserKind> KindsOf(const std::string& text)
     // tickets (which ticket a unit went out or came back on, nothing of the unit itself).
     if (table == u"CARRIER" || table == u"MUDENGINEERS")
         return all;
+    // The connection's own work list for Lock/Unlock Processed Tickets, which a mud
+    // company's user may hold.
+    if (table == u"PROCESS_LOCKED_TICKETS")
+        return all;
     static const QRegularExpression rentalSet(QStringLiteral("^UPDATE\\s+RENTALUNITS\\s+SET\\s+(.*?)\\s+WHERE\\s"));
     if (const auto r = rentalSet.match(sql); r.hasMatch()) {
         static const QRegularExpression assigned(QStringLiteral("(\\w+)\\s*="));
@@ -209,7 +213,7 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
                       // generator as the owner
                       "AND R.RDB$PROCEDURE_NAME NOT IN ('W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', "
                       "'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_USER_WRITE', 'QVN_CHECK_PRODUCT_EDIT', "
-                      "'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD')"),
+                      "'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD')"),
               std::string())
         << "run server/schema/make_grants.sh";
 }

@@ -8,6 +8,7 @@
 #include "support/StockMoveDays.h"
 #include "support/TestServer.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -411,6 +412,102 @@ TEST_F(Volume, MovesTheStockItAlwaysMoved)
     }
 }
 
+// Everything a run writes, table by table, on a fixed day, as the generator made it when
+// every ticket still went through the desks' posting procedures one by one: the same
+// tickets, lines, services, numbers, stock figures and day sums.  The digests follow
+// the demo data: a change there makes them anew.
+TEST_F(Volume, WritesWhatThePostingRoadsWrote)
+{
+    struct Part {
+        const char* what;
+        std::string sql;
+        const char* digest;
+    };
+    const Part parts[] = {
+        {"tickets", "SELECT *" + New("TICKETS") + " ORDER BY TICKET_UNIQUENUM", "485c361149f7"},
+        {"lines", "SELECT *" + New("TICKETITEMS") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "412ec7421aa9"},
+        {"services", "SELECT *" + New("TICKETSERVICES") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "a54419db7bbd"},
+        {"stock", "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM", "932b7fb27303"},
+        {"day sums", "SELECT * FROM STOCK_MOVE_DAYS ORDER BY PROD_UNIQUENUM, MOVE_DATE", "b1732aebd249"},
+        {"counters", "SELECT * FROM MUDCOMPANY_WAREHOUSES ORDER BY HOUSE_UNIQUENUM, MUD_UNIQUENUM", "b5a775c0be89"},
+        {"warehouses", "SELECT * FROM WAREHOUSES ORDER BY HOUSE_UNIQUENUM", "570ac7091103"},
+        {"keys", "SELECT GEN_ID(TICKET_UNIQUENUM_GEN, 0), GEN_ID(UNIQUENUM_GEN, 0), GEN_ID(PREPARED_TICKETNO_GEN, 0), "
+                 "GEN_ID(AUDIT_UNIQUENUM_GEN, 0), (SELECT COUNT(*) FROM TICKETSAUDIT) FROM RDB$DATABASE", "8f8519adfeaf"},
+    };
+    Rows("EXECUTE PROCEDURE W_VOLUME_FILL(0, 2000, 2000, 10000, DATE '2026-06-30')");
+    for (const Part& p : parts) {
+        QCryptographicHash hash(QCryptographicHash::Sha1);
+        for (const std::string& line : Texts(p.sql))
+            hash.addData(QByteArray::fromStdString(line + "\n"));
+        EXPECT_EQ(hash.result().toHex().left(12).toStdString(), p.digest) << p.what;
+    }
+}
+
+// The generator's mark has the stock and day-sum triggers stand aside in its transaction,
+// which posts its tickets' stock itself; the same mark set by a user the server logs its
+// clients in as changes nothing: his post moves the stock.
+TEST_F(Volume, OnlyTheOwnersBulkLoadKeepsThePostingTriggersOut)
+{
+    struct Case {
+        const char* who;
+        FbConnectParams as;
+        int ticket;
+        bool moves;
+    };
+    const Case cases[] = {
+        {"warehouse staff", {file.toStdString(), "QVN_STAFF_USER", {}, "QVN_STAFF"}, 990501, true},
+        {"the database owner", {file.toStdString(), {}, {}, {}}, 990502, false},
+    };
+    const std::string figures = "SELECT CAST(COALESCE(QTY_ONHAND, 0) AS BIGINT) || '/' || CAST(COALESCE(QTY_SOLD, 0) "
+                                "AS BIGINT) || '/' || (SELECT COALESCE(SUM(LINES), 0) FROM STOCK_MOVE_DAYS WHERE "
+                                "PROD_UNIQUENUM = 100) FROM INVENTORY WHERE PROD_UNIQUENUM = 100";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const std::string key = std::to_string(c.ticket);
+        Rows("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, TICKET_NO, POSTED, PRINTED, VOID, "
+             "HOUSE_UNIQUENUM, MUD_UNIQUENUM, ISSUEDATE) VALUES (" + key + ", 'DP', 'ORDER " + key + "', 0, 'F', 'F', "
+             "'F', 1, 10, '2026-11-12')");
+        Rows("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+             "CREDITALLOCATED, CREDITQUANTITY) VALUES (" + key + ", 1, 1, 100, 5, 5)");
+        const auto before = Texts(figures);
+        {
+            auto own = FbAttachment::Open(c.as);
+            FbTransaction tr(*own);
+            FbStatement st(*own, tr);
+            st.Prepare("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+            st.Execute();
+            ASSERT_TRUE(st.Fetch());
+            const std::string connection = st.Value(0).AsText().toStdString();
+            st.CloseCursor();
+            // The clerk logged in on it, as the server records a login.
+            Rows("INSERT INTO CONNECTION_USERS (USER_CONNECTION, USER_UNIQUENUM) VALUES (" + connection + ", 1001)");
+            for (const char* sql : {"SELECT RDB$SET_CONTEXT('USER_TRANSACTION', 'QVN_BULK_LOAD', 'T') FROM RDB$DATABASE",
+                                    "UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', DATETIMECOMPLETED = "
+                                    "'2026-11-13 10:00' WHERE TICKET_UNIQUENUM = ?"}) {
+                FbStatement s(*own, tr);
+                s.Prepare(sql);
+                if (std::string(sql).find('?') != std::string::npos)
+                    s.BindAll({FbValue::Integer(c.ticket)});
+                s.Execute();
+                if (s.HasResult())
+                    while (s.Fetch()) {
+                    }
+            }
+            tr.Commit();
+            Rows("DELETE FROM CONNECTION_USERS WHERE USER_CONNECTION = " + connection);
+        }
+        ASSERT_EQ(Int("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'DT' AND POSTED = 'T' AND TICKET_UNIQUENUM = " +
+                      key),
+                  1);
+        const auto parts = QByteArray::fromStdString(before.at(0)).chopped(1).split('/');
+        ASSERT_EQ(parts.size(), 3);
+        const std::string moved = std::to_string(parts[0].toLongLong() - 5) + "/" +
+                                  std::to_string(parts[1].toLongLong() + 5) + "/" +
+                                  std::to_string(parts[2].toLongLong() + 1) + "|";
+        EXPECT_EQ(Texts(figures).at(0), c.moves ? moved : before.at(0));
+    }
+}
+
 // A long run in one transaction costs each ticket what a short one does: a posting's
 // stock movers once left a row behind per use that every later use scanned again.
 TEST_F(Volume, ALongRunCostsEachTicketWhatAShortOneDoes)
@@ -449,6 +546,25 @@ TEST_F(Volume, LeavesForcedWritesAsItFoundThem)
         ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
         EXPECT_EQ(Db().ForcedWrites(), forced);
     }
+}
+
+// The tickets' plain indexes rest during the load and are built again after it; one
+// that was switched off before stays off.
+TEST_F(Volume, LeavesTheIndexesAsItFoundThem)
+{
+    Rows("ALTER INDEX TICKETS_ORIG_REF INACTIVE");
+    const std::string states = "SELECT TRIM(RDB$INDEX_NAME), COALESCE(RDB$INDEX_INACTIVE, 0) FROM RDB$INDICES "
+                               "WHERE RDB$RELATION_NAME IN ('TICKETS', 'TICKETITEMS', 'TICKETSERVICES') ORDER BY 1";
+    const auto before = Texts(states);
+    ASSERT_GT(before.size(), 5u);
+    const Outcome run = Fill("30:90");
+    ASSERT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_EQ(Texts(states), before);
+    // Rebuilt, they hold the new rows.
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM TICKETS WHERE SHIPTOSITE_UNIQUENUM IS NOT NULL"),
+              Int("SELECT COUNT(*) FROM TICKETS WHERE SHIPTOSITE_UNIQUENUM + 0 IS NOT NULL"));
+    EXPECT_EQ(Int("SELECT COUNT(*) FROM TICKETITEMS WHERE PROD_UNIQUENUM > 0"),
+              Int("SELECT COUNT(*) FROM TICKETITEMS WHERE PROD_UNIQUENUM + 0 > 0"));
 }
 
 TEST_F(Volume, MakesAMissingDatabaseAndFillsADatabaseMadeBeforeTheGenerator)

@@ -421,4 +421,44 @@ TEST_F(Locks, QuestionsAndWorkList)
     EXPECT_EQ(Grid.SelectedList().size(), 3);
 }
 
+// Two workstations at once: one exports and is asked whether to lock what it exported
+// while the other locks tickets picked on its desk.  Each locks its own tickets only.
+TEST_F(Locks, AnotherWorkstationKeepsItsOwnWorkList)
+{
+    TThinClientSocket other;
+    ASSERT_FALSE(LogInSocket(other, *server, QStringLiteral("ADMIN")).isEmpty());
+    const auto on = [&other](const QString& sql) {
+        TThinClientDataSet q;
+        q.Name = QStringLiteral("ThinOther");
+        q.SetThinClientSocket(&other);
+        QString error;
+        q.ExecuteSQLText(sql, &error);
+        q.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
+        EXPECT_EQ(error, "") << sql.toStdString();
+    };
+    // The export on the other workstation listed two tickets, one of them picked here too.
+    on(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    for (int id : {Ids[1], Ids[2]})
+        on(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM)  VALUES (%1)").arg(id));
+
+    Grid.UnselectAll();
+    Select({1});
+    TBoxes boxes;
+    LockProcessedTickets(&Grid);
+    EXPECT_TRUE(sqlErrors().isEmpty()) << sqlErrors().join('\n').toStdString();
+    EXPECT_EQ(Column(Ids[1], QStringLiteral("PROCESS_LOCK")), "T");
+    EXPECT_EQ(Column(Ids[2], QStringLiteral("PROCESS_LOCK")), "F") << "locked from another workstation's list";
+
+    // The other workstation answers Yes to its lock question.
+    TThinClientDataSet count;
+    count.Name = QStringLiteral("ThinOtherCount");
+    count.SetThinClientSocket(&other);
+    count.SetSQLText(QStringLiteral("SELECT CAST(COUNT(*) AS INTEGER)  NOTICKETS FROM PROCESS_LOCKED_TICKETS"));
+    ASSERT_TRUE(ThinOpen(&count, {}));
+    EXPECT_EQ(count.Fields()[0]->AsInteger(), 2);
+    count.Close();
+    on(QStringLiteral("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('T') "));
+    EXPECT_EQ(Column(Ids[2], QStringLiteral("PROCESS_LOCK")), "T");
+}
+
 }  // namespace
