@@ -44,8 +44,6 @@ namespace {
 
 const QStringList SalesTypeItems{"Wellsite\tW", "Customer\tC", "Mud Company\tM"};
 
-QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
-
 }  // namespace
 
 TFBase* CreateCreditDesk(QWidget* owner) { return new TFCreditDesk(owner); }
@@ -741,25 +739,8 @@ void TFCreditDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFCreditDesk::GetVehicles()
 {
-    DBLookupTruck->clear();
-    DBLookupTruck->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
-        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
-            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    FillTrucks();
     PTruck->setVisible(DBLookupTruck->count() > 1);
-}
-
-void TFCreditDesk::BtTTYesClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() != "TT Yes";
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "TT", flag);
-        DM->ThinTickets.Post();
-    }
 }
 
 void TFCreditDesk::BTRentalsClick()
@@ -780,26 +761,3 @@ void TFCreditDesk::BTRentalsClick()
     UpdateRentalGrid();
 }
 
-void TFCreditDesk::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Credit Order?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + QuotedSql(type.left(1) + "P") +
-                         " where Ticket_Type = " + QuotedSql(type) + " and Ticket_UniqueNum = " + QString::number(key));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-}

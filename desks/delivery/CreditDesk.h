@@ -52,37 +52,14 @@ public:
     TColorSpeedButton* BtCarrier;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
-    TColorSpeedButton* BtTTYes;
     TColorSpeedButton* BtRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
 
-    // ---- Lines ----
+    // ---- Lines (beyond the frame's) ----
     QWidget* PLookUp;
-    TLookupEdit* ELookUpInventory;
-    TColorSpeedButton *BtSite, *BtOthers, *BTZero, *BTClearZeroProds, *BTImportSiteProds;
-    TAdvEdit* Eqty;
-    TwwDBGrid* DBGridInventory;
-    TwwDBGrid* DBGridInventoryCheck;
-    TwwDBGrid* DBGridTicket;
-    QLabel* TPTotalWeight;
-    TwwDBGrid* DBGridDTCheckRO;
-    TwwDBGrid* DBGridDTCheck;
-    QLabel* TDTotalWeight;
-    QWidget *PLots, *PLots2;
-    TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
+    TColorSpeedButton *BtSite, *BTClearZeroProds, *BTImportSiteProds;
 
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
-
-    // ---- State of the lines ----
-    /// The MUD_TEXT parameter of the inventory lookup: a wholesaler key as text or "%%".
-    QString OwnerText;
-    double ZeroThreshold = 0;
-    bool ProductsBoughtAs = false;
-    bool LinesBoughtAs = false;
-    /// The credit's running total weight (ten-thousandths).
-    FixedPoint4 TotalWeight;
     /// The letter of the open credit's sales type.
     QString SalesTypeLetter;
 
@@ -114,9 +91,7 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void BtTTYesClick();
     void BTRentalsClick();
-    void BtRevertClick();
     void BtRefreshCreditPrepClick();
     void BtRefreshCreditListClick();
     void PageControlChange() override;
@@ -132,22 +107,14 @@ public:
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();
-    void BtOthersClick();
-    void PopUpOthersFill();
+    /// The site's products are read for the site button before the wholesalers.
+    void PopUpOthersFill() override;
+    /// Leaves the site's products first.
+    void BtOthersClick() override;
     void BTZeroClick();
-    void GetTotalWeight();
-    void SetGridTitles();
+    void GetTotalWeight() override;
+    void SetGridTitles() override;
     void DBGridDTCheckDblClick();
-    /// Double click on a line of "Edit Products" or of the read-only "C/T Check" grid: the
-    /// product column shows the lots and note panel, a tank column the tank dialog.
-    void DBGridTicketDblClick(TwwDBGrid* grid);
-    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
-    void Set_Tank_Info(bool edit);
-    void PLotsExit();
-    void DBItemLotsClick();
-    void DBItemNoteClick();
-    void DBGridInventoryTitleButtonClick(const QString& fieldName);
-    void DBGridTicketTitleButtonClick(const QString& fieldName);
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
     /// Site mode: the lookup lists what the credit-to site received.
     bool SiteMode() const;
@@ -179,14 +146,9 @@ private:
     void BuildReports();
     void LayReportsOut() override;
     bool LoadTicket();
-    void ApplyLines();
-    void SetLookupTextQuiet(const QString& text);
     void ShowImportButton();
     void PrintBlankDangerousGoods();
     void AskWellCompleted(bool fromReprint);
-    bool FInTotal = false;
-    bool FLookupAttached = true;
-    QString FLastInventoryText;
     bool FPrepDone[2] = {false, false};
 };
 

@@ -1,15 +1,22 @@
 #pragma once
 // TDeliveryDeskFrame: what the order, credit and field-transfer desks do alike beyond the
 // frame: the printed ticket's datasets, the pick list's and the ticket's posting from the
-// preview, the rentals grid and the comments picker.  Where they differ is the desk's
-// TDeskVariant (list id prefix, rental action, returned units) and the hooks below.
+// preview, the rentals grid, the comments picker and the steps of the line editor (lots,
+// notes, tanks, the lines' store and weight pass, the lookup's wholesalers).  Where they
+// differ is the desk's TDeskVariant (list id prefix, rental action, line quantity column,
+// returned units) and the hooks below.
 
 #include "desks/common/DeskFrame.h"
+#include "app/Utils.h"
 
 #include <functional>
 
 class QComboBox;
 class QLabel;
+class TAdvEdit;
+class TColorSpeedButton;
+class TDBMemo;
+class TLookupEdit;
 class TwwDBGrid;
 
 class TDeliveryDeskFrame : public TDeskFrame {
@@ -24,6 +31,34 @@ public:
     QComboBox* DBLookupDriver = nullptr;
     QLabel* LDriver = nullptr;
     TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
+    TColorSpeedButton* BtTTYes = nullptr;
+
+    // ---- Lines: the lookup, the lines grid and the lots panel; a desk without a check tab
+    // leaves the check tab's controls and the wholesaler buttons null ----
+    TLookupEdit* ELookUpInventory = nullptr;
+    TAdvEdit* Eqty = nullptr;
+    TColorSpeedButton *BtOthers = nullptr, *BTZero = nullptr;
+    TwwDBGrid* DBGridInventory = nullptr;
+    TwwDBGrid* DBGridInventoryCheck = nullptr;
+    TwwDBGrid* DBGridTicket = nullptr;
+    QLabel* TPTotalWeight = nullptr;
+    TwwDBGrid* DBGridDTCheckRO = nullptr;
+    TwwDBGrid* DBGridDTCheck = nullptr;
+    QLabel* TDTotalWeight = nullptr;
+    QWidget *PLots = nullptr, *PLots2 = nullptr;
+    TDBMemo *DBItemLots = nullptr, *DBItemNote = nullptr, *DBItemLots2 = nullptr, *DBItemNote2 = nullptr;
+
+    TDataSource DSRxTicketItems;
+    TDataSource DSThinInventory;
+
+    // ---- State of the lines ----
+    /// The MUD_TEXT parameter of the product lookup: a wholesaler key as text or "%%".
+    QString OwnerText;
+    double ZeroThreshold = 0;
+    bool ProductsBoughtAs = false;
+    bool LinesBoughtAs = false;
+    /// The lines' running total weight (ten-thousandths).
+    FixedPoint4 TotalWeight;
 
     /// Posting routines of the print: the pick list takes its job number and id, the ticket
     /// is posted, numbered and its procedure run; each false when the server refused.
@@ -35,16 +70,72 @@ public:
 
     /// The truck chosen: the ticket takes it and the first of its drivers.
     void DBLookupTruckCloseUp() { TruckChosen(DBLookupTruck, DBLookupDriver, LDriver); }
+    void BtTTYesClick() { ToggleTicketFlag(BtTTYes, QStringLiteral("TT")); }
+    /// The listed ticket selected on the listed tab back to an order, when the user agrees.
+    void BtRevertClick();
     void UpdateRentalGrid();
     void BtCommentsClick();
     /// The comments in the memo dialog.
     void DBCommentsClick();
+
+    // ---- Line handlers ----
+    /// Double click on a line of the lines grid or of the check tab's read-only grid: the
+    /// product column shows the lots and note panel, a tank column the tank dialog.
+    void DBGridTicketDblClick(TwwDBGrid* grid);
+    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
+    void Set_Tank_Info(bool edit);
+    void PLotsExit();
+    /// A line's lots, or its note, in the memo dialog.
+    void DBItemLotsClick();
+    void DBItemNoteClick();
+    void DBGridInventoryTitleButtonClick(const QString& fieldName);
+    void DBGridTicketTitleButtonClick(const QString& fieldName);
+    /// The wholesalers of the mud company on the Others menu, the one last chosen checked;
+    /// the Others button shown when there is one.
+    virtual void PopUpOthersFill();
+    /// The Others button: the lookup between the home wholesaler and all of them, or the
+    /// menu of wholesalers when the pop-up is on.
+    virtual void BtOthersClick() { SwitchOthers(false); }
+    virtual void SetGridTitles() = 0;
+    virtual void GetTotalWeight() = 0;
 
     /// Called between the posting routines' server steps with the step's name.
     std::function<void(const QString& step)> OnStep;
 
 protected:
     void Step(const QString& name);
+    /// The line column of the desk's side: "ALLOCATED" gives CREDITALLOCATED or DEBITALLOCATED.
+    QString LineColumn(const char* name) const;
+    /// Stores the lines' pending changes; a refusal is shown and the lines read again.
+    void ApplyLines();
+    /// Reads the open ticket's lines again in the order the desk lists them.
+    void OpenLines();
+    void SetLookupTextQuiet(const QString& text);
+    /// The inventory lookup of the warehouse's products matching `pattern`, with every row.
+    void LookUpInventory(const QString& pattern);
+    /// The tank a new bulk line of the `list` row fills at a tank farm, from the tank dialog;
+    /// the dialog may change the quantity.
+    struct TLineTank {
+        int Tank = 0, InvertO = 0, InvertW = 0;
+        QString Name;
+    };
+    TLineTank ChooseLineTank(TDataSet& list, double& quantity);
+    /// Puts the chosen tank on the appended line.
+    void PutLineTank(const TLineTank& tank);
+    /// The weight pass over the lines: empty lines dropped, a prepared ticket's quantity
+    /// following its allocation, each line's weight from its quantity; `eachLine` sees
+    /// every kept line.  False after a failure was shown and the lines read again.
+    bool WeighLines(FixedPoint4& total, const std::function<void(TDataSet&)>& eachLine = {});
+    /// BtOthersClick's switch; `retitle` sets the grid titles again.
+    void SwitchOthers(bool retitle);
+    /// The warehouse's trucks in DBLookupTruck, after an empty entry.
+    void FillTrucks();
+    /// Flips a "TT Yes" / "TT No" button and the ticket's flag column named by its letters.
+    void ToggleTicketFlag(TColorSpeedButton* button, const QString& flag);
+    bool FInTotal = false;
+    bool FLookupAttached = true;
+    QString FLastInventoryText;
+
     /// Saves the ticket and the desk's place before a picker opens; false when there is
     /// no ticket or the save was refused.
     bool BeforePicker();

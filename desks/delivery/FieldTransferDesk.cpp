@@ -660,26 +660,9 @@ void TFFieldTransferDesk::BtCountyClearClick()
 
 void TFFieldTransferDesk::GetVehicles()
 {
-    DBLookupTruck->clear();
-    DBLookupTruck->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
-        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
-            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    FillTrucks();
     if (PageControl->ActivePage() == Tab_Ticket) PTruck->setVisible(DBLookupTruck->count() > 0);
     DBLookupTruck->setCurrentIndex(0);
-}
-
-void TFFieldTransferDesk::BtTTYesClick()
-{
-    if (!DM || !HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() == "TT No";
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "TT", flag);
-        DM->ThinTickets.Post();
-    }
 }
 
 void TFFieldTransferDesk::BTRentalsClick()

@@ -38,31 +38,18 @@ public:
     TDBEdit *DBShipFromCust, *DBShipFromRig, *DBShipFromWell;
     TDBEdit *DBShipToCust, *DBShipToRig, *DBShipToWell;
     TColorSpeedButton* BtCarrier;
-    TColorSpeedButton* BtTTYes;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
     TColorSpeedButton* BTRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
 
-    // ---- Edit Products ----
+    // ---- Edit Products (beyond the frame's) ----
     QWidget* PLookUp;
-    TLookupEdit* ELookUpInventory;
-    TAdvEdit* Eqty;
     TColorSpeedButton *BTImportSiteProds, *BTClearZeroProds, *BtSite;
-    TwwDBGrid* DBGridInventory;
-    TwwDBGrid* DBGridTicket;
-    QLabel* TPTotalWeight;
-    QWidget* PLots;
-    TDBMemo *DBItemLots, *DBItemNote;
-
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
 
     /// The sales type given to new transfers.
     QString SalesType = QStringLiteral("W");
-    /// The lines' running total weight (ten-thousandths of the warehouse's weight unit).
-    FixedPoint4 TotalWeight;
 
     // ---- Report ----
     qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
@@ -93,10 +80,6 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void BtTTYesClick();
-    /// A line's lots, or its note, in the memo dialog.
-    void DBItemLotsClick();
-    void DBItemNoteClick();
     void BTRentalsClick();
 
     // ---- Lines ----
@@ -107,8 +90,8 @@ public:
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();
-    void GetTotalWeight();
-    void SetGridTitles();
+    void GetTotalWeight() override;
+    void SetGridTitles() override;
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
@@ -140,14 +123,9 @@ private:
     void BuildReport();
     void LayReportsOut() override;
     bool LoadTicket();
-    void ApplyLines();
     void ShowImportButton();
-    void SetLookupTextQuiet(const QString& text);
     void WriteLineFlags();
-    bool FInTotal = false;
-    bool FLookupAttached = true;
     bool FRightAligned = false;
-    QString FLastInventoryText;
 };
 
 /// The desk of the field-transfer mode codes; the registry's factory.

@@ -880,43 +880,12 @@ void TFOrderDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFOrderDesk::GetVehicles()
 {
-    TQVN_Session& s = QVN_Login();
-    DBLookupTruck->clear();
-    DBLookupTruck->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinTrucks, {s.CurrentHouseUniqueNum}))
-        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
-            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    FillTrucks();
     DBLookupVan->clear();
     DBLookupVan->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinVans, {s.CurrentHouseUniqueNum}))
+    if (ThinOpen(&DM->ThinVans, {QVN_Login().CurrentHouseUniqueNum}))
         for (DM->ThinVans.First(); !DM->ThinVans.Eof(); DM->ThinVans.Next())
             DBLookupVan->addItem(FieldText(DM->ThinVans, "VEH_ID"), FieldInt(DM->ThinVans, "VAN_UNIQUENUM"));
-}
-
-void TFOrderDesk::BtTTYesClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() != "TT Yes";
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "TT", flag);
-        DM->ThinTickets.Post();
-    }
-}
-
-void TFOrderDesk::BtVTYesClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtVTYes->Caption() != "VT Yes";
-    BtVTYes->SetCaption(yes ? "VT Yes" : "VT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "VT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "VT", flag);
-        DM->ThinTickets.Post();
-    }
 }
 
 void TFOrderDesk::BTRentalsClick()

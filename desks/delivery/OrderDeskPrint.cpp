@@ -241,26 +241,3 @@ bool TFOrderDesk::RunPostProcedure(int ticket)
     return !Failed(ThinOpen(&post, {ticket, QVN_Login().CurrentMudName, 0}), post);
 }
 
-void TFOrderDesk::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Delivery Order?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + QuotedSql(type.left(1) + "P") +
-                         " where Ticket_Type = " + QuotedSql(type) + " and Ticket_UniqueNum = " + QString::number(key));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-}
