@@ -2,9 +2,9 @@
 // TFCreditDesk: the credit desk.  Product coming back into the warehouse starts as a
 // free-text credit order (CP), prints as a credit list (CL, "C/L" job number), has its
 // returned quantities confirmed on "C/T Check" and posts as a credit ticket (CT) from the
-// preview.  The frame (lists, reprint tab, print queue) is TDeskFrame; this class adds the
-// credit editor, the returned lines on the debit side, the print path with its two
-// posting routines and the credit ticket and credit list reports.
+// preview.  The frame (lists, reprint tab, print queue) is TDeskFrame, the delivery steps
+// (posting, lines, opening, print) TDeliveryDeskFrame; this class adds the credit editor,
+// the site lookup of the returned lines, its print checks and the credit reports.
 
 #include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
@@ -70,8 +70,6 @@ public:
     qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
     qvn::report::TppReport ppCTReport{"ppCTReport"};
     qvn::report::TppReport ppPLReport{"ppPLReport"};
-    /// The number the credit ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
-    QString ComingTicketId;
     /// Dangerous-goods declaration text of the credit being printed (empty: hidden).
     QString TdgDeclaration;
     /// The blank dangerous-goods credit ticket is printing.

@@ -1,6 +1,6 @@
-// The credit desk's returned lines: the product lookup over the warehouse inventory or
-// over what the credited well site received, adding a returned line (tanks included), the
-// site import, the duplicate guard and the weight totals, all on the debit side.
+// What the credit desk's lines add to TDeliveryDeskFrame's: the lookup over the warehouse
+// inventory or over what the credited well site received, the site import, the clearing of
+// zero lines, and the returned quantities on the debit side.
 
 #include "desks/common/WholesalerPopup.h"
 #include "desks//delivery/CreditDesk.h"

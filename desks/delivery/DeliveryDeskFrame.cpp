@@ -3,17 +3,23 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
+#include "app/PostingRoutine.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/Utils.h"
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskMemos.h"
+#include "desks/common/DeskPlaces.h"
 #include "desks/common/WholesalerPopup.h"
 #include "desks/common/DeskWait.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "app/FormRegistry.h"
 #include "masterdata/Comments.h"
+#include "masterdata/MudCompanies.h"
 #include "masterdata/PickerBase.h"
 #include "masterdata/Tanks.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/ui/CheckListBox.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
@@ -611,4 +617,225 @@ void TDeliveryDeskFrame::DBGridTicketTitleButtonClick(const QString& fieldName)
     }
     LinesBoughtAs = !LinesBoughtAs;
     SetGridTitles();
+}
+
+// ---- Opening an order ----
+
+void TDeliveryDeskFrame::PreviewListedTicket(int key)
+{
+    TQVN_Session& s = QVN_Login();
+    s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    s.CurrentTicketUniqueNum = key;
+    ThinOrders.ReadOnly = true;
+    s.PreviewOnly = true;
+    struct TBack {
+        TDeliveryDeskFrame* D;
+        ~TBack()
+        {
+            QVN_Login().PreviewOnly = false;
+            D->ThinOrders.ReadOnly = false;
+        }
+    } back{this};
+    BtPrintClick();
+}
+
+bool TDeliveryDeskFrame::PickOrderMudCompany(TWaitScope& wait, int buttons)
+{
+    TQVN_Session& s = QVN_Login();
+    std::unique_ptr<TFMudCompanies> own;
+    TFMudCompanies* picker = FMudCompanies;
+    if (!picker) {
+        own = std::make_unique<TFMudCompanies>(this);
+        picker = own.get();
+    }
+    s.PickedMudName.clear();
+    picker->Execute(this);
+    if (s.PickedMudName.isEmpty()) return false;
+    if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+        wait.End();
+        ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                       mtError, buttons);
+        return false;
+    }
+    s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
+        ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
+        const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
+        wait.End();
+        ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, buttons);
+        ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
+        return false;
+    }
+    return true;
+}
+
+QString TDeliveryDeskFrame::ChooseSalesType(TWaitScope& wait, const QStringList& items)
+{
+    TQVN_Session& s = QVN_Login();
+    s.SalesTypeChoice = -1;
+    {
+        std::unique_ptr<TFSalesType> own;
+        TFSalesType* dialog = LongLived(FSalesType, own, this);
+        dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+        dialog->CheckListBox->Clear();
+        for (const QString& item : items) dialog->CheckListBox->AddItem(item);
+        wait.End();
+        dialog->exec();
+    }
+    if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+        wait.End();
+        BtCloseClick();
+        return QString();
+    }
+    return items[s.SalesTypeChoice].section(u'\t', 1, 1);
+}
+
+bool TDeliveryDeskFrame::StoreOrderRow(const QString& id, const QString& salesType, bool vt)
+{
+    TQVN_Session& s = QVN_Login();
+    try {
+        TThinClientDataSet& t = DM->ThinTickets;
+        ThinOpen(&t, {s.CurrentTicketUniqueNum});
+        OpenTicketLines();
+        if (t.IsEmpty()) t.Insert();
+        else t.Edit();
+        SetField(t, "TICKET_ID", CleanFieldText(id.toUpper()));
+        SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
+        SetField(t, "TICKET_TYPE", FVariant.Prepared);
+        SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
+        const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+        SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+        SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+        SetField(t, "SALES_TYPE", salesType);
+        if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+        if (vt && s.WarehouseOptionFlags.VtRequired) SetField(t, "VT", s.VtDefaultText.isEmpty() ? "F" : s.VtDefaultText);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+        t.Post();
+        t.ApplyCachedUpdates(2);
+        ThinOrders.CancelPendingChanges();
+    } catch (const std::exception&) {
+        try {
+            DM->ThinTickets.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+    return !SQLErrorRaised;
+}
+
+// ---- The print path's shared steps ----
+
+TDeliveryDeskFrame::TPrintRun::TPrintRun(TDeliveryDeskFrame* desk)
+    : D(desk), FByUser(PrintMode == 0 && !QVN_Login().PrintQueueRunning)
+{
+    D->BtPrint->setEnabled(false);
+    if (FByUser) QVN_Login().BatchPrintIndex = 0;
+}
+
+TDeliveryDeskFrame::TPrintRun::~TPrintRun()
+{
+    D->BtPrint->setEnabled(true);
+    if (FByUser) D->DBGridReprint()->UnselectAll();
+    if (D->ThinOrders.Active()) D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+}
+
+bool TDeliveryDeskFrame::TakeReprintRow()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return false;
+    if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") && (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum == 0)) {
+        ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first", mtError, mbOK);
+        return false;
+    }
+    s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    return true;
+}
+
+bool TDeliveryDeskFrame::OpenPrintedMudCompany(const QString& error)
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        ShowMessageBox(error, mtError, mbOK);
+        return false;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    return true;
+}
+
+void TDeliveryDeskFrame::OpenPrintedHeader(int ticket)
+{
+    const TQVN_Session& s = QVN_Login();
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    ThinOpen(&ThinTicketHeader, {ticket});
+}
+
+bool TDeliveryDeskFrame::ReadComingTicketId()
+{
+    const TQVN_Session& s = QVN_Login();
+    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
+        return false;
+    }
+    ComingTicketId.clear();
+    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, FVariant.Final, "F"}))
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    return true;
+}
+
+QString TDeliveryDeskFrame::ShowComingListId(qvn::report::TppReport& report)
+{
+    const QString& prefix = FVariant.ListIdPrefix;
+    const int comingJob = FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1;
+    const QString listId = prefix + QString::asprintf("%6.6d", comingJob);
+    if (HasPostingRoutine(report) && !FieldText(DM->ThinTickets, "TICKET_ID").startsWith(prefix)) {
+        // In memory only: the preview shows the id and job number the post is about to give.
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_ID", listId);
+        SetField(ThinTicketHeader, "PICK_JOBNO", comingJob);
+        SetField(ThinTicketHeader, "JOB_NO", comingJob);
+        ThinTicketHeader.Post();
+    }
+    return listId;
+}
+
+void TDeliveryDeskFrame::RenamePrintedList(int ticket)
+{
+    TQVN_Session& s = QVN_Login();
+    ThinOpen(&DM->ThinTickets, {ticket});
+    const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
+    if (!s.LastReportFileName.isEmpty() && !newId.isEmpty()) s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+}
+
+void TDeliveryDeskFrame::PrepareTicketPrint(const QString& type, int ticket, qvn::report::TppReport& report)
+{
+    TQVN_Session& s = QVN_Login();
+    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
+        // In memory only: the header is never applied, the posting routine numbers the ticket.
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
+        ThinTicketHeader.Post();
+    }
+    if (s.ProductValuesChanged) {
+        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " + QString::number(ticket));
+        ThinTicketItemsDanger.ReopenKeepPosition();
+        ThinTicketItemsNoDanger.ReopenKeepPosition();
+        s.ProductValuesChanged = false;
+    }
+    ThinOpen(&DM->ThinTickets, {ticket});
+    // A ticket posted by a print that failed before it was numbered still needs its
+    // routine: only a posted and numbered ticket prints without one.
+    if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
+        ClearPostingRoutine(report);
+    else
+        SetPostingRoutine(report, [this] { return PostTicketOnPrint(); }, ReprintPlace(Variant()));
 }

@@ -17,7 +17,11 @@ class TAdvEdit;
 class TColorSpeedButton;
 class TDBMemo;
 class TLookupEdit;
+class TWaitScope;
 class TwwDBGrid;
+namespace qvn::report {
+class TppReport;
+}
 
 class TDeliveryDeskFrame : public TDeskFrame {
     Q_OBJECT
@@ -59,6 +63,8 @@ public:
     bool LinesBoughtAs = false;
     /// The lines' running total weight (ten-thousandths).
     FixedPoint4 TotalWeight;
+    /// The number the ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
 
     /// Posting routines of the print: the pick list takes its job number and id, the ticket
     /// is posted, numbered and its procedure run; each false when the server refused.
@@ -132,6 +138,54 @@ protected:
     void FillTrucks();
     /// Flips a "TT Yes" / "TT No" button and the ticket's flag column named by its letters.
     void ToggleTicketFlag(TColorSpeedButton* button, const QString& flag);
+
+    // ---- Opening an order from its list ----
+    /// The listed ticket shown as it prints, for a user who may only preview it.
+    void PreviewListedTicket(int key);
+    /// A first opening's mud company: picked, active and with wholesalers; false when none
+    /// was picked or after saying why not (the wait ended first, the box with `buttons`).
+    bool PickOrderMudCompany(TWaitScope& wait, int buttons);
+    /// The sales type picked from `items` ("Wellsite\tW" ...): its letter; empty after the
+    /// desk closed on none picked.
+    QString ChooseSalesType(TWaitScope& wait, const QStringList& items);
+    /// The new order's ticket row stored at once: its id, type, dates, house, mud company,
+    /// sales type and the warehouse's TT default (and VT with `vt`); false when refused.
+    bool StoreOrderRow(const QString& id, const QString& salesType, bool vt = false);
+
+    // ---- The print path ----
+    /// While a print runs the Print button is off; on every way out it is on again, a
+    /// user's reprint selection is cleared (a batch takes its own rows off) and the printed
+    /// ticket is selected in the list again.
+    class TPrintRun {
+    public:
+        explicit TPrintRun(TDeliveryDeskFrame* desk);
+        ~TPrintRun();
+        TPrintRun(const TPrintRun&) = delete;
+        TPrintRun& operator=(const TPrintRun&) = delete;
+
+    private:
+        TDeliveryDeskFrame* D;
+        bool FByUser;
+    };
+    /// A reprint takes the list's ticket as the session's; false when there is none or it
+    /// is not printed yet and this user may not finish it (said why).
+    bool TakeReprintRow();
+    /// The session's mud company for the print; false after showing `error`.
+    bool OpenPrintedMudCompany(const QString& error);
+    /// The wholesalers the heading prints and the printed ticket's header.
+    void OpenPrintedHeader(int ticket);
+    /// The warehouse's counters and the id the ticket is about to get; false after saying
+    /// the warehouse could not be read.
+    bool ReadComingTicketId();
+    /// The pick list's id the listing is about to give, shown on the preview's header.
+    QString ShowComingListId(qvn::report::TppReport& report);
+    /// The printed pick list's file renamed after the id its listing gave.
+    void RenamePrintedList(int ticket);
+    /// Before the ticket prints: the id it is about to get on the preview, the product
+    /// values read again when changed, and the posting routine unless it is posted and
+    /// numbered.
+    void PrepareTicketPrint(const QString& type, int ticket, qvn::report::TppReport& report);
+
     bool FInTotal = false;
     bool FLookupAttached = true;
     QString FLastInventoryText;

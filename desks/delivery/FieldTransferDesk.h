@@ -3,7 +3,8 @@
 // company, never through the warehouse.  A transfer is prepared as an order (FP) with a
 // ship-from site (the ticket's sold-to columns) and a ship-to site, its lines taken from
 // what the ship-from site holds; one confirmed print numbers and posts it as a field
-// transfer ticket (FT).  The frame (lists, reprint tab, print queue) is TDeskFrame.
+// transfer ticket (FT).  The frame (lists, reprint tab, print queue) is TDeskFrame, the
+// delivery steps TDeliveryDeskFrame; this class adds the two sites and the site lines.
 
 #include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
@@ -57,8 +58,6 @@ public:
     qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
     qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
     qvn::report::TppReport ppFTReport{"ppFTReport"};
-    /// The number the transfer is about to get (W_GET_NEXT_TICKETNO without taking it).
-    QString ComingTicketId;
     /// The dangerous-goods declaration of the ticket being printed (empty: hidden).
     QString TdgDeclaration;
     /// The ticket's dangerous-goods columns are laid out for the warehouse already.

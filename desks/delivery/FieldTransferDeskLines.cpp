@@ -1,6 +1,6 @@
-// The field-transfer desk's lines: the products the ship-from site holds, a line per
-// product placed as the warehouse knows it, the import of every site product, the
-// duplicate guard and the fixed-point total weight.
+// Where the field-transfer desk's lines differ from TDeliveryDeskFrame's: lines only from
+// what the ship-from site holds, placed as the warehouse knows the product, no tanks and no
+// check tab, the site import, and a weight pass that moves the allocated quantity.
 
 #include "desks/delivery/FieldTransferDesk.h"
 

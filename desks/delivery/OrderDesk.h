@@ -2,8 +2,9 @@
 // TFOrderDesk: the delivery order desk.  A free-text order (DP) becomes a ticket in the
 // editor, its pick list prints (DL, "P/L" job number), the shipped quantities are
 // confirmed and the delivery ticket posts and prints from the preview (DT).  The frame
-// (lists, reprint tab, print queue) is TDeskFrame; this class adds the editor, the lines,
-// the print path with its two posting routines and the three reports.
+// (lists, reprint tab, print queue) is TDeskFrame, the delivery steps (posting, lines,
+// opening, print) TDeliveryDeskFrame; this class adds the editor with its van and ship-to
+// choices, pallets and other wholesalers' stock, its print checks and the three reports.
 
 #include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
@@ -63,8 +64,6 @@ public:
     qvn::report::TppReport ppPLReport{"ppPLReport"};
     qvn::report::TppReport ppDTReport{"ppDTReport"};
     qvn::report::TppReport ppDTVReport{"ppDTVReport"};
-    /// The number the ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
-    QString ComingTicketId;
     double RunningValueTotal = 0;
     bool ValueMissing = false;
     /// Dangerous-goods declaration text last prepared (empty: hidden).

@@ -1,5 +1,6 @@
-// The order desk's lines: the product lookup, adding a line by quantity (tanks, pallets,
-// another wholesaler's stock), the line grids and the weight totals.
+// What the order desk's lines add to TDeliveryDeskFrame's: another wholesaler's stock
+// asked about, pallets added by quantity, a new line's dangerous-goods mark, and the
+// duplicate guard only at a warehouse that sorts its ticket products.
 
 #include "desks/common/WholesalerPopup.h"
 #include "desks//delivery/OrderDesk.h"
