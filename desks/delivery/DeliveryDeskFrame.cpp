@@ -378,6 +378,29 @@ void TDeliveryDeskFrame::SetLookupTextQuiet(const QString& text)
     FLookupAttached = attached;
 }
 
+bool TDeliveryDeskFrame::StartLookup(std::optional<TWaitScope>& wait, QString& text)
+{
+    BtOthers->SetCaption(OwnerText != QString::number(QVN_Login().MudBuySellUniqueNum) ? "Home" : "Others");
+    ApplyLines();
+    wait.emplace();
+    text = FLastInventoryText;
+    const bool search = PrepareLookupText(ELookUpInventory, text);
+    FLastInventoryText = text;
+    return search;
+}
+
+void TDeliveryDeskFrame::TitleLineGrids()
+{
+    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
+        QStringList c = g->Selected();
+        if (c.size() > 1) {
+            c[1] = lines;
+            g->SetSelected(c);
+        }
+    }
+}
+
 void TDeliveryDeskFrame::LookUpInventory(const QString& pattern)
 {
     TQVN_Session& s = QVN_Login();

@@ -7,9 +7,11 @@
 // returned units) and the hooks below.
 
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskWait.h"
 #include "app/Utils.h"
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
@@ -117,6 +119,11 @@ protected:
     /// Reads the open ticket's lines again in the order the desk lists them.
     void OpenLines();
     void SetLookupTextQuiet(const QString& text);
+    /// The lookup's start: the Others button's caption, the lines stored and the wait on
+    /// (in `wait`); the typed text in `text`, false when it asks for no search.
+    bool StartLookup(std::optional<TWaitScope>& wait, QString& text);
+    /// The lines grids' product column titled as LinesBoughtAs says.
+    void TitleLineGrids();
     /// The inventory lookup of the warehouse's products matching `pattern`, with every row.
     void LookUpInventory(const QString& pattern);
     /// The tank a new bulk line of the `list` row fills at a tank farm, from the tank dialog;

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 using namespace OrderDeskShared;
@@ -154,27 +155,15 @@ void TFOrderDesk::SetGridTitles()
             g->SetSelected(cols);
         }
     }
-    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
-        QStringList c = g->Selected();
-        if (c.size() > 1) {
-            c[1] = lines;
-            g->SetSelected(c);
-        }
-    }
+    TitleLineGrids();
 }
 
 void TFOrderDesk::ELookUpInventoryChange()
 {
-    TQVN_Session& s = QVN_Login();
     if (!ELookUpInventory->isEnabled()) return;
-    BtOthers->SetCaption(OwnerText != QString::number(s.MudBuySellUniqueNum) ? "Home" : "Others");
-    ApplyLines();
-    TWaitScope wait;
-    QString text = FLastInventoryText;
-    const bool search = PrepareLookupText(ELookUpInventory, text);
-    FLastInventoryText = text;
-    if (!search) return;
+    std::optional<TWaitScope> wait;
+    QString text;
+    if (!StartLookup(wait, text)) return;
     ELookUpInventory->SetBusy(true);
     struct TNotBusy {
         TLookupEdit* E;
