@@ -49,6 +49,14 @@ public:
     {
         FRefusalLog = std::move(log);
     }
+    /// The statement a request works on, for the log of a refusal the engine gives.
+    void NoteInHand(const QByteArray& sql) { FInHand = sql; }
+    /// Reports the statement in hand as refused by the engine (a restricted user's only).
+    void ReportEngineRefusal(const std::string& why)
+    {
+        if (FRestricted && FRefusalLog)
+            FRefusalLog(why, FInHand);
+    }
     /// The connection's transaction, started when needed.
     FbTransaction& Work();
     bool InTransaction() const { return FTransaction && FTransaction->Active(); }
@@ -157,6 +165,7 @@ private:
     bool FRestricted = false;
     bool FPasswordLookups = false;
     std::function<void(const std::string&, const QByteArray&)> FRefusalLog;
+    QByteArray FInHand;
     bool FDirty = false;
     bool FDdlInTransaction = false;
     bool FWantAhead = false;  // the last commit was hard: start the next one ahead
