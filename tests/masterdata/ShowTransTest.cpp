@@ -283,6 +283,16 @@ TEST_F(ShowTransTest, LockAndUnlockTheChainAsProcessed)
     Session->WarehouseOptionFlags.CanLockProcessedTickets = false;
     EXPECT_EQ(Open(dt).MenuLockProcessed, nullptr);
 
+    // The user holds the right on the server too, which checks it: the owner gives it.
+    const QString hadIt = Rows(QStringLiteral("SELECT COALESCE(IS_CANFREEZETICKETS, 'F') FROM USERS WHERE USER_UNIQUENUM = %1")
+                                   .arg(Session->UserUniqueNum))
+                              .join(QString());
+    AsOwner(QStringLiteral("UPDATE USERS SET IS_CANFREEZETICKETS = 'T' WHERE USER_UNIQUENUM = %1").arg(Session->UserUniqueNum));
+    const auto restore = qScopeGuard([&] {
+        AsOwner(QStringLiteral("UPDATE USERS SET IS_CANFREEZETICKETS = '%1' WHERE USER_UNIQUENUM = %2")
+                    .arg(hadIt == QLatin1String("T") ? "T" : "F")
+                    .arg(Session->UserUniqueNum));
+    });
     Session->WarehouseOptionFlags.CanLockProcessedTickets = true;
     TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
     TFShowTrans& w = Open(dt);
