@@ -252,7 +252,8 @@ END^
 -- 0 when the ticket was there already (or is void).  At the final stage the line flags
 -- say that the quantities, not the allocations, count.
 -- Posting a stock ticket is the warehouse staff's: a mud company's or customer's user
--- confirms only his truck and van tickets, whatever its row says.
+-- confirms only his truck and van tickets, whatever its row says, and a customer's user
+-- also his adjustment tickets, which every customer user may make.
 CREATE OR ALTER PROCEDURE W_FINAL_POST (P_TICKET INTEGER, P_TYPE VARCHAR(2))
 RETURNS (STATUS INTEGER)
 AS
@@ -263,7 +264,8 @@ BEGIN
   IF (KIND IN ('MUDCO', 'CUSTOMER')) THEN
   BEGIN
     SELECT TICKET_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = :P_TICKET INTO :TTYPE;
-    IF (P_TYPE NOT IN ('TT', 'VT') OR NOT (TTYPE STARTING WITH 'T' OR TTYPE STARTING WITH 'V')) THEN
+    IF (NOT (P_TYPE IN ('TT', 'VT') AND (TTYPE STARTING WITH 'T' OR TTYPE STARTING WITH 'V')) AND
+        NOT (KIND = 'CUSTOMER' AND P_TYPE = 'AT' AND TTYPE STARTING WITH 'A')) THEN
       EXCEPTION QVN_RIGHTS 'only warehouse staff post stock tickets';
   END
   STATUS = 0;

@@ -631,6 +631,9 @@ TEST_F(DatabaseRights, OnlyWarehouseStaffPostStockTickets)
          "ISSUEDATE) VALUES (1940, 'DP', 'F', 'F', 1, 10, 'ORDER 1940', CURRENT_DATE)");
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, "
          "ISSUEDATE) VALUES (1941, 'TP', 'F', 'F', 1, 10, 'TRUCK 1941', CURRENT_DATE)");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, "
+         "ISSUEDATE) VALUES (1942, 'AP', 'F', 'F', 1, 10, 'ADJUST 1942', CURRENT_DATE)");
+    const std::string adjustment = "SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1942";
     const std::string order = "SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1940";
     const char* const refused = "only warehouse staff post stock tickets";
     const char* const posts[] = {
@@ -651,11 +654,21 @@ TEST_F(DatabaseRights, OnlyWarehouseStaffPostStockTickets)
             cases.push_back({role, std::string(role) == "QVN_MUDCO" ? 1002 : 1003, sql, refused});
     ExpectEach(cases);
     EXPECT_EQ(Scalar(order), "DPF");
+    // Every customer user makes adjustment tickets; a mud company's user does not, and
+    // an adjustment is posted as nothing else.
+    ExpectEach({
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_AT_FINAL_POST(1942)", refused},
+        {"QVN_CUSTOMER", 1003, "SELECT STATUS FROM W_FINAL_POST(1942, 'DT')", refused},
+        {"QVN_CUSTOMER", 1003, "SELECT STATUS FROM W_FINAL_POST(1942, 'TT')", refused},
+    });
+    EXPECT_EQ(Scalar(adjustment), "APF");
     // His truck ticket he confirms; the order is the staff's to post.
     ExpectEach({
         {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_FINAL_POST(1941, 'TT')", ""},
+        {"QVN_CUSTOMER", 1003, "SELECT STATUS FROM W_AT_FINAL_POST(1942)", ""},
         {"QVN_STAFF", 1001, "SELECT STATUS FROM W_DT_POST(1940, '%', 0)", ""},
     });
+    EXPECT_EQ(Scalar(adjustment), "ATT");
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1941"), "TTT");
     EXPECT_EQ(Scalar(order), "DTT");
 }

@@ -525,6 +525,12 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
         sqlErrors.clear();
         const bool wasActive = ds->Active();
         ThinOpen(ds, HarmlessValues(*ds));
+        if (ds == &m.ThinCleanUp) {
+            // Rebalancing is the superuser's and the Sub Admins': the clerk is refused.
+            EXPECT_TRUE(sqlErrors.join(u'\n').contains(QStringLiteral("rebalance stock")))
+                << sqlErrors.join(u'\n').toStdString();
+            continue;
+        }
         EXPECT_TRUE(ds->Active());
         EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
         if (!wasActive) ds->Close();
