@@ -49,6 +49,8 @@ public:
     {
         FRefusalLog = std::move(log);
     }
+    /// Where StatementFor() hands each restricted user's statement before it runs.
+    void SetStatementLog(std::function<void(const QByteArray& sql)> log) { FStatementLog = std::move(log); }
     /// The connection's transaction, started when needed.
     FbTransaction& Work();
     bool InTransaction() const { return FTransaction && FTransaction->Active(); }
@@ -157,6 +159,7 @@ private:
     bool FRestricted = false;
     bool FPasswordLookups = false;
     std::function<void(const std::string&, const QByteArray&)> FRefusalLog;
+    std::function<void(const QByteArray&)> FStatementLog;
     bool FDirty = false;
     bool FDdlInTransaction = false;
     bool FWantAhead = false;  // the last commit was hard: start the next one ahead
