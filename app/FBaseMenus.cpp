@@ -680,8 +680,22 @@ void TFBase::AdJustToolBar()
         b->move(x, top);
         x = b->x() + b->width() + gap;
     }
-    if (!BtComment->isHidden())
+    if (!BtComment->isHidden()) {
+        // A window opened over another (a picker) widens to show the warehouse and mud
+        // company whole; a main window keeps its size and the panel shortens what it must.
+        int need = 0;
+        for (const QLabel* l : {LComment1, LComment2}) need = std::max(need, l->fontMetrics().horizontalAdvance(l->text()));
+        need += 8 + 2;
+        const int room = BtClose->x() - gap - x;
+        if (room < need && isModal() && isWindow()) {
+            const int wider = width() + need - room;
+            if (minimumWidth() == maximumWidth()) setFixedWidth(wider);
+            setMaximumWidth(std::max(maximumWidth(), wider));
+            resize(wider, this->height());
+            BtClose->move(width() - BtClose->width() - margin, top);
+        }
         BtComment->setGeometry(x, top, std::max(0, BtClose->x() - gap - x), height);
+    }
     QPalette p = PToolBar->palette();
     p.setColor(QPalette::Window, Color);
     PToolBar->setPalette(p);

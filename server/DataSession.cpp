@@ -140,6 +140,7 @@ std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbT
 std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
                                                         FbTransaction& tr, std::vector<FbValue>& values)
 {
+    FInHand = QByteArray::fromStdString(sql);
     if (FRestricted) {
         const QByteArray text = QByteArray::fromStdString(sql);
         if (FStatementLog)

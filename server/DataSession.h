@@ -51,6 +51,14 @@ public:
     }
     /// Where StatementFor() hands each restricted user's statement before it runs.
     void SetStatementLog(std::function<void(const QByteArray& sql)> log) { FStatementLog = std::move(log); }
+    /// The statement a request works on, for the log of a refusal the engine gives.
+    void NoteInHand(const QByteArray& sql) { FInHand = sql; }
+    /// Reports the statement in hand as refused by the engine (a restricted user's only).
+    void ReportEngineRefusal(const std::string& why)
+    {
+        if (FRestricted && FRefusalLog)
+            FRefusalLog(why, FInHand);
+    }
     /// The connection's transaction, started when needed.
     FbTransaction& Work();
     bool InTransaction() const { return FTransaction && FTransaction->Active(); }
@@ -160,6 +168,7 @@ private:
     bool FPasswordLookups = false;
     std::function<void(const std::string&, const QByteArray&)> FRefusalLog;
     std::function<void(const QByteArray&)> FStatementLog;
+    QByteArray FInHand;
     bool FDirty = false;
     bool FDdlInTransaction = false;
     bool FWantAhead = false;  // the last commit was hard: start the next one ahead

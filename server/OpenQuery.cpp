@@ -169,6 +169,7 @@ void HandleFetchPacket(TRequestContext& ctx)
         QueuePacket(ctx, kLastPacket, {});
         return;
     }
+    data.NoteInHand(QByteArray::fromStdString(cursor->statement->Text()));
     // A plain read's cursor needs no savepoint: nothing it does can be undone.
     std::optional<TRequestScope> scope;
     if (!cursor->onReadTransaction) {

@@ -2,13 +2,42 @@
 
 #include "CodedMessages.h"
 
+#include "DataSession.h"
 #include "FbApi.h"
 #include "Login.h"
 #include "ServerLog.h"
+#include "ServerSession.h"
 
 #include "ThinNet/wire/ThinFrame.h"
 
 namespace {
+
+// A statement the engine refused for want of a right: a missing grant, or a rights check
+// of a procedure or trigger (QVN_RIGHTS).
+bool IsRightsRefusal(const EFbError& e)
+{
+    if (e.GdsCode() == isc_no_priv)
+        return true;
+    for (const QByteArray& line : QByteArray(e.what()).split('\n'))
+        if (line.trimmed() == "QVN_RIGHTS")
+            return true;
+    return false;
+}
+
+// The engine's message without the exception's number and name and the routines it
+// passed through, on one line.
+std::string RefusalReason(const EFbError& e)
+{
+    QByteArrayList kept;
+    for (const QByteArray& raw : QByteArray(e.what()).split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty() || line == "QVN_RIGHTS" || line.startsWith("exception ") || line.startsWith("At ") ||
+            line.startsWith("-At ") || line.startsWith("-Effective user"))
+            continue;
+        kept << line;
+    }
+    return kept.join("; ").toStdString();
+}
 
 QByteArray SQLErrorMessage(const QByteArray& text, int32_t datasetId)
 {
@@ -128,6 +157,8 @@ void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
         return;
     } catch (const EFbError& e) {
         ServerLog(ConnTag(session) + "request " + std::to_string(token) + " failed: " + e.what());
+        if (TDataSession* data = session.DataIfMade(); data && IsRightsRefusal(e))
+            data->ReportEngineRefusal(RefusalReason(e));
         std::string text = e.what();
         if (e.GdsCode() == isc_deadlock || e.GdsCode() == isc_lock_timeout || e.GdsCode() == isc_update_conflict)
             text = "the data is in use by another user (waited " + std::to_string(session.Config().lockTimeout) +

@@ -1,7 +1,5 @@
 #include "ServerSession.h"
 
-#include "StatementMatcher.h"
-
 #include "DataSession.h"
 #include "OwnAttachment.h"
 #include "ServerLog.h"
@@ -55,13 +53,6 @@ TDataSession& TServerSession::Data()
             ServerLog("connection " + std::to_string(FId) + ": " +
                       RefusalLogLine("user '" + userName + "' (" + KindName(FKind) + ")", why, sql));
         });
-        // Record only: what each request of a restricted user is, before the server
-        // runs only its own statements for them.
-        if (FKind != TUserKind::Super)
-            FData->SetStatementLog([this](const QByteArray& sql) {
-                ServerLog("connection " + std::to_string(FId) + ": user '" + userName + "' (" + KindName(FKind) +
-                          "): " + RecordStatement(sql, FKind));
-            });
     }
     return *FData;
 }

@@ -65,6 +65,8 @@ public:
     bool HasAttachment() const { return FAttachment != nullptr; }
     /// The data side (transaction, cursors) over the attachment; made on first use.
     TDataSession& Data();
+    /// The data side when it was made, else null.
+    TDataSession* DataIfMade() { return FData.get(); }
     /// Puts another attachment in place of this one (a database switch): cursors are
     /// freed, open transactions rolled back and the old attachment detached.
     void ReplaceAttachment(std::unique_ptr<FbAttachment> attachment);

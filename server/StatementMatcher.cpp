@@ -295,8 +295,7 @@ std::string RecordStatement(const QByteArray& sql, TUserKind kind)
     const TStatementMatch m = TStatementMatcher::Program().Match(sql, StatementKindOf(kind));
     if (m) {
         ++TStatementMatcher::Counts().matched;
-        return "statement " + m.Statement->Name.toStdString() +
-               (m.Variant->Name.isEmpty() ? std::string() : " variant " + m.Variant->Name.toStdString());
+        return {};
     }
     ++TStatementMatcher::Counts().unmatched;
     return RefusalLogLine("unmatched statement", m.Why, sql);

@@ -51,6 +51,7 @@ private:
 
 /// The TStatementKinds bit of a kind of user.
 unsigned StatementKindOf(TUserKind kind);
-/// Matches `sql` for a user of `kind`, counts it and gives the server log's line for it:
-/// the statement and variant, or "unmatched" with why and the first 200 characters.
+/// Matches `sql` for a user of `kind` and counts it.  Gives the server log's line for a
+/// request that matched nothing ("unmatched" with why and the first 200 characters), and
+/// nothing for one that matched: a line a request would swamp the log of a busy server.
 std::string RecordStatement(const QByteArray& sql, TUserKind kind);

@@ -304,7 +304,7 @@ int main(int argc, char** argv)
         ClearReprintMode();
         const int runWritten = pdfCount() - before;
         // The same tickets rendered by one desk from data opened beforehand.
-        double renderMs = 0;
+        double renderMs = 0, opensMs = 0;
         {
             s.DeskModeCode = QStringLiteral("FT");
             std::unique_ptr<TFBase> made(CreateDesk(QStringLiteral("FT"), nullptr));
@@ -315,6 +315,8 @@ int main(int argc, char** argv)
             for (int key : posted) {
                 s.CurrentTicketUniqueNum = key;
                 s.CurrentMudUniqueNum = 10;
+                QElapsedTimer opens;
+                opens.start();
                 ThinOpen(&dm.ThinMudCompanies, {1, "10", "%%"});
                 ThinOpen(&dm.ThinRentalUnits, {1, "%", "T", key});
                 ThinOpen(&dm.ThinAltWholeSalers, {10, 1});
@@ -323,6 +325,7 @@ int main(int argc, char** argv)
                 ThinOpen(&desk->ThinTicketItemsDanger, {key, "T"});
                 ThinOpen(&desk->ThinTicketItemsNoDanger, {key, "T"});
                 ThinOpen(&desk->ThinTicketItemsWT, {key});
+                opensMs += double(opens.nsecsElapsed()) / 1e6;
                 desk->ppFTReportStartFirstPass();
                 dm.DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
                 QElapsedTimer t;
@@ -336,6 +339,9 @@ int main(int argc, char** argv)
             ClearReprintMode();
         }
         std::printf("reprint run wrote %d PDF files of %d tickets\n", runWritten, int(posted.size()));
+        // The render's own data opens stand outside its clock: the run makes them and more.
+        std::printf("reprint render's data opens, outside its figure: %.2fms for %d tickets\n", opensMs,
+                    int(posted.size()));
         Line("reprint list 20 tickets to PDF", runMs, renderMs, 2.0);
         return 0;
     };

@@ -273,23 +273,26 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     auto* orow = new QHBoxLayout;
     // Their columns come at FormCreate unless the desk gave its own: most desks do, and
     // every set of columns rebuilds the grid.
-    DBGridOrders = MakeGrid(ordersHost, "DBGridOrders", {});
+    // The service lists are read-only alone: their desks never show the editable grid.
+    DBGridOrders = variant.ServiceList ? nullptr : MakeGrid(ordersHost, "DBGridOrders", {});
     DBGridOrdersRO = MakeGrid(ordersHost, "DBGridOrdersRO", {});
     DBGridOrdersRO->SetReadOnly(true);
-    orow->addWidget(DBGridOrders, 1);
+    if (DBGridOrders) orow->addWidget(DBGridOrders, 1);
     orow->addWidget(DBGridOrdersRO, 2);
     ol->addLayout(orow, 1);
     BtRefreshDeliveryPrep = button(ordersHost, "BtRefreshDeliveryPrep", "Refresh");
     ol->addWidget(BtRefreshDeliveryPrep, 0, Qt::AlignLeft);
     connect(BtRefreshDeliveryPrep, &TColorSpeedButton::clicked, this, [this] { BtRefreshDeliveryPrepClick(); });
-    DBGridOrders->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) {
-        if (c.Highlight) GridCellHighlight(colors);
-    };
+    if (DBGridOrders) {
+        DBGridOrders->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) {
+            if (c.Highlight) GridCellHighlight(colors);
+        };
+        DBGridOrders->OnDblClick = [this](TwwDBGrid*) {
+            EnsureEditTabs();
+            OpenTicketFromList();
+        };
+    }
     DBGridOrdersRO->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { Lock_User_CalcCellColors(c, colors); };
-    DBGridOrders->OnDblClick = [this](TwwDBGrid*) {
-        EnsureEditTabs();
-        OpenTicketFromList();
-    };
     DBGridOrdersRO->OnDblClick = [this](TwwDBGrid*) {
         EnsureEditTabs();
         OpenTicketFromList();
@@ -517,7 +520,7 @@ QVariantList TDeskFrame::ListArgs(int house, const QString& type, const QString&
 
 void TDeskFrame::FormCreate()
 {
-    if (DBGridOrders->Selected().isEmpty())
+    if (DBGridOrders && DBGridOrders->Selected().isEmpty())
         DBGridOrders->SetSelected({"TICKET_ID\t20\tOrder~Identification", "ISSUEDATE\t12\tDelivery~Date"});
     if (DBGridOrdersRO->Selected().isEmpty())
         DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tFor~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",

@@ -126,6 +126,7 @@ public:
     TTabSheet* Tab_MudProducts = nullptr;
 
     // ---- Lists ----
+    /// The editable list beside the read-only one; null on the service desks.
     TwwDBGrid* DBGridOrders;
     TwwDBGrid* DBGridOrdersRO;
     TColorSpeedButton* BtRefreshDeliveryPrep;

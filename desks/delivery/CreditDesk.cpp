@@ -44,8 +44,6 @@ namespace {
 
 const QStringList SalesTypeItems{"Wellsite\tW", "Customer\tC", "Mud Company\tM"};
 
-QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
-
 }  // namespace
 
 TFBase* CreateCreditDesk(QWidget* owner) { return new TFCreditDesk(owner); }
@@ -395,20 +393,7 @@ void TFCreditDesk::DBGridOrdersDblClick()
         return;
     }
     if (fromList && s.RightsBlock.CanPreviewTickets()) {
-        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
-        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-        s.CurrentTicketUniqueNum = key;
-        ThinOrders.ReadOnly = true;
-        s.PreviewOnly = true;
-        struct TBack {
-            TFCreditDesk* D;
-            ~TBack()
-            {
-                QVN_Login().PreviewOnly = false;
-                D->ThinOrders.ReadOnly = false;
-            }
-        } back{this};
-        BtPrintClick();
+        PreviewListedTicket(key);
         return;
     }
     s.CurrentTicketUniqueNum = key;
@@ -422,77 +407,10 @@ void TFCreditDesk::DBGridOrdersDblClick()
 
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
         // First opening: mud company, wholesalers, sales type, and the row stored at once.
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        if (s.PickedMudName.isEmpty()) return;
-        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbRetry);
-            return;
-        }
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-        SetMudName();
-        SetLookupTextQuiet(QString());
-        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
-            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
-            const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
-            wait.End();
-            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbRetry);
-            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
-            return;
-        }
-        s.SalesTypeChoice = -1;
-        {
-            std::unique_ptr<TFSalesType> own;
-            TFSalesType* dialog = LongLived(FSalesType, own, this);
-            dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
-            dialog->CheckListBox->Clear();
-            for (const QString& item : SalesTypeItems) dialog->CheckListBox->AddItem(item);
-            wait.End();
-            dialog->exec();
-        }
-        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= SalesTypeItems.size()) {
-            wait.End();
-            BtCloseClick();
-            return;
-        }
-        const QString letter = SalesTypeItems[s.SalesTypeChoice].section(u'\t', 1, 1);
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            ThinOpen(&t, {s.CurrentTicketUniqueNum});
-            OpenTicketLines();
-            if (t.IsEmpty()) t.Insert();
-            else t.Edit();
-            SetField(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-            SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            SetField(t, "TICKET_TYPE", FVariant.Prepared);
-            SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
-            SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            SetField(t, "SALES_TYPE", letter);
-            if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
-            SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
-            t.Post();
-            t.ApplyCachedUpdates(2);
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
-        if (SQLErrorRaised) return;
+        if (!PickOrderMudCompany(wait, mbRetry)) return;
+        const QString letter = ChooseSalesType(wait, SalesTypeItems);
+        if (letter.isEmpty()) return;
+        if (!StoreOrderRow(orderId, letter)) return;
         BtSoldToLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         BTOrigLSD->SetCaption(QString());
@@ -741,25 +659,8 @@ void TFCreditDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFCreditDesk::GetVehicles()
 {
-    DBLookupTruck->clear();
-    DBLookupTruck->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
-        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
-            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    FillTrucks();
     PTruck->setVisible(DBLookupTruck->count() > 1);
-}
-
-void TFCreditDesk::BtTTYesClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() != "TT Yes";
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "TT", flag);
-        DM->ThinTickets.Post();
-    }
 }
 
 void TFCreditDesk::BTRentalsClick()
@@ -780,26 +681,3 @@ void TFCreditDesk::BTRentalsClick()
     UpdateRentalGrid();
 }
 
-void TFCreditDesk::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Credit Order?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + QuotedSql(type.left(1) + "P") +
-                         " where Ticket_Type = " + QuotedSql(type) + " and Ticket_UniqueNum = " + QString::number(key));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-}

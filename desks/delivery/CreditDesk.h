@@ -2,9 +2,9 @@
 // TFCreditDesk: the credit desk.  Product coming back into the warehouse starts as a
 // free-text credit order (CP), prints as a credit list (CL, "C/L" job number), has its
 // returned quantities confirmed on "C/T Check" and posts as a credit ticket (CT) from the
-// preview.  The frame (lists, reprint tab, print queue) is TDeskFrame; this class adds the
-// credit editor, the returned lines on the debit side, the print path with its two
-// posting routines and the credit ticket and credit list reports.
+// preview.  The frame (lists, reprint tab, print queue) is TDeskFrame, the delivery steps
+// (posting, lines, opening, print) TDeliveryDeskFrame; this class adds the credit editor,
+// the site lookup of the returned lines, its print checks and the credit reports.
 
 #include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
@@ -52,37 +52,14 @@ public:
     TColorSpeedButton* BtCarrier;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
-    TColorSpeedButton* BtTTYes;
     TColorSpeedButton* BtRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
 
-    // ---- Lines ----
+    // ---- Lines (beyond the frame's) ----
     QWidget* PLookUp;
-    TLookupEdit* ELookUpInventory;
-    TColorSpeedButton *BtSite, *BtOthers, *BTZero, *BTClearZeroProds, *BTImportSiteProds;
-    TAdvEdit* Eqty;
-    TwwDBGrid* DBGridInventory;
-    TwwDBGrid* DBGridInventoryCheck;
-    TwwDBGrid* DBGridTicket;
-    QLabel* TPTotalWeight;
-    TwwDBGrid* DBGridDTCheckRO;
-    TwwDBGrid* DBGridDTCheck;
-    QLabel* TDTotalWeight;
-    QWidget *PLots, *PLots2;
-    TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
+    TColorSpeedButton *BtSite, *BTClearZeroProds, *BTImportSiteProds;
 
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
-
-    // ---- State of the lines ----
-    /// The MUD_TEXT parameter of the inventory lookup: a wholesaler key as text or "%%".
-    QString OwnerText;
-    double ZeroThreshold = 0;
-    bool ProductsBoughtAs = false;
-    bool LinesBoughtAs = false;
-    /// The credit's running total weight (ten-thousandths).
-    FixedPoint4 TotalWeight;
     /// The letter of the open credit's sales type.
     QString SalesTypeLetter;
 
@@ -93,8 +70,6 @@ public:
     qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
     qvn::report::TppReport ppCTReport{"ppCTReport"};
     qvn::report::TppReport ppPLReport{"ppPLReport"};
-    /// The number the credit ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
-    QString ComingTicketId;
     /// Dangerous-goods declaration text of the credit being printed (empty: hidden).
     QString TdgDeclaration;
     /// The blank dangerous-goods credit ticket is printing.
@@ -114,9 +89,7 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void BtTTYesClick();
     void BTRentalsClick();
-    void BtRevertClick();
     void BtRefreshCreditPrepClick();
     void BtRefreshCreditListClick();
     void PageControlChange() override;
@@ -132,22 +105,14 @@ public:
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();
-    void BtOthersClick();
-    void PopUpOthersFill();
+    /// The site's products are read for the site button before the wholesalers.
+    void PopUpOthersFill() override;
+    /// Leaves the site's products first.
+    void BtOthersClick() override;
     void BTZeroClick();
-    void GetTotalWeight();
-    void SetGridTitles();
+    void GetTotalWeight() override;
+    void SetGridTitles() override;
     void DBGridDTCheckDblClick();
-    /// Double click on a line of "Edit Products" or of the read-only "C/T Check" grid: the
-    /// product column shows the lots and note panel, a tank column the tank dialog.
-    void DBGridTicketDblClick(TwwDBGrid* grid);
-    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
-    void Set_Tank_Info(bool edit);
-    void PLotsExit();
-    void DBItemLotsClick();
-    void DBItemNoteClick();
-    void DBGridInventoryTitleButtonClick(const QString& fieldName);
-    void DBGridTicketTitleButtonClick(const QString& fieldName);
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
     /// Site mode: the lookup lists what the credit-to site received.
     bool SiteMode() const;
@@ -179,14 +144,9 @@ private:
     void BuildReports();
     void LayReportsOut() override;
     bool LoadTicket();
-    void ApplyLines();
-    void SetLookupTextQuiet(const QString& text);
     void ShowImportButton();
     void PrintBlankDangerousGoods();
     void AskWellCompleted(bool fromReprint);
-    bool FInTotal = false;
-    bool FLookupAttached = true;
-    QString FLastInventoryText;
     bool FPrepDone[2] = {false, false};
 };
 

@@ -1,6 +1,6 @@
-// The credit desk's returned lines: the product lookup over the warehouse inventory or
-// over what the credited well site received, adding a returned line (tanks included), the
-// site import, the duplicate guard and the weight totals, all on the debit side.
+// What the credit desk's lines add to TDeliveryDeskFrame's: the lookup over the warehouse
+// inventory or over what the credited well site received, the site import, the clearing of
+// zero lines, and the returned quantities on the debit side.
 
 #include "desks/common/WholesalerPopup.h"
 #include "desks//delivery/CreditDesk.h"
@@ -28,6 +28,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 using namespace OrderDeskShared;
@@ -172,61 +173,11 @@ bool TFCreditDesk::SiteMode() const { return BtSite->Caption() != UseSiteCaption
 // the lookup and the import button.
 void TFCreditDesk::SetSiteCaption(const QString& caption) { SetOneLineCaption(BtSite, caption, 80); }
 
-void TFCreditDesk::SetLookupTextQuiet(const QString& text)
-{
-    if (!EditTabsBuilt()) return;
-    const bool attached = FLookupAttached;
-    FLookupAttached = false;
-    ELookUpInventory->SetLookupText(text);
-    FLookupAttached = attached;
-}
-
 void TFCreditDesk::ShowImportButton()
 {
     const bool noLines = !DM->ThinTicketItems.Active() || DM->ThinTicketItems.IsEmpty();
     BTImportSiteProds->setVisible(SiteMode() && QVN_Login().DeskModeCode != FVariant.Final && noLines &&
                                   DM->ThinSiteProducts.Active() && !DM->ThinSiteProducts.IsEmpty());
-}
-
-void TFCreditDesk::ApplyLines()
-{
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!items.Active()) return;
-    SQLErrorRaised = false;
-    // The product columns are kept from typing, not from storing.
-    struct TProductColumnsStored {
-        std::vector<TField*> Fields;
-        explicit TProductColumnsStored(TDataSet& ds)
-        {
-            for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "TANK_NAME", "BULKPRODUCT"})
-                if (TField* f = ds.FindField(QLatin1String(name)); f && f->ReadOnly) {
-                    f->ReadOnly = false;
-                    Fields.push_back(f);
-                }
-        }
-        ~TProductColumnsStored()
-        {
-            for (TField* f : Fields) f->ReadOnly = true;
-        }
-    };
-    {
-        TProductColumnsStored stored(items);
-        try {
-            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
-            items.ApplyCachedUpdates(2);
-        } catch (const std::exception& e) {
-            SQLErrorRaised = true;
-            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        }
-    }
-    if (SQLErrorRaised) {
-        // The server refused: the lines shown are the server's again.
-        try {
-            items.CancelPendingChanges();
-        } catch (const std::exception&) {
-        }
-        ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
-    }
 }
 
 void TFCreditDesk::SetGridTitles()
@@ -240,27 +191,16 @@ void TFCreditDesk::SetGridTitles()
             g->SetSelected(cols);
         }
     }
-    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
-        QStringList c = g->Selected();
-        if (c.size() > 1) {
-            c[1] = lines;
-            g->SetSelected(c);
-        }
-    }
+    TitleLineGrids();
 }
 
 void TFCreditDesk::ELookUpInventoryChange()
 {
     TQVN_Session& s = QVN_Login();
     if (!ELookUpInventory->isEnabled()) return;
-    BtOthers->SetCaption(OwnerText != QString::number(s.MudBuySellUniqueNum) ? "Home" : "Others");
-    ApplyLines();
-    TWaitScope wait;
-    QString text = FLastInventoryText;
-    const bool search = PrepareLookupText(ELookUpInventory, text);
-    FLastInventoryText = text;
-    if (!search) return;
+    std::optional<TWaitScope> wait;
+    QString text;
+    if (!StartLookup(wait, text)) return;
     const QString pattern = (text == QLatin1String("*") ? QString() : text) + "%";
     ELookUpInventory->SetBusy(true);
     struct TNotBusy {
@@ -288,19 +228,7 @@ void TFCreditDesk::ELookUpInventoryChange()
         return;
     }
     DSThinInventory.SetDataSet(&DM->ThinInventory);
-    TThinClientDataSet& inv = DM->ThinInventory;
-    const int rows = inv.RowsToReturn;
-    if (rows < 1) inv.RowsToReturn = -1;
-    inv.SetOrderBy(ProductsBoughtAs ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
-    try {
-        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
-                        ProductsBoughtAs ? 0 : 1, pattern, ZeroThreshold, OwnerText.isEmpty() ? "%%" : OwnerText});
-        if (inv.Active()) inv.First();
-    } catch (...) {
-        inv.RowsToReturn = rows;
-        throw;
-    }
-    inv.RowsToReturn = rows;
+    LookUpInventory(pattern);
 }
 
 void TFCreditDesk::DBGridInventoryDblClick()
@@ -357,29 +285,11 @@ void TFCreditDesk::EqtyKeyPress()
         RefuseTypedQuantity(Eqty, FLookupAttached, refusal);
         return;
     }
-    int tank = 0, invertO = 0, invertW = 0;
-    QString tankName;
-    if (s.WarehouseOptionFlags.TankFarm && FieldText(*list, "BULKPRODUCT") == QLatin1String("T") && FTanks) {
-        DoApplyUpdates();
-        FTanks->SelectTank(FieldInt(*list, "WHOLE_UNIQUENUM"), FieldText(*list, "WHOLE_NAME"), FieldText(*list, "PROD_NAME"), 0,
-                           QString(), 0, 0, FixedPoint4::FromValue(qty).Count());
-        if (FTanks->TankAccepted && FTanks->SelectedTankUniqueNum > 0) {
-            qty = double(FTanks->SelectedQuantity) / 10000.0;
-            tank = FTanks->SelectedTankUniqueNum;
-            tankName = FTanks->SelectedTankName;
-            invertO = FTanks->SelectedInvertO;
-            invertW = FTanks->SelectedInvertW;
-        }
-    }
+    const TLineTank tank = ChooseLineTank(*list, qty);
     const QString bulk = FieldText(*list, "BULKPRODUCT");
     try {
         items.Append();
-        if (tank > 0) {
-            SetField(items, "TANK_UNIQUENUM", tank);
-            SetField(items, "TANK_NAME", tankName);
-            SetField(items, "INVERT_O", invertO);
-            SetField(items, "INVERT_W", invertW);
-        }
+        PutLineTank(tank);
         SetField(items, "BULKPRODUCT", bulk);
         SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
         SetField(items, "DEBITQUANTITY", qty);
@@ -492,54 +402,20 @@ void TFCreditDesk::BTZeroClick()
 
 void TFCreditDesk::PopUpOthersFill()
 {
-    TQVN_Session& s = QVN_Login();
-    BtOthers->SetCaption("Others");
     const int site = FieldInt(DM->ThinTickets, "SOLDTOSITE_UNIQUENUM");
-    if (site > 0 && ThinOpen(&DM->ThinSiteProducts, {site, s.CurrentMudUniqueNum, "%%", "%%"})) BtSite->SetDown(true);
-    PopupOthers->Clear();
-    // Every wholesaler of the mud company has its item, however many there are.
-    if (ThinOpen(&DM->ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
-        const QString chosen = ReadRegistryString("CT " + s.CurrentMudName);
-        for (DM->ThinOtherWholeSalers.First(); !DM->ThinOtherWholeSalers.Eof(); DM->ThinOtherWholeSalers.Next()) {
-            const QString name = FieldText(DM->ThinOtherWholeSalers, "WHOLE_NAME");
-            TMenuItem* item = PopupOthers->AddItem(name, FieldInt(DM->ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
-            item->OnClick = [this](TMenuItem* it) {
-                TQVN_Session& ss = QVN_Login();
-                OwnerText = QString::number(it->Tag);
-                ELookUpInventory->SetLookupText(QStringLiteral("#"));
-                if (!it->Checked()) {
-                    WriteRegistryString("CT " + ss.CurrentMudName, it->Caption());
-                    for (int i = 0; i < PopupOthers->Count(); ++i) PopupOthers->Items(i)->SetChecked(PopupOthers->Items(i) == it);
-                }
-            };
-        }
-    }
-    BtOthers->setVisible(PopupOthers->Count() > 0);
+    if (site > 0 && ThinOpen(&DM->ThinSiteProducts, {site, QVN_Login().CurrentMudUniqueNum, "%%", "%%"})) BtSite->SetDown(true);
+    TDeliveryDeskFrame::PopUpOthersFill();
 }
 
 void TFCreditDesk::BtOthersClick()
 {
-    TQVN_Session& s = QVN_Login();
     if (SiteMode()) {
         SetSiteCaption(UseSiteCaption);
         BtSite->SetDown(false);
         BTImportSiteProds->hide();
     }
     FLastInventoryText.clear();
-    const QString home = QString::number(s.MudBuySellUniqueNum);
-    if (WholesalerPopup::Enabled() && PopupOthers->Count() > 1) {
-        if (OwnerText != home) {
-            OwnerText = home;
-            ELookUpInventory->SetLookupText(QStringLiteral("#"));
-        } else {
-            PopupOthers->Popup(x() + width() - 8, y() + 24);
-        }
-        return;
-    }
-    OwnerText = OwnerText == QLatin1String("%%") ? home : QStringLiteral("%%");
-    BtOthers->SetDown(OwnerText == QLatin1String("%%"));
-    SetGridTitles();
-    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+    SwitchOthers(true);
 }
 
 void TFCreditDesk::GetTotalWeight()
@@ -564,44 +440,7 @@ void TFCreditDesk::GetTotalWeight()
                                 PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket))
         return;
     FixedPoint4 total;
-    const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
-    try {
-        items.First();
-        while (!items.Eof()) {
-            if (FieldInt(items, "PROD_UNIQUENUM") < 1) {
-                items.Delete();
-                continue;
-            }
-            double announced = items.FieldByName("DEBITALLOCATED")->AsFloat();
-            double returned = items.FieldByName("DEBITQUANTITY")->AsFloat();
-            const double announcedBefore = announced, returnedBefore = returned;
-            if (prepared) {
-                if (announced < 0) announced = 0;
-                returned = announced;
-            } else if (returned < 0) {
-                returned = 0;
-            }
-            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), returned);
-            if (announced != announcedBefore || returned != returnedBefore ||
-                FixedPoint4::FromValue(items.FieldByName("WEIGHT")->AsFloat()) != w) {
-                items.Edit();
-                items.FieldByName("DEBITALLOCATED")->SetAsFloat(announced);
-                items.FieldByName("DEBITQUANTITY")->SetAsFloat(returned);
-                items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
-                items.Post();
-            }
-            total += w;
-            items.Next();
-        }
-    } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        try {
-            items.CancelPendingChanges();
-        } catch (const std::exception&) {
-        }
-        ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
-        return;
-    }
+    if (!WeighLines(total)) return;
     TotalWeight = total;
     const QString shown = QString::number(total.Value(), 'f', 4);
     TPTotalWeight->setText("Total Weight " + shown);
@@ -630,110 +469,7 @@ void TFCreditDesk::DBGridDTCheckDblClick()
 
 // ---- Lots, notes and tanks of a line ----
 
-void TFCreditDesk::DBGridTicketDblClick(TwwDBGrid* grid)
-{
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!HasRow(&items)) return;
-    try {
-        const TField* f = grid->GridModel()->FieldOf(grid->currentIndex().column());
-        const QString field = f ? f->FieldName.toUpper() : QString();
-        if (field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) {
-            const bool check = grid == DBGridDTCheckRO;
-            (check ? PLots2 : PLots)->show();
-            SafeSetFocus(check ? DBItemLots2 : DBItemLots);
-            ApplyLines();
-            return;
-        }
-        if (field != QLatin1String("TANK_NAME") && field != QLatin1String("INVERT_O") && field != QLatin1String("INVERT_W"))
-            return;
-        if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(items, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
-            return;
-        // "Edit Products" changes the announced quantity, "C/T Check" the returned one.
-        const char* quantity = grid == DBGridDTCheckRO ? "DEBITQUANTITY" : "DEBITALLOCATED";
-        FTanks->SelectTank(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "MUD_NAME"), FieldText(items, "PROD_NAME"),
-                           FieldInt(items, "TANK_UNIQUENUM"), FieldText(items, "TANK_NAME"), FieldInt(items, "INVERT_O"),
-                           FieldInt(items, "INVERT_W"),
-                           FixedPoint4::FromValue(items.FieldByName(QLatin1String(quantity))->AsFloat()).Count());
-        if (FTanks->TankAccepted) Set_Tank_Info(true);
-    } catch (const std::exception&) {
-    }
-}
-
-void TFCreditDesk::Set_Tank_Info(bool edit)
-{
-    if (!FTanks) return;
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (edit) {
-        if (!HasRow(&items)) return;
-        items.Edit();
-    }
-    if (FTanks->SelectedTankUniqueNum < 1) {
-        SetField(items, "TANK_UNIQUENUM", QVariant());
-        SetField(items, "INVERT_O", QVariant());
-        SetField(items, "INVERT_W", QVariant());
-        SetField(items, "TANK_NAME", QString());
-    } else {
-        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
-        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
-        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
-        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
-    }
-    if (!edit) return;
-    const double qty = double(FTanks->SelectedQuantity) / 10000.0;
-    SetField(items, "DEBITALLOCATED", qty);
-    SetField(items, "DEBITQUANTITY", qty);
-    SetField(items, "DEBITALLOCATEDFLAG", 1);
-    SetField(items, "DEBITQUANTITYFLAG", 0);
-    items.Post();
-    ApplyLines();
-    GetTotalWeight();
-}
-
-void TFCreditDesk::PLotsExit()
-{
-    PLots->hide();
-    PLots2->hide();
-    ApplyLines();
-}
-
-void TFCreditDesk::DBItemLotsClick()
-{
-    if (!HasRow(&DM->ThinTicketItems)) return;
-    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"), "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
-}
-
-void TFCreditDesk::DBItemNoteClick()
-{
-    if (!HasRow(&DM->ThinTicketItems)) return;
-    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"), "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
-}
-
 // ---- Column titles and cell colours ----
-
-void TFCreditDesk::DBGridInventoryTitleButtonClick(const QString& fieldName)
-{
-    if (fieldName.compare(QLatin1String("WHOLE_NAME"), Qt::CaseInsensitive) == 0) {
-        PopupOthers->Popup(x() + width() - 8, y() + 24);
-        return;
-    }
-    ProductsBoughtAs = !ProductsBoughtAs;
-    const QString previous = ELookUpInventory->text();
-    FLastInventoryText.clear();
-    ELookUpInventory->SetLookupText(QStringLiteral("*"));
-    ELookUpInventory->SetLookupText(previous);
-    SetGridTitles();
-}
-
-void TFCreditDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
-{
-    if (!WholesalerPopup::Enabled() || PopupOthers->Count() < 2) return;
-    if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
-        PopupOthers->Popup(x() + width() - 8, y() + 24);
-        return;
-    }
-    LinesBoughtAs = !LinesBoughtAs;
-    SetGridTitles();
-}
 
 void TFCreditDesk::DBGridTicketCalcCellColors(TGridCell& c, TCellColors& colors)
 {

@@ -1,6 +1,6 @@
-// The credit desk's print path: the checks before a credit prints, the credit list of a
-// credit order and the credit ticket of a listed credit, the two posting routines the
-// preview runs before it prints, and the blank dangerous-goods credit ticket.
+// The credit desk's print path on TDeliveryDeskFrame's steps: the well-completed question,
+// the blank dangerous-goods credit ticket, the credit-to checks, the credit list's own post
+// and the credit ticket.
 
 #include "desks/delivery/CreditDesk.h"
 
@@ -122,21 +122,7 @@ void TFCreditDesk::BtPrintClick()
     EnsureReports();
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
-    // A batch takes its own rows off the selection; only a user's click clears it.
-    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
-    struct TOnExit {
-        TFCreditDesk* D;
-        bool ByUser;
-        ~TOnExit()
-        {
-            D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint()->UnselectAll();
-            if (D->ThinOrders.Active())
-                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
-        }
-    } onExit{this, byUser};
-    BtPrint->setEnabled(false);
-    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    TPrintRun run(this);
     if (onReprint && !s.EmptyDangerousGoodsCTRequest && PrintMode == 0 && !s.PrintQueueRunning &&
         DBGridReprint()->SelectedList().isEmpty() && !HasRow(&ThinOrders)) {
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
@@ -151,24 +137,8 @@ void TFCreditDesk::BtPrintClick()
     DoApplyUpdates();
     CommitRetain();
 
-    if (onReprint) {
-        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return;
-        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
-            (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum == 0)) {
-            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first",
-                           mtError, mbOK);
-            return;
-        }
-        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
-        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
-    }
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        ShowMessageBox(QStringLiteral("System MudCompany Error"), mtError, mbOK);
-        return;
-    }
-    SetMudName();
-    SetLookupTextQuiet(QString());
+    if (onReprint && !TakeReprintRow()) return;
+    if (!OpenPrintedMudCompany(QStringLiteral("System MudCompany Error"))) return;
     const int ticket = s.CurrentTicketUniqueNum;
     try {
         ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "R", ticket});
@@ -178,10 +148,7 @@ void TFCreditDesk::BtPrintClick()
     if (!HasRow(&DM->ThinTickets) || FieldInt(DM->ThinTickets, "TICKET_UNIQUENUM") != ticket)
         ThinOpen(&DM->ThinTickets, {ticket});
     AskWellCompleted(onReprint);
-    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
-    ThinOpen(&ThinTicketHeader, {ticket});
+    OpenPrintedHeader(ticket);
     const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
     const QString filter = (type == FVariant.List || type == FVariant.Final) ? "T" : "F";
     const bool keepOrder = s.WarehouseOptionFlags.SortTicketProducts ||
@@ -223,13 +190,7 @@ void TFCreditDesk::BtPrintClick()
     if (!s.PreviewOnly && s.WarehouseOptionFlags.CarrierRequired && type == FVariant.List && !completed &&
         FieldInt(ThinTicketHeader, "CARRIER_UNIQUENUM") == 0)
         return stop("Ticket Carrier is missing\r\rYou can't Post this ticket without an Carrier", mbOK);
-    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
-        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
-        return;
-    }
-    ComingTicketId.clear();
-    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "CT", "F"}))
-        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    if (!ReadComingTicketId()) return;
     TicketHeading::FillTicketLogos({&ppPLReport, &ppCTReport});
 
     if (type == FVariant.Prepared) {
@@ -238,24 +199,12 @@ void TFCreditDesk::BtPrintClick()
         if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
         else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); }, ListedPlace(Variant()));
         OutputFolderKind = 2;
-        const int comingJob = FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1;
-        const QString listId = "C/L" + QString::asprintf("%6.6d", comingJob);
-        if (HasPostingRoutine(ppPLReport) && !FieldText(DM->ThinTickets, "TICKET_ID").startsWith(QLatin1String("C/L"))) {
-            // In memory only: the preview shows the id and job number the post is about to give.
-            ThinTicketHeader.Edit();
-            SetField(ThinTicketHeader, "TICKET_ID", listId);
-            SetField(ThinTicketHeader, "PICK_JOBNO", comingJob);
-            SetField(ThinTicketHeader, "JOB_NO", comingJob);
-            ThinTicketHeader.Post();
-        }
+        const QString listId = ShowComingListId(ppPLReport);
         ppReportStartFirstPass(ppPLReport, true);
         PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkCTList], true);
         ClearPostingRoutine(ppPLReport);
         if (s.ReportPrinted) {
-            ThinOpen(&DM->ThinTickets, {ticket});
-            const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
-            if (!s.LastReportFileName.isEmpty() && !newId.isEmpty())
-                s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+            RenamePrintedList(ticket);
             try {
                 ThinOpen(&DM->ThinPost_CTT, {ticket, QString()});
                 CommitRetain();
@@ -268,24 +217,7 @@ void TFCreditDesk::BtPrintClick()
         }
         return;
     }
-    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
-        // In memory only: the posting routine numbers the credit.
-        ThinTicketHeader.Edit();
-        SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
-        ThinTicketHeader.Post();
-    }
-    if (s.ProductValuesChanged) {
-        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
-                         QString::number(ticket));
-        ThinTicketItemsDanger.ReopenKeepPosition();
-        ThinTicketItemsNoDanger.ReopenKeepPosition();
-        s.ProductValuesChanged = false;
-    }
-    ThinOpen(&DM->ThinTickets, {ticket});
-    if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
-        ClearPostingRoutine(ppCTReport);
-    else
-        SetPostingRoutine(ppCTReport, [this] { return PostTicketOnPrint(); }, ReprintPlace(Variant()));
+    PrepareTicketPrint(type, ticket, ppCTReport);
     ppReportStartFirstPass(ppCTReport, false);
     DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
     PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), "CREDIT TICKET", headerPrinted,

@@ -3,16 +3,29 @@
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/MyMessages.h"
+#include "app/PostingRoutine.h"
+#include "app/ReportPrinting.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "desks/common/DeskLines.h"
 #include "desks/common/DeskMemos.h"
+#include "desks/common/DeskPlaces.h"
+#include "desks/common/WholesalerPopup.h"
 #include "desks/common/DeskWait.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "app/FormRegistry.h"
 #include "masterdata/Comments.h"
+#include "masterdata/MudCompanies.h"
 #include "masterdata/PickerBase.h"
+#include "masterdata/Tanks.h"
+#include "masterdata/TicketDialogs.h"
+#include "platform/ui/CheckListBox.h"
 #include "platform/data/Field.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/PageControl.h"
+#include "platform/ui/PopupMenu.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -20,6 +33,7 @@
 #include <QLabel>
 #include <exception>
 #include <memory>
+#include <vector>
 
 using namespace OrderDeskShared;
 
@@ -249,4 +263,602 @@ void TDeliveryDeskFrame::BtCommentsClick()
     t.Edit();
     SetField(t, "DESCRIPTION", (text + chosen).trimmed() + " ");
     t.Post();
+}
+
+void TDeliveryDeskFrame::BtRevertClick()
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a " + FVariant.OrderName + "?",
+                       mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    TWaitScope wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    auto quoted = [](const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; };
+    try {
+        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + quoted(type.left(1) + "P") + " where Ticket_Type = " +
+                         quoted(type) + " and Ticket_UniqueNum = " + QString::number(key));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}
+
+void TDeliveryDeskFrame::ToggleTicketFlag(TColorSpeedButton* button, const QString& flag)
+{
+    if (!DM || !HasRow(&DM->ThinTickets)) return;
+    const bool yes = button->Caption() != flag + " Yes";
+    button->SetCaption(flag + (yes ? " Yes" : " No"));
+    const QString value = yes ? "T" : "F";
+    if (FieldText(DM->ThinTickets, flag) != value) {
+        DM->ThinTickets.Edit();
+        SetField(DM->ThinTickets, flag.toLatin1().constData(), value);
+        DM->ThinTickets.Post();
+    }
+}
+
+void TDeliveryDeskFrame::FillTrucks()
+{
+    DBLookupTruck->clear();
+    DBLookupTruck->addItem(QString(), 0);
+    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
+        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
+            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+}
+
+// ---- Lines ----
+
+QString TDeliveryDeskFrame::LineColumn(const char* name) const
+{
+    const QString& quantity = FVariant.LineQuantityColumn;
+    return quantity.left(quantity.indexOf(QLatin1String("QUANTITY"))) + QLatin1String(name);
+}
+
+void TDeliveryDeskFrame::OpenLines()
+{
+    if (!FVariant.LinesInDesignedOrder) {
+        OpenTicketLines();
+        return;
+    }
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    items.SetOrderBy(QStringLiteral("DANGEROUSGOODS DESC,PROD_NAME,PROD_CODE,UNITWEIGHT"));
+    ThinOpen(&items, {QVN_Login().CurrentTicketUniqueNum});
+}
+
+void TDeliveryDeskFrame::ApplyLines()
+{
+    if (!DM) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!items.Active()) return;
+    SQLErrorRaised = false;
+    {
+        // The product columns are kept from typing, not from storing: a new line's name,
+        // code and unit weight go to the server with it.
+        std::vector<TField*> kept;
+        for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "TANK_NAME", "BULKPRODUCT"}) {
+            if (!FVariant.LineTanks && QLatin1String(name) == QLatin1String("TANK_NAME")) continue;
+            if (TField* f = items.FindField(QLatin1String(name)); f && f->ReadOnly) {
+                f->ReadOnly = false;
+                kept.push_back(f);
+            }
+        }
+        try {
+            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
+            items.ApplyCachedUpdates(2);
+        } catch (const std::exception& e) {
+            // A refusal the server gave as an error: the user sees why, and nothing stays cached.
+            SQLErrorRaised = true;
+            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        }
+        // Before the reopen below: a reopen frees these fields.
+        for (TField* f : kept) f->ReadOnly = true;
+    }
+    if (SQLErrorRaised) {
+        // The server refused: show what it holds, nothing half.
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenLines();
+    }
+}
+
+void TDeliveryDeskFrame::SetLookupTextQuiet(const QString& text)
+{
+    if (!EditTabsBuilt()) return;
+    const bool attached = FLookupAttached;
+    FLookupAttached = false;
+    ELookUpInventory->SetLookupText(text);
+    FLookupAttached = attached;
+}
+
+bool TDeliveryDeskFrame::StartLookup(std::optional<TWaitScope>& wait, QString& text)
+{
+    BtOthers->SetCaption(OwnerText != QString::number(QVN_Login().MudBuySellUniqueNum) ? "Home" : "Others");
+    ApplyLines();
+    wait.emplace();
+    text = FLastInventoryText;
+    const bool search = PrepareLookupText(ELookUpInventory, text);
+    FLastInventoryText = text;
+    return search;
+}
+
+void TDeliveryDeskFrame::TitleLineGrids()
+{
+    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
+    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
+        QStringList c = g->Selected();
+        if (c.size() > 1) {
+            c[1] = lines;
+            g->SetSelected(c);
+        }
+    }
+}
+
+void TDeliveryDeskFrame::LookUpInventory(const QString& pattern)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    if (rows < 1) inv.RowsToReturn = -1;
+    inv.SetOrderBy(ProductsBoughtAs ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
+    try {
+        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
+                        ProductsBoughtAs ? 0 : 1, pattern, ZeroThreshold, OwnerText.isEmpty() ? "%%" : OwnerText});
+        if (inv.Active()) inv.First();
+    } catch (...) {
+        inv.RowsToReturn = rows;
+        throw;
+    }
+    inv.RowsToReturn = rows;
+}
+
+TDeliveryDeskFrame::TLineTank TDeliveryDeskFrame::ChooseLineTank(TDataSet& list, double& quantity)
+{
+    TLineTank tank;
+    if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(list, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
+        return tank;
+    DoApplyUpdates();
+    FTanks->SelectTank(FieldInt(list, "WHOLE_UNIQUENUM"), FieldText(list, "WHOLE_NAME"), FieldText(list, "PROD_NAME"), 0,
+                       QString(), 0, 0, FixedPoint4::FromValue(quantity).Count());
+    if (FTanks->TankAccepted && FTanks->SelectedTankUniqueNum > 0) {
+        quantity = double(FTanks->SelectedQuantity) / 10000.0;
+        tank.Tank = FTanks->SelectedTankUniqueNum;
+        tank.Name = FTanks->SelectedTankName;
+        tank.InvertO = FTanks->SelectedInvertO;
+        tank.InvertW = FTanks->SelectedInvertW;
+    }
+    return tank;
+}
+
+void TDeliveryDeskFrame::PutLineTank(const TLineTank& tank)
+{
+    if (tank.Tank <= 0) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    SetField(items, "TANK_UNIQUENUM", tank.Tank);
+    SetField(items, "TANK_NAME", tank.Name);
+    SetField(items, "INVERT_O", tank.InvertO);
+    SetField(items, "INVERT_W", tank.InvertW);
+}
+
+bool TDeliveryDeskFrame::WeighLines(FixedPoint4& total, const std::function<void(TDataSet&)>& eachLine)
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const QString allocatedColumn = LineColumn("ALLOCATED");
+    const QString& quantityColumn = FVariant.LineQuantityColumn;
+    const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
+    try {
+        items.First();
+        while (!items.Eof()) {
+            if (FieldInt(items, "PROD_UNIQUENUM") < 1) {
+                items.Delete();
+                continue;
+            }
+            double allocated = items.FieldByName(allocatedColumn)->AsFloat();
+            double quantity = items.FieldByName(quantityColumn)->AsFloat();
+            const double allocatedBefore = allocated, quantityBefore = quantity;
+            if (prepared) {
+                if (allocated < 0) allocated = 0;
+                quantity = allocated;
+            } else if (quantity < 0) {
+                quantity = 0;
+            }
+            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), quantity);
+            if (allocated != allocatedBefore || quantity != quantityBefore ||
+                FixedPoint4::FromValue(items.FieldByName("WEIGHT")->AsFloat()) != w) {
+                items.Edit();
+                items.FieldByName(allocatedColumn)->SetAsFloat(allocated);
+                items.FieldByName(quantityColumn)->SetAsFloat(quantity);
+                items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
+                items.Post();
+            }
+            total += w;
+            if (eachLine) eachLine(items);
+            items.Next();
+        }
+    } catch (const std::exception& e) {
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        try {
+            items.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        OpenLines();
+        return false;
+    }
+    return true;
+}
+
+void TDeliveryDeskFrame::DBGridTicketDblClick(TwwDBGrid* grid)
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (!HasRow(&items)) return;
+    try {
+        const TField* f = grid->GridModel()->FieldOf(grid->currentIndex().column());
+        const QString field = f ? f->FieldName.toUpper() : QString();
+        const bool check = grid == DBGridDTCheckRO;
+        if (field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) {
+            (check ? PLots2 : PLots)->show();
+            SafeSetFocus(check ? DBItemLots2 : DBItemLots);
+            ApplyLines();
+            return;
+        }
+        if (field != QLatin1String("TANK_NAME") && field != QLatin1String("INVERT_O") && field != QLatin1String("INVERT_W"))
+            return;
+        if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(items, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
+            return;
+        // The lines tab changes the allocated quantity, the check tab the shipped or returned one.
+        const QString quantity = check ? FVariant.LineQuantityColumn : LineColumn("ALLOCATED");
+        FTanks->SelectTank(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "MUD_NAME"), FieldText(items, "PROD_NAME"),
+                           FieldInt(items, "TANK_UNIQUENUM"), FieldText(items, "TANK_NAME"), FieldInt(items, "INVERT_O"),
+                           FieldInt(items, "INVERT_W"), FixedPoint4::FromValue(items.FieldByName(quantity)->AsFloat()).Count());
+        if (FTanks->TankAccepted) Set_Tank_Info(true);
+    } catch (const std::exception&) {
+    }
+}
+
+void TDeliveryDeskFrame::Set_Tank_Info(bool edit)
+{
+    if (!FTanks) return;
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (edit) {
+        if (!HasRow(&items)) return;
+        items.Edit();
+    }
+    if (FTanks->SelectedTankUniqueNum < 1) {
+        SetField(items, "TANK_UNIQUENUM", QVariant());
+        SetField(items, "INVERT_O", QVariant());
+        SetField(items, "INVERT_W", QVariant());
+        SetField(items, "TANK_NAME", QString());
+    } else {
+        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
+        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
+        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
+        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
+    }
+    if (!edit) return;
+    const double qty = double(FTanks->SelectedQuantity) / 10000.0;
+    const QByteArray allocated = LineColumn("ALLOCATED").toLatin1(), quantity = FVariant.LineQuantityColumn.toLatin1();
+    SetField(items, allocated.constData(), qty);
+    SetField(items, quantity.constData(), qty);
+    SetField(items, (allocated + "FLAG").constData(), 1);
+    SetField(items, (quantity + "FLAG").constData(), 0);
+    items.Post();
+    ApplyLines();
+    GetTotalWeight();
+}
+
+void TDeliveryDeskFrame::PLotsExit()
+{
+    PLots->hide();
+    if (PLots2) PLots2->hide();
+    ApplyLines();
+}
+
+void TDeliveryDeskFrame::DBItemLotsClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"),
+                            "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+void TDeliveryDeskFrame::DBItemNoteClick()
+{
+    if (!HasRow(&DM->ThinTicketItems)) return;
+    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"),
+                            "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
+}
+
+void TDeliveryDeskFrame::PopUpOthersFill()
+{
+    TQVN_Session& s = QVN_Login();
+    BtOthers->SetCaption("Others");
+    PopupOthers->Clear();
+    // Every wholesaler of the mud company has its item, however many there are.
+    if (ThinOpen(&DM->ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
+        const QString chosen = ReadRegistryString(FVariant.Final + " " + s.CurrentMudName);
+        for (DM->ThinOtherWholeSalers.First(); !DM->ThinOtherWholeSalers.Eof(); DM->ThinOtherWholeSalers.Next()) {
+            const QString name = FieldText(DM->ThinOtherWholeSalers, "WHOLE_NAME");
+            TMenuItem* item = PopupOthers->AddItem(name, FieldInt(DM->ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
+            item->OnClick = [this](TMenuItem* it) {
+                TQVN_Session& ss = QVN_Login();
+                OwnerText = QString::number(it->Tag);
+                ELookUpInventory->SetLookupText(QStringLiteral("#"));
+                if (!it->Checked()) {
+                    WriteRegistryString(FVariant.Final + " " + ss.CurrentMudName, it->Caption());
+                    for (int i = 0; i < PopupOthers->Count(); ++i) PopupOthers->Items(i)->SetChecked(PopupOthers->Items(i) == it);
+                }
+            };
+        }
+    }
+    BtOthers->setVisible(PopupOthers->Count() > 0);
+}
+
+void TDeliveryDeskFrame::SwitchOthers(bool retitle)
+{
+    const QString home = QString::number(QVN_Login().MudBuySellUniqueNum);
+    if (WholesalerPopup::Enabled() && PopupOthers->Count() > 1) {
+        if (OwnerText != home) {
+            OwnerText = home;
+            ELookUpInventory->SetLookupText(QStringLiteral("#"));
+        } else {
+            PopupOthers->Popup(x() + width() - 8, y() + 24);
+        }
+        return;
+    }
+    OwnerText = OwnerText == QLatin1String("%%") ? home : QStringLiteral("%%");
+    BtOthers->SetDown(OwnerText == QLatin1String("%%"));
+    if (retitle) SetGridTitles();
+    ELookUpInventory->SetLookupText(QStringLiteral("#"));
+}
+
+void TDeliveryDeskFrame::DBGridInventoryTitleButtonClick(const QString& fieldName)
+{
+    if (fieldName.compare(QLatin1String("WHOLE_NAME"), Qt::CaseInsensitive) == 0) {
+        PopupOthers->Popup(x() + width() - 8, y() + 24);
+        return;
+    }
+    ProductsBoughtAs = !ProductsBoughtAs;
+    const QString previous = ELookUpInventory->text();
+    FLastInventoryText.clear();
+    ELookUpInventory->SetLookupText(QStringLiteral("*"));
+    ELookUpInventory->SetLookupText(previous);
+    SetGridTitles();
+}
+
+void TDeliveryDeskFrame::DBGridTicketTitleButtonClick(const QString& fieldName)
+{
+    if (!WholesalerPopup::Enabled() || PopupOthers->Count() < 2) return;
+    if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
+        PopupOthers->Popup(x() + width() - 8, y() + 24);
+        return;
+    }
+    LinesBoughtAs = !LinesBoughtAs;
+    SetGridTitles();
+}
+
+// ---- Opening an order ----
+
+void TDeliveryDeskFrame::PreviewListedTicket(int key)
+{
+    TQVN_Session& s = QVN_Login();
+    s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    s.CurrentTicketUniqueNum = key;
+    ThinOrders.ReadOnly = true;
+    s.PreviewOnly = true;
+    struct TBack {
+        TDeliveryDeskFrame* D;
+        ~TBack()
+        {
+            QVN_Login().PreviewOnly = false;
+            D->ThinOrders.ReadOnly = false;
+        }
+    } back{this};
+    BtPrintClick();
+}
+
+bool TDeliveryDeskFrame::PickOrderMudCompany(TWaitScope& wait, int buttons)
+{
+    TQVN_Session& s = QVN_Login();
+    std::unique_ptr<TFMudCompanies> own;
+    TFMudCompanies* picker = FMudCompanies;
+    if (!picker) {
+        own = std::make_unique<TFMudCompanies>(this);
+        picker = own.get();
+    }
+    s.PickedMudName.clear();
+    picker->Execute(this);
+    if (s.PickedMudName.isEmpty()) return false;
+    if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+        wait.End();
+        ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                       mtError, buttons);
+        return false;
+    }
+    s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
+        ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
+        const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
+        wait.End();
+        ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, buttons);
+        ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
+        return false;
+    }
+    return true;
+}
+
+QString TDeliveryDeskFrame::ChooseSalesType(TWaitScope& wait, const QStringList& items)
+{
+    TQVN_Session& s = QVN_Login();
+    s.SalesTypeChoice = -1;
+    {
+        std::unique_ptr<TFSalesType> own;
+        TFSalesType* dialog = LongLived(FSalesType, own, this);
+        dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
+        dialog->CheckListBox->Clear();
+        for (const QString& item : items) dialog->CheckListBox->AddItem(item);
+        wait.End();
+        dialog->exec();
+    }
+    if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+        wait.End();
+        BtCloseClick();
+        return QString();
+    }
+    return items[s.SalesTypeChoice].section(u'\t', 1, 1);
+}
+
+bool TDeliveryDeskFrame::StoreOrderRow(const QString& id, const QString& salesType, bool vt)
+{
+    TQVN_Session& s = QVN_Login();
+    try {
+        TThinClientDataSet& t = DM->ThinTickets;
+        ThinOpen(&t, {s.CurrentTicketUniqueNum});
+        OpenTicketLines();
+        if (t.IsEmpty()) t.Insert();
+        else t.Edit();
+        SetField(t, "TICKET_ID", CleanFieldText(id.toUpper()));
+        SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
+        SetField(t, "TICKET_TYPE", FVariant.Prepared);
+        SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
+        const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+        SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
+        SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+        SetField(t, "SALES_TYPE", salesType);
+        if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+        if (vt && s.WarehouseOptionFlags.VtRequired) SetField(t, "VT", s.VtDefaultText.isEmpty() ? "F" : s.VtDefaultText);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
+        t.Post();
+        t.ApplyCachedUpdates(2);
+        ThinOrders.CancelPendingChanges();
+    } catch (const std::exception&) {
+        try {
+            DM->ThinTickets.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+    return !SQLErrorRaised;
+}
+
+// ---- The print path's shared steps ----
+
+TDeliveryDeskFrame::TPrintRun::TPrintRun(TDeliveryDeskFrame* desk)
+    : D(desk), FByUser(PrintMode == 0 && !QVN_Login().PrintQueueRunning)
+{
+    D->BtPrint->setEnabled(false);
+    if (FByUser) QVN_Login().BatchPrintIndex = 0;
+}
+
+TDeliveryDeskFrame::TPrintRun::~TPrintRun()
+{
+    D->BtPrint->setEnabled(true);
+    if (FByUser) D->DBGridReprint()->UnselectAll();
+    if (D->ThinOrders.Active()) D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
+}
+
+bool TDeliveryDeskFrame::TakeReprintRow()
+{
+    TQVN_Session& s = QVN_Login();
+    if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return false;
+    if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") && (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum == 0)) {
+        ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first", mtError, mbOK);
+        return false;
+    }
+    s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    return true;
+}
+
+bool TDeliveryDeskFrame::OpenPrintedMudCompany(const QString& error)
+{
+    TQVN_Session& s = QVN_Login();
+    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
+        ShowMessageBox(error, mtError, mbOK);
+        return false;
+    }
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    return true;
+}
+
+void TDeliveryDeskFrame::OpenPrintedHeader(int ticket)
+{
+    const TQVN_Session& s = QVN_Login();
+    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
+    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
+    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
+    ThinOpen(&ThinTicketHeader, {ticket});
+}
+
+bool TDeliveryDeskFrame::ReadComingTicketId()
+{
+    const TQVN_Session& s = QVN_Login();
+    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
+        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
+        return false;
+    }
+    ComingTicketId.clear();
+    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, FVariant.Final, "F"}))
+        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    return true;
+}
+
+QString TDeliveryDeskFrame::ShowComingListId(qvn::report::TppReport& report)
+{
+    const QString& prefix = FVariant.ListIdPrefix;
+    const int comingJob = FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1;
+    const QString listId = prefix + QString::asprintf("%6.6d", comingJob);
+    if (HasPostingRoutine(report) && !FieldText(DM->ThinTickets, "TICKET_ID").startsWith(prefix)) {
+        // In memory only: the preview shows the id and job number the post is about to give.
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_ID", listId);
+        SetField(ThinTicketHeader, "PICK_JOBNO", comingJob);
+        SetField(ThinTicketHeader, "JOB_NO", comingJob);
+        ThinTicketHeader.Post();
+    }
+    return listId;
+}
+
+void TDeliveryDeskFrame::RenamePrintedList(int ticket)
+{
+    TQVN_Session& s = QVN_Login();
+    ThinOpen(&DM->ThinTickets, {ticket});
+    const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
+    if (!s.LastReportFileName.isEmpty() && !newId.isEmpty()) s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+}
+
+void TDeliveryDeskFrame::PrepareTicketPrint(const QString& type, int ticket, qvn::report::TppReport& report)
+{
+    TQVN_Session& s = QVN_Login();
+    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
+        // In memory only: the header is never applied, the posting routine numbers the ticket.
+        ThinTicketHeader.Edit();
+        SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
+        ThinTicketHeader.Post();
+    }
+    if (s.ProductValuesChanged) {
+        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " + QString::number(ticket));
+        ThinTicketItemsDanger.ReopenKeepPosition();
+        ThinTicketItemsNoDanger.ReopenKeepPosition();
+        s.ProductValuesChanged = false;
+    }
+    ThinOpen(&DM->ThinTickets, {ticket});
+    // A ticket posted by a print that failed before it was numbered still needs its
+    // routine: only a posted and numbered ticket prints without one.
+    if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
+        ClearPostingRoutine(report);
+    else
+        SetPostingRoutine(report, [this] { return PostTicketOnPrint(); }, ReprintPlace(Variant()));
 }

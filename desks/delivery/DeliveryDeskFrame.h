@@ -1,16 +1,29 @@
 #pragma once
 // TDeliveryDeskFrame: what the order, credit and field-transfer desks do alike beyond the
 // frame: the printed ticket's datasets, the pick list's and the ticket's posting from the
-// preview, the rentals grid and the comments picker.  Where they differ is the desk's
-// TDeskVariant (list id prefix, rental action, returned units) and the hooks below.
+// preview, the rentals grid, the comments picker and the steps of the line editor (lots,
+// notes, tanks, the lines' store and weight pass, the lookup's wholesalers).  Where they
+// differ is the desk's TDeskVariant (list id prefix, rental action, line quantity column,
+// returned units) and the hooks below.
 
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskWait.h"
+#include "app/Utils.h"
 
 #include <functional>
+#include <optional>
 
 class QComboBox;
 class QLabel;
+class TAdvEdit;
+class TColorSpeedButton;
+class TDBMemo;
+class TLookupEdit;
+class TWaitScope;
 class TwwDBGrid;
+namespace qvn::report {
+class TppReport;
+}
 
 class TDeliveryDeskFrame : public TDeskFrame {
     Q_OBJECT
@@ -24,6 +37,36 @@ public:
     QComboBox* DBLookupDriver = nullptr;
     QLabel* LDriver = nullptr;
     TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
+    TColorSpeedButton* BtTTYes = nullptr;
+
+    // ---- Lines: the lookup, the lines grid and the lots panel; a desk without a check tab
+    // leaves the check tab's controls and the wholesaler buttons null ----
+    TLookupEdit* ELookUpInventory = nullptr;
+    TAdvEdit* Eqty = nullptr;
+    TColorSpeedButton *BtOthers = nullptr, *BTZero = nullptr;
+    TwwDBGrid* DBGridInventory = nullptr;
+    TwwDBGrid* DBGridInventoryCheck = nullptr;
+    TwwDBGrid* DBGridTicket = nullptr;
+    QLabel* TPTotalWeight = nullptr;
+    TwwDBGrid* DBGridDTCheckRO = nullptr;
+    TwwDBGrid* DBGridDTCheck = nullptr;
+    QLabel* TDTotalWeight = nullptr;
+    QWidget *PLots = nullptr, *PLots2 = nullptr;
+    TDBMemo *DBItemLots = nullptr, *DBItemNote = nullptr, *DBItemLots2 = nullptr, *DBItemNote2 = nullptr;
+
+    TDataSource DSRxTicketItems;
+    TDataSource DSThinInventory;
+
+    // ---- State of the lines ----
+    /// The MUD_TEXT parameter of the product lookup: a wholesaler key as text or "%%".
+    QString OwnerText;
+    double ZeroThreshold = 0;
+    bool ProductsBoughtAs = false;
+    bool LinesBoughtAs = false;
+    /// The lines' running total weight (ten-thousandths).
+    FixedPoint4 TotalWeight;
+    /// The number the ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
+    QString ComingTicketId;
 
     /// Posting routines of the print: the pick list takes its job number and id, the ticket
     /// is posted, numbered and its procedure run; each false when the server refused.
@@ -35,16 +78,125 @@ public:
 
     /// The truck chosen: the ticket takes it and the first of its drivers.
     void DBLookupTruckCloseUp() { TruckChosen(DBLookupTruck, DBLookupDriver, LDriver); }
+    void BtTTYesClick() { ToggleTicketFlag(BtTTYes, QStringLiteral("TT")); }
+    /// The listed ticket selected on the listed tab back to an order, when the user agrees.
+    void BtRevertClick();
     void UpdateRentalGrid();
     void BtCommentsClick();
     /// The comments in the memo dialog.
     void DBCommentsClick();
+
+    // ---- Line handlers ----
+    /// Double click on a line of the lines grid or of the check tab's read-only grid: the
+    /// product column shows the lots and note panel, a tank column the tank dialog.
+    void DBGridTicketDblClick(TwwDBGrid* grid);
+    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
+    void Set_Tank_Info(bool edit);
+    void PLotsExit();
+    /// A line's lots, or its note, in the memo dialog.
+    void DBItemLotsClick();
+    void DBItemNoteClick();
+    void DBGridInventoryTitleButtonClick(const QString& fieldName);
+    void DBGridTicketTitleButtonClick(const QString& fieldName);
+    /// The wholesalers of the mud company on the Others menu, the one last chosen checked;
+    /// the Others button shown when there is one.
+    virtual void PopUpOthersFill();
+    /// The Others button: the lookup between the home wholesaler and all of them, or the
+    /// menu of wholesalers when the pop-up is on.
+    virtual void BtOthersClick() { SwitchOthers(false); }
+    virtual void SetGridTitles() = 0;
+    virtual void GetTotalWeight() = 0;
 
     /// Called between the posting routines' server steps with the step's name.
     std::function<void(const QString& step)> OnStep;
 
 protected:
     void Step(const QString& name);
+    /// The line column of the desk's side: "ALLOCATED" gives CREDITALLOCATED or DEBITALLOCATED.
+    QString LineColumn(const char* name) const;
+    /// Stores the lines' pending changes; a refusal is shown and the lines read again.
+    void ApplyLines();
+    /// Reads the open ticket's lines again in the order the desk lists them.
+    void OpenLines();
+    void SetLookupTextQuiet(const QString& text);
+    /// The lookup's start: the Others button's caption, the lines stored and the wait on
+    /// (in `wait`); the typed text in `text`, false when it asks for no search.
+    bool StartLookup(std::optional<TWaitScope>& wait, QString& text);
+    /// The lines grids' product column titled as LinesBoughtAs says.
+    void TitleLineGrids();
+    /// The inventory lookup of the warehouse's products matching `pattern`, with every row.
+    void LookUpInventory(const QString& pattern);
+    /// The tank a new bulk line of the `list` row fills at a tank farm, from the tank dialog;
+    /// the dialog may change the quantity.
+    struct TLineTank {
+        int Tank = 0, InvertO = 0, InvertW = 0;
+        QString Name;
+    };
+    TLineTank ChooseLineTank(TDataSet& list, double& quantity);
+    /// Puts the chosen tank on the appended line.
+    void PutLineTank(const TLineTank& tank);
+    /// The weight pass over the lines: empty lines dropped, a prepared ticket's quantity
+    /// following its allocation, each line's weight from its quantity; `eachLine` sees
+    /// every kept line.  False after a failure was shown and the lines read again.
+    bool WeighLines(FixedPoint4& total, const std::function<void(TDataSet&)>& eachLine = {});
+    /// BtOthersClick's switch; `retitle` sets the grid titles again.
+    void SwitchOthers(bool retitle);
+    /// The warehouse's trucks in DBLookupTruck, after an empty entry.
+    void FillTrucks();
+    /// Flips a "TT Yes" / "TT No" button and the ticket's flag column named by its letters.
+    void ToggleTicketFlag(TColorSpeedButton* button, const QString& flag);
+
+    // ---- Opening an order from its list ----
+    /// The listed ticket shown as it prints, for a user who may only preview it.
+    void PreviewListedTicket(int key);
+    /// A first opening's mud company: picked, active and with wholesalers; false when none
+    /// was picked or after saying why not (the wait ended first, the box with `buttons`).
+    bool PickOrderMudCompany(TWaitScope& wait, int buttons);
+    /// The sales type picked from `items` ("Wellsite\tW" ...): its letter; empty after the
+    /// desk closed on none picked.
+    QString ChooseSalesType(TWaitScope& wait, const QStringList& items);
+    /// The new order's ticket row stored at once: its id, type, dates, house, mud company,
+    /// sales type and the warehouse's TT default (and VT with `vt`); false when refused.
+    bool StoreOrderRow(const QString& id, const QString& salesType, bool vt = false);
+
+    // ---- The print path ----
+    /// While a print runs the Print button is off; on every way out it is on again, a
+    /// user's reprint selection is cleared (a batch takes its own rows off) and the printed
+    /// ticket is selected in the list again.
+    class TPrintRun {
+    public:
+        explicit TPrintRun(TDeliveryDeskFrame* desk);
+        ~TPrintRun();
+        TPrintRun(const TPrintRun&) = delete;
+        TPrintRun& operator=(const TPrintRun&) = delete;
+
+    private:
+        TDeliveryDeskFrame* D;
+        bool FByUser;
+    };
+    /// A reprint takes the list's ticket as the session's; false when there is none or it
+    /// is not printed yet and this user may not finish it (said why).
+    bool TakeReprintRow();
+    /// The session's mud company for the print; false after showing `error`.
+    bool OpenPrintedMudCompany(const QString& error);
+    /// The wholesalers the heading prints and the printed ticket's header.
+    void OpenPrintedHeader(int ticket);
+    /// The warehouse's counters and the id the ticket is about to get; false after saying
+    /// the warehouse could not be read.
+    bool ReadComingTicketId();
+    /// The pick list's id the listing is about to give, shown on the preview's header.
+    QString ShowComingListId(qvn::report::TppReport& report);
+    /// The printed pick list's file renamed after the id its listing gave.
+    void RenamePrintedList(int ticket);
+    /// Before the ticket prints: the id it is about to get on the preview, the product
+    /// values read again when changed, and the posting routine unless it is posted and
+    /// numbered.
+    void PrepareTicketPrint(const QString& type, int ticket, qvn::report::TppReport& report);
+
+    bool FInTotal = false;
+    bool FLookupAttached = true;
+    QString FLastInventoryText;
+
     /// Saves the ticket and the desk's place before a picker opens; false when there is
     /// no ticket or the save was refused.
     bool BeforePicker();

@@ -392,63 +392,9 @@ void TFFieldTransferDesk::DBGridOrdersDblClick()
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
         // First opening: the mud company, then the ticket row stored at once as a
         // well-site transfer.
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        if (HasRow(&DM->ThinMudCompanies) && FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T") &&
-            !s.PickedMudName.isEmpty()) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbOK);
-            return;
-        }
-        if (s.PickedMudName.isEmpty()) return;
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-        SetMudName();
-        SetLookupTextQuiet(QString());
-        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
-            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
-            const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
-            wait.End();
-            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbOK);
-            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
-            return;
-        }
+        if (!PickOrderMudCompany(wait, mbOK)) return;
         SalesType = QStringLiteral("W");
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            ThinOpen(&t, {s.CurrentTicketUniqueNum});
-            OpenTicketLines();
-            if (t.IsEmpty()) t.Insert();
-            else t.Edit();
-            SetField(t, "TICKET_ID", CleanFieldText(transferId.toUpper()));
-            SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            SetField(t, "TICKET_TYPE", FVariant.Prepared);
-            SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
-            SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            SetField(t, "SALES_TYPE", SalesType);
-            if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
-            SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
-            t.Post();
-            t.ApplyCachedUpdates(2);
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
-        if (SQLErrorRaised) return;
+        if (!StoreOrderRow(transferId, SalesType)) return;
         BtShipFromLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         Tab_Ticket->SetTabVisible(true);
@@ -660,26 +606,9 @@ void TFFieldTransferDesk::BtCountyClearClick()
 
 void TFFieldTransferDesk::GetVehicles()
 {
-    DBLookupTruck->clear();
-    DBLookupTruck->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinTrucks, {QVN_Login().CurrentHouseUniqueNum}))
-        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
-            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    FillTrucks();
     if (PageControl->ActivePage() == Tab_Ticket) PTruck->setVisible(DBLookupTruck->count() > 0);
     DBLookupTruck->setCurrentIndex(0);
-}
-
-void TFFieldTransferDesk::BtTTYesClick()
-{
-    if (!DM || !HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() == "TT No";
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "TT", flag);
-        DM->ThinTickets.Post();
-    }
 }
 
 void TFFieldTransferDesk::BTRentalsClick()

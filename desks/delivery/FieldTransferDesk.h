@@ -3,7 +3,8 @@
 // company, never through the warehouse.  A transfer is prepared as an order (FP) with a
 // ship-from site (the ticket's sold-to columns) and a ship-to site, its lines taken from
 // what the ship-from site holds; one confirmed print numbers and posts it as a field
-// transfer ticket (FT).  The frame (lists, reprint tab, print queue) is TDeskFrame.
+// transfer ticket (FT).  The frame (lists, reprint tab, print queue) is TDeskFrame, the
+// delivery steps TDeliveryDeskFrame; this class adds the two sites and the site lines.
 
 #include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
@@ -38,31 +39,18 @@ public:
     TDBEdit *DBShipFromCust, *DBShipFromRig, *DBShipFromWell;
     TDBEdit *DBShipToCust, *DBShipToRig, *DBShipToWell;
     TColorSpeedButton* BtCarrier;
-    TColorSpeedButton* BtTTYes;
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
     TColorSpeedButton* BTRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
 
-    // ---- Edit Products ----
+    // ---- Edit Products (beyond the frame's) ----
     QWidget* PLookUp;
-    TLookupEdit* ELookUpInventory;
-    TAdvEdit* Eqty;
     TColorSpeedButton *BTImportSiteProds, *BTClearZeroProds, *BtSite;
-    TwwDBGrid* DBGridInventory;
-    TwwDBGrid* DBGridTicket;
-    QLabel* TPTotalWeight;
-    QWidget* PLots;
-    TDBMemo *DBItemLots, *DBItemNote;
-
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
 
     /// The sales type given to new transfers.
     QString SalesType = QStringLiteral("W");
-    /// The lines' running total weight (ten-thousandths of the warehouse's weight unit).
-    FixedPoint4 TotalWeight;
 
     // ---- Report ----
     qvn::report::TppDBPipeline ppDBThinTicketHeader{"ppDBThinTicketHeader", &ThinTicketHeader};
@@ -70,8 +58,6 @@ public:
     qvn::report::TppDBPipeline ppDBThinTicketItemsNoDanger{"ppDBThinTicketItemsNoDanger", &ThinTicketItemsNoDanger};
     qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
     qvn::report::TppReport ppFTReport{"ppFTReport"};
-    /// The number the transfer is about to get (W_GET_NEXT_TICKETNO without taking it).
-    QString ComingTicketId;
     /// The dangerous-goods declaration of the ticket being printed (empty: hidden).
     QString TdgDeclaration;
     /// The ticket's dangerous-goods columns are laid out for the warehouse already.
@@ -93,10 +79,6 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void BtTTYesClick();
-    /// A line's lots, or its note, in the memo dialog.
-    void DBItemLotsClick();
-    void DBItemNoteClick();
     void BTRentalsClick();
 
     // ---- Lines ----
@@ -107,8 +89,8 @@ public:
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();
-    void GetTotalWeight();
-    void SetGridTitles();
+    void GetTotalWeight() override;
+    void SetGridTitles() override;
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
@@ -140,14 +122,9 @@ private:
     void BuildReport();
     void LayReportsOut() override;
     bool LoadTicket();
-    void ApplyLines();
     void ShowImportButton();
-    void SetLookupTextQuiet(const QString& text);
     void WriteLineFlags();
-    bool FInTotal = false;
-    bool FLookupAttached = true;
     bool FRightAligned = false;
-    QString FLastInventoryText;
 };
 
 /// The desk of the field-transfer mode codes; the registry's factory.

@@ -1,6 +1,6 @@
-// The field-transfer desk's lines: the products the ship-from site holds, a line per
-// product placed as the warehouse knows it, the import of every site product, the
-// duplicate guard and the fixed-point total weight.
+// Where the field-transfer desk's lines differ from TDeliveryDeskFrame's: lines only from
+// what the ship-from site holds, placed as the warehouse knows the product, no tanks and no
+// check tab, the site import, and a weight pass that moves the allocated quantity.
 
 #include "desks/delivery/FieldTransferDesk.h"
 
@@ -147,27 +147,6 @@ void TFFieldTransferDesk::BuildLines()
     DBItemNote->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
 }
 
-void TFFieldTransferDesk::DBItemLotsClick()
-{
-    if (!HasRow(&DM->ThinTicketItems)) return;
-    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"), "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
-}
-
-void TFFieldTransferDesk::DBItemNoteClick()
-{
-    if (!HasRow(&DM->ThinTicketItems)) return;
-    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"), "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
-}
-
-void TFFieldTransferDesk::SetLookupTextQuiet(const QString& text)
-{
-    if (!EditTabsBuilt()) return;
-    const bool attached = FLookupAttached;
-    FLookupAttached = false;
-    ELookUpInventory->SetLookupText(text);
-    FLookupAttached = attached;
-}
-
 void TFFieldTransferDesk::SetGridTitles()
 {
     QStringList cols = DBGridInventory->Selected();
@@ -186,39 +165,6 @@ void TFFieldTransferDesk::ShowImportButton()
 {
     const bool lines = DM && HasRow(&DM->ThinTicketItems);
     BTImportSiteProds->setVisible(QVN_Login().DeskModeCode != FVariant.Final && !lines);
-}
-
-void TFFieldTransferDesk::ApplyLines()
-{
-    if (!DM) return;
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!items.Active()) return;
-    SQLErrorRaised = false;
-    {
-        // The product columns of a new line go to the server with it.
-        std::vector<TField*> kept;
-        for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "BULKPRODUCT"})
-            if (TField* f = items.FindField(QLatin1String(name)); f && f->ReadOnly) {
-                f->ReadOnly = false;
-                kept.push_back(f);
-            }
-        try {
-            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
-            items.ApplyCachedUpdates(2);
-        } catch (const std::exception& e) {
-            SQLErrorRaised = true;
-            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        }
-        for (TField* f : kept) f->ReadOnly = true;
-    }
-    if (SQLErrorRaised) {
-        // Refused: the lines show what the server holds, nothing half.
-        try {
-            items.CancelPendingChanges();
-        } catch (const std::exception&) {
-        }
-        OpenTicketLines();
-    }
 }
 
 void TFFieldTransferDesk::ELookUpInventoryChange()

@@ -1,6 +1,6 @@
-// The field-transfer desk's print path: the checks before a transfer prints, the
-// posting routine the preview runs before it prints (bound to this desk), and the
-// field transfer ticket with its text rules.
+// The field-transfer desk's print path on TDeliveryDeskFrame's steps: one print lists,
+// numbers and posts a transfer; its ship-from and ship-to checks, the truck ticket its
+// post makes, and the field transfer ticket with its text rules.
 
 #include "desks/delivery/FieldTransferDesk.h"
 
@@ -82,21 +82,7 @@ void TFFieldTransferDesk::BtPrintClick()
     EnsureReports();
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
-    // A batch takes its own rows off the selection; only a user's click clears it.
-    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
-    struct TOnExit {
-        TFFieldTransferDesk* D;
-        bool ByUser;
-        ~TOnExit()
-        {
-            D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint()->UnselectAll();
-            if (D->ThinOrders.Active())
-                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
-        }
-    } onExit{this, byUser};
-    BtPrint->setEnabled(false);
-    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    TPrintRun run(this);
     if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint()->SelectedList().isEmpty() &&
         !HasRow(&ThinOrders))
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
@@ -106,32 +92,15 @@ void TFFieldTransferDesk::BtPrintClick()
 
     if (onReprint) {
         ppDTReport_SaveObjects();
-        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return;
-        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
-            (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum < 1)) {
-            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first", mtError,
-                           mbOK);
-            return;
-        }
-        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
-        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+        if (!TakeReprintRow()) return;
     }
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        ShowMessageBox(QStringLiteral("System MudCompany Error"), mtError, mbOK);
-        return;
-    }
-    SetMudName();
-    SetLookupTextQuiet(QString());
+    if (!OpenPrintedMudCompany(QStringLiteral("System MudCompany Error"))) return;
     const int ticket = s.CurrentTicketUniqueNum;
     try {
         ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "T", ticket});
     } catch (const std::exception&) {
     }
-    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
-    ThinOpen(&ThinTicketHeader, {ticket});
+    OpenPrintedHeader(ticket);
 
     QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
     const QString selector = (type == FVariant.List || type == FVariant.Final) ? "T" : "F";
@@ -160,13 +129,7 @@ void TFFieldTransferDesk::BtPrintClick()
         GoToTab(Tab_Ticket);
         return;
     }
-    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
-        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
-        return;
-    }
-    ComingTicketId.clear();
-    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "FT", "F"}))
-        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    if (!ReadComingTicketId()) return;
     TicketHeading::FillTicketLogos({&ppFTReport});
     // The printed copy only: a prepared transfer prints as listed, with the number it is
     // about to get.
@@ -180,25 +143,9 @@ void TFFieldTransferDesk::BtPrintClick()
         PageControlChange();
         return;
     }
-    if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
-        ThinTicketHeader.Edit();
-        SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
-        ThinTicketHeader.Post();
-    }
-    if (s.ProductValuesChanged) {
-        ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
-                         QString::number(ticket));
-        ThinTicketItemsDanger.ReopenKeepPosition();
-        ThinTicketItemsNoDanger.ReopenKeepPosition();
-        s.ProductValuesChanged = false;
-    }
-    ThinOpen(&DM->ThinTickets, {ticket});
     // The routine works on this desk, whichever made it: the menu's, the reprint list's or
     // the print queue's.
-    if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
-        ClearPostingRoutine(ppFTReport);
-    else
-        SetPostingRoutine(ppFTReport, [this] { return PostTicketOnPrint(); }, ReprintPlace(Variant()));
+    PrepareTicketPrint(type, ticket, ppFTReport);
     ppFTReportStartFirstPass();
     DM->DSThinTicketCopies.SetDataSet(&PrintTicketCopies());
     PrintTicket(FieldText(ThinTicketHeader, "TICKET_ID"), "FIELD TRANSFER", headerPrinted,

@@ -405,20 +405,7 @@ void TFOrderDesk::DBGridOrdersDblClick()
         return;
     }
     if (fromList && s.RightsBlock.CanPreviewTickets()) {
-        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
-        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-        s.CurrentTicketUniqueNum = key;
-        ThinOrders.ReadOnly = true;
-        s.PreviewOnly = true;
-        try {
-            BtPrintClick();
-        } catch (...) {
-            s.PreviewOnly = false;
-            ThinOrders.ReadOnly = false;
-            throw;
-        }
-        s.PreviewOnly = false;
-        ThinOrders.ReadOnly = false;
+        PreviewListedTicket(key);
         return;
     }
     s.CurrentTicketUniqueNum = key;
@@ -432,80 +419,10 @@ void TFOrderDesk::DBGridOrdersDblClick()
 
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
         // First opening: mud company, wholesalers, sales type, and the row stored at once.
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        if (s.PickedMudName.isEmpty()) return;
-        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" +
-                               FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbRetry);
-            return;
-        }
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-        SetMudName();
-        SetLookupTextQuiet(QString());
-        ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-        if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {
-            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
-            const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
-            wait.End();
-            ShowMessageBox("No Wholesalers assigned to " + mudName, mtError, mbRetry);
-            ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
-            return;
-        }
-        s.SalesTypeChoice = -1;
-        const QStringList items{"Wellsite\tW", "Customer\tC", "MudCo\tM"};
-        {
-            std::unique_ptr<TFSalesType> own;
-            TFSalesType* dialog = LongLived(FSalesType, own, this);
-            dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
-            dialog->CheckListBox->Clear();
-            for (const QString& item : items) dialog->CheckListBox->AddItem(item);
-            wait.End();
-            dialog->exec();
-        }
-        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
-            wait.End();
-            BtCloseClick();
-            return;
-        }
-        const QString letter = items[s.SalesTypeChoice].section(u'\t', 1, 1);
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            ThinOpen(&t, {s.CurrentTicketUniqueNum});
-            OpenTicketLines();
-            if (t.IsEmpty()) t.Insert();
-            else t.Edit();
-            SetField(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-            SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            SetField(t, "TICKET_TYPE", FVariant.Prepared);
-            SetField(t, "TICKET_UNIQUENUM", s.CurrentTicketUniqueNum);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
-            SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            SetField(t, "SALES_TYPE", letter);
-            if (s.WarehouseOptionFlags.TtRequired) SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
-            if (s.WarehouseOptionFlags.VtRequired) SetField(t, "VT", s.VtDefaultText.isEmpty() ? "F" : s.VtDefaultText);
-            SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
-            t.Post();
-            t.ApplyCachedUpdates(2);
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
-        if (SQLErrorRaised) return;
+        if (!PickOrderMudCompany(wait, mbRetry)) return;
+        const QString letter = ChooseSalesType(wait, {"Wellsite\tW", "Customer\tC", "MudCo\tM"});
+        if (letter.isEmpty()) return;
+        if (!StoreOrderRow(orderId, letter, true)) return;
         BtSoldToLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         BTOrigLSD->SetCaption(QString());
@@ -880,43 +797,12 @@ void TFOrderDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFOrderDesk::GetVehicles()
 {
-    TQVN_Session& s = QVN_Login();
-    DBLookupTruck->clear();
-    DBLookupTruck->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinTrucks, {s.CurrentHouseUniqueNum}))
-        for (DM->ThinTrucks.First(); !DM->ThinTrucks.Eof(); DM->ThinTrucks.Next())
-            DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
+    FillTrucks();
     DBLookupVan->clear();
     DBLookupVan->addItem(QString(), 0);
-    if (ThinOpen(&DM->ThinVans, {s.CurrentHouseUniqueNum}))
+    if (ThinOpen(&DM->ThinVans, {QVN_Login().CurrentHouseUniqueNum}))
         for (DM->ThinVans.First(); !DM->ThinVans.Eof(); DM->ThinVans.Next())
             DBLookupVan->addItem(FieldText(DM->ThinVans, "VEH_ID"), FieldInt(DM->ThinVans, "VAN_UNIQUENUM"));
-}
-
-void TFOrderDesk::BtTTYesClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtTTYes->Caption() != "TT Yes";
-    BtTTYes->SetCaption(yes ? "TT Yes" : "TT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "TT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "TT", flag);
-        DM->ThinTickets.Post();
-    }
-}
-
-void TFOrderDesk::BtVTYesClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    const bool yes = BtVTYes->Caption() != "VT Yes";
-    BtVTYes->SetCaption(yes ? "VT Yes" : "VT No");
-    const QString flag = yes ? "T" : "F";
-    if (FieldText(DM->ThinTickets, "VT") != flag) {
-        DM->ThinTickets.Edit();
-        SetField(DM->ThinTickets, "VT", flag);
-        DM->ThinTickets.Post();
-    }
 }
 
 void TFOrderDesk::BTRentalsClick()

@@ -2,8 +2,9 @@
 // TFOrderDesk: the delivery order desk.  A free-text order (DP) becomes a ticket in the
 // editor, its pick list prints (DL, "P/L" job number), the shipped quantities are
 // confirmed and the delivery ticket posts and prints from the preview (DT).  The frame
-// (lists, reprint tab, print queue) is TDeskFrame; this class adds the editor, the lines,
-// the print path with its two posting routines and the three reports.
+// (lists, reprint tab, print queue) is TDeskFrame, the delivery steps (posting, lines,
+// opening, print) TDeliveryDeskFrame; this class adds the editor with its van and ship-to
+// choices, pallets and other wholesalers' stock, its print checks and the three reports.
 
 #include "desks/delivery/DeliveryDeskFrame.h"
 #include "app/Utils.h"
@@ -45,37 +46,14 @@ public:
     QWidget* PCounty;
     TColorSpeedButton *BTCounty, *BtCountyClear;
     QComboBox* DBLookupVan;
-    TColorSpeedButton *BtTTYes, *BtVTYes;
+    TColorSpeedButton* BtVTYes;
     TColorSpeedButton* BTRentals;
     TColorSpeedButton* BtComments;
     TDBMemo *DBComments, *DBPickList;
 
-    // ---- Lines ----
+    // ---- Lines (beyond the frame's) ----
     QWidget* PLookup;
-    TLookupEdit* ELookUpInventory;
-    TColorSpeedButton *BtOthers, *BTZero, *BTAddPallets;
-    TAdvEdit* Eqty;
-    TwwDBGrid* DBGridInventory;
-    TwwDBGrid* DBGridInventoryCheck;
-    TwwDBGrid* DBGridTicket;
-    QLabel* TPTotalWeight;
-    TwwDBGrid* DBGridDTCheckRO;
-    TwwDBGrid* DBGridDTCheck;
-    QLabel* TDTotalWeight;
-    QWidget *PLots, *PLots2;
-    TDBMemo *DBItemLots, *DBItemNote, *DBItemLots2, *DBItemNote2;
-
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
-
-    // ---- State of the lines ----
-    /// The MUD_TEXT parameter of the product lookup: the home owner, another wholesaler or "%%".
-    QString OwnerText;
-    double ZeroThreshold = 0;
-    bool ProductsBoughtAs = false;
-    bool LinesBoughtAs = false;
-    /// The ticket's running total weight (ten-thousandths).
-    FixedPoint4 TotalWeight;
+    TColorSpeedButton* BTAddPallets;
     int PalletProductUniqueNum = 0;
 
     // ---- Reports ----
@@ -86,8 +64,6 @@ public:
     qvn::report::TppReport ppPLReport{"ppPLReport"};
     qvn::report::TppReport ppDTReport{"ppDTReport"};
     qvn::report::TppReport ppDTVReport{"ppDTVReport"};
-    /// The number the ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
-    QString ComingTicketId;
     double RunningValueTotal = 0;
     bool ValueMissing = false;
     /// Dangerous-goods declaration text last prepared (empty: hidden).
@@ -110,8 +86,7 @@ public:
     void BTCountyClick();
     void BtCountyClearClick();
     void GetVehicles();
-    void BtTTYesClick();
-    void BtVTYesClick();
+    void BtVTYesClick() { ToggleTicketFlag(BtVTYes, QStringLiteral("VT")); }
     void BTRentalsClick();
     /// The comments, or the pick-list note, in the memo dialog.
     void DBPickListClick();
@@ -126,28 +101,15 @@ public:
     void DBGridInventoryDblClick();
     /// Enter (or Tab) in the quantity box: adds the chosen product as a line.
     void EqtyKeyPress();
-    void GetTotalWeight();
+    void GetTotalWeight() override;
     void BTAddPalletsClick();
     void BTZeroClick();
-    void BtOthersClick();
-    void PopUpOthersFill();
-    void SetGridTitles();
+    void SetGridTitles() override;
     void DBGridDTCheckDblClick();
-    /// Double click on a line of "Edit Products" or of the read-only "D/T Check" grid: the
-    /// product column shows the lots and note panel, a tank column the tank dialog.
-    void DBGridTicketDblClick(TwwDBGrid* grid);
-    /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
-    void Set_Tank_Info(bool edit);
-    void PLotsExit();
-    void DBItemLotsClick();
-    void DBItemNoteClick();
-    void DBGridInventoryTitleButtonClick(const QString& fieldName);
-    void DBGridTicketTitleButtonClick(const QString& fieldName);
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
 
     // ---- Printing and posting ----
     void BtPrintClick() override;
-    void BtRevertClick();
 
     // ---- Report events ----
     void ppDTReportStartFirstPass(qvn::report::TppReport& report, bool pickList);
@@ -178,12 +140,7 @@ private:
     bool LoadTicket();
     void ShowShipToKind();
     void PostTicketEdit();
-    void ApplyLines();
     void AfterSiteChange();
-    void SetLookupTextQuiet(const QString& text);
-    bool FInTotal = false;
-    bool FLookupAttached = true;
-    QString FLastInventoryText;
     bool FEditFromProducts = false;
     bool FRightAligned = false;
     bool FInMudProducts = false;

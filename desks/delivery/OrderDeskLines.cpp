@@ -1,5 +1,6 @@
-// The order desk's lines: the product lookup, adding a line by quantity (tanks, pallets,
-// another wholesaler's stock), the line grids and the weight totals.
+// What the order desk's lines add to TDeliveryDeskFrame's: another wholesaler's stock
+// asked about, pallets added by quantity, a new line's dangerous-goods mark, and the
+// duplicate guard only at a warehouse that sorts its ticket products.
 
 #include "desks/common/WholesalerPopup.h"
 #include "desks//delivery/OrderDesk.h"
@@ -29,6 +30,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <vector>
 
 using namespace OrderDeskShared;
@@ -143,59 +145,6 @@ void TFOrderDesk::BuildLines()
     for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
 }
 
-void TFOrderDesk::SetLookupTextQuiet(const QString& text)
-{
-    if (!EditTabsBuilt()) return;
-    const bool attached = FLookupAttached;
-    FLookupAttached = false;
-    ELookUpInventory->SetLookupText(text);
-    FLookupAttached = attached;
-}
-
-void TFOrderDesk::ApplyLines()
-{
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!items.Active()) return;
-    SQLErrorRaised = false;
-    // The product columns are kept from typing, not from storing: a new line's name, code
-    // and unit weight go to the server with it.
-    struct TProductColumnsStored {
-        std::vector<TField*> Fields;
-        explicit TProductColumnsStored(TDataSet& ds)
-        {
-            for (const char* name : {"PROD_NAME", "PROD_CODE", "UNITWEIGHT", "TANK_NAME", "BULKPRODUCT"})
-                if (TField* f = ds.FindField(QLatin1String(name)); f && f->ReadOnly) {
-                    f->ReadOnly = false;
-                    Fields.push_back(f);
-                }
-        }
-        ~TProductColumnsStored()
-        {
-            for (TField* f : Fields) f->ReadOnly = true;
-        }
-    };
-    {
-        // Ends before the reopen below: a reopen frees these fields.
-        TProductColumnsStored stored(items);
-        try {
-            if (items.State() == dsEdit || items.State() == dsInsert) items.Post();
-            items.ApplyCachedUpdates(2);
-        } catch (const std::exception& e) {
-            // A refusal the server gave as an error: the user sees why, and nothing stays cached.
-            SQLErrorRaised = true;
-            ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        }
-    }
-    if (SQLErrorRaised) {
-        // The server refused: show what it holds, nothing half.
-        try {
-            items.CancelPendingChanges();
-        } catch (const std::exception&) {
-        }
-        OpenTicketLines();
-    }
-}
-
 void TFOrderDesk::SetGridTitles()
 {
     const QString products = ProductsBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
@@ -206,44 +155,21 @@ void TFOrderDesk::SetGridTitles()
             g->SetSelected(cols);
         }
     }
-    const QString lines = LinesBoughtAs ? "PROD_NAME_PURCHASED\t40\tBought as" : "PROD_NAME\t40\tSold As";
-    for (TwwDBGrid* g : {DBGridTicket, DBGridDTCheckRO}) {
-        QStringList c = g->Selected();
-        if (c.size() > 1) {
-            c[1] = lines;
-            g->SetSelected(c);
-        }
-    }
+    TitleLineGrids();
 }
 
 void TFOrderDesk::ELookUpInventoryChange()
 {
-    TQVN_Session& s = QVN_Login();
     if (!ELookUpInventory->isEnabled()) return;
-    BtOthers->SetCaption(OwnerText != QString::number(s.MudBuySellUniqueNum) ? "Home" : "Others");
-    ApplyLines();
-    TWaitScope wait;
-    QString text = FLastInventoryText;
-    const bool search = PrepareLookupText(ELookUpInventory, text);
-    FLastInventoryText = text;
-    if (!search) return;
+    std::optional<TWaitScope> wait;
+    QString text;
+    if (!StartLookup(wait, text)) return;
     ELookUpInventory->SetBusy(true);
-    TThinClientDataSet& inv = DM->ThinInventory;
-    const int rows = inv.RowsToReturn;
-    if (rows < 1) inv.RowsToReturn = -1;
-    inv.SetOrderBy(ProductsBoughtAs ? "PROD_NAME_PURCHASED,WHOLE_ORDER,UNITWEIGHT" : "PROD_NAME,WHOLE_ORDER,UNITWEIGHT");
-    const QString pattern = (text == QLatin1String("*") ? QString() : text) + "%";
-    try {
-        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
-                        ProductsBoughtAs ? 0 : 1, pattern, ZeroThreshold, OwnerText.isEmpty() ? "%%" : OwnerText});
-        if (inv.Active()) inv.First();
-    } catch (...) {
-        inv.RowsToReturn = rows;
-        ELookUpInventory->SetBusy(false);
-        throw;
-    }
-    inv.RowsToReturn = rows;
-    ELookUpInventory->SetBusy(false);
+    struct TNotBusy {
+        TLookupEdit* E;
+        ~TNotBusy() { E->SetBusy(false); }
+    } notBusy{ELookUpInventory};
+    LookUpInventory((text == QLatin1String("*") ? QString() : text) + "%");
 }
 
 void TFOrderDesk::DBGridInventoryDblClick()
@@ -303,20 +229,7 @@ void TFOrderDesk::EqtyKeyPress()
                            mtConfirmation, mbNo | mbYes) != mrYes)
             return;
     }
-    int tank = 0, invertO = 0, invertW = 0;
-    QString tankName;
-    if (s.WarehouseOptionFlags.TankFarm && FieldText(inv, "BULKPRODUCT") == QLatin1String("T") && FTanks) {
-        DoApplyUpdates();
-        FTanks->SelectTank(FieldInt(inv, "WHOLE_UNIQUENUM"), FieldText(inv, "WHOLE_NAME"), FieldText(inv, "PROD_NAME"), 0,
-                           QString(), 0, 0, FixedPoint4::FromValue(qty).Count());
-        if (FTanks->TankAccepted && FTanks->SelectedTankUniqueNum > 0) {
-            qty = double(FTanks->SelectedQuantity) / 10000.0;
-            tank = FTanks->SelectedTankUniqueNum;
-            tankName = FTanks->SelectedTankName;
-            invertO = FTanks->SelectedInvertO;
-            invertW = FTanks->SelectedInvertW;
-        }
-    }
+    const TLineTank tank = ChooseLineTank(inv, qty);
     QString previousDanger;
     if (!s.WarehouseOptionFlags.SortTicketProducts && HasRow(&items)) {
         items.Last();
@@ -336,12 +249,7 @@ void TFOrderDesk::EqtyKeyPress()
         SetField(items, "CREDITALLOCATED", qty);
         SetField(items, "CREDITALLOCATEDFLAG", 1);
         SetField(items, "WEIGHT", FixedPoint4::FromProduct(inv.FieldByName("UNITWEIGHT")->AsFloat(), qty).Value());
-        if (tank > 0) {
-            SetField(items, "TANK_UNIQUENUM", tank);
-            SetField(items, "TANK_NAME", tankName);
-            SetField(items, "INVERT_O", invertO);
-            SetField(items, "INVERT_W", invertW);
-        }
+        PutLineTank(tank);
         SetField(items, "DANGEROUSGOODS",
                  NewLineDangerousGoods(FieldText(inv, "PROD_NAME"), FieldText(inv, "DANGEROUSGOODS"), previousDanger,
                                        !s.WarehouseOptionFlags.SortTicketProducts));
@@ -381,47 +289,11 @@ void TFOrderDesk::GetTotalWeight()
                                           PageControl->ActivePage() == Tab_DTCheck ? DBGridDTCheck : DBGridTicket))
         return;
     FixedPoint4 total;
-    const bool order = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     PalletProductUniqueNum = 0;
-    try {
-        items.First();
-        while (!items.Eof()) {
-            if (FieldInt(items, "PROD_UNIQUENUM") < 1) {
-                items.Delete();
-                continue;
-            }
-            double allocated = items.FieldByName("CREDITALLOCATED")->AsFloat();
-            double shipped = items.FieldByName("CREDITQUANTITY")->AsFloat();
-            const double before = shipped;
-            const double allocatedBefore = allocated;
-            if (order) {
-                if (allocated < 0) allocated = 0;
-                shipped = allocated;
-            } else if (shipped < 0) {
-                shipped = 0;
-            }
-            const FixedPoint4 w = FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(), shipped);
-            if (allocated != allocatedBefore || shipped != before ||
-                FixedPoint4::FromValue(items.FieldByName("WEIGHT")->AsFloat()) != w) {
-                items.Edit();
-                items.FieldByName("CREDITALLOCATED")->SetAsFloat(allocated);
-                items.FieldByName("CREDITQUANTITY")->SetAsFloat(shipped);
-                items.FieldByName("WEIGHT")->SetAsFloat(w.Value());
-                items.Post();
-            }
-            total += w;
-            if (!sorted && IsPalletProduct(FieldText(items, "PROD_NAME"))) PalletProductUniqueNum = FieldInt(items, "PROD_UNIQUENUM");
-            items.Next();
-        }
-    } catch (const std::exception& e) {
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        try {
-            items.CancelPendingChanges();
-        } catch (const std::exception&) {
-        }
-        OpenTicketLines();
+    if (!WeighLines(total, [&](TDataSet& line) {
+            if (!sorted && IsPalletProduct(FieldText(line, "PROD_NAME"))) PalletProductUniqueNum = FieldInt(line, "PROD_UNIQUENUM");
+        }))
         return;
-    }
     if (!sorted) {
         bool show = false;
         if (PalletProductUniqueNum && HasRow(&items)) {
@@ -462,47 +334,6 @@ void TFOrderDesk::BTZeroClick()
     ELookUpInventory->SetLookupText(QStringLiteral("#"));
 }
 
-void TFOrderDesk::PopUpOthersFill()
-{
-    TQVN_Session& s = QVN_Login();
-    BtOthers->SetCaption("Others");
-    PopupOthers->Clear();
-    if (ThinOpen(&DM->ThinOtherWholeSalers, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum})) {
-        const QString chosen = ReadRegistryString("DT " + s.CurrentMudName);
-        for (DM->ThinOtherWholeSalers.First(); !DM->ThinOtherWholeSalers.Eof(); DM->ThinOtherWholeSalers.Next()) {
-            const QString name = FieldText(DM->ThinOtherWholeSalers, "WHOLE_NAME");
-            TMenuItem* item = PopupOthers->AddItem(name, FieldInt(DM->ThinOtherWholeSalers, "WHOLE_UNIQUENUM"), name == chosen);
-            item->OnClick = [this](TMenuItem* it) {
-                TQVN_Session& ss = QVN_Login();
-                OwnerText = QString::number(it->Tag);
-                ELookUpInventory->SetLookupText(QStringLiteral("#"));
-                if (!it->Checked()) {
-                    WriteRegistryString("DT " + ss.CurrentMudName, it->Caption());
-                    for (int i = 0; i < PopupOthers->Count(); ++i) PopupOthers->Items(i)->SetChecked(PopupOthers->Items(i) == it);
-                }
-            };
-        }
-    }
-    BtOthers->setVisible(PopupOthers->Count() > 0);
-}
-
-void TFOrderDesk::BtOthersClick()
-{
-    TQVN_Session& s = QVN_Login();
-    const QString home = QString::number(s.MudBuySellUniqueNum);
-    if (WholesalerPopup::Enabled() && PopupOthers->Count() > 1) {
-        if (OwnerText != home) {
-            OwnerText = home;
-            ELookUpInventory->SetLookupText(QStringLiteral("#"));
-        } else {
-            PopupOthers->Popup(x() + width() - 8, y() + 24);
-        }
-        return;
-    }
-    OwnerText = OwnerText == QLatin1String("%%") ? home : QStringLiteral("%%");
-    BtOthers->SetDown(OwnerText == QLatin1String("%%"));
-    ELookUpInventory->SetLookupText(QStringLiteral("#"));
-}
 
 void TFOrderDesk::DBGridDTCheckDblClick()
 {
@@ -517,111 +348,7 @@ void TFOrderDesk::DBGridDTCheckDblClick()
 
 // ---- Lots, notes and tanks of a line ----
 
-void TFOrderDesk::DBGridTicketDblClick(TwwDBGrid* grid)
-{
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!HasRow(&items)) return;
-    try {
-        const TField* f = grid->GridModel()->FieldOf(grid->currentIndex().column());
-        const QString field = f ? f->FieldName.toUpper() : QString();
-        const bool check = grid == DBGridDTCheckRO;
-        if (field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) {
-            (check ? PLots2 : PLots)->show();
-            SafeSetFocus(check ? DBItemLots2 : DBItemLots);
-            ApplyLines();
-            return;
-        }
-        if (!field.startsWith(QLatin1String("TANK_")) && !field.startsWith(QLatin1String("INVER"))) return;
-        if (!QVN_Login().WarehouseOptionFlags.TankFarm || FieldText(items, "BULKPRODUCT") != QLatin1String("T") || !FTanks)
-            return;
-        // "Edit Products" changes the allocated quantity, "D/T Check" the shipped one.
-        const char* quantity = check ? "CREDITQUANTITY" : "CREDITALLOCATED";
-        FTanks->SelectTank(FieldInt(items, "MUD_UNIQUENUM"), FieldText(items, "MUD_NAME"), FieldText(items, "PROD_NAME"),
-                           FieldInt(items, "TANK_UNIQUENUM"), FieldText(items, "TANK_NAME"), FieldInt(items, "INVERT_O"),
-                           FieldInt(items, "INVERT_W"),
-                           FixedPoint4::FromValue(items.FieldByName(QLatin1String(quantity))->AsFloat()).Count());
-        if (FTanks->TankAccepted) Set_Tank_Info(true);
-    } catch (const std::exception&) {
-    }
-}
-
-void TFOrderDesk::Set_Tank_Info(bool edit)
-{
-    if (!FTanks) return;
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (edit) {
-        if (!HasRow(&items)) return;
-        items.Edit();
-    }
-    if (FTanks->SelectedTankUniqueNum < 1) {
-        SetField(items, "TANK_UNIQUENUM", QVariant());
-        SetField(items, "INVERT_O", QVariant());
-        SetField(items, "INVERT_W", QVariant());
-        SetField(items, "TANK_NAME", QString());
-    } else {
-        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
-        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
-        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
-        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
-    }
-    if (!edit) return;
-    const double qty = double(FTanks->SelectedQuantity) / 10000.0;
-    SetField(items, "CREDITALLOCATED", qty);
-    SetField(items, "CREDITQUANTITY", qty);
-    SetField(items, "CREDITALLOCATEDFLAG", 1);
-    SetField(items, "CREDITQUANTITYFLAG", 0);
-    items.Post();
-    ApplyLines();
-    GetTotalWeight();
-}
-
-void TFOrderDesk::PLotsExit()
-{
-    PLots->hide();
-    PLots2->hide();
-    ApplyLines();
-}
-
-void TFOrderDesk::DBItemLotsClick()
-{
-    if (!HasRow(&DM->ThinTicketItems)) return;
-    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("LOTS"),
-                            "Product Batches / Lots for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
-}
-
-void TFOrderDesk::DBItemNoteClick()
-{
-    if (!HasRow(&DM->ThinTicketItems)) return;
-    DeskMemos::EditLineMemo(this, &DSRxTicketItems, QStringLiteral("NOTE"),
-                            "Product Note for " + FieldText(DM->ThinTicketItems, "PROD_NAME"));
-}
-
 // ---- Column titles and cell colours ----
-
-void TFOrderDesk::DBGridInventoryTitleButtonClick(const QString& fieldName)
-{
-    if (fieldName.compare(QLatin1String("WHOLE_NAME"), Qt::CaseInsensitive) == 0) {
-        PopupOthers->Popup(x() + width() - 8, y() + 24);
-        return;
-    }
-    ProductsBoughtAs = !ProductsBoughtAs;
-    const QString previous = ELookUpInventory->text();
-    FLastInventoryText.clear();
-    ELookUpInventory->SetLookupText(QStringLiteral("*"));
-    ELookUpInventory->SetLookupText(previous);
-    SetGridTitles();
-}
-
-void TFOrderDesk::DBGridTicketTitleButtonClick(const QString& fieldName)
-{
-    if (!WholesalerPopup::Enabled() || PopupOthers->Count() < 2) return;
-    if (fieldName.compare(QLatin1String("MUD_NAME"), Qt::CaseInsensitive) == 0) {
-        PopupOthers->Popup(x() + width() - 8, y() + 24);
-        return;
-    }
-    LinesBoughtAs = !LinesBoughtAs;
-    SetGridTitles();
-}
 
 void TFOrderDesk::DBGridTicketCalcCellColors(TGridCell& c, TCellColors& colors)
 {

@@ -1,6 +1,5 @@
-// The order desk's print path: the checks before a ticket prints, the pick list of an
-// order and the delivery ticket of a listed ticket, the two posting routines the preview
-// runs before it prints, and the revert of a listed ticket to an order.
+// The order desk's print path on TDeliveryDeskFrame's steps: the sold-to, ship-to and
+// purchase-order checks, the pick list's own post and the delivery ticket, valued or not.
 
 #include "desks/delivery/OrderDesk.h"
 
@@ -35,22 +34,7 @@ void TFOrderDesk::BtPrintClick()
 {
     TQVN_Session& s = QVN_Login();
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
-    // Every way out enables the button again and selects the ticket in the list again.
-    // A batch takes its own rows off the selection; only a user's click clears it.
-    const bool byUser = PrintMode == 0 && !s.PrintQueueRunning;
-    struct TOnExit {
-        TFOrderDesk* D;
-        bool ByUser;
-        ~TOnExit()
-        {
-            D->BtPrint->setEnabled(true);
-            if (ByUser) D->DBGridReprint()->UnselectAll();
-            if (D->ThinOrders.Active())
-                D->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), QVN_Login().CurrentTicketUniqueNum, {});
-        }
-    } onExit{this, byUser};
-    BtPrint->setEnabled(false);
-    if (PrintMode == 0 && !s.PrintQueueRunning) s.BatchPrintIndex = 0;
+    TPrintRun run(this);
     if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint()->SelectedList().isEmpty() &&
         !HasRow(&ThinOrders)) {
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
@@ -61,26 +45,10 @@ void TFOrderDesk::BtPrintClick()
     DoApplyUpdates();
     CommitRetain();
 
-    if (onReprint) {
-        if (!s.PrintQueueRunning && PrintMode != 3 && !HasRow(&ThinOrders)) return;
-        if (FieldText(ThinOrders, "PRINTED") != QLatin1String("T") &&
-            (!HasRight(urWarehouseStaff) || s.CurrentHouseUniqueNum == 0)) {
-            ShowMessageBox("Request Warehouse " + s.CurrentHouseName + " to Print and Finalize this ticket first",
-                           mtError, mbOK);
-            return;
-        }
-        s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
-        s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-        s.CurrentTicketUniqueNum = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
-    }
-    if (!ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"})) {
-        ShowMessageBox("System MudCompany Error\rW=" + QString::number(s.CurrentHouseUniqueNum) +
-                           " M=" + QString::number(s.CurrentMudUniqueNum),
-                       mtError, mbOK);
+    if (onReprint && !TakeReprintRow()) return;
+    if (!OpenPrintedMudCompany("System MudCompany Error\rW=" + QString::number(s.CurrentHouseUniqueNum) +
+                               " M=" + QString::number(s.CurrentMudUniqueNum)))
         return;
-    }
-    SetMudName();
-    SetLookupTextQuiet(QString());
     const int ticket = s.CurrentTicketUniqueNum;
     try {
         // The ticket prints each unit's description, a memo column.
@@ -88,10 +56,7 @@ void TFOrderDesk::BtPrintClick()
         ThinOpen(&DM->ThinRentalUnits, {s.CurrentHouseUniqueNum, "%", "D", ticket});
     } catch (const std::exception&) {
     }
-    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
-    ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-    ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
-    ThinOpen(&ThinTicketHeader, {ticket});
+    OpenPrintedHeader(ticket);
     const QString type = FieldText(ThinTicketHeader, "TICKET_TYPE");
     const QString filter = (type == FVariant.List || type == FVariant.Final) ? "T" : "F";
     const bool keepOrder = s.WarehouseOptionFlags.SortTicketProducts ||
@@ -145,13 +110,7 @@ void TFOrderDesk::BtPrintClick()
             FieldInt(ThinTicketHeader, "CARRIER_UNIQUENUM") == 0)
             return stop("Ticket Carrier is missing\r\rYou can't Post this ticket without an Carrier", mbOK);
     }
-    if (!ThinOpen(&DM->ThinWarehousesPost, {s.CurrentHouseUniqueNum})) {
-        ShowMessageBox(QStringLiteral("System Warehouse Error"), mtError, mbOK);
-        return;
-    }
-    ComingTicketId.clear();
-    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "DT", "F"}))
-        ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
+    if (!ReadComingTicketId()) return;
     TicketHeading::FillTicketLogos({&ppPLReport, &ppDTReport, &ppDTVReport});
 
     bool listed = false;
@@ -162,24 +121,12 @@ void TFOrderDesk::BtPrintClick()
         if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T")) ClearPostingRoutine(ppPLReport);
         else SetPostingRoutine(ppPLReport, [this] { return PostPickListOnPrint(); }, ListedPlace(Variant()));
         OutputFolderKind = 2;
-        const int comingJob = FieldInt(DM->ThinWarehousesPost, "JOBNO") + 1;
-        const QString listId = "P/L" + QString::asprintf("%6.6d", comingJob);
-        if (HasPostingRoutine(ppPLReport) && !FieldText(DM->ThinTickets, "TICKET_ID").startsWith(QLatin1String("P/L"))) {
-            // In memory only: the preview shows the id and job number the post is about to give.
-            ThinTicketHeader.Edit();
-            SetField(ThinTicketHeader, "TICKET_ID", listId);
-            SetField(ThinTicketHeader, "PICK_JOBNO", comingJob);
-            SetField(ThinTicketHeader, "JOB_NO", comingJob);
-            ThinTicketHeader.Post();
-        }
+        const QString listId = ShowComingListId(ppPLReport);
         ppDTReportStartFirstPass(ppPLReport, true);
         PrintOrEmailReport(listId, ppPLReport, PrinterValues[pkDTList], true);
         ClearPostingRoutine(ppPLReport);
         if (s.ReportPrinted) {
-            ThinOpen(&DM->ThinTickets, {ticket});
-            const QString newId = FieldText(DM->ThinTickets, "TICKET_ID");
-            if (!s.LastReportFileName.isEmpty() && !newId.isEmpty())
-                s.LastReportFileName = RenameReportFile(s.LastReportFileName, newId);
+            RenamePrintedList(ticket);
             try {
                 ThinOpen(&DM->ThinPost_DTT, {ticket, s.CurrentMudName, 0});
                 CommitRetain();
@@ -192,30 +139,11 @@ void TFOrderDesk::BtPrintClick()
         listed = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.List;
         if (!s.PrintQueueRunning && !listed) GoToTab(Tab_Orders);
     } else {
-        if (type == FVariant.List && FieldInt(ThinTicketHeader, "TICKET_NO") == 0 && !ComingTicketId.isEmpty()) {
-            // In memory only: the header is never applied, the posting routine numbers the ticket.
-            ThinTicketHeader.Edit();
-            SetField(ThinTicketHeader, "TICKET_ID", ComingTicketId);
-            ThinTicketHeader.Post();
-        }
-        if (s.ProductValuesChanged) {
-            ExecSQLAndCommit("update ticketitems set prod_value_uniquenum = null where ticket_uniquenum = " +
-                             QString::number(ticket));
-            ThinTicketItemsDanger.ReopenKeepPosition();
-            ThinTicketItemsNoDanger.ReopenKeepPosition();
-            s.ProductValuesChanged = false;
-        }
-        ThinOpen(&DM->ThinTickets, {ticket});
         const bool valued = s.UseProductValues && s.PrintProductValues;
         qvn::report::TppReport& report = valued ? ppDTVReport : ppDTReport;
         RunningValueTotal = 0;
         ValueMissing = false;
-        // A ticket posted by a print that failed before it was numbered still needs its
-        // routine: only a posted and numbered ticket prints without one.
-        if (FieldText(DM->ThinTickets, "POSTED") == QLatin1String("T") && FieldInt(DM->ThinTickets, "TICKET_NO") > 0)
-            ClearPostingRoutine(report);
-        else
-            SetPostingRoutine(report, [this] { return PostTicketOnPrint(); }, ReprintPlace(Variant()));
+        PrepareTicketPrint(type, ticket, report);
         ppDTReportStartFirstPass(report, false);
         // The copies group breaks on the table the print fills, whichever that is; a
         // hidden desk of the print queue otherwise reads an empty table without fields.
@@ -241,26 +169,3 @@ bool TFOrderDesk::RunPostProcedure(int ticket)
     return !Failed(ThinOpen(&post, {ticket, QVN_Login().CurrentMudName, 0}), post);
 }
 
-void TFOrderDesk::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Delivery Order?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + QuotedSql(type.left(1) + "P") +
-                         " where Ticket_Type = " + QuotedSql(type) + " and Ticket_UniqueNum = " + QString::number(key));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-}

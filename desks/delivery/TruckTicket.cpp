@@ -167,9 +167,6 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
     Ticket.SortCounter = 0;
     if (&Fam != &TServiceFamily::Truck())
         BtRefreshTruckPrep->setObjectName("BtRefresh" + QString(Fam.DeletedKind) + "Prep");
-    // The frame's grids this desk never shows need not follow the list's opens (the listed
-    // tickets' controls, of a stage this desk has not, are never built).
-    DBGridOrders->SetDataSource(nullptr);
     PageControl->SetActivePageIndex(0);
 }
 
@@ -183,7 +180,6 @@ TFTruckTicket::~TFTruckTicket()
 
 void TFTruckTicket::BuildLists()
 {
-    DBGridOrders->hide();
     BtRefreshDeliveryPrep->hide();
     DBGridOrdersRO->SetSelected({"TICKET_ID\t12\tTicket~Identification", Fam.CompletedField + "\t2\tC",
                                  "REF_TICKET_ID\t12\tReference~Ticket", "ISSUEDATE\t10\tDelivery~Date",

@@ -1,3 +1,5 @@
+// The adjustment desk beyond the stock frame: signed lines, the issued ticket it corrects,
+// the stock owner switch, and a county kept as it stands.
 #include "desks/stock/AdjustmentDesk.h"
 #include "desks/stock/StockRows.h"
 
@@ -35,10 +37,10 @@ using namespace StockRows;
 
 namespace {
 
-const TDeskVariant& AdjustmentVariant()
+const TStockDeskVariant& AdjustmentVariant()
 {
-    static const TDeskVariant v = [] {
-        TDeskVariant r;
+    static const TStockDeskVariant v = [] {
+        TStockDeskVariant r;
         r.ClassName = "TFAdjustmentDesk";
         r.FormName = "FAdjustmentDesk";
         r.Caption = "Adjustment Desk";
@@ -52,6 +54,10 @@ const TDeskVariant& AdjustmentVariant()
         r.ReprintCaption = "Re-Print A/T";
         r.CounterpartField = "SUP_NAME";
         r.IssueDateCaption = "Update Adjust Date";
+        r.HeaderSQL = "SELECT * FROM AT_TICKET_HEADER( :TICKET_UNIQUENUM)";
+        r.InactiveMudButtons = mbOK;
+        r.NewTicketDateOnly = true;
+        r.NewTicketMudAddress = true;
         return r;
     }();
     return v;
@@ -121,11 +127,8 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
         QStringLiteral("Select MudBuySell_UniqueNum from MudCompanies   where Mud_UNiqueNum = :Mud_UniqueNum"));
     ThinAT_Final_Post.Name = QStringLiteral("ThinAT_Final_Post");
     ThinAT_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_AT_FINAL_POST (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
-    ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM AT_TICKET_HEADER( :TICKET_UNIQUENUM)"));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     if (socket)
-        for (TThinClientDataSet* ds : {&ThinIssued, &ThinMudProduct, &ThinAT_Final_Post, &ThinTicketHeader})
+        for (TThinClientDataSet* ds : {&ThinIssued, &ThinMudProduct, &ThinAT_Final_Post})
             ds->SetThinClientSocket(socket);
     DSThinIssued.SetDataSet(&ThinIssued);
 
@@ -171,11 +174,7 @@ void TFAdjustmentDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
-        auto* e = new TDBEdit(parent ? parent : host);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return TicketEdit(parent ? parent : host, name, field);
     };
     auto label = [host](const QString& text, const char* name = nullptr) {
         auto* l = new QLabel(text, host);
@@ -184,10 +183,7 @@ void TFAdjustmentDesk::BuildEditor()
     };
     LAdjustment = label(QString(), "LAdjustment");
     LAdjustmentKey = label(QString(), "LAdjustmentKey");
-    DBIssueDate = new TwwDBDateTimePicker(host);
-    DBIssueDate->setObjectName("DBIssueDate");
-    DBIssueDate->SetDataSource(&DSThinTickets);
-    DBIssueDate->SetDataField("ISSUEDATE");
+    DBIssueDate = IssueDatePicker(host, "DBIssueDate");
     DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
     DBAfeNumber = edit("DBAfeNumber", "AFENUMBER");
     DBWellNo = edit("DBWellNo", "WELLNO");
@@ -212,24 +208,8 @@ void TFAdjustmentDesk::BuildEditor()
         grid->addWidget(w, r++, 1);
     }
     grid->addWidget(LAdjustmentKey, r++, 1);
-    DBCPrepaid = new TwwCheckBox(host);
-    DBCPrepaid->setObjectName("DBCPrepaid");
-    DBCPrepaid->setText("Prepaid");
-    DBCPrepaid->SetDataSource(&DSThinTickets);
-    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
-    LRelease_No = label(" Release No", "LRelease_No");
-    EditRelease_No = edit("EditRelease_No", "MANUFACTURE_RELEASENO");
-    grid->addWidget(DBCPrepaid, r, 0);
-    grid->addWidget(LRelease_No, r + 1, 0);
-    grid->addWidget(EditRelease_No, r + 1, 1);
-    r += 2;
-    grid->addWidget(label("Comments"), r++, 0);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
-    DBComments->setReadOnly(true);
-    grid->addWidget(DBComments, r++, 0, 1, 2);
+    AddPlantRows(grid, r);
+    AddCommentsMemo(grid, r);
     grid->setRowStretch(r, 1);
 
     GroupMud = new QGroupBox("Mud Company", host);
@@ -278,7 +258,6 @@ void TFAdjustmentDesk::BuildEditor()
     PCounty->setParent(host);
     PCounty->show();
     connect(BtAdjust, &TColorSpeedButton::clicked, this, [this] { BtAdjustClick(); });
-    DBComments->viewport()->installEventFilter(this);
 }
 
 void TFAdjustmentDesk::BuildIssued()
@@ -319,15 +298,6 @@ void TFAdjustmentDesk::BuildIssued()
     connect(IssuedEndDate, &QDateEdit::editingFinished, this, [this] { IssuedEndDateCloseUp(); });
 }
 
-bool TFAdjustmentDesk::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
-        DBCommentsClick();
-        return true;
-    }
-    return TFStockDeskFrame::eventFilter(watched, event);
-}
-
 // ---------------------------------------------------------------------------------------
 // Tabs
 
@@ -354,10 +324,7 @@ void TFAdjustmentDesk::EditTabShown(TTabSheet* tab)
     if (tab == Tab_Ticket) {
         SetToolbar(true, true, false, false, true);
         ShowOnlyTabs({Tab_Ticket, Tab_Products});
-        const bool plant = s.WarehouseOptionFlags.ManufacturePlant;
-        DBCPrepaid->setVisible(plant);
-        EditRelease_No->setVisible(plant);
-        LRelease_No->setVisible(plant);
+        ShowPlantRows();
         ShowReferenceControls();
         LAdjustment->setText(FieldText(DM->ThinTickets, "TICKET_ID"));
         LAdjustmentKey->setText(FieldText(DM->ThinTickets, "TICKET_UNIQUENUM"));
@@ -459,58 +426,21 @@ void TFAdjustmentDesk::DBGridOrdersDblClick()
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     ReselectTicketUniqueNum = key;
     TGridsOff off({DBGridOrders, DBGridOrdersRO});
-    if (DeleteMode && MsgNeedToPost()) return;
-    if (key && FieldText(ThinOrders, "TICKET_TYPE") == FVariant.Prepared && !TicketStillOfType(key, FVariant.Prepared)) {
-        BtRefreshAdjustmentPrepClick();
-        return;
-    }
-    OrdersDataChange(&DSThinOrders, nullptr);
-    s.CurrentTicketUniqueNum = key;
-    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    NameViewsOff();
+    QString orderId;
+    if (!BeginOpeningRow(key, FVariant.Prepared, [this] { BtRefreshAdjustmentPrepClick(); }, orderId)) return;
     StockOwnerKey = FieldInt(ThinOrders, "MUDSTOCK_UNIQUENUM");
     BTSwitch->hide();
-    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
     // A row without an identification (or not saved yet) is no adjustment: nothing opens.
     if (orderId.trimmed().isEmpty() || key == 0) return;
     TWaitScope wait;
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        // No choice is no adjustment, silently: the row under the picker's cursor was not chosen.
-        if (s.PickedMudName.isEmpty()) return;
-        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbOK);
-            return;
-        }
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-        SetMudName();
-        SetLookupTextQuiet(QString());
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            {
-                TLinesUnsorted unsorted;
-                ThinOpen(&t, {key});
-                OpenTicketLines();
-            }
-            if (t.IsEmpty()) t.Insert();
-            else t.Edit();
-            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            Put(t, "TICKET_TYPE", FVariant.Prepared);
-            Put(t, "TICKET_UNIQUENUM", key);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime(QDate::currentDate(), QTime())) : issue);
-            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+        if (!PickTicketMudCompany(wait)) return;
+        auto openRows = [this, key] {
+            TLinesUnsorted unsorted;
+            ThinOpen(&DM->ThinTickets, {key});
+            OpenTicketLines();
+        };
+        auto fill = [this, &s](TThinClientDataSet&) {
             StockOwnerKey = s.MudBuySellUniqueNum;
             if (ThinOpen(&ThinMudProduct, {s.CurrentMudUniqueNum}) &&
                 FieldInt(ThinMudProduct, "MUDBUYSELL_UNIQUENUM") != StockOwnerKey) {
@@ -518,26 +448,8 @@ void TFAdjustmentDesk::DBGridOrdersDblClick()
                 BTSwitch->SetColorEnd(clSilver);
                 BTSwitch->show();
             }
-            TThinClientDataSet& mud = DM->ThinMudCompanies;
-            Put(t, "MUD_NAME", FieldText(mud, "MUD_NAME"));
-            Put(t, "MUD_ADDRESS", FieldText(mud, "ADDRESS"));
-            Put(t, "MUD_CITY", FieldText(mud, "CITY"));
-            Put(t, "MUD_POSTAL", FieldText(mud, "POSTALCODE"));
-            t.Post();
-            SQLErrorRaised = false;
-            t.ApplyCachedUpdates(2);
-            if (SQLErrorRaised) {
-                t.CancelPendingChanges();
-                return;
-            }
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
+        };
+        if (!StoreNewTicket(key, orderId, openRows, fill)) return;
     }
     wait.End();
     LoadTicket();
@@ -562,14 +474,6 @@ bool TFAdjustmentDesk::LoadTicket()
 
 // ---------------------------------------------------------------------------------------
 // Header and reference
-
-void TFAdjustmentDesk::DBCommentsClick()
-{
-    EnsureEditTabs();
-    if (!HasRow(&DM->ThinTickets)) return;
-    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
-    PostIfEditing(DM->ThinTickets);
-}
 
 void TFAdjustmentDesk::BtAdjustClick()
 {

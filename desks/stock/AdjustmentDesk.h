@@ -27,10 +27,6 @@ public:
     TDBEdit *DBPurchaseOrder = nullptr, *DBAfeNumber = nullptr, *DBWellNo = nullptr, *DBWorkOrder = nullptr,
             *DBOrderBy = nullptr, *DBBol = nullptr, *DBRefTicket = nullptr;
     QLabel *LAfeNumber = nullptr, *LWellNo = nullptr, *LWorkOrder = nullptr, *LRefTicket = nullptr;
-    TDBMemo* DBComments = nullptr;
-    TwwCheckBox* DBCPrepaid = nullptr;
-    TDBEdit* EditRelease_No = nullptr;
-    QLabel* LRelease_No = nullptr;
     QGroupBox* GroupMud = nullptr;
     TDBEdit *DBMudName = nullptr, *DBMudAddress = nullptr, *DBMudCity = nullptr, *DBMudPostal = nullptr;
     QGroupBox* GLSDSoldTo = nullptr;
@@ -71,7 +67,6 @@ public:
     void ELookUpIssuedChange();
     void IssuedEndDateCloseUp();
     void DBGridIssuedDblClick();
-    void DBCommentsClick();
     void BTSwitchClick();
     void DBItemNoteClick() override;
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
@@ -87,9 +82,6 @@ public:
     bool PostTicketOnPrint();
 
     // ---- Report events ----
-    /// The signed quantity of a product group: "+" or "-" and the magnitude, empty for 0.
-    static QString SignedQtyText(double debit, double credit);
-    QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous) const;
     QString TicketIdText() const;
 
 protected:
@@ -103,7 +95,6 @@ protected:
     void BuildEditTabs() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildEditor();

@@ -25,39 +25,6 @@ using namespace StockRows;
 
 namespace {
 
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
-
-// One explicit server transaction for the length of a scope: Commit() makes it stand,
-// any other way out rolls it back.
-class TServerTransaction {
-public:
-    TServerTransaction()
-    {
-        QString error;
-        DM->ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"), &error);
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-    }
-    ~TServerTransaction()
-    {
-        if (FDone) return;
-        try {
-            QString error;
-            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
-        } catch (const std::exception&) {
-        }
-    }
-    void Commit()
-    {
-        QString error;
-        DM->ThinQuery.ExecuteSQLText(QStringLiteral("COMMIT"), &error);
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-        FDone = true;
-    }
-
-private:
-    bool FDone = false;
-};
-
 // The wait state the routine itself began, ended on every way out: a routine that
 // throws must not leave the program swallowing input.
 class TOwnWait {

@@ -26,42 +26,12 @@ QString Head(const TFAdjustmentDesk* d, const char* field) { return HeadText(d->
 
 }  // namespace
 
-QString TFAdjustmentDesk::SignedQtyText(double debit, double credit)
-{
-    const double q = debit - credit;
-    if (q == 0) return QString();
-    return (q > 0 ? "+" : "-") + TrimTicketDecimals(QString::asprintf("%9.3f", std::fabs(q)).trimmed());
-}
-
 QString TFAdjustmentDesk::TicketIdText() const { return "A/T  " + FormatTicketIdLabel(Head(this, "TICKET_ID")); }
-
-QString TFAdjustmentDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
-{
-    QStringList out;
-    if (dangerous) {
-        const QString desc = PipeText(lines, "DANGEROUSDESC");
-        if (!desc.isEmpty()) out << desc;
-    }
-    out << PipeText(lines, "PROD_NAME");
-    const QString lots = PipeText(lines, "LOTS");
-    if (!lots.isEmpty()) out << "Lots: " + lots;
-    const QString note = PipeText(lines, "NOTE");
-    if (!note.isEmpty()) out << "Note: " + note;
-    if (dangerous || !note.isEmpty()) out << QStringLiteral(" ");
-    return out.join(u'\n');
-}
 
 void TFAdjustmentDesk::LayReportsOut()
 {
     TppReport& r = ppDTReport;
-    r.PrinterSetup.PrinterName = "Default";
-    r.PrinterSetup.DocumentName = "DTReport";
-    r.PaperWidth = 8.5;
-    r.PaperHeight = 11;
-    r.MarginLeft = r.MarginTop = r.MarginRight = r.MarginBottom = Mm(6.35);
-    r.DataPipeline = DM ? &DM->ppDBThinTicketCopies : nullptr;
-    TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
-    copies->NewPage = true;
+    TppGroup* copies = AddCopiesGroup(r, true);
     TppBand* head = copies->HeaderBand;
     head->Height = Mm(76.7);
     head->Dynamic = true;
@@ -258,7 +228,7 @@ void TFAdjustmentDesk::LayReportsOut()
         qty->TextAlignment = TppAlignment::Right;
         qty->Font.Bold = true;
         qty->OnCalc = [debit, credit](TppComponent*, QVariant& v) {
-            v = SignedQtyText(debit->Value().toDouble(), credit->Value().toDouble());
+            v = SignedQuantityText(debit->Value().toDouble(), credit->Value().toDouble());
         };
         auto* memo = foot->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 2.3, 0.2);
         memo->Stretch = true;
@@ -283,32 +253,7 @@ void TFAdjustmentDesk::LayReportsOut()
         CalcOnPrint(foot);
     };
 
-    TppBand* d = r.DetailBand();
-    d->Dynamic = true;
-    d->Height = 1.0;
-    auto* danger = d->Add<TppSubReport>("ppSubReport2", 0, 0, 8, 0.3);
-    danger->Stretch = true;
-    danger->OnPrint = [this](TppComponent* c) { c->Visible = ThinTicketItemsDanger.Active() && !ThinTicketItemsDanger.IsEmpty(); };
-    lines(danger, &ppDBThinTicketItemsDanger, true);
-    auto* other = d->Add<TppSubReport>("ppSubReport4", 0, 0.35, 8, 0.3);
-    other->Stretch = true;
-    other->OnPrint = [this](TppComponent* c) {
-        c->Visible = ThinTicketItemsNoDanger.Active() && !ThinTicketItemsNoDanger.IsEmpty();
-    };
-    lines(other, &ppDBThinTicketItemsNoDanger, false);
-    auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.7, 7.5, 0.2);
-    desc->DataPipeline = &ppDBThinTicketHeader;
-    desc->DataField = "DESCRIPTION";
-    desc->Stretch = true;
-    desc->Font.Size = 9;
-    auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 0.9, 7.5, 0.2);
-    pick->Stretch = true;
-    pick->Font.Size = 9;
-    pick->OnGetMemo = [this](TppComponent* c, QStringList& out) {
-        const QString text = Head(this, "PICKCOMMENT");
-        c->Visible = !text.isEmpty();
-        if (c->Visible) out << text;
-    };
+    AddCommentMemos(AddLineSubreports(r, 1.0, lines), 9);
 
     TppBand* foot = r.FooterBand();
     foot->Height = Mm(24.3);

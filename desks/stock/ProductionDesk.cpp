@@ -1,3 +1,5 @@
+// The production desk beyond the stock frame: no pick list or check tab, the customer sold
+// to, recipes scaled into lines, and signed lines (product in, ingredients out).
 #include "desks/stock/ProductionDesk.h"
 #include "desks/stock/StockRows.h"
 
@@ -43,10 +45,10 @@ using namespace StockRows;
 
 namespace {
 
-const TDeskVariant& ProductionVariant()
+const TStockDeskVariant& ProductionVariant()
 {
-    static const TDeskVariant v = [] {
-        TDeskVariant r;
+    static const TStockDeskVariant v = [] {
+        TStockDeskVariant r;
         r.ClassName = "TFProductionRepDesk";
         r.FormName = "FProductionRepDesk";
         r.Caption = "Product Report Desk";
@@ -60,6 +62,9 @@ const TDeskVariant& ProductionVariant()
         r.ReprintCaption = "Re-Print P/R";
         r.CounterpartField = "CUST_NAME";
         r.IssueDateCaption = "Update Production Date";
+        r.HeaderSQL = "SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)";
+        r.CommentType = "PR";
+        r.NewTicketMudAddress = true;
         return r;
     }();
     return v;
@@ -92,8 +97,6 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
-    setup(ThinTicketHeader, "ThinTicketHeader", QStringLiteral("SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     setup(ThinGetRecipeName, "ThinGetRecipeName",
           QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
     // The report reads its lines in recipe groups, in the order the server gives.
@@ -147,8 +150,7 @@ void TFProductionRepDesk::BuildEditTabs()
 
 void TFProductionRepDesk::EditTabsStyled()
 {
-    const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
-    for (QWidget* w : std::initializer_list<QWidget*>{LRelease_No, EditRelease_No, DBCPrepaid}) w->setVisible(plant);
+    ShowPlantRows();
 }
 
 TFProductionRepDesk::~TFProductionRepDesk()
@@ -168,20 +170,14 @@ void TFProductionRepDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this](QWidget* parent, const char* name, const char* field) {
-        auto* e = new TDBEdit(parent);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
+        auto* e = TicketEdit(parent, name, field);
         e->SetCharCase(ecUpperCase);
         return e;
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 110);
     };
-    DBIssueDate = new TwwDBDateTimePicker(host);
-    DBIssueDate->setObjectName("DBIssueDate");
-    DBIssueDate->SetDataSource(&DSThinTickets);
-    DBIssueDate->SetDataField("ISSUEDATE");
+    DBIssueDate = IssueDatePicker(host, "DBIssueDate");
     DBPurchaseOrder = edit(host, "DBPurchaseOrder", "PURCHASEORDER");
     DBBatchNo = edit(host, "DBBatchNo", "BATCH_NO");
     DBAfe = edit(host, "DBAfe", "T_AFENUMBER");
@@ -245,13 +241,7 @@ void TFProductionRepDesk::BuildEditor()
     for (TColorSpeedButton* b : {BtSoldToCustomer, BtAdjust}) b->setMinimumHeight(twoLines);
     grid->addWidget(BtComments, 5, 2);
     grid->addWidget(BtAdjust, 6, 2, 1, 2);
-    grid->addWidget(new QLabel("Comments", host), r++, 0);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
-    DBComments->setReadOnly(true);
-    grid->addWidget(DBComments, r++, 0, 1, 2);
+    AddCommentsMemo(grid, r);
     grid->addWidget(new QLabel("Batches / Lots", host), r++, 0);
     DBBatches = new TDBMemo(host);
     DBBatches->setObjectName("DBBatches");
@@ -263,7 +253,6 @@ void TFProductionRepDesk::BuildEditor()
     connect(BtSoldToCustomer, &TColorSpeedButton::clicked, this, [this] { BtSoldToCustomerClick(); });
     connect(BtAdjust, &TColorSpeedButton::clicked, this, [this] { BtAdjustClick(); });
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
-    DBComments->viewport()->installEventFilter(this);
     DBBatches->viewport()->installEventFilter(this);
     ShowBatchNumbers();
 }
@@ -338,15 +327,9 @@ void TFProductionRepDesk::BuildRecipes()
 
 bool TFProductionRepDesk::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::MouseButtonDblClick && DBComments) {
-        if (watched == DBComments->viewport()) {
-            DBCommentsClick();
-            return true;
-        }
-        if (watched == DBBatches->viewport()) {
-            DBBatchesClick();
-            return true;
-        }
+    if (event->type() == QEvent::MouseButtonDblClick && DBBatches && watched == DBBatches->viewport()) {
+        DBBatchesClick();
+        return true;
     }
     return TFStockDeskFrame::eventFilter(watched, event);
 }
@@ -476,57 +459,12 @@ void TFProductionRepDesk::DBGridOrdersDblClick()
     const QString customer = FieldText(ThinOrders, "CUST_NAME");
     BtSoldToCustomer->SetCaption(customer.isEmpty() ? QStringLiteral("Customer") : customer);
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        if (s.PickedMudName.isEmpty()) return;
-        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbRetry);
-            return;
-        }
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-        SetMudName();
-        SetLookupTextQuiet(QString());
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            ThinOpen(&t, {key});
+        if (!PickTicketMudCompany(wait)) return;
+        auto openRows = [this, key] {
+            ThinOpen(&DM->ThinTickets, {key});
             OpenTicketLines();
-            if (t.IsEmpty()) t.Insert();
-            else t.Edit();
-            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            Put(t, "TICKET_TYPE", FVariant.Prepared);
-            Put(t, "TICKET_UNIQUENUM", key);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
-            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            Put(t, "MUD_NAME", FieldText(DM->ThinMudCompanies, "MUD_NAME"));
-            Put(t, "MUD_ADDRESS", FieldText(DM->ThinMudCompanies, "ADDRESS"));
-            Put(t, "MUD_CITY", FieldText(DM->ThinMudCompanies, "CITY"));
-            Put(t, "MUD_POSTAL", FieldText(DM->ThinMudCompanies, "POSTALCODE"));
-            t.Post();
-            SQLErrorRaised = false;
-            t.ApplyCachedUpdates(2);
-            if (SQLErrorRaised) {
-                t.CancelPendingChanges();
-                return;
-            }
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
+        };
+        if (!StoreNewTicket(key, orderId, openRows, {})) return;
     }
     wait.End();
     LoadTicket();
@@ -604,41 +542,6 @@ void TFProductionRepDesk::BtAdjustClick()
         PageControl->SetActivePage(Tab_Ticket);
     }
     EditTabShown(Tab_Ticket);
-}
-
-void TFProductionRepDesk::BtCommentsClick()
-{
-    TQVN_Session& s = QVN_Login();
-    DoApplyUpdates();
-    if (!HasRow(&DM->ThinTickets)) return;
-    std::unique_ptr<TFComments> own;
-    TFComments* dialog = FComments;
-    if (!dialog) {
-        own = std::make_unique<TFComments>(this);
-        dialog = own.get();
-    }
-    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, "PR"})) {
-        ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
-                                      "Warehouse Ticket Comments"),
-                       mtInformation, mbOK);
-        return;
-    }
-    dialog->SelectedComments.clear();
-    dialog->exec();
-    const QString chosen = dialog->SelectedComments;
-    if (chosen.trimmed().isEmpty()) return;
-    TThinClientDataSet& t = DM->ThinTickets;
-    const QString old = FieldText(t, "DESCRIPTION");
-    t.Edit();
-    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
-    t.Post();
-}
-
-void TFProductionRepDesk::DBCommentsClick()
-{
-    if (!HasRow(&DM->ThinTickets)) return;
-    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
-    PostIfEditing(DM->ThinTickets);
 }
 
 void TFProductionRepDesk::DBBatchesClick()
@@ -722,6 +625,8 @@ void TFProductionRepDesk::DisplayRecipe()
     }
     editor->DrawRecipeImage(FieldInt(DM->ThinRecipes, "RECIPE_UNIQUENUM"), ScrollBoxRecipeImage, TicketRecipeImage);
 }
+
+void TFProductionRepDesk::ShowProductReturned() { BtOthers->SetColorEnd(clBlue); }
 
 void TFProductionRepDesk::BtOthersClick()
 {

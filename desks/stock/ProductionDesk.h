@@ -71,14 +71,12 @@ public:
     // ---- Edit P/R ----
     TwwDBDateTimePicker* DBIssueDate = nullptr;
     TDBEdit *DBPurchaseOrder = nullptr, *DBBatchNo = nullptr, *DBAfe = nullptr, *DBWorkOrder = nullptr,
-            *DBOrderBy = nullptr, *DBBol = nullptr, *EditRelease_No = nullptr, *DBRefTicket = nullptr;
-    QLabel *LPurchaseOrder = nullptr, *LProdOrder = nullptr, *LRelease_No = nullptr, *LAfe = nullptr, *LWorkOrder = nullptr,
-           *LRefTicket = nullptr;
-    TwwCheckBox* DBCPrepaid = nullptr;
+            *DBOrderBy = nullptr, *DBBol = nullptr, *DBRefTicket = nullptr;
+    QLabel *LPurchaseOrder = nullptr, *LProdOrder = nullptr, *LAfe = nullptr, *LWorkOrder = nullptr, *LRefTicket = nullptr;
     QGroupBox* GroupFor = nullptr;
     TColorSpeedButton *BtSoldToCustomer = nullptr, *BtAdjust = nullptr, *BtComments = nullptr;
     TDBEdit *DBCustAddress = nullptr, *DBCustCity = nullptr;
-    TDBMemo *DBComments = nullptr, *DBBatches = nullptr;
+    TDBMemo* DBBatches = nullptr;
 
     // ---- Reprint P/R's: the row's batches under the list ----
     QLabel* LReprintBatches = nullptr;
@@ -142,8 +140,6 @@ public:
     void DBGridOrdersDblClick();
     void BtSoldToCustomerClick();
     void BtAdjustClick();
-    void BtCommentsClick();
-    void DBCommentsClick();
     void DBBatchesClick();
     void BtProductRecipesClick();
     void BTShowDeactivatedRecipesClick();
@@ -171,9 +167,6 @@ public:
     bool PostTicketOnPrint();
 
     // ---- Report events ----
-    QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous) const;
-    /// A line group's quantity: "+" or "-" and the magnitude, empty at 0.
-    static QString SignedQuantityText(double debit, double credit);
     QString TicketIdText() const;
 
 protected:
@@ -183,6 +176,8 @@ protected:
     bool SignedQuantities() const override { return true; }
     QString TotalWeightText(const QString& shown) const override { return "Weight Difference  " + shown; }
     QString OwnerTextFor(bool editor) const override;
+    /// The desk has no name views: "Others" takes its "on" end colour instead.
+    void ShowProductReturned() override;
     /// The editor, the line grids and the recipe picker, built on first use.
     void BuildEditTabs() override;
     void EditTabsStyled() override;

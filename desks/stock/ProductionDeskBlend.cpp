@@ -450,17 +450,7 @@ void TFProductionRepDesk::PrintBlendSheet()
     try {
         const int ticket = FieldInt(ThinOrders, "TICKET_UNIQUENUM") > 0 ? FieldInt(ThinOrders, "TICKET_UNIQUENUM")
                                                                          : s.CurrentTicketUniqueNum;
-        ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
-        ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
-        QImage logo;
-        try {
-            const bool house = s.WarehouseOptionFlags.UseWarehouseLogoForAllTickets;
-            if (house) LogoCache().LoadWarehouseLogo(s.CurrentHouseUniqueNum, true);
-            else LogoCache().LoadMudLogo(FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM"), true);
-            if (TField* f = LogoCache().Cache(house ? lkWarehouse : lkMud).FindField(QStringLiteral("LOGO")))
-                logo.loadFromData(f->AsBytes());
-        } catch (const std::exception&) {
-        }
+        const QImage logo = TicketWholesalerLogo();
         if (auto* img = ppBlendSheetReport.Find<TppImage>("BlendSheetLogo")) img->Picture = logo;
         ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('" + QString::number(ticket) + "')");
         CommitRetain();

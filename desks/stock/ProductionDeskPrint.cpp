@@ -1,4 +1,5 @@
 // The production desk's print path: the choice between the production report and the
+#include "desks/stock/StockRows.h"
 // mixing order, and the posting routine the preview runs before the report prints.
 
 #include "desks/stock/ProductionDesk.h"
@@ -31,9 +32,9 @@
 
 using namespace qvn::report;
 
-namespace {
+using namespace StockRows;
 
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+namespace {
 
 QString MixingOrderId(int jobNo) { return "PMT" + QString::asprintf("%6.6d", jobNo); }
 

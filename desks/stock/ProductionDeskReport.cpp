@@ -55,14 +55,6 @@ QString TFProductionRepDesk::RecipeNameOf(int recipe)
     return name;
 }
 
-QString TFProductionRepDesk::SignedQuantityText(double debit, double credit)
-{
-    const double q = debit - credit;
-    if (q == 0) return QString();
-    const QString magnitude = TrimTicketDecimals(QString::asprintf("%9.3f", std::abs(q)).trimmed());
-    return (q > 0 ? "+" : "-") + magnitude;
-}
-
 QString TFProductionRepDesk::TicketIdText() const
 {
     if (QVN_Login().ProductionPrintFlag) return JobNoText(this);
@@ -70,33 +62,10 @@ QString TFProductionRepDesk::TicketIdText() const
     return id.left(2) + " " + FormatTicketIdLabel(id);
 }
 
-QString TFProductionRepDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
-{
-    QStringList out;
-    if (dangerous) {
-        const QString desc = PipeText(lines, "DANGEROUSDESC");
-        if (!desc.isEmpty()) out << desc;
-    }
-    out << PipeText(lines, "PROD_NAME");
-    const QString lots = PipeText(lines, "LOTS");
-    if (!lots.isEmpty()) out << "Lots: " + lots;
-    const QString note = PipeText(lines, "NOTE");
-    if (!note.isEmpty()) out << "Note: " + note;
-    if (dangerous || !note.isEmpty()) out << QStringLiteral(" ");
-    return out.join(u'\n');
-}
-
 void TFProductionRepDesk::BuildReport()
 {
     TppReport& r = ppDTReport;
-    r.PrinterSetup.PrinterName = "Default";
-    r.PrinterSetup.DocumentName = "DTReport";
-    r.PaperWidth = 8.5;
-    r.PaperHeight = 11;
-    r.MarginLeft = r.MarginTop = r.MarginRight = r.MarginBottom = Mm(6.35);
-    r.DataPipeline = DM ? &DM->ppDBThinTicketCopies : nullptr;
-    TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
-    copies->NewPage = true;
+    TppGroup* copies = AddCopiesGroup(r, true);
     TppBand* head = copies->HeaderBand;
     head->Height = 3.2;
     head->Dynamic = true;
@@ -362,19 +331,7 @@ void TFProductionRepDesk::BuildReport()
         CalcOnPrint(foot);
     };
 
-    TppBand* d = r.DetailBand();
-    d->Dynamic = true;
-    d->Height = 1.2;
-    auto* danger = d->Add<TppSubReport>("ppSubReport2", 0, 0, 8, 0.3);
-    danger->Stretch = true;
-    danger->OnPrint = [this](TppComponent* c) { c->Visible = ThinTicketItemsDanger.Active() && !ThinTicketItemsDanger.IsEmpty(); };
-    lines(danger, &ppDBThinTicketItemsDanger, true);
-    auto* other = d->Add<TppSubReport>("ppSubReport4", 0, 0.35, 8, 0.3);
-    other->Stretch = true;
-    other->OnPrint = [this](TppComponent* c) {
-        c->Visible = ThinTicketItemsNoDanger.Active() && !ThinTicketItemsNoDanger.IsEmpty();
-    };
-    lines(other, &ppDBThinTicketItemsNoDanger, false);
+    TppBand* d = AddLineSubreports(r, 1.2, lines);
     auto memo = [this, d](const char* name, double top, const char* field, const QString& caption) {
         auto* m = d->Add<TppMemo>(QLatin1String(name), 0.3, top, 7.5, 0.2);
         m->Stretch = true;

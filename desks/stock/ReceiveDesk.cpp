@@ -1,3 +1,5 @@
+// The receive desk beyond the stock frame: the supplier picker tab, the sales type's
+// transfer marker in the comments, the van choice, and lines that take stock in (debit).
 #include "desks/stock/ReceiveDesk.h"
 #include "desks/stock/StockRows.h"
 
@@ -40,10 +42,10 @@ namespace {
 
 const QString TransferMarker = QStringLiteral("STOCK TRANSFER - ");
 
-const TDeskVariant& ReceiveVariant()
+const TStockDeskVariant& ReceiveVariant()
 {
-    static const TDeskVariant v = [] {
-        TDeskVariant r;
+    static const TStockDeskVariant v = [] {
+        TStockDeskVariant r;
         r.ClassName = "TFReceiveDesk";
         r.FormName = "FReceiveDesk";
         r.Caption = "Receive Desk";
@@ -58,6 +60,11 @@ const TDeskVariant& ReceiveVariant()
         r.ReprintCaption = "Re-Print M/R";
         r.CounterpartField = "SUP_NAME";
         r.IssueDateCaption = "Update Receive Date";
+        r.HeaderSQL = "SELECT * FROM MR_TICKET_HEADER (:TICKET_UNIQUENUM)";
+        r.RevertTo = " to a Material Received Order?";
+        r.CommentType = "MR";
+        r.SalesTypes = {"Wholesaler\tW", "Supplier\tS", "Stock Transfer\tT"};
+        r.NewTicketTT = true;
         return r;
     }();
     return v;
@@ -103,13 +110,7 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
                       "LASTUSER_NAME\t20\tCreated~by"};
     ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
     ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
-    ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM MR_TICKET_HEADER (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
-    if (DM) {
-        ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-        ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-    }
+    if (DM) ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     FormCreate();
     KeepInUseColumn(DBGridOrdersRO, PreparedListColumns());
 }
@@ -121,12 +122,6 @@ void TFReceiveDesk::PageControlChange()
 }
 
 TFReceiveDesk::~TFReceiveDesk() = default;
-
-void TFReceiveDesk::ListedTabMade()
-{
-    TFStockDeskFrame::ListedTabMade();
-    connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
-}
 
 void TFReceiveDesk::BuildEditTabs()
 {
@@ -173,11 +168,7 @@ void TFReceiveDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
-        auto* e = new TDBEdit(parent ? parent : host);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return TicketEdit(parent ? parent : host, name, field);
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 110);
@@ -190,10 +181,7 @@ void TFReceiveDesk::BuildEditor()
     DBComboSalesType->SetDataSource(&DSThinTickets);
     DBComboSalesType->SetDataField("SALES_TYPE");
     DBComboSalesType->OnCloseUp = [this](TwwDBComboBox*) { DBComboSalesTypeCloseUp(); };
-    DBIssueDate = new TwwDBDateTimePicker(host);
-    DBIssueDate->setObjectName("DBIssueDate");
-    DBIssueDate->SetDataSource(&DSThinTickets);
-    DBIssueDate->SetDataField("ISSUEDATE");
+    DBIssueDate = IssueDatePicker(host, "DBIssueDate");
     DBPurchaseOrder = edit("DBPurchaseOrder", "PURCHASEORDER");
     DBPlacards = edit("DBPlacards", "PLACARDS");
     DBOrderBy = edit("DBOrderBy", "ORDERBY");
@@ -210,25 +198,8 @@ void TFReceiveDesk::BuildEditor()
         grid->addWidget(w, r++, 1);
     }
     grid->addWidget(LReceiptKey, r++, 1);
-    DBCPrepaid = new TwwCheckBox(host);
-    DBCPrepaid->setObjectName("DBCPrepaid");
-    DBCPrepaid->setText("Prepaid");
-    DBCPrepaid->SetDataSource(&DSThinTickets);
-    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
-    LRelease_No = label(" Release No");
-    LRelease_No->setObjectName("LRelease_No");
-    EditRelease_No = edit("EditRelease_No", "MANUFACTURE_RELEASENO");
-    grid->addWidget(DBCPrepaid, r, 0);
-    grid->addWidget(LRelease_No, r + 1, 0);
-    grid->addWidget(EditRelease_No, r + 1, 1);
-    r += 2;
-    grid->addWidget(label("Comments"), r++, 0);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
-    DBComments->setReadOnly(true);
-    grid->addWidget(DBComments, r++, 0, 1, 2);
+    AddPlantRows(grid, r);
+    AddCommentsMemo(grid, r);
 
     GroupBox2 = new QGroupBox("Supplier", host);
     GroupBox2->setObjectName("GroupBox2");
@@ -254,20 +225,7 @@ void TFReceiveDesk::BuildEditor()
     grid->addWidget(BtComments, 5, 2);
     grid->addWidget(BtTTYes, 5, 3);
 
-    PTruck = new QWidget(host);
-    PTruck->setObjectName("PTruck");
-    auto* tl = new QGridLayout(PTruck);
-    tl->setContentsMargins(0, 0, 0, 0);
-    DBLookupTruck = new QComboBox(PTruck);
-    DBLookupTruck->setObjectName("DBLookupTruck");
-    DBLookupDriver = new QComboBox(PTruck);
-    DBLookupDriver->setObjectName("DBLookupDriver");
-    LDriver = new QLabel("Driver", PTruck);
-    LDriver->setObjectName("LDriver");
-    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
-    tl->addWidget(DBLookupTruck, 0, 1);
-    tl->addWidget(LDriver, 1, 0);
-    tl->addWidget(DBLookupDriver, 1, 1);
+    AddTruckPanel(host);
     PVan = new QWidget(host);
     PVan->setObjectName("PVan");
     auto* vl = new QHBoxLayout(PVan);
@@ -283,34 +241,17 @@ void TFReceiveDesk::BuildEditor()
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
     connect(BtCarrier, &TColorSpeedButton::clicked, this, [this] { BtCarrierClick(); });
     connect(BtTTYes, &TColorSpeedButton::clicked, this, [this] { BtTTYesClick(); });
-    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
     connect(DBLookupVan, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (!HasRow(&DM->ThinTickets)) return;
         DM->ThinTickets.Edit();
         Put(DM->ThinTickets, "VAN_UNIQUENUM", DBLookupVan->currentData().toInt());
         DM->ThinTickets.Post();
     });
-    connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
-        if (!HasRow(&DM->ThinTickets)) return;
-        DM->ThinTickets.Edit();
-        Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
-        DM->ThinTickets.Post();
-    });
-    DBComments->viewport()->installEventFilter(this);
 
     // Received Check: the receipt's identification above the lines.
     LCheckHeader = new QLabel(Tab_DTCheck);
     LCheckHeader->setObjectName("LCheckHeader");
     if (auto* lay = qobject_cast<QVBoxLayout*>(Tab_DTCheck->layout())) lay->insertWidget(0, LCheckHeader);
-}
-
-bool TFReceiveDesk::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
-        DBCommentsClick();
-        return true;
-    }
-    return TFStockDeskFrame::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -344,10 +285,7 @@ void TFReceiveDesk::EditTabShown(TTabSheet* tab)
     const bool listed = s.DeskModeCode == FVariant.List;
     ShowOnlyTabs(listed ? std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck}
                         : std::vector<TTabSheet*>{Tab_Ticket, Tab_Products, Tab_Suppliers});
-    const bool plant = s.WarehouseOptionFlags.ManufacturePlant;
-    DBCPrepaid->setVisible(plant);
-    EditRelease_No->setVisible(plant);
-    LRelease_No->setVisible(plant);
+    ShowPlantRows();
     PCounty->setVisible(s.UseUSACounties);
     const bool prepared = FieldText(DM->ThinTickets, "TICKET_TYPE") == FVariant.Prepared;
     BtTTYes->setVisible(prepared && s.WarehouseOptionFlags.TtRequired);
@@ -404,99 +342,28 @@ void TFReceiveDesk::DBGridOrdersDblClick()
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     ReselectTicketUniqueNum = key;
     TGridsOff off({DBGridOrders, DBGridOrdersRO, DBGridRets});
-    if (DeleteMode && MsgNeedToPost()) return;
-    const QString expected = ExpectedListType();
     const bool fromList = PageControl->ActivePage() == Tab_DT;
-    if (key && FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
-        fromList ? BtRefreshDeliveryListClick() : BtRefreshDeliveryPrepClick();
-        return;
-    }
-    OrdersDataChange(&DSThinOrders, nullptr);
-    s.CurrentTicketUniqueNum = key;
-    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    NameViewsOff();
-    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    QString orderId;
+    auto refresh = [this, fromList] { fromList ? BtRefreshDeliveryListClick() : BtRefreshDeliveryPrepClick(); };
+    if (!BeginOpeningRow(key, ExpectedListType(), refresh, orderId)) return;
     // A row without an identification is no receipt yet: nothing opens, nothing is stored.
     if (orderId.trimmed().isEmpty() || key == 0) return;
     TWaitScope wait;
     TicketRowCreated = false;
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        // No choice is no ticket, silently: the row under the picker's cursor was not chosen.
-        if (s.PickedMudName.isEmpty()) return;
-        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbRetry);
-            return;
-        }
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-        SetMudName();
-        SetLookupTextQuiet(QString());
-        s.SalesTypeChoice = -1;
-        const QStringList items{"Wholesaler\tW", "Supplier\tS", "Stock Transfer\tT"};
-        {
-            std::unique_ptr<TFSalesType> own2;
-            TFSalesType* dialog = FSalesType;
-            if (!dialog) {
-                own2 = std::make_unique<TFSalesType>(this);
-                dialog = own2.get();
-            }
-            dialog->MudCompany->setText(FieldText(DM->ThinMudCompanies, "MUD_NAME"));
-            dialog->CheckListBox->Clear();
-            for (const QString& item : items) dialog->CheckListBox->AddItem(item);
-            wait.End();
-            dialog->exec();
-        }
-        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+        if (!PickTicketMudCompany(wait)) return;
+        const int salesType = PickSalesType(FieldText(DM->ThinMudCompanies, "MUD_NAME"), wait);
+        if (salesType < 0) {
             BtCloseClick();
             return;
         }
-        DBComboSalesType->setCurrentIndex(s.SalesTypeChoice);
-        SalesTypeLetter = items[s.SalesTypeChoice].section(u'\t', 1, 1);
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            ThinOpen(&t, {key});
+        DBComboSalesType->setCurrentIndex(salesType);
+        auto openRows = [this, key] {
+            ThinOpen(&DM->ThinTickets, {key});
             OpenTicketLines();
-            if (t.IsEmpty()) {
-                t.Insert();
-                TicketRowCreated = true;
-            } else {
-                t.Edit();
-            }
-            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            Put(t, "TICKET_TYPE", FVariant.Prepared);
-            Put(t, "TICKET_UNIQUENUM", key);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
-            if (s.WarehouseOptionFlags.TtRequired) Put(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
-            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            Put(t, "SALES_TYPE", SalesTypeLetter);
-            Put(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            t.Post();
-            SQLErrorRaised = false;
-            t.ApplyCachedUpdates(2);
-            if (SQLErrorRaised) {
-                t.CancelPendingChanges();
-                return;
-            }
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
+        };
+        auto fill = [&s](TThinClientDataSet& t) { Put(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum); };
+        if (!StoreNewTicket(key, orderId, openRows, fill, &TicketRowCreated)) return;
         Tab_Ticket->SetTabVisible(true);
         PageControl->SetActivePage(Tab_Ticket);
     }
@@ -515,17 +382,8 @@ bool TFReceiveDesk::LoadTicket()
                                                             : QStringLiteral("County"));
     SetLookupTextQuiet(QString());
     GetVehicles();
-    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
-    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
     DBLookupVan->setCurrentIndex(std::max(0, DBLookupVan->findData(FieldInt(t, "VAN_UNIQUENUM"))));
-    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
-    DBLookupDriver->clear();
-    if (driver && ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
-        for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-            DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
-    LDriver->setVisible(driver);
-    DBLookupDriver->setVisible(driver);
+    ShowTicketTruck();
     const QString sales = FieldText(t, "SALES_TYPE");
     const QString caption = sales == QLatin1String("W") ? QStringLiteral("Wholesaler") : QStringLiteral("Supplier");
     GroupBox2->setTitle(caption);
@@ -599,12 +457,6 @@ void TFReceiveDesk::DBCommentsClick()
     PostIfEditing(t);
 }
 
-void TFReceiveDesk::BtCommentsClick()
-{
-    EnsureEditTabs();
-    AddPreparedComments(QStringLiteral("MR"));
-}
-
 void TFReceiveDesk::BtCarrierClick()
 {
     EnsureEditTabs();
@@ -640,36 +492,6 @@ void TFReceiveDesk::GetVehicles()
     DBLookupVan->setCurrentIndex(0);
 }
 
-void TFReceiveDesk::DBLookupTruckCloseUp()
-{
-    EnsureEditTabs();
-    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
-}
-
-void TFReceiveDesk::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a Material Received Order?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
-                         " and Ticket_UniqueNum = " + QString::number(key));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // Lines
 
@@ -702,38 +524,9 @@ void TFReceiveDesk::DBGridDTCheckDblClick()
 
 void TFReceiveDesk::DBGridDDBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
 {
-    TQVN_Session& s = QVN_Login();
-    if (cell.Highlight) {
-        GridCellHighlight(colors);
-        AutoFitGridWidth(cell.Grid, cell.Field);
-        return;
-    }
-    const QString field = cell.Field ? cell.Field->FieldName.toUpper() : QString();
-    if (cell.Field && cell.Field->DataType() != ftString && cell.Field->DataType() != ftWideString) colors.Font.setBold(true);
-    const bool danger = cell.AsString("DANGEROUSGOODS") == QLatin1String("T");
-    if (field == QLatin1String("PRIMARYCLASS") && !danger) colors.FontColor = Qt::white;
-    if (s.WarehouseOptionFlags.TankFarm && cell.AsString("BULKPRODUCT") == QLatin1String("T") &&
-        (field.startsWith(QLatin1String("TANK_")) || field.startsWith(QLatin1String("INVER")))) {
-        colors.Brush = ToQColor(clScrollBar);
-        const bool noOil = cell.AsString("INVERT_O").toDouble() == 0;
-        if ((field.startsWith(QLatin1String("INVER")) && noOil) ||
-            (field == QLatin1String("INVERT_W") && cell.AsString("INVERT_W").toDouble() == 0))
-            colors.FontColor = ToQColor(clScrollBar);
-    }
-    if ((field == QLatin1String("PROD_NAME") || field == QLatin1String("PROD_NAME_PURCHASED")) &&
-        (!cell.AsString("NOTE").trimmed().isEmpty() || !cell.AsString("LOTS").trimmed().isEmpty()))
-        colors.Brush = ToQColor(0xFFFFD2);
-    const double qty = cell.AsString("DEBITQUANTITY").toDouble();
-    if (field == QLatin1String("DEBITQUANTITY") || (field == QLatin1String("DEBITALLOCATED") && cell.Grid != DBGridDTCheckRO))
-        colors.Brush = qty >= 0 ? ToQColor(clAqua) : ToQColor(0x0000DD);
-    if (field == QLatin1String("WEIGHT")) {
-        colors.Brush = ToQColor(clInfoBk);
-        if (danger) colors.FontColor = ToQColor(0x0000DD);
-    }
-    if (field == QLatin1String("MUD_NAME")) {
-        if (cell.AsString("MUD_UNIQUENUM").toInt() != s.CurrentMudUniqueNum) colors.FontColor = Qt::blue;
-        else colors.Font.setBold(true);
-    }
-    if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;
-    AutoFitGridWidth(cell.Grid, cell.Field);
+    // The allocated quantity takes the sign colour except on the read-only check grid.
+    static const QStringList editable{QStringLiteral("DEBITQUANTITY"), QStringLiteral("DEBITALLOCATED")},
+        readOnly{QStringLiteral("DEBITQUANTITY")};
+    StockLineCellColors(cell, colors, cell.Grid == DBGridDTCheckRO ? readOnly : editable, QStringLiteral("DEBITQUANTITY"),
+                        true, true);
 }

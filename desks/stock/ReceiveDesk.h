@@ -21,27 +21,20 @@ public:
     ~TFReceiveDesk() override;
 
     // ---- Edit M/R ----
-    TDBMemo* DBComments = nullptr;
     TwwDBDateTimePicker* DBIssueDate = nullptr;
     TwwDBComboBox* DBComboSalesType = nullptr;
     TDBEdit *DBPurchaseOrder = nullptr, *DBPlacards = nullptr, *DBOrderBy = nullptr, *DBBol = nullptr;
     QLabel *LReceipt = nullptr, *LReceiptKey = nullptr;
     TColorSpeedButton *BtComments = nullptr, *BtCarrier = nullptr, *BtTTYes = nullptr;
-    TwwCheckBox* DBCPrepaid = nullptr;
-    TDBEdit* EditRelease_No = nullptr;
-    QLabel* LRelease_No = nullptr;
     QGroupBox* GroupBox2 = nullptr;
     TDBEdit *DbSupplierEdit = nullptr, *DBSupAddress = nullptr, *DBSupCity = nullptr, *DBSupPostal = nullptr;
-    QWidget *PTruck = nullptr, *PVan = nullptr;
-    QComboBox *DBLookupTruck = nullptr, *DBLookupDriver = nullptr, *DBLookupVan = nullptr;
-    QLabel* LDriver = nullptr;
+    QWidget* PVan = nullptr;
+    QComboBox* DBLookupVan = nullptr;
     // ---- Edit Products: the receipt under the lines ----
     QLabel *LProductsReceipt = nullptr, *LProductsReceiptKey = nullptr;
     // ---- Received Check ----
     QLabel* LCheckHeader = nullptr;
 
-    /// The sales type letter chosen for a new ticket (W, S, T).
-    QString SalesTypeLetter;
     bool TicketRowCreated = false;
 
     // ---- Printing ----
@@ -60,13 +53,10 @@ public:
     void DBGridOrdersDblClick();
     void DBComboSalesTypeCloseUp();
     void AddProductTransferToDescription();
-    void DBCommentsClick();
-    void BtCommentsClick();
+    void DBCommentsClick() override;
     void BtCarrierClick();
     void BtTTYesClick();
     void GetVehicles();
-    void DBLookupTruckCloseUp();
-    void BtRevertClick();
     /// The supplier tab: the supplier picker, then back to the header editor.
     void SuppliersTabShown();
     void DBGridDTCheckDblClick();
@@ -80,7 +70,6 @@ public:
     bool PostTicket(bool Final);
 
     // ---- Report events ----
-    QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous) const;
     QString TicketIdText() const;
     QString WholeAddressLine(int line) const;
     static QString VanText(const QString& vanType, const QString& vanId);
@@ -93,11 +82,8 @@ protected:
     void WriteLineQuantity(TDataSet& items, double qty) override;
     void RecomputeLineColumns(TDataSet& items) override;
     void BuildEditTabs() override;
-    void ListedTabMade() override;
     void EditTabShown(TTabSheet* tab) override;
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
-    /// A double click on the comments memo opens its editor.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildEditor();

@@ -1,4 +1,5 @@
 // The receive desk's print path: the checks before a receipt prints, the choice between a
+#include "desks/stock/StockRows.h"
 // material received and a material in transit ticket, and the two posting routines the
 // preview runs before it prints.  Each routine commits once: a refusal or a failure
 // anywhere leaves the receipt as it was, apart from a number already taken, which stays.
@@ -23,44 +24,13 @@
 #include <QLabel>
 #include <exception>
 
-namespace {
+using namespace StockRows;
 
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+namespace {
 
 QString Quoted(const QString& text) { return "'" + QString(text).replace(u'\'', QStringLiteral("''")) + "'"; }
 
 QString InTransitId(int jobNo) { return "ML" + QString::asprintf("%6.6d", jobNo); }
-
-// One explicit server transaction for the length of a scope: Commit() makes it stand,
-// any other way out rolls it back.
-class TServerTransaction {
-public:
-    TServerTransaction()
-    {
-        QString error;
-        DM->ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"), &error);
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-    }
-    ~TServerTransaction()
-    {
-        if (FDone) return;
-        try {
-            QString error;
-            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
-        } catch (const std::exception&) {
-        }
-    }
-    void Commit()
-    {
-        QString error;
-        DM->ThinQuery.ExecuteSQLText(QStringLiteral("COMMIT"), &error);
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-        FDone = true;
-    }
-
-private:
-    bool FDone = false;
-};
 
 }  // namespace
 

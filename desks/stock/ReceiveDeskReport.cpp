@@ -50,29 +50,10 @@ QString TFReceiveDesk::VanText(const QString& vanType, const QString& vanId)
     return vanId;
 }
 
-QString TFReceiveDesk::ProductMemo(TppDataPipeline* lines, bool dangerous) const
-{
-    QStringList out;
-    if (dangerous) {
-        const QString desc = PipeText(lines, "DANGEROUSDESC");
-        if (!desc.isEmpty()) out << desc;
-    }
-    out << PipeText(lines, "PROD_NAME");
-    const QString lots = PipeText(lines, "LOTS");
-    if (!lots.isEmpty()) out << "Lots: " + lots;
-    const QString note = PipeText(lines, "NOTE");
-    if (!note.isEmpty()) out << "Note: " + note;
-    if (dangerous || !note.isEmpty()) out << QStringLiteral(" ");
-    return out.join(u'\n');
-}
-
 void TFReceiveDesk::LayReportsOut()
 {
     TppReport& r = ppDTReport;
-    r.PrinterSetup.PrinterName = "Default";
-    r.DataPipeline = DM ? &DM->ppDBThinTicketCopies : nullptr;
-    TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
-    copies->NewPage = true;
+    TppGroup* copies = AddCopiesGroup(r, false);
     TppBand* head = copies->HeaderBand;
     head->Height = 3.2;
     head->Dynamic = true;
@@ -223,30 +204,7 @@ void TFReceiveDesk::LayReportsOut()
         }
     };
 
-    TppBand* d = r.DetailBand();
-    d->Dynamic = true;
-    d->Height = 1.0;
-    auto* danger = d->Add<TppSubReport>("ppSubReport2", 0, 0, 8, 0.3);
-    danger->Stretch = true;
-    danger->OnPrint = [this](TppComponent* c) { c->Visible = ThinTicketItemsDanger.Active() && !ThinTicketItemsDanger.IsEmpty(); };
-    lines(danger, &ppDBThinTicketItemsDanger, true);
-    auto* other = d->Add<TppSubReport>("ppSubReport4", 0, 0.35, 8, 0.3);
-    other->Stretch = true;
-    other->OnPrint = [this](TppComponent* c) {
-        c->Visible = ThinTicketItemsNoDanger.Active() && !ThinTicketItemsNoDanger.IsEmpty();
-    };
-    lines(other, &ppDBThinTicketItemsNoDanger, false);
-    auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.7, 7.5, 0.2);
-    desc->DataPipeline = &ppDBThinTicketHeader;
-    desc->DataField = "DESCRIPTION";
-    desc->Stretch = true;
-    auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 0.9, 7.5, 0.2);
-    pick->Stretch = true;
-    pick->OnGetMemo = [this](TppComponent* c, QStringList& out) {
-        const QString text = Head(this, "PICKCOMMENT");
-        c->Visible = !text.isEmpty();
-        if (c->Visible) out << text;
-    };
+    AddCommentMemos(AddLineSubreports(r, 1.0, lines));
 
     TppBand* foot = r.FooterBand();
     foot->Height = 1.3;

@@ -2,6 +2,7 @@
 #include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskLines.h"
+#include "desks/common/DeskWait.h"
 #include "app/DM.h"
 #include "app/DataRoutines.h"
 #include "app/FDBMemo.h"
@@ -10,13 +11,17 @@
 #include "app/QVNLogin.h"
 #include "app/MyMessages.h"
 #include "app/Session.h"
+#include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Comments.h"
 #include "masterdata/Counties.h"
+#include "masterdata/MudCompanies.h"
 #include "masterdata/MudProducts.h"
 #include "masterdata/Tanks.h"
+#include "masterdata/TicketDialogs.h"
 #include "platform/data/Field.h"
+#include "platform/ui/CheckListBox.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
@@ -28,9 +33,11 @@
 #include <QComboBox>
 #include <QEvent>
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 #include <memory>
 
@@ -55,8 +62,8 @@ private:
 
 }  // namespace
 
-TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse)
-    : TDeskFrame(variant, owner)
+TFStockDeskFrame::TFStockDeskFrame(const TStockDeskVariant& variant, QWidget* owner, bool linesOnFirstUse)
+    : TDeskFrame(variant, owner), FStock(variant)
 {
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
     DSRxTicketItems.SetDataSet(DM ? &DM->ThinTicketItems : nullptr);
@@ -93,12 +100,18 @@ TFStockDeskFrame::TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, 
     ThinTicketItemsNoDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
     setup(ThinTicketItemsWT, "ThinTicketItemsWT",
           "SELECT SUM(T.WEIGHT) AS TOTALWEIGHT FROM TICKETITEMS T WHERE T.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
+    setup(ThinTicketHeader, "ThinTicketHeader", variant.HeaderSQL);
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     if (!linesOnFirstUse) BuildLines();
 }
 
 TFStockDeskFrame::~TFStockDeskFrame() = default;
 
-void TFStockDeskFrame::ListedTabMade() { DBGridRets = ListedGridIfBuilt(); }
+void TFStockDeskFrame::ListedTabMade()
+{
+    DBGridRets = ListedGridIfBuilt();
+    if (!FStock.RevertTo.isEmpty()) connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
+}
 
 void TFStockDeskFrame::BuildEditTabs()
 {
@@ -234,6 +247,10 @@ void TFStockDeskFrame::BuildLines()
 
 bool TFStockDeskFrame::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
+        DBCommentsClick();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         if (!DBItemLots) return TDeskFrame::eventFilter(watched, event);
         if (watched == DBItemLots->viewport() || watched == DBItemLots2->viewport()) {
@@ -383,7 +400,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
     GoToTab(back);
     if (name.isEmpty()) return;
     InventoryOwnerText = OwnerTextAfterPicking();
-    SetGridTitles();
+    ShowProductReturned();
     TThinClientDataSet& inv = DM->ThinInventory;
     const int rows = inv.RowsToReturn;
     inv.RowsToReturn = 24;
@@ -848,8 +865,9 @@ void TFStockDeskFrame::ToggleTT(TColorSpeedButton* button)
     DM->ThinTickets.Post();
 }
 
-void TFStockDeskFrame::AddPreparedComments(const QString& commentType)
+void TFStockDeskFrame::BtCommentsClick()
 {
+    EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
@@ -859,7 +877,7 @@ void TFStockDeskFrame::AddPreparedComments(const QString& commentType)
         own = std::make_unique<TFComments>(this);
         dialog = own.get();
     }
-    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, commentType})) {
+    if (!ThinOpen(&dialog->ThinTicketComments, {s.CurrentHouseUniqueNum, FStock.CommentType})) {
         ShowMessageBox(QStringLiteral("No pre-prepared Comments available\rEdit Comments via Administration -> "
                                       "Warehouse Ticket Comments"),
                        mtInformation, mbOK);
@@ -874,6 +892,258 @@ void TFStockDeskFrame::AddPreparedComments(const QString& commentType)
     t.Edit();
     Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
     t.Post();
+}
+
+TDBEdit* TFStockDeskFrame::TicketEdit(QWidget* parent, const char* name, const char* field)
+{
+    auto* e = new TDBEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->SetDataSource(&DSThinTickets);
+    e->SetDataField(QLatin1String(field));
+    return e;
+}
+
+TwwDBDateTimePicker* TFStockDeskFrame::IssueDatePicker(QWidget* parent, const char* name)
+{
+    auto* d = new TwwDBDateTimePicker(parent);
+    d->setObjectName(QLatin1String(name));
+    d->SetDataSource(&DSThinTickets);
+    d->SetDataField("ISSUEDATE");
+    return d;
+}
+
+void TFStockDeskFrame::AddPlantRows(QGridLayout* grid, int& r, const char* releaseLabel)
+{
+    QWidget* host = grid->parentWidget();
+    DBCPrepaid = new TwwCheckBox(host);
+    DBCPrepaid->setObjectName("DBCPrepaid");
+    DBCPrepaid->setText("Prepaid");
+    DBCPrepaid->SetDataSource(&DSThinTickets);
+    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
+    LRelease_No = new QLabel(QStringLiteral(" Release No"), host);
+    LRelease_No->setObjectName(QLatin1String(releaseLabel));
+    EditRelease_No = TicketEdit(host, "EditRelease_No", "MANUFACTURE_RELEASENO");
+    grid->addWidget(DBCPrepaid, r, 0);
+    grid->addWidget(LRelease_No, r + 1, 0);
+    grid->addWidget(EditRelease_No, r + 1, 1);
+    r += 2;
+}
+
+void TFStockDeskFrame::ShowPlantRows()
+{
+    const bool plant = QVN_Login().WarehouseOptionFlags.ManufacturePlant;
+    for (QWidget* w : std::initializer_list<QWidget*>{DBCPrepaid, EditRelease_No, LRelease_No}) w->setVisible(plant);
+}
+
+void TFStockDeskFrame::AddCommentsMemo(QGridLayout* grid, int& r)
+{
+    QWidget* host = grid->parentWidget();
+    grid->addWidget(new QLabel(QStringLiteral("Comments"), host), r++, 0);
+    DBComments = new TDBMemo(host);
+    DBComments->setObjectName("DBComments");
+    DBComments->SetDataSource(&DSThinTickets);
+    DBComments->SetDataField("DESCRIPTION");
+    DBComments->setReadOnly(true);
+    grid->addWidget(DBComments, r++, 0, 1, 2);
+    DBComments->viewport()->installEventFilter(this);
+}
+
+void TFStockDeskFrame::DBCommentsClick()
+{
+    EnsureEditTabs();
+    if (!HasRow(&DM->ThinTickets)) return;
+    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
+    PostIfEditing(DM->ThinTickets);
+}
+
+QWidget* TFStockDeskFrame::AddTruckPanel(QWidget* host)
+{
+    PTruck = new QWidget(host);
+    PTruck->setObjectName("PTruck");
+    auto* tl = new QGridLayout(PTruck);
+    tl->setContentsMargins(0, 0, 0, 0);
+    DBLookupTruck = new QComboBox(PTruck);
+    DBLookupTruck->setObjectName("DBLookupTruck");
+    DBLookupDriver = new QComboBox(PTruck);
+    DBLookupDriver->setObjectName("DBLookupDriver");
+    LDriver = new QLabel("Driver", PTruck);
+    LDriver->setObjectName("LDriver");
+    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
+    tl->addWidget(DBLookupTruck, 0, 1);
+    tl->addWidget(LDriver, 1, 0);
+    tl->addWidget(DBLookupDriver, 1, 1);
+    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
+    connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
+        if (!HasRow(&DM->ThinTickets)) return;
+        EditRow(DM->ThinTickets);
+        Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
+        DM->ThinTickets.Post();
+    });
+    return PTruck;
+}
+
+void TFStockDeskFrame::DBLookupTruckCloseUp()
+{
+    EnsureEditTabs();
+    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
+}
+
+void TFStockDeskFrame::ShowTicketTruck()
+{
+    TThinClientDataSet& t = DM->ThinTickets;
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    DBLookupDriver->clear();
+    if (driver && ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+        for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+            DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+}
+
+void TFStockDeskFrame::BtRevertClick()
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + FStock.RevertTo, mtConfirmation, mbYes | mbNo) !=
+        mrYes)
+        return;
+    TWaitScope wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    try {
+        ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
+                         " and Ticket_UniqueNum = " + QString::number(key));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening a list row
+
+bool TFStockDeskFrame::BeginOpeningRow(int key, const QString& expected, const std::function<void()>& refresh,
+                                       QString& orderId, const std::function<bool()>& handled)
+{
+    TQVN_Session& s = QVN_Login();
+    if (DeleteMode && MsgNeedToPost()) return false;
+    if (key && FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
+        refresh();
+        return false;
+    }
+    if (handled && handled()) return false;
+    OrdersDataChange(&DSThinOrders, nullptr);
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    NameViewsOff();
+    orderId = FieldText(ThinOrders, "TICKET_ID");
+    return true;
+}
+
+bool TFStockDeskFrame::PickTicketMudCompany(TWaitScope& wait)
+{
+    TQVN_Session& s = QVN_Login();
+    std::unique_ptr<TFMudCompanies> own;
+    TFMudCompanies* picker = FMudCompanies;
+    if (!picker) {
+        own = std::make_unique<TFMudCompanies>(this);
+        picker = own.get();
+    }
+    s.PickedMudName.clear();
+    picker->Execute(this);
+    // No choice is no ticket, silently: the row under the picker's cursor was not chosen.
+    if (s.PickedMudName.isEmpty()) return false;
+    if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+        wait.End();
+        ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                       mtError, FStock.InactiveMudButtons);
+        return false;
+    }
+    s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+    SetMudName();
+    SetLookupTextQuiet(QString());
+    return true;
+}
+
+int TFStockDeskFrame::PickSalesType(const QString& mudName, TWaitScope& wait)
+{
+    TQVN_Session& s = QVN_Login();
+    s.SalesTypeChoice = -1;
+    {
+        std::unique_ptr<TFSalesType> own;
+        TFSalesType* dialog = FSalesType;
+        if (!dialog) {
+            own = std::make_unique<TFSalesType>(this);
+            dialog = own.get();
+        }
+        dialog->MudCompany->setText(mudName);
+        dialog->CheckListBox->Clear();
+        for (const QString& item : FStock.SalesTypes) dialog->CheckListBox->AddItem(item);
+        wait.End();
+        dialog->exec();
+    }
+    if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= FStock.SalesTypes.size()) return -1;
+    SalesTypeLetter = FStock.SalesTypes[s.SalesTypeChoice].section(u'\t', 1, 1);
+    return s.SalesTypeChoice;
+}
+
+bool TFStockDeskFrame::StoreNewTicket(int key, const QString& orderId, const std::function<void()>& openRows,
+                                      const std::function<void(TThinClientDataSet&)>& fill, bool* created)
+{
+    TQVN_Session& s = QVN_Login();
+    try {
+        TThinClientDataSet& t = DM->ThinTickets;
+        openRows();
+        if (t.IsEmpty()) {
+            t.Insert();
+            if (created) *created = true;
+        } else {
+            t.Edit();
+        }
+        Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+        Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
+        Put(t, "TICKET_TYPE", FVariant.Prepared);
+        Put(t, "TICKET_UNIQUENUM", key);
+        const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
+        const QDateTime now = FStock.NewTicketDateOnly ? QDateTime(QDate::currentDate(), QTime()) : QDateTime::currentDateTime();
+        Put(t, "ISSUEDATE", issue.isNull() ? QVariant(now) : issue);
+        Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+        if (FStock.NewTicketMudAddress) {
+            TThinClientDataSet& mud = DM->ThinMudCompanies;
+            Put(t, "MUD_NAME", FieldText(mud, "MUD_NAME"));
+            Put(t, "MUD_ADDRESS", FieldText(mud, "ADDRESS"));
+            Put(t, "MUD_CITY", FieldText(mud, "CITY"));
+            Put(t, "MUD_POSTAL", FieldText(mud, "POSTALCODE"));
+        }
+        if (!FStock.SalesTypes.isEmpty()) Put(t, "SALES_TYPE", SalesTypeLetter);
+        if (FStock.NewTicketTT && s.WarehouseOptionFlags.TtRequired)
+            Put(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+        if (fill) fill(t);
+        t.Post();
+        SQLErrorRaised = false;
+        t.ApplyCachedUpdates(2);
+        if (SQLErrorRaised) {
+            t.CancelPendingChanges();
+            return false;
+        }
+        ThinOrders.CancelPendingChanges();
+    } catch (const std::exception&) {
+        try {
+            DM->ThinTickets.CancelPendingChanges();
+        } catch (const std::exception&) {
+        }
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -920,6 +1190,14 @@ bool TFStockDeskFrame::PrintPrologue(bool onReprint, const QString& wholeName)
 
 void TFStockDeskFrame::LoadTicketWholesaler(std::initializer_list<qvn::report::TppCustomReport*> reports)
 {
+    const QImage logo = TicketWholesalerLogo();
+    for (qvn::report::TppCustomReport* r : reports)
+        for (const char* name : {"DTLogo", "PLLogo"})
+            if (auto* img = r->Find<qvn::report::TppImage>(QLatin1String(name))) img->Picture = logo;
+}
+
+QImage TFStockDeskFrame::TicketWholesalerLogo()
+{
     TQVN_Session& s = QVN_Login();
     ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
     ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
@@ -933,9 +1211,7 @@ void TFStockDeskFrame::LoadTicketWholesaler(std::initializer_list<qvn::report::T
     } catch (const std::exception&) {
         // A ticket prints without its logo rather than not at all.
     }
-    for (qvn::report::TppCustomReport* r : reports)
-        for (const char* name : {"DTLogo", "PLLogo"})
-            if (auto* img = r->Find<qvn::report::TppImage>(QLatin1String(name))) img->Picture = logo;
+    return logo;
 }
 
 void TFStockDeskFrame::ShowComingTicketId(const QString& id)

@@ -7,6 +7,7 @@
 // columns through the three line hooks and its print path after PrintPrologue.
 
 #include "desks/common/DeskFrame.h"
+#include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
@@ -14,15 +15,41 @@
 #include <functional>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class TAdvEdit;
+class TDBEdit;
 class TDBMemo;
+class TWaitScope;
+class TwwCheckBox;
+class TwwDBDateTimePicker;
+
+/// What a stock desk states beyond the ticket desk's variant: its statements, the texts
+/// its Part words its own way and how it fills a new ticket.
+struct TStockDeskVariant : TDeskVariant {
+    /// The printed header's statement.
+    QString HeaderSQL;
+    /// The end of the revert question "Revert <ticket>...?"; empty for a desk without revert.
+    QString RevertTo;
+    /// The ticket type of the prepared comments its Comments button adds.
+    QString CommentType;
+    /// The sales types a new ticket is given ("caption\tletter"); empty: none is asked.
+    QStringList SalesTypes;
+    /// The buttons of the message that refuses an inactive mud company.
+    int InactiveMudButtons = mbRetry;
+    /// A new ticket without a date on its list row is dated today at midnight, not now.
+    bool NewTicketDateOnly = false;
+    /// A new ticket takes its mud company's name and address.
+    bool NewTicketMudAddress = false;
+    /// A new ticket takes the warehouse's default TT flag where TT is required.
+    bool NewTicketTT = false;
+};
 
 class TFStockDeskFrame : public TDeskFrame {
     Q_OBJECT
 public:
     /// linesOnFirstUse: the line controls are built with the editing tabs, not here.
-    TFStockDeskFrame(const TDeskVariant& variant, QWidget* owner, bool linesOnFirstUse = false);
+    TFStockDeskFrame(const TStockDeskVariant& variant, QWidget* owner, bool linesOnFirstUse = false);
     ~TFStockDeskFrame() override;
 
     // ---- Counterpart picker tab: the receive desk's suppliers, made by that desk alone ----
@@ -33,6 +60,15 @@ public:
     // ---- County of the ticket ----
     QWidget* PCounty = nullptr;
     TColorSpeedButton *BTCounty = nullptr, *BtCountyClear = nullptr;
+
+    // ---- Header editor: what the desks' editors share ----
+    TDBMemo* DBComments = nullptr;
+    TwwCheckBox* DBCPrepaid = nullptr;
+    TDBEdit* EditRelease_No = nullptr;
+    QLabel* LRelease_No = nullptr;
+    QWidget* PTruck = nullptr;
+    QComboBox *DBLookupTruck = nullptr, *DBLookupDriver = nullptr;
+    QLabel* LDriver = nullptr;
 
     // ---- Lines ----
     QWidget* PLookup = nullptr;
@@ -55,6 +91,8 @@ public:
 
     // ---- Working state ----
     double ZeroStockThreshold = 0;
+    /// The sales type letter chosen for a new ticket.
+    QString SalesTypeLetter;
     QString LookupPattern;
     QString InventoryOwnerText;
     /// The ticket's total weight: the sum of its rounded line weights.
@@ -97,6 +135,12 @@ public:
     void ApplyLines();
     /// Opens the current ticket's lines.
     void OpenTicketLines();
+    /// Puts a listed ticket back to its prepared stage once the user agrees.
+    void BtRevertClick();
+    /// The comments memo's editor; the ticket is stored when it was changed.
+    virtual void DBCommentsClick();
+    /// The truck chosen in the editor becomes the ticket's, with its first driver.
+    void DBLookupTruckCloseUp();
     /// The lookup text set without running the lookup.
     void SetLookupTextQuiet(const QString& text);
     /// The product-name columns of the three grids by the session's two name views.
@@ -124,6 +168,8 @@ protected:
     virtual bool CheckTabTakesProducts() const { return false; }
     /// The lookup's owner text once a product came back from the product register.
     virtual QString OwnerTextAfterPicking() const { return InventoryOwnerText; }
+    /// What the desk shows once a product came back from the product register.
+    virtual void ShowProductReturned() { SetGridTitles(); }
     /// Whether a line's quantity keeps its sign (a correction up or down) instead of
     /// being refused at entry and raised to 0 at a weight pass.
     virtual bool SignedQuantities() const { return false; }
@@ -154,6 +200,22 @@ protected:
     /// tickets, into each report's DTLogo and PLLogo.  A logo that cannot be read prints
     /// as none.
     void LoadTicketWholesaler(std::initializer_list<qvn::report::TppCustomReport*> reports);
+    /// Reads the wholesaler whose name prints on the ticket and gives the logo its
+    /// tickets print (none when it cannot be read).
+    QImage TicketWholesalerLogo();
+    /// A ticket report's group of copies, a new page each, over the copies pipeline; with
+    /// `letter` the document name, the letter page and its quarter-inch margins as well.
+    qvn::report::TppGroup* AddCopiesGroup(qvn::report::TppReport& report, bool letter);
+    /// The report's detail band, `height` high: the dangerous lines' subreport, then the
+    /// other lines', each printed only when it has lines and laid out by `lines`.
+    using TLinesLayout =
+        std::function<void(qvn::report::TppSubReport*, qvn::report::TppDBPipeline*, bool dangerous)>;
+    qvn::report::TppBand* AddLineSubreports(qvn::report::TppReport& report, double height, const TLinesLayout& lines,
+                                            const char* dangerName = "ppSubReport2",
+                                            const char* otherName = "ppSubReport4");
+    /// The ticket's description and pick comment under the lines; `fontSize` 0 keeps the
+    /// report's font.
+    void AddCommentMemos(qvn::report::TppBand* detail, int fontSize = 0);
     /// Writes the peeked ticket id into the printed header, in memory only, so that the
     /// preview shows the number the posting routine is about to take.
     void ShowComingTicketId(const QString& id);
@@ -168,12 +230,47 @@ protected:
     static void ShowTT(TColorSpeedButton* button, bool tt);
     /// A stock desk's line cell colours, from the painted row's own values: the quantity
     /// columns aqua, or red while `signField` is negative; the class of a line that is not
-    /// dangerous hidden when asked; then the grid fitted to its columns.
+    /// dangerous hidden when asked; another owner's line in blue, told by its key or by
+    /// its name; then the grid fitted to its columns.
     static void StockLineCellColors(TGridCell& cell, TCellColors& colors, const QStringList& quantities,
-                                    const QString& signField, bool hidePrimaryClass);
-    /// Adds the prepared comments of ticket type `commentType` the user picks to the
+                                    const QString& signField, bool hidePrimaryClass, bool ownerByKey = false);
+    /// Adds the prepared comments of the desk's comment type the user picks to the
     /// ticket's description.
-    void AddPreparedComments(const QString& commentType);
+    void BtCommentsClick();
+    /// An edit of the ticket's `field` on `parent`, named `name`.
+    TDBEdit* TicketEdit(QWidget* parent, const char* name, const char* field);
+    /// The picker of the ticket's issue date on `parent`, named `name`.
+    TwwDBDateTimePicker* IssueDatePicker(QWidget* parent, const char* name);
+    /// The manufacture plant's rows of a header editor at rows `r` and `r` + 1 of `grid`:
+    /// the "Prepaid" box, then the release number with its label named `releaseLabel`.
+    void AddPlantRows(QGridLayout* grid, int& r, const char* releaseLabel = "LRelease_No");
+    /// The plant's rows shown at a manufacture plant only.
+    void ShowPlantRows();
+    /// "Comments" and the read-only comments memo under it, across two columns of `grid`;
+    /// a double click on the memo opens its editor.
+    void AddCommentsMemo(QGridLayout* grid, int& r);
+    /// The truck and driver choice, its choices stored in the ticket as they are made.
+    QWidget* AddTruckPanel(QWidget* host);
+    /// Shows the ticket's truck, and its driver when it has one.
+    void ShowTicketTruck();
+
+    /// The first steps of opening list row `key`: false when a change waits to be posted,
+    /// or the row is no longer of `expected` type (then `refresh` runs), or `handled` took
+    /// the row itself.  Otherwise the session takes the row's ticket and mud company, and
+    /// its id comes back in `orderId`.
+    bool BeginOpeningRow(int key, const QString& expected, const std::function<void()>& refresh, QString& orderId,
+                         const std::function<bool()>& handled = {});
+    /// A new ticket's mud company from the picker, refused when inactive; false: no ticket.
+    bool PickTicketMudCompany(TWaitScope& wait);
+    /// The sales type of a new ticket from the variant's list for mud company `mudName`:
+    /// its index, its letter kept in SalesTypeLetter; -1 when none was chosen.
+    int PickSalesType(const QString& mudName, TWaitScope& wait);
+    /// Stores the new ticket of list row `key`: `openRows` reads the ticket and its lines,
+    /// the row is inserted (`created` says so) or edited, the fields every new ticket has
+    /// are written, then `fill` writes the desk's own; applied at once.  False when the
+    /// server refused it (nothing is kept).
+    bool StoreNewTicket(int key, const QString& orderId, const std::function<void()>& openRows,
+                        const std::function<void(TThinClientDataSet&)>& fill, bool* created = nullptr);
 
     void Step(const QString& name)
     {
@@ -191,6 +288,7 @@ protected:
     /// Shows a memo editor on a field of the data source; true when saved.
     bool EditMemo(TDataSource* source, const QString& field, const QString& caption);
 
+    const TStockDeskVariant& FStock;
     bool FInTotal = false;
     bool FLookupAttached = true;
     bool FInMudProducts = false;

@@ -7,7 +7,7 @@
 #include "platform/ui/DBGrid.h"
 
 void TFStockDeskFrame::StockLineCellColors(TGridCell& cell, TCellColors& colors, const QStringList& quantities,
-                                           const QString& signField, bool hidePrimaryClass)
+                                           const QString& signField, bool hidePrimaryClass, bool ownerByKey)
 {
     TQVN_Session& s = QVN_Login();
     if (cell.Highlight) {
@@ -38,7 +38,9 @@ void TFStockDeskFrame::StockLineCellColors(TGridCell& cell, TCellColors& colors,
         if (danger) colors.FontColor = ToQColor(0x0000DD);
     }
     if (field == QLatin1String("MUD_NAME")) {
-        if (cell.AsString("MUD_NAME").trimmed() != s.CurrentMudName.trimmed()) colors.FontColor = Qt::blue;
+        const bool other = ownerByKey ? cell.AsString("MUD_UNIQUENUM").toInt() != s.CurrentMudUniqueNum
+                                      : cell.AsString("MUD_NAME").trimmed() != s.CurrentMudName.trimmed();
+        if (other) colors.FontColor = Qt::blue;
         else colors.Font.setBold(true);
     }
     if (field == QLatin1String("QTYPALLET") && cell.AsString("QTYPALLET").toDouble() == 0) colors.FontColor = Qt::white;

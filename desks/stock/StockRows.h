@@ -1,12 +1,15 @@
 #pragma once
-// The row writes and the grid guard every stock desk uses alike.
+// The row writes, the grid guard and the server transaction every stock desk uses alike.
 
+#include "app/DM.h"
+#include "app/DataRoutines.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DBGrid.h"
 
 #include <QVariant>
 #include <initializer_list>
+#include <stdexcept>
 #include <vector>
 
 namespace StockRows {
@@ -52,6 +55,42 @@ public:
 
 private:
     std::vector<TwwDBGrid*> FGrids;
+};
+
+/// A server read that did not open or raised a server error.
+inline bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
+
+/// One explicit server transaction for the length of a scope: Commit() makes it stand,
+/// any other way out rolls it back.
+class TServerTransaction {
+public:
+    TServerTransaction() { Run(QStringLiteral("BEGIN TRANSACTION")); }
+    ~TServerTransaction()
+    {
+        if (FDone) return;
+        try {
+            QString error;
+            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
+        } catch (const std::exception&) {
+        }
+    }
+    TServerTransaction(const TServerTransaction&) = delete;
+    TServerTransaction& operator=(const TServerTransaction&) = delete;
+    void Commit()
+    {
+        Run(QStringLiteral("COMMIT"));
+        FDone = true;
+    }
+    /// Runs `sql` on the desk's connection; a server error is thrown.
+    static void Run(const QString& sql)
+    {
+        QString error;
+        DM->ThinQuery.ExecuteSQLText(sql, &error);
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    }
+
+private:
+    bool FDone = false;
 };
 
 }  // namespace StockRows

@@ -1,4 +1,5 @@
 #include "desks/stock/StockTicketReport.h"
+#include "desks/stock/StockDeskFrame.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -8,6 +9,8 @@
 #include "app/Utils.h"
 #include "platform/data/Field.h"
 #include "platform/report/Pipeline.h"
+
+#include <cmath>
 
 using namespace qvn::report;
 
@@ -29,6 +32,29 @@ double PipeFloat(TppDataPipeline* pipe, const char* field)
 }
 
 QString Wholesaler(const char* field) { return FieldText(DM->ThinWholeSalers, QLatin1String(field)).trimmed(); }
+
+QString ProductMemo(TppDataPipeline* lines, bool dangerous)
+{
+    QStringList out;
+    if (dangerous) {
+        const QString desc = PipeText(lines, "DANGEROUSDESC");
+        if (!desc.isEmpty()) out << desc;
+    }
+    out << PipeText(lines, "PROD_NAME");
+    const QString lots = PipeText(lines, "LOTS");
+    if (!lots.isEmpty()) out << "Lots: " + lots;
+    const QString note = PipeText(lines, "NOTE");
+    if (!note.isEmpty()) out << "Note: " + note;
+    if (dangerous || !note.isEmpty()) out << QStringLiteral(" ");
+    return out.join(u'\n');
+}
+
+QString SignedQuantityText(double debit, double credit)
+{
+    const double q = debit - credit;
+    if (q == 0) return QString();
+    return (q > 0 ? "+" : "-") + TrimTicketDecimals(QString::asprintf("%9.3f", std::fabs(q)).trimmed());
+}
 
 TppVariable* AddText(TppBand* band, const QString& name, double left, double top, double width,
                      std::function<QString()> text)
@@ -177,3 +203,54 @@ void AddFooterCheckRow(TppReport& report, TppBand* foot, std::function<QString()
 }
 
 }  // namespace StockReport
+
+TppGroup* TFStockDeskFrame::AddCopiesGroup(TppReport& r, bool letter)
+{
+    r.PrinterSetup.PrinterName = "Default";
+    if (letter) {
+        r.PrinterSetup.DocumentName = "DTReport";
+        r.PaperWidth = 8.5;
+        r.PaperHeight = 11;
+        r.MarginLeft = r.MarginTop = r.MarginRight = r.MarginBottom = Mm(6.35);
+    }
+    r.DataPipeline = DM ? &DM->ppDBThinTicketCopies : nullptr;
+    TppGroup* copies = r.AddGroup("ppGroupCopies", "TICKETNO", true, false);
+    copies->NewPage = true;
+    return copies;
+}
+
+TppBand* TFStockDeskFrame::AddLineSubreports(TppReport& r, double height, const TLinesLayout& lines,
+                                             const char* dangerName, const char* otherName)
+{
+    TppBand* d = r.DetailBand();
+    d->Dynamic = true;
+    d->Height = height;
+    auto* danger = d->Add<TppSubReport>(QLatin1String(dangerName), 0, 0, 8, 0.3);
+    danger->Stretch = true;
+    danger->OnPrint = [this](TppComponent* c) { c->Visible = ThinTicketItemsDanger.Active() && !ThinTicketItemsDanger.IsEmpty(); };
+    lines(danger, &ppDBThinTicketItemsDanger, true);
+    auto* other = d->Add<TppSubReport>(QLatin1String(otherName), 0, 0.35, 8, 0.3);
+    other->Stretch = true;
+    other->OnPrint = [this](TppComponent* c) {
+        c->Visible = ThinTicketItemsNoDanger.Active() && !ThinTicketItemsNoDanger.IsEmpty();
+    };
+    lines(other, &ppDBThinTicketItemsNoDanger, false);
+    return d;
+}
+
+void TFStockDeskFrame::AddCommentMemos(TppBand* d, int fontSize)
+{
+    auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.7, 7.5, 0.2);
+    desc->DataPipeline = &ppDBThinTicketHeader;
+    desc->DataField = "DESCRIPTION";
+    desc->Stretch = true;
+    if (fontSize) desc->Font.Size = fontSize;
+    auto* pick = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 0.9, 7.5, 0.2);
+    pick->Stretch = true;
+    if (fontSize) pick->Font.Size = fontSize;
+    pick->OnGetMemo = [this](TppComponent* c, QStringList& out) {
+        const QString text = StockReport::HeadText(ThinTicketHeader, "PICKCOMMENT");
+        c->Visible = !text.isEmpty();
+        if (c->Visible) out << text;
+    };
+}

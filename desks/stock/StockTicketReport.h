@@ -25,6 +25,13 @@ double PipeFloat(qvn::report::TppDataPipeline* pipe, const char* field);
 /// A column of the wholesaler whose name prints on the ticket (TDM.ThinWholeSalers).
 QString Wholesaler(const char* field);
 
+/// A line's product memo: the dangerous-goods description (dangerous lines), the product,
+/// its lots and note, and a blank line after a dangerous line or a note.
+QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous);
+/// A quantity moved up or down: "+" or "-" and the figure with its needless decimals
+/// dropped; empty when nothing moved.
+QString SignedQuantityText(double debit, double credit);
+
 /// A text worked out by `text` when its band prints.
 qvn::report::TppVariable* AddText(qvn::report::TppBand* band, const QString& name, double left, double top,
                                   double width, std::function<QString()> text);

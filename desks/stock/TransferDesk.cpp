@@ -1,3 +1,5 @@
+// The transfer desk beyond the stock frame: the warehouse or customer destination, other
+// owners' stock with its menu, the pallet line, and lines that take stock out (credit).
 #include "desks/stock/TransferDesk.h"
 #include "desks/stock/StockRows.h"
 
@@ -42,10 +44,10 @@ using namespace StockRows;
 
 namespace {
 
-const TDeskVariant& TransferVariant()
+const TStockDeskVariant& TransferVariant()
 {
-    static const TDeskVariant v = [] {
-        TDeskVariant r;
+    static const TStockDeskVariant v = [] {
+        TStockDeskVariant r;
         r.ClassName = "TFTransferDesk";
         r.FormName = "FTransferDesk";
         r.Caption = "Transfer Desk";
@@ -60,6 +62,11 @@ const TDeskVariant& TransferVariant()
         r.PurchaseOrder = r.Carrier = r.County = r.PostedDate = r.DeliveryDate = true;
         r.ReprintCaption = "Re-Print S/T";
         r.CounterpartField = "DEST_HOUSE_NAME";
+        r.HeaderSQL = "SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)";
+        r.RevertTo = " to an Transfer Order?";
+        r.CommentType = "ST";
+        r.SalesTypes = {"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC"};
+        r.NewTicketTT = true;
         return r;
     }();
     return v;
@@ -98,19 +105,13 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
             };
     };
     BtRefreshDeliveryPrep->setObjectName("BtRefreshTransferPrep");
-    ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
-    ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)"));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     ThinTicketItemsDanger.SetSQLText(
         QStringLiteral("SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('T', :TICKET_UNIQUENUM, :WHOLENAME)"));
     ThinTicketItemsNoDanger.SetSQLText(
         QStringLiteral("SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('F', :TICKET_UNIQUENUM, :WHOLENAME)"));
     ThinOtherWholeSalers.Name = QStringLiteral("ThinOtherWholeSalers");
     ThinOtherWholeSalers.SetSQLText(QStringLiteral("SELECT *  FROM GETWHOLESALERS (:HOUSE_UNIQUENUM,:MUD_UNIQUENUM)"));
-    if (DM) {
-        ThinTicketHeader.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-        ThinOtherWholeSalers.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-    }
+    if (DM) ThinOtherWholeSalers.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     PopupOthers = new TPopupMenu(this);
     PopupOthers->setObjectName("PopupOthers");
     FormCreate();
@@ -121,7 +122,6 @@ TFTransferDesk::~TFTransferDesk() = default;
 void TFTransferDesk::ListedTabMade()
 {
     TFStockDeskFrame::ListedTabMade();
-    connect(BtRevert(), &TColorSpeedButton::clicked, this, [this] { BtRevertClick(); });
     BtRefreshDeliveryList()->setObjectName("BtRefreshTransferList");
 }
 
@@ -192,21 +192,14 @@ void TFTransferDesk::BuildEditor()
     QWidget* host = Tab_Ticket;
     auto* grid = new QGridLayout(host);
     auto edit = [this, host](const char* name, const char* field, QWidget* parent = nullptr) {
-        auto* e = new TDBEdit(parent ? parent : host);
-        e->setObjectName(QLatin1String(name));
-        e->SetDataSource(&DSThinTickets);
-        e->SetDataField(QLatin1String(field));
-        return e;
+        return TicketEdit(parent ? parent : host, name, field);
     };
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 110);
     };
     auto label = [host](const QString& text) { return new QLabel(text, host); };
 
-    wwdbdatetimepicker1 = new TwwDBDateTimePicker(host);
-    wwdbdatetimepicker1->setObjectName("wwdbdatetimepicker1");
-    wwdbdatetimepicker1->SetDataSource(&DSThinTickets);
-    wwdbdatetimepicker1->SetDataField("ISSUEDATE");
+    wwdbdatetimepicker1 = IssueDatePicker(host, "wwdbdatetimepicker1");
     DBComboTransType = new TwwDBComboBox(host);
     DBComboTransType->setObjectName("DBComboTransType");
     DBComboTransType->SetItems({"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC", "Transfer to a MudCo\tM"});
@@ -223,25 +216,8 @@ void TFTransferDesk::BuildEditor()
         grid->addWidget(label(QLatin1String(caption)), r, 0);
         grid->addWidget(w, r++, 1);
     }
-    DBCPrepaid = new TwwCheckBox(host);
-    DBCPrepaid->setObjectName("DBCPrepaid");
-    DBCPrepaid->setText("Prepaid");
-    DBCPrepaid->SetDataSource(&DSThinTickets);
-    DBCPrepaid->SetDataField("MANUFACTURE_PREPAID");
-    LBRelease_No = label(" Release No");
-    LBRelease_No->setObjectName("LBRelease_No");
-    EditRelease_No = edit("EditRelease_No", "MANUFACTURE_RELEASENO");
-    grid->addWidget(DBCPrepaid, r, 0);
-    grid->addWidget(LBRelease_No, r + 1, 0);
-    grid->addWidget(EditRelease_No, r + 1, 1);
-    r += 2;
-    grid->addWidget(label("Comments"), r++, 0);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
-    DBComments->setReadOnly(true);
-    grid->addWidget(DBComments, r++, 0, 1, 2);
+    AddPlantRows(grid, r, "LBRelease_No");
+    AddCommentsMemo(grid, r);
 
     auto box = [host](const char* name, const QString& title) {
         auto* b = new QGroupBox(title, host);
@@ -283,21 +259,7 @@ void TFTransferDesk::BuildEditor()
     PCounty->setParent(host);
     grid->addWidget(BtComments, 7, 2);
     grid->addWidget(BTTTYes, 7, 3);
-    PTruck = new QWidget(host);
-    PTruck->setObjectName("PTruck");
-    auto* tl = new QGridLayout(PTruck);
-    tl->setContentsMargins(0, 0, 0, 0);
-    DBLookupTruck = new QComboBox(PTruck);
-    DBLookupTruck->setObjectName("DBLookupTruck");
-    DBLookupDriver = new QComboBox(PTruck);
-    DBLookupDriver->setObjectName("DBLookupDriver");
-    LDriver = new QLabel("Driver", PTruck);
-    LDriver->setObjectName("LDriver");
-    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
-    tl->addWidget(DBLookupTruck, 0, 1);
-    tl->addWidget(LDriver, 1, 0);
-    tl->addWidget(DBLookupDriver, 1, 1);
-    grid->addWidget(PTruck, 8, 2, 1, 2);
+    grid->addWidget(AddTruckPanel(host), 8, 2, 1, 2);
     grid->setRowStretch(r, 1);
 
     connect(BtComments, &TColorSpeedButton::clicked, this, [this] { BtCommentsClick(); });
@@ -306,23 +268,6 @@ void TFTransferDesk::BuildEditor()
     connect(BtTransToWarehouse, &TColorSpeedButton::clicked, this, [this] { BtTransToWarehouseClick(); });
     connect(BtTransToCustomer, &TColorSpeedButton::clicked, this, [this] { BtTransToCustomerClick(); });
     connect(BtTransToMudCos, &TColorSpeedButton::clicked, this, [this] { BtTransToMudCosClick(); });
-    connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
-    connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
-        if (!HasRow(&DM->ThinTickets)) return;
-        EditRow(DM->ThinTickets);
-        Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
-        DM->ThinTickets.Post();
-    });
-    DBComments->viewport()->installEventFilter(this);
-}
-
-bool TFTransferDesk::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::MouseButtonDblClick && DBComments && watched == DBComments->viewport()) {
-        DBCommentsClick();
-        return true;
-    }
-    return TFStockDeskFrame::eventFilter(watched, event);
 }
 
 bool TFTransferDesk::SortsProducts() const { return QVN_Login().WarehouseOptionFlags.SortTicketProducts; }
@@ -378,10 +323,7 @@ void TFTransferDesk::EditTabShown(TTabSheet* tab)
     const bool listed = s.DeskModeCode == FVariant.List;
     ShowOnlyTabs(listed ? std::vector<TTabSheet*>{Tab_Ticket, Tab_DTCheck}
                         : std::vector<TTabSheet*>{Tab_Ticket, Tab_Products});
-    const bool plant = s.WarehouseOptionFlags.ManufacturePlant;
-    DBCPrepaid->setVisible(plant);
-    EditRelease_No->setVisible(plant);
-    LBRelease_No->setVisible(plant);
+    ShowPlantRows();
     PCounty->setVisible(s.UseUSACounties);
     BTTTYes->setVisible(s.DeskModeCode == FVariant.Prepared && s.WarehouseOptionFlags.TtRequired);
     ShowTT(BTTTYes, FieldText(DM->ThinTickets, "TT") == QLatin1String("T"));
@@ -427,14 +369,10 @@ void TFTransferDesk::DBGridOrdersDblClick()
     const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
     ReselectTicketUniqueNum = key;
     TGridsOff off({DBGridOrders, DBGridOrdersRO, DBGridRets});
-    if (DeleteMode && MsgNeedToPost()) return;
     const bool fromList = PageControl->ActivePage() == Tab_DT;
-    const QString expected = fromList ? FVariant.List : FVariant.Prepared;
-    if (key && FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
-        fromList ? BtRefreshTransferListClick() : BtRefreshTransferPrepClick();
-        return;
-    }
-    if (fromList && s.RightsBlock.CanPreviewTickets()) {
+    auto refresh = [this, fromList] { fromList ? BtRefreshTransferListClick() : BtRefreshTransferPrepClick(); };
+    auto previewOnly = [this, &s, fromList, key] {
+        if (!fromList || !s.RightsBlock.CanPreviewTickets()) return false;
         // A preview-only user sees the pick list's ticket, nothing more.
         s.CurrentHouseUniqueNum = FieldInt(ThinOrders, "HOUSE_UNIQUENUM");
         s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
@@ -444,36 +382,16 @@ void TFTransferDesk::DBGridOrdersDblClick()
             ~TClear() { QVN_Login().PreviewOnly = false; }
         } clear;
         BtPrintClick();
-        return;
-    }
-    OrdersDataChange(&DSThinOrders, nullptr);
-    s.CurrentTicketUniqueNum = key;
-    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    NameViewsOff();
-    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+        return true;
+    };
+    QString orderId;
+    if (!BeginOpeningRow(key, fromList ? FVariant.List : FVariant.Prepared, refresh, orderId, previewOnly)) return;
     if (orderId.trimmed().isEmpty() || key == 0) return;
     TWaitScope wait;
     NewTicketPending = false;
     if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
-        std::unique_ptr<TFMudCompanies> own;
-        TFMudCompanies* picker = FMudCompanies;
-        if (!picker) {
-            own = std::make_unique<TFMudCompanies>(this);
-            picker = own.get();
-        }
-        s.PickedMudName.clear();
-        picker->Execute(this);
-        if (s.PickedMudName.isEmpty()) return;  // no choice, no ticket, no message
-        if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-            wait.End();
-            ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                           mtError, mbRetry);
-            return;
-        }
-        s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+        if (!PickTicketMudCompany(wait)) return;
         const QString mudName = FieldText(DM->ThinMudCompanies, "MUD_NAME");
-        SetMudName();
-        SetLookupTextQuiet(QString());
         ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
         if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").isEmpty()) {
             ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, QString::number(s.CurrentMudUniqueNum), "%%"});
@@ -482,63 +400,18 @@ void TFTransferDesk::DBGridOrdersDblClick()
             ThinOpen(&DM->ThinMudCompanies, {s.CurrentHouseUniqueNum, "%%", "%%"});
             return;
         }
-        s.SalesTypeChoice = -1;
-        const QStringList items{"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC"};
-        {
-            std::unique_ptr<TFSalesType> own2;
-            TFSalesType* dialog = FSalesType;
-            if (!dialog) {
-                own2 = std::make_unique<TFSalesType>(this);
-                dialog = own2.get();
-            }
-            dialog->MudCompany->setText(mudName);
-            dialog->CheckListBox->Clear();
-            for (const QString& item : items) dialog->CheckListBox->AddItem(item);
-            wait.End();
-            dialog->exec();
-        }
-        if (s.SalesTypeChoice < 0 || s.SalesTypeChoice >= items.size()) {
+        const int salesType = PickSalesType(mudName, wait);
+        if (salesType < 0) {
             BtCloseClick();
             return;
         }
-        DBComboTransType->setCurrentIndex(s.SalesTypeChoice);
-        SalesTypeLetter = items[s.SalesTypeChoice].section(u'\t', 1, 1);
-        try {
-            TThinClientDataSet& t = DM->ThinTickets;
-            ThinOpen(&t, {key});
+        DBComboTransType->setCurrentIndex(salesType);
+        auto openRows = [this, key] {
+            ThinOpen(&DM->ThinTickets, {key});
             OpenLinesInOrder();
-            if (t.IsEmpty()) {
-                t.Insert();
-                NewTicketPending = true;
-            } else {
-                t.Edit();
-            }
-            Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-            Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
-            Put(t, "TICKET_TYPE", FVariant.Prepared);
-            Put(t, "TICKET_UNIQUENUM", key);
-            const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
-            Put(t, "ISSUEDATE", issue.isNull() ? QVariant(QDateTime::currentDateTime()) : issue);
-            Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            Put(t, "SALES_TYPE", SalesTypeLetter);
-            if (s.WarehouseOptionFlags.TtRequired) Put(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
-            Put(t, "DEST_HOUSE_UNIQUENUM", 0);
-            t.Post();
-            SQLErrorRaised = false;
-            t.ApplyCachedUpdates(2);
-            if (SQLErrorRaised) {
-                t.CancelPendingChanges();
-                return;
-            }
-            ThinOrders.CancelPendingChanges();
-        } catch (const std::exception&) {
-            try {
-                DM->ThinTickets.CancelPendingChanges();
-            } catch (const std::exception&) {
-            }
-            return;
-        }
+        };
+        auto fill = [](TThinClientDataSet& t) { Put(t, "DEST_HOUSE_UNIQUENUM", 0); };
+        if (!StoreNewTicket(key, orderId, openRows, fill, &NewTicketPending)) return;
         BtTransToWarehouse->SetCaption("Warehouse");
         BtTransToCustomer->SetCaption("Customer");
         Tab_Ticket->SetTabVisible(true);
@@ -575,16 +448,7 @@ bool TFTransferDesk::LoadTicket()
     BtCarrier->SetCaption(FieldText(t, "CARRIER_NAME").trimmed().isEmpty() ? QStringLiteral("Carrier")
                                                                           : FieldText(t, "CARRIER_NAME"));
     GetVehicles();
-    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
-    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
-    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
-    DBLookupDriver->clear();
-    if (driver && ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
-        for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-            DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-    DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
-    LDriver->setVisible(driver);
-    DBLookupDriver->setVisible(driver);
+    ShowTicketTruck();
     DBComboTransType->setCurrentIndex(FieldText(t, "SALES_TYPE") == QLatin1String("C") ? 1 : 0);
     ShowDestination();
     {
@@ -723,20 +587,6 @@ void TFTransferDesk::BtTransToCustomerClick()
     ShowDestination();
 }
 
-void TFTransferDesk::DBCommentsClick()
-{
-    EnsureEditTabs();
-    if (!HasRow(&DM->ThinTickets)) return;
-    EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
-    PostIfEditing(DM->ThinTickets);
-}
-
-void TFTransferDesk::BtCommentsClick()
-{
-    EnsureEditTabs();
-    AddPreparedComments(QStringLiteral("ST"));
-}
-
 void TFTransferDesk::BtCarrierClick()
 {
     EnsureEditTabs();
@@ -760,36 +610,6 @@ void TFTransferDesk::GetVehicles()
             DBLookupTruck->addItem(FieldText(DM->ThinTrucks, "VEH_ID"), FieldInt(DM->ThinTrucks, "TRUCK_UNIQUENUM"));
     if (PageControl->ActivePage() == Tab_Ticket) PTruck->show();
     DBLookupTruck->setCurrentIndex(0);
-}
-
-void TFTransferDesk::DBLookupTruckCloseUp()
-{
-    EnsureEditTabs();
-    TruckChosen(DBLookupTruck, DBLookupDriver, LDriver);
-}
-
-void TFTransferDesk::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to an Transfer Order?", mtConfirmation,
-                       mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
-                         " and Ticket_UniqueNum = " + QString::number(key));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -28,18 +28,11 @@ public:
     TwwDBDateTimePicker* wwdbdatetimepicker1 = nullptr;
     TwwDBComboBox* DBComboTransType = nullptr;
     TDBEdit *EditPurchOrder = nullptr, *EditOrderBy = nullptr, *wwDBEdit2 = nullptr;
-    TDBMemo* DBComments = nullptr;
     TColorSpeedButton *BtComments = nullptr, *BtCarrier = nullptr, *BTTTYes = nullptr;
-    TwwCheckBox* DBCPrepaid = nullptr;
-    TDBEdit* EditRelease_No = nullptr;
-    QLabel* LBRelease_No = nullptr;
     QGroupBox *GroupBox2 = nullptr, *GWarehouseTransTo = nullptr, *GCustTransTo = nullptr;
     TColorSpeedButton *BtTransToWarehouse = nullptr, *BtTransToCustomer = nullptr, *BtTransToMudCos = nullptr;
     QLabel *LFromName = nullptr, *LFromAddress = nullptr, *LFromCity = nullptr;
     QLabel *LDestAddress = nullptr, *LDestCity = nullptr, *LCustAddress = nullptr, *LCustCity = nullptr;
-    QWidget* PTruck = nullptr;
-    QComboBox *DBLookupTruck = nullptr, *DBLookupDriver = nullptr;
-    QLabel* LDriver = nullptr;
 
     // ---- Lines and owners ----
     TColorSpeedButton *BtOthers = nullptr, *BTAddPallets = nullptr;
@@ -49,7 +42,6 @@ public:
     int LastLineQuantity = 0;
     int PalletProductKey = 0;
 
-    QString SalesTypeLetter;
     bool NewTicketPending = false;
 
     // ---- Printing ----
@@ -73,10 +65,6 @@ public:
     void BtCarrierClick();
     void BtTTYesClick();
     void GetVehicles();
-    void DBLookupTruckCloseUp();
-    void BtCommentsClick();
-    void DBCommentsClick();
-    void BtRevertClick();
 
     void PopUpOthersFill();
     void BtOthersClick();
@@ -115,7 +103,6 @@ protected:
     bool BeforeAddLine() override;
     bool BeforeWeightPass() override;
     void AfterWeightPass() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 public:
     void BtInsertClick() override;

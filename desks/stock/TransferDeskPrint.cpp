@@ -1,4 +1,5 @@
 // The transfer desk's print path: the checks before a transfer prints, the pick list of a
+#include "desks/stock/StockRows.h"
 // prepared transfer and the transfer ticket of a pick list, and the two posting routines
 // the preview runs before it prints.  Each routine commits once: a failure anywhere
 // leaves the transfer as it was, its job number and ticket number included.
@@ -22,41 +23,11 @@
 #include <exception>
 #include <stdexcept>
 
+using namespace StockRows;
+
 namespace {
 
-bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }
-
 QString PickListId(int jobNo) { return "S/L" + QString::asprintf("%6.6d", jobNo); }
-
-// One explicit server transaction for the length of a scope: Commit() makes it stand,
-// any other way out rolls it back.
-class TServerTransaction {
-public:
-    TServerTransaction() { Run(QStringLiteral("BEGIN TRANSACTION")); }
-    ~TServerTransaction()
-    {
-        if (FDone) return;
-        try {
-            QString error;
-            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
-        } catch (const std::exception&) {
-        }
-    }
-    void Commit()
-    {
-        Run(QStringLiteral("COMMIT"));
-        FDone = true;
-    }
-    static void Run(const QString& sql)
-    {
-        QString error;
-        DM->ThinQuery.ExecuteSQLText(sql, &error);
-        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-    }
-
-private:
-    bool FDone = false;
-};
 
 void SetHeaderText(TThinClientDataSet& ds, const char* name, const QString& value)
 {

@@ -205,16 +205,13 @@ void TFTransferDesk::LayReportsOut()
 {
     for (TppReport* r : {&ppPLReport, &ppDTReport}) {
         const bool pick = r == &ppPLReport;
-        r->PrinterSetup.PrinterName = "Default";
         TppBand* head;
         if (pick) {
+            r->PrinterSetup.PrinterName = "Default";
             r->DataPipeline = &ppDBThinTicketHeader;
             head = r->HeaderBand();
         } else {
-            r->DataPipeline = DM ? &DM->ppDBThinTicketCopies : nullptr;
-            TppGroup* copies = r->AddGroup("ppGroupCopies", "TICKETNO", true, false);
-            copies->NewPage = true;
-            head = copies->HeaderBand;
+            head = AddCopiesGroup(*r, false)->HeaderBand;
         }
         head->Height = 3.35;
         head->Dynamic = true;
@@ -552,30 +549,8 @@ void TFTransferDesk::LayReportsOut()
                 };
             }
         };
-        TppBand* d = r->DetailBand();
-        d->Dynamic = true;
-        d->Height = 1.0;
-        auto* danger = d->Add<TppSubReport>(pick ? "ppSubReport1" : "ppSubReport2", 0, 0, 8, 0.3);
-        danger->Stretch = true;
-        danger->OnPrint = [this](TppComponent* c) { c->Visible = ThinTicketItemsDanger.Active() && !ThinTicketItemsDanger.IsEmpty(); };
-        lines(danger, &ppDBThinTicketItemsDanger, true);
-        auto* other = d->Add<TppSubReport>(pick ? "ppSubReport3" : "ppSubReport4", 0, 0.35, 8, 0.3);
-        other->Stretch = true;
-        other->OnPrint = [this](TppComponent* c) {
-            c->Visible = ThinTicketItemsNoDanger.Active() && !ThinTicketItemsNoDanger.IsEmpty();
-        };
-        lines(other, &ppDBThinTicketItemsNoDanger, false);
-        auto* desc = d->Add<TppDBMemo>("ppDBMemoDescription", 0.3, 0.7, 7.5, 0.2);
-        desc->DataPipeline = &ppDBThinTicketHeader;
-        desc->DataField = "DESCRIPTION";
-        desc->Stretch = true;
-        auto* pickComment = d->Add<TppMemo>("ppDBMemoPickComment", 0.3, 0.9, 7.5, 0.2);
-        pickComment->Stretch = true;
-        pickComment->OnGetMemo = [this](TppComponent* c, QStringList& out) {
-            const QString text = Head(this, "PICKCOMMENT");
-            c->Visible = !text.isEmpty();
-            if (c->Visible) out << text;
-        };
+        AddCommentMemos(AddLineSubreports(*r, 1.0, lines, pick ? "ppSubReport1" : "ppSubReport2",
+                                          pick ? "ppSubReport3" : "ppSubReport4"));
 
         TppBand* foot = r->FooterBand();
         foot->Height = 2.15;

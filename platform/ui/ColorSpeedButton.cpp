@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
+#include <QRegularExpression>
 #include <QShortcutEvent>
 #include <QVariant>
 #include <algorithm>
@@ -486,6 +487,7 @@ void TColorSpeedButton::SetCaption(const QString& text) {
     if (text == caption_) return;
     caption_ = text;
     updateShortcut();
+    updateGeometry();
     update();
 }
 
@@ -609,6 +611,26 @@ QString CaptionBreakingAtBlanks(const QString& caption) {
             out += QChar(0x2060);
     }
     return out;
+}
+
+QSize TColorSpeedButton::minimumSizeHint() const {
+    if (caption_.isEmpty()) return QWidget::minimumSizeHint();
+    const QFontMetrics fm(font());
+    int word = 0;
+    for (const QString& w : caption_.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        word = std::max(word, fm.horizontalAdvance(w));
+    const int glyph = layout_ == blGlyphLeft ? glyph_.ImageSize().width() : 0;
+    return {word + glyph + 6 + 2, fm.height() + 6};
+}
+
+int TColorSpeedButton::heightForWidth(int width) const {
+    if (caption_.isEmpty()) return -1;
+    // As paintEvent lays the caption out: inside the 3-pixel frame, beside a left glyph.
+    const int glyph = layout_ == blGlyphLeft ? glyph_.ImageSize().width() : 0;
+    const int avail = std::max(1, width - 6 - glyph);
+    const QRect need =
+        QFontMetrics(font()).boundingRect(QRect(0, 0, avail, 100000), Qt::TextWordWrap, CaptionBreakingAtBlanks(caption_));
+    return std::max(need.height() + 6, glyph_.ImageSize().height() + 6);
 }
 
 void TColorSpeedButton::paintEvent(QPaintEvent*) {

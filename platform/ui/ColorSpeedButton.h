@@ -158,6 +158,11 @@ public:
     void DataChanged();
 
     QSize sizeHint() const override { return {25, 25}; }
+    // Never narrower than the caption's longest word nor lower than its lines at the width
+    // given: a layout short of room squeezed captions out of their buttons.
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return !caption_.isEmpty(); }
+    int heightForWidth(int width) const override;
 
 signals:
     void clicked();

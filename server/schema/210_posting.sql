@@ -251,10 +251,21 @@ END^
 -- (POSTED 'P'), any other type final (POSTED 'T').  STATUS 1 when the stage changed,
 -- 0 when the ticket was there already (or is void).  At the final stage the line flags
 -- say that the quantities, not the allocations, count.
+-- Posting a stock ticket is the warehouse staff's: a mud company's or customer's user
+-- confirms only his truck and van tickets, whatever its row says.
 CREATE OR ALTER PROCEDURE W_FINAL_POST (P_TICKET INTEGER, P_TYPE VARCHAR(2))
 RETURNS (STATUS INTEGER)
 AS
+DECLARE KIND VARCHAR(8);
+DECLARE TTYPE VARCHAR(2);
 BEGIN
+  SELECT KIND FROM QVN_CALLER INTO :KIND;
+  IF (KIND IN ('MUDCO', 'CUSTOMER')) THEN
+  BEGIN
+    SELECT TICKET_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = :P_TICKET INTO :TTYPE;
+    IF (P_TYPE NOT IN ('TT', 'VT') OR NOT (TTYPE STARTING WITH 'T' OR TTYPE STARTING WITH 'V')) THEN
+      EXCEPTION QVN_RIGHTS 'only warehouse staff post stock tickets';
+  END
   STATUS = 0;
   IF (SUBSTRING(P_TYPE FROM 2 FOR 1) = 'L') THEN
   BEGIN

@@ -7,6 +7,7 @@
 
 #include "app/FDBMemo.h"
 #include "desks/stock/AdjustmentDesk.h"
+#include "desks/stock/StockTicketReport.h"
 #include "masterdata/MudCompanies.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -378,7 +379,7 @@ TEST_F(AdjustmentDeskTest, TheGroupQuantityPrintsSigned)
                  {-12.5, 0, 0, "-12.5"}, {5, 5, 0, ""},   {1e9, 0, 0, "+1000000000"}, {0.4, 0, 0, "+0.4"}};
     for (const auto& c : cases) {
         Session->TicketDecimals = c.decimals;
-        EXPECT_EQ(TFAdjustmentDesk::SignedQtyText(c.debit, c.credit), c.text) << c.debit << " " << c.decimals;
+        EXPECT_EQ(StockReport::SignedQuantityText(c.debit, c.credit), c.text) << c.debit << " " << c.decimals;
     }
     Session->TicketDecimals = 0;
 }

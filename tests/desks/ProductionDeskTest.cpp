@@ -10,6 +10,7 @@
 #include "desks/stock/ProductionDesk.h"
 #include "desks/stock/RecipeEditor.h"
 #include "desks/stock/RecipeScaling.h"
+#include "desks/stock/StockTicketReport.h"
 #include "masterdata/Customers.h"
 #include "masterdata/Registration.h"
 #include "menu/Registration.h"
@@ -121,9 +122,9 @@ TEST(RecipeScaling, PalletLinesAskForTheRemainder)
 
 TEST(RecipeScaling, GroupQuantitiesPrintWithTheirSign)
 {
-    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(25, 0), "+25");
-    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(-16.25, 0), "-16.25");
-    EXPECT_EQ(TFProductionRepDesk::SignedQuantityText(4, 4), "");
+    EXPECT_EQ(StockReport::SignedQuantityText(25, 0), "+25");
+    EXPECT_EQ(StockReport::SignedQuantityText(-16.25, 0), "-16.25");
+    EXPECT_EQ(StockReport::SignedQuantityText(4, 4), "");
 }
 
 // ---- The desk ----
@@ -981,6 +982,33 @@ TEST_F(ProductionDeskTest, ClosingInBlendSheetModeReturnsToTheReprintListUnselec
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
     EXPECT_TRUE(desk->DBGridReprint()->SelectedList().isEmpty());
     desk->BlendSheetMode = false;
+}
+
+// Back from the product register with a product, "Others" ends in its "on" colour; a
+// register closed without one leaves the button as it was.
+TEST_F(ProductionDeskTest, AProductPickedInTheRegisterColoursOthers)
+{
+    TFProductionRepDesk* desk = Open("PP");
+    ASSERT_TRUE(desk);
+    ASSERT_GT(MakeOrder(desk, "BLEND OTHERS"), 0);
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products);
+    const TColor normal = desk->BtOthers->ColorEnd();
+    ASSERT_NE(normal, clBlue);
+    for (const char* pick : {"", "KCL BRINE"}) {
+        bool shown = false;
+        auto answer = WhenModal<TFMudProducts>([&](TFMudProducts& p) {
+            shown = true;
+            TDataSet* list = p.DSPick.DataSet();
+            if (*pick && list && list->Locate("PROD_NAME", pick, {})) p.DBGridDblClick();
+            else p.close();
+        });
+        ASSERT_TRUE(desk->PageControl->UserSelect(desk->Tab_MudProducts->PageIndex()));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown) << pick;
+        EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Products) << pick;
+        EXPECT_EQ(desk->BtOthers->ColorEnd(), *pick ? clBlue : normal) << pick;
+    }
+    EXPECT_EQ(FieldText(Dm->ThinInventory, "PROD_NAME"), "KCL BRINE");
 }
 
 // A recipe last changed long ago asks before it opens, naming who changed it; opening it

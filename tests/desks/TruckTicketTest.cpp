@@ -503,6 +503,8 @@ TEST_F(TruckDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
     // The server refuses the next lines.
     Exec("CREATE TRIGGER TEST_REFUSE_LINES FOR TICKETSERVICES ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
          "IF (NEW.SERV_QTY = 13) THEN EXCEPTION QVN_ERROR 'refused for the test'; END");
+    // its own use of the exception: without it a user below the owner meets the missing grant
+    Exec("GRANT USAGE ON EXCEPTION QVN_ERROR TO TRIGGER TEST_REFUSE_LINES");
     AddService("FUEL SURCHARGE", 13);
     d->BtPostClick();
     EXPECT_TRUE(d->Ticket.ServicesChanged) << "the edits stay to be saved";
@@ -853,6 +855,8 @@ TEST_F(TruckDeskTest, ATruckTicketTheServerCannotMakeLeavesTheStockTicketUnmarke
     REQUIRE_KIND(TRoadKind::Staff, OrdersForStaffOnly);
     Exec("CREATE TRIGGER TEST_REFUSE_TP FOR TICKETS ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
          "IF (NEW.TICKET_TYPE = 'TP') THEN EXCEPTION QVN_ERROR 'refused for the test'; END");
+    // its own use of the exception: without it a user below the owner meets the missing grant
+    Exec("GRANT USAGE ON EXCEPTION QVN_ERROR TO TRIGGER TEST_REFUSE_TP");
     const QString before = Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_TYPE = 'TP'");
     TFTruckTicket* d = OpenTruck("TP", true);
     ASSERT_TRUE(d);

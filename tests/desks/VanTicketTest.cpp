@@ -464,6 +464,8 @@ TEST_F(VanDeskTest, ARefusedSaveKeepsEveryEditAndTheStoredLines)
     d->BtPostClick();
     Exec("CREATE TRIGGER TEST_REFUSE_LINES FOR TICKETSERVICES ACTIVE BEFORE INSERT POSITION 0 AS BEGIN "
          "IF (NEW.SERV_QTY = 13) THEN EXCEPTION QVN_ERROR 'refused for the test'; END");
+    // its own use of the exception: without it a user below the owner meets the missing grant
+    Exec("GRANT USAGE ON EXCEPTION QVN_ERROR TO TRIGGER TEST_REFUSE_LINES");
     AddService("VAN MILEAGE PER KM", 13);
     d->BtPostClick();
     EXPECT_TRUE(d->Ticket.ServicesChanged);

@@ -142,6 +142,7 @@ TEST_F(ShowTransTest, VoidWalkByTypeAndBoxesThenUnvoid)
 
 TEST_F(ShowTransTest, VoidMovesStockBackAndUnvoidAppliesItAgain)
 {
+    REQUIRE_KIND(TRoadKind::Staff, "voiding needs warehouse staff with Sub Admin or Can Void Tickets");
     TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
     const int dt = MakeTicket("DT");
     const int st = MakeTicket("DT", dt);
@@ -251,6 +252,8 @@ TEST_F(ShowTransTest, ReprintRefusesUnprintedAndAlwaysRestoresTheSession)
 
 TEST_F(ShowTransTest, CloseReadsTheCallersListAgainAfterAChange)
 {
+    // the change made here is a void
+    REQUIRE_KIND(TRoadKind::Staff, "voiding needs warehouse staff with Sub Admin or Can Void Tickets");
     TMessageBoxRecorder boxes(QStringLiteral("&Yes"));
     const int dt = MakeTicket("DT");
     TThinClientDataSet list;

@@ -241,6 +241,9 @@ TEST_F(RentalsTest, ARefusedPostLeavesTheDialogOpenAndNotAccepted)
     // The server refuses to book the unit.
     AsOwner(QStringLiteral("CREATE OR ALTER TRIGGER TEST_RENTAL_REFUSED FOR RENTALUNITS ACTIVE BEFORE UPDATE POSITION 90 "
                            "AS BEGIN IF (NEW.UNIT_UNIQUENUM = 2431) THEN EXCEPTION QVN_RIGHTS 'not this unit'; END"));
+    // Without its own use of the exception the trigger fails for a user below the owner
+    // on the missing grant instead of refusing.
+    AsOwner(QStringLiteral("GRANT USAGE ON EXCEPTION QVN_RIGHTS TO TRIGGER TEST_RENTAL_REFUSED"));
     const auto drop = qScopeGuard([this] { AsOwner(QStringLiteral("DROP TRIGGER TEST_RENTAL_REFUSED")); });
     Session->CurrentTicketUniqueNum = 1001;
     TFRentals d;
@@ -254,6 +257,7 @@ TEST_F(RentalsTest, ARefusedPostLeavesTheDialogOpenAndNotAccepted)
     d.BtAcceptClick();
     ASSERT_FALSE(boxes.Calls().empty());
     EXPECT_EQ(boxes.Calls().back().DialogType, mtError);
+    EXPECT_TRUE(boxes.Calls().back().Text.contains(QLatin1String("not this unit"))) << boxes.Calls().back().Text.toStdString();
     EXPECT_TRUE(d.isVisible());
     EXPECT_NE(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(Units(), before);

@@ -85,8 +85,9 @@ TEST_F(DatabaseRights, TicketsAndStockByCompanyAndWarehouse)
 }
 
 // Mud company and customer users are checked by company: their own company's tickets,
-// lines, services and stock at any warehouse, another company's nowhere; their postings
-// (a credit, a transfer and its arrival) the same.
+// lines, services and stock at any warehouse, another company's nowhere.  Posting stock
+// tickets is the warehouse staff's, his own company's or not; a staff user's transfer still
+// arrives at a warehouse its poster may not write.
 TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
 {
     const std::string rocky = Scalar("SELECT FIRST 1 PROD_UNIQUENUM || '|' || PROD_NAME FROM INVENTORY "
@@ -121,6 +122,9 @@ TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
         "        WHERE MUD_UNIQUENUM <> 10) || ' S' || "
         "       (SELECT COUNT(*) || '/' || SUM(SERV_QTY) FROM TICKETSERVICES WHERE MUD_UNIQUENUM <> 10) FROM RDB$DATABASE";
     const std::string before = Scalar(others);
+    const std::string credit = "SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006";
+    const std::string creditBefore = Scalar(credit);
+    const char* const post = "only warehouse staff post stock tickets";
     // MUDCO (1002) and CUSTOMER (1003) work for company 10 and may only read at Nisku (1);
     // the tank farm (2) is no warehouse of theirs.
     const char* const other = "it is not one of your mud companies";
@@ -135,10 +139,11 @@ TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
         {"QVN_MUDCO", 1002, "UPDATE TICKETS SET BOL = 'OTHER' WHERE TICKET_UNIQUENUM = 1005", other},
         {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1001", ""},
         {"QVN_MUDCO", 1002, "UPDATE TICKETSERVICES SET SERV_QTY = 2 WHERE TICKET_UNIQUENUM = 1005", other},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (1006, 'NORTHERN MUD LTD')", ""},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (990601, 'ROCKY DRILLING FLUIDS')", other},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", ""},
-        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990603, 'ROCKY DRILLING FLUIDS', 0)", other},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (1006, 'NORTHERN MUD LTD')", post},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_CT_POST (990601, 'ROCKY DRILLING FLUIDS')", post},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", post},
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_ST_POST (990603, 'ROCKY DRILLING FLUIDS', 0)", post},
+        {"QVN_STAFF", 1001, "SELECT STATUS FROM W_ST_POST (990602, 'NORTHERN MUD LTD', 0)", ""},
         {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 2 WHERE TICKET_UNIQUENUM = 1007", ""},
         {"QVN_CUSTOMER", 1003, "UPDATE TICKETITEMS SET CREDITQUANTITY = 9 WHERE TICKET_UNIQUENUM = 990601", other},
         {"QVN_CUSTOMER", 1003, "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1003", other},
@@ -149,8 +154,8 @@ TEST_F(DatabaseRights, MudCompanyAndCustomerUsersByCompanyAtAnyWarehouse)
     };
     ExpectEach(cases);
     EXPECT_EQ(Scalar(others), before);
-    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1006"), "CTT");
-    // The transfer arrived at the tank farm, a warehouse of neither user.
+    EXPECT_EQ(Scalar(credit), creditBefore);
+    // The clerk's transfer arrived at the tank farm, a warehouse he may not write.
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || '/' || HOUSE_UNIQUENUM FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 990602"), "ML/2");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE REF_TICKET_UNIQUENUM = 990603"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE MUD_UNIQUENUM = 10 AND LOCATION = 'BAY 2'"),
@@ -186,11 +191,12 @@ TEST_F(DatabaseRights, AnOwnTicketsLinesDrawOnItsCompanysWholesaler)
     EXPECT_NE(Scalar("SELECT COALESCE(LOCATION, '') FROM INVENTORY WHERE PROD_UNIQUENUM = 128"), "BAY 9");
 }
 
-// A rebalance recomputes every warehouse's rows from the tickets, for anyone; between its
-// rows the caller's own statements are his own again.
+// A rebalance recomputes every warehouse's rows from the tickets, for a Sub Admin read-only
+// at a warehouse too; between its rows the caller's own statements are his own again.
 TEST_F(DatabaseRights, ARecomputeLendsNoRightsToTheStatementsBetweenItsRows)
 {
-    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE) VALUES (1901, 'ROSTAFF', 'RO', 'T')");
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1901, 'ROSTAFF', 'RO', 'T', 'T')");
     Exec("INSERT INTO WAREHOUSE_USERS (USER_UNIQUENUM, HOUSE_UNIQUENUM, W_IS_WAREHOUSE) VALUES (1901, 1, 'F')");
     auto low = As("QVN_STAFF", 1901);
     FbTransaction tr(*low);
@@ -616,4 +622,72 @@ TEST_F(DatabaseRights, LockingProcessedTicketsNeedsTheRightAndTheTicketsCompany)
             EXPECT_EQ(error, "");
         EXPECT_EQ(mark(k.ticket), k.after);
     }
+}
+
+TEST_F(DatabaseRights, OnlyWarehouseStaffPostStockTickets)
+{
+    // An order and a truck ticket of MUDCO's and CUSTOMER's own company at Nisku.
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, "
+         "ISSUEDATE) VALUES (1940, 'DP', 'F', 'F', 1, 10, 'ORDER 1940', CURRENT_DATE)");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, "
+         "ISSUEDATE) VALUES (1941, 'TP', 'F', 'F', 1, 10, 'TRUCK 1941', CURRENT_DATE)");
+    const std::string order = "SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1940";
+    const char* const refused = "only warehouse staff post stock tickets";
+    const char* const posts[] = {
+        "SELECT STATUS FROM W_DT_POST(1940, '%', 0)",
+        "SELECT STATUS FROM W_CT_POST(1940, '%')",
+        "SELECT STATUS FROM W_FT_POST(1940, '%')",
+        "SELECT STATUS FROM W_ST_POST(1940, '%', 0)",
+        "SELECT STATUS FROM W_MR_FINAL_POST(1940)",
+        "SELECT STATUS FROM W_AT_FINAL_POST(1940)",
+        "SELECT STATUS FROM W_PR_FINAL_POST(1940)",
+        "SELECT STATUS FROM W_FINAL_POST(1940, 'DL')",
+        // nor as a truck ticket, which it is not
+        "SELECT STATUS FROM W_FINAL_POST(1940, 'TT')",
+    };
+    std::vector<Case> cases;
+    for (const char* role : {"QVN_MUDCO", "QVN_CUSTOMER"})
+        for (const char* sql : posts)
+            cases.push_back({role, std::string(role) == "QVN_MUDCO" ? 1002 : 1003, sql, refused});
+    ExpectEach(cases);
+    EXPECT_EQ(Scalar(order), "DPF");
+    // His truck ticket he confirms; the order is the staff's to post.
+    ExpectEach({
+        {"QVN_MUDCO", 1002, "SELECT STATUS FROM W_FINAL_POST(1941, 'TT')", ""},
+        {"QVN_STAFF", 1001, "SELECT STATUS FROM W_DT_POST(1940, '%', 0)", ""},
+    });
+    EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED FROM TICKETS WHERE TICKET_UNIQUENUM = 1941"), "TTT");
+    EXPECT_EQ(Scalar(order), "DTT");
+}
+
+TEST_F(DatabaseRights, RebalancingAndLineCorrectionsAreTheSuperusersAndSubAdmins)
+{
+    Exec("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, IS_WAREHOUSE, IS_SUBADMIN) "
+         "VALUES (1950, 'SUBREBAL', 'P1', 'T', 'T')");
+    // A stock row off its tickets, and a line missing its product code.
+    Exec("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 5 WHERE PROD_UNIQUENUM = 100");
+    Exec("UPDATE TICKETITEMS SET PROD_CODE = NULL WHERE TICKET_UNIQUENUM = 1001 AND PROD_UNIQUENUM = 100");
+    const std::string stock = "SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100";
+    const std::string code = "SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001 AND PROD_CODE IS NULL";
+    const std::string planted = Scalar(stock);
+    ASSERT_EQ(Scalar(code), "1");
+    const std::string name = Scalar("SELECT PROD_NAME FROM INVENTORY WHERE PROD_UNIQUENUM = 100");
+    const std::string rebalance = "SELECT COUNT(*) FROM W_CLEANUP_INVENTORY('" + name + "')";
+    const std::string correct = "SELECT COUNT(*) FROM W_CORRECT_TICKET_ITEMS";
+    const char* const notSub = "only the superuser and Sub Admin users rebalance stock";
+    const char* const notSuper = "only the superuser corrects ticket lines";
+    ExpectEach({
+        {"QVN_MUDCO", 1002, rebalance, notSub},
+        {"QVN_CUSTOMER", 1003, rebalance, notSub},
+        {"QVN_STAFF", 1001, rebalance, notSub},
+        {"QVN_MUDCO", 1002, correct, notSuper},
+        {"QVN_CUSTOMER", 1003, correct, notSuper},
+        {"QVN_STAFF", 1950, correct, notSuper},
+    });
+    EXPECT_EQ(Scalar(stock), planted);
+    EXPECT_EQ(Scalar(code), "1");
+    ExpectEach({{"QVN_STAFF", 1950, rebalance, ""}});
+    EXPECT_NE(Scalar(stock), planted);
+    Scalar(correct);
+    EXPECT_EQ(Scalar(code), "0");
 }

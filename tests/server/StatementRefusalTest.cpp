@@ -186,4 +186,33 @@ TEST_F(StatementRefusal, EveryRefusalIsLoggedWithTheUserAndTheStatementsStart)
     EXPECT_FALSE(line.contains("TAIL")) << line.toStdString();
 }
 
+// The engine's own refusals (a rights check in a procedure or trigger, a missing grant)
+// reach the client as errors; each leaves the same line as a refusal of the text.
+TEST_F(StatementRefusal, AnEnginesRefusalIsLoggedWithTheUserAndTheStatementsStart)
+{
+    auto c = LoggedIn("MUDCO");
+    struct Case {
+        const char* road;
+        QByteArray sql;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"open", "SELECT STATUS FROM W_VOID_TICKET(1015)", "you may not void or unvoid tickets"},
+        {"exec", "UPDATE TICKETS SET BOL = 'X' WHERE TICKET_UNIQUENUM = 1003", "not one of your mud companies"},
+        {"exec", "DELETE FROM DATABASES WHERE DB_UNIQUENUM = -1", "no permission"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.sql.toStdString());
+        const qsizetype start = server->Log().size();
+        const QByteArray error = QByteArray(k.road) == "open" ? c->Open(k.sql).error() : c->Exec(k.sql);
+        ASSERT_TRUE(error.contains(k.why)) << error.toStdString();
+        const QByteArray log = server->Log().mid(start);
+        const qsizetype at = log.lastIndexOf("statement refused for user 'MUDCO'");
+        ASSERT_GE(at, 0) << log.toStdString();
+        const QByteArray line = log.mid(at, log.indexOf('\n', at) - at);
+        EXPECT_TRUE(line.contains(k.why)) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(k.sql)) << line.toStdString();
+    }
+}
+
 }  // namespace

@@ -1427,6 +1427,7 @@ TEST_F(ReportFrameTest, LSDCellsAreInertWhileAnotherProductReportRuns)
 // wide enough to read what is typed.
 TEST_F(ReportFrameTest, SelectionListsShowTheirTitlesWholeBesideTheButtonPanels)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Product Sales Mismatches\" is the superuser's only; the other cases log in as CLERK by name");
     struct Case {
         const char* user;
         bool mudCo;
