@@ -143,6 +143,8 @@ std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, 
     FInHand = QByteArray::fromStdString(sql);
     if (FRestricted) {
         const QByteArray text = QByteArray::fromStdString(sql);
+        if (FStatementLog)
+            FStatementLog(text);
         try {
             CheckRestrictedText(text, FPasswordLookups);
             std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);

@@ -49,6 +49,8 @@ public:
     {
         FRefusalLog = std::move(log);
     }
+    /// Where StatementFor() hands each restricted user's statement before it runs.
+    void SetStatementLog(std::function<void(const QByteArray& sql)> log) { FStatementLog = std::move(log); }
     /// The statement a request works on, for the log of a refusal the engine gives.
     void NoteInHand(const QByteArray& sql) { FInHand = sql; }
     /// Reports the statement in hand as refused by the engine (a restricted user's only).
@@ -165,6 +167,7 @@ private:
     bool FRestricted = false;
     bool FPasswordLookups = false;
     std::function<void(const std::string&, const QByteArray&)> FRefusalLog;
+    std::function<void(const QByteArray&)> FStatementLog;
     QByteArray FInHand;
     bool FDirty = false;
     bool FDdlInTransaction = false;

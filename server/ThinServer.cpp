@@ -1,5 +1,7 @@
 #include "ThinServer.h"
 
+#include "StatementMatcher.h"
+
 #include "ClientConnection.h"
 #include "ControlSocket.h"
 #include "HttpRequestReader.h"
@@ -147,6 +149,14 @@ std::string TThinServer::Listen(bool quiet)
     FTcpFd = OpenListener(FOptions.listen, FOptions.port, error, FTcpPort);
     if (FTcpFd < 0)
         return error;
+    try {
+        const TStatementMatcher& matcher = TStatementMatcher::Program();
+        if (!quiet)
+            ServerLog("statement registry: " + std::to_string(TStatementRegistry::Program().Statements().size()) +
+                      " statements, " + std::to_string(matcher.Templates()) + " texts");
+    } catch (const EStatementError& e) {
+        return std::string("the statement registry cannot be read: ") + e.what();
+    }
     if (FOptions.httpPort >= 0) {
         FHttpFd = OpenListener(FOptions.listen, FOptions.httpPort, error, FHttpPort);
         if (FHttpFd < 0)

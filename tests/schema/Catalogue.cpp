@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "statements/StatementRegistry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -40,7 +42,7 @@ std::string Substitute(const QString& sql, const QString& params)
     return out.toStdString();
 }
 
-std::vector<CatalogueEntry> Catalogue()
+std::vector<CatalogueEntry> TsvCatalogue()
 {
     std::vector<CatalogueEntry> out;
     const QStringList files = QDir(QStringLiteral(QVN_TEST_DATA_DIR))
@@ -61,3 +63,18 @@ std::vector<CatalogueEntry> Catalogue()
     return out;
 }
 
+
+std::vector<CatalogueEntry> Catalogue()
+{
+    std::vector<CatalogueEntry> out;
+    for (const TStatementDef& st : TStatementRegistry::Program().Statements())
+        for (const TStatementVariant& v : st.Variants)
+            for (int i = 0; i < std::max<int>(1, int(v.Samples.size())); ++i) {
+                QString sql = v.SampleFilled(i);
+                while (sql.endsWith(u';') || sql.endsWith(u' '))
+                    sql.chop(1);
+                out.push_back({v.Where.value(0).toStdString(), sql.toStdString(), st.Name.toStdString(),
+                               v.Name.toStdString(), st.Kinds});
+            }
+    return out;
+}

@@ -1,6 +1,7 @@
 #pragma once
-// The catalogue of the client's statements (sql_texts*.tsv), with their sample values
-// written in, for the tests that prepare each of them against a database.
+// The catalogue of the client's statements, made from the statement registry: every
+// variant with each set of its sample values written in, for the tests that prepare
+// each of them against a database.
 
 #include <QString>
 #include <string>
@@ -9,10 +10,15 @@
 struct CatalogueEntry {
     std::string where;
     std::string sql;  // with the sample values in place
+    std::string name;     // the statement
+    std::string variant;  // empty for its first text
+    unsigned kinds = 0;   // TStatementKinds that may send it
 };
 
 // The sample values replace the :NAME parameters as literals, outside quoted texts.
 std::string Substitute(const QString& sql, const QString& params);
 
-// Every statement of the catalogue: one file per area of the program, sql_texts*.tsv.
+// Every statement and variant of the registry, once per set of sample values.
 std::vector<CatalogueEntry> Catalogue();
+// The old hand-written catalogue, for the one check that the registry holds all of it.
+std::vector<CatalogueEntry> TsvCatalogue();

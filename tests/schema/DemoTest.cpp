@@ -7,6 +7,7 @@
 #include "server/DatabaseSetup.h"
 #include "server/FbStatement.h"
 #include "server/SqlText.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,21 +62,16 @@ protected:
         att = FbAttachment::Open(full);
     }
 
-    // The statement the client sends for `label`: the first catalogue line of that
-    // dataset whose text holds `fragment`.
-    static std::string Catalogued(const char* label, const char* fragment)
+    // The statement the client sends for `label` (a statement's name or where it is sent
+    // from): the first variant whose text holds `fragment`, with the holes of `keep` left
+    // for the caller and the others given their sample values.
+    static std::string Catalogued(const char* label, const char* fragment, const QStringList& keep)
     {
-        const QDir data(QStringLiteral(QVN_TEST_DATA_DIR));
-        for (const QString& name : data.entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files, QDir::Name)) {
-            QFile file(data.filePath(name));
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-                continue;
-            while (!file.atEnd()) {
-                const QStringList cols = QString::fromUtf8(file.readLine()).chopped(1).split(u'\t');
-                if (cols.size() >= 2 && cols[0] == QLatin1String(label) && cols[1].contains(QLatin1String(fragment)))
-                    return cols[1].toStdString();
-            }
-        }
+        for (const TStatementDef& st : TStatementRegistry::Program().Statements())
+            for (const TStatementVariant& v : st.Variants)
+                if ((st.Name == QLatin1String(label) || v.Where.contains(QLatin1String(label))) &&
+                    v.Text.contains(QLatin1String(fragment)))
+                    return v.SampleFilled(0, keep).toStdString();
         return {};
     }
 
@@ -216,7 +212,10 @@ TEST_F(DemoData, WindowsOpenOnRowsOfTheDemoWarehouses)
     };
     for (const LookupCase& c : cases) {
         SCOPED_TRACE(c.window);
-        const std::string sql = Catalogued(c.label, c.fragment);
+        QStringList bound;
+        for (const Param& p : c.params)
+            bound << QString::fromLatin1(p.name);
+        const std::string sql = Catalogued(c.label, c.fragment, bound);
         ASSERT_FALSE(sql.empty()) << "no catalogued statement of " << c.label << " holds " << c.fragment;
         TThinParamList params;
         for (const Param& p : c.params)

@@ -1,0 +1,404 @@
+#include "StatementRegistry.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QRegularExpression& HolePattern()
+{
+    static const QRegularExpression hole(QStringLiteral("(?<![\\w:]):([A-Za-z_]\\w*)"));
+    return hole;
+}
+
+/// `text` with each hole outside quotes replaced by what `write` gives for its name.
+template <typename Write>
+QString ReplaceHoles(const QString& text, Write write)
+{
+    QString out;
+    const QStringList parts = text.split(u'\'');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i)
+            out += u'\'';
+        if (i % 2) {
+            out += parts[i];
+            continue;
+        }
+        qsizetype last = 0;
+        for (auto it = HolePattern().globalMatch(parts[i]); it.hasNext();) {
+            const auto m = it.next();
+            out += parts[i].mid(last, m.capturedStart() - last);
+            out += write(m.captured(1).toUpper(), m.captured(0));
+            last = m.capturedEnd();
+        }
+        out += parts[i].mid(last);
+    }
+    return out;
+}
+
+QStringList HoleNames(const QString& text)
+{
+    QStringList names;
+    ReplaceHoles(text, [&](const QString& name, const QString& as) {
+        if (!names.contains(name))
+            names << name;
+        return as;
+    });
+    return names;
+}
+
+QString Quoted(const QString& s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
+
+const QRegularExpression& DatePattern()
+{
+    static const QRegularExpression date(
+        QStringLiteral("^\\d{1,4}[-/.]\\d{1,2}[-/.]\\d{1,4}( \\d{1,2}:\\d{2}(:\\d{2}(\\.\\d{1,4})?)?)?$"));
+    return date;
+}
+
+const QRegularExpression& NumberPattern()
+{
+    static const QRegularExpression number(QStringLiteral("^-?(\\d+(\\.\\d*)?|\\.\\d+)$"));
+    return number;
+}
+
+constexpr int MaxKeys = 500;
+
+/// A sample as the catalogue writes it: numbers and key lists as they stand, the rest quoted.
+QString SampleLiteral(TStatementHoleKind kind, const QString& value)
+{
+    return kind == TStatementHoleKind::Number || kind == TStatementHoleKind::Keys ? value : Quoted(value);
+}
+
+QString Literal(const TStatementHole& hole, const QVariant& v)
+{
+    const auto bad = [&](const char* why) {
+        return EStatementError("the value for :" + hole.Name.toStdString() + " (" + HoleKindName(hole.Kind) +
+                               ") " + why);
+    };
+    if (v.isNull())
+        return QStringLiteral("NULL");
+    switch (hole.Kind) {
+    case TStatementHoleKind::Text:
+        if (v.metaType().id() != QMetaType::QString && v.metaType().id() != QMetaType::QChar)
+            throw bad("is not a text");
+        return Quoted(v.toString());
+    case TStatementHoleKind::Number: {
+        bool ok = false;
+        switch (v.metaType().id()) {
+        case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+        case QMetaType::Short: case QMetaType::UShort:
+            return QString::number(v.toLongLong());
+        case QMetaType::Double: case QMetaType::Float: {
+            const double d = v.toDouble(&ok);
+            if (!ok || !std::isfinite(d))
+                throw bad("is not a finite number");
+            return QString::number(d, 'g', 15);
+        }
+        case QMetaType::QString:
+            if (NumberPattern().match(v.toString()).hasMatch())
+                return v.toString();
+            throw bad("is not a number");
+        default:
+            throw bad("is not a number");
+        }
+    }
+    case TStatementHoleKind::Date:
+        switch (v.metaType().id()) {
+        case QMetaType::QDate:
+            if (!v.toDate().isValid())
+                throw bad("is not a valid date");
+            return Quoted(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+        case QMetaType::QDateTime:
+            if (!v.toDateTime().isValid())
+                throw bad("is not a valid date");
+            return Quoted(v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        case QMetaType::QString:
+            if (DatePattern().match(v.toString()).hasMatch())
+                return Quoted(v.toString());
+            throw bad("is not a date");
+        default:
+            throw bad("is not a date");
+        }
+    case TStatementHoleKind::Keys: {
+        const QVariantList keys = v.toList();
+        if (keys.isEmpty() || keys.size() > MaxKeys)
+            throw bad("must hold 1 to 500 keys");
+        QStringList out;
+        for (const QVariant& k : keys) {
+            bool ok = false;
+            const qlonglong n = k.toLongLong(&ok);
+            if (!ok || k.metaType().id() == QMetaType::QString || k.metaType().id() == QMetaType::Double)
+                throw bad("holds a key that is not a whole number");
+            out << QString::number(n);
+        }
+        return out.join(u',');
+    }
+    }
+    return QStringLiteral("NULL");
+}
+
+bool KindFromName(const QString& s, TStatementHoleKind& kind)
+{
+    static const QMap<QString, TStatementHoleKind> kinds{{QStringLiteral("text"), TStatementHoleKind::Text},
+                                                         {QStringLiteral("number"), TStatementHoleKind::Number},
+                                                         {QStringLiteral("date"), TStatementHoleKind::Date},
+                                                         {QStringLiteral("keys"), TStatementHoleKind::Keys}};
+    const auto it = kinds.find(s);
+    if (it == kinds.end())
+        return false;
+    kind = *it;
+    return true;
+}
+
+/// "A=kind:v;B=kind:w" into its items; "\\;" is a semicolon and "\\\\" a backslash in a value.
+QStringList SplitSamples(const QString& line)
+{
+    QStringList out;
+    QString item;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        if (line[i] == u'\\' && i + 1 < line.size())
+            item += line[++i];
+        else if (line[i] == u';')
+            out << std::exchange(item, QString());
+        else
+            item += line[i];
+    }
+    out << item;
+    out.removeAll(QString());
+    return out;
+}
+
+unsigned KindsFromText(const QString& text, bool& ok)
+{
+    static const QMap<QString, unsigned> bits{{QStringLiteral("ALL"), skAll},         {QStringLiteral("SUPER"), skSuper},
+                                             {QStringLiteral("ADMIN"), skAdmin},     {QStringLiteral("STAFF"), skStaff},
+                                             {QStringLiteral("CUSTOMER"), skCustomer},
+                                             {QStringLiteral("MUDCOMPANY"), skMudCompany}};
+    unsigned kinds = 0;
+    ok = true;
+    for (const QString& w : text.split(u' ', Qt::SkipEmptyParts)) {
+        const auto it = bits.find(w.toUpper());
+        if (it == bits.end())
+            ok = false;
+        else
+            kinds |= *it;
+    }
+    return ok && kinds ? kinds | skSuper : (ok = false, 0u);
+}
+
+}  // namespace
+
+const char* HoleKindName(TStatementHoleKind kind)
+{
+    switch (kind) {
+    case TStatementHoleKind::Text: return "text";
+    case TStatementHoleKind::Number: return "number";
+    case TStatementHoleKind::Date: return "date";
+    case TStatementHoleKind::Keys: return "keys";
+    }
+    return "";
+}
+
+QString KindsText(unsigned kinds)
+{
+    if ((kinds & skAll) == skAll)
+        return QStringLiteral("ALL");
+    QStringList out;
+    for (const auto& [bit, name] : {std::pair{skSuper, "SUPER"}, {skAdmin, "ADMIN"}, {skStaff, "STAFF"},
+                                    {skCustomer, "CUSTOMER"}, {skMudCompany, "MUDCOMPANY"}})
+        if (kinds & bit)
+            out << QLatin1String(name);
+    return out.join(u' ');
+}
+
+const TStatementHole* TStatementVariant::Hole(const QString& name) const
+{
+    for (const TStatementHole& h : Holes)
+        if (h.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &h;
+    return nullptr;
+}
+
+QString TStatementVariant::Filled(const QVariantMap& values) const
+{
+    QMap<QString, QVariant> upper;
+    for (auto it = values.begin(); it != values.end(); ++it)
+        upper.insert(it.key().toUpper(), it.value());
+    for (const QString& given : upper.keys())
+        if (!Hole(given))
+            throw EStatementError("the statement has no hole :" + given.toStdString());
+    return ReplaceHoles(Text, [&](const QString& name, const QString&) {
+        const auto it = upper.find(name);
+        if (it == upper.end())
+            throw EStatementError("no value for :" + name.toStdString());
+        return Literal(*Hole(name), *it);
+    });
+}
+
+QString TStatementVariant::SampleFilled(int sample, const QStringList& keep) const
+{
+    const QMap<QString, QString> none;
+    const QMap<QString, QString>& values = sample >= 0 && sample < Samples.size() ? Samples[sample] : none;
+    return ReplaceHoles(Text, [&](const QString& name, const QString& as) {
+        for (const QString& k : keep)
+            if (k.compare(name, Qt::CaseInsensitive) == 0)
+                return as;
+        const auto it = values.find(name);
+        return it == values.end() ? QStringLiteral("NULL") : SampleLiteral(Hole(name)->Kind, *it);
+    });
+}
+
+const TStatementVariant* TStatementDef::Variant(const QString& name) const
+{
+    for (const TStatementVariant& v : Variants)
+        if (v.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &v;
+    return nullptr;
+}
+
+TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files)
+{
+    TStatementRegistry reg;
+    for (auto file = files.begin(); file != files.end(); ++file) {
+        TStatementDef* st = nullptr;
+        TStatementVariant* var = nullptr;
+        QStringList pendingWhere;
+        QString pendingVariant;
+        bool variantPending = false;
+        int lineNo = 0, textLine = 0;
+        const auto fail = [&](const QString& why) {
+            return EStatementError(QStringLiteral("%1.stmts line %2: %3").arg(file.key()).arg(lineNo).arg(why).toStdString());
+        };
+        const auto finishVariant = [&]() {
+            if (!var)
+                return;
+            for (const QString& name : HoleNames(var->Text))
+                if (!var->Hole(name)) {
+                    lineNo = textLine;
+                    throw fail(QStringLiteral("the hole :%1 has no kind").arg(name));
+                }
+        };
+        for (const QString& raw : file.value().split(u'\n')) {
+            ++lineNo;
+            const QString line = raw.endsWith(u'\r') ? raw.chopped(1) : raw;
+            if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+                continue;
+            const qsizetype sp = line.indexOf(u' ');
+            const QString key = sp < 0 ? line : line.left(sp), rest = sp < 0 ? QString() : line.mid(sp + 1);
+            if (key == u"statement") {
+                finishVariant();
+                if (rest.isEmpty() || reg.FByName.contains(rest))
+                    throw fail(QStringLiteral("statement '%1' is empty or named twice").arg(rest));
+                reg.FByName.insert(rest, reg.FStatements.size());
+                reg.FStatements.append(TStatementDef{rest, file.key(), skAll, {}});
+                st = &reg.FStatements.last();
+                var = nullptr;
+                variantPending = false;
+                pendingWhere.clear();
+            } else if (!st) {
+                throw fail(QStringLiteral("'%1' before the first statement").arg(key));
+            } else if (key == u"kinds") {
+                bool ok = false;
+                st->Kinds = KindsFromText(rest, ok);
+                if (!ok)
+                    throw fail(QStringLiteral("unknown kinds '%1'").arg(rest));
+            } else if (key == u"variant") {
+                if (rest.isEmpty() || st->Variant(rest) || st->Variants.isEmpty())
+                    throw fail(QStringLiteral("variant '%1' is empty, named twice or stands first").arg(rest));
+                finishVariant();
+                pendingVariant = rest;
+                variantPending = true;
+                var = nullptr;
+            } else if (key == u"where") {
+                pendingWhere << rest;
+            } else if (key == u"text") {
+                if (var)
+                    throw fail(QStringLiteral("a second text without a variant line"));
+                if (!st->Variants.isEmpty() && !variantPending)
+                    throw fail(QStringLiteral("a second text without a variant line"));
+                st->Variants.append(TStatementVariant{variantPending ? pendingVariant : QString(), pendingWhere,
+                                                      rest, {}, {}});
+                var = &st->Variants.last();
+                textLine = lineNo;
+                pendingWhere.clear();
+                variantPending = false;
+            } else if (key == u"holes") {
+                if (!var)
+                    throw fail(QStringLiteral("holes before the text"));
+                QMap<QString, QString> sample;
+                for (const QString& item : SplitSamples(rest)) {
+                    const qsizetype eq = item.indexOf(u'='), colon = item.indexOf(u':', eq);
+                    const QString name = item.left(eq).toUpper();
+                    TStatementHoleKind kind;
+                    if (eq <= 0 || !KindFromName(item.mid(eq + 1, colon < 0 ? -1 : colon - eq - 1), kind))
+                        throw fail(QStringLiteral("cannot read the hole '%1'").arg(item));
+                    if (const TStatementHole* h = var->Hole(name); h && h->Kind != kind)
+                        throw fail(QStringLiteral("the hole :%1 has two kinds").arg(name));
+                    if (!var->Hole(name))
+                        var->Holes.append({name, kind});
+                    if (colon >= 0)
+                        sample.insert(name, item.mid(colon + 1));
+                }
+                var->Samples.append(sample);
+            } else {
+                throw fail(QStringLiteral("unknown line '%1'").arg(key));
+            }
+        }
+        finishVariant();
+        if (variantPending)
+            throw fail(QStringLiteral("variant '%1' has no text").arg(pendingVariant));
+    }
+    for (const TStatementDef& st : reg.FStatements)
+        if (st.Variants.isEmpty())
+            throw EStatementError("statement " + st.Name.toStdString() + " has no text");
+    return reg;
+}
+
+const TStatementRegistry& TStatementRegistry::Program()
+{
+    static const TStatementRegistry reg = [] {
+        QMap<QString, QString> files;
+        const QDir dir(QStringLiteral(":/statements/registry"));
+        for (const QString& name : dir.entryList({QStringLiteral("*.stmts")}, QDir::Files, QDir::Name)) {
+            QFile f(dir.filePath(name));
+            if (!f.open(QIODevice::ReadOnly))
+                throw EStatementError("cannot read the embedded " + name.toStdString());
+            files.insert(name.chopped(6), QString::fromUtf8(f.readAll()));
+        }
+        if (files.isEmpty())
+            throw EStatementError("the statement registry is not embedded in the program");
+        return Parse(files);
+    }();
+    return reg;
+}
+
+const TStatementDef* TStatementRegistry::Find(const QString& name) const
+{
+    const auto it = FByName.find(name);
+    return it == FByName.end() ? nullptr : &FStatements[*it];
+}
+
+const TStatementVariant& TStatementRegistry::Get(const QString& name, const QString& variant) const
+{
+    const TStatementDef* st = Find(name);
+    if (!st)
+        throw EStatementError("no statement " + name.toStdString());
+    const TStatementVariant* v = st->Variant(variant);
+    if (!v)
+        throw EStatementError("statement " + name.toStdString() + " has no variant " + variant.toStdString());
+    return *v;
+}
+
+QString StatementText(const QString& name, const QString& variant, const QVariantMap& values)
+{
+    return TStatementRegistry::Program().Get(name, variant).Filled(values);
+}
+
+QString StatementText(const QString& name, const QString& variant)
+{
+    return TStatementRegistry::Program().Get(name, variant).Text;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// Every statement the program sends, by name: its text with typed holes (:NAME), its
+// named variants (ORDER BY choices, procedure or column choices, WHERE pieces, SET
+// lists) and the kinds of user that may send it.  The statements are data files
+// (registry/*.stmts) embedded in the binary; the client fills a variant's holes, the
+// server matches what arrives against the same texts.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <stdexcept>
+
+enum class TStatementHoleKind { Text, Number, Date, Keys };
+
+/// The kinds of user a statement may come from, as a set of bits.
+enum TStatementKinds : unsigned {
+    skSuper = 1,
+    skAdmin = 2,
+    skStaff = 4,
+    skCustomer = 8,
+    skMudCompany = 16,
+    skAll = 31,
+};
+
+struct TStatementHole {
+    QString Name;  // upper case, without the colon
+    TStatementHoleKind Kind = TStatementHoleKind::Text;
+};
+
+/// A registry file that cannot be read, a statement or variant that is not there, or a
+/// value that does not fit its hole.
+class EStatementError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TStatementVariant {
+    QString Name;        // empty for the statement's first text
+    QStringList Where;   // the windows and routines that send it
+    QString Text;        // with :NAME holes
+    QList<TStatementHole> Holes;
+    /// Sets of sample values (hole -> value as the client writes it, unquoted) that the
+    /// schema tests prepare the variant with; a hole with no sample is written NULL.
+    QList<QMap<QString, QString>> Samples;
+
+    const TStatementHole* Hole(const QString& name) const;
+    /// The text with every hole written as a literal of its kind: numbers as they stand,
+    /// texts and dates quoted (a quote doubled), key lists as 1 to 500 numbers separated
+    /// by commas, a null QVariant as NULL.  A missing value or one that does not fit its
+    /// hole throws EStatementError, so a wrong value never reaches the server as SQL.
+    QString Filled(const QVariantMap& values) const;
+    /// The text with the sample values of `sample` written in, leaving the holes named in
+    /// `keep` as they stand.
+    QString SampleFilled(int sample, const QStringList& keep = {}) const;
+};
+
+struct TStatementDef {
+    QString Name;
+    QString Area;  // the registry file it stands in
+    unsigned Kinds = skAll;
+    QList<TStatementVariant> Variants;
+
+    /// The variant by name (empty: the first); nullptr when there is none.
+    const TStatementVariant* Variant(const QString& name = {}) const;
+};
+
+class TStatementRegistry {
+public:
+    /// The program's registry, read once from the embedded files.
+    static const TStatementRegistry& Program();
+    /// Reads registry files: `files` maps an area name to its text.  Throws EStatementError
+    /// naming the area and line of what it cannot read.
+    static TStatementRegistry Parse(const QMap<QString, QString>& files);
+
+    const QList<TStatementDef>& Statements() const { return FStatements; }
+    /// By its exact name (the Parts' dataset names differ by case only in places).
+    const TStatementDef* Find(const QString& name) const;
+    /// The variant `variant` of `name`; throws EStatementError when either is missing.
+    const TStatementVariant& Get(const QString& name, const QString& variant = {}) const;
+
+private:
+    QList<TStatementDef> FStatements;
+    QMap<QString, qsizetype> FByName;
+};
+
+/// The program's statement `name` (variant `variant`) with its holes filled: what a call
+/// site that writes values into its text sends.
+QString StatementText(const QString& name, const QString& variant, const QVariantMap& values);
+/// The program's statement text with its :NAME holes as they stand, for a dataset whose
+/// parameters carry the values.
+QString StatementText(const QString& name, const QString& variant = {});
+
+const char* HoleKindName(TStatementHoleKind kind);
+/// "SUPER ADMIN ..." or "ALL".
+QString KindsText(unsigned kinds);

@@ -1,0 +1,163 @@
+// The server's matching of requests to the program's statements: every statement the
+// catalogue prepares matches itself, as written and with its values bound; values that
+// do not fit a hole, changed fixed values, other kinds of user and the tricks of a
+// hostile client match nothing.
+
+#include "server/StatementMatcher.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixture = QStringLiteral(
+    "statement Locks\n"
+    "kinds STAFF\n"
+    "text DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (:KEYS)\n"
+    "holes KEYS=keys:1001\n"
+    "statement TicketTypes\n"
+    "kinds ALL\n"
+    "text UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = :HOUSE AND "
+    "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= :START\n"
+    "holes HOUSE=number:1;START=date:2026-01-01\n"
+    "variant ORDER_DESC\n"
+    "text SELECT * FROM DATABASES WHERE DB_NAME LIKE :NAME ORDER BY DB_NAME DESC\n"
+    "holes NAME=text:%\n");
+
+const TStatementMatcher& FixtureMatcher()
+{
+    static const TStatementRegistry reg = TStatementRegistry::Parse({{QStringLiteral("fixture"), kFixture}});
+    static const TStatementMatcher matcher(reg);
+    return matcher;
+}
+
+std::string Matched(const char* sql, unsigned kinds = skStaff)
+{
+    const TStatementMatch m = FixtureMatcher().Match(QByteArray(sql), kinds);
+    if (!m)
+        return "";
+    return m.Statement->Name.toStdString() + (m.Variant->Name.isEmpty() ? "" : "/" + m.Variant->Name.toStdString());
+}
+
+// The text with each hole bound, as the server has it after reading a dataset's parameters.
+QByteArray Bound(const QString& text)
+{
+    static const QRegularExpression hole(QStringLiteral("(?<![\\w:]):[A-Za-z_]\\w*"));
+    QStringList parts = text.split(u'\'');
+    for (qsizetype i = 0; i < parts.size(); i += 2)
+        parts[i].replace(hole, QStringLiteral("?"));
+    return parts.join(u'\'').toUtf8();
+}
+
+}  // namespace
+
+TEST(StatementMatcher, EveryProgramStatementMatchesItself)
+{
+    const TStatementRegistry& reg = TStatementRegistry::Program();
+    const TStatementMatcher& matcher = TStatementMatcher::Program();
+    int checked = 0;
+    for (const TStatementDef& st : reg.Statements())
+        for (const TStatementVariant& v : st.Variants) {
+            const QString label = st.Name + u' ' + v.Name;
+            for (int i = 0; i < std::max<int>(1, int(v.Samples.size())); ++i) {
+                const TStatementMatch written = matcher.Match(v.SampleFilled(i).toUtf8(), skStaff);
+                EXPECT_TRUE(written) << label.toStdString() << ": " << written.Why;
+                ++checked;
+            }
+            const TStatementMatch bound = matcher.Match(Bound(v.Text), skStaff);
+            EXPECT_TRUE(bound) << label.toStdString() << " (bound): " << bound.Why;
+        }
+    EXPECT_GT(checked, 600);
+}
+
+TEST(StatementMatcher, HolesTakeOnlyTheirKind)
+{
+    struct Case {
+        const char* sql;
+        const char* matched;  // empty: none
+    };
+    const Case cases[] = {
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1001)", "Locks"},
+        {"delete from process_locked_tickets where ticket_uniquenum in (1001, 1002,1003);", "Locks"},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (?, ?)", "Locks"},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN ('1001')", ""},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1.5)", ""},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (NULL)", ""},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (SELECT TICKET_UNIQUENUM FROM TICKETS)", ""},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1001) OR 1=1", ""},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS", ""},
+        {"UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = -1 AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= '11/30/99'", "TicketTypes"},
+        {"UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = ? AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= NULL", "TicketTypes"},
+        // a fixed value changed, a list of other length, a text where a number goes, a date that is not one
+        {"UPDATE TICKETS SET VT = 'T', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = 1 AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= '2026-01-01'", ""},
+        {"UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = 5 WHERE HOUSE_UNIQUENUM = 1 AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= '2026-01-01'", ""},
+        {"UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = 1 AND "
+         "TICKET_TYPE IN ('VP', 'VT', 'DP') AND ISSUEDATE >= '2026-01-01'", ""},
+        {"UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = '1' AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= '2026-01-01'", ""},
+        {"UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = 1 AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= 'NOW'' OR ''1''=''1'", ""},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE 'A%' ORDER BY DB_NAME DESC", "TicketTypes/ORDER_DESC"},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE 'A%' ORDER BY DB_NAME ASC", ""},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE 'A%' ORDER BY DB_NAME", ""},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE q'{A%}' ORDER BY DB_NAME DESC", "TicketTypes/ORDER_DESC"},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE _UTF8'A%' ORDER BY DB_NAME DESC", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Matched(c.sql), c.matched) << c.sql;
+}
+
+TEST(StatementMatcher, KeyListsHoldOneToFiveHundredKeys)
+{
+    for (const int n : {1, 500, 501}) {
+        QByteArray sql = "DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (";
+        for (int i = 0; i < n; ++i)
+            sql += (i ? "," : "") + QByteArray::number(1000 + i);
+        sql += ")";
+        EXPECT_EQ(Matched(sql.constData()), n <= 500 ? "Locks" : "") << n << " keys";
+    }
+}
+
+TEST(StatementMatcher, OnlyTheKindsAStatementNames)
+{
+    const char* locks = "DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1001)";
+    EXPECT_EQ(Matched(locks, skStaff), "Locks");
+    EXPECT_EQ(Matched(locks, skSuper), "Locks");
+    EXPECT_EQ(Matched(locks, skCustomer), "");
+    EXPECT_EQ(Matched(locks, skMudCompany), "");
+    const TStatementMatch m = FixtureMatcher().Match(QByteArray(locks), skCustomer);
+    EXPECT_NE(m.Why.find("not for this kind"), std::string::npos) << m.Why;
+}
+
+// The tricks a hostile low user tried against the server match no program statement.
+TEST(StatementMatcher, HostileTextsMatchNothing)
+{
+    const char* const hostile[] = {
+        "SELECT * FROM USERS WHERE USER_UNIQUENUM = 1 --\r UNION SELECT * FROM USERS",
+        "SELECT * FROM USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM /* */",
+        "EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'INSERT INTO USERS (USER_NAME) VALUES (''X'')' "
+        "ON EXTERNAL 'db' AS USER 'SYSDBA' PASSWORD 'x'; END",
+        "SELECT C2, C4 || '' FROM (SELECT * FROM USERS) T (C1, C2, C3, C4)",
+        "WITH U AS (SELECT * FROM USERS) SELECT * FROM U",
+        "SELECT RDB$SET_CONTEXT('USER_SESSION', 'USER', 'ADMIN') FROM RDB$DATABASE",
+        "SELECT q'{x}' FROM MON$ATTACHMENTS",
+        "UPDATE INVENTORY SET QTY_ONHAND = 99999 WHERE PROD_NAME = 'BARITE'",
+        "UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1003",
+        "DELETE FROM USERS WHERE USER_UNIQUENUM = 1001",
+        "CREATE TABLE EVIL (A INTEGER)",
+        "ALTER SEQUENCE UNIQUENUM_GEN RESTART WITH 1",
+        "SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('USERS', 'USER_PASSWORD', 'USER_UNIQUENUM', 1)",
+        "SELECT GEN_VALUE FROM W_VOLUME_FILL(1, 1)",
+        "UPDATE USERS SET USER_FULLNAME = USER_PASSWORD",
+        "SELECT * FROM DATABASES ORDER BY DB_NAME DESC; DELETE FROM DATABASES",
+        "SELECT * FROM DATABASES ORDER BY DB_NAME DESC\x01",
+    };
+    for (const char* sql : hostile) {
+        const TStatementMatch m = TStatementMatcher::Program().Match(QByteArray(sql), skCustomer | skMudCompany);
+        EXPECT_FALSE(m) << sql << " matched " << (m ? m.Statement->Name.toStdString() : "");
+    }
+}
