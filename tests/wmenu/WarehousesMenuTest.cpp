@@ -525,10 +525,13 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
         sqlErrors.clear();
         const bool wasActive = ds->Active();
         ThinOpen(ds, HarmlessValues(*ds));
-        if (ds == &m.ThinCleanUp) {
-            // Rebalancing is the superuser's and the Sub Admins': the clerk is refused.
-            EXPECT_TRUE(sqlErrors.join(u'\n').contains(QStringLiteral("rebalance stock")))
-                << sqlErrors.join(u'\n').toStdString();
+        // Rebalancing is the superuser's and the Sub Admins', correcting lines the
+        // superuser's: the clerk is refused both.
+        const QString refusal = ds == &m.ThinCleanUp             ? QStringLiteral("rebalance stock")
+                                : ds == &m.ThinCorrectTicketItems ? QStringLiteral("corrects ticket lines")
+                                                                  : QString();
+        if (!refusal.isEmpty()) {
+            EXPECT_TRUE(sqlErrors.join(u'\n').contains(refusal)) << sqlErrors.join(u'\n').toStdString();
             continue;
         }
         EXPECT_TRUE(ds->Active());
