@@ -575,6 +575,16 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    // The server checks the lock right too: the owner gives it to the clerk for this test.
+    const int user = QVN_Login().UserUniqueNum;
+    const int hadIt = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USER_UNIQUENUM = %1 "
+                                                          "AND IS_CANFREEZETICKETS = 'T'").arg(user));
+    AsOwner(QStringLiteral("UPDATE USERS SET IS_CANFREEZETICKETS = 'T' WHERE USER_UNIQUENUM = %1").arg(user));
+    const auto restore = qScopeGuard([&] {
+        AsOwner(QStringLiteral("UPDATE USERS SET IS_CANFREEZETICKETS = '%1' WHERE USER_UNIQUENUM = %2")
+                    .arg(hadIt == 1 ? "T" : "F")
+                    .arg(user));
+    });
     QVN_Login().WarehouseOptionFlags.CanLockProcessedTickets = true;
     Menu().ReportStartDate = QDate(2024, 1, 1);
     Menu().ReportEndDate = QDate(2026, 12, 31);
