@@ -42,28 +42,6 @@ std::string Substitute(const QString& sql, const QString& params)
     return out.toStdString();
 }
 
-std::vector<CatalogueEntry> TsvCatalogue()
-{
-    std::vector<CatalogueEntry> out;
-    const QStringList files = QDir(QStringLiteral(QVN_TEST_DATA_DIR))
-                                  .entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files, QDir::Name);
-    for (const QString& name : files) {
-        QFile file(QStringLiteral(QVN_TEST_DATA_DIR "/") + name);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << name.toStdString();
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
-            if (line.isEmpty() || line.startsWith(u'#'))
-                continue;
-            const QStringList cols = line.split(u'\t');
-            EXPECT_GE(cols.size(), 2) << line.toStdString();
-            if (cols.size() >= 2)
-                out.push_back({cols[0].toStdString(), Substitute(cols[1], cols.value(2))});
-        }
-    }
-    return out;
-}
-
-
 std::vector<CatalogueEntry> Catalogue()
 {
     std::vector<CatalogueEntry> out;

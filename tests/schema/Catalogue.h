@@ -20,5 +20,3 @@ std::string Substitute(const QString& sql, const QString& params);
 
 // Every statement and variant of the registry, once per set of sample values.
 std::vector<CatalogueEntry> Catalogue();
-// The old hand-written catalogue, for the one check that the registry holds all of it.
-std::vector<CatalogueEntry> TsvCatalogue();

@@ -488,21 +488,3 @@ TEST_F(SchemaFixture, CreatingAgainLeavesAnExistingDatabaseAlone)
 
 }  // namespace
 
-// Until the call sites take their texts from the registry, the hand-written catalogue
-// and the registry made from it (scripts/fold_sql_texts.py) must say the same.
-TEST(CatalogueFold, RegistryAndTsvCatalogueAgree)
-{
-    std::set<std::string> made, written;
-    for (const CatalogueEntry& e : Catalogue())
-        made.insert(e.sql);
-    for (const CatalogueEntry& e : TsvCatalogue())
-        written.insert(e.sql);
-    int missing = 0;
-    for (const std::string& sql : written)
-        if (!made.count(sql) && ++missing < 20)
-            ADD_FAILURE() << "not in the registry (run scripts/fold_sql_texts.py): " << sql;
-    for (const std::string& sql : made)
-        if (!written.count(sql) && ++missing < 20)
-            ADD_FAILURE() << "not in the sql_texts files: " << sql;
-    EXPECT_EQ(missing, 0);
-}
