@@ -1,0 +1,170 @@
+// No SQL text stands in the client's sources outside the statement registry: a string
+// literal that reads like SQL fails here, naming its file and line.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTextStream>
+
+namespace {
+
+struct TLiteral {
+    int Line = 0;
+    QString Text;  // adjacent literals joined, as the compiler joins them
+};
+
+/// The string literals of a C++ source, comments and character literals skipped.
+QList<TLiteral> Literals(const QString& src)
+{
+    QList<TLiteral> out;
+    int line = 1;
+    bool joinNext = false;  // only blanks and comments since the last literal
+    const qsizetype n = src.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = src[i];
+        if (c == u'\n') { ++line; ++i; continue; }
+        if (c.isSpace()) { ++i; continue; }
+        if (c == u'/' && i + 1 < n && src[i + 1] == u'/') {
+            while (i < n && src[i] != u'\n') ++i;
+            continue;
+        }
+        if (c == u'/' && i + 1 < n && src[i + 1] == u'*') {
+            i += 2;
+            while (i + 1 < n && !(src[i] == u'*' && src[i + 1] == u'/')) {
+                if (src[i] == u'\n') ++line;
+                ++i;
+            }
+            i += 2;
+            continue;
+        }
+        if (c == u'\'') {  // a character literal, or a digit separator
+            ++i;
+            while (i < n && src[i] != u'\'' && src[i] != u'\n') i += src[i] == u'\\' ? 2 : 1;
+            ++i;
+            joinNext = false;
+            continue;
+        }
+        if (c == u'R' && i + 1 < n && src[i + 1] == u'"') {
+            const qsizetype open = src.indexOf(u'(', i + 2);
+            const QString close = u')' + src.mid(i + 2, open - i - 2) + u'"';
+            const qsizetype end = src.indexOf(close, open);
+            const QString body = src.mid(open + 1, end - open - 1);
+            if (joinNext && !out.isEmpty()) out.last().Text += body;
+            else out.append({line, body});
+            line += int(body.count(u'\n'));
+            i = end + close.size();
+            joinNext = true;
+            continue;
+        }
+        if (c == u'"') {
+            QString body;
+            ++i;
+            while (i < n && src[i] != u'"') {
+                if (src[i] == u'\\' && i + 1 < n) { body += src[i + 1]; i += 2; continue; }
+                body += src[i++];
+            }
+            ++i;
+            if (joinNext && !out.isEmpty()) out.last().Text += body;
+            else out.append({line, body});
+            joinNext = true;
+            continue;
+        }
+        // u"", L"", u8"" prefixes keep the literal joinable; anything else ends the run
+        const bool prefix = (c == u'u' || c == u'U' || c == u'L') && i + 1 < n && (src[i + 1] == u'"' || src[i + 1] == u'8');
+        if (!prefix) joinNext = false;
+        ++i;
+    }
+    return out;
+}
+
+/// Whether a literal reads like SQL: a statement's head and body, or an upper-case clause
+/// piece that is only ever glued onto one.
+bool LooksLikeSql(const QString& text)
+{
+    // Keywords in any case, but the table after them in upper case as this program writes
+    // it, so "Select a ticket from the list" stays a message.
+    static const QRegularExpression statement(
+        QStringLiteral(R"((?i:\bselect\b)[\s\S]*(?i:\bfrom)\s+[A-Z_(]|(?i:\binsert\s+into)\s+[A-Z_]|)"
+                       R"((?i:\bupdate)\s+[A-Z_][A-Za-z0-9_$]*\s+(?i:set)\b|(?i:\bdelete\s+from)\s+[A-Z_]|)"
+                       R"((?i:\bexecute\s+procedure)\b|^\s*(?i:commit|rollback)(\s+(?i:retain|work))?\s*;?\s*$)"));
+    static const QRegularExpression piece(
+        QStringLiteral(R"(^\s*(SELECT|UPDATE|DELETE|INSERT)\s|\b(WHERE|ORDER BY|GROUP BY|LEFT JOIN|INNER JOIN)\b|)"
+                       R"(\b(AND|OR)\s+\(?[A-Z][A-Z0-9_]*(\.[A-Z][A-Z0-9_]*)?\s*(=|<>|<|>|LIKE|IN\b|IS\b|CONTAINING|STARTING))"));
+    return statement.match(text).hasMatch() || piece.match(text).hasMatch();
+}
+
+/// Files (relative to the source root) whose texts are not yet taken from the registry.
+QSet<QString> NotYetMoved()
+{
+    QSet<QString> files;
+    QFile list(QStringLiteral(QVN_SOURCE_DIR "/tests/statements/not_yet_moved.txt"));
+    if (list.open(QIODevice::ReadOnly | QIODevice::Text))
+        while (!list.atEnd()) {
+            const QString line = QString::fromUtf8(list.readLine()).trimmed();
+            if (!line.isEmpty() && !line.startsWith(u'#')) files.insert(line);
+        }
+    return files;
+}
+
+TEST(StatementSources, LiteralsLikeSqlAreFound)
+{
+    struct Case { const char* src; int found; };
+    const Case cases[] = {
+        {R"x(q.SetSQLText("SELECT A FROM T WHERE K = :K");)x", 1},
+        {"q.SetSQLText(\"SELECT A, B \"\n   \"FROM T\");", 1},                          // joined like the compiler
+        {R"x(ExecSQLAndCommit(QStringLiteral("Insert into Session_Vars Values (%1)").arg(1));)x", 1},
+        {R"x(s += " AND T.HOUSE_UNIQUENUM = " + QString::number(h);)x", 1},
+        {R"x(s += QLatin1String(" ORDER BY ") + col;)x", 1},
+        {R"x(Run(u"COMMIT RETAIN"_s);)x", 1},
+        {R"x(Box("Delete this Zero Qty Product");)x", 0},
+        {R"x(Box("Select a ticket from the list");)x", 0},
+        {R"x(// SELECT A FROM T in a comment)x", 0},
+        {R"x(/* "SELECT A FROM T" */ int x = '"';)x", 0},
+        {R"x(Caption("Update Sites"); Hint("Select and Update");)x", 0},
+    };
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const TLiteral& l : Literals(QString::fromUtf8(c.src)))
+            found += LooksLikeSql(l.Text);
+        EXPECT_EQ(found, c.found) << c.src;
+    }
+}
+
+TEST(StatementSources, NoSqlOutsideTheRegistry)
+{
+    const QString root = QStringLiteral(QVN_SOURCE_DIR);
+    const QSet<QString> notYet = NotYetMoved();
+    QSet<QString> stillHolding;
+    int faults = 0;
+    for (const char* folder : {"app", "masterdata", "menu", "desks", "exports", "ThinNet", "platform"}) {
+        QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString rel = QDir(root).relativeFilePath(path);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << rel.toStdString();
+            // The update generator writes cached updates by the one grammar the server reads them with.
+            if (rel == u"ThinNet/ThinApplyUpdates.cpp") continue;
+            for (const TLiteral& l : Literals(QString::fromUtf8(file.readAll()))) {
+                if (!LooksLikeSql(l.Text)) continue;
+                if (notYet.contains(rel)) { stillHolding.insert(rel); continue; }
+                ++faults;
+                ADD_FAILURE() << rel.toStdString() << ':' << l.Line << ": SQL outside the registry: "
+                              << l.Text.left(120).toStdString();
+            }
+        }
+    }
+    // A file moved to the registry leaves the list, so the list only shrinks.
+    for (const QString& rel : notYet)
+        EXPECT_TRUE(stillHolding.contains(rel)) << rel.toStdString()
+                                                << " holds no SQL now: take it off tests/statements/not_yet_moved.txt";
+    RecordProperty("not_yet_moved", int(notYet.size()));
+    EXPECT_EQ(faults, 0);
+}
+
+}  // namespace
