@@ -414,7 +414,7 @@ void TDeskFrame::BuildReprintTab()
     if (ReprintColumns.isEmpty())
         ReprintColumns = {"TICKET_ID\t12\tD/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
                           "MUD_NAME\t25\tFor~Customer", "ISSUEDATE\t10\tDelivery~Date", "SHIPTOLSD\t16\tShip~to LSD",
-                          "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
+                          "RIG\t14\tRIG", "PURCHASEORDER\t14\tPO:", "DATETIMECOMPLETED\t10\tDate~Posted",
                           "USER_NAME\t12\tCreated~by", "LOCK_USER_NAME\t12\tIn Use~by"};
     FDBGridReprint = MakeGrid(rpHost, "DBGridReprint", ReprintColumns, Tab_Reprint);
     FDBGridReprint->SetReadOnly(true);

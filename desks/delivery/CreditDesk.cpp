@@ -79,7 +79,7 @@ void TFCreditDesk::BuildLists()
                      "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"};
     ReprintColumns = {"TICKET_ID\t12\tC/T Tickets", "PRINTED\t2\tP", "REF_TICKET_ID\t12\tReference~Ticket",
                       "MUD_NAME\t25\tCredit~Customer", "ISSUEDATE\t10\tDelivery~Date",
-                      "SHIPFROMLSD\t16\tShipped~from LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
+                      "SHIPFROMLSD\t16\tShipped~from LSD", "RIG\t14\tRIG", "PURCHASEORDER\t14\tPO:",
                       "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"};
     BtRefreshCreditPrep = BtRefreshDeliveryPrep;
     BtRefreshCreditPrep->setObjectName("BtRefreshCreditPrep");

@@ -59,8 +59,8 @@ TFFieldTransferDesk::TFFieldTransferDesk(QWidget* owner) : TDeliveryDeskFrame(De
                      "MUD_NAME\t25\tCredit~Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
                      "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"};
     ReprintColumns = {"TICKET_ID\t12\tF/T Tickets", "PRINTED\t2\tP", "MUD_NAME\t25\tField Transfer~Customer",
-                      "ISSUEDATE\t10\tDelivery~Date", "S_SHIPFROMLSD\t16\tTrans~from LSD", "S_RIG\t12\tRIG",
-                      "SHIPFROMLSD\t16\tTrans~to LSD", "RIG\t12\tRIG", "PURCHASEORDER\t14\tPO:",
+                      "ISSUEDATE\t10\tDelivery~Date", "S_SHIPFROMLSD\t16\tTrans~from LSD", "S_RIG\t14\tRIG",
+                      "SHIPFROMLSD\t16\tTrans~to LSD", "RIG\t14\tRIG", "PURCHASEORDER\t14\tPO:",
                       "DATETIMECOMPLETED\t10\tDate~Posted", "USER_NAME\t12\tCreated~by"};
     BtRefreshFieldTransferPrep = BtRefreshDeliveryPrep;
     BtRefreshFieldTransferPrep->setObjectName(QStringLiteral("BtRefreshFieldTransferPrep"));

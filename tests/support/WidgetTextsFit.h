@@ -1,8 +1,7 @@
 #pragma once
 // What a shown window cuts off, in the fonts its widgets draw with: labels, buttons and
-// check boxes narrower or lower than their text, grid column titles narrower than their
-// lines, and cell values wider than the last column of a grid whose width was fitted to
-// its columns.
+// check boxes narrower or lower than their text, read-only boxes narrower than their value,
+// grid column titles narrower than their lines, and cell values wider than their column.
 
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
@@ -12,6 +11,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
@@ -89,6 +89,18 @@ inline bool SpeedButtonFits(const TColorSpeedButton* b)
     return need.width() <= content.width() && need.height() <= content.height() + 2;
 }
 
+// A read-only box shows its whole value: nobody can scroll it into view.
+inline bool ReadOnlyEditFits(const QLineEdit* e)
+{
+    if (!e->isReadOnly() || e->text().isEmpty()) return true;
+    QStyleOptionFrame option;
+    option.initFrom(e);
+    option.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, e) : 0;
+    const QRect room = e->style()->subElementRect(QStyle::SE_LineEditContents, &option, e)
+                           .marginsRemoved(e->textMargins());
+    return QFontMetrics(e->font()).horizontalAdvance(e->text()) + 4 <= room.width();
+}
+
 /// One line per cut text of the window's shown widgets: "name: text".
 inline QStringList TextsCutOff(const QWidget* window)
 {
@@ -100,10 +112,11 @@ inline QStringList TextsCutOff(const QWidget* window)
         if (shown(b) && !ButtonFits(b)) cut << Named(b) + ": " + b->text();
     for (const TColorSpeedButton* b : window->findChildren<TColorSpeedButton*>())
         if (shown(b) && !b->Caption().trimmed().isEmpty() && !SpeedButtonFits(b)) cut << Named(b) + ": " + b->Caption();
+    for (const QLineEdit* e : window->findChildren<QLineEdit*>())
+        if (shown(e) && !ReadOnlyEditFits(e)) cut << Named(e) + ": " + e->text();
     for (const TwwDBGrid* g : window->findChildren<TwwDBGrid*>()) {
         if (!shown(g)) continue;
         const QFontMetrics title(g->horizontalHeader()->font());
-        const bool fitted = g->maximumWidth() < QWIDGETSIZE_MAX;
         for (int i = 0; i < int(g->Columns().size()); ++i) {
             if (g->isColumnHidden(i) || g->columnWidth(i) <= 0) continue;
             const auto& column = g->Columns()[size_t(i)];
@@ -112,8 +125,7 @@ inline QStringList TextsCutOff(const QWidget* window)
             for (const QString& line : lines) need = std::max(need, title.horizontalAdvance(line));
             if (g->columnWidth(i) < need + 6 || g->horizontalHeader()->height() < title.height() * lines.size())
                 cut << Named(g) + '/' + column.FieldName + ": " + column.Title;
-            // The fitted grid ends at its last column: nothing past it scrolls into view.
-            if (!fitted || !g->model() || i != int(g->Columns().size()) - 1) continue;
+            if (!g->model()) continue;
             const QFontMetrics cells(g->font());
             for (int r = 0; r < std::min(g->model()->rowCount(), 40); ++r) {
                 const QString value = g->model()->index(r, i).data(Qt::DisplayRole).toString();
