@@ -310,6 +310,7 @@ void TFProdMakeARecipe::RecipesTabShown()
         BtCreateRecipes->SetCaption(QStringLiteral("Add / Edit or Delete Recipes"));
         if (DM) DM->ThinProducts.ReadOnly = true;
     }
+    AdJustToolBar();
     LComment1->setText(s.CurrentHouseName);
     LComment2->setText(s.CurrentMudName);
     Tab_EditRecipes->SetTabVisible(false);
@@ -330,6 +331,7 @@ void TFProdMakeARecipe::EditTabShown()
     BtDelete->show();
     BtPost->show();
     BtPost->SetCaption(QStringLiteral("Save"));
+    AdJustToolBar();
     Tab_EditRecipes->SetTabVisible(true);
     Tab_MudProducts->SetTabVisible(true);
     LComment1->setText(s.CurrentHouseName);

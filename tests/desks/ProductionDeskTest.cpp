@@ -612,6 +612,9 @@ TEST_F(ProductionDeskTest, TheRecipeEditorKeepsEveryUsersLines)
     };
     add("WATER BASED MUD", "10");
     add("KCL BRINE", "-4");
+    Shot(&editor, "recipe-edit");
+    // Cancel is hidden on this tab: Save closes up to Delete rather than leaving its place empty.
+    EXPECT_LT(editor.BtPost->x() - (editor.BtDelete->x() + editor.BtDelete->width()), editor.BtCancel->width() / 2);
     // A second user adds a line to the same recipe meanwhile.
     Other = SecondClient("CLERK");
     EXPECT_EQ(ExecOn(Other.get(), QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
