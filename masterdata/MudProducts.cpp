@@ -686,7 +686,9 @@ void TFMudProducts::DSThinMudProductshadowDataChange()
     BtSetSupplier->setVisible(HasRight(urSubAdmin) && HasRight(urMudCompanyUser) && Text("VENDOR_NAME") != s.CurrentMudName);
     const int key = FieldInt(Products(), "PROD_UNIQUENUM");
     if (key == FLastKey) return;
-    FLastKey = key;
+    // A row still being inserted (a duplicate holds its source's stock until posted) is not
+    // yet handled: the posted row is worked out again, wherever the list puts it.
+    FLastKey = Products().State() == dsBrowse ? key : -1;
     bool zero = HasRight(urSubAdmin) && HasRight(urCanDeleteProducts) && CanEditProducts() && RowsAllZero();
     if (zero && Products().State() == dsBrowse) {
         ThinOpen(&ThinProductNotOnAnytickets, {key});

@@ -278,6 +278,34 @@ TEST_F(MudProductsTest, TheZeroProductButtonComesBackWhenShownAgainOnTheSameRow)
     EXPECT_TRUE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
 }
 
+TEST_F(MudProductsTest, ADuplicateOffersTheZeroProductButtonWhicheverPlaceItTakesBesideItsSource)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Delete this Zero Qty Product\" needs Sub Admin and Can Delete Products");
+    Open();
+    // The copy has its source's name and weight: which of the two the server lists first is
+    // its plan's choice, so each is made to come first in turn.
+    const struct {
+        const char* what;
+        bool ascending;
+    } cases[] = {{"the copy listed after its source", true}, {"the copy listed before its source", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DM->ThinProducts.SetOrderBy(QStringLiteral("PROD_NAME,UNITWEIGHT,PROD_UNIQUENUM"));
+        DM->ThinProducts.Ascending = c.ascending;
+        form->ForceLookup("BARITE");
+        ASSERT_TRUE(DM->ThinProducts.Locate("PROD_UNIQUENUM", 100, {}));
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
+        {
+            TMessageBoxRecorder boxes("Yes");
+            form->Menu_Duplicate_ProductClick();
+        }
+        QCoreApplication::processEvents();
+        ASSERT_NE(FieldInt(DM->ThinProducts, "PROD_UNIQUENUM"), 100);
+        EXPECT_TRUE(form->BTDeleteZeroProduct->isVisibleTo(form.get()));
+    }
+}
+
 /// Each control's font, or each shown control's geometry, by its place in the window (its
 /// menus are windows of their own).
 static std::map<std::string, std::string> ByPlace(QWidget* window, bool geometry = false)

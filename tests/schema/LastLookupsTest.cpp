@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,117 @@ TEST_F(LastLookups, WellsiteAndRigFilesFollowTheTickets)
     Exec("UPDATE SITES SET WELLNAME = 'BOREAL \"A\" 4-12' WHERE SITE_UNIQUENUM = 201");
     EXPECT_EQ(Query("SELECT DATA FROM RIG_EXPORT(10, '2026-11-01', '2026-11-05')"),
               Texts{"\"NABORS 22\",\"04-12-051-25W4\",\"BOREAL \"\"A\"\" 4-12\",\"BOREAL OIL CORP\",\"ND1000\",DT,2026-11-04"});
+}
+
+TEST_F(LastLookups, UsersLastTicketAndASuppliersProductsFollowTheTickets)
+{
+    // User 1004: a newer ticket without an entry time and an older one with it.
+    Exec("UPDATE TICKETS SET USER_UNIQUENUM = 1004, DATE_ENTERED = NULL WHERE TICKET_UNIQUENUM = 1002");
+    Exec("UPDATE TICKETS SET USER_UNIQUENUM = 1004, DATE_ENTERED = '2026-03-04 05:06' WHERE TICKET_UNIQUENUM = 1003");
+    EXPECT_EQ(Query("SELECT USER_UNIQUENUM, LAST_TICKET_DATE FROM ADMIN_USERS WHERE USER_UNIQUENUM IN (1001, 1002, 1004) "
+                    "ORDER BY 1"),
+              (Texts{"1001|2026-12-10 08:30:00.000", "1002|", "1004|2026-03-04 05:06:00.000"}));
+
+    // The demo's receipt MR 1009 (BARITE, CAUSTIC SODA, SACK WRAP), from supplier 40.
+    Exec("UPDATE TICKETS SET SUP_UNIQUENUM = 40 WHERE TICKET_UNIQUENUM = 1009");
+    const Case cases[] = {
+        {"the warehouse's products the supplier delivered to the mud company, by name", "",
+         "SELECT PROD_UNIQUENUM, PROD_NAME FROM WAREHOUSE_SUPP_PRODUCTS(1, 10, 40, '%')",
+         {"100|BARITE", "102|CAUSTIC SODA", "116|SACK WRAP"}},
+        {"the name pattern", "", "SELECT PROD_UNIQUENUM FROM WAREHOUSE_SUPP_PRODUCTS(1, 10, 40, 'B%')", {"100"}},
+        {"another warehouse, mud company or supplier: none", "",
+         "SELECT PROD_UNIQUENUM FROM WAREHOUSE_SUPP_PRODUCTS(2, 10, 40, '%') UNION ALL "
+         "SELECT PROD_UNIQUENUM FROM WAREHOUSE_SUPP_PRODUCTS(1, 11, 40, '%') UNION ALL "
+         "SELECT PROD_UNIQUENUM FROM WAREHOUSE_SUPP_PRODUCTS(1, 10, 41, '%')",
+         {}},
+        {"a product on two receipts is listed once", "UPDATE TICKETITEMS SET PROD_UNIQUENUM = 100 WHERE TICKET_UNIQUENUM = 1009 "
+         "AND PROD_UNIQUENUM = 116",
+         "SELECT PROD_UNIQUENUM FROM WAREHOUSE_SUPP_PRODUCTS(1, 10, 40, '%')", {"100", "102"}},
+        {"a void receipt delivered nothing", "UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = 1009",
+         "SELECT PROD_UNIQUENUM FROM WAREHOUSE_SUPP_PRODUCTS(1, 10, 40, '%')", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.prepare)
+            Exec(c.prepare);
+        EXPECT_EQ(Query(c.sql), c.expected);
+    }
+}
+
+TEST_F(LastLookups, ActiveSitesGiveEachMudCompanysFirstTicketThere)
+{
+    const char* sql = "SELECT SITE_UNIQUENUM, MUD_NAME, DATE_STARTED FROM GETACTIVESITES(1)";
+    const Case cases[] = {
+        {"the warehouse's open sites by LSD, each mud company's first stock ticket there", "", sql,
+         {"201|NORTHERN MUD LTD|2026-11-03", "203|PRAIRIE FLUIDS INC|2026-12-01", "208|NORTHERN MUD LTD|2026-12-08",
+          "202|NORTHERN MUD LTD|2026-11-10"}},
+        {"a ticket sold to the site counts as one shipped there; a service ticket does not",
+         "UPDATE TICKETS SET ISSUEDATE = IIF(TICKET_UNIQUENUM = 1006, DATE '2026-10-01', DATE '2026-01-01') "
+         "WHERE TICKET_UNIQUENUM IN (1006, 1015)",
+         sql,
+         {"201|NORTHERN MUD LTD|2026-10-01", "203|PRAIRIE FLUIDS INC|2026-12-01", "208|NORTHERN MUD LTD|2026-12-08",
+          "202|NORTHERN MUD LTD|2026-11-10"}},
+        {"a void ticket is no work there; one without an issue day is, without a start",
+         "UPDATE TICKETS SET VOID = IIF(TICKET_UNIQUENUM = 1003, 'T', VOID), "
+         "ISSUEDATE = IIF(TICKET_UNIQUENUM = 1004, NULL, ISSUEDATE) WHERE TICKET_UNIQUENUM IN (1003, 1004)",
+         sql,
+         {"201|NORTHERN MUD LTD|2026-10-01", "208|NORTHERN MUD LTD|", "202|NORTHERN MUD LTD|2026-11-10"}},
+        {"a second mud company at a site has its own row; the site's own start day wins",
+         "EXECUTE BLOCK AS BEGIN UPDATE TICKETS SET MUD_UNIQUENUM = 12 WHERE TICKET_UNIQUENUM = 1008; "
+         "UPDATE SITES SET DATE_STARTED = '2026-06-07' WHERE SITE_UNIQUENUM = 202; END",
+         sql,
+         {"201|NORTHERN MUD LTD|2026-10-01", "201|ROCKY DRILLING FLUIDS|2026-11-28", "208|NORTHERN MUD LTD|",
+          "202|NORTHERN MUD LTD|2026-06-07"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.prepare)
+            Exec(c.prepare);
+        EXPECT_EQ(Query(c.sql), c.expected);
+    }
+}
+
+// What a look-up reads of a table, so that a plan reading a year's tickets or lines whole,
+// or every line of every product, shows on the demo as it would on a site's database.
+TEST_F(LastLookups, LookupsReadOnlyTheRowsTheyNeed)
+{
+    Exec("UPDATE TICKETS SET SUP_UNIQUENUM = 40 WHERE TICKET_UNIQUENUM = 1009");
+    const auto reads = [&](const char* table) {
+        const Texts r = Query(std::string("SELECT COALESCE(SUM(R.MON$RECORD_SEQ_READS), 0), COALESCE(SUM(R.MON$RECORD_IDX_READS), 0) "
+                                          "FROM MON$TABLE_STATS S JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = S.MON$RECORD_STAT_ID "
+                                          "JOIN MON$ATTACHMENTS A ON A.MON$STAT_ID = S.MON$STAT_ID "
+                                          "WHERE A.MON$ATTACHMENT_ID = CURRENT_CONNECTION AND S.MON$STAT_GROUP = 1 "
+                                          "AND S.MON$TABLE_NAME = '") + table + "'");
+        const std::string& row = r.at(0);
+        const size_t bar = row.find('|');
+        return std::pair<long, long>(std::stol(row.substr(0, bar)), std::stol(row.substr(bar + 1)));
+    };
+    struct Read {
+        const char* what;
+        const char* sql;
+        const char* table;
+        const char* most;  // the rows it may read of the table at most
+    };
+    const Read cases[] = {
+        {"users: one ticket per user for the last one", "SELECT LAST_TICKET_DATE FROM ADMIN_USERS", "TICKETS",
+         "SELECT COUNT(*) FROM ADMIN_USERS"},
+        {"a product on no ticket as sold or bought: no line read",
+         "SELECT FIRST 1 MUD_UNIQUENUM FROM TICKETITEMS WHERE PROD_UNIQUENUM = 999999 OR PRODBUY_UNIQUENUM = 999999",
+         "TICKETITEMS", "SELECT 0 FROM RDB$DATABASE"},
+        {"a supplier's products: the lines of its receipts only", "SELECT * FROM WAREHOUSE_SUPP_PRODUCTS(1, 10, 40, '%')",
+         "TICKETITEMS",
+         "SELECT COUNT(*) FROM TICKETITEMS L JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM "
+         "WHERE T.SUP_UNIQUENUM = 40 AND T.TICKET_TYPE = 'MR'"},
+    };
+    for (const Read& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long most = std::stol(Query(c.most).at(0));
+        const auto before = reads(c.table);
+        Query(c.sql);
+        const auto after = reads(c.table);
+        EXPECT_EQ(after.first - before.first, 0) << c.table << " read whole";
+        EXPECT_LE(after.second - before.second, most) << c.table << " rows read through its indexes";
+    }
 }
 
 } // namespace

@@ -663,8 +663,8 @@ TEST_F(Volume, IndexSelectivityIsCountedWhenServingAndAfterAFill)
     const Case cases[] = {
         {"PK_TICKETS", "SELECT COUNT(*) FROM TICKETS"},
         {"PK_TICKETITEMS", "SELECT COUNT(*) FROM TICKETITEMS"},
-        {"IX_MENU_TICKETS_SHIPTO", "SELECT COUNT(DISTINCT SHIPTOSITE_UNIQUENUM) + MAX(IIF(SHIPTOSITE_UNIQUENUM IS NULL, 1, 0)) "
-                                   "FROM TICKETS"},
+        {"IX_LAST_TICKETS_CUST", "SELECT COUNT(DISTINCT CUST_UNIQUENUM) + MAX(IIF(CUST_UNIQUENUM IS NULL, 1, 0)) "
+                                 "FROM TICKETS"},
     };
     auto expectCounted = [&](const char* when) {
         for (const Case& c : cases) {
