@@ -528,7 +528,7 @@ void TFTruckTicket::BtDeleteClick()
             return;
         // A ticket another connection has open is not taken from under it.
         if (key && LockTicket(key)) {
-            ExecSQLAndCommit(StatementText(QStringLiteral("DeleteServiceTicket"), {},
+            ExecSQLAndCommit(StatementText(QStringLiteral("DeleteTicketOfType"), {},
                                            {{QStringLiteral("TICKET_UNIQUENUM"), key}, {QStringLiteral("TICKET_TYPE"), type}}));
             CommitRetain();
         }
