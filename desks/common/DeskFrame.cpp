@@ -25,6 +25,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QPointer>
 #include <QApplication>
@@ -214,23 +215,14 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
 
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinOrders.Name = QStringLiteral("ThinOrders");
-    ThinOrders.SetSQLText(variant.ServiceList
-                              ? "SELECT * FROM " + variant.ListProcedure +
-                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :TICKET_ID, :STARTDATE, :ENDDATE)"
-                          : variant.MudKeyList
-                              ? "SELECT * FROM " + variant.ListProcedure +
-                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
-                                    ":TICKET_ID, :MUD_UNIQUENUM, :IS_CUST, :STARTDATE, :ENDDATE)"
-                              : "SELECT * FROM " + variant.ListProcedure +
-                                    " (:HOUSE_UNIQUENUM, :TICKET_TYPE, :TICKET_UNIQUENUM, :MUD_NAME, :PRINTED, "
-                                    ":TICKET_ID, :STARTDATE, :ENDDATE)");
+    ThinOrders.SetSQLText(StatementText("Select_" + variant.ListProcedure));
     ThinOrders.SetUpdateMethod(umCached);
     ThinOrders.UpdateTableName = QStringLiteral("TICKETS");
     ThinOrders.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM")};
     ThinOrders.RowsToReturn = 20;
     ThinOrders.BeforeInsert = [this](TDataSet*) { ThinOrdersBeforeInsert(); };
     ThinTicketHints.Name = QStringLiteral("ThinTicketHints");
-    ThinTicketHints.SetSQLText(QStringLiteral("SELECT * FROM DT_TICKET_HINTS (:HOUSE_UNIQUENUM)"));
+    ThinTicketHints.SetSQLText(StatementText(QStringLiteral("Select_DT_TICKET_HINTS")));
     ThinTicketHints.RowsToReturn = 20;
     if (socket) {
         ThinOrders.SetThinClientSocket(socket);
@@ -792,8 +784,8 @@ void TDeskFrame::BtDeleteClick()
                            mtConfirmation, mbYes | mbNo) != mrYes)
             return;
         if (key) {
-            ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key) +
-                             " AND TICKET_TYPE = '" + type + "'");
+            ExecSQLAndCommit(StatementText(QStringLiteral("DeleteTicketOfType"), {},
+                                           {{QStringLiteral("TICKET_UNIQUENUM"), key}, {QStringLiteral("TICKET_TYPE"), type}}));
             CommitRetain();
         }
         const bool failed = SQLErrorRaised;
@@ -814,7 +806,7 @@ void TDeskFrame::BtDeleteClick()
             if (!ThinOpen(sec.List, {key})) continue;
             const int other = FieldInt(*sec.List, "TICKET_UNIQUENUM");
             if (ShowMessageBox(sec.Text + FieldText(*sec.List, "TICKET_ID") + " ?", mtConfirmation, mbYes | mbNo) == mrYes)
-                ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(other));
+                ExecSQLAndCommit(StatementText(QStringLiteral("Delete_TICKETS"), QStringLiteral("V"), {{QStringLiteral("VALUE"), other}}));
         }
         return;
     }
@@ -1223,7 +1215,8 @@ bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
     }
     QString refusal;
     try {
-        DM->ThinQuery.ExecuteSQLText("EXECUTE PROCEDURE LOCK_TICKET(" + QString::number(s.CurrentTicketUniqueNum) + ")",
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Execute_LOCK_TICKET"), QStringLiteral("ARG1"),
+                                                   {{QStringLiteral("ARG1"), s.CurrentTicketUniqueNum}}),
                                      &refusal);
     } catch (const std::exception&) {
     }

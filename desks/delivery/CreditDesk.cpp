@@ -26,6 +26,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -69,7 +70,7 @@ void TFCreditDesk::BuildLists()
 {
     // The credit list has no designed row limit.
     ThinOrders.RowsToReturn = -1;
-    ThinTicketHints.SetSQLText(QStringLiteral("SELECT * FROM CT_TICKET_HINTS (:HOUSE_UNIQUENUM)"));
+    ThinTicketHints.SetSQLText(StatementText(QStringLiteral("Select_CT_TICKET_HINTS")));
     DBGridOrders->SetSelected({"TICKET_ID\t20\tReturn~Identification", "ISSUEDATE\t12\tReturn~Date"});
     DBGridOrdersRO->SetSelected({"MUD_NAME\t25\tCredit Customer", "PURCHASEORDER\t14\tPO:", "TDATE\t10\tDate",
                                  "TTIME\t8\tTime", "USER_NAME\t12\tPrepared~By", "LOCK_USER_NAME\t12\tIn Use~by"});
@@ -362,8 +363,8 @@ void TFCreditDesk::EditTabDelete(TTabSheet* tab)
         if (ShowMessageBox("Delete Rental Return " + FieldText(DM->ThinRentalUnits, "UNIT_NAME") + "\r" + " Serial " +
                                FieldText(DM->ThinRentalUnits, "SERIAL_NO") + " ?",
                            mtConfirmation, mbYes | mbNo) == mrYes)
-            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = 'D'  WHERE UNIT_UNIQUENUM = " +
-                             QString::number(FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_RENTALUNITS"), QStringLiteral("UNIT_UNIQUENUM"),
+                                           {{QStringLiteral("UNIT_UNIQUENUM"), FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")}}));
         UpdateRentalGrid();
         return;
     }

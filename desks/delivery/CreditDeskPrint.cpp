@@ -19,6 +19,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <exception>
 
@@ -40,7 +41,8 @@ void TFCreditDesk::AskWellCompleted(bool fromReprint)
     const int site = FieldInt(t, "SHIPTOSITE_UNIQUENUM");
     if (site <= 0) return;
     try {
-        ExecSQLAndCommit("UPDATE SITES SET WELLCOMPLETED = 'T' WHERE SITE_UNIQUENUM = " + QString::number(site));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_SITES"), QStringLiteral("WELLCOMPLETED_T"),
+                                       {{QStringLiteral("SITE_UNIQUENUM"), site}}));
     } catch (const std::exception&) {
     }
 }
@@ -74,13 +76,7 @@ void TFCreditDesk::PrintBlankDangerousGoods()
     TThinClientDataSet danger;
     danger.Name = QStringLiteral("ThinMudCoProductDanger");
     danger.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-    danger.SetSQLText(QStringLiteral(
-        "SELECT DISTINCT I.PROD_NAME, I.PROD_CODE, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, "
-        "I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.SHOW_ON_DANGEROUS_GOODS_CT FROM INVENTORY I WHERE I.MUD_UNIQUENUM = "
-        ":MUD_UNIQUENUM AND EXISTS (SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM) AND "
-        "I.DANGEROUSGOODS = 'T' AND PROD_STATUS = 'T' AND (I.QTY_INITIAL <> :V OR I.QTY_ALLOCATED <> :V OR I.QTY_SOLD <> "
-        ":V OR I.QTY_ONRETURN <> :V OR I.QTY_RETURNED <> :V OR I.QTY_ONHAND <> :V) AND ( :P = 0 OR ( :P > 0 AND "
-        "I.QTY_ONHAND > 0 ) OR ( :P < 0 AND I.QTY_ONHAND < 0 ) ) ORDER BY i.Prod_Name,I.Prod_Code"));
+    danger.SetSQLText(StatementText(QStringLiteral("ThinMudCoProductDanger"), QStringLiteral("CreditDesk")));
     int added = 0;
     try {
         if (ThinOpen(&danger, {s.CurrentMudUniqueNum, 1.23e-05, 0})) {

@@ -13,6 +13,7 @@
 #include "app/Utils.h"
 #include "desks/common/TicketHeading.h"
 #include "platform/data/Field.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -138,15 +139,15 @@ void TFCreditDesk::BuildReports()
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinTicketHeader, "ThinTicketHeader", "SELECT * FROM CT_TICKET_HEADER (:TICKET_UNIQUENUM)");
+    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QStringLiteral("Select_CT_TICKET_HEADER")));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS")));
     ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
     setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS"), QStringLiteral("F_TICKET_UNIQUENUM")));
     ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
 }
 
 void TFCreditDesk::LayReportsOut()

@@ -26,6 +26,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -75,7 +76,7 @@ bool TDeliveryDeskFrame::PostPickListOnPrint()
                 TThinClientDataSet next;
                 next.Name = QStringLiteral("ThinNextJobNo");
                 next.SetThinClientSocket(tickets.ThinClientSocket());
-                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
+                next.SetSQLText(StatementText(QStringLiteral("Select_W_NEXT_JOBNO")));
                 if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) {
                     ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
                     return false;
@@ -137,8 +138,9 @@ bool TDeliveryDeskFrame::PostTicketOnPrint()
             if (FVariant.PostTouchesReturnedUnits) {
                 // The units this ticket brings back: their own rule runs on the server when
                 // their row is touched.
-                ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = RENTAL_STATUS WHERE RET_TICKET_UNIQUENUM = " +
-                                 QString::number(ticket));
+                ExecSQLAndCommit(StatementText(QStringLiteral("Update_RENTALUNITS"),
+                                               QStringLiteral("RENTAL_STATUS_RET_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("RET_TICKET_UNIQUENUM"), ticket}}));
             }
             CommitRetain();
             if (ServerErrorRaised(&DM->ThinQuery)) return false;
@@ -180,7 +182,7 @@ bool TDeliveryDeskFrame::PostTicket(bool Final)
             TThinClientDataSet items;
             items.Name = QStringLiteral("ThinTicketItems");
             items.SetThinClientSocket(tickets.ThinClientSocket());
-            items.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            items.SetSQLText(StatementText(QStringLiteral("ThinTicketItems")));
             if (ThinOpen(&items, {s.CurrentTicketUniqueNum}))
                 for (items.First(); !items.Eof(); items.Next())
                     total += FixedPoint4::FromProduct(items.FieldByName("UNITWEIGHT")->AsFloat(),
@@ -189,8 +191,9 @@ bool TDeliveryDeskFrame::PostTicket(bool Final)
         // The row read shows the lines' sum while the column is still empty, so the
         // column is written as such rather than compared with what was read.
         QString refused;
-        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
-                                         " WHERE TICKET_UNIQUENUM = " + QString::number(s.CurrentTicketUniqueNum),
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("TOTALWEIGHT_TICKET_UNIQUENUM"),
+                                                   {{QStringLiteral("TOTALWEIGHT"), QString::number(total.Value(), 'f', 4)},
+                                                    {QStringLiteral("TICKET_UNIQUENUM"), s.CurrentTicketUniqueNum}}),
                                      &refused);
         if (!refused.isEmpty()) return false;
         if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
@@ -277,10 +280,11 @@ void TDeliveryDeskFrame::BtRevertClick()
         return;
     TWaitScope wait;
     const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    auto quoted = [](const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; };
     try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = " + quoted(type.left(1) + "P") + " where Ticket_Type = " +
-                         quoted(type) + " and Ticket_UniqueNum = " + QString::number(key));
+        ExecSQLAndCommit(StatementText(QStringLiteral("RevertListedTicket"), {},
+                                       {{QStringLiteral("PREPARED"), QString(type.left(1) + u'P')},
+                                        {QStringLiteral("LISTED"), type},
+                                        {QStringLiteral("TICKET_UNIQUENUM"), key}}));
         CommitRetain();
     } catch (const std::exception&) {
     }

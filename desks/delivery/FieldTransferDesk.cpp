@@ -24,6 +24,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -314,8 +315,8 @@ void TFFieldTransferDesk::BtDeleteClick()
                        mtConfirmation, mbYes | mbNo) != mrYes)
         return;
     if (key) {
-        ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key) + " AND TICKET_TYPE = '" +
-                         QString(type).replace("'", "''") + "'");
+        ExecSQLAndCommit(StatementText(QStringLiteral("DeleteTicketOfType"), {},
+                                       {{QStringLiteral("TICKET_UNIQUENUM"), key}, {QStringLiteral("TICKET_TYPE"), type}}));
         CommitRetain();
     }
     const bool failed = SQLErrorRaised;
@@ -331,7 +332,7 @@ void TFFieldTransferDesk::BtDeleteClick()
     const int truck = FieldInt(DM->ThinTruckTickets, "TICKET_UNIQUENUM");
     if (ShowMessageBox("Delete Truck Ticket " + FieldText(DM->ThinTruckTickets, "TICKET_ID") + " ?", mtConfirmation,
                        mbYes | mbNo) == mrYes)
-        ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(truck));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Delete_TICKETS"), QStringLiteral("V"), {{QStringLiteral("VALUE"), truck}}));
 }
 
 void TFFieldTransferDesk::EditTabDelete(TTabSheet* tab)
@@ -341,8 +342,8 @@ void TFFieldTransferDesk::EditTabDelete(TTabSheet* tab)
         if (ShowMessageBox("Delete Rental Transfer " + FieldText(DM->ThinRentalUnits, "UNIT_NAME") + "\r" + " Serial " +
                                FieldText(DM->ThinRentalUnits, "SERIAL_NO") + " ?",
                            mtConfirmation, mbYes | mbNo) == mrYes)
-            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = 'D'  WHERE UNIT_UNIQUENUM = " +
-                             QString::number(FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_RENTALUNITS"), QStringLiteral("UNIT_UNIQUENUM"),
+                                           {{QStringLiteral("UNIT_UNIQUENUM"), FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")}}));
         UpdateRentalGrid();
         return;
     }
@@ -414,15 +415,8 @@ bool TFFieldTransferDesk::LoadTicket()
     // hold them now; a transfer not yet posted keeps what it shows, so its posted print
     // names the site as the clerk saw it.  RIG and WELLNAME are the ship-from site's.
     if (FieldText(t, "POSTED") != QLatin1String("T")) {
-        const QString key = QString::number(s.CurrentTicketUniqueNum);
-        ExecSQLAndCommit(
-            "UPDATE TICKETS T SET CUST_ADDRESS = COALESCE((SELECT C.ADDRESS FROM MUDCOMPANIES C WHERE C.MUD_UNIQUENUM = "
-            "T.CUST_UNIQUENUM), T.CUST_ADDRESS), CUST_CITY = COALESCE((SELECT C.CITY FROM MUDCOMPANIES C WHERE "
-            "C.MUD_UNIQUENUM = T.CUST_UNIQUENUM), T.CUST_CITY), SHIPRIG = COALESCE((SELECT S.RIG FROM SITES S WHERE "
-            "S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM), T.SHIPRIG), SHIPWELLNAME = COALESCE((SELECT S.WELLNAME FROM SITES "
-            "S WHERE S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM), T.SHIPWELLNAME), SHIPWELLCOMPLETED = COALESCE((SELECT "
-            "S.WELLCOMPLETED FROM SITES S WHERE S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM), T.SHIPWELLCOMPLETED) WHERE "
-            "T.TICKET_UNIQUENUM = " + key + " AND COALESCE(T.POSTED, 'F') <> 'T'");
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("T_CUST_ADDRESS"),
+                                       {{QStringLiteral("TICKET_UNIQUENUM"), s.CurrentTicketUniqueNum}}));
         // Read again: the row's old values are then what the server holds.
         if (!ThinOpen(&t, {s.CurrentTicketUniqueNum})) {
             wait.End();

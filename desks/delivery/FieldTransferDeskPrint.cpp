@@ -21,6 +21,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -271,15 +272,15 @@ void TFFieldTransferDesk::BuildReport()
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinTicketHeader, "ThinTicketHeader", "SELECT * FROM FT_TICKET_HEADER (:TICKET_UNIQUENUM)");
+    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QStringLiteral("Select_FT_TICKET_HEADER")));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS")));
     ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
     setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS"), QStringLiteral("F_TICKET_UNIQUENUM")));
     ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
 }
 
 void TFFieldTransferDesk::LayReportsOut()

@@ -26,6 +26,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -375,8 +376,9 @@ void TFOrderDesk::EditTabDelete(TTabSheet* tab)
         if (ShowMessageBox("Delete Rental Unit " + FieldText(DM->ThinRentalUnits, "UNIT_NAME") + "\r" + " Serial " +
                                FieldText(DM->ThinRentalUnits, "SERIAL_NO") + " ?",
                            mtConfirmation, mbYes | mbNo) == mrYes)
-            ExecSQLAndCommit("UPDATE RENTALUNITS SET RENTAL_STATUS = ''  WHERE UNIT_UNIQUENUM = " +
-                             FieldText(DM->ThinRentalUnits, "UNIT_UNIQUENUM"));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_RENTALUNITS"), QStringLiteral("RENTAL_STATUS_UNIT_UNIQUENUM"),
+                                           {{QStringLiteral("RENTAL_STATUS"), QString()},
+                                            {QStringLiteral("UNIT_UNIQUENUM"), FieldInt(DM->ThinRentalUnits, "UNIT_UNIQUENUM")}}));
         UpdateRentalGrid();
         return;
     }

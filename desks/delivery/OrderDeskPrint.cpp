@@ -18,17 +18,11 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <exception>
 
 using namespace OrderDeskShared;
-
-namespace {
-
-// A server call that failed: no row back, or the server reported an error for it.
-QString QuotedSql(const QString& text) { return "'" + QString(text).replace("'", "''") + "'"; }
-
-}  // namespace
 
 void TFOrderDesk::BtPrintClick()
 {
@@ -93,8 +87,8 @@ void TFOrderDesk::BtPrintClick()
         if (sales == "M" && shipSite == 0 && !completed) return stop("Ship to LSD Missing");
         if (cust == 0) return stop("Sold to Mud Company Missing");
         const QString po = FieldText(ThinTicketHeader, "PURCHASEORDER");
-        DM->ThinQuery.SetSQLText("SELECT DUP_TICKET_ID  FROM CHECK_DUP_DT_PO ('" + QString::number(ticket) + "'," +
-                                 QuotedSql(po) + ")");
+        DM->ThinQuery.SetSQLText(StatementText(QStringLiteral("Select_CHECK_DUP_DT_PO"), QStringLiteral("ARG1_ARG2"),
+                                               {{QStringLiteral("ARG1"), QString::number(ticket)}, {QStringLiteral("ARG2"), po}}));
         if (ThinOpen(&DM->ThinQuery, {}) && !FieldText(DM->ThinQuery, "DUP_TICKET_ID").trimmed().isEmpty())
             return stop("Purchase Order: " + po + "\r" + "has already been used by TicketID: " +
                             FieldText(DM->ThinQuery, "DUP_TICKET_ID"),

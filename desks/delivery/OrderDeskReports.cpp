@@ -13,6 +13,7 @@
 #include "app/Utils.h"
 #include "desks/common/TicketHeading.h"
 #include "platform/data/Field.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -189,14 +190,14 @@ void TFOrderDesk::BuildReports()
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinTicketHeader, "ThinTicketHeader", "SELECT * FROM DT_TICKET_HEADER (:TICKET_UNIQUENUM)");
+    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QStringLiteral("Select_DT_TICKET_HEADER")));
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          "SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("Select_W_GETTICKETPRNTITEMS_NO_ORDERBY"), QStringLiteral("V")));
     ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
     setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          "SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT", "SELECT * FROM GET_TOTALWEIGHT (:TICKET_UNIQUENUM)");
+          StatementText(QStringLiteral("Select_W_GETTICKETPRNTITEMS_NO_ORDERBY"), QStringLiteral("F_TICKET_UNIQUENUM")));
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
 
     auto heading = [this](TppBand* band, const QString& title, bool pickList, bool valued) {
         band->Height = 3.45;

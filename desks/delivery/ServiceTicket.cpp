@@ -1,6 +1,7 @@
 #include "desks/delivery/ServiceTicket.h"
 
 #include "platform/data/Field.h"
+#include "statements/StatementRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,30 +102,29 @@ QString MakeStatementFor(const QString& family, const QString& stockType)
     const QString f = family.left(1).toUpper();
     const QString t = stockType.trimmed().toUpper();
     // The same procedures make the truck and the van ticket; each desk reads its key.
-    if (t == QLatin1String("DT")) return QStringLiteral("SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',0)");
-    if (t == QLatin1String("CT")) return QStringLiteral("SELECT * FROM W_CTT_POST (:TICKET_UNIQUENUM ,'')");
-    if (t == QLatin1String("ST")) return QStringLiteral("SELECT * FROM W_STT_POST (:TICKET_UNIQUENUM ,'',0)");
-    if (t == QLatin1String("FT")) return QStringLiteral("SELECT * FROM W_FTT_POST (:TICKET_UNIQUENUM ,'')");
-    if (t == QLatin1String("MR") && f == QLatin1String("T")) return "SELECT * FROM W_MTT_POST (:TICKET_UNIQUENUM ,'')";
+    if (t == QLatin1String("DT")) return StatementText(QStringLiteral("Select_W_DTT_POST"));
+    if (t == QLatin1String("CT")) return StatementText(QStringLiteral("Select_W_CTT_POST"));
+    if (t == QLatin1String("ST")) return StatementText(QStringLiteral("Select_W_STT_POST"));
+    if (t == QLatin1String("FT")) return StatementText(QStringLiteral("Select_W_FTT_POST"));
+    if (t == QLatin1String("MR") && f == QLatin1String("T")) return StatementText(QStringLiteral("Select_W_MTT_POST"));
     return QString();
 }
 
 QStringList ReferenceChange(const QString& family, int house, int mud, int oldRef, int newRef, int ticket)
 {
     const QString f = family.left(1).toUpper();
-    QStringList out{QStringLiteral("UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = 'F'")};
+    const bool truck = f == QLatin1String("T");
+    const QString tickets = QStringLiteral("Update_TICKETS");
+    QStringList out{StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("APPLY_LOCKUNLOCK_F"), {})};
     if (oldRef > 0)
-        out << "UPDATE TICKETS SET TT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = " +
-                   QString::number(house) + " AND   MUD_UNIQUENUM   = " + QString::number(mud) +
-                   " AND   REF_TICKET_UNIQUENUM  = " + QString::number(oldRef) + " AND TICKET_TYPE IN ('" + f + "P', '" +
-                   f + "T')";
-    out << "UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(newRef)
-        << "UPDATE TICKETS SET REF_TICKET_UNIQUENUM = " + QString::number(newRef) +
-               " WHERE TICKET_UNIQUENUM = " + QString::number(ticket)
-        << QStringLiteral("UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = NULL");
-    if (f != QLatin1String("T")) {
-        for (QString& s : out) s.replace("SET TT = ", "SET VT = ");
-    }
+        out << StatementText(tickets, truck ? QStringLiteral("TT_F_3") : QStringLiteral("VT_F_3"),
+                             {{QStringLiteral("HOUSE_UNIQUENUM"), house},
+                              {QStringLiteral("MUD_UNIQUENUM"), mud},
+                              {QStringLiteral("REF_TICKET_UNIQUENUM"), oldRef}});
+    out << StatementText(tickets, truck ? QStringLiteral("TT_T") : QStringLiteral("VT_T"), {{QStringLiteral("VALUE"), newRef}})
+        << StatementText(tickets, QStringLiteral("REF_TICKET_UNIQUENUM_TICKET_UNIQUENUM"),
+                         {{QStringLiteral("REF_TICKET_UNIQUENUM"), newRef}, {QStringLiteral("TICKET_UNIQUENUM"), ticket}})
+        << StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("APPLY_LOCKUNLOCK_NULL"), {});
     return out;
 }
 

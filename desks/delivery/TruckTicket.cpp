@@ -24,6 +24,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -68,7 +69,7 @@ bool& TFTruckTicket::ForExistingTicket()
 
 QString TFTruckTicket::DesignedNewPost() const
 {
-    return &Fam == &TServiceFamily::Truck() ? QStringLiteral("SELECT * FROM W_DTT_POST (:TICKET_UNIQUENUM ,'',-1)")
+    return &Fam == &TServiceFamily::Truck() ? StatementText(QStringLiteral("Select_W_DTT_POST"), QStringLiteral("1"))
                                              : ServiceTicket::MakeStatementFor(Fam.Letter, QStringLiteral("DT"));
 }
 
@@ -104,9 +105,7 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinServices, "ThinServices",
-          "SELECT * FROM SERVICES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND SERV_NAME LIKE :SERV_NAME AND "
-          "COALESCE(SERV_STATUS, 'T') <> 'F' AND ((:TAX = 'T' AND BILLING_METHOD = 'TAX') OR (:TAX = 'F' AND "
-          "COALESCE(BILLING_METHOD, '') <> 'TAX')) ORDER BY SERV_NAME, SERV_PRICE");
+          StatementText(QStringLiteral("Select_SERVICES")));
     ThinServices.SetUpdateMethod(umCached);
     ThinServices.UpdateTableName = QStringLiteral("SERVICES");
     ThinServices.PrimeFields = {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("SERV_UNIQUENUM")};
@@ -118,38 +117,18 @@ TFTruckTicket::TFTruckTicket(const TServiceFamily& family, const char* variant, 
     };
     DSThinServices.SetDataSet(&ThinServices);
     setup(ThinShipToCustomers, "ThinShipToCustomers",
-          "SELECT * FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM ORDER BY MUD_NAME");
+          StatementText(QStringLiteral("Select_MUDCOMPANIES")));
     ThinShipToCustomers.RowsToReturn = 18;
     setup(ThinTruckToWarehouses, "ThinTruckToWarehouses",
-          "SELECT *  FROM WAREHOUSES WHERE HOUSE_UNIQUENUM LIKE :HOUSE_NUM ORDER BY HOUSE_NAME");
+          StatementText(QStringLiteral("Select_WAREHOUSES")));
     setup(ThinTicketPrintItems, "ThinTicketPrintItems",
-          "SELECT * FROM " + Fam.PrintItems + " (:TICKET_UNIQUENUM) ORDER BY TICKET_ENTRYNO");
+          &Fam == &TServiceFamily::Truck() ? StatementText(QStringLiteral("Select_TTTICKETPRINTITEMS"))
+                                            : StatementText(QStringLiteral("Select_VTTICKETPRINTITEMS"),
+                                                            QStringLiteral("TICKET_ENTRYNO")));
     ThinTicketPrintItems.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinRestoreTicket, "ThinRestoreTicket",
-          "SELECT TT.TICKET_NO, TT.TICKET_ID, TT.TICKET_TYPE, TT.TICKET_STATUS, TT.SALES_TYPE, TT.HOUSE_UNIQUENUM, "
-          "TT.DEST_HOUSE_UNIQUENUM, TT.MUD_UNIQUENUM, TT.MUDSTOCK_UNIQUENUM, TT.CUST_UNIQUENUM, TT.USER_UNIQUENUM, "
-          "TT.CARRIER_UNIQUENUM, TT.SOLDTOSITE_UNIQUENUM, TT.SHIPTOSITE_UNIQUENUM, TT.ISSUEDATE, TT.ORDERBY, "
-          "TT.WORKPERFORMED, TT.DESCRIPTION, TT.DRIVER_UNIQUENUM, TT.TRUCK_UNIQUENUM, TT.VAN_UNIQUENUM, W.HOUSE_NAME, "
-          "SC.MUD_NAME, SC.ADDRESS, SC.CITY || ', ' || SC.PROVINCE AS CITY, SC.POSTALCODE, MC.MUD_NAME AS CHARGE_NAME, "
-          "MC.ADDRESS AS CHARGE_ADDRESS, MC.CITY || ', ' || MC.PROVINCE AS CHARGE_CITY, MC.POSTALCODE AS "
-          "CHARGE_POSTALCODE, MD.MUD_NAME AS MCHARGE_NAME, MD.ADDRESS AS MCHARGE_ADDRESS, MD.CITY || ', ' || "
-          "MD.PROVINCE AS MCHARGE_CITY, MD.POSTALCODE AS MCHARGE_POSTALCODE, CU.MUD_NAME AS CCHARGE_NAME, CU.ADDRESS "
-          "AS CCHARGE_ADDRESS, CU.CITY || ', ' || CU.PROVINCE AS CCHARGE_CITY, CU.POSTALCODE AS CCHARGE_POSTALCODE, "
-          "C.CARRIER_NAME, R.TICKET_ID AS REF_TICKET_ID, SX.LSD AS SOLDTOLSD, SX.WELLNO, SY.LSD AS SHIPTOLSD, "
-          "SY.PURCHASEORDER, SY.AFENUMBER, SY.WORKORDERNUMBER, SY.RIG, SY.WELLNAME, SY.WELLCOMPLETED, SY.MUDMAN, "
-          "SY.MUDMANPHONE, SY.ENGINEER, SY.ENGINEERPHONE FROM TICKETS TT LEFT JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM "
-          "= TT.HOUSE_UNIQUENUM LEFT JOIN CARRIER C ON C.CARRIER_UNIQUENUM = TT.CARRIER_UNIQUENUM LEFT JOIN SITES SX "
-          "ON SX.SITE_UNIQUENUM = TT.SOLDTOSITE_UNIQUENUM LEFT JOIN SITES SY ON SY.SITE_UNIQUENUM = "
-          "TT.SHIPTOSITE_UNIQUENUM LEFT JOIN MUDCOMPANIES SC ON SC.MUD_UNIQUENUM = SY.CUST_UNIQUENUM LEFT JOIN "
-          "MUDCOMPANIES MC ON MC.MUD_UNIQUENUM = TT.MUDSTOCK_UNIQUENUM LEFT JOIN MUDCOMPANIES MD ON MD.MUD_UNIQUENUM = "
-          "TT.MUD_UNIQUENUM LEFT JOIN MUDCOMPANIES CU ON CU.MUD_UNIQUENUM = TT.CUST_UNIQUENUM LEFT JOIN TICKETS R ON "
-          "R.TICKET_UNIQUENUM = TT.REF_TICKET_UNIQUENUM WHERE TT.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
+    setup(ThinRestoreTicket, "ThinRestoreTicket", StatementText(QStringLiteral("Select_TICKETS"), QStringLiteral("TICKET_NO_TICKET_ID")));
     ThinRestoreTicket.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinRestoreTicketItems, "ThinRestoreTicketItems",
-          "SELECT T.TICKET_ENTRYNO, T.SERV_UNIQUENUM, T.SERV_QTY, T.SERV_TOTAL, T.BILLING_METHOD, T.SERV_TYPE, "
-          "T.SERV_PRICE AS SERV_PRICE_PREVIOUS, S.SERV_PRICE, S.SERV_NAME FROM TICKETSERVICES T LEFT JOIN SERVICES S "
-          "ON S.SERV_UNIQUENUM = T.SERV_UNIQUENUM AND S.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM WHERE T.TICKET_UNIQUENUM "
-          "= :TICKET_UNIQUENUM");
+    setup(ThinRestoreTicketItems, "ThinRestoreTicketItems", StatementText(QStringLiteral("Select_TICKETSERVICES")));
     ThinRestoreTicketItems.SetOrderBy(QStringLiteral("TICKET_ENTRYNO"));
     setup(ThinNewTTPost, Fam.Letter == QLatin1String("T") ? "ThinNewTTPost" : "ThinNewVTPost", DesignedNewPost());
     ThinOrders.BeforePost = [this](TDataSet*) { ThinOrdersBeforePost(); };
@@ -549,8 +528,8 @@ void TFTruckTicket::BtDeleteClick()
             return;
         // A ticket another connection has open is not taken from under it.
         if (key && LockTicket(key)) {
-            ExecSQLAndCommit("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key) +
-                             " AND TICKET_TYPE = '" + type + "'");
+            ExecSQLAndCommit(StatementText(QStringLiteral("DeleteTicketOfType"), {},
+                                           {{QStringLiteral("TICKET_UNIQUENUM"), key}, {QStringLiteral("TICKET_TYPE"), type}}));
             CommitRetain();
         }
         UnLockTickets();
@@ -579,8 +558,8 @@ void TFTruckTicket::WriteCompleted()
     if (!HasRow(&ThinOrders) || FieldInt(ThinOrders, "TICKET_UNIQUENUM") != QVN_Login().CurrentTicketUniqueNum) return;
     const QString completed = Totals.IncompletePricing ? "F" : "T";
     if (FieldText(ThinOrders, Fam.CompletedField) == completed) return;
-    ExecSQLAndCommit("UPDATE TICKETS SET " + Fam.CompletedField + " = '" + completed + "' WHERE TICKET_UNIQUENUM = " +
-                     QString::number(FieldInt(ThinOrders, "TICKET_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), Fam.CompletedField + u'_' + completed,
+                                   {{QStringLiteral("TICKET_UNIQUENUM"), FieldInt(ThinOrders, "TICKET_UNIQUENUM")}}));
 }
 
 void TFTruckTicket::BtCloseClick()
@@ -627,7 +606,8 @@ bool TFTruckTicket::LockTicket(int key)
     if (!DM) return false;
     QString refusal;
     try {
-        DM->ThinQuery.ExecuteSQLText("Execute Procedure Lock_Ticket( " + QString::number(key) + ")", &refusal);
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Execute_LOCK_TICKET"), {}, {{QStringLiteral("VALUE"), key}}),
+                                     &refusal);
     } catch (const std::exception& e) {
         if (refusal.isEmpty()) refusal = QString::fromUtf8(e.what());
     }
@@ -670,7 +650,8 @@ void TFTruckTicket::DBGridOrdersRODblClick()
             const QString stockId = FieldText(ThinOrders, "TICKET_ID").trimmed();
             try {
                 DM->ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"), &error);
-                DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET " + Fam.Letter + "T = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(key),
+                DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), Fam.Letter + QStringLiteral("T_T"),
+                                                           {{QStringLiteral("VALUE"), key}}),
                                              &error);
                 SQLErrorRaised = false;
                 if (ThinOpen(&ThinNewTTPost, {key}) && !SQLErrorRaised) made = FieldInt(ThinNewTTPost, Fam.NewKeyField);
@@ -683,7 +664,7 @@ void TFTruckTicket::DBGridOrdersRODblClick()
                 made = 0;
             }
             ThinNewTTPost.SetSQLText(DesignedNewPost());
-            ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = NULL"));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("APPLY_LOCKUNLOCK_NULL")));
             CommitRetain();
             // Nothing was kept of the attempt (the server's own words, if any, showed already).
             if (made <= 0)
@@ -711,7 +692,7 @@ void TFTruckTicket::DBGridOrdersRODblClick()
                 } catch (const std::exception&) {
                 }
                 // The bypass is off again whatever happened to the unit.
-                ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET APPLY_LOCKUNLOCK = NULL"));
+                ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("APPLY_LOCKUNLOCK_NULL")));
                 CommitRetain();
             }
             RefChangeActive = false;
@@ -878,8 +859,8 @@ void TFTruckTicket::BtClearRefClick()
                        mbYes | mbNo) != mrYes)
         return;
     try {
-        ExecSQLAndCommit("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = " +
-                         QString::number(QVN_Login().CurrentTicketUniqueNum));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("REF_TICKET_UNIQUENUM_NULL"),
+                                       {{QStringLiteral("VALUE"), QVN_Login().CurrentTicketUniqueNum}}));
         CommitRetain();
         ThinOrders.ReopenKeepPosition();
         ShowHeaderTexts();

@@ -14,6 +14,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDate>
 #include <QFile>
@@ -90,7 +91,7 @@ void TFTruckTicket::BtPostClick()
                            buttons) == yes &&
             ShowMessageBox("Are you really sure about " + Fam.KillVerbIng + "\rthis " + Fam.KillWord + " " + id + " ?",
                            mtConfirmation, buttons) == yes) {
-            ExecSQLAndCommit("DELETE from TICKETS WHERE TICKET_UNIQUENUM = " + QString::number(key));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Delete_TICKETS"), QStringLiteral("V_2"), {{QStringLiteral("VALUE"), key}}));
             CommitRetain();
             Ticket.Reset();
             try {
@@ -129,25 +130,32 @@ bool TFTruckTicket::PostTicket()
     if (key == 0 || key != s.CurrentTicketUniqueNum) return true;
     GetTotalPrice();
     TDataSet& t = RxTickets;
-    auto num = [&t](const char* f) { return QString::number(FieldInt(t, f)); };
+    auto num = [&t](const char* f) { return FieldInt(t, f); };
     const QDate issue = t.FieldByName("ISSUEDATE")->Value().toDate();
     QStringList statements;
-    statements << "UPDATE TICKETS SET TICKET_ID = " + SqlText(FieldText(ThinOrders, "TICKET_ID")) +
-                      ", HOUSE_UNIQUENUM = " + QString::number(FieldInt(ThinOrders, "HOUSE_UNIQUENUM")) +
-                      ", DEST_HOUSE_UNIQUENUM = " + num("DEST_HOUSE_UNIQUENUM") + ", MUD_UNIQUENUM = " +
-                      num("MUD_UNIQUENUM") + ", MUDSTOCK_UNIQUENUM = " + num("MudStock_UniqueNum") +
-                      ", CUST_UNIQUENUM = " + num("CUST_UNIQUENUM") + ", CARRIER_UNIQUENUM = " + num("CARRIER_UNIQUENUM") +
-                      ", SOLDTOSITE_UNIQUENUM = " + num("SoldToSite_UniqueNum") + ", SHIPTOSITE_UNIQUENUM = " +
-                      num("ShipToSite_UniqueNum") + ", ISSUEDATE = " +
-                      (issue.isValid() ? SqlText(issue.toString("yyyy-MM-dd")) : QStringLiteral("NULL")) +
-                      ", SALES_TYPE = " + SqlText(FieldText(t, "Sales_Type")) + ", DESCRIPTION = " +
-                      SqlText(FieldText(t, "Description")) + ", WORKPERFORMED = " + SqlText(FieldText(t, "WorkPerformed")) +
-                      ", ORDERBY = " + SqlText(FieldText(t, "ORDERBY")) + ", TRUCK_UNIQUENUM = " + num("Truck_UniqueNum") +
-                      ", VAN_UNIQUENUM = " + num("Van_UniqueNum") + ", DRIVER_UNIQUENUM = " + num("Driver_UniqueNum") +
-                      ", TOTALPRICE = " + SqlNumber(double(Totals.GrandTotal.Count()) / 10000.0) +
-                      ", LASTUSER_UNIQUENUM = COALESCE(NULLIF(LASTUSER_UNIQUENUM, 0), " + QString::number(s.UserUniqueNum) +
-                      ") WHERE TICKET_UNIQUENUM = " + QString::number(key)
-               << "DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = " + QString::number(key);
+    statements << StatementText(
+                      QStringLiteral("SaveServiceTicket"), {},
+                      {{QStringLiteral("TICKET_ID"), FieldText(ThinOrders, "TICKET_ID")},
+                       {QStringLiteral("HOUSE_UNIQUENUM"), FieldInt(ThinOrders, "HOUSE_UNIQUENUM")},
+                       {QStringLiteral("DEST_HOUSE_UNIQUENUM"), num("DEST_HOUSE_UNIQUENUM")},
+                       {QStringLiteral("MUD_UNIQUENUM"), num("MUD_UNIQUENUM")},
+                       {QStringLiteral("MUDSTOCK_UNIQUENUM"), num("MudStock_UniqueNum")},
+                       {QStringLiteral("CUST_UNIQUENUM"), num("CUST_UNIQUENUM")},
+                       {QStringLiteral("CARRIER_UNIQUENUM"), num("CARRIER_UNIQUENUM")},
+                       {QStringLiteral("SOLDTOSITE_UNIQUENUM"), num("SoldToSite_UniqueNum")},
+                       {QStringLiteral("SHIPTOSITE_UNIQUENUM"), num("ShipToSite_UniqueNum")},
+                       {QStringLiteral("ISSUEDATE"), issue.isValid() ? QVariant(issue) : QVariant()},
+                       {QStringLiteral("SALES_TYPE"), FieldText(t, "Sales_Type")},
+                       {QStringLiteral("DESCRIPTION"), FieldText(t, "Description")},
+                       {QStringLiteral("WORKPERFORMED"), FieldText(t, "WorkPerformed")},
+                       {QStringLiteral("ORDERBY"), FieldText(t, "ORDERBY")},
+                       {QStringLiteral("TRUCK_UNIQUENUM"), num("Truck_UniqueNum")},
+                       {QStringLiteral("VAN_UNIQUENUM"), num("Van_UniqueNum")},
+                       {QStringLiteral("DRIVER_UNIQUENUM"), num("Driver_UniqueNum")},
+                       {QStringLiteral("TOTALPRICE"), SqlNumber(double(Totals.GrandTotal.Count()) / 10000.0)},
+                       {QStringLiteral("USER_UNIQUENUM"), s.UserUniqueNum},
+                       {QStringLiteral("TICKET_UNIQUENUM"), key}})
+               << StatementText(QStringLiteral("Delete_TICKETSERVICES"), {}, {{QStringLiteral("VALUE"), key}});
     int entry = 0;
     TControlsDisabled quiet(&RxTicketItems);
     TDataSet& i = RxTicketItems;
@@ -160,16 +168,18 @@ bool TFTruckTicket::PostTicket()
     TField* price = i.FieldByName(QStringLiteral("Serv_Price"));
     TField* method = i.FieldByName(QStringLiteral("Billing_Method"));
     TField* total = i.FieldByName(QStringLiteral("Serv_Total"));
-    const QString head = QStringLiteral(
-                             "INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_UNIQUENUM, "
-                             "SERV_NAME, SERV_TYPE, SERV_QTY, SERV_PRICE, BILLING_METHOD, SERV_TOTAL) VALUES (") +
-                         QString::number(key) + QStringLiteral(", ");
     for (i.First(); !i.Eof(); i.Next()) {
-        statements << head + QString::number(++entry) + ", " + QString::number(house->AsInteger()) + ", " +
-                          QString::number(serv->AsInteger()) + ", " + SqlText(name->AsString()) + ", " +
-                          SqlText(type->AsString()) + ", " + SqlNumber(qty->AsFloat()) + ", " +
-                          SqlNumber(price->AsFloat()) + ", " + SqlText(method->AsString()) + ", " +
-                          SqlNumber(total->AsFloat()) + ")";
+        statements << StatementText(QStringLiteral("InsertTicketService"), {},
+                                    {{QStringLiteral("TICKET_UNIQUENUM"), key},
+                                     {QStringLiteral("TICKET_ENTRYNO"), ++entry},
+                                     {QStringLiteral("HOUSE_UNIQUENUM"), house->AsInteger()},
+                                     {QStringLiteral("SERV_UNIQUENUM"), serv->AsInteger()},
+                                     {QStringLiteral("SERV_NAME"), name->AsString()},
+                                     {QStringLiteral("SERV_TYPE"), type->AsString()},
+                                     {QStringLiteral("SERV_QTY"), SqlNumber(qty->AsFloat())},
+                                     {QStringLiteral("SERV_PRICE"), SqlNumber(price->AsFloat())},
+                                     {QStringLiteral("BILLING_METHOD"), method->AsString()},
+                                     {QStringLiteral("SERV_TOTAL"), SqlNumber(total->AsFloat())}});
     }
     Step("save");
     // Header, old lines out and new lines in: one unit, so a failure leaves the stored
@@ -362,8 +372,9 @@ void TFTruckTicket::PrintTicketFrom(bool button)
             nowType = FieldText(ThinTicketState, "TICKET_TYPE");
             nowId = FieldText(ThinTicketState, "TICKET_ID");
             if (nowType != Fam.Final && FieldInt(ThinTicketState, "TICKET_NO") != TruckTicketNo) {
-                ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = " + QString::number(TruckTicketNo) +
-                                 " WHERE TICKET_UNIQUENUM = " + QString::number(key));
+                ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("TICKET_NO_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("TICKET_NO"), TruckTicketNo},
+                                                {QStringLiteral("TICKET_UNIQUENUM"), key}}));
                 FItemsStale = true;
             }
         }
@@ -439,10 +450,12 @@ void TFTruckTicket::ppPLReportPrintingComplete()
         QString error;
         try {
             SQLErrorRaised = false;
-            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TICKET_TYPE = '" + Fam.Final + "', TICKET_ID = " + SqlText(newId) +
-                                             ", JOBNO = " + QString::number(TruckTicketNo) +
-                                             ", PRINTED = 'T', TICKET_NO = " + QString::number(TruckTicketNo) +
-                                             " WHERE TICKET_UNIQUENUM = " + QString::number(key),
+            DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("NumberServiceTicket"), {},
+                                                       {{QStringLiteral("TICKET_TYPE"), Fam.Final},
+                                                        {QStringLiteral("TICKET_ID"), newId},
+                                                        {QStringLiteral("JOBNO"), TruckTicketNo},
+                                                        {QStringLiteral("TICKET_NO"), TruckTicketNo},
+                                                        {QStringLiteral("TICKET_UNIQUENUM"), key}}),
                                          &error);
         } catch (const std::exception& e) {
             if (error.isEmpty()) error = QString::fromUtf8(e.what());
@@ -452,7 +465,8 @@ void TFTruckTicket::ppPLReportPrintingComplete()
             // file goes, and the next print shows the next number.
             LastNumberRefusal = error.isEmpty() ? LastServerError : error;
             try {
-                ExecSQLAndCommit("UPDATE TICKETS SET TICKET_NO = 0 WHERE TICKET_UNIQUENUM = " + QString::number(key));
+                ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("TICKET_NO_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("TICKET_NO"), 0}, {QStringLiteral("TICKET_UNIQUENUM"), key}}));
             } catch (const std::exception&) {
             }
             FItemsStale = true;
@@ -486,7 +500,8 @@ void TFTruckTicket::ppPLReportPrintingComplete()
     }
     if (printed != QLatin1String("T")) {
         try {
-            ExecSQLAndCommit("UPDATE TICKETS SET PRINTED = 'T' WHERE TICKET_UNIQUENUM = " + QString::number(key));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("PRINTED_T_2"),
+                                           {{QStringLiteral("TICKET_UNIQUENUM"), key}}));
             FItemsStale = true;
         } catch (const std::exception&) {
         }
@@ -497,8 +512,7 @@ bool TFTruckTicket::ReadTicketState(int key)
 {
     if (ThinTicketState.Name.isEmpty()) {
         ThinTicketState.Name = QStringLiteral("ThinTicketState");
-        ThinTicketState.SetSQLText(QStringLiteral(
-            "SELECT TICKET_TYPE, TICKET_ID, TICKET_NO, PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM"));
+        ThinTicketState.SetSQLText(StatementText(QStringLiteral("Select_TICKETS"), QStringLiteral("TICKET_TYPE_TICKET_ID")));
         if (TThinClientSocket* socket = ThinTicketPrintItems.ThinClientSocket())
             ThinTicketState.SetThinClientSocket(socket);
     }

@@ -22,6 +22,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateEdit>
 #include <QEvent>
@@ -54,7 +55,7 @@ const TStockDeskVariant& AdjustmentVariant()
         r.ReprintCaption = "Re-Print A/T";
         r.CounterpartField = "SUP_NAME";
         r.IssueDateCaption = "Update Adjust Date";
-        r.HeaderSQL = "SELECT * FROM AT_TICKET_HEADER( :TICKET_UNIQUENUM)";
+        r.HeaderSQL = StatementText(QStringLiteral("ThinTicketHeader"), QStringLiteral("AT_TICKET_HEADER_TICKET_UNIQUENUM"));
         r.InactiveMudButtons = mbOK;
         r.NewTicketDateOnly = true;
         r.NewTicketMudAddress = true;
@@ -119,14 +120,12 @@ TFAdjustmentDesk::TFAdjustmentDesk(QWidget* owner) : TFStockDeskFrame(Adjustment
 
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinIssued.Name = QStringLiteral("ThinIssued");
-    ThinIssued.SetSQLText(QStringLiteral("SELECT * FROM DAT_ISSUED (:HOUSE_UNIQUENUM, :TICKET_TYPE, :UNIQUENUM, :MUD_NAME, "
-                                         ":PRINTED, :TICKET_ID, :STARTDATE, :ENDDATE)"));
+    ThinIssued.SetSQLText(StatementText(QStringLiteral("Select_DAT_ISSUED")));
     ThinIssued.RowsToReturn = -1;
     ThinMudProduct.Name = QStringLiteral("ThinMudProduct");
-    ThinMudProduct.SetSQLText(
-        QStringLiteral("Select MudBuySell_UniqueNum from MudCompanies   where Mud_UNiqueNum = :Mud_UniqueNum"));
+    ThinMudProduct.SetSQLText(StatementText(QStringLiteral("ThinMudProduct"), QStringLiteral("MUD_UNIQUENUM")));
     ThinAT_Final_Post.Name = QStringLiteral("ThinAT_Final_Post");
-    ThinAT_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_AT_FINAL_POST (:TICKET_UNIQUENUM)"));
+    ThinAT_Final_Post.SetSQLText(StatementText(QStringLiteral("Select_W_AT_FINAL_POST")));
     if (socket)
         for (TThinClientDataSet* ds : {&ThinIssued, &ThinMudProduct, &ThinAT_Final_Post})
             ds->SetThinClientSocket(socket);

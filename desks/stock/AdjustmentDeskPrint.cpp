@@ -18,6 +18,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <exception>
 
@@ -205,8 +206,10 @@ bool TFAdjustmentDesk::PostTicketOnPrint()
         TServerTransaction transaction;
         if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
             QString error;
-            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
-                                             " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+            DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"),
+                                                       QStringLiteral("LASTUSER_UNIQUENUM_TICKET_UNIQUENUM"),
+                                                       {{QStringLiteral("LASTUSER_UNIQUENUM"), s.UserUniqueNum},
+                                                        {QStringLiteral("TICKET_UNIQUENUM"), ticket}}),
                                          &error);
             if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         }

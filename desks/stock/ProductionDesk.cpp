@@ -26,6 +26,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -62,7 +63,7 @@ const TStockDeskVariant& ProductionVariant()
         r.ReprintCaption = "Re-Print P/R";
         r.CounterpartField = "CUST_NAME";
         r.IssueDateCaption = "Update Production Date";
-        r.HeaderSQL = "SELECT * FROM PR_TICKET_HEADER (:TICKET_UNIQUENUM)";
+        r.HeaderSQL = StatementText(QStringLiteral("Select_PR_TICKET_HEADER"));
         r.CommentType = "PR";
         r.NewTicketMudAddress = true;
         return r;
@@ -96,9 +97,8 @@ TFProductionRepDesk::TFProductionRepDesk(QWidget* owner) : TFStockDeskFrame(Prod
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinPR_Final_Post, "ThinPR_Final_Post", QStringLiteral("SELECT * FROM W_PR_FINAL_POST (:TICKET_UNIQUENUM)"));
-    setup(ThinGetRecipeName, "ThinGetRecipeName",
-          QStringLiteral("SELECT RECIPE_NAME FROM RECIPES  WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
+    setup(ThinPR_Final_Post, "ThinPR_Final_Post", StatementText(QStringLiteral("Select_W_PR_FINAL_POST")));
+    setup(ThinGetRecipeName, "ThinGetRecipeName", StatementText(QStringLiteral("ThinGetRecipeName"), QStringLiteral("RECIPE_UNIQUENUM")));
     // The report reads its lines in recipe groups, in the order the server gives.
     ThinTicketItemsDanger.SetOrderBy(QString());
     ThinTicketItemsNoDanger.SetOrderBy(QString());

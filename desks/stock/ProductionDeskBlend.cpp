@@ -17,6 +17,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -216,10 +217,10 @@ void TFProductionRepDesk::BuildBlendSheetData()
         ds.RowsToReturn = -1;
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinBlendSheets, "ThinBlendSheets", QStringLiteral("SELECT * FROM BLENDSHEETS WHERE  Ticket_Uniquenum = :Ticket_Uniquenum"),
+    setup(ThinBlendSheets, "ThinBlendSheets", StatementText(QStringLiteral("ThinBlendSheets"), QStringLiteral("TICKET_UNIQUENUM")),
           {QStringLiteral("TICKET_UNIQUENUM")}, "BLENDSHEETS");
     setup(ThinBlendSheetItems, "ThinBlendSheetItems",
-          QStringLiteral("SELECT * FROM BLENDSHEETITEMS WHERE  Ticket_Uniquenum = :Ticket_Uniquenum"),
+          StatementText(QStringLiteral("ThinBlendSheetItems"), QStringLiteral("TICKET_UNIQUENUM")),
           {QStringLiteral("TICKET_UNIQUENUM"), QStringLiteral("TICKET_ENTRYNO")}, "BLENDSHEETITEMS");
     ThinBlendSheetItems.BeforePost = [](TDataSet* ds) {
         try {
@@ -452,7 +453,8 @@ void TFProductionRepDesk::PrintBlendSheet()
                                                                          : s.CurrentTicketUniqueNum;
         const QImage logo = TicketWholesalerLogo();
         if (auto* img = ppBlendSheetReport.Find<TppImage>("BlendSheetLogo")) img->Picture = logo;
-        ExecSQLAndCommit("UPDATE OR INSERT INTO BLENDSHEETS (Ticket_UniqueNum)  VALUES ('" + QString::number(ticket) + "')");
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_OR"), QStringLiteral("BLENDSHEETS_TICKET_UNIQUENUM_2"),
+                                       {{QStringLiteral("TICKET_UNIQUENUM"), QString::number(ticket)}}));
         CommitRetain();
         ThinOpen(&ThinBlendSheets, {ticket});
         ThinOpen(&ThinBlendSheetItems, {ticket});

@@ -21,6 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/report/Page.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -80,8 +81,8 @@ void TFProductionRepDesk::BtPrintClick()
     const int ticket = s.CurrentTicketUniqueNum;
     // The report's lines by recipe application; the stored texts come back for later opens.
     const QStringList dangerText = ThinTicketItemsDanger.SQL(), otherText = ThinTicketItemsNoDanger.SQL();
-    const QString dangerPrint = QStringLiteral("SELECT * FROM W_GETTICKETPRINTITEMS( 'B',:TICKET_UNIQUENUM,:WHOLENAME)");
-    const QString otherPrint = QStringLiteral("SELECT * FROM W_GETTICKETPRINTITEMS( 'A',:TICKET_UNIQUENUM,:WHOLENAME)");
+    const QString dangerPrint = StatementText(QStringLiteral("ThinTicketItemsDanger"));
+    const QString otherPrint = StatementText(QStringLiteral("ThinTicketItemsNoDanger"));
     ThinTicketItemsDanger.SetSQLText(dangerPrint);
     ThinTicketItemsNoDanger.SetSQLText(otherPrint);
     ThinOpen(&ThinTicketItemsDanger, {ticket, "F"});
@@ -175,8 +176,8 @@ void TFProductionRepDesk::BtPrintClick()
         PrintTicket(PrintTicketId, QStringLiteral("PRODUCTION"), headerPrinted, QStringLiteral("F"), ppDTReport,
                     PrinterValues[pkPR]);
         s.ProductionPrintFlag = false;
-        ExecSQLAndCommit("Update Tickets set Posted = 'F', Printed = 'F', DateTimeCompleted = Null where Ticket_Uniquenum = " +
-                         QString::number(ticket));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("POSTED_F_2"),
+                                       {{QStringLiteral("VALUE"), ticket}}));
         CommitRetain();
     } else {
         PrintTicketId = FieldText(ThinTicketHeader, "TICKET_ID");

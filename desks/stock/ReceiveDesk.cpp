@@ -25,6 +25,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -60,7 +61,7 @@ const TStockDeskVariant& ReceiveVariant()
         r.ReprintCaption = "Re-Print M/R";
         r.CounterpartField = "SUP_NAME";
         r.IssueDateCaption = "Update Receive Date";
-        r.HeaderSQL = "SELECT * FROM MR_TICKET_HEADER (:TICKET_UNIQUENUM)";
+        r.HeaderSQL = StatementText(QStringLiteral("Select_MR_TICKET_HEADER"));
         r.RevertTo = " to a Material Received Order?";
         r.CommentType = "MR";
         r.SalesTypes = {"Wholesaler\tW", "Supplier\tS", "Stock Transfer\tT"};
@@ -109,7 +110,7 @@ TFReceiveDesk::TFReceiveDesk(QWidget* owner) : TFStockDeskFrame(ReceiveVariant()
                       "CARRIER_NAME\t24\tCarrier", "WHOLE_ADDRESS\t24\tFrom Warehouse",
                       "LASTUSER_NAME\t20\tCreated~by"};
     ThinMR_Final_Post.Name = QStringLiteral("ThinMR_Final_Post");
-    ThinMR_Final_Post.SetSQLText(QStringLiteral("SELECT * FROM W_MR_FINAL_POST (:TICKET_UNIQUENUM)"));
+    ThinMR_Final_Post.SetSQLText(StatementText(QStringLiteral("Select_W_MR_FINAL_POST")));
     if (DM) ThinMR_Final_Post.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     FormCreate();
     KeepInUseColumn(DBGridOrdersRO, PreparedListColumns());

@@ -20,6 +20,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QLabel>
 #include <exception>
@@ -27,8 +28,6 @@
 using namespace StockRows;
 
 namespace {
-
-QString Quoted(const QString& text) { return "'" + QString(text).replace(u'\'', QStringLiteral("''")) + "'"; }
 
 QString InTransitId(int jobNo) { return "ML" + QString::asprintf("%6.6d", jobNo); }
 
@@ -83,8 +82,9 @@ void TFReceiveDesk::BtPrintClick()
         // statement keeps its shape.
         const QString po = FieldText(ThinTicketHeader, "PURCHASEORDER");
         DM->ThinQuery.Close();
-        DM->ThinQuery.SetSQLText("SELECT DUP_TICKET_ID  FROM CHECK_DUP_MR_PO ('" +
-                                 FieldText(ThinTicketHeader, "TICKET_UNIQUENUM") + "'," + Quoted(po) + ")");
+        DM->ThinQuery.SetSQLText(StatementText(QStringLiteral("Select_CHECK_DUP_MR_PO"), QStringLiteral("ARG1_ARG2"),
+                                               {{QStringLiteral("ARG1"), FieldText(ThinTicketHeader, "TICKET_UNIQUENUM")},
+                                                {QStringLiteral("ARG2"), po}}));
         if (ThinOpen(&DM->ThinQuery, {}) && !FieldText(DM->ThinQuery, "DUP_TICKET_ID").trimmed().isEmpty()) {
             ShowMessageBox("Purchase Order: " + po + "\r" + "has already been used by TicketID: " +
                                FieldText(DM->ThinQuery, "DUP_TICKET_ID"),
@@ -143,9 +143,9 @@ void TFReceiveDesk::BtPrintClick()
         if (s.ReportPrinted) {
             // The print marks a completed ticket printed; an in-transit ticket is not
             // printed yet, it waits for the goods.
-            ExecSQLAndCommit("Update Tickets set Posted = 'F', Printed = 'F', DateTimeCompleted = Null  ,Ticket_ID = '" +
-                             PrintTicketId + "'" + " ,Ticket_Type = 'ML' " + " where Ticket_Uniquenum = " +
-                             QString::number(ticket));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("POSTED_F_3"),
+                                           {{QStringLiteral("TICKET_ID"), PrintTicketId},
+                                            {QStringLiteral("TICKET_UNIQUENUM"), ticket}}));
         }
     } else {
         PrintTicketId = FieldText(ThinTicketHeader, "TICKET_ID");
@@ -274,7 +274,7 @@ bool TFReceiveDesk::PostTicket(bool Final)
             items->HasPendingChanges()) {
             own.Name = QStringLiteral("ThinTicketItems");
             own.SetThinClientSocket(tickets.ThinClientSocket());
-            own.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+            own.SetSQLText(StatementText(QStringLiteral("ThinTicketItems")));
             ThinOpen(&own, {ticket});
             items = &own;
         }
@@ -287,14 +287,16 @@ bool TFReceiveDesk::PostTicket(bool Final)
     DeskTotalWeight = total;
     TServerTransaction transaction;
     QString refused;
-    DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
-                                     " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+    DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("TOTALWEIGHT_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("TOTALWEIGHT"), QString::number(total.Value(), 'f', 4)},
+                                                {QStringLiteral("TICKET_UNIQUENUM"), ticket}}),
                                  &refused);
     if (!refused.isEmpty()) throw std::runtime_error(refused.toStdString());
     if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
         QString error;
-        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
-                                         " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("LASTUSER_UNIQUENUM_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("LASTUSER_UNIQUENUM"), s.UserUniqueNum},
+                                                {QStringLiteral("TICKET_UNIQUENUM"), ticket}}),
                                      &error);
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
     }
@@ -350,30 +352,36 @@ bool TFReceiveDesk::PostInTransitOnPrint()
         TThinClientDataSet next;
         next.Name = QStringLiteral("ThinNextJobNo");
         next.SetThinClientSocket(tickets.ThinClientSocket());
-        next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
+        next.SetSQLText(StatementText(QStringLiteral("Select_W_NEXT_JOBNO")));
         if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) throw std::runtime_error("no job number");
         const QString id = InTransitId(FieldInt(next, "JOBNO"));
         Step("job number");
         QString error;
-        DM->ThinQuery.ExecuteSQLText("Update TicketItems set DebitQuantityFlag = 0, DebitAllocatedFlag = 1 where "
-                                     "Ticket_Uniquenum = " + QString::number(ticket),
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETITEMS"),
+                                                   QStringLiteral("DEBITQUANTITYFLAG_DEBITALLOCATEDFLAG"),
+                                                   {{QStringLiteral("DEBITQUANTITYFLAG"), 0},
+                                                    {QStringLiteral("DEBITALLOCATEDFLAG"), 1},
+                                                    {QStringLiteral("VALUE"), ticket}}),
                                      &error);
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
-        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4) +
-                                         " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("TOTALWEIGHT_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("TOTALWEIGHT"), QString::number(total.Value(), 'f', 4)},
+                                                {QStringLiteral("TICKET_UNIQUENUM"), ticket}}),
                                      &error);
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         Step("lines flagged");
         if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) {
-            DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum) +
-                                             " WHERE TICKET_UNIQUENUM = " + QString::number(ticket),
+            DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("LASTUSER_UNIQUENUM_TICKET_UNIQUENUM"),
+                                               {{QStringLiteral("LASTUSER_UNIQUENUM"), s.UserUniqueNum},
+                                                {QStringLiteral("TICKET_UNIQUENUM"), ticket}}),
                                          &error);
             if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         }
         // A statement, not an apply: an apply commits, and this must stand or fall whole.
-        DM->ThinQuery.ExecuteSQLText("UPDATE TICKETS SET TICKET_TYPE = '" + FVariant.List + "', TICKET_ID = '" + id +
-                                         "', POSTED = 'F', PRINTED = 'F', DATETIMECOMPLETED = NULL WHERE TICKET_UNIQUENUM = " +
-                                         QString::number(ticket),
+        DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("ListInTransit"), {},
+                                                   {{QStringLiteral("TICKET_TYPE"), FVariant.List},
+                                                    {QStringLiteral("TICKET_ID"), id},
+                                                    {QStringLiteral("TICKET_UNIQUENUM"), ticket}}),
                                      &error);
         if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
         Step("in transit stored");

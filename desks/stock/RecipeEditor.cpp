@@ -22,6 +22,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "desks/common/WholesalerPopup.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -57,22 +58,19 @@ TFProdMakeARecipe::TFProdMakeARecipe(QWidget* owner) : TFBase(QStringLiteral("FP
     BtName->SetCaption(QStringLiteral("Make a Recipe"));
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinMakeRecipes.Name = QStringLiteral("ThinMakeRecipes");
-    ThinMakeRecipes.SetSQLText(QStringLiteral(
-        "SELECT R.* FROM RECIPES R WHERE R.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND R.MUD_UNIQUENUM     = :MUD_UNIQUENUM "
-        "AND R.RECIPE_NAME LIKE :RECIPE_NAME AND R.RECIPE_STATUS LIKE :STATUS ORDER BY R.RECIPE_NAME, R.RECIPE_UNIQUENUM"));
+    ThinMakeRecipes.SetSQLText(StatementText(QStringLiteral("ThinMakeRecipes")));
     ThinMakeRecipes.SetUpdateMethod(umCached);
     ThinMakeRecipes.UpdateTableName = QStringLiteral("RECIPES");
     ThinMakeRecipes.PrimeFields = {QStringLiteral("RECIPE_UNIQUENUM")};
     ThinMakeRecipes.RowsToReturn = -1;
     ThinMakeRecipeItems.Name = QStringLiteral("ThinMakeRecipeItems");
-    ThinMakeRecipeItems.SetSQLText(QStringLiteral("SELECT * FROM GETRECIPEITEMS ( :RECIPE_UNIQUENUM)"));
+    ThinMakeRecipeItems.SetSQLText(StatementText(QStringLiteral("ThinRecipeItems")));
     ThinMakeRecipeItems.SetUpdateMethod(umAfterPost);
     ThinMakeRecipeItems.UpdateTableName = QStringLiteral("RECIPEITEMS");
     ThinMakeRecipeItems.PrimeFields = {QStringLiteral("RECIPE_UNIQUENUM"), QStringLiteral("RECIPE_ENTRYNO")};
     ThinMakeRecipeItems.RowsToReturn = -1;
     ThinCopyAsNewRecipes.Name = QStringLiteral("ThinCopyAsNewRecipes");
-    ThinCopyAsNewRecipes.SetSQLText(QStringLiteral(
-        "SELECT * FROM COPY_AS_NEW_RECIPE (:OLD_HOUSE_UNIQUENUM, :OLD_MUD_UNIQUENUM, :OLD_RECIPE_UNIQUENUM, :NEW_RECIPE_NAME)"));
+    ThinCopyAsNewRecipes.SetSQLText(StatementText(QStringLiteral("ThinCopyAsNewRecipes")));
     for (TThinClientDataSet* ds : {&ThinMakeRecipes, &ThinMakeRecipeItems, &ThinCopyAsNewRecipes})
         if (socket) ds->SetThinClientSocket(socket);
     DSThinMakeRecipes.SetDataSet(&ThinMakeRecipes);
@@ -457,8 +455,7 @@ void TFProdMakeARecipe::DrawRecipeImage(int key, QScrollArea* box, QLabel* image
         TThinClientDataSet one;
         one.Name = QStringLiteral("ThinRecipeHead");
         one.SetThinClientSocket(ThinMakeRecipes.ThinClientSocket());
-        one.SetSQLText(QStringLiteral(
-            "SELECT RECIPE_NAME, PICKCOMMENT, DATE_MODIFIED, USER_NAME FROM RECIPES WHERE RECIPE_UNIQUENUM = :RECIPE_UNIQUENUM"));
+        one.SetSQLText(StatementText(QStringLiteral("Select_RECIPES")));
         if (ThinOpen(&one, {key})) {
             name = FieldText(one, "RECIPE_NAME");
             directions = FieldText(one, "PICKCOMMENT");
@@ -650,8 +647,8 @@ void TFProdMakeARecipe::DBGridOrdersDblClick()
         TWaitScope wait;
         if (EditedRecipeKey > 0) {
             ThinOpen(&ThinMakeRecipeItems, {EditedRecipeKey});
-            ExecSQLAndCommit("UPDATE RECIPES SET RECIPE_BITMAP = NULL  WHERE RECIPE_UNIQUENUM = " +
-                             QString::number(EditedRecipeKey));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Update_RECIPES"), {},
+                                           {{QStringLiteral("RECIPE_UNIQUENUM"), EditedRecipeKey}}));
             CommitRetain();
         } else {
             ELookUpInventory->SetLookupText(QString());

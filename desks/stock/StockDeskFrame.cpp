@@ -28,6 +28,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -93,13 +94,13 @@ TFStockDeskFrame::TFStockDeskFrame(const TStockDeskVariant& variant, QWidget* ow
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('T', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("ThinTicketItemsDanger"), QStringLiteral("T_TICKET_UNIQUENUM")));
     setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          "SELECT * FROM W_GETTICKETPRINTITEMS ('F', :TICKET_UNIQUENUM, :WHOLENAME)");
+          StatementText(QStringLiteral("ThinTicketItemsNoDanger"), QStringLiteral("F_TICKET_UNIQUENUM")));
     ThinTicketItemsDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
     ThinTicketItemsNoDanger.SetOrderBy(QStringLiteral("PROD_NAME,PROD_CODE,UNITWEIGHT"));
     setup(ThinTicketItemsWT, "ThinTicketItemsWT",
-          "SELECT SUM(T.WEIGHT) AS TOTALWEIGHT FROM TICKETITEMS T WHERE T.TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
+          StatementText(QStringLiteral("ThinTicketItemsWT")));
     setup(ThinTicketHeader, "ThinTicketHeader", variant.HeaderSQL);
     ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
     if (!linesOnFirstUse) BuildLines();
@@ -1016,8 +1017,10 @@ void TFStockDeskFrame::BtRevertClick()
     TWaitScope wait;
     const QString type = FieldText(ThinOrders, "TICKET_TYPE");
     try {
-        ExecSQLAndCommit("Update Tickets set Ticket_Type = '" + type.left(1) + "P'" + " where Ticket_Type = '" + type + "'" +
-                         " and Ticket_UniqueNum = " + QString::number(key));
+        ExecSQLAndCommit(StatementText(QStringLiteral("RevertListedTicket"), {},
+                                       {{QStringLiteral("PREPARED"), QString(type.left(1) + u'P')},
+                                        {QStringLiteral("LISTED"), type},
+                                        {QStringLiteral("TICKET_UNIQUENUM"), key}}));
         CommitRetain();
     } catch (const std::exception&) {
     }

@@ -28,6 +28,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -62,7 +63,7 @@ const TStockDeskVariant& TransferVariant()
         r.PurchaseOrder = r.Carrier = r.County = r.PostedDate = r.DeliveryDate = true;
         r.ReprintCaption = "Re-Print S/T";
         r.CounterpartField = "DEST_HOUSE_NAME";
-        r.HeaderSQL = "SELECT * FROM ST_TICKET_HEADER  (:TICKET_UNIQUENUM)";
+        r.HeaderSQL = StatementText(QStringLiteral("Select_ST_TICKET_HEADER"));
         r.RevertTo = " to an Transfer Order?";
         r.CommentType = "ST";
         r.SalesTypes = {"Tranfer to a Warehouse\tW", "Tranfer to a Customer\tC"};
@@ -105,12 +106,11 @@ TFTransferDesk::TFTransferDesk(QWidget* owner) : TFStockDeskFrame(TransferVarian
             };
     };
     BtRefreshDeliveryPrep->setObjectName("BtRefreshTransferPrep");
-    ThinTicketItemsDanger.SetSQLText(
-        QStringLiteral("SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('T', :TICKET_UNIQUENUM, :WHOLENAME)"));
+    ThinTicketItemsDanger.SetSQLText(StatementText(QStringLiteral("Select_W_GETTICKETPRNTITEMS_NO_ORDERBY"), QStringLiteral("V")));
     ThinTicketItemsNoDanger.SetSQLText(
-        QStringLiteral("SELECT * FROM W_GETTICKETPRNTITEMS_NO_ORDERBY ('F', :TICKET_UNIQUENUM, :WHOLENAME)"));
+        StatementText(QStringLiteral("Select_W_GETTICKETPRNTITEMS_NO_ORDERBY"), QStringLiteral("F_TICKET_UNIQUENUM")));
     ThinOtherWholeSalers.Name = QStringLiteral("ThinOtherWholeSalers");
-    ThinOtherWholeSalers.SetSQLText(QStringLiteral("SELECT *  FROM GETWHOLESALERS (:HOUSE_UNIQUENUM,:MUD_UNIQUENUM)"));
+    ThinOtherWholeSalers.SetSQLText(StatementText(QStringLiteral("ThinOtherWholeSalers")));
     if (DM) ThinOtherWholeSalers.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     PopupOthers = new TPopupMenu(this);
     PopupOthers->setObjectName("PopupOthers");
@@ -526,8 +526,7 @@ void TFTransferDesk::BtTransToWarehouseClick()
     TThinClientDataSet& t = DM->ThinTickets;
     if (s.PickedHouseName.isEmpty() || s.PickedHouseUniqueNum == FieldInt(t, "DEST_HOUSE_UNIQUENUM")) return;
     DM->ThinQuery.Close();
-    DM->ThinQuery.SetSQLText(QStringLiteral("SELECT MUD_UNIQUENUM FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = "
-                                            ":MUD_UNIQUENUM AND HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"));
+    DM->ThinQuery.SetSQLText(StatementText(QStringLiteral("Select_MUDCOMPANY_WAREHOUSES")));
     if (!ThinOpen(&DM->ThinQuery, {s.CurrentMudUniqueNum, s.PickedHouseUniqueNum})) {
         ShowMessageBox("Destination Warehouse not assigned to " + s.CurrentMudName, mtError, mbRetry);
         return;

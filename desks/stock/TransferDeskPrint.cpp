@@ -18,6 +18,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QGroupBox>
 #include <exception>
@@ -199,20 +200,23 @@ bool TFTransferDesk::PostPickListOnPrint()
             // A list reverted to a transfer order keeps its job number and id.
             const bool hasId = FieldText(tickets, "TICKET_ID").startsWith(QLatin1String("S/L")) && FieldInt(tickets, "JOBNO") > 0;
             TServerTransaction transaction;
-            QString set = "TICKET_TYPE = '" + FVariant.List + "', POSTED = 'P'";
+            QVariantMap values{{QStringLiteral("LIST"), FVariant.List},
+                               {QStringLiteral("PREPARED"), FVariant.Prepared},
+                               {QStringLiteral("TICKET_UNIQUENUM"), ticket}};
             if (!hasId) {
                 // The job number from the server, in this transaction: two desks never share one.
                 TThinClientDataSet next;
                 next.Name = QStringLiteral("ThinNextJobNo");
                 next.SetThinClientSocket(tickets.ThinClientSocket());
-                next.SetSQLText(QStringLiteral("SELECT * FROM W_NEXT_JOBNO (:HOUSE_UNIQUENUM)"));
+                next.SetSQLText(StatementText(QStringLiteral("Select_W_NEXT_JOBNO")));
                 if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) throw std::runtime_error("no job number");
                 const int job = FieldInt(next, "JOBNO");
                 Step("job number");
-                set += ", TICKET_ID = '" + PickListId(job) + "', JOBNO = " + QString::number(job);
+                values.insert(QStringLiteral("TICKET_ID"), PickListId(job));
+                values.insert(QStringLiteral("JOBNO"), job);
             }
-            TServerTransaction::Run("UPDATE TICKETS SET " + set + " WHERE TICKET_UNIQUENUM = " + QString::number(ticket) +
-                                    " AND TICKET_TYPE = '" + FVariant.Prepared + "'");
+            TServerTransaction::Run(StatementText(QStringLiteral("ListTransferTicket"),
+                                                  hasId ? QString() : QStringLiteral("NewId"), values));
             Step("listed");
             transaction.Commit();
         }
@@ -254,7 +258,7 @@ bool TFTransferDesk::PostTicketOnPrint()
                 TThinClientDataSet own;
                 own.Name = QStringLiteral("ThinTicketItems");
                 own.SetThinClientSocket(tickets.ThinClientSocket());
-                own.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)"));
+                own.SetSQLText(StatementText(QStringLiteral("ThinTicketItems")));
                 ThinOpen(&own, {ticket});
                 if (own.Active())
                     for (own.First(); !own.Eof(); own.Next())
@@ -265,26 +269,28 @@ bool TFTransferDesk::PostTicketOnPrint()
             TServerTransaction transaction;
             // The number first, in the transaction that posts: a posted transfer always has one.
             // Number, weight and last user go to the server in one statement.
-            QStringList sets;
+            QVariantMap values{{QStringLiteral("TOTALWEIGHT"), QString::number(total.Value(), 'f', 4)},
+                               {QStringLiteral("TICKET_UNIQUENUM"), ticket}};
             const bool numbering = FieldInt(tickets, "TICKET_NO") == 0;
             if (numbering) {
                 TThinClientDataSet& next = DM->ThinGetNextTicketNo;
                 if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "ST", "T"}), next))
                     throw std::runtime_error("no number");
                 Step("numbered");
-                sets << "TICKET_NO = " + QString::number(FieldInt(next, "TICKET_NO"))
-                     << "TICKET_ID = '" + FieldText(next, "TICKET_ID") + "'";
+                values.insert(QStringLiteral("TICKET_NO"), FieldInt(next, "TICKET_NO"));
+                values.insert(QStringLiteral("TICKET_ID"), FieldText(next, "TICKET_ID"));
             }
-            sets << "TOTALWEIGHT = " + QString::number(total.Value(), 'f', 4);
-            if (FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0) sets << "LASTUSER_UNIQUENUM = " + QString::number(s.UserUniqueNum);
-            TServerTransaction::Run("UPDATE TICKETS SET " + sets.join(QStringLiteral(", ")) +
-                                    " WHERE TICKET_UNIQUENUM = " + QString::number(ticket));
+            const bool lastUser = FieldInt(tickets, "LASTUSER_UNIQUENUM") == 0;
+            if (lastUser) values.insert(QStringLiteral("LASTUSER_UNIQUENUM"), s.UserUniqueNum);
+            const QString variant = numbering ? (lastUser ? QStringLiteral("NumberedLastUser") : QStringLiteral("Numbered"))
+                                              : (lastUser ? QStringLiteral("LastUser") : QString());
+            TServerTransaction::Run(StatementText(QStringLiteral("StoreTransferPosting"), variant, values));
             if (numbering) Step("number stored");
             Step("weight stored");
             // The mud company is its own supplier: the receipt at the destination needs one.
-            const QString mud = QString::number(s.CurrentMudUniqueNum);
-            TServerTransaction::Run("UPDATE OR INSERT INTO MUDCOMPANY_SUPPLIERS (MUD_UNIQUENUM, SUP_UNIQUENUM) VALUES (" + mud +
-                                    ", " + mud + ") MATCHING (MUD_UNIQUENUM, SUP_UNIQUENUM)");
+            TServerTransaction::Run(StatementText(QStringLiteral("Update_OR"), QStringLiteral("MUDCOMPANY_SUPPLIERS_MUD_UNIQUENUM"),
+                                                  {{QStringLiteral("MUD_UNIQUENUM"), s.CurrentMudUniqueNum},
+                                                   {QStringLiteral("SUP_UNIQUENUM"), s.CurrentMudUniqueNum}}));
             TThinClientDataSet& finalPost = DM->ThinFinalPost;
             if (Failed(ThinOpen(&finalPost, {ticket, FVariant.Final}), finalPost)) throw std::runtime_error("final post");
             Step("final post");

@@ -86,9 +86,12 @@ QList<TLiteral> Literals(const QString& src)
 bool LooksLikeSql(const QString& text)
 {
     // Keywords in any case, but the table after them in upper case as this program writes
-    // it, so "Select a ticket from the list" stays a message.
+    // it, and followed by what follows a table, so "Select a ticket from the list" and
+    // "Select Ship from Site first" stay messages.
     static const QRegularExpression statement(
-        QStringLiteral(R"((?i:\bselect\b)[\s\S]*(?i:\bfrom)\s+[A-Z_(]|(?i:\binsert\s+into)\s+[A-Z_]|)"
+        QStringLiteral(R"((?i:\bselect\b(?!\s+from\b))[\s\S]*(?i:\bfrom)\s+(?:\(|[A-Z_][A-Za-z0-9_$]*\b)"
+                       R"((?!:|\s+(?!(?i:where|order|group|join|left|right|inner|outer|full|union|plan|rows|for|with|as|natural|cross)\b)[a-z]{3,}\b))|)"
+                       R"((?i:\binsert\s+into)\s+[A-Z_]|)"
                        R"((?i:\bupdate)\s+[A-Z_][A-Za-z0-9_$]*\s+(?i:set)\b|(?i:\bdelete\s+from)\s+[A-Z_]|)"
                        R"((?i:\bexecute\s+procedure)\b|^\s*(?i:commit|rollback)(\s+(?i:retain|work))?\s*;?\s*$)"));
     static const QRegularExpression piece(
@@ -122,6 +125,12 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
         {R"x(Run(u"COMMIT RETAIN"_s);)x", 1},
         {R"x(Box("Delete this Zero Qty Product");)x", 0},
         {R"x(Box("Select a ticket from the list");)x", 0},
+        {R"x(Caption("Select from Product Recipes");)x", 0},  // no select list
+        {R"x(Box("Select Ship from Site first");)x", 0},
+        {R"x(Label("Select Products from Ticket: ");)x", 0},
+        {R"x(q.SetSQLText("Select MudBuySell_UniqueNum from MudCompanies   where Mud_UNiqueNum = :M");)x", 1},
+        {R"x(q.SetSQLText("SELECT R.NAME FROM RECIPES R");)x", 1},
+        {R"x(q.SetSQLText("select count(*) from Tickets t");)x", 1},
         {R"x(// SELECT A FROM T in a comment)x", 0},
         {R"x(/* "SELECT A FROM T" */ int x = '"';)x", 0},
         {R"x(Caption("Update Sites"); Hint("Select and Update");)x", 0},
