@@ -1331,7 +1331,8 @@ TEST_F(ReportFrameTest, LSDCellsPrintTheSiteSummaryOfTheirProduct)
         EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.SQL(), plainSQL);
     }
     EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests + 2);
-    EXPECT_EQ(Sent().Count("where Prod_Name = 'O''BRIEN GEL'"), 2);
+    // The name goes as a parameter, its quote doubled.
+    EXPECT_EQ(Sent().Count("where Prod_Name =  'O''BRIEN GEL'"), 2);
     // Only the clicked product's lines print.
     const QString text = Joined(capture.Texts[0]);
     EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.RecordCount(), expectedLines);
