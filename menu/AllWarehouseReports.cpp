@@ -14,6 +14,7 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "platform/ui/Colors.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -75,26 +76,9 @@ void TFWarehousesMenu::BuildAllWarehouseReports()
 {
     TThinClientSocket* socket = Socket();
     ThinProductAll.Name = QStringLiteral("ThinProductAll");
-    ThinProductAll.SetSQLText(QStringLiteral(
-        "SELECT CASE WHEN :IFGROUPS = 0 THEN I.PROD_GROUP ELSE '' END PROD_GROUP, I.PROD_NAME, I.PROD_CODE, "
-        "I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.QTY_ALLOCATED, "
-        "I.QTY_ONRETURN, I.QTY_ONHAND, W.HOUSE_NAME, Y.MUD_WARE_ID FROM INVENTORY I JOIN WAREHOUSES W ON "
-        "W.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM AND W.TRAINING <> 'T' JOIN MUDCOMPANY_WAREHOUSES Y ON Y.HOUSE_UNIQUENUM = "
-        "I.HOUSE_UNIQUENUM AND Y.MUD_UNIQUENUM = I.MUD_UNIQUENUM JOIN WAREHOUSE_USERS WU ON WU.HOUSE_UNIQUENUM = "
-        "I.HOUSE_UNIQUENUM AND WU.USER_UNIQUENUM = COALESCE((SELECT FIRST 1 USER_UNIQUENUM FROM SESSION_VARS WHERE "
-        "USER_CONNECTION = CURRENT_CONNECTION), 0) WHERE I.MUD_UNIQUENUM = :MUD_UNIQUENUM AND I.PROD_STATUS = 'T' AND "
-        "(I.QTY_ALLOCATED <> :V OR I.QTY_ONRETURN <> :V OR I.QTY_ONHAND <> :V) AND ( :PAL = 0 OR ( :PAL > 0 AND "
-        "I.QTY_ONHAND > 0 ) OR ( :PAL < 0 AND I.QTY_ONHAND < 0 ) )"));
-    QString columns;
-    for (int n = 1; n <= 30; ++n)
-        columns += QStringLiteral(", WAREID%1, STATUS%1, HOUSE_NAME%1, CITY%1, PROVINCE%1, INVENTA%1, INVENTB%1, INVENTC%1").arg(n);
+    ThinProductAll.SetSQLText(StatementText(QStringLiteral("ThinProductAll"), QStringLiteral("UNORDERED")));
     ThinProductAllNew.Name = QStringLiteral("ThinProductAllNew");
-    ThinProductAllNew.SetSQLText(
-        QStringLiteral("SELECT PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, DANGEROUSGOODS, TOTAL, TOTAL_ALLOCATED, "
-                       "TOTAL_ONRETURN") +
-        columns +
-        QStringLiteral(" FROM WAREMUDSTOCK_IFGROUPS_NEW (:MUD_UNIQUENUM, :GROUPS, :CZ, :CP, :STARTDATE, :ENDDATE, "
-                       ":DANGEROUSGOODSREPORT)"));
+    ThinProductAllNew.SetSQLText(StatementText(QStringLiteral("ThinProductAllNew")));
     if (socket) {
         ThinProductAll.SetThinClientSocket(socket);
         ThinProductAllNew.SetThinClientSocket(socket);
@@ -287,7 +271,7 @@ void TFWarehousesMenu::BtProductAllClickDetail(QObject* sender)
 {
     const TReportGuard guard(this, sender);
     if (!guard) return;
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     ExportListBox->clear();
     ThinProductAll.SetOrderBy(ReadRegistryString(QStringLiteral("ReportsOrderByCode")) == QLatin1String("T")
                                   ? QStringLiteral("1, i.PROD_CODE,i.PROD_NAME,i.unitweight,Y.MUD_WARE_ID")
@@ -304,7 +288,7 @@ void TFWarehousesMenu::RunShortAllWarehouses(QObject* sender, const QString& var
 {
     const TReportGuard guard(this, sender);
     if (!guard) return;
-    if (variant == QLatin1String("%")) ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    if (variant == QLatin1String("%")) ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     StockReportVariant = variant;
     const int mud = QVN_Login().CurrentMudUniqueNum;
     if (ThinOpen(&ThinProductAllNew, {CheckMudCoRepProductOrder->isChecked() ? -mud : mud, CheckGroups->isChecked() ? 0 : 1,

@@ -11,6 +11,7 @@
 #include "menu/WarehousesMenuRows.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -20,13 +21,6 @@ using namespace StockReportKit;
 using namespace WarehousesMenuRows;
 
 namespace {
-
-const QString DangerSelect = QStringLiteral(
-    "SELECT DISTINCT I.PROD_NAME, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, I.SUBCLASS2, I.UN, "
-    "I.UNITWEIGHT FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND I.DANGEROUSGOODS = 'T' AND "
-    "PROD_STATUS = 'T' AND (I.QTY_INITIAL <> :V OR I.QTY_ALLOCATED <> :V OR I.QTY_SOLD <> :V OR I.QTY_ONRETURN <> :V "
-    "OR I.QTY_RETURNED <> :V OR I.QTY_ONHAND <> :V) AND ( :P = 0 OR ( :P > 0 AND I.QTY_ONHAND > 0 ) OR ( :P < 0 AND "
-    "I.QTY_ONHAND < 0 ) ) ORDER BY PROD_NAME");
 
 bool CanFocus(const QWidget* w) { return w && w->isVisibleTo(w->window()) && w->isEnabled(); }
 
@@ -69,13 +63,10 @@ void TFWarehousesMenu::BuildHouseProductReports()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinHouseProductHist, "ThinHouseProductHist",
-          QStringLiteral("SELECT PROD_UNIQUENUM, TICKET_ID, ISSUEDATE, PROD_NAME, UNITWEIGHT, MUD_NAME, QTY_ALLOCATED, "
-                         "QTY_CREDIT, QTY_ONRETURN, QTY_RETURNED, TICKET_UNIQUENUM FROM SITEPRODUCTHIST (:HOUSE_UNIQUENUM, "
-                         ":PROD_NAME, :UNITWEIGHT)"));
-    setup(ThinHouseProductDanger, "ThinHouseProductDanger", DangerSelect);
+          StatementText(QStringLiteral("ThinHouseProductHist")));
+    setup(ThinHouseProductDanger, "ThinHouseProductDanger", StatementText(QStringLiteral("ThinHouseProductDanger")));
     setup(ThinActiveSites, "ThinActiveSites",
-          QStringLiteral("SELECT MUD_NAME, LSD, WELLNAME, RIG, DATE_STARTED, DATE_COMPLETED, WELLCOMPLETED, MUDMAN, "
-                         "MUDMANPHONE, ENGINEER, ENGINEERPHONE FROM GETACTIVESITES(  :HOUSE_UNIQUENUM) ORDER BY LSD"));
+          StatementText(QStringLiteral("ThinActiveSites"), QStringLiteral("MUD_NAME_LSD")));
     auto strip = [this](TppComponent* s, QString& t) { StripDecimal(s, t); };
     auto balanceTitle = [this](TppBand* band, double l, double t, double w) {
         Label(band, QStringLiteral("ppReportType"), QString(), l, t, w, Font(10, true), TppAlignment::Right)->OnGetText =

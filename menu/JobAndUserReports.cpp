@@ -14,6 +14,7 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateEdit>
 #include <QDateTime>
@@ -67,36 +68,21 @@ void TFWarehousesMenu::BuildJobAndUserReports()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinRigReport, "ThinRigReport",
-          QStringLiteral("SELECT DISTINCT MUD_NAME, LSD, WELLNAME, RIG, DATE_STARTED, DATE_COMPLETED, WELLCOMPLETED FROM "
-                         "RIGREPORT (:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY WELLCOMPLETED,LSD"));
+          StatementText(QStringLiteral("ThinRigReport")));
     setup(ThinRigReport2, "ThinRigReport2",
-          QStringLiteral("SELECT DISTINCT MUD_NAME, LSD, WELLNAME, RIG, DATE_STARTED, DATE_COMPLETED, WELLCOMPLETED, CUST_NAME "
-                         "FROM RIGREPORT_2  (:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY RIG, DATE_STARTED DESC"));
+          StatementText(QStringLiteral("ThinRigReport2")));
     setup(ThinRigReport21, "ThinRigReport21",
-          QStringLiteral("SELECT DISTINCT RIG, LSD, MUD_NAME, WAREHOUSE_NAME, DATE_STARTED, DATE_COMPLETED FROM RIGREPORT_21 "
-                         "(:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY RIG, LSD, MUD_NAME, WAREHOUSE_NAME, "
-                         "DATE_STARTED DESC"));
-    ThinOpenJobs.SetSQLText(QStringLiteral(
-        "SELECT DISTINCT HOUSE_NAME, SITE_UNIQUENUM, RIG, LSD, WELLNAME, CUST_NAME, ENGINEER, ENGINEERPHONE, MUD_NAME, MUDMAN, "
-        "MUDMANPHONE, ROADBAN, DIRECTIONS, FORKLIFT, DATE_STARTED, DATE_COMPLETED, WELLCOMPLETED, GELTYPE, SAFETY_HAZARD FROM "
-        "OPENJOBS(:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM)ORDER BY HOUSE_NAME, RIG, LSD, DATE_STARTED DESC"));
+          StatementText(QStringLiteral("ThinRigReport21")));
+    ThinOpenJobs.SetSQLText(StatementText(QStringLiteral("ThinOpenJobs"), QStringLiteral("HOUSE_NAME_SITE_UNIQUENUM")));
     ThinOpenJobs.RowsToReturn = -1;
     setup(ThinOilCoActiveSites, "ThinOilCoActiveSites",
-          QStringLiteral("select OIL_CO, LSD, DATE_STARTED, MUD_NAME from oilco_active_Sites_Rep"));
+          StatementText(QStringLiteral("ThinOilCoActiveSites"), QStringLiteral("OIL_CO_LSD")));
     setup(ThinAdminUsers, "ThinAdminUsers",
-          QStringLiteral("SELECT HOUSE_MUD_NAME, USER_UNIQUENUM, USER_NAME, USER_FULLNAME, USER_STATUS, USER_PASSWORD, IS_ADMIN, "
-                         "IS_WAREHOUSE, IS_WAREHOUSE_RO, IS_MUDCOMPANY, IS_SUBADMIN, IS_CANADDSERVICES, IS_PURCHASEORDER, "
-                         "IS_CANEDITPRODUCTVALUES, IS_CANCORRECTLSDS, IS_CANSETDATEPOSTED, IS_WEB, IS_WAREHOUSE_ACCESS, "
-                         "LAST_LOGON, LAST_TICKET_DATE FROM ADMIN_USERS"));
+          StatementText(QStringLiteral("ThinAdminUsers"), QStringLiteral("HOUSE_MUD_NAME_USER_UNIQUENUM")));
     setup(ThinSystemUsers, "ThinSystemUsers",
-          QStringLiteral("SELECT USER_NO, USER_NAME, USER_FULLNAME, COMPANY, LASTDATETIMEON FROM SYSTEM_USERS(:STARTDATE) "
-                         "ORDER BY COMPANY,USER_NAME,USER_FULLNAME"));
+          StatementText(QStringLiteral("ThinSystemUsers"), QStringLiteral("USER_NO_USER_NAME")));
     setup(ThinUserAccessRights, "ThinUserAccessRights",
-          QStringLiteral("SELECT HOUSE_NAME, HOUSE_STATUS, USER_UNIQUENUM, USER_NAME, USER_FULLNAME, LASTDATETIMEON, "
-                         "MUD_UNIQUENUM, MUD_NAME, MUD_STATUS, CREATE_TICKETS, IS_SUBADMIN, IS_CANADDTRUCKINGSERVICES, "
-                         "IS_CANCORRECTLSDS, IS_CANSETDATEPOSTED, IS_CANEDITPRODUCTVALUES FROM USER_IN_WAREHOUSE "
-                         "(:MY_HOUSE_UNIQUENUM, :MY_USER_UNIQUENUM) ORDER BY HOUSE_NAME,CREATE_TICKETS "
-                         "DESC,USER_NAME,USER_FULLNAME,MUD_NAME"));
+          StatementText(QStringLiteral("ThinUserAccessRights"), QStringLiteral("HOUSE_NAME_HOUSE_STATUS_2")));
 
     auto mudName = [this](TppComponent* s, QString& t) { ppLabel171GetText(s, t); };
     auto houseName = [this](TppComponent* s, QString& t) { ppLabel186GetText(s, t); };

@@ -23,6 +23,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/InputBox.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -88,22 +89,15 @@ void TFWarehousesMenu::BuildMaintenanceTools()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinProd, "ThinProd",
-          QStringLiteral("SELECT DISTINCT I.PROD_NAME FROM INVENTORY I WHERE I.UPDATED = 'T' ORDER BY I.PROD_NAME"));
+          StatementText(QStringLiteral("ThinProd")));
     setup(ThinCorrectTicketItems, "ThinCorrectTicketItems",
-          QStringLiteral("SELECT TICKET_UNIQUENUM, TICKET_ENTRYNO FROM W_CORRECT_TICKET_ITEMS"));
-    ThinCleanUp.SetSQLText(QStringLiteral("SELECT HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM, QTY_ONHAND_OLD, QTY_ONHAND, "
-                                          "PROD_NAME, UNITWEIGHT, PROD_CODE FROM W_CLEANUP_INVENTORY (:PROD_NAME)"));
+          StatementText(QStringLiteral("ThinCorrectTicketItems")));
+    ThinCleanUp.SetSQLText(StatementText(QStringLiteral("ThinCleanUp"), QStringLiteral("PROD_NAME_UNITWEIGHT")));
     ThinCleanUp.RowsToReturn = -1;
     setup(ThinImBalance, "ThinImBalance", QString());
     ThinImBalance.ReadOnly = true;
     setup(ThinOrphan, "ThinOrphan",
-          QStringLiteral("SELECT TT.TICKET_ID, TT.TICKET_UNIQUENUM, T.TICKET_ENTRYNO, T.PROD_UNIQUENUM, T.PROD_NAME, "
-                         "T.CREDITQUANTITY, T.CREDITALLOCATED, T.DEBITQUANTITY, T.DEBITALLOCATED, T.CREDITQUANTITYFLAG, "
-                         "T.CREDITALLOCATEDFLAG, T.DEBITQUANTITYFLAG, T.DEBITALLOCATEDFLAG, T.WEIGHT, T.UNITWEIGHT, "
-                         "W.HOUSE_NAME FROM TICKETS TT JOIN TICKETITEMS T ON T.TICKET_UNIQUENUM = TT.TICKET_UNIQUENUM "
-                         "LEFT OUTER JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = TT.HOUSE_UNIQUENUM WHERE TT.TICKET_TYPE IN "
-                         "('DT','CT','MR','ST','FT','PR') AND TT.VOID <> 'T' AND T.DEBITQUANTITY*T.DEBITQUANTITYFLAG = 0 "
-                         "AND T.CREDITQUANTITY*T.CREDITQUANTITYFLAG = 0 ORDER BY TT.TICKET_UNIQUENUM"));
+          StatementText(QStringLiteral("ThinOrphan")));
     ThinOrphan.SetUpdateMethod(umCached);
     ThinOrphan.UpdateTableName = QStringLiteral("TICKETITEMS");
     ThinOrphan.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM"), QStringLiteral("TICKET_ENTRYNO")};
@@ -119,27 +113,17 @@ void TFWarehousesMenu::BuildMaintenanceTools()
     };
     ClientDataSets.Add(&ThinOrphan);
     setup(ThinUndelete, "ThinUndelete",
-          QStringLiteral("SELECT T.AUDIT_UNIQUENUM, T.TICKET_UNIQUENUM, T.TICKET_ID, T.ISSUEDATE, M.MUD_NAME, W.HOUSE_NAME "
-                         "FROM TICKETSAUDIT T LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = T.MUD_UNIQUENUM LEFT JOIN "
-                         "WAREHOUSES W ON W.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM WHERE (T.POSTED <> 'A' OR T.POSTED IS NULL) "
-                         "AND T.TICKET_ID CONTAINING :TICKET_ID AND T.AUDIT_ACTION = 'DELETED' ORDER BY "
-                         "T.TICKET_UNIQUENUM DESC"));
+          StatementText(QStringLiteral("ThinUndelete")));
     ThinUndelete.ReadOnly = true;
-    setup(ThinUndel, "ThinUndel", QStringLiteral("SELECT STATUS FROM UNDELETE (:AUDIT_UNIQUENUM)"));
+    setup(ThinUndel, "ThinUndel", StatementText(QStringLiteral("ThinUndel"), QStringLiteral("AUDIT_UNIQUENUM")));
     setup(ThinSearchLots, "ThinSearchLots",
-          QStringLiteral("SELECT HOUSE_NAME, TICKET_ID, TICKET_TYPE, ISSUEDATE, PROD_NAME, LOTINFO, MUD_WARE_ID, "
-                         "TICKET_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM FROM SEARCH_LOTS (:HOUSE_UNIQUENUM,:LINKED,:LOT)"));
+          StatementText(QStringLiteral("ThinSearchLots"), QStringLiteral("HOUSE_NAME_TICKET_ID")));
     ThinSearchLots.ReadOnly = true;
     setup(ThinAuditTickets, "ThinAuditTickets",
-          QStringLiteral("SELECT T.AUDIT_DATETIME, T.TICKET_ID, T.AUDIT_ACTION, U.USER_FULLNAME FROM TICKETSAUDIT T JOIN USERS U "
-                         "ON U.USER_UNIQUENUM = T.AUDIT_USER_UNIQUENUM WHERE T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-                         "COALESCE(DATETIMECOMPLETED,'1/1/1') <> '1/1/1' AND T.TICKET_ID CONTAINING :TICKET_ID ORDER BY "
-                         "T.TICKET_ID,AUDIT_DATETIME"));
+          StatementText(QStringLiteral("ThinAuditTickets")));
     ThinAuditTickets.ReadOnly = true;
     setup(ThinTicketCheck, "ThinTicketCheck",
-          QStringLiteral("SELECT HOUSE_UNIQUENUM, HOUSE_NAME, MUD_UNIQUENUM, MUD_NAME, TICKET_TYPE, TICKET_ID, ISSUEDATE, "
-                         "TICKET_UNIQUENUM, REF_TICKET_UNIQUENUM, REF_TICKET_ID, DATE_ENTERED, ADJUSTMENT, VOID FROM "
-                         "TICKETCHECK (:MYDATE) ORDER BY House_Name,Mud_name"));
+          StatementText(QStringLiteral("ThinTicketCheck"), QStringLiteral("HOUSE_UNIQUENUM_HOUSE_NAME")));
     DSImBalance.SetDataSet(&ThinImBalance);
     DSOrphan.SetDataSet(&ThinOrphan);
     DSUndelete.SetDataSet(&ThinUndelete);
@@ -386,16 +370,7 @@ void TFWarehousesMenu::BtImBalanceClick(QObject* sender)
     HideGrids();
     DBGridIMBalance->show();
     DBGridIMBalance->raise();
-    ThinImBalance.SetSQLText(QStringLiteral(
-        "SELECT T.TICKET_UNIQUENUM, T.TICKET_TYPE, T.TICKET_ID, T.HOUSE_UNIQUENUM, T.MUDSTOCK_UNIQUENUM, TT.PROD_UNIQUENUM, "
-        "TT.PROD_NAME, C.HOUSE_UNIQUENUM AS INV_HOUSE_UNIQUENUM, C.MUD_UNIQUENUM AS INV_MUD_UNIQUENUM, C.PROD_UNIQUENUM AS "
-        "INV_PROD_UNIQUENUM, C.PROD_NAME AS INV_PROD_NAME, W.HOUSE_NAME FROM TICKETS T JOIN TICKETITEMS TT ON "
-        "T.TICKET_UNIQUENUM = TT.TICKET_UNIQUENUM LEFT OUTER JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM "
-        "JOIN INVENTORY I  ON I.PROD_UNIQUENUM = TT.PROD_UNIQUENUM JOIN INVENTORY C  ON C.HOUSE_UNIQUENUM = "
-        "T.HOUSE_UNIQUENUM  AND C.MUD_UNIQUENUM = I.MUD_UNIQUENUM  AND C.PROD_NAME  = I.PROD_NAME  AND C.UNITWEIGHT = "
-        "I.UNITWEIGHT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = T.MUD_UNIQUENUM WHERE  T.TICKET_TYPE IN "
-        "('DT','CT','MR','AT','ST','PR','QT')    AND T.VOID <> 'T'   AND   (I.HOUSE_UNIQUENUM <> T.HOUSE_UNIQUENUM       OR "
-        "I.MUD_UNIQUENUM NOT IN ( M.MUD_UNIQUENUM,  M.MUDBUYSELL_UNIQUENUM)) ORDER BY T.TICKET_UNIQUENUM "));
+    ThinImBalance.SetSQLText(StatementText(QStringLiteral("ThinImBalance")));
     if (!ThinOpen(&ThinImBalance, {}))
         ShowMessageBox(QStringLiteral("No Product Sales Mismatches Found"), mtInformation, mbOK);
 }
@@ -517,7 +492,7 @@ void TFWarehousesMenu::BtDeleteTicketsClick(QObject* sender)
                                                QStringLiteral("dd MMM yyyy"));
     for (int i = 0; i < 2; ++i)
         if (ShowMessageBox(text, mtConfirmation, mbYes | mbNo) != mrYes) return;
-    ExecSQLAndCommit(QStringLiteral("delete from Tickets where Ticket_UniqueNum = ") + QString::number(key));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_TICKETS"), {}, {{QStringLiteral("VALUE"), key}}));
 }
 
 // ---------------------------------------------------------------------------------------

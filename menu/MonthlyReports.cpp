@@ -15,6 +15,7 @@
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -24,11 +25,6 @@ using namespace StockReportKit;
 using namespace WarehousesMenuRows;
 
 namespace {
-
-const QString MovementColumns = QStringLiteral(
-    "SELECT TICKET_ID, ISSUEDATE, PROD_NAME, PROD_CODE, UNITWEIGHT, MRDEBIT, CTDEBIT, DTCREDIT, ATDEBIT, STCREDIT, "
-    "BALFROMDATE, BALTODATE, BALANCE, OPENBALANCE, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, WAREHOUSE_NAME, "
-    "WAREHOUSE_ADDRESS, WAREHOUSE_CITY, WAREHOUSE_PROVINCE, WAREHOUSE_COUNTRY, QTYNOTPRINTED");
 
 QString SpacedDate(const QDate& d) { return QLatin1Char(' ') + QLocale::c().toString(d, QStringLiteral("MMM dd, yyyy")) + QLatin1Char(' '); }
 
@@ -64,29 +60,12 @@ void TFWarehousesMenu::BuildMonthlyReports()
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinMonthlyRep, "ThinMonthlyRep",
-          MovementColumns + QStringLiteral(", TDATE1, TDATE2, BOL, TICKET_UNIQUENUM, TANK_UNIQUENUM, TANK_NAME FROM "
-                                           "MONTHLYREP_A_UNITWEIGHT (:PRODNAME, :UNITWEIGHT, :USER_UNIQUENUM, "
-                                           ":HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :SORTORDER)"));
-    setup(ThinInTransitProduct, "ThinInTransitProduct",
-          MovementColumns + QStringLiteral(" FROM WAREMUDSTOCK_IFGROUPS_INTRANSIT (:PRODNAME, :USER_UNIQUENUM, "
-                                           ":HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :SORTORDER)"));
-    setup(ThinMonthlyRepSum, "ThinMonthlyRepSum",
-          MovementColumns + QStringLiteral(" FROM MONTHLYREP_A_SUM (:PRODNAME, :USER_UNIQUENUM, :HOUSE_UNIQUENUM, "
-                                           ":MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :SORTORDER)"));
-    setup(ThinTrackAProduct, "ThinTrackAProduct",
-          QStringLiteral("SELECT PROD_NAME, UNITWEIGHT, HOUSE_NAME, MUD_NAME, CUST_NAME, LSD, SUP_NAME, TICKET_UNIQUENUM, "
-                         "TICKET_ID, TICKET_TYPE, DATETIMECOMPLETED, CREDIT, DEBIT, TOTAL, CUST_LSD FROM TRACK_A_PRODUCT "
-                         "(:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :PROD_NAME, :UNITWEIGHT, :STARTDATE, :ENDDATE, :ALLWAREHOUSES)"));
-    setup(ThinMovedAProductSum, "ThinMovedAProductSum",
-          QStringLiteral("SELECT HOUSE_NAME, MRDEBIT, CTDEBIT, DTCREDIT, ATDEBIT, STCREDIT, BALANCE, OPENBALANCE FROM "
-                         "MOVED_A_PRODUCT_SUM (:PROD_NAME, :PROD_CODE, :UNITWEIGHT, :USER_UNIQUENUM, :HOUSE_UNIQUENUM, "
-                         ":MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :SORTORDER)"));
-    setup(ThinNonMoving, "ThinNonMoving",
-          QStringLiteral("SELECT PROD_NAME, PROD_CODE, PROD_UNIQUENUM, UNITWEIGHT, DATE_INITIAL, QTY_INITIAL, "
-                         "QTY_ALLOCATED, QTY_ONRETURN, QTY_ONHAND, QTY_SOLD, QTY_RETURNED, HOUSE_NAME, HOUSE_ADDRESS, "
-                         "HOUSE_CITY, HOUSE_PROVINCE, HOUSE_COUNTRY FROM GETSTOCKNOTMOVED (:HOUSE_UNIQUENUM, "
-                         ":MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :V, :PAL)"));
+    setup(ThinMonthlyRep, "ThinMonthlyRep", StatementText(QStringLiteral("ThinMonthlyRep")));
+    setup(ThinInTransitProduct, "ThinInTransitProduct", StatementText(QStringLiteral("ThinInTransitProduct")));
+    setup(ThinMonthlyRepSum, "ThinMonthlyRepSum", StatementText(QStringLiteral("ThinMonthlyRepSum")));
+    setup(ThinTrackAProduct, "ThinTrackAProduct", StatementText(QStringLiteral("ThinTrackAProduct")));
+    setup(ThinMovedAProductSum, "ThinMovedAProductSum", StatementText(QStringLiteral("ThinMovedAProductSum")));
+    setup(ThinNonMoving, "ThinNonMoving", StatementText(QStringLiteral("ThinNonMoving"), QStringLiteral("UNORDERED")));
     ThinNonMoving.SetOrderBy(QStringLiteral("HOUSE_NAME,PROD_NAME,PROD_CODE"));
 
     auto strip = [this](TppComponent* s, QString& t) { StripDecimal(s, t); };

@@ -16,6 +16,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -37,14 +38,10 @@ void TFWarehousesMenu::BuildProductStockList()
     TThinClientSocket* socket = Socket();
     ThinMudProduct.RowsToReturn = 16;
     ThinMudCompany_Wholesalers.Name = QStringLiteral("ThinMudCompany_Wholesalers");
-    ThinMudCompany_Wholesalers.SetSQLText(QStringLiteral(
-        "SELECT C.MUD_UNIQUENUM, C.WHOLE_UNIQUENUM, C.WHOLE_NAME, C.WHOLE_ORDER, C.DATE_START, C.DATE_END, C.DATE_ENTERED, "
-        "C.DATE_MODIFIED FROM MUDCOMPANY_WHOLESALERS C WHERE C.MUD_UNIQUENUM = :MUD_UNIQUENUM ORDER BY WHOLE_ORDER"));
+    ThinMudCompany_Wholesalers.SetSQLText(
+        StatementText(QStringLiteral("ThinMudCompany_Wholesalers"), QStringLiteral("MUD_UNIQUENUM_WHOLE_UNIQUENUM")));
     ThinAllocated.Name = QStringLiteral("ThinAllocated");
-    ThinAllocated.SetSQLText(QStringLiteral(
-        "SELECT HOUSE_UNIQUENUM, TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, ISSUEDATE, PRINTED, CREDITALLOCATED, "
-        "DEBITALLOCATED, CUST_NAME, DEST_HOUSE_UNIQUENUM, LSD FROM TICKETSALLOCATED (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, "
-        ":PROD_NAME) ORDER BY ISSUEDATE"));
+    ThinAllocated.SetSQLText(StatementText(QStringLiteral("ThinAllocated")));
     if (socket) {
         ThinMudCompany_Wholesalers.SetThinClientSocket(socket);
         ThinAllocated.SetThinClientSocket(socket);
@@ -131,10 +128,8 @@ void TFWarehousesMenu::ELookUpMudProductChange()
 void TFWarehousesMenu::wwIButton2Click()
 {
     ProductsByName = !ProductsByName;
-    QString sql = ThinMudProduct.SQL().join(QLatin1Char(' '));
-    const int at = sql.lastIndexOf(QLatin1String("ORDER BY "));
-    if (at >= 0) sql.truncate(at);
-    ThinMudProduct.SetSQLText(sql + (ProductsByName ? QStringLiteral("ORDER BY PROD_NAME") : QStringLiteral("ORDER BY PROD_CODE")));
+    ThinMudProduct.SetSQLText(StatementText(
+        QStringLiteral("ThinMudProduct"), ProductsByName ? QStringLiteral("ORDER_BY_PROD_NAME") : QStringLiteral("ORDER_BY_PROD_CODE")));
     wwIButton2->setToolTip(ProductsByName ? QStringLiteral("Sort by Product Code") : QStringLiteral("Sort by Product Name"));
     MudProductLookupText.clear();
     ELookUpMudProduct->setText(QStringLiteral("*"));

@@ -12,6 +12,7 @@
 #include "menu/StockReportKit.h"
 #include "menu/WarehousesMenu.h"
 #include "menu/WarehousesMenuRows.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -21,15 +22,6 @@ using namespace StockReportKit;
 using namespace WarehousesMenuRows;
 
 namespace {
-
-const QString ProductColumns = QStringLiteral(
-    "SELECT PROD_CODE, PROD_NAME, UNITWEIGHT, SUM(QTY_ALLOCATED) QTY_ALLOCATED, SUM(QTY_ONRETURN) QTY_ONRETURN, "
-    "SUM(QTY_ONHAND) QTY_ONHAND, PROD_GROUP, PROD_STATUS, ");
-const QString HouseAndMud = QStringLiteral(
-    ", (SELECT HOUSE_NAME FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM) HOUSE_NAME, (SELECT MUD_NAME FROM "
-    "MUDCOMPANIES WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM) MUD_NAME FROM GETMUDSTOCK_IFGROUPS (:HOUSE_UNIQUENUM, "
-    ":MUD_UNIQUENUM, :IFGROUPS, :V, :C, :ENDDATE, :USER_UNIQUENUM) GROUP BY PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, "
-    "PROD_STATUS, ");
 
 /// A header text of the data module's current warehouse.
 void HouseText(TppBand* band, const QString& name, const char* column, double l, double t, double w, const TppFont& font)
@@ -45,10 +37,9 @@ void TFWarehousesMenu::BuildReconciliationReports()
 {
     TThinClientSocket* socket = Socket();
     ThinProduct.Name = QStringLiteral("ThinProduct");
-    ThinProduct.SetSQLText(ProductColumns + QStringLiteral("QTYPALLET, DANGEROUSGOODS") + HouseAndMud +
-                           QStringLiteral("QTYPALLET, DANGEROUSGOODS"));
+    ThinProduct.SetSQLText(StatementText(QStringLiteral("ThinProduct"), QStringLiteral("UNORDERED")));
     ThinProductLocation.Name = QStringLiteral("ThinProductLocation");
-    ThinProductLocation.SetSQLText(ProductColumns + QStringLiteral("LOCATION") + HouseAndMud + QStringLiteral("LOCATION"));
+    ThinProductLocation.SetSQLText(StatementText(QStringLiteral("ThinProductLocation"), QStringLiteral("UNORDERED")));
     if (socket) {
         ThinProduct.SetThinClientSocket(socket);
         ThinProductLocation.SetThinClientSocket(socket);

@@ -25,6 +25,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCalendarWidget>
 #include <QChildEvent>
@@ -44,13 +45,6 @@
 using namespace WarehousesMenuRows;
 
 namespace {
-
-const QString RepInventorySelect = QStringLiteral(
-    "SELECT PROD_NAME, QTY_ONHAND, QTY_ALLOCATED, UNITWEIGHT, PROD_STATUS, PROD_GROUP, NEVER_USED, PROD_CODE, "
-    "DANGEROUSGOODS FROM GET_REPINVENTORY (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :PROD_TYPE, :PROD_NAME, :PROD_CODE, :V, "
-    ":PAL, :PROD_GROUP) ORDER BY ");
-const QString ByName = QStringLiteral("PROD_NAME,UNITWEIGHT");
-const QString ByCode = QStringLiteral("PROD_CODE,PROD_NAME,UNITWEIGHT");
 
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
@@ -129,24 +123,16 @@ void TFWarehousesMenu::BuildReportFrame()
         ds.RowsToReturn = rows;
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinRepInventory, "ThinRepInventory", RepInventorySelect + ByName, 16);
+    setup(ThinRepInventory, "ThinRepInventory", StatementText(QStringLiteral("ThinRepInventory"), QStringLiteral("BY_NAME")), 16);
     setup(ThinWellsites, "ThinWellsites",
-          QStringLiteral("SELECT SITE_UNIQUENUM, ORIGSITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, WELLCOMPLETED, "
-                         "NOLINKS, DATE_STARTED, DATE_COMPLETED FROM WellsiteS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :LSD) "
-                         "ORDER BY WELLCOMPLETED, LSD"),
+          StatementText(QStringLiteral("ThinWellsites")),
           18);
     setup(ThinHouseProductAll, "ThinHouseProductAll",
-          QStringLiteral("SELECT PROD_NAME, QTY_ALLOCATED, QTY_ONHAND, UNITWEIGHT, PROD_ACTIVE, DANGEROUSGOODS FROM "
-                         "WAREHOUSESTOCK (:HOUSE_UNIQUENUM, :PROD_NAME, :ZERO, :PAL) ORDER BY PROD_NAME"));
+          StatementText(QStringLiteral("ThinHouseProductAll")));
     setup(ThinHouseProductAllRep, "ThinHouseProductAllRep",
-          QStringLiteral("SELECT PROD_NAME, PROD_CODE, DANGEROUSDESC, PACKAGEGROUP, PRIMARYCLASS, SUBCLASS1, SUBCLASS2, "
-                         "UN, UNITWEIGHT, QTY_ALLOCATED, QTY_ONRETURN, QTY_ONHAND, MUD_NAME, DATE_MODIFIED FROM "
-                         "HOUSESTOCKALLREP (:HOUSE_UNIQUENUM, :PROD_NAME, :ZERO, :PAL)"));
+          StatementText(QStringLiteral("ThinHouseProductAllRep")));
     setup(ThinDBGridSite_LE_Zero, "ThinDBGridSite_LE_Zero",
-          QStringLiteral("SELECT P.PROD_UNIQUENUM, P.PROD_NAME, P.PROD_STATUS, P.QTY_ONHAND, M.MUD_NAME FROM INVENTORY P "
-                         "JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = P.MUD_UNIQUENUM WHERE P.HOUSE_UNIQUENUM = "
-                         ":HOUSE_UNIQUENUM AND P.QTY_ALLOCATED = 0 AND P.QTY_ONRETURN = 0 AND P.QTY_ONHAND <= 0 AND "
-                         "P.PROD_STATUS = 'T' ORDER BY PROD_NAME, MUD_NAME"),
+          StatementText(QStringLiteral("ThinDBGridSite_LE_Zero")),
           18);
     ThinDBGridSite_LE_Zero.SetUpdateMethod(umCached);
     ThinDBGridSite_LE_Zero.UpdateTableName = QStringLiteral("INVENTORY");
@@ -605,13 +591,13 @@ void TFWarehousesMenu::ELookUpInventoryChange()
     PriorProductName = Txt(&ThinRepInventory, "PROD_NAME");
     RestoreColumns(DBGridInventory, InventoryGridLayout);
     if (key.Due()) {
-        const QStringList sql{RepInventorySelect + (ProductsByName ? ByName : ByCode)};
+        const QString inventory = QStringLiteral("ThinRepInventory");
+        const QStringList sql{StatementText(inventory, ProductsByName ? QStringLiteral("BY_NAME") : QStringLiteral("BY_CODE"))};
         ThinRepInventory.SetSQL(sql);
         if (SelectionReportCode == 14) {
             DBGridInventory->SetSelected(InventoryGridLayout.mid(0, InventoryGridLayout.size() - 3));
-            QString sites = sql.front();
-            sites.replace(QStringLiteral("GET_REPINVENTORY"), QStringLiteral("GET_SITES_REPINVENTORY"), Qt::CaseInsensitive);
-            ThinRepInventory.SetSQLText(sites);
+            ThinRepInventory.SetSQLText(
+                StatementText(inventory, ProductsByName ? QStringLiteral("SITES_BY_NAME") : QStringLiteral("SITES_BY_CODE")));
         }
         // The text goes back on every path, the rows of this open staying: the next
         // lookup starts from the plain list.

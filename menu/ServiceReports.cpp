@@ -21,6 +21,7 @@
 #include "platform/ui/Colors.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -34,41 +35,6 @@ using namespace StockReportKit;
 using namespace WarehousesMenuRows;
 
 namespace {
-
-const QString ServiceColumns = QStringLiteral(
-    "TT.TICKET_UNIQUENUM, TT.TICKET_ENTRYNO, TT.HOUSE_UNIQUENUM, TT.SERV_UNIQUENUM, TT.VEH_UNIQUENUM, TT.SERV_TYPE, "
-    "TT.SERV_NAME, TT.SERV_QTY, TT.SERV_PRICE, TT.BILLING_METHOD, TT.SERV_TOTAL");
-const QString Period =
-    QStringLiteral("AND COALESCE(T.VOID,'F') <> 'T' AND T.DATETIMECOMPLETED >= :START_DATE AND T.DATETIMECOMPLETED < :END_DATE");
-const QString SiteSlots = QStringLiteral("T.SHIPTOSITE_UNIQUENUM IN (:SITE1, :SITE2, :SITE3, :SITE4, :SITE5, :SITE6)");
-const QString DriverMatch = QStringLiteral("T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND (COALESCE(T.DRIVER_UNIQUENUM,0) = "
-                                           ":DRIVER_UNIQUENUM OR COALESCE(D.DRIVER_UNIQUENUM,0) = :DRIVER_UNIQUENUM)");
-
-QString DetailSql(const QString& type, bool driver)
-{
-    return QStringLiteral("SELECT S.LSD, S.RIG, T.TICKET_ID, T.ISSUEDATE, T.DATETIMECOMPLETED, ") + ServiceColumns +
-           QStringLiteral(", R.TICKET_ID AS REF_TICKET_ID, T.TICKET_UNIQUENUM AS TT_TICKET_UNIQUENUM, T.REF_TICKET_UNIQUENUM") +
-           (driver ? QStringLiteral(", COALESCE(D.DRIVER_FULLNAME, D.DRIVER_NAME) AS DRIVER_NAME, D.DRIVER_STATUS") : QString()) +
-           QStringLiteral(" FROM TICKETS T LEFT JOIN SITES S ON S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM LEFT JOIN "
-                          "TICKETSERVICES TT ON TT.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM LEFT JOIN TICKETS R ON "
-                          "R.TICKET_UNIQUENUM = T.REF_TICKET_UNIQUENUM") +
-           (driver ? QStringLiteral(" LEFT JOIN DRIVERS D ON D.DRIVER_UNIQUENUM = T.DRIVER_UNIQUENUM") : QString()) +
-           QStringLiteral(" WHERE ") + (driver ? DriverMatch : SiteSlots) + QStringLiteral(" AND T.TICKET_TYPE = '") + type +
-           QStringLiteral("' ") + Period + QStringLiteral(" ORDER BY T.TICKET_UNIQUENUM, TT.TICKET_ENTRYNO");
-}
-
-QString SummarySql(const QString& type, bool driver)
-{
-    return QStringLiteral("SELECT S.LSD, S.RIG, ") + ServiceColumns +
-           (driver ? QStringLiteral(", COALESCE(D.DRIVER_FULLNAME, D.DRIVER_NAME) AS DRIVER_NAME, D.DRIVER_STATUS") : QString()) +
-           QStringLiteral(" FROM TICKETS T LEFT JOIN SITES S ON S.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM LEFT JOIN "
-                          "TICKETSERVICES TT ON TT.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM") +
-           (driver ? QStringLiteral(" LEFT JOIN DRIVERS D ON D.DRIVER_UNIQUENUM = T.DRIVER_UNIQUENUM") : QString()) +
-           QStringLiteral(" WHERE ") + (driver ? DriverMatch : SiteSlots) + QStringLiteral(" AND T.TICKET_TYPE = '") + type +
-           QStringLiteral("' ") + Period +
-           QStringLiteral(" AND EXISTS (SELECT 1 FROM TICKETSERVICES X WHERE X.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM) "
-                          "ORDER BY TT.SERV_NAME, TT.SERV_PRICE");
-}
 
 QString SpacedLongDate(const QDate& d) { return QLatin1Char(' ') + QLocale::c().toString(d, QStringLiteral("MMM dd, yyyy")) + QLatin1Char(' '); }
 
@@ -84,20 +50,17 @@ void TFWarehousesMenu::BuildServiceReports()
         ds.RowsToReturn = -1;
         if (socket) ds.SetThinClientSocket(socket);
     };
-    const QString sitesCols = QStringLiteral(
-        "SELECT SHIPTOSITE_UNIQUENUM, LSD, RIG, WELLCOMPLETED, TOTALPRICE, DATE_STARTED, DATE_COMPLETED, HOUSE_NAME, TTPREFIX FROM ");
-    setup(ThinSitesTT, "ThinSitesTT", sitesCols + QStringLiteral("Sites_TT (:House_UniqueNum, :all, :LSD) ORDER BY WELLCOMPLETED, LSD"));
-    setup(ThinSitesVT, "ThinSitesVT", sitesCols + QStringLiteral("Sites_VT (:House_UniqueNum, :all, :LSD) ORDER BY WELLCOMPLETED, LSD"));
-    setup(ThinSitesTTDetail, "ThinSitesTTDetail", DetailSql(QStringLiteral("TT"), false));
-    setup(ThinSitesVTDetail, "ThinSitesVTDetail", DetailSql(QStringLiteral("VT"), false));
-    setup(ThinSitesTTSummaryDetail, "ThinSitesTTSummaryDetail", SummarySql(QStringLiteral("TT"), false));
-    setup(ThinSitesVTSummaryDetail, "ThinSitesVTSummaryDetail", SummarySql(QStringLiteral("VT"), false));
-    setup(ThinDriverTTDetail, "ThinDriverTTDetail", DetailSql(QStringLiteral("TT"), true));
-    setup(ThinDriverTTSummaryDetail, "ThinDriverTTSummaryDetail", SummarySql(QStringLiteral("TT"), true));
+    setup(ThinSitesTT, "ThinSitesTT", StatementText(QStringLiteral("ThinSitesTT")));
+    setup(ThinSitesVT, "ThinSitesVT", StatementText(QStringLiteral("ThinSitesVT")));
+    setup(ThinSitesTTDetail, "ThinSitesTTDetail", StatementText(QStringLiteral("ThinSitesTTDetail")));
+    setup(ThinSitesVTDetail, "ThinSitesVTDetail", StatementText(QStringLiteral("ThinSitesVTDetail")));
+    setup(ThinSitesTTSummaryDetail, "ThinSitesTTSummaryDetail", StatementText(QStringLiteral("ThinSitesTTSummaryDetail")));
+    setup(ThinSitesVTSummaryDetail, "ThinSitesVTSummaryDetail",
+          StatementText(QStringLiteral("ThinSitesTTSummaryDetail"), QStringLiteral("VT_COALESCE")));
+    setup(ThinDriverTTDetail, "ThinDriverTTDetail", StatementText(QStringLiteral("ThinDriverTTDetail")));
+    setup(ThinDriverTTSummaryDetail, "ThinDriverTTSummaryDetail", StatementText(QStringLiteral("ThinDriverTTSummaryDetail")));
     setup(ThinDriversTT, "ThinDriversTT",
-          QStringLiteral("SELECT DISTINCT COALESCE(D.DRIVER_UNIQUENUM, 0) DRIVER_UNIQUENUM, COALESCE(D.DRIVER_FULLNAME, "
-                         "D.DRIVER_NAME) AS DRIVER_NAME, D.DRIVER_STATUS FROM TICKETS T LEFT JOIN DRIVERS D ON "
-                         "D.DRIVER_UNIQUENUM = T.DRIVER_UNIQUENUM WHERE T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM ORDER BY 2"));
+          StatementText(QStringLiteral("ThinDriversTT")));
     DSSitesTT.SetDataSet(&ThinSitesTT);
     DSSitesVT.SetDataSet(&ThinSitesVT);
     DSDriversTT.SetDataSet(&ThinDriversTT);

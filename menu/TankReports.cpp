@@ -17,6 +17,7 @@
 #include "menu/WarehousesMenuRows.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -46,19 +47,12 @@ void TFWarehousesMenu::BuildTankReports()
 {
     TThinClientSocket* socket = Socket();
     ThinTanks.Name = QStringLiteral("ThinTanks");
-    ThinTanks.SetSQLText(QStringLiteral(
-        "SELECT HOUSE_UNIQUENUM, TANK_UNIQUENUM, TANK_STATUS, TANK_NAME, QTY_MAX, DATE_OPENED, DATE_CLOSED, ONRETURN, "
-        "ALLOCATED, CONTAINS, AV_INVERT_O, AV_INVERT_W, MUD_NAME, PROD_NAME FROM GET_TANKS (:MY_HOUSE_UNIQUENUM, "
-        ":MY_TANK_STATUS ,:MY_MUD_NAME)"));
+    ThinTanks.SetSQLText(StatementText(QStringLiteral("ThinTanks"), QStringLiteral("HOUSE_UNIQUENUM_TANK_UNIQUENUM")));
     ThinTanks.SetUpdateMethod(umCached);
     ThinTanks.UpdateTableName = QStringLiteral("TANKS");
     ThinTanks.PrimeFields = {QStringLiteral("TANK_UNIQUENUM")};
     ThinTankReport.Name = QStringLiteral("ThinTankReport");
-    ThinTankReport.SetSQLText(QStringLiteral(
-        "SELECT ACCOUNTID, LSD, WELLNAME, TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ENTRYNO, TICKET_ID, ISSUEDATE, "
-        "PROD_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, PROD_CODE, DEBIT, CREDIT, MRDEBIT, CTDEBIT, DTCREDIT, ATDEBIT, "
-        "STCREDIT, BALFROMDATE, BALTODATE, BALANCE, OPENBALANCE, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, UNITWEIGHT, "
-        "DANGEROUSGOODS, SOLD_LSD, VENDOR_NAME FROM TANKREPORT_VENDOR_PERIOD (:SITE, :HOUSE, :MUD, :ORD, :START, :END)"));
+    ThinTankReport.SetSQLText(StatementText(QStringLiteral("ThinTankReport")));
     if (socket) {
         ThinTanks.SetThinClientSocket(socket);
         ThinTankReport.SetThinClientSocket(socket);
@@ -171,7 +165,7 @@ void TFWarehousesMenu::BTTankProductSummaryClick(QObject* sender)
 {
     const TReportGuard guard(this, sender);
     if (!guard) return;
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     ExportListBox->clear();
     BtTanksShowAll->show();
     OpenTanks();

@@ -19,6 +19,7 @@
 #include "menu/WarehousesMenuRows.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -88,37 +89,21 @@ void TFWarehousesMenu::BuildTicketReports()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinTicketSummaryReport, "ThinTicketSummaryReport",
-          QStringLiteral("SELECT CUST_NAME, HOUSE_NAME, CITY, PROVINCE, ISSUEDATE, TICKET_ID, LSD, PRINTED, TICKET_UNIQUENUM, "
-                         "DATETIMECOMPLETED, VOID, BREAKDATE, ORIG_DATETIMECOMPLETED FROM TICKET_SUMMARY (:HOUSE_UNIQUENUM, "
-                         ":MUD_UNIQUENUM, :START_DATE, :END_DATE, :SELECT_ON, :TT1, :TT2, :TT3, :TT4, :TT5, :TT6, :TT7, :TT8, "
-                         ":TT9, :TTVOIDED)"));
+          StatementText(QStringLiteral("ThinTicketSummaryReport"), QStringLiteral("CUST_NAME_HOUSE_NAME")));
     setup(ThinMRSummaryReport, "ThinMRSummaryReport",
-          QStringLiteral("SELECT CUST_NAME, HOUSE_NAME, ISSUEDATE, TICKET_ID, LSD, PURCHASEORDER, PRINTED, TICKET_UNIQUENUM, "
-                         "DATETIMECOMPLETED FROM MR_HM_SUMMARY(:HOUSE_UNIQUENUM,:MUD_UNIQUENUM,:START_DATE,:END_DATE)"));
+          StatementText(QStringLiteral("ThinMRSummaryReport")));
     setup(ThinVoidRep, "ThinVoidRep",
-          QStringLiteral("SELECT TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, ISSUEDATE, DESCRIPTION, REF_TICKET_UNIQUENUM, "
-                         "REF_TICKET_ID, WAREHOUSE_UNIQUENUM, WAREHOUSE_NAME, WAREHOUSE_ADDRESS, WAREHOUSE_CITY, "
-                         "WAREHOUSE_PROVINCE, WAREHOUSE_COUNTRY, MUD_UNIQUENUM, MUD_NAME, DATETIMECOMPLETED, ADJUSTMENT, "
-                         "VOID_STATUS, DATETIMEVOIDED, USER_NAME FROM VOIDREPORT_CES (:USER_UNIQUENUM, :HOUSE_UNIQUENUM, "
-                         ":MUD_UNIQUENUM, :STARTDATE, :ENDDATE)"));
+          StatementText(QStringLiteral("ThinVoidRep")));
     setup(ThinAdjustRep, "ThinAdjustRep",
-          QStringLiteral("SELECT TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, ISSUEDATE, DESCRIPTION1, REF_TICKET_UNIQUENUM, "
-                         "REF_TICKET_ID, WAREHOUSE_NAME, WAREHOUSE_ADDRESS, WAREHOUSE_CITY, WAREHOUSE_COUNTRY, SUP_NAME, "
-                         "OIL_NAME, LSD, RIG, PURCHASEORDER, CARRIER_NAME FROM ADJUSTREPORT (:USER_UNIQUENUM, "
-                         ":HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE)"));
+          StatementText(QStringLiteral("ThinAdjustRep")));
     setup(ThinMonthlyEndDateRep, "ThinMonthlyEndDateRep",
-          QStringLiteral("SELECT TICKET_ID, ISSUEDATE, DATETIMECOMPLETED, CREDITQTY, DEBITQTY, HOUSE_NAME, MUD_NAME FROM "
-                         "TICKETSSTARTEDBEFANDAFTDATE (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :ENDDATE, :PROD_NAME)"));
+          StatementText(QStringLiteral("ThinMonthlyEndDateRep")));
     setup(ThinUnpostedTicketsbetweenStartandEnddate, "ThinUnpostedTicketsbetweenStartandEnddate",
-          QStringLiteral("SELECT TICKET_ID, ISSUEDATE, DATETIMECOMPLETED, HOUSE_NAME, MUD_NAME FROM "
-                         "TICKETSUNPOSTEDSTARTANDENDDATE (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE)"));
+          StatementText(QStringLiteral("ThinUnpostedTicketsbetweenStartandEnddate")));
     setup(ThinTicketsUsedInMonthlyReport, "ThinTicketsUsedInMonthlyReport",
-          QStringLiteral("SELECT DISTINCT TICKET_UNIQUENUM,TICKET_ID, TDATE1, TDATE2,SUBSTRING(TICKET_ID FROM 1 FOR 2) "
-                         "TICKET_TYPE FROM  MONTHLYREP_A(:PRODNAME, :USER_UNIQUENUM, :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, "
-                         ":STARTDATE, :ENDDATE, :SORTORDER) ORDER BY TICKET_ID, TDATE2, TDATE1"));
+          StatementText(QStringLiteral("ThinTicketsUsedInMonthlyReport")));
     setup(ThinMovedWeigths, "ThinMovedWeigths",
-          QStringLiteral("SELECT MUD_NAME, DTCOUNT, DTWEIGHT, STCOUNT, STWEIGHT, CTCOUNT, CTWEIGHT, MRCOUNT, MRWEIGHT FROM "
-                         "MOVEDWEIGHTS_BY_MUDCO  (:HOUSE_UNIQUENUM,:START_DATE,:END_DATE)"));
+          StatementText(QStringLiteral("ThinMovedWeigths"), QStringLiteral("MUD_NAME_DTCOUNT")));
 
     auto mudName = [](TppComponent*, QString& t) { t = QVN_Login().CurrentMudName; };
 

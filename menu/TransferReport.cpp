@@ -16,6 +16,7 @@
 #include "menu/WarehousesMenuRows.h"
 #include "platform/report/Page.h"
 #include "platform/ui/Colors.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QLocale>
@@ -52,14 +53,8 @@ struct TTransferCells {
 
 void TFWarehousesMenu::BuildTransferReport()
 {
-    QString columns;
-    for (int n = 1; n <= 20; ++n)
-        columns += QStringLiteral(", WAREID%1, INVENTC%1, STATUS%1, HOUSE_NAME%1, HOUSE_UNIQUENUM%1").arg(n);
     ThinWhousetoWhouseProductTransfer.Name = QStringLiteral("ThinWhousetoWhouseProductTransfer");
-    ThinWhousetoWhouseProductTransfer.SetSQLText(
-        QStringLiteral("SELECT PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, TOTAL") + columns +
-        QStringLiteral(" FROM WARESTOCKTRANSFERS_IFGROUPS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :GROUPS, :STARTDATE, :ENDDATE, "
-                       ":ORDER_BY_PROD_CODE)"));
+    ThinWhousetoWhouseProductTransfer.SetSQLText(StatementText(QStringLiteral("ThinWhousetoWhouseProductTransfer")));
     if (TThinClientSocket* socket = Socket()) ThinWhousetoWhouseProductTransfer.SetThinClientSocket(socket);
 
     ppReportWhousetoWhouseProductTransfer =

@@ -23,6 +23,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/FormHooks.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QListWidget>
 #include <QCheckBox>
@@ -238,43 +239,26 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinArchiveDatabases, "ThinArchiveDatabases", QStringLiteral("SELECT * FROM DATABASES ORDER BY DB_NAME DESC"));
-    setup(ThinCleanUp, "ThinCleanUp", QStringLiteral("SELECT * FROM W_CLEANUP_INVENTORY (:PROD_NAME)"));
+    setup(ThinArchiveDatabases, "ThinArchiveDatabases", StatementText(QStringLiteral("Select_DATABASES")));
+    setup(ThinCleanUp, "ThinCleanUp", StatementText(QStringLiteral("Select_W_CLEANUP_INVENTORY")));
     setup(ThinOpenJobs, "ThinOpenJobs",
-          QStringLiteral("SELECT DISTINCT * FROM OPENJOBS (:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY "
-                         "HOUSE_NAME, RIG, LSD, DATE_STARTED DESC"));
+          StatementText(QStringLiteral("Select_OPENJOBS")));
     setup(ThinMudCompanies, "ThinMudCompanies",
-          QStringLiteral("SELECT * FROM GETUSERMUDCOMPANIES (:USER_UNIQUENUM, :HOUSE_UNIQUENUM,:MUD_NAME)"));
-    setup(ThinTicketStatus, "ThinTicketStatus", QStringLiteral("SELECT * FROM TICKETSTATUS (:HOUSE,:USER_UNIQUENUM)"));
+          StatementText(QStringLiteral("ThinMudCompanies"), QStringLiteral("GETUSERMUDCOMPANIES_USER_UNIQUENUM")));
+    setup(ThinTicketStatus, "ThinTicketStatus", StatementText(QStringLiteral("ThinTicketStatus")));
     setup(ThinProdReportTickets, "ThinProdReportTickets",
-          QStringLiteral("SELECT FIRST 1 T.TICKET_UNIQUENUM FROM TICKETS T LEFT JOIN MUDCOMPANY_CUSTOMERS MC ON "
-                         "MC.CUST_UNIQUENUM = :MUD_UNIQUENUM LEFT JOIN MUDCOMPANY_WAREHOUSES MW ON MW.MUD_UNIQUENUM = "
-                         "MC.MUD_UNIQUENUM WHERE T.TICKET_TYPE IN ('PR','AT') AND T.HOUSE_UNIQUENUM = "
-                         "MW.HOUSE_UNIQUENUM AND T.MUD_UNIQUENUM = MC.MUD_UNIQUENUM AND T.CUST_UNIQUENUM = "
-                         "MC.CUST_UNIQUENUM AND MC.MUD_UNIQUENUM <> MC.CUST_UNIQUENUM"));
+          StatementText(QStringLiteral("ThinProdReportTickets")));
     setup(ThinNextMudWarehouses, "ThinNextMudWarehouses",
-          QStringLiteral("SELECT HOUSE_UNIQUENUM , HOUSE_NAME, IMPERIAL, MUD_NAME FROM NEXT_MUD_WAREHOUSE "
-                         "(:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY HOUSE_NAME"));
+          StatementText(QStringLiteral("ThinNextMudWarehouses")));
     setup(ThinWarehouseLinks, "ThinWarehouseLinks",
-          QStringLiteral("SELECT HL.HOUSE_UNIQUENUM, HL.HOUSE_LINK_UNIQUENUM, HL.HOUSE_LINK_NAME AS HOUSE_NAME, "
-                         "W.HOUSE_STATUS AS HOUSE_STATUS FROM WAREHOUSE_LINKS HL JOIN WAREHOUSES W ON "
-                         "W.HOUSE_UNIQUENUM = HOUSE_LINK_UNIQUENUM WHERE HL.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM ORDER "
-                         "BY HL.HOUSE_LINK_NAME"));
+          StatementText(QStringLiteral("ThinWarehouseLinks")));
     setup(ThinMudProduct, "ThinMudProduct",
-          QStringLiteral("SELECT SUM(I.QTY_ONHAND) AS QTY_ONHAND, SUM(I.QTY_ALLOCATED) AS QTY_ALLOCATED, "
-                         "SUM(I.QTY_ONRETURN) AS QTY_ONRETURN, I.UNITWEIGHT, I.PROD_NAME, I.PROD_CODE, "
-                         "I.DANGEROUSGOODS FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-                         "I.MUD_UNIQUENUM = :MUD_UNIQUENUM AND I.PROD_NAME LIKE :PROD_NAME AND I.PROD_CODE LIKE "
-                         ":PROD_CODE AND (I.QTY_ONHAND <> :ZERO OR I.QTY_ALLOCATED <> 0 OR I.QTY_ONRETURN <> 0) AND "
-                         "I.MUD_UNIQUENUM LIKE :MUD_TEXT GROUP BY I.UNITWEIGHT, I.PROD_NAME, I.PROD_CODE, "
-                         "I.DANGEROUSGOODS ORDER BY PROD_NAME"));
+          StatementText(QStringLiteral("ThinMudProduct"), QStringLiteral("ORDER_BY_PROD_NAME")));
     setup(ThinMudCoProdGroups, "ThinMudCoProdGroups",
-          QStringLiteral("SELECT * FROM MUDCOMPANY_PROD_GROUPS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM"));
+          StatementText(QStringLiteral("ThinMudCoProdGroups")));
     // The user's own editing columns, read once: the per-warehouse editing rights come from them.
     setup(ThinUserEditRights, "ThinUserEditRights",
-          QStringLiteral("SELECT IS_CANEDITMUDCOMPANIES, IS_CANEDITCUSTOMERS, IS_CANEDITSUPPLIERS, "
-                         "IS_CANEDITWHOLESALERS, IS_CANEDITPRODUCTS, IS_CANEDITWELLSITES FROM USERS WHERE "
-                         "USER_UNIQUENUM = :USER_UNIQUENUM"));
+          StatementText(QStringLiteral("ThinUserEditRights")));
     DSThinMudCompanies.SetDataSet(&ThinMudCompanies);
     DSThinWareHouseLinks.SetDataSet(&ThinWarehouseLinks);
     DSThinNextMudWarehouses.SetDataSet(&ThinNextMudWarehouses);

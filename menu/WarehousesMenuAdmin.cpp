@@ -20,6 +20,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -67,7 +68,7 @@ protected:
     }
 };
 
-QString QuotedSql(const QString& text) { return QLatin1Char('\'') + QString(text).replace(u'\'', QStringLiteral("''")) + u'\''; }
+QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
 /// The stored address list's room when the server does not say (EMAIL_ADDRESS).
 constexpr int NoticeAddressRoom = 255;
@@ -133,15 +134,10 @@ void TFWarehousesMenu::BuildProdGroupsTab()
     ThinMudCoProdGroups.SetOrderBy(QStringLiteral("Prod_Group_name"));
     ClientDataSets.Add(&ThinMudCoProdGroups);
     ThinMudCompany_Users.Name = QStringLiteral("ThinMudCompany_Users");
-    ThinMudCompany_Users.SetSQLText(QStringLiteral(
-        "SELECT U.USER_UNIQUENUM, COALESCE(M.USER_FULLNAME, M.USER_NAME) USER_FULLNAME FROM MUDCOMPANY_USERS U,USERS "
-        "M WHERE U.MUD_UNIQUENUM = :MUD_UNIQUENUM AND U.USER_UNIQUENUM = M.USER_UNIQUENUM AND M.IS_CUSTOMER = 'T' AND "
-        "M.IS_ADMIN <> 'T' ORDER BY USER_FULLNAME"));
+    ThinMudCompany_Users.SetSQLText(StatementText(QStringLiteral("ThinMudCompany_Users")));
     ThinMudCompany_Users.ReadOnly = true;
     ThinUserProdGroups.Name = QStringLiteral("ThinUserProdGroups");
-    ThinUserProdGroups.SetSQLText(QStringLiteral(
-        "SELECT U.MUD_UNIQUENUM, U.USER_UNIQUENUM, U.PROD_GROUP_NAME, U.PROD_GROUP_UNIQUENUM FROM USER_PROD_GROUPS U "
-        "WHERE U.MUD_UNIQUENUM = :MUD_UNIQUENUM AND U.USER_UNIQUENUM = :USER_UNIQUENUM"));
+    ThinUserProdGroups.SetSQLText(StatementText(QStringLiteral("ThinUserProdGroups")));
     ThinUserProdGroups.SetOrderBy(QStringLiteral("PROD_GROUP_NAME"));
     ThinUserProdGroups.SetUpdateMethod(umCached);
     ThinUserProdGroups.UpdateTableName = QStringLiteral("USER_PROD_GROUPS");
@@ -296,7 +292,7 @@ void TFWarehousesMenu::BtDeleteClick()
 void TFWarehousesMenu::BuildAllMudCosReport()
 {
     ThinAllMudCos.Name = QStringLiteral("ThinAllMudCos");
-    ThinAllMudCos.SetSQLText(QStringLiteral("SELECT * FROM MUDCOMPANIES"));
+    ThinAllMudCos.SetSQLText(StatementText(QStringLiteral("ThinAllMudCos")));
     ThinAllMudCos.ReadOnly = true;
     if (TThinClientSocket* socket = Socket()) ThinAllMudCos.SetThinClientSocket(socket);
 
@@ -369,12 +365,9 @@ void TFWarehousesMenu::BuildNoticesPanel()
     TThinClientSocket* socket = Socket();
     ThinRepInventory_Notice_Types.Name = QStringLiteral("ThinRepInventory_Notice_Types");
     ThinRepInventory_Notice_Types.SetSQLText(
-        QStringLiteral("SELECT NOTICE_TYPE, NOTICE FROM INVENTORY_NOTICE_TYPES ORDER BY NOTICE_TYPE"));
+        StatementText(QStringLiteral("ThinRepInventory_Notice_Types")));
     ThinRepInventory_Notices_Users.Name = QStringLiteral("ThinRepInventory_Notices_Users");
-    ThinRepInventory_Notices_Users.SetSQLText(QStringLiteral(
-        "SELECT USER_UNIQUENUM, NOTICE_TYPE, HOUSE_UNIQUENUM,MUD_UNIQUENUM, EMAIL_ADDRESS, EMAIL_ENABLED FROM "
-        "INVENTORY_NOTICES_USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM AND HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-        "MUD_UNIQUENUM = :MUD_UNIQUENUM"));
+    ThinRepInventory_Notices_Users.SetSQLText(StatementText(QStringLiteral("ThinRepInventory_Notices_Users")));
     for (TThinClientDataSet* ds : {&ThinRepInventory_Notice_Types, &ThinRepInventory_Notices_Users}) {
         ds->ReadOnly = true;
         if (socket) ds->SetThinClientSocket(socket);
@@ -496,11 +489,11 @@ void TFWarehousesMenu::CheckBox_Email_EnabledClick()
     const int mud = NoticeMudUniqueNum();
     if (mud == 0) return;
     const TQVN_Session& s = QVN_Login();
-    ExecSQLAndCommit(QStringLiteral("Update Inventory_Notices_Users set Email_Enabled = ") +
-                     (CheckBox_Email_Enabled->isChecked() ? QStringLiteral("'T'") : QStringLiteral("'F'")) +
-                     QStringLiteral(" where User_UniqueNum = ") + QString::number(s.UserUniqueNum) +
-                     QStringLiteral(" and House_UniqueNum = ") + QString::number(s.CurrentHouseUniqueNum) +
-                     QStringLiteral(" and Mud_UniqueNum = ") + QString::number(mud));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_INVENTORY_NOTICES_USERS"), {},
+                                   {{QStringLiteral("EMAIL_ENABLED"), TF(CheckBox_Email_Enabled->isChecked())},
+                                    {QStringLiteral("USER_UNIQUENUM"), s.UserUniqueNum},
+                                    {QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum},
+                                    {QStringLiteral("MUD_UNIQUENUM"), mud}}));
 }
 
 void TFWarehousesMenu::CheckListBox_Notice_TypesClickCheck(int row)
@@ -510,20 +503,18 @@ void TFWarehousesMenu::CheckListBox_Notice_TypesClickCheck(int row)
     if (mud == 0) return;
     const TQVN_Session& s = QVN_Login();
     QListWidgetItem* item = CheckListBox_Notice_Types->item(row);
-    const QString type = QString::number(item->data(Qt::UserRole).toInt());
-    const QString user = QString::number(s.UserUniqueNum), house = QString::number(s.CurrentHouseUniqueNum),
-                  mudText = QString::number(mud);
+    const QVariantMap keys{{QStringLiteral("USER_UNIQUENUM"), s.UserUniqueNum},
+                           {QStringLiteral("NOTICE_TYPE"), item->data(Qt::UserRole).toInt()},
+                           {QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum},
+                           {QStringLiteral("MUD_UNIQUENUM"), mud}};
     if (item->checkState() == Qt::Checked) {
-        ExecSQLAndCommit(QStringLiteral("Update or Insert into Inventory_Notices_Users (User_UniqueNum,Notice_Type,"
-                                        "House_UniqueNum,Mud_UniqueNum,Email_Address,Email_Enabled) values (") +
-                         user + u',' + type + u',' + house + u',' + mudText + u',' +
-                         QuotedSql(Edit_Inventory_Notice_Email->toPlainText()) + u',' +
-                         (CheckBox_Email_Enabled->isChecked() ? QStringLiteral("'T'") : QStringLiteral("'F'")) +
-                         QStringLiteral(")"));
+        QVariantMap values = keys;
+        values.insert(QStringLiteral("EMAIL_ADDRESS"), Edit_Inventory_Notice_Email->toPlainText());
+        values.insert(QStringLiteral("EMAIL_ENABLED"), TF(CheckBox_Email_Enabled->isChecked()));
+        ExecSQLAndCommit(
+            StatementText(QStringLiteral("Update_OR"), QStringLiteral("INVENTORY_NOTICES_USERS_USER_UNIQUENUM"), values));
     } else {
-        ExecSQLAndCommit(QStringLiteral("Delete from Inventory_Notices_Users where User_UniqueNum = ") + user +
-                         QStringLiteral(" and House_UniqueNum = ") + house + QStringLiteral(" and Mud_UniqueNum = ") +
-                         mudText + QStringLiteral(" and Notice_Type = ") + type);
+        ExecSQLAndCommit(StatementText(QStringLiteral("Delete_INVENTORY_NOTICES_USERS"), {}, keys));
     }
 }
 
@@ -549,11 +540,12 @@ QString TFWarehousesMenu::CleanNoticeAddresses(const QString& typed)
 void TFWarehousesMenu::StoreNoticeAddresses(const QString& addresses, const QString& enabled)
 {
     const TQVN_Session& s = QVN_Login();
-    ExecSQLAndCommit(QStringLiteral("Update Inventory_Notices_Users set Email_Address = ") + QuotedSql(addresses) +
-                     QStringLiteral(" , EMail_Enabled = '") + enabled +
-                     QStringLiteral("' where User_UniqueNum = ") + QString::number(s.UserUniqueNum) +
-                     QStringLiteral(" and House_UniqueNum = ") + QString::number(s.CurrentHouseUniqueNum) +
-                     QStringLiteral(" and Mud_UniqueNum = ") + QString::number(NoticeMudUniqueNum()));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_INVENTORY_NOTICES_USERS"), QStringLiteral("EMAIL_ADDRESS"),
+                                   {{QStringLiteral("EMAIL_ADDRESS"), addresses},
+                                    {QStringLiteral("EMAIL_ENABLED"), enabled},
+                                    {QStringLiteral("USER_UNIQUENUM"), s.UserUniqueNum},
+                                    {QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum},
+                                    {QStringLiteral("MUD_UNIQUENUM"), NoticeMudUniqueNum()}}));
 }
 
 void TFWarehousesMenu::Edit_Inventory_Notice_EmailClick()

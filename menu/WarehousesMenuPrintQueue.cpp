@@ -19,6 +19,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ void TFWarehousesMenu::BuildPrintQueueTab()
 {
     TThinClientSocket* socket = Socket();
     ThinPrintQueue.Name = QStringLiteral("ThinPrintQueue");
-    ThinPrintQueue.SetSQLText(QStringLiteral("SELECT * FROM GETPRINTQUEUE (:HOUSE_UNIQUENUM)"));
+    ThinPrintQueue.SetSQLText(StatementText(QStringLiteral("ThinPrintQueue")));
     ThinPrintQueue.SetUpdateMethod(umCached);
     ThinPrintQueue.UpdateTableName = QStringLiteral("TICKETS");
     ThinPrintQueue.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM")};
@@ -245,8 +246,8 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
     EndWait();
     if (!printedBefore && HasRight(urWarehouseStaff) && s.CurrentHouseUniqueNum > 0 && s.ReportPrinted &&
         PrintMode == 1) {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET PRINTED = 'T' WHERE PRINTED <> 'T' AND TICKET_UNIQUENUM = ") +
-                         QString::number(s.CurrentTicketUniqueNum));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("PRINTED_T"),
+                                       {{QStringLiteral("VALUE"), s.CurrentTicketUniqueNum}}));
         CommitRetain();
     }
     return s.ReportPrinted;

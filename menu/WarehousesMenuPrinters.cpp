@@ -14,6 +14,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -93,7 +94,7 @@ void TFWarehousesMenu::BuildPrefixesData()
 {
     TThinClientSocket* socket = Socket();
     ThinWareHousesPrefix.Name = QStringLiteral("ThinWareHousesPrefix");
-    ThinWareHousesPrefix.SetSQLText(QStringLiteral("SELECT W.* FROM WAREHOUSES W WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"));
+    ThinWareHousesPrefix.SetSQLText(StatementText(QStringLiteral("ThinWareHousesPrefix")));
     ThinWareHousesPrefix.SetUpdateMethod(umAfterPost);
     ThinWareHousesPrefix.UpdateTableName = QStringLiteral("WAREHOUSES");
     ThinWareHousesPrefix.PrimeFields = {QStringLiteral("HOUSE_UNIQUENUM")};

@@ -20,6 +20,7 @@
 #include "platform/report/Report.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QListWidget>
 #include <QCheckBox>
@@ -32,17 +33,6 @@ using namespace WarehousesMenuRows;
 using namespace qvn::report;
 
 namespace {
-
-const QString HouseProductListSelect = QStringLiteral(
-    "SELECT PROD_NAME, PROD_CODE, PROD_GROUP, UNITWEIGHT, PROD_STATUS from GETNEWHOUSELIST "
-    "(:HOUSE_UNIQUENUM,:MUD_UNIQUENUM,:MY_PROD_STATUS) ORDER BY ");
-const QString MudCoProductDangerSelect = QStringLiteral(
-    "SELECT DISTINCT I.PROD_NAME, I.PROD_CODE, I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, "
-    "I.SUBCLASS2, I.UN, I.UNITWEIGHT, I.SHOW_ON_DANGEROUS_GOODS_CT FROM INVENTORY I WHERE I.MUD_UNIQUENUM = "
-    ":MUD_UNIQUENUM AND EXISTS (SELECT 1 FROM WAREHOUSE_LINKS L WHERE L.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM) AND "
-    "I.DANGEROUSGOODS = 'T' AND PROD_STATUS = 'T' AND (I.QTY_INITIAL <> :V OR I.QTY_ALLOCATED <> :V OR I.QTY_SOLD <> "
-    ":V OR I.QTY_ONRETURN <> :V OR I.QTY_RETURNED <> :V OR I.QTY_ONHAND <> :V) AND ( :P = 0 OR ( :P > 0 AND "
-    "I.QTY_ONHAND > 0 ) OR ( :P < 0 AND I.QTY_ONHAND < 0 ) ) ORDER BY ");
 
 const TppFont Plain{QStringLiteral("Arial"), 9, false, false, false, Qt::black};
 TppFont Bold(double size = 9)
@@ -85,14 +75,13 @@ void TFWarehousesMenu::BuildProductListReports()
         ds.SetSQLText(sql);
         if (socket) ds.SetThinClientSocket(socket);
     };
-    setup(ThinHouseProductList, "ThinHouseProductList", HouseProductListSelect + QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE"));
-    setup(ThinMudCoProductDanger, "ThinMudCoProductDanger", MudCoProductDangerSelect + QStringLiteral("i.Prod_Name,I.Prod_Code"));
+    setup(ThinHouseProductList, "ThinHouseProductList",
+          StatementText(QStringLiteral("ThinHouseProductList"), QStringLiteral("BY_NAME")));
+    setup(ThinMudCoProductDanger, "ThinMudCoProductDanger", StatementText(QStringLiteral("ThinMudCoProductDanger")));
     setup(ThinProductAllToTempFile, "ThinProductAllToTempFile",
-          QStringLiteral("SELECT * FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP (:MUD_UNIQUENUM,:GROUPS, :CZ,:CP, :STARTDATE, "
-                         ":ENDDATE, :DANGEROUSGOODSREPORT)"));
+          StatementText(QStringLiteral("ThinProductAllToTempFile")));
     setup(ThinWareHoUseMudStockTemp, "ThinWareHoUseMudStockTemp",
-          QStringLiteral("SELECT * FROM WAREHOUSEMUDSTOCK_TEMP ORDER BY CITY, HOUSE_NAME, PROD_GROUP, PROD_NAME, "
-                         "PROD_CODE, UNITWEIGHT, DANGEROUSGOODS"));
+          StatementText(QStringLiteral("ThinWareHoUseMudStockTemp")));
 
     auto footer = [this](TppReport& r) {
         TppBand* f = r.FooterBand();
@@ -251,8 +240,8 @@ void TFWarehousesMenu::BtHouseProductListClick(QObject* sender)
         ShowMessageBox(QStringLiteral("Select All Warehouses to suppress Warehouse Information"), mtError, mbOK);
         house = QString::number(s.CurrentHouseUniqueNum);
     }
-    ThinHouseProductList.SetSQLText(HouseProductListSelect + (byCode ? QStringLiteral("PROD_GROUP,PROD_CODE,PROD_NAME")
-                                                                     : QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE")));
+    ThinHouseProductList.SetSQLText(StatementText(QStringLiteral("ThinHouseProductList"),
+                                                  byCode ? QStringLiteral("BY_CODE") : QStringLiteral("BY_NAME")));
     auto* label = ppHouseProductList->Find<TppLabel>(QStringLiteral("ppHouseProductListLabel"));
     // The two runs are independent: one may print while the other finds nothing.
     const struct {
@@ -274,8 +263,8 @@ void TFWarehousesMenu::BTMudCoDangerousGoodsClick(QObject* sender)
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
     const bool byCode = ReadRegistryString(QStringLiteral("ReportsOrderByCode")) == QLatin1String("T");
-    ThinMudCoProductDanger.SetSQLText(MudCoProductDangerSelect + (byCode ? QStringLiteral("i.Prod_Code,i.Prod_Name")
-                                                                         : QStringLiteral("i.Prod_Name,I.Prod_Code")));
+    ThinMudCoProductDanger.SetSQLText(
+        StatementText(QStringLiteral("ThinMudCoProductDanger"), byCode ? QStringLiteral("PROD_CODE_PROD_NAME") : QString()));
     // Only the company that owns its stock has dangerous goods of its own.
     if (s.CurrentMudUniqueNum == s.MudBuySellUniqueNum &&
         ThinOpen(&ThinMudCoProductDanger, {s.CurrentMudUniqueNum, ZeroParameter(CheckMudZero),
@@ -334,7 +323,7 @@ void TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortCli
     const TReportGuard guard(this, sender);
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     // The stock reports' caption reads it: the workbook is of all products.
     StockReportVariant = QStringLiteral("%");
     ExportListBox->clear();

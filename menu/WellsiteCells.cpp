@@ -13,6 +13,7 @@
 #include "menu/WellsiteCells.h"
 #include "platform/report/Pipeline.h"
 #include "platform/report/Report.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QScopeGuard>
@@ -29,16 +30,9 @@ void TFWarehousesMenu::BuildWellsiteCells()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinProdDeliveredToWellsitesRep, "ThinProdDeliveredToWellsitesRep",
-          QStringLiteral("SELECT MUD_NAME, PROD_NAME, UNITWEIGHT, BALFROMDATE, BALTODATE, LSD, SITE_UNIQUENUM, LSD_START, "
-                         "LSD_END, CUST, HOUSE, HOUSE_UNIQUENUM, LSD_BAL, HOUSE_BAL, TICKET_UNIQUENUM, TICKET_ID, "
-                         "TICKET_TYPE, CTDEBIT, DTCREDIT, FTCREDIT, BAL, CUST_BAL FROM TICKETHOUSESITEPROD_S_REPORT(:PRODNAME, "
-                         ":UNITWEIGHT, :USER_UNIQUENUM, :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE)"));
+          StatementText(QStringLiteral("ThinProdDeliveredToWellsitesRep")));
     setup(ThinWellsiteReport_Vendor_Period, "ThinWellsiteReport_Vendor_Period",
-          QStringLiteral("SELECT TICKET_UNIQUENUM, TICKET_ID, ISSUEDATE, PROD_NAME, PROD_CODE, UNITWEIGHT, DANGEROUSGOODS, "
-                         "VENDOR_NAME, DESCRIPTION1, DTCREDIT, CTDEBIT, BALANCE, BALTODATE, ACCOUNTID, LSD, WELLNAME, "
-                         "TICKET_TYPE, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DEBIT, CREDIT, MRDEBIT, ATDEBIT, "
-                         "STCREDIT, BALFROMDATE, OPENBALANCE, DESCRIPTION2, DESCRIPTION3, SOLD_LSD, WELLCOMPLETED, "
-                         "DATE_STARTED, DATE_COMPLETED FROM WellsiteREPORT_VENDOR_PERIOD(:SITE,:HOUSE,:MUD,:ORD,:START,:END)"));
+          StatementText(QStringLiteral("ThinWellsiteReport_Vendor_Period"), QStringLiteral("V")));
 }
 
 namespace {
@@ -90,13 +84,12 @@ void TFWarehousesMenu::ppLSDDrawCommandClick(TppComponent* sender, TppDrawComman
     const QStringList saved = ThinWellsiteReport_Vendor_Period.SQL();
     // The rows of this open stay for the preview; the next open sends the plain text.
     const auto restore = qScopeGuard([this, saved] { ThinWellsiteReport_Vendor_Period.PutBackSQL(saved); });
-    QString quoted = product;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    ThinWellsiteReport_Vendor_Period.SetSQLText(saved.join(QLatin1Char('\n')) + QStringLiteral(" where Prod_Name = '") +
-                                                quoted + QLatin1Char('\''));
+    // The product goes as one more parameter: the list is made again from the text.
+    ThinWellsiteReport_Vendor_Period.Params().Clear();
+    ThinWellsiteReport_Vendor_Period.SetSQLText(StatementText(QStringLiteral("ThinWellsiteReport_Vendor_Period")));
     if (!ThinOpen(&ThinWellsiteReport_Vendor_Period,
                   {info->SiteUniqueNum, info->HouseUniqueNum, s.CurrentMudUniqueNum, QStringLiteral("P"), UsDateText(start),
-                   UsDateText(end)})) {
+                   UsDateText(end), product})) {
         ShowMessageBox(QStringLiteral("Found nothing to Print between ") + UsDateText(start) + QStringLiteral(" and ") +
                            UsDateText(end),
                        mtInformation, mbOK);
@@ -113,8 +106,7 @@ void TFWarehousesMenu::ppLSDDrawCommandClick(TppComponent* sender, TppDrawComman
     if (DM) {
         TThinClientDataSet& q = DM->ThinQuery;
         q.Close();
-        q.SetSQLText(QStringLiteral("SELECT LSD, WELLNAME, RIG, WELLCOMPLETED  FROM SITES WHERE SITE_UNIQUENUM = ") +
-                     QString::number(info->SiteUniqueNum));
+        q.SetSQLText(StatementText(QStringLiteral("Select_SITES"), {}, {{QStringLiteral("VALUE"), info->SiteUniqueNum}}));
         q.Open();
         if (q.Active() && !q.IsEmpty()) {
             lsd = Txt(&q, "LSD");

@@ -19,6 +19,7 @@
 #include "platform/report/Pipeline.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -104,14 +105,11 @@ void TFWarehousesMenu::BuildWellsiteReports()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinOrigSites, "ThinOrigSites",
-          QStringLiteral("SELECT LSD,WELLNAME,RIG,WELLCOMPLETED FROM SITES WHERE ORIGSITE_UNIQUENUM = :ORIG ORDER BY LSD"));
+          StatementText(QStringLiteral("ThinOrigSites")));
     setup(ThinWellTicketReport, "ThinWellTicketReport",
-          QStringLiteral("SELECT TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, ISSUE_DATE, SOLD_LSD, MUD_WARE_ID, CITY, "
-                         "WELLCOMPLETED, DESCRIPTION3, REF_TICKET_UNIQUENUM, TT_TICKET_ID, TT_TICKET_UNIQUENUM, STATUS FROM "
-                         "WellsiteTICKETREPORT(:SITE,:HOUSE,:MUD,:ORD) ORDER BY ISSUEDATE,TICKET_UNIQUENUM"));
+          StatementText(QStringLiteral("ThinWellTicketReport")));
     setup(ThinWellsiteEndDeliveryReport, "ThinWellsiteEndDeliveryReport",
-          QStringLiteral("SELECT PROD_NAME, UNITWEIGHT, PROD_CODE, DT_TOTAL, CT_TOTAL, FDT_TOTAL, FCT_TOTAL, AT_TOTAL, "
-                         "SITE_TOTAL FROM WellsitePRODUCTSREPORT(:SITE,:MUD)"));
+          StatementText(QStringLiteral("ThinWellsiteEndDeliveryReport")));
     auto strip = [this](TppComponent* s, QString& t) { StripDecimal(s, t); };
     auto ticketCell = [this](TppDBText* t, void (TFWarehousesMenu::*create)(TppComponent*, TppDrawCommand&),
                              void (TFWarehousesMenu::*click)(TppComponent*, TppDrawCommand&)) {
@@ -550,11 +548,8 @@ void TFWarehousesMenu::EmailallissuedWellsiteTicketsExecute(int mode)
 
 void TFWarehousesMenu::BuildSiteShortMudReport()
 {
-    QString columns;
-    for (int n = 1; n <= 20; ++n) columns += QStringLiteral(", WAREID%1, INVENTB%1, INVENTC%1, HOUSE_NAME%1").arg(n);
     ThinSiteShortMud.Name = QStringLiteral("ThinSiteShortMud");
-    ThinSiteShortMud.SetSQLText(QStringLiteral("SELECT PROD_NAME, PROD_CODE, UNITWEIGHT, TOTAL") + columns +
-                                QStringLiteral(" FROM SITESHORTMUDSTOCK_PERIOD (:SITE, :MUD, :ORD, :START, :END)"));
+    ThinSiteShortMud.SetSQLText(StatementText(QStringLiteral("ThinSiteShortMud")));
     if (TThinClientSocket* socket = Socket()) ThinSiteShortMud.SetThinClientSocket(socket);
 
     ppSiteShortMudReport = NewReport("ppSiteShortMudReport", FStockPipelines, &ThinSiteShortMud, true);

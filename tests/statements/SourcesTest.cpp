@@ -95,7 +95,7 @@ bool LooksLikeSql(const QString& text)
                        R"((?i:\bupdate)\s+[A-Z_][A-Za-z0-9_$]*\s+(?i:set)\b|(?i:\bdelete\s+from)\s+[A-Z_]|)"
                        R"((?i:\bexecute\s+procedure)\b|^\s*(?i:commit|rollback)(\s+(?i:retain|work))?\s*;?\s*$)"));
     static const QRegularExpression piece(
-        QStringLiteral(R"(^\s*(SELECT|UPDATE|DELETE|INSERT)\s|\b(WHERE|ORDER BY|GROUP BY|LEFT JOIN|INNER JOIN)\b|)"
+        QStringLiteral(R"(^\s*(SELECT|UPDATE|DELETE|INSERT)\s(?![A-Z]+:)|\b(WHERE|ORDER BY|GROUP BY|LEFT JOIN|INNER JOIN)\b|)"
                        R"(\b(AND|OR)\s+\(?[A-Z][A-Z0-9_]*(\.[A-Z][A-Z0-9_]*)?\s*(=|<>|<|>|LIKE|IN\b|IS\b|CONTAINING|STARTING))"));
     return statement.match(text).hasMatch() || piece.match(text).hasMatch();
 }
@@ -131,6 +131,8 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
         {R"x(q.SetSQLText("Select MudBuySell_UniqueNum from MudCompanies   where Mud_UNiqueNum = :M");)x", 1},
         {R"x(q.SetSQLText("SELECT R.NAME FROM RECIPES R");)x", 1},
         {R"x(q.SetSQLText("select count(*) from Tickets t");)x", 1},
+        {R"x(Box(QStringLiteral("DELETE TICKET: ") + id);)x", 0},  // a message's label
+        {R"x(s = QStringLiteral("DELETE FROM T");)x", 1},
         {R"x(// SELECT A FROM T in a comment)x", 0},
         {R"x(/* "SELECT A FROM T" */ int x = '"';)x", 0},
         {R"x(Caption("Update Sites"); Hint("Select and Update");)x", 0},

@@ -519,6 +519,66 @@ TEST_F(ReportFrameTest, DangerousGoodsFollowTheBalanceBoxesAndTheOwner)
     EXPECT_TRUE(capture.Names.isEmpty());
 }
 
+// Each order the user may choose for a list sends that list's text in that order, and the
+// server takes it.
+TEST_F(ReportFrameTest, EveryOrderChoiceOfTheListsSendsItsOrderedText)
+{
+    QTemporaryDir pdfs;
+    TCapture capture;
+    CaptureToPdf(capture, pdfs.path());
+    TFWarehousesMenu& m = MudCoReps("CLERK");
+    QVN_Login().ForceLookup = true;
+    const auto unforce = qScopeGuard([] {
+        QVN_Login().ForceLookup = false;
+        WriteRegistryString(QStringLiteral("ReportsOrderByCode"), QStringLiteral("F"));
+    });
+    ASSERT_TRUE(m.First_Show_DbGridInventory());
+    struct Case {
+        bool byCode;
+        const char* inventory;   // the product lookup's order
+        const char* houseList;   // the warehouse product list's
+        const char* danger;      // the dangerous goods report's
+    };
+    const Case cases[] = {
+        {true, "ORDER BY PROD_CODE,PROD_NAME,UNITWEIGHT", "ORDER BY PROD_GROUP,PROD_CODE,PROD_NAME",
+         "ORDER BY i.Prod_Code,i.Prod_Name"},
+        {false, "ORDER BY PROD_NAME,UNITWEIGHT", "ORDER BY PROD_GROUP,PROD_NAME,PROD_CODE",
+         "ORDER BY i.Prod_Name,I.Prod_Code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.byCode);
+        sqlErrors.clear();
+        m.ProductsByName = c.byCode;  // the sort button turns it, and looks up again
+        m.DBGridInventoryIButtonClick();
+        ASSERT_EQ(m.ProductsByName, !c.byCode);
+        EXPECT_TRUE(m.ThinRepInventory.SQL().join(u' ').endsWith(QLatin1String(c.inventory)));
+        EXPECT_TRUE(m.ThinRepInventory.Active());
+        // The warehouses' list of the lookup, in the same order.
+        const QByteArray sites = QByteArrayLiteral("GET_SITES_REPINVENTORY");
+        const int before = Sent().Count(QByteArray(c.inventory));
+        m.SelectionReportCode = 14;
+        m.ELookUpInventory->setText(QStringLiteral("#"));
+        m.SelectionReportCode = 0;
+        EXPECT_EQ(Sent().Count(QByteArray(c.inventory)), before + 1);
+        EXPECT_GE(Sent().Count(sites), 1);
+
+        WriteRegistryString(QStringLiteral("ReportsOrderByCode"), c.byCode ? QStringLiteral("T") : QStringLiteral("F"));
+        WriteRegistryString(QStringLiteral("ReportMudAllWarehouses"), QStringLiteral("T"));
+        capture.Names.clear();
+        TMessageBoxRecorder boxes;
+        m.Button(QStringLiteral("BtHouseProductList"))->Click();
+        EXPECT_TRUE(m.ThinHouseProductList.SQL().join(u' ').endsWith(QLatin1String(c.houseList)));
+        m.Button(QStringLiteral("BTMudCoDangerousGoods"))->Click();
+        EXPECT_TRUE(m.ThinMudCoProductDanger.SQL().join(u' ').endsWith(QLatin1String(c.danger)));
+        // The active products and the dangerous goods print; no product of the demo is deactivated.
+        EXPECT_EQ(capture.Names.size(), 2);
+        for (const auto& b : boxes.Calls())
+            if (b.Text != QLatin1String("Nothing to Print for Warehouse Deactivated Product List"))
+                ADD_FAILURE() << b.Text.toStdString();
+        EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+    }
+}
+
 // ---- Product groups, products at zero ----
 
 TEST_F(ReportFrameTest, ProductGroupNamesAreCleanedAndAnEmptyOneIsRefused)
@@ -1331,7 +1391,8 @@ TEST_F(ReportFrameTest, LSDCellsPrintTheSiteSummaryOfTheirProduct)
         EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.SQL(), plainSQL);
     }
     EXPECT_EQ(Sent().Count("WellsiteREPORT_VENDOR_PERIOD"), requests + 2);
-    EXPECT_EQ(Sent().Count("where Prod_Name = 'O''BRIEN GEL'"), 2);
+    // The name goes as a parameter, its quote doubled.
+    EXPECT_EQ(Sent().Count("where Prod_Name =  'O''BRIEN GEL'"), 2);
     // Only the clicked product's lines print.
     const QString text = Joined(capture.Texts[0]);
     EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.RecordCount(), expectedLines);

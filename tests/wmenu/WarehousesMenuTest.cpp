@@ -22,6 +22,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 
 #include <QListWidget>
@@ -466,24 +467,15 @@ TEST_F(WarehousesMenuTest, DeskButtonsGoThroughTheDeskCreator)
     EXPECT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
 }
 
-// ---- Every statement the menu and the data module declare stands in the catalogue ----
+// ---- Every statement the menu and the data module declare stands in the registry ----
 
-/// The catalogue of statements the client sends (tests/schema/sql_texts*.tsv), which the
-/// schema test prepares: the statement texts, blanks collapsed.
+/// The statements the client may send (the statement registry), which the schema test
+/// prepares: every variant's text, blanks collapsed.
 std::set<QString> Catalogue()
 {
     std::set<QString> texts;
-    const QString dir = QStringLiteral(QVN_SOURCE_DIR "/tests/schema");
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files)) {
-        QFile file(dir + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
-            if (line.isEmpty() || line.startsWith(u'#')) continue;
-            const QStringList cols = line.split(u'\t');
-            if (cols.size() >= 2) texts.insert(cols[1].simplified());
-        }
-    }
+    for (const TStatementDef& def : TStatementRegistry::Program().Statements())
+        for (const TStatementVariant& v : def.Variants) texts.insert(v.Text.simplified());
     return texts;
 }
 
