@@ -86,9 +86,12 @@ QList<TLiteral> Literals(const QString& src)
 bool LooksLikeSql(const QString& text)
 {
     // Keywords in any case, but the table after them in upper case as this program writes
-    // it, so "Select a ticket from the list" stays a message.
+    // it, so "Select a ticket from the list" stays a message; a table is never followed by a
+    // colon ("Select Products from Ticket: "), and an insert has its values or select ("Insert
+    // into Link " asks a question).
     static const QRegularExpression statement(
-        QStringLiteral(R"((?i:\bselect\b)[\s\S]*(?i:\bfrom)\s+[A-Z_(]|(?i:\binsert\s+into)\s+[A-Z_]|)"
+        QStringLiteral(R"((?i:\bselect\b)[\s\S]*(?i:\bfrom)\s+[A-Z_(](?![A-Za-z0-9_$]*:)|)"
+                       R"((?i:\binsert\s+into)\s+[A-Z_][\s\S]*(?i:\b(?:values|select)\b)|)"
                        R"((?i:\bupdate)\s+[A-Z_][A-Za-z0-9_$]*\s+(?i:set)\b|(?i:\bdelete\s+from)\s+[A-Z_]|)"
                        R"((?i:\bexecute\s+procedure)\b|^\s*(?i:commit|rollback)(\s+(?i:retain|work))?\s*;?\s*$)"));
     static const QRegularExpression piece(
@@ -122,6 +125,10 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
         {R"x(Run(u"COMMIT RETAIN"_s);)x", 1},
         {R"x(Box("Delete this Zero Qty Product");)x", 0},
         {R"x(Box("Select a ticket from the list");)x", 0},
+        {R"x(Label("Select Products from Ticket: " + id);)x", 0},
+        {R"x(Ask("Insert into Link \r" + name);)x", 0},
+        {R"x(Run("Insert into Mudcompanies_Active  select distinct ma.mud_uniquenum from T ma");)x", 1},
+        {R"x(q.SetSQLText("SELECT * FROM MSDS WHERE MSDS_UNIQUENUM = :MSDS_UNIQUENUM");)x", 1},
         {R"x(// SELECT A FROM T in a comment)x", 0},
         {R"x(/* "SELECT A FROM T" */ int x = '"';)x", 0},
         {R"x(Caption("Update Sites"); Hint("Select and Update");)x", 0},
