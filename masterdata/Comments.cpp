@@ -5,6 +5,7 @@
 #include "app/FormStyling.h"
 #include "app/Session.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -29,7 +30,7 @@ TFComments::TFComments(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Comments"));
     ThinTicketComments.Name = QStringLiteral("ThinTicketComments");
     ThinTicketComments.SetSQLText(
-        QStringLiteral("SELECT * FROM TICKETCOMMENTS WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND TICKET_TYPE = :TICKET_TYPE"));
+        StatementText(QStringLiteral("ThinTicketComments")));
     ThinTicketComments.ReadOnly = true;
     ThinTicketComments.SQLOptions |= SelectOptionBit(soFetchMemos);  // COMMENT is a memo
     if (DM) ThinTicketComments.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());

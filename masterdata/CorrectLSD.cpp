@@ -13,6 +13,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ TFShowCorrectLSD::TFShowCorrectLSD(QWidget* owner) : QDialog(owner)
     setSizeGripEnabled(false);
 
     ThinCorrectLSD.Name = QStringLiteral("ThinCorrectLSD");
-    ThinCorrectLSD.SetSQLText(QStringLiteral("SELECT * FROM GETTICKETDATA (:TICKET_UNIQUENUM)"));
+    ThinCorrectLSD.SetSQLText(StatementText(QStringLiteral("ThinTickets")));
     ThinCorrectLSD.SetUpdateMethod(umCached);
     ThinCorrectLSD.UpdateTableName = QStringLiteral("TICKETS");
     ThinCorrectLSD.PrimeFields = {QStringLiteral("TICKET_UNIQUENUM")};
@@ -267,8 +268,9 @@ void TFShowCorrectLSD::BTOrigLSDClick()
     SetField(t, "ORIGLSD", s.SiteLookupLSD);
     t.Post();
     ShowButtons();
-    ExecSQLAndCommit(QStringLiteral("update sites set OrigSite_UniqueNum = ") + QString::number(s.PickedSiteUniqueNum) +
-                     QStringLiteral(" where site_uniquenum = ") + QString::number(Int(t, "SOLDTOSITE_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_SITES"), {},
+                                   {{QStringLiteral("ORIGSITE_UNIQUENUM"), s.PickedSiteUniqueNum},
+                                    {QStringLiteral("SITE_UNIQUENUM"), Int(t, "SOLDTOSITE_UNIQUENUM")}}));
 }
 
 void TFShowCorrectLSD::BTClearLSDLinkClick()
@@ -277,8 +279,8 @@ void TFShowCorrectLSD::BTClearLSDLinkClick()
     if (shown.isEmpty()) return;
     if (ShowMessageBox(QStringLiteral("Clear Link to ") + shown + QStringLiteral(" ?"), mtConfirmation, mbNo | mbOK) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("update sites set OrigSite_UniqueNum = Null where site_uniquenum = ") +
-                     QString::number(Int(ThinCorrectLSD, "SOLDTOSITE_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_SITES"), QStringLiteral("NULL_SITE_UNIQUENUM"),
+                                   {{QStringLiteral("VALUE"), Int(ThinCorrectLSD, "SOLDTOSITE_UNIQUENUM")}}));
     CommitRetain();
     BTOrigLSD->SetCaption(QString());
 }
@@ -286,13 +288,13 @@ void TFShowCorrectLSD::BTClearLSDLinkClick()
 QStringList TFShowCorrectLSD::FollowUpStatements(int soldToSite, int shipToSite, int customer, int ticket)
 {
     // The original-site follow-up compares with the old sold-to site, so it goes first.
-    return {QStringLiteral("Update Tickets set OrigSite_UniqueNum = ") + QString::number(soldToSite) +
-                QStringLiteral(" Where Ref_Ticket_Uniquenum = ") + QString::number(ticket) +
-                QStringLiteral("   and OrigSite_UniqueNum = SoldToSite_UniqueNum"),
-            QStringLiteral("Update Tickets set SoldToSite_UniqueNum = ") + QString::number(soldToSite) +
-                QStringLiteral(" , ShipToSite_UniqueNum = ") + QString::number(shipToSite) +
-                QStringLiteral(" , Cust_UniqueNum = ") + QString::number(customer) +
-                QStringLiteral(" Where Ref_Ticket_Uniquenum = ") + QString::number(ticket)};
+    return {StatementText(QStringLiteral("Update_TICKETS"), QStringLiteral("ORIGSITE_UNIQUENUM_VALUE"),
+                          {{QStringLiteral("ORIGSITE_UNIQUENUM"), soldToSite}, {QStringLiteral("REF_TICKET_UNIQUENUM"), ticket}}),
+            StatementText(QStringLiteral("ThinTickets"), QStringLiteral("UPDATE_TICKETS"),
+                          {{QStringLiteral("SOLDTOSITE_UNIQUENUM"), soldToSite},
+                           {QStringLiteral("SHIPTOSITE_UNIQUENUM"), shipToSite},
+                           {QStringLiteral("CUST_UNIQUENUM"), customer},
+                           {QStringLiteral("REF_TICKET_UNIQUENUM"), ticket}})};
 }
 
 void TFShowCorrectLSD::BtPostClick()

@@ -11,6 +11,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -22,9 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const char* const CountiesSQL =
-    "SELECT * FROM USA_COUNTIES WHERE COUNTY_NAME LIKE :COUNTY_NAME ORDER BY COUNTY_STATE, COUNTY_NAME";
 
 // The column widths of USA_COUNTIES as the register keeps them.
 constexpr int CountyNameWidth = 30, CountyStateWidth = 4, CountyStateFullWidth = 20;
@@ -61,7 +59,7 @@ TFCounties::TFCounties(QWidget* owner)
     BtName->SetCaption(QStringLiteral("Select County"));
     BtName->resize(Zoomed(100), BtName->height());  // the narrow window keeps Post clear of Close
     for (TThinClientDataSet* ds : {&ThinUSA_Counties, &FAllCounties}) {
-        ds->SetSQLText(QLatin1String(CountiesSQL));
+        ds->SetSQLText(StatementText(QStringLiteral("ThinUSA_Counties")));
         if (DM) ds->SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     }
     ThinUSA_Counties.Name = QStringLiteral("ThinUSA_Counties");

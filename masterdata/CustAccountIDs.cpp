@@ -11,6 +11,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -24,12 +25,11 @@ TFCustAccountIDs::TFCustAccountIDs(QWidget* owner)
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinCustAccountIDs.Name = QStringLiteral("ThinCustAccountIDs");
     ThinCustAccountIDs.SetSQLText(
-        QStringLiteral("SELECT * FROM GETACCOUNTCUSTOMERS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :CUST_NAME)"));
+        StatementText(QStringLiteral("ThinCustAccountIDs")));
     ThinCustAccountIDs.ReadOnly = true;
     ThinMudcompany_Customers.Name = QStringLiteral("ThinMudcompany_Customers");
     ThinMudcompany_Customers.SetSQLText(
-        QStringLiteral("SELECT C.* FROM MUDCOMPANY_CUSTOMERS C WHERE C.MUD_UNIQUENUM = :MUD_UNIQUENUM AND "
-                       "CUST_UNIQUENUM = :CUST_UNIQUENUM"));
+        StatementText(QStringLiteral("ThinMudcompany_Customers"), QStringLiteral("CUST_UNIQUENUM")));
     ThinMudcompany_Customers.SetUpdateMethod(umCached);
     ThinMudcompany_Customers.UpdateTableName = QStringLiteral("MUDCOMPANY_CUSTOMERS");
     ThinMudcompany_Customers.PrimeFields = {"MUD_UNIQUENUM", "CUST_UNIQUENUM"};

@@ -14,6 +14,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -148,12 +149,10 @@ TFCustomers::TFCustomers(QWidget* owner)
     PickerMode = !owner || owner->objectName() != QLatin1String("FWarehousesMenu");
 
     SetupDataSet(ThinCustomer_Warehouses, "ThinCustomer_Warehouses",
-                 QStringLiteral("SELECT * FROM CUSTOMER_WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-                                "CUST_UNIQUENUM = :CUST_UNIQUENUM"),
+                 StatementText(QStringLiteral("ThinCustomer_Warehouses")),
                  QStringLiteral("CUSTOMER_WAREHOUSES"), {"CUST_UNIQUENUM", "HOUSE_UNIQUENUM"});
     SetupDataSet(ThinMudcompany_Customers, "ThinMudcompany_Customers",
-                 QStringLiteral("SELECT C.* FROM MUDCOMPANY_CUSTOMERS C WHERE C.MUD_UNIQUENUM = :MUD_UNIQUENUM AND "
-                                "CUST_UNIQUENUM = :CUST_UNIQUENUM"),
+                 StatementText(QStringLiteral("ThinMudcompany_Customers"), QStringLiteral("CUST_UNIQUENUM")),
                  QStringLiteral("MUDCOMPANY_CUSTOMERS"), {"MUD_UNIQUENUM", "CUST_UNIQUENUM"});
     ClientDataSets.Add(&ThinCustomer_Warehouses);
     ClientDataSets.Add(&ThinMudcompany_Customers);

@@ -11,6 +11,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ TFEmailAddr::TFEmailAddr(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral(" Enter Email Address"));
     setAttribute(Qt::WA_DeleteOnClose);
     ThinMudEngineers.Name = QStringLiteral("ThinMudEngineers");
-    ThinMudEngineers.SetSQLText(QStringLiteral("SELECT * FROM MUDENGINEERS WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM ORDER BY NAME"));
+    ThinMudEngineers.SetSQLText(StatementText(QStringLiteral("ThinMudEngineers")));
     ThinMudEngineers.SetUpdateMethod(umCached);
     ThinMudEngineers.UpdateTableName = QStringLiteral("MUDENGINEERS");
     ThinMudEngineers.PrimeFields = {QStringLiteral("ENGINEER_UNIQUENUM")};

@@ -18,6 +18,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/zlib/ZlibStream.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -70,8 +71,6 @@ public:
     THourglass(const THourglass&) = delete;
     THourglass& operator=(const THourglass&) = delete;
 };
-
-QString SqlQuoted(QString text) { return u'\'' + text.replace(u'\'', QStringLiteral("''")) + u'\''; }
 
 /// text cut to at most bytes of UTF-8, never inside a character.
 QString CutToBytes(const QString& text, int bytes)
@@ -155,9 +154,7 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     BtName->SetCaption(QStringLiteral("MSDS"));
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinMSDS.Name = QStringLiteral("ThinMSDS");
-    ThinMSDS.SetSQLText(QStringLiteral(
-        "SELECT MSDS_UNIQUENUM, MUD_UNIQUENUM, MSDS_PROD_NAME, MSDS_NO, MSDS_PREP_DATE, MSDS_DATE, MSDS_SIZE, MSDS_PDF "
-        "FROM MSDS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM AND MSDS_PROD_NAME LIKE :MSDS_PROD_NAME ORDER BY MSDS_PROD_NAME"));
+    ThinMSDS.SetSQLText(StatementText(QStringLiteral("ThinMSDS")));
     ThinMSDS.SetUpdateMethod(umCached);
     ThinMSDS.UpdateTableName = QStringLiteral("MSDS");
     ThinMSDS.PrimeFields = {QStringLiteral("MSDS_UNIQUENUM"), QStringLiteral("MUD_UNIQUENUM")};
@@ -178,13 +175,11 @@ TFMSDS::TFMSDS(QWidget* owner) : TFBase(QStringLiteral("FMSDS"), owner)
     };
     ClientDataSets.Add(&ThinMSDS);
     ThinMSDS_by_Uniquenum.Name = QStringLiteral("ThinMSDS_by_Uniquenum");
-    ThinMSDS_by_Uniquenum.SetSQLText(QStringLiteral(
-        "SELECT MSDS_UNIQUENUM, MUD_UNIQUENUM, MSDS_PROD_NAME, MSDS_NO, MSDS_PREP_DATE, MSDS_DATE, MSDS_SIZE, MSDS_PDF "
-        "FROM MSDS WHERE MSDS_UNIQUENUM = :MSDS_UNIQUENUM"));
+    ThinMSDS_by_Uniquenum.SetSQLText(StatementText(QStringLiteral("ThinMSDS_by_Uniquenum")));
     ThinMSDS_by_Uniquenum.ReadOnly = true;
     ThinMSDSAssignedProducts.Name = QStringLiteral("ThinMSDSAssignedProducts");
     ThinMSDSAssignedProducts.SetSQLText(
-        QStringLiteral("SELECT PROD_NAME FROM GETMSDSPRODUCTS (:MyMUD_UNIQUENUM, :MSDS_UNIQUENUM)"));
+        StatementText(QStringLiteral("ThinMSDSAssignedProducts")));
     ThinMSDSAssignedProducts.ReadOnly = true;
     for (TThinClientDataSet* ds : {&ThinMSDS, &ThinMSDS_by_Uniquenum, &ThinMSDSAssignedProducts})
         if (socket) ds->SetThinClientSocket(socket);
@@ -756,13 +751,11 @@ void TFMSDS::BtMSDSAssignClick()
                 QStringLiteral("to") + CR + QStringLiteral("Mud Product: ") + product + QStringLiteral(" ?")))
         return;
     const TQVN_Session& s = QVN_Login();
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET MSDS_UNIQUENUM =%1 WHERE MUD_UNIQUENUM = %2 AND PROD_NAME = %3 "
-                                    "AND EXISTS (SELECT HOUSE_LINK_UNIQUENUM FROM WAREHOUSE_LINKS  WHERE "
-                                    "HOUSE_UNIQUENUM = %4)")
-                         .arg(SheetKey())
-                         .arg(s.CurrentMudUniqueNum)
-                         .arg(SqlQuoted(product))
-                         .arg(s.CurrentHouseUniqueNum));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_INVENTORY"), QStringLiteral("MSDS_UNIQUENUM_SHEET_KEY"),
+                                   {{QStringLiteral("MSDS_UNIQUENUM"), SheetKey()},
+                                    {QStringLiteral("MUD_UNIQUENUM"), s.CurrentMudUniqueNum},
+                                    {QStringLiteral("PROD_NAME"), product},
+                                    {QStringLiteral("HOUSE_UNIQUENUM"), s.CurrentHouseUniqueNum}}));
     CommitRetain();
     FillAssignedProducts(true);
 }

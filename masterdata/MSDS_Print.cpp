@@ -12,6 +12,7 @@
 #include "app/Utils.h"
 #include "platform/ui/CheckListBox.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,10 +30,7 @@ TFMSDS_Print::TFMSDS_Print(QWidget* owner) : QDialog(owner)
     setObjectName("FMSDS_Print");
     setWindowTitle(QStringLiteral(" MSDS Print"));
     ThinMSDS_pdf.Name = QStringLiteral("ThinMSDS_pdf");
-    ThinMSDS_pdf.SetSQLText(QStringLiteral(
-        "SELECT S.MSDS_UNIQUENUM, S.MUD_UNIQUENUM, (SELECT M.MUD_NAME FROM MUDCOMPANIES M WHERE M.MUD_UNIQUENUM = "
-        "S.MUD_UNIQUENUM) MUD_NAME, S.MSDS_PROD_NAME, S.MSDS_NO, S.MSDS_PREP_DATE, S.MSDS_DATE, S.MSDS_SIZE, S.MSDS_PDF "
-        "FROM MSDS S WHERE S.MSDS_UNIQUENUM = :MSDS_UNIQUENUM"));
+    ThinMSDS_pdf.SetSQLText(StatementText(QStringLiteral("ThinMSDS_pdf")));
     ThinMSDS_pdf.SQLOptions = SelectOptionBit(soFetchBlobs);
     ThinMSDS_pdf.ReadOnly = true;
     if (DM) ThinMSDS_pdf.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());

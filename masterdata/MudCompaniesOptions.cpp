@@ -15,6 +15,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBuffer>
 #include <QEvent>
@@ -128,36 +129,22 @@ void TFMudCompaniesOptions::SetupDataSets()
         if (socket) ds.SetThinClientSocket(socket);
     };
     setup(ThinMudCompanies, "ThinMudCompanies",
-          QStringLiteral("SELECT M.* , (SELECT FIRST 1 1 FROM TICKETS T WHERE T.MUD_UNIQUENUM = M.MUD_UNIQUENUM ) AS "
-                         "HAS_TICKETS FROM MUDCOMPANIES M WHERE M.MUD_NAME LIKE :MUD_NAME AND EXISTS (SELECT 1 FROM "
-                         "MUDCOMPANY_USERS U WHERE U.USER_UNIQUENUM = :USER_UNIQUENUM AND U.MUD_UNIQUENUM = "
-                         "M.MUD_UNIQUENUM) AND M.IS_MUDCOMPANY LIKE :IS_MUD"),
+          StatementText(QStringLiteral("ThinMudCompanies"), QStringLiteral("FIRST_1")),
           QStringLiteral("MUDCOMPANIES"), {QStringLiteral("MUD_UNIQUENUM")}, QStringLiteral("M.MUD_NAME"));
     setup(ThinMudCompaniesName, "ThinMudCompaniesName",
-          QStringLiteral("SELECT M.MUD_UNIQUENUM, M.MUD_NAME, M.ADDRESS, M.MUD_STATUS FROM MUDCOMPANIES M WHERE "
-                         "M.MUD_NAME = :MUD_NAME AND ( (COALESCE(M.ADDRESS,'') = :MUD_ADDRESS AND :NAME_PLUS_ADDRESS "
-                         "= 'T') OR (:NAME_PLUS_ADDRESS <> 'T') )"));
+          StatementText(QStringLiteral("ThinCustomersName")));
     setup(ThinMudBuySells, "ThinMudBuySells",
-          QStringLiteral("SELECT M.MUD_UNIQUENUM, M.MUD_NAME, M.MUD_STATUS, (SELECT FIRST 1 1 FROM TICKETS T WHERE "
-                         "T.MUD_UNIQUENUM = M.MUD_UNIQUENUM ) AS HAS_TICKETS FROM MUDCOMPANIES M WHERE M.MUD_NAME "
-                         "LIKE :MUD_NAME AND M.IS_MUDCOMPANY = 'T'"),
+          StatementText(QStringLiteral("ThinMudCompaniesName")),
           {}, {}, QStringLiteral("MUD_NAME"));
     ThinMudBuySells.RowsToReturn = 16;
     // Applied on its own (named transaction) by "Save Logo", never by the toolbar.
     setup(ThinMudLogosLoad, "ThinMudLogosLoad",
-          QStringLiteral("SELECT MUD_UNIQUENUM, LOGOSIZE, LOGODATE, LOGO FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = "
-                         ":MUD_UNIQUENUM"),
+          StatementText(QStringLiteral("ThinMudLogosLoad")),
           QStringLiteral("MUDCOMPANIES"), {QStringLiteral("MUD_UNIQUENUM")}, {}, false);
     ThinMudLogosLoad.SQLOptions = SelectOptionBit(soFetchBlobs);
 
     setup(ThinMudCompany_Warehouses, "ThinMudCompany_Warehouses",
-          QStringLiteral("SELECT M.MUD_UNIQUENUM, M.HOUSE_UNIQUENUM, M.MUD_NAME, W.HOUSE_NAME, W.HOUSE_STATUS, "
-                         "M.DATE_ENTERED, M.DATE_MODIFIED, M.MUD_WARE_ID, M.DTPREFIX, M.DTSTARTNO, M.DTCURNO, "
-                         "M.CTPREFIX, M.CTSTARTNO, M.CTCURNO, M.ATPREFIX, M.ATSTARTNO, M.ATCURNO, M.FTPREFIX, "
-                         "M.FTSTARTNO, M.FTCURNO, M.STPREFIX, M.STSTARTNO, M.STCURNO, M.MRPREFIX, M.MRSTARTNO, "
-                         "M.MRCURNO, M.PRPREFIX, M.PRSTARTNO, M.PRCURNO, W.ADDRESS FROM MUDCOMPANY_WAREHOUSES M JOIN "
-                         "WAREHOUSES W ON M.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM WHERE M.MUD_UNIQUENUM = "
-                         ":MUD_UNIQUENUM AND W.TRAINING <> 'T'"),
+          StatementText(QStringLiteral("ThinMudCompany_Warehouses")),
           QStringLiteral("MUDCOMPANY_WAREHOUSES"), {QStringLiteral("MUD_UNIQUENUM"), QStringLiteral("HOUSE_UNIQUENUM")},
           QStringLiteral("W.HOUSE_NAME"));
     // HOUSE_NAME, HOUSE_STATUS and ADDRESS come from WAREHOUSES: the row's own columns only.
@@ -166,49 +153,35 @@ void TFMudCompaniesOptions::SetupDataSets()
             if (TField* field = d->FindField(QLatin1String(f))) field->ReadOnly = true;
     };
     setup(ThinWarehouses, "ThinWarehouses",
-          QStringLiteral("SELECT W.HOUSE_UNIQUENUM, W.HOUSE_NAME, W.HOUSE_STATUS, W.ADDRESS FROM WAREHOUSES W WHERE "
-                         "TRAINING <> 'T' AND W.HOUSE_UNIQUENUM NOT IN (SELECT HOUSE_UNIQUENUM FROM "
-                         "MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM)"),
+          StatementText(QStringLiteral("ThinWarehouses"), QStringLiteral("HOUSE_UNIQUENUM_HOUSE_NAME")),
           {}, {}, QStringLiteral("HOUSE_NAME"));
     setup(ThinMud_Ware_ID, "ThinMud_Ware_ID",
-          QStringLiteral("SELECT M.MUD_UNIQUENUM, M.MUD_NAME, M.HOUSE_UNIQUENUM, M.HOUSE_NAME FROM "
-                         "MUDCOMPANY_WAREHOUSES M WHERE M.MUD_UNIQUENUM = :MUD_UNIQUENUM AND M.MUD_WARE_ID = "
-                         ":MUD_WARE_ID"));
+          StatementText(QStringLiteral("ThinMud_Ware_ID")));
     setup(ThinWareHousesPrefix, "ThinWareHousesPrefix",
-          QStringLiteral("SELECT W.* FROM WAREHOUSES W WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"));
+          StatementText(QStringLiteral("ThinWareHousesPrefix")));
     setup(ThinMudcoWhouseAltAddr, "ThinMudcoWhouseAltAddr",
-          QStringLiteral("SELECT * FROM MUDCOMPANY_WAREHOUSE_ALT_ADDR WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM AND "
-                         "HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"),
+          StatementText(QStringLiteral("ThinMudcoWhouseAltAddr")),
           QStringLiteral("MUDCOMPANY_WAREHOUSE_ALT_ADDR"),
           {QStringLiteral("MUD_UNIQUENUM"), QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("ALT_MUD_UNIQUENUM")},
           QStringLiteral("House_Name"));
     setup(ThinMudCos, "ThinMudCos",
-          QStringLiteral("SELECT M.MUD_UNIQUENUM, M.MUD_NAME FROM MUDCOMPANIES M WHERE M.MUD_STATUS = 'T' AND (SELECT "
-                         "COALESCE(IS_USED,0) FROM MUDCOMPANY_IS_USED(M.MUD_UNIQUENUM)) = 0 AND M.MUD_NAME LIKE "
-                         ":MUD_NAME ORDER BY M.MUD_NAME"));
+          StatementText(QStringLiteral("ThinMudCos")));
 
     setup(ThinMudCompany_Wholesalers, "ThinMudCompany_Wholesalers",
-          QStringLiteral("SELECT C.* FROM MUDCOMPANY_WHOLESALERS  C WHERE C.MUD_UNIQUENUM  = :MUD_UNIQUENUM"),
+          StatementText(QStringLiteral("ThinMudCompany_Wholesalers"), QStringLiteral("MUDCOMPANY_WHOLESALERS_C")),
           QStringLiteral("MUDCOMPANY_WHOLESALERS"), {QStringLiteral("MUD_UNIQUENUM"), QStringLiteral("WHOLE_UNIQUENUM")},
           QStringLiteral("WHOLE_ORDER"));
     setup(ThinWholesalers, "ThinWholesalers",
-          QStringLiteral("SELECT U.MUD_UNIQUENUM, U.MUD_NAME, (SELECT FIRST 1 PROD_UNIQUENUM FROM INVENTORY I WHERE "
-                         "I.MUD_UNIQUENUM = U.MUD_UNIQUENUM) HAS_STOCK FROM MUDCOMPANIES U WHERE NOT EXISTS (SELECT "
-                         "WHOLE_UNIQUENUM FROM MUDCOMPANY_WHOLESALERS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM AND "
-                         "WHOLE_UNIQUENUM = U.MUD_UNIQUENUM ) AND U.MUD_NAME LIKE :MUD_NAME AND U.IS_MUDCOMPANY = 'T'"),
+          StatementText(QStringLiteral("ThinWholesalers")),
           {}, {}, QStringLiteral("MUD_NAME"));
     ThinWholesalers.RowsToReturn = 16;
     setup(ThinMudcompany_Customers, "ThinMudcompany_Customers",
-          QStringLiteral("SELECT C.* FROM MUDCOMPANY_CUSTOMERS  C WHERE C.MUD_UNIQUENUM  = :MUD_UNIQUENUM"),
+          StatementText(QStringLiteral("ThinMudcompany_Customers")),
           QStringLiteral("MUDCOMPANY_CUSTOMERS"), {QStringLiteral("MUD_UNIQUENUM"), QStringLiteral("CUST_UNIQUENUM")},
           QStringLiteral("Cust_Name"));
     ThinMudcompany_Customers.SetUpdateMethod(umAfterPost);
     setup(ThinCustomers, "ThinCustomers",
-          QStringLiteral("SELECT U.MUD_UNIQUENUM, U.MUD_NAME, U.MUD_STATUS, (SELECT FIRST 1 1 FROM INVENTORY I WHERE "
-                         "I.MUD_UNIQUENUM = U.MUD_UNIQUENUM ) HAS_STOCK, (SELECT FIRST 1 IS_USED FROM "
-                         "MUDCOMPANY_IS_USED(U.MUD_UNIQUENUM) ) IS_USED FROM MUDCOMPANIES U WHERE NOT EXISTS (SELECT 1 "
-                         "FROM MUDCOMPANY_CUSTOMERS MC WHERE MC.MUD_UNIQUENUM = :MUD_UNIQUENUM AND MC.CUST_UNIQUENUM = "
-                         "U.MUD_UNIQUENUM) AND U.MUD_NAME LIKE :MUD_NAME"),
+          StatementText(QStringLiteral("ThinCustomers"), QStringLiteral("MUD_UNIQUENUM_MUD_NAME")),
           {}, {}, QStringLiteral("MUD_NAME"));
     ThinCustomers.RowsToReturn = 16;
 
@@ -784,8 +757,7 @@ void TFMudCompaniesOptions::BtLogoClearClick()
     cache.Edit();
     cache.FieldByName(QStringLiteral("LOGO"))->Clear();
     cache.Post();
-    ExecSQLAndCommit(QStringLiteral("UPDATE MUDCOMPANIES SET LOGO = NULL,LOGOSIZE = NULL,LOGODATE = NULL WHERE "
-                                    "MUD_UNIQUENUM = ") + QString::number(key));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_MUDCOMPANIES"), {}, {{QStringLiteral("KEY"), key}}));
     if (HasRight(urSuperUser)) QFile::remove(GetLogoFileDir() + QLatin1Char('/') + QString::number(key) + ".jpg");
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QEvent>
 #include <QGridLayout>
@@ -419,11 +420,11 @@ void TFMudCompaniesOptions::DeleteAlias()
     if (!HasRow(&ThinMudcoWhouseAltAddr)) return;
     const QString alias = FieldText(ThinMudcoWhouseAltAddr, QStringLiteral("ALT_MUD_NAME"));
     if (!AskYes(QStringLiteral("Delete the alias ") + alias + QStringLiteral("\rfor ") + CompanyName())) return;
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM MUDCOMPANY_WAREHOUSE_ALT_ADDR WHERE HOUSE_UNIQUENUM = %1   AND "
-                                    "MUD_UNIQUENUM = %2 AND ALT_MUD_UNIQUENUM = %3")
-                         .arg(FieldInt(ThinMudcoWhouseAltAddr, QStringLiteral("HOUSE_UNIQUENUM")))
-                         .arg(FieldInt(ThinMudcoWhouseAltAddr, QStringLiteral("MUD_UNIQUENUM")))
-                         .arg(FieldInt(ThinMudcoWhouseAltAddr, QStringLiteral("ALT_MUD_UNIQUENUM"))));
+    ExecSQLAndCommit(StatementText(
+        QStringLiteral("Delete_MUDCOMPANY_WAREHOUSE_ALT_ADDR"), {},
+        {{QStringLiteral("HOUSE"), FieldInt(ThinMudcoWhouseAltAddr, QStringLiteral("HOUSE_UNIQUENUM"))},
+         {QStringLiteral("MUD_COMPANY"), FieldInt(ThinMudcoWhouseAltAddr, QStringLiteral("MUD_UNIQUENUM"))},
+         {QStringLiteral("ALIAS_COMPANY"), FieldInt(ThinMudcoWhouseAltAddr, QStringLiteral("ALT_MUD_UNIQUENUM"))}}));
     CommitRetain();
     ThinMudcoWhouseAltAddr.ReopenKeepPosition();
 }
@@ -458,13 +459,12 @@ void TFMudCompaniesOptions::RunCopy(const QString& question, const QString& stat
 void TFMudCompaniesOptions::BTCopySubClick()
 {
     if (!CopyEndsValid(true)) return;
-    const QString company = QString::number(CompanyKey());
     RunCopy(QStringLiteral("Populate Inventory from warehouse \r") + FromHouseName + QStringLiteral("\rto warehouse \r") +
                 ToHouseName + QStringLiteral("\r at Zero balance?"),
-            QStringLiteral("SELECT * FROM POPULATE_DUP_INVENTORY (%1,%2,%3,%2)")
-                .arg(FromHouseUniqueNum)
-                .arg(company)
-                .arg(ToHouseUniqueNum),
+            StatementText(QStringLiteral("Select_POPULATE_DUP_INVENTORY"), {},
+                          {{QStringLiteral("FROM_KEY"), FromHouseUniqueNum},
+                           {QStringLiteral("COMPANY_KEY"), CompanyKey()},
+                           {QStringLiteral("TO_KEY"), ToHouseUniqueNum}}),
             QStringLiteral("Population Completed"));
 }
 
@@ -473,12 +473,8 @@ void TFMudCompaniesOptions::BTCopyCustClick()
     if (!CopyEndsValid(true)) return;
     RunCopy(QStringLiteral("Copy Customers from warehouse \r") + FromHouseName + QStringLiteral("\rto warehouse \r") +
                 ToHouseName + QStringLiteral("\r ?"),
-            QStringLiteral("Insert into Mudcompanies_Active  select distinct ma.mud_uniquenum, %1 from "
-                           "mudcompanies_active ma  where ma.house_uniquenum = %2 and not exists (select 1 from "
-                           "mudcompanies_active mm  where mm.house_uniquenum = %1 and mm.mud_uniquenum = "
-                           "ma.mud_uniquenum) ")
-                .arg(ToHouseUniqueNum)
-                .arg(FromHouseUniqueNum),
+            StatementText(QStringLiteral("Insert_MUDCOMPANIES_ACTIVE"), {},
+                          {{QStringLiteral("TO_KEY"), ToHouseUniqueNum}, {QStringLiteral("FROM_KEY"), FromHouseUniqueNum}}),
             QStringLiteral("Customer Copying Completed"));
 }
 
@@ -487,27 +483,19 @@ void TFMudCompaniesOptions::BtCopyCarrierClick()
     if (!CopyEndsValid(true)) return;
     RunCopy(QStringLiteral("Copy Carriers from warehouse \r") + FromHouseName + QStringLiteral("\rto warehouse \r") +
                 ToHouseName + QStringLiteral("\r ?"),
-            QStringLiteral("Insert into Warehouse_Car_Link  select distinct %1, ma.house_name,  ma.carrier_uniquenum,  "
-                           "ma.carrier_name,  ma.carrier_status,  ma.carrier_car_status, 0  from Warehouse_Car_Link ma  "
-                           "where ma.house_uniquenum = %2 and not exists (select 1 from Warehouse_Car_Link mm  where "
-                           "mm.house_uniquenum = %1 and mm.carrier_uniquenum = ma.carrier_uniquenum) ")
-                .arg(ToHouseUniqueNum)
-                .arg(FromHouseUniqueNum),
+            StatementText(QStringLiteral("Insert_WAREHOUSE_CAR_LINK"), {},
+                          {{QStringLiteral("TO_KEY"), ToHouseUniqueNum}, {QStringLiteral("FROM_KEY"), FromHouseUniqueNum}}),
             QStringLiteral("Carrier Copying Completed"));
 }
 
 void TFMudCompaniesOptions::BtCopyLogoClick()
 {
     if (!CopyEndsValid(false)) return;
-    const QString company = QString::number(CompanyKey());
     const QString question = QStringLiteral("Copy Logo from MudCompany \r") + CompanyName() +
                              QStringLiteral("\ras Warehouse Logo \r") + ToHouseName + QStringLiteral("\r ?");
     const QString statement =
-        QStringLiteral("Update Warehouses  set logodate = (select logodate from mudcompanies where mud_uniquenum = %1), "
-                       "logo  = (select logo from mudcompanies where mud_uniquenum = %1), logosize = (select logosize "
-                       "from mudcompanies where mud_uniquenum = %1) where house_uniquenum = %2")
-            .arg(company)
-            .arg(ToHouseUniqueNum);
+        StatementText(QStringLiteral("ThinWarehouses"), QStringLiteral("UPDATE_WAREHOUSES"),
+                      {{QStringLiteral("COMPANY_KEY"), CompanyKey()}, {QStringLiteral("TO_KEY"), ToHouseUniqueNum}});
     if (!AskYes(question) || !AskYes(statement) || !AskYes(QStringLiteral("Are you really sure?"))) return;
     BeginWait();
     const bool accepted = ExecSQLAndCommitAccepted(statement);

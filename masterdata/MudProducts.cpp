@@ -14,6 +14,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -76,10 +77,10 @@ private:
     QList<QPointer<QLayout>> FHeld;
 };
 
-void SetupDataSet(TThinClientDataSet& ds, const char* name, const char* sql)
+void SetupDataSet(TThinClientDataSet& ds, const char* name, const char* statement = nullptr)
 {
     ds.Name = QLatin1String(name);
-    ds.SetSQLText(QLatin1String(sql));
+    ds.SetSQLText(StatementText(QLatin1String(statement ? statement : name)));
     ds.ReadOnly = true;
     if (DM) ds.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
 }
@@ -94,19 +95,12 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     setWindowTitle(QStringLiteral("Mud Products"));
     BtName->SetCaption(QStringLiteral("Mud Products"));
     BtCreateRecipes->SetCaption(QStringLiteral("Insert, Create or Edit Mud Products"));
-    SetupDataSet(ThinMudCoProdGroups, "ThinMudCoProdGroups",
-                 "SELECT * FROM MUDCOMPANY_PROD_GROUPS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM");
+    SetupDataSet(ThinMudCoProdGroups, "ThinMudCoProdGroups");
     ThinMudCoProdGroups.SetOrderBy(QStringLiteral("Prod_Group_name"));
-    SetupDataSet(ThinMudCo_Cant_Alter_Inventory, "ThinMudCo_Cant_Alter_Inventory",
-                 "SELECT CANT_ALTER_INVENTORY FROM MUDCOMPANY_WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-                 "MUD_UNIQUENUM = :MUD_UNIQUENUM");
-    SetupDataSet(ThinProductNotOnAnytickets, "ThinProductNotOnAnytickets",
-                 "SELECT FIRST 1  MUD_UNIQUENUM FROM TICKETITEMS WHERE PROD_UNIQUENUM    = :PROD_UNIQUENUM OR    "
-                 "PRODBUY_UNIQUENUM    = :PROD_UNIQUENUM");
-    SetupDataSet(ThinNextMudWarehouses, "ThinNextMudWarehouses",
-                 "SELECT HOUSE_UNIQUENUM , HOUSE_NAME, IMPERIAL, MUD_NAME FROM  NEXT_MUD_WAREHOUSE "
-                 "(:MUD_UNIQUENUM,:HOUSE_UNIQUENUM) ORDER BY HOUSE_NAME");
-    SetupDataSet(ThinCleanUp, "ThinCleanUp", "SELECT * FROM W_CLEANUP_INVENTORY (:PROD_NAME)");
+    SetupDataSet(ThinMudCo_Cant_Alter_Inventory, "ThinMudCo_Cant_Alter_Inventory");
+    SetupDataSet(ThinProductNotOnAnytickets, "ThinProductNotOnAnytickets");
+    SetupDataSet(ThinNextMudWarehouses, "ThinNextMudWarehouses");
+    SetupDataSet(ThinCleanUp, "ThinCleanUp", "Select_W_CLEANUP_INVENTORY");
 
     if (DM) DSPick.SetDataSet(&DM->ThinProducts);
     DBGrid->SetSelected({QStringLiteral("PROD_NAME\t40\tProducts Sold as")});
@@ -443,7 +437,7 @@ void TFMudProducts::FormActivate()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (FActivated) return;
     FActivated = true;
-    ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET DUP_PRODUCT_EXCEPTION = 'T' "));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("DUP_PRODUCT_EXCEPTION_T")));
 }
 
 void TFMudProducts::PageControlChange()
@@ -507,7 +501,7 @@ void TFMudProducts::FormClose()
 {
     TFPickerBase::FormClose();
     // Every way out ends the same-product exception, not only the Close button.
-    ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET DUP_PRODUCT_EXCEPTION = NULL "));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("DUP_PRODUCT_EXCEPTION_NULL")));
     FActivated = false;
 }
 
@@ -582,10 +576,9 @@ void TFMudProducts::DBGridThinProductsIButtonClick()
     } else {
         TThinClientDataSet& q = DM->ThinQuery;
         q.Close();
-        q.SetSQLText(QStringLiteral("SELECT MAX(CHAR_LENGTH(PROD_CODE)) CODE_LENGTH FROM INVENTORY WHERE HOUSE_UNIQUENUM = ") +
-                     QString::number(s.CurrentHouseUniqueNum) + QStringLiteral(" AND MUD_UNIQUENUM = ") +
-                     QString::number(s.CurrentMudUniqueNum) +
-                     QStringLiteral(" AND PROD_TYPE = 'I'  AND PROD_STATUS = 'T' "));
+        q.SetSQLText(StatementText(QStringLiteral("Select_INVENTORY"), {},
+                                   {{QStringLiteral("HOUSE"), s.CurrentHouseUniqueNum},
+                                    {QStringLiteral("MUD"), s.CurrentMudUniqueNum}}));
         int width = 0;
         try {
             q.Open();

@@ -16,6 +16,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QLocale>
 
@@ -27,8 +28,8 @@ TThinClientDataSet& Products() { return DM->ThinProducts; }
 
 class TDupProductsAllowed {
 public:
-    TDupProductsAllowed() { ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET DUP_PRODUCT_EXCEPTION = NULL ")); }
-    ~TDupProductsAllowed() { ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET DUP_PRODUCT_EXCEPTION = 'T' ")); }
+    TDupProductsAllowed() { ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("DUP_PRODUCT_EXCEPTION_NULL"))); }
+    ~TDupProductsAllowed() { ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("DUP_PRODUCT_EXCEPTION_T"))); }
     TDupProductsAllowed(const TDupProductsAllowed&) = delete;
     TDupProductsAllowed& operator=(const TDupProductsAllowed&) = delete;
 };
@@ -238,8 +239,8 @@ void TFMudProducts::BtRebalanceClick()
 {
     if (MsgNeedToPost() || !HasRow(&Products())) return;
     BeginWait();
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T' WHERE PROD_UNIQUENUM = ") +
-                     QString::number(FieldInt(Products(), "PROD_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_INVENTORY"), {},
+                                   {{QStringLiteral("KEY"), FieldInt(Products(), "PROD_UNIQUENUM")}}));
     ThinOpen(&ThinCleanUp, {FieldText(Products(), "PROD_NAME")});
     ThinCleanUp.Close();
     CommitRetain();
@@ -283,10 +284,11 @@ void TFMudProducts::BtUpdateAllListPricesClick()
 {
     const TQVN_Session& s = QVN_Login();
     if (!HasRight(urSuperUser) || s.PickedCustomerUniqueNum <= 0) return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET CUST_UNIQUENUM = ") + QString::number(s.PickedCustomerUniqueNum));
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET PROD_TYPE = PROD_TYPE where HOUSE_UNIQUENUM = ") +
-                     QString::number(s.CurrentHouseUniqueNum) + QStringLiteral("   and MUD_UNIQUENUM = ") +
-                     QString::number(s.CurrentMudUniqueNum));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), QStringLiteral("CUSTOMER"),
+                                   {{QStringLiteral("CUSTOMER"), s.PickedCustomerUniqueNum}}));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_INVENTORY"), QStringLiteral("PROD_TYPE_HOUSE_UNIQUENUM"),
+                                   {{QStringLiteral("HOUSE"), s.CurrentHouseUniqueNum},
+                                    {QStringLiteral("MUD"), s.CurrentMudUniqueNum}}));
     CommitRetain();
 }
 

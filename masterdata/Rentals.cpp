@@ -7,6 +7,7 @@
 #include "app/Session.h"
 #include "platform/data/DataError.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -30,16 +31,7 @@ TFRentals::TFRentals(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FRentals"));
     setWindowTitle(QStringLiteral("Rentals"));
     ThinRentals.Name = QStringLiteral("ThinRentals");
-    ThinRentals.SetSQLText(QStringLiteral(
-        "SELECT R.* , DEL.TICKET_ID DEL_TICKET_ID , DEL.ISSUEDATE DEL_ISSUEDATE , RET.TICKET_ID RET_TICKET_ID , "
-        "RET.ISSUEDATE RET_ISSUEDATE , CASE WHEN (DEL.POSTED = 'T') THEN CAST ('NOW' AS DATE) - DEL.ISSUEDATE ELSE 0 "
-        "END NO_DAYS , CASE WHEN (S.LSD IS NOT NULL) THEN S.LSD ELSE M.MUD_NAME END LOCATION FROM RENTALUNITS R LEFT "
-        "JOIN TICKETS DEL ON DEL.TICKET_UNIQUENUM = R.DEL_TICKET_UNIQUENUM LEFT JOIN TICKETS RET ON "
-        "RET.TICKET_UNIQUENUM = R.RET_TICKET_UNIQUENUM LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = "
-        "DEL.CUST_UNIQUENUM LEFT JOIN SITES S ON S.SITE_UNIQUENUM = DEL.SHIPTOSITE_UNIQUENUM WHERE "
-        "R.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND R.UNIT_STATUS LIKE :UNIT_STATUS AND R.RENTAL_STATUS = "
-        ":RENTAL_STATUS AND COALESCE(DEL.CUST_UNIQUENUM,'') LIKE :CUST_UNIQUENUM AND COALESCE(DEL.POSTED,'') LIKE "
-        ":POSTED"));
+    ThinRentals.SetSQLText(StatementText(QStringLiteral("ThinRentals"), QStringLiteral("POSTED_T")));
     ThinRentals.SQLOptions |= SelectOptionBit(soFetchMemos);  // DESCRIPTION is a memo
     ThinRentals.SetUpdateMethod(umAfterPost);
     ThinRentals.UpdateTableName = QStringLiteral("RENTALUNITS");

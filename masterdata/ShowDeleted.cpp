@@ -8,6 +8,7 @@
 #include "app/Utils.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,15 +19,10 @@ TFShowDeleted::TFShowDeleted(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FShowDeleted"));
     setWindowTitle(QStringLiteral("Deleted Tickets"));
     ThinDeleted.Name = QStringLiteral("ThinDeleted");
-    ThinDeleted.SetSQLText(QStringLiteral(
-        "SELECT T.AUDIT_UNIQUENUM, T.TICKET_UNIQUENUM, T.TICKET_ID, T.ISSUEDATE, M.MUD_NAME, R.TICKET_ID "
-        "REF_TICKET_ID FROM TICKETSAUDIT T LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = T.MUD_UNIQUENUM LEFT JOIN "
-        "TICKETS R ON R.TICKET_UNIQUENUM = T.REF_TICKET_UNIQUENUM WHERE (T.POSTED <> 'A' OR T.POSTED IS NULL) AND "
-        "T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND (T.TICKET_ID STARTING WITH :TT1 OR T.TICKET_ID STARTING WITH :TT2) "
-        "ORDER BY T.TICKET_UNIQUENUM DESC"));
+    ThinDeleted.SetSQLText(StatementText(QStringLiteral("ThinDeleted")));
     ThinDeleted.ReadOnly = true;
     ThinUndel.Name = QStringLiteral("ThinUndel");
-    ThinUndel.SetSQLText(QStringLiteral("SELECT * FROM UNDELETE (:TICKET_UNIQUENUM)"));
+    ThinUndel.SetSQLText(StatementText(QStringLiteral("ThinDeleted"), QStringLiteral("UNDELETE_TICKET_UNIQUENUM")));
     ThinUndel.ReadOnly = true;
     if (DM)
         for (TThinClientDataSet* ds : {&ThinDeleted, &ThinUndel}) ds->SetThinClientSocket(DM->ThinQuery.ThinClientSocket());

@@ -13,6 +13,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -75,7 +76,7 @@ TFShowTrans::TFShowTrans(QWidget* owner) : QDialog(owner)
     setObjectName(QStringLiteral("FShowTrans"));
     setWindowTitle(QStringLiteral("Transaction Tickets"));
     ThinTrans.Name = QStringLiteral("ThinTrans");
-    ThinTrans.SetSQLText(QStringLiteral("SELECT * FROM GETTRANSACTION( :TICKET_ID)"));
+    ThinTrans.SetSQLText(StatementText(QStringLiteral("ThinTrans")));
     ThinTrans.ReadOnly = true;
     if (DM) ThinTrans.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     ThinTrans.AfterOpen = [this](TDataSet*) { ThinTransAfterOpen(); };
@@ -234,7 +235,7 @@ void TFShowTrans::BtVoidClick()
             }
         }
         if (failed.isEmpty()) CommitRetain();
-        else SendCommand(QStringLiteral("ROLLBACK"));
+        else SendCommand(StatementText(QStringLiteral("RollbackTransactionVoid")));
     }
     ThinTrans.ReopenKeepPosition();
     EndWait();

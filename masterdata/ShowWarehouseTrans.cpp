@@ -9,6 +9,7 @@
 #include "app/TicketTools.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -19,8 +20,7 @@ TFShowWarehouseTrans::TFShowWarehouseTrans(QWidget* owner) : QDialog(owner)
     setWindowTitle(QStringLiteral("Warehouse Transaction Tickets"));
     ThinWarehouseTrans.Name = QStringLiteral("ThinWarehouseTrans");
     ThinWarehouseTrans.SetSQLText(
-        QStringLiteral("SELECT * FROM GETWAREHOUSESTOCKTRANSFERS( :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, "
-                       ":DEST_HOUSE_UNIQUENUM, :PROD_NAME, :UNITWEIGHT, :STARTDATE, :ENDDATE)"));
+        StatementText(QStringLiteral("ThinWarehouseTrans")));
     ThinWarehouseTrans.ReadOnly = true;
     if (DM) ThinWarehouseTrans.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     ThinWarehouseTrans.AfterOpen = [this](TDataSet*) {

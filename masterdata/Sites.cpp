@@ -23,6 +23,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBuffer>
 #include <QClipboard>
@@ -42,13 +43,6 @@
 using namespace qvn::report;
 
 namespace {
-
-const char* const RigSheetSQL =
-    "SELECT FIRST 1 S.*, M.MUD_NAME, C.MUD_NAME AS OIL_NAME, (SELECT LSD FROM SITES WHERE SITE_UNIQUENUM = "
-    "S.ORIGSITE_UNIQUENUM) AS THEORIG_LSD FROM SITES S JOIN TICKETS T ON T.SOLDTOSITE_UNIQUENUM = S.SITE_UNIQUENUM "
-    "AND (T.REF_TICKET_UNIQUENUM IS NULL OR T.REF_TICKET_UNIQUENUM = 0) LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM "
-    "= T.MUD_UNIQUENUM LEFT JOIN MUDCOMPANIES C ON C.MUD_UNIQUENUM = S.CUST_UNIQUENUM WHERE S.SITE_UNIQUENUM = "
-    ":SITE_UNIQUENUM ORDER BY LSD ASC";
 
 constexpr quint32 LinkedRowBrush = 0x00FFFFDF;
 constexpr quint32 ShipFromRowBrush = 0x00008000;
@@ -270,7 +264,7 @@ TFSites::TFSites(QWidget* owner)
     connect(paste, &QShortcut::activated, this, [this] { PasteMap(QGuiApplication::clipboard()->mimeData()); });
 
     ThinRigSheet.Name = QStringLiteral("ThinRigSheet");
-    ThinRigSheet.SetSQLText(QLatin1String(RigSheetSQL));
+    ThinRigSheet.SetSQLText(StatementText(QStringLiteral("ThinRigSheet")));
     ThinRigSheet.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     ThinRigSheet.ReadOnly = true;
     DSThinRigSheet.SetDataSet(&ThinRigSheet);
@@ -796,8 +790,8 @@ void TFSites::DBGridWellsitesDblClick()
                 DoApplyUpdates();
                 if (SQLErrorRaised) return;
             }
-            ExecSQLAndCommit(QStringLiteral("SELECT STATUS FROM DUPLICATE_LSD (") + QString::number(site) + u',' +
-                             QString::number(s.CurrentHouseUniqueNum) + u')');
+            ExecSQLAndCommit(StatementText(QStringLiteral("Select_DUPLICATE_LSD"), QStringLiteral("ARG1_ARG2"),
+                                           {{QStringLiteral("ARG1"), site}, {QStringLiteral("ARG2"), s.CurrentHouseUniqueNum}}));
             SiteStatusFilter = QStringLiteral("T");
             CommitRetain();
             IncludeLinks = QStringLiteral("T");  // the toggle below switches to the current warehouse
@@ -989,12 +983,12 @@ void TFSites::BTOrigLSDClick()
     }
     EndWait();
     if (result == TFOrigSites::orPick)
-        ExecSQLAndCommit(QStringLiteral("update sites set OrigSite_UniqueNum = ") +
-                         QString::number(s.PickedOrigSiteUniqueNum) + QStringLiteral(" where site_uniquenum = ") +
-                         QString::number(site));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_SITES"), {},
+                                       {{QStringLiteral("ORIGSITE_UNIQUENUM"), s.PickedOrigSiteUniqueNum},
+                                        {QStringLiteral("SITE_UNIQUENUM"), site}}));
     else if (result == TFOrigSites::orRemove)
-        ExecSQLAndCommit(QStringLiteral("update sites set OrigSite_UniqueNum = Null where site_uniquenum = ") +
-                         QString::number(site));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_SITES"), QStringLiteral("NULL_SITE_UNIQUENUM"),
+                                       {{QStringLiteral("VALUE"), site}}));
     s.SiteLookupLSD = lsd;
     TabLSDEntry();
     if (HasRow(&List())) List().Locate(QStringLiteral("LSD"), lsd, {});
@@ -1007,8 +1001,8 @@ void TFSites::BTClearLSDLinkClick()
 {
     if (BTOrigLSD->Caption().trimmed().isEmpty() || !HasRow(&List())) return;
     if (!AskOk(QStringLiteral("Clear Link to ") + Text(List(), "ORIGLSD") + QStringLiteral(" ?"))) return;
-    ExecSQLAndCommit(QStringLiteral("update sites set OrigSite_UniqueNum = Null where site_uniquenum = ") +
-                     QString::number(SiteKey()));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_SITES"), QStringLiteral("NULL_SITE_UNIQUENUM"),
+                                   {{QStringLiteral("VALUE"), SiteKey()}}));
     DM->ThinSitesAll.ReopenKeepPosition();
 }
 
@@ -1170,8 +1164,7 @@ void TFSites::BtLogoClearClick()
     cache.Edit();
     cache.FieldByName(QStringLiteral("LOGO"))->Clear();
     cache.Post();
-    ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET LOGO = NULL,LOGOSIZE = NULL,LOGODATE = NULL WHERE SITE_UNIQUENUM = ") +
-                     QString::number(key));
+    ExecSQLAndCommit(StatementText(QStringLiteral("ThinSiteLogos"), {}, {{QStringLiteral("VALUE"), key}}));
 }
 
 void TFSites::BtCreateRecipesClick()

@@ -12,6 +12,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -41,13 +42,6 @@ int EditNumber(const TEdit* edit)
     return ok ? v : 0;
 }
 
-QString QuoteSql(const QString& text)
-{
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
 }  // namespace
 
 TFTanks::TFTanks(QWidget* owner) : QDialog(owner, Qt::Tool)
@@ -58,14 +52,10 @@ TFTanks::TFTanks(QWidget* owner) : QDialog(owner, Qt::Tool)
     QPalette pal = palette();
     pal.setColor(QPalette::Window, BgrColor(clInfoBk));
     setPalette(pal);
-    for (auto [ds, name, sql] : {std::tuple{&ThinTanks, "ThinTanks",
-                                             "SELECT * FROM GET_TANKS_MUDCO_PRODUCT ( :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, "
-                                             ":PROD_NAME, :TANK_STATUS)"},
-                                  std::tuple{&ThinStartATank, "ThinStartATank",
-                                             "SELECT * FROM GET_TANKS_MUDCO_FOR_PRODUCT ( :HOUSE_UNIQUENUM,:MUD_UNIQUENUM,"
-                                             ":TANK_STATUS)"}}) {
+    for (auto [ds, name, variant] : {std::tuple{&ThinTanks, "ThinTanks", "GET_TANKS_MUDCO_PRODUCT_HOUSE_UNIQUENUM"},
+                                      std::tuple{&ThinStartATank, "ThinStartATank", ""}}) {
         ds->Name = QLatin1String(name);
-        ds->SetSQLText(QLatin1String(sql));
+        ds->SetSQLText(StatementText(QLatin1String(name), QLatin1String(variant)));
         ds->ReadOnly = true;
         if (DM) ds->SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     }
@@ -363,8 +353,8 @@ void TFTanks::BTCloseTankClick()
     if (name.trimmed().isEmpty()) return;
     if (ShowMessageBox(QStringLiteral("Close Tank ") + name + QStringLiteral(" ?"), mtConfirmation, mbOK | mbNo) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS  SET TANK_STATUS      = 'F'  ,   DATE_CLOSED      = 'NOW'  WHERE TANK_UNIQUENUM = ") +
-                     QString::number(FieldInt(ThinTanks, "TANK_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("ThinTanks"), QStringLiteral("UPDATE_TANKS"),
+                                   {{QStringLiteral("VALUE"), FieldInt(ThinTanks, "TANK_UNIQUENUM")}}));
     CommitRetain();
     ThinTanks.ReopenKeepPosition();
 }
@@ -391,10 +381,10 @@ void TFTanks::DBGridStartATankDblClick()
 void TFTanks::BTAcceptStartATankClick()
 {
     if (ListHasRows(ThinStartATank)) {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TANKS  SET MUD_UNIQUENUM = ") + QString::number(TankMudUniqueNum) +
-                         QStringLiteral(" ,   PROD_NAME = ") + QuoteSql(TankProdName) +
-                         QStringLiteral(" ,   DATE_OPENED = 'NOW' ") + QStringLiteral(" ,   DATE_CLOSED = NULL ") +
-                         QStringLiteral(" WHERE TANK_UNIQUENUM = ") + QString::number(FieldInt(ThinStartATank, "TANK_UNIQUENUM")));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_TANKS"), QStringLiteral("MUD_UNIQUENUM_VALUE"),
+                                       {{QStringLiteral("MUD_UNIQUENUM"), TankMudUniqueNum},
+                                        {QStringLiteral("PROD_NAME"), TankProdName},
+                                        {QStringLiteral("TANK_UNIQUENUM"), FieldInt(ThinStartATank, "TANK_UNIQUENUM")}}));
         CommitRetain();
     }
     const QString started = E_StartATank->text();
@@ -412,8 +402,8 @@ void TFTanks::BTRemovePrevMudCoClick()
                            QStringLiteral("from Tank ") + FieldText(ThinStartATank, "TANK_NAME") + QStringLiteral(" ?"),
                        mtConfirmation, mbOK | mbNo) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS  SET MUD_UNIQUENUM = NULL WHERE TANK_UNIQUENUM = ") +
-                     QString::number(FieldInt(ThinStartATank, "TANK_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_TANKS"), QStringLiteral("MUD_UNIQUENUM_NULL"),
+                                   {{QStringLiteral("VALUE"), FieldInt(ThinStartATank, "TANK_UNIQUENUM")}}));
     CommitRetain();
     ThinStartATank.ReopenKeepPosition();
 }
@@ -427,8 +417,8 @@ void TFTanks::BTRemovePrevFluidClick()
                            QStringLiteral("from Tank ") + FieldText(ThinStartATank, "TANK_NAME") + QStringLiteral(" ?"),
                        mtConfirmation, mbOK | mbNo) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS  SET PROD_NAME = NULL WHERE TANK_UNIQUENUM = ") +
-                     QString::number(FieldInt(ThinStartATank, "TANK_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_TANKS"), QStringLiteral("TANK_UNIQUENUM_VALUE"),
+                                   {{QStringLiteral("VALUE"), FieldInt(ThinStartATank, "TANK_UNIQUENUM")}}));
     CommitRetain();
     ThinStartATank.ReopenKeepPosition();
 }
@@ -439,8 +429,8 @@ void TFTanks::BTDisableATankClick()
     if (ShowMessageBox(QStringLiteral("Disable Tank ") + FieldText(ThinStartATank, "TANK_NAME") + QStringLiteral(" ?") + CR,
                        mtConfirmation, mbOK | mbNo) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS  SET MUD_STATUS = 'F'  WHERE TANK_UNIQUENUM = ") +
-                     QString::number(FieldInt(ThinStartATank, "TANK_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_TANKS"), QStringLiteral("MUD_STATUS_F"),
+                                   {{QStringLiteral("VALUE"), FieldInt(ThinStartATank, "TANK_UNIQUENUM")}}));
     CommitRetain();
 }
 

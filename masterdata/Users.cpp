@@ -18,6 +18,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFontMetrics>
 #include <QContextMenuEvent>
@@ -35,25 +36,8 @@ TFUsers* FUsers = nullptr;
 
 namespace {
 
-// USERS_SHOWN is USERS with the password the superuser alone is shown; the register
-// writes to USERS.
-const char* const UsersSQL =
-    "SELECT U.* ,(SELECT M.USER_NAME FROM USERS M WHERE M.USER_UNIQUENUM = U.MANAGER_UNIQUENUM AND M.IS_ADMIN <> 'T') "
-    "MANAGER_NAME ,(SELECT FIRST 1 COALESCE(M.USER_IP,'') FROM USERS_IP M WHERE M.USER_UNIQUENUM = U.USER_UNIQUENUM "
-    "ORDER BY M.LASTDATETIMEON) USER_IP ,(SELECT M.USER_FULLNAME FROM USERS M WHERE M.USER_UNIQUENUM = "
-    "U.MANAGER_UNIQUENUM AND M.IS_ADMIN <> 'T') MANAGER_FULLNAME ,(SELECT UPPER(C.COMP_NAME) FROM QVN_COMPANIES C "
-    "WHERE C.COMP_UNIQUENUM = U.COMPANY_UNIQUENUM AND U.IS_ADMIN <> 'T') COMPANY_NAME FROM USERS_SHOWN U WHERE "
-    "(U.USER_NAME LIKE (:USER_NAME || '%') OR U.USER_FULLNAME CONTAINING :USER_NAME) AND U.USER_STATUS LIKE "
-    ":USER_STATUS AND U.IS_MANAGER LIKE :IS_MANAGER AND (SELECT VALID FROM MANAGER_USERS(U.USER_UNIQUENUM)) = 'T' "
-    "AND COALESCE(U.MANAGER_UNIQUENUM,0) LIKE :MANAGER ORDER BY U.USER_NAME";
-const char* const UsersOrderBy = "ORDER BY U.USER_NAME";
-const char* const LatestOrderBy = "ORDER BY U.DATE_ENTERED DESC, U.USER_NAME";
-
-// Whether another user the logged-in user may see has the password: yes or no.
-const char* const UsersPasswordSQL = "SELECT USED FROM USERS_PASSWORD_USED(:USER_PASSWORD, :USER_UNIQUENUM)";
-const char* const SystemUserSQL = "SELECT U.* FROM USERS U WHERE U.USER_UNIQUENUM = :USER_UNIQUENUM";
-const char* const ManagersSQL = "Select * from Users_Managers where User_Uniquenum = :User_Uniquenum";
-const char* const RemoveSQL = "SELECT * from REMOVE_INVENTORY_NOTICES_USER (:email)";
+// The register's list as it opens; the newest first is its other variant.
+const char* const UsersByName = "USER_NAME";
 
 const char* const JoinedUserFields[] = {"MANAGER_NAME", "USER_IP", "MANAGER_FULLNAME", "COMPANY_NAME"};
 
@@ -94,23 +78,22 @@ TFUsers::TFUsers(QWidget* owner) : TFBase(QStringLiteral("FUsers"), owner)
     setWindowTitle(QStringLiteral("Users"));
     BtName->SetCaption(QStringLiteral("Users  Maintenance"));
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setUp = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+    auto setUp = [socket](TThinClientDataSet& ds, const char* name, const char* variant = "") {
         ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
+        ds.SetSQLText(StatementText(QLatin1String(name), QLatin1String(variant)));
         if (socket) ds.SetThinClientSocket(socket);
     };
-    FUsersSQL = QLatin1String(UsersSQL);
-    setUp(ThinUsers, "ThinUsers", FUsersSQL);
-    setUp(ThinUsersPassword, "ThinUsersPassword", QLatin1String(UsersPasswordSQL));
-    setUp(ThinSystemUser, "ThinSystemUser", QLatin1String(SystemUserSQL));
-    setUp(ThinManagers, "ThinManagers", QLatin1String(ManagersSQL));
-    setUp(ThinRemove, "ThinRemove", QLatin1String(RemoveSQL));
-    setUp(ThinUserAccessRights, "ThinUserAccessRights",
-          QStringLiteral("SELECT * FROM USER_IN_WAREHOUSE (:MY_HOUSE_UNIQUENUM, :MY_USER_UNIQUENUM)"));
+    // USERS_SHOWN is USERS with the password the superuser alone is shown; the register
+    // writes to USERS.
+    setUp(ThinUsers, "ThinUsers", UsersByName);
+    setUp(ThinUsersPassword, "ThinUsersPassword");
+    setUp(ThinSystemUser, "ThinSystemUser");
+    setUp(ThinManagers, "ThinManagers");
+    setUp(ThinRemove, "ThinRemove");
+    setUp(ThinUserAccessRights, "ThinUserAccessRights");
     ThinUserAccessRights.SetOrderBy(QStringLiteral("HOUSE_NAME,CREATE_TICKETS DESC,USER_NAME,USER_FULLNAME,MUD_NAME"));
     ThinUserAccessRights.ReadOnly = true;
-    setUp(ThinQVNCompanies, "ThinQVNCompanies",
-          QStringLiteral("SELECT COMP_UNIQUENUM, COMP_NAME, COUNTRY, USA FROM QVN_COMPANIES ORDER BY COMP_NAME"));
+    setUp(ThinQVNCompanies, "ThinQVNCompanies");
     ThinQVNCompanies.ReadOnly = true;
     ThinUsersPassword.ReadOnly = ThinSystemUser.ReadOnly = ThinManagers.ReadOnly = ThinRemove.ReadOnly = true;
     ThinUsers.SetUpdateMethod(umCached);
@@ -471,16 +454,15 @@ void TFUsers::BTShowAllUsersClick()
 
 void TFUsers::BtShowRecentlyAddedClick()
 {
-    const qsizetype at = FUsersSQL.indexOf(QLatin1String(UsersOrderBy));
-    if (at < 0) return;
-    ThinUsers.SetSQLText(FUsersSQL.left(at) + QLatin1String(LatestOrderBy));
+    const QString byName = StatementText(QStringLiteral("ThinUsers"), QLatin1String(UsersByName));
+    ThinUsers.SetSQLText(StatementText(QStringLiteral("ThinUsers"), QStringLiteral("USER_NAME_2")));
     try {
         OpenUsers(QStringLiteral("%"));
     } catch (...) {
-        ThinUsers.SetSQLText(FUsersSQL);
+        ThinUsers.SetSQLText(byName);
         throw;
     }
-    ThinUsers.SetSQLText(FUsersSQL);
+    ThinUsers.SetSQLText(byName);
 }
 
 void TFUsers::ELookUpUsersChange()
@@ -588,16 +570,14 @@ void TFUsers::BtPostClick()
         } else if (ShowMessageBox(QStringLiteral("Inherit User settings from\n\n") + CapturedName + '\n' + CapturedFullName + '\n' +
                                       CapturedCompany,
                                   mtConfirmation, mbNo | mbOK) == mrOk) {
-            ExecSQLAndCommit(QStringLiteral("select * from users_inherit (") + QString::number(key) + ',' +
-                             QString::number(CapturedUser) + ')');
+            ExecSQLAndCommit(StatementText(QStringLiteral("ThinUsersPosted"), QStringLiteral("ARG1_ARG2"),
+                                           {{QStringLiteral("ARG1"), key}, {QStringLiteral("ARG2"), CapturedUser}}));
             CommitRetain();
             TThinClientDataSet posted;
             posted.Name = QStringLiteral("ThinUsersPosted");
             posted.ReadOnly = true;
             posted.SetThinClientSocket(ThinUsers.ThinClientSocket());
-            posted.SetSQLText(QStringLiteral(
-                "SELECT U.*, (SELECT FIRST 1 COALESCE(M.USER_IP,'') FROM USERS_IP M WHERE M.USER_UNIQUENUM = U.USER_UNIQUENUM "
-                "ORDER BY M.LASTDATETIMEON) USER_IP FROM USERS U WHERE U.USER_UNIQUENUM = :USER_UNIQUENUM"));
+            posted.SetSQLText(StatementText(QStringLiteral("ThinUsersPosted"), QStringLiteral("FIRST_1")));
             if (!ThinOpen(&posted, {key})) {
                 ShowMessageBox(QStringLiteral("Form_Users .. UsersPosted problem"), mtInformation, mbOK);
                 close();

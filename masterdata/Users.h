@@ -195,7 +195,6 @@ private:
     void LimitProblem(const QString& text);
     bool FLookupBusy = false;
     bool FLimitBusy = false;
-    QString FUsersSQL;
 };
 
 /// The open register (nullptr when none).

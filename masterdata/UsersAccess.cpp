@@ -15,6 +15,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -71,50 +72,6 @@ const TRightBox RightBoxes[] = {
     {"DBCCanMakePO", "Can Create PO's", "IS_CANMAKEPO", -4},
     {"DBCCanBlockCustomersTickets", "Block Customer Tickets", nullptr, 1},
 };
-
-const char* const MudCompaniesSQL =
-    "SELECT M.MUD_UNIQUENUM, M.MUD_NAME, M.ADDRESS, M.MUD_STATUS, M.CITY, (SELECT FIRST 1 'T' FROM INVENTORY I WHERE "
-    "I.MUD_UNIQUENUM = M.MUD_UNIQUENUM) AS HAS_STOCK FROM MUDCOMPANIES M WHERE IS_MUDCOMPANY = 'T' and M.MUD_UNIQUENUM "
-    "NOT IN (SELECT MUD_UNIQUENUM FROM MUDCOMPANY_USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM) AND M.MUD_NAME LIKE "
-    ":MUD_NAME AND (SELECT VALID FROM MANAGER_MUDCOMPANIES (:USER_UNIQUENUM,M.MUD_UNIQUENUM)) = 'T' ORDER BY M.MUD_NAME";
-const char* const WarehousesSQL =
-    "SELECT W.HOUSE_UNIQUENUM, W.HOUSE_NAME, W.ADDRESS, W.CITY, W.HOUSE_STATUS FROM WAREHOUSES W WHERE W.HOUSE_UNIQUENUM "
-    "NOT IN (SELECT HOUSE_UNIQUENUM FROM WAREHOUSE_USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM) AND W.HOUSE_NAME LIKE "
-    ":HOUSE_NAME AND (SELECT VALID FROM MANAGER_WAREHOUSES (:USER_UNIQUENUM,W.HOUSE_UNIQUENUM)) = 'T' ORDER BY "
-    "W.HOUSE_NAME";
-const char* const MudCompanyUsersSQL =
-    "SELECT U.USER_UNIQUENUM, U.User_NAME, U.MUD_UNIQUENUM, U.DATE_ENTERED, U.DATE_MODIFIED, U.MUD_NAME, M.ADDRESS, "
-    "M.MUD_STATUS, (SELECT FIRST 1 'T' FROM INVENTORY I WHERE I.MUD_UNIQUENUM = M.MUD_UNIQUENUM) AS HAS_STOCK FROM "
-    "MUDCOMPANY_USERS U, MUDCOMPANIES M WHERE U.USER_UNIQUENUM = :USER_UNIQUENUM AND U.MUD_UNIQUENUM = M.MUD_UNIQUENUM "
-    "AND (SELECT VALID FROM MANAGER_MUDCOMPANIES(:USER_UNIQUENUM, M.MUD_UNIQUENUM)) = 'T' ORDER BY M.MUD_NAME";
-const char* const MudCompanyUsersROSQL =
-    "SELECT U.USER_UNIQUENUM, U.User_NAME, U.MUD_UNIQUENUM, U.DATE_ENTERED, U.DATE_MODIFIED, U.MUD_NAME, "
-    "U.Can_Make_Adjustment_Tickets, M.ADDRESS, M.MUD_STATUS, (SELECT FIRST 1 'T' FROM INVENTORY I WHERE I.MUD_UNIQUENUM "
-    "= M.MUD_UNIQUENUM) AS HAS_STOCK FROM MUDCOMPANY_USERS_READONLY U, MUDCOMPANIES M WHERE U.USER_UNIQUENUM = "
-    ":USER_UNIQUENUM AND U.MUD_UNIQUENUM = M.MUD_UNIQUENUM AND (SELECT VALID FROM "
-    "MANAGER_MUDCOMPANIES(U.USER_UNIQUENUM,U.MUD_UNIQUENUM)) = 'T' ORDER BY M.MUD_NAME";
-const char* const WarehouseUsersSQL =
-    "SELECT WU.USER_UNIQUENUM, WU.USER_NAME, WU.HOUSE_UNIQUENUM, WU.DATE_ENTERED, WU.DATE_MODIFIED, WU.HOUSE_NAME, "
-    "WU.W_IS_WAREHOUSE, WU.Can_Preview_Tickets, W.ADDRESS, W.HOUSE_STATUS, (SELECT FIRST 1 CAN_MAKE_ADJUSTMENT_TICKETS "
-    "FROM MUDCOMPANY_USERS_READONLY WHERE USER_UNIQUENUM = :USER_UNIQUENUM AND W.HOUSE_STATUS = 'T' AND "
-    "WU.W_IS_WAREHOUSE = 'F' AND CAN_MAKE_ADJUSTMENT_TICKETS = 'T') ATS FROM WAREHOUSE_USERS WU, WAREHOUSES W WHERE "
-    "WU.USER_UNIQUENUM = :USER_UNIQUENUM AND WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM AND (SELECT VALID FROM "
-    "MANAGER_WAREHOUSES(:USER_UNIQUENUM, W.HOUSE_UNIQUENUM)) = 'T' ORDER BY W.HOUSE_NAME";
-const char* const SystemWarehouseUsersSQL =
-    "SELECT WU.USER_UNIQUENUM, WU.USER_NAME, WU.HOUSE_UNIQUENUM, WU.DATE_ENTERED, WU.DATE_MODIFIED, WU.HOUSE_NAME, "
-    "WU.W_IS_WAREHOUSE, W.ADDRESS, W.HOUSE_STATUS, (SELECT FIRST 1 CAN_MAKE_ADJUSTMENT_TICKETS FROM "
-    "MUDCOMPANY_USERS_READONLY WHERE USER_UNIQUENUM = :USER_UNIQUENUM AND W.HOUSE_STATUS = 'T' AND WU.W_IS_WAREHOUSE = "
-    "'F' AND CAN_MAKE_ADJUSTMENT_TICKETS = 'T') ATS FROM WAREHOUSE_USERS WU, WAREHOUSES W WHERE WU.USER_UNIQUENUM = "
-    ":USER_UNIQUENUM AND WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM AND WU.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND (SELECT "
-    "VALID FROM MANAGER_WAREHOUSES(:USER_UNIQUENUM, W.HOUSE_UNIQUENUM)) = 'T' ORDER BY W.HOUSE_NAME";
-const char* const SystemMudCompanyUsersSQL =
-    "SELECT U.USER_UNIQUENUM, U.User_NAME, U.MUD_UNIQUENUM, U.DATE_ENTERED, U.DATE_MODIFIED, U.MUD_NAME, M.ADDRESS, "
-    "M.MUD_STATUS FROM MUDCOMPANY_USERS U, MUDCOMPANIES M WHERE U.USER_UNIQUENUM = :USER_UNIQUENUM AND U.MUD_UNIQUENUM "
-    "= M.MUD_UNIQUENUM AND U.MUD_UNIQUENUM = :MUD_UNIQUENUM";
-const char* const SystemMudCompanyUsersROSQL =
-    "SELECT U.USER_UNIQUENUM, U.User_NAME, U.MUD_UNIQUENUM, U.Can_Make_Adjustment_Tickets FROM "
-    "MUDCOMPANY_USERS_READONLY U, MUDCOMPANIES M WHERE U.USER_UNIQUENUM = :USER_UNIQUENUM AND U.MUD_UNIQUENUM = "
-    "M.MUD_UNIQUENUM AND U.MUD_UNIQUENUM = :MUD_UNIQUENUM";
 
 TwwDBGrid* Grid(QWidget* parent, const char* name, TDataSource* ds, const QStringList& columns, bool readOnly)
 {
@@ -219,9 +176,9 @@ void TFUsers::FitRightsBoxes()
 void TFUsers::BuildAccessPages()
 {
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setUp = [socket](TThinClientDataSet& ds, const char* name, const char* sql, const char* table) {
+    auto setUp = [socket](TThinClientDataSet& ds, const char* name, const char* variant, const char* table) {
         ds.Name = QLatin1String(name);
-        ds.SetSQLText(QLatin1String(sql));
+        ds.SetSQLText(StatementText(QLatin1String(name), QLatin1String(variant)));
         if (socket) ds.SetThinClientSocket(socket);
         if (table) {
             ds.SetUpdateMethod(umCached);
@@ -233,15 +190,15 @@ void TFUsers::BuildAccessPages()
             ds.ReadOnly = true;
         }
     };
-    setUp(ThinMudCompanies, "ThinMudCompanies", MudCompaniesSQL, nullptr);
-    setUp(ThinWarehouses, "ThinWarehouses", WarehousesSQL, nullptr);
+    setUp(ThinMudCompanies, "ThinMudCompanies", "MUD_UNIQUENUM_MUD_NAME_2", nullptr);
+    setUp(ThinWarehouses, "ThinWarehouses", "HOUSE_UNIQUENUM_HOUSE_NAME_2", nullptr);
     ThinMudCompanies.RowsToReturn = ThinWarehouses.RowsToReturn = 18;
-    setUp(ThinMudCompany_Users, "ThinMudCompany_Users", MudCompanyUsersSQL, "MUDCOMPANY_USERS");
-    setUp(ThinMudCompany_Users_RO, "ThinMudCompany_Users_RO", MudCompanyUsersROSQL, "MUDCOMPANY_USERS_READONLY");
-    setUp(ThinWarehouse_Users, "ThinWarehouse_Users", WarehouseUsersSQL, "WAREHOUSE_USERS");
-    setUp(ThinSystemWarehouse_Users, "ThinSystemWarehouse_Users", SystemWarehouseUsersSQL, nullptr);
-    setUp(ThinSystemMudCompany_Users, "ThinSystemMudCompany_Users", SystemMudCompanyUsersSQL, nullptr);
-    setUp(ThinSystemMudCompany_Users_RO, "ThinSystemMudCompany_Users_RO", SystemMudCompanyUsersROSQL, nullptr);
+    setUp(ThinMudCompany_Users, "ThinMudCompany_Users", "USER_NAME_MUD_UNIQUENUM", "MUDCOMPANY_USERS");
+    setUp(ThinMudCompany_Users_RO, "ThinMudCompany_Users_RO", "", "MUDCOMPANY_USERS_READONLY");
+    setUp(ThinWarehouse_Users, "ThinWarehouse_Users", "USER_UNIQUENUM_USER_NAME", "WAREHOUSE_USERS");
+    setUp(ThinSystemWarehouse_Users, "ThinSystemWarehouse_Users", "", nullptr);
+    setUp(ThinSystemMudCompany_Users, "ThinSystemMudCompany_Users", "", nullptr);
+    setUp(ThinSystemMudCompany_Users_RO, "ThinSystemMudCompany_Users_RO", "", nullptr);
     // The joined columns are read, never written.
     for (TThinClientDataSet* ds : {&ThinMudCompany_Users, &ThinMudCompany_Users_RO, &ThinWarehouse_Users})
         ds->AfterOpen = [](TDataSet* d) {
@@ -528,8 +485,8 @@ void TFUsers::GridUsers_ManagersPopupMenuItemClick(TMenuItem* item)
                            FieldText(ThinUsers, "USER_FULLNAME"),
                        mtConfirmation, mbNo | mbOK) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("EXECUTE PROCEDURE MANAGER_ADD (") + QString::number(SelectedUser()) + ',' +
-                     QString::number(item->Tag) + ')');
+    ExecSQLAndCommit(StatementText(QStringLiteral("ThinManagers"), QStringLiteral("EXECUTE_PROCEDURE_3"),
+                                   {{QStringLiteral("ARG1"), SelectedUser()}, {QStringLiteral("ARG2"), item->Tag}}));
     CommitRetain();
     ThinManagers.ReopenKeepPosition();
 }
@@ -542,8 +499,9 @@ void TFUsers::GridManagersMouseDown()
                            QStringLiteral("\n from User : ") + FieldText(ThinUsers, "USER_NAME"),
                        mtConfirmation, mbNo | mbOK) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("EXECUTE PROCEDURE MANAGER_DEL (") + QString::number(SelectedUser()) + ',' +
-                     QString::number(FieldInt(ThinManagers, "MANAGER_UNIQUENUM")) + QStringLiteral(");"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("ThinManagers"), QStringLiteral("EXECUTE_PROCEDURE_4"),
+                                   {{QStringLiteral("ARG1"), SelectedUser()},
+                                    {QStringLiteral("ARG2"), FieldInt(ThinManagers, "MANAGER_UNIQUENUM")}}));
     CommitRetain();
     ThinManagers.ReopenKeepPosition();
 }
@@ -564,8 +522,8 @@ void TFUsers::GridUsers_CompaniesPopupMenuItemClick(TMenuItem* item)
                            QStringLiteral("\n to User Manager : ") + FieldText(ThinUsers, "USER_FULLNAME"),
                        mtConfirmation, mbNo | mbOK) != mrOk)
         return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE USERS SET Company_UNIQUENUM = ") + QString::number(item->Tag) +
-                     QStringLiteral(" WHERE USER_UNIQUENUM = ") + QString::number(SelectedUser()));
+    ExecSQLAndCommit(StatementText(QStringLiteral("ThinUsers"), QStringLiteral("UPDATE_USERS"),
+                                   {{QStringLiteral("VALUE"), item->Tag}, {QStringLiteral("USER_UNIQUENUM"), SelectedUser()}}));
     CommitRetain();
     ThinUsers.ReopenKeepPosition();
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -33,26 +34,6 @@ TFWarehousesOptions* FWarehousesOptions = nullptr;
 using namespace warehouse_options;
 
 namespace {
-
-const char* const WareHousesSQL =
-    "SELECT\nW.*,\nWU.W_IS_WAREHOUSE\nFROM WAREHOUSES W, WAREHOUSE_USERS WU\nWHERE  WU.USER_UNIQUENUM = :USER_UNIQUENUM\n"
-    "AND WU.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM\nAND   W.HOUSE_UNIQUENUM  IN\n(SELECT H.HOUSE_UNIQUENUM FROM WAREHOUSE_USERS H\n"
-    "WHERE  H.USER_UNIQUENUM = WU.USER_UNIQUENUM)\nORDER BY HOUSE_NAME";
-const char* const HouseLinksSQL =
-    "SELECT\nHL.HOUSE_UNIQUENUM,\nHL.HOUSE_LINK_UNIQUENUM,\nHL.HOUSE_LINK_NAME  AS HOUSE_NAME,\nW.HOUSE_STATUS      AS HOUSE_STATUS\n"
-    "FROM WAREHOUSE_LINKS HL\nJOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = HOUSE_LINK_UNIQUENUM\nWHERE  HL.HOUSE_UNIQUENUM  = :HOUSE_UNIQUENUM\n"
-    "ORDER BY HL.HOUSE_LINK_NAME";
-const char* const VehiclesSQL = "SELECT\n*\nFROM VEHICLES\nWHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nORDER BY VEH_ID";
-const char* const DriversSQL = "SELECT *\nFROM DRIVERS\nWHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nORDER BY DRIVER_NAME";
-const char* const AssignedVehiclesSQL =
-    "SELECT *\nFROM WAREHOUSE_DRIVERS\nWHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nAND DRIVER_UNIQUENUM = :DRIVER_UNIQUENUM\nORDER BY VEH_ID";
-const char* const AvailVehiclesSQL =
-    "SELECT V.VEH_ID,\nV.HOUSE_UNIQUENUM,\nV.VEH_UNIQUENUM\nFROM VEHICLES V\nWHERE V.VEH_TYPE = 'T'\nAND V.VEH_STATUS = 'T'\n"
-    "AND V.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nAND NOT EXISTS (SELECT 1 FROM WAREHOUSE_DRIVERS W\n"
-    "WHERE W.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nAND W.DRIVER_UNIQUENUM = :DRIVER_UNIQUENUM\n"
-    "AND W.VEH_UNIQUENUM = V.VEH_UNIQUENUM)\nORDER BY VEH_ID";
-const char* const TicketCommentsSQL =
-    "SELECT * FROM\nTICKETCOMMENTS WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nORDER BY COMMENT";
 
 // Who sees an option box.
 enum TShownTo { stAll, stSuper, stStaffSub, stSub, stNever };
@@ -149,17 +130,17 @@ TFWarehousesOptions::TFWarehousesOptions(QWidget* owner) : TFBase(QStringLiteral
     setWindowTitle(QStringLiteral("Warehouses"));
     BtName->SetCaption(QStringLiteral("Warehouses Maintenance"));
 
-    Prepare(ThinWareHouses, "ThinWareHouses", WareHousesSQL, {QStringLiteral("HOUSE_UNIQUENUM")}, QStringLiteral("WAREHOUSES"));
-    Prepare(ThinWareHouseLinks, "ThinWareHouseLinks", HouseLinksSQL, {}, QString());
-    Prepare(ThinVehicles, "ThinVehicles", VehiclesSQL, {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("VEH_UNIQUENUM")},
+    Prepare(ThinWareHouses, "ThinWareHouses", "", {QStringLiteral("HOUSE_UNIQUENUM")}, QStringLiteral("WAREHOUSES"));
+    Prepare(ThinWareHouseLinks, "ThinWareHouseLinks", "", {}, QString());
+    Prepare(ThinVehicles, "ThinVehicles", "WarehousesOptions", {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("VEH_UNIQUENUM")},
             QStringLiteral("VEHICLES"));
-    Prepare(ThinDrivers, "ThinDrivers", DriversSQL, {QStringLiteral("DRIVER_UNIQUENUM"), QStringLiteral("HOUSE_UNIQUENUM")},
+    Prepare(ThinDrivers, "ThinDrivers", "WarehousesOptions", {QStringLiteral("DRIVER_UNIQUENUM"), QStringLiteral("HOUSE_UNIQUENUM")},
             QStringLiteral("DRIVERS"));
-    Prepare(ThinAssignedVehicles, "ThinAssignedVehicles", AssignedVehiclesSQL,
+    Prepare(ThinAssignedVehicles, "ThinAssignedVehicles", "WarehousesOptions",
             {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("VEH_UNIQUENUM"), QStringLiteral("DRIVER_UNIQUENUM")},
             QStringLiteral("WAREHOUSE_DRIVERS"));
-    Prepare(ThinAvailVehicles, "ThinAvailVehicles", AvailVehiclesSQL, {}, QString());
-    Prepare(ThinTicketComments, "ThinTicketComments", TicketCommentsSQL,
+    Prepare(ThinAvailVehicles, "ThinAvailVehicles", "", {}, QString());
+    Prepare(ThinTicketComments, "ThinTicketComments", "WarehousesOptions",
             {QStringLiteral("COMMENT_UNIQUENUM"), QStringLiteral("HOUSE_UNIQUENUM")}, QStringLiteral("TICKETCOMMENTS"));
     for (TThinClientDataSet* ds : {&ThinWareHouses, &ThinVehicles, &ThinDrivers, &ThinAssignedVehicles, &ThinTicketComments})
         ClientDataSets.Add(ds);
@@ -747,9 +728,9 @@ void TFWarehousesOptions::BtInsertClick()
         const int current = FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM");
         if (FCandidateKey == 0 || FCandidateKey == current) return;
         if (AskYes(QStringLiteral("Insert into Link \r") + FCandidateName))
-            ExecSQLAndCommit(QStringLiteral("INSERT INTO WAREHOUSE_LINKS (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM) VALUES ( ") +
-                             QString::number(current) + QStringLiteral(" ,") + QString::number(FCandidateKey) +
-                             QStringLiteral(" ) "));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Insert_WAREHOUSE_LINKS"), QStringLiteral("V"),
+                                           {{QStringLiteral("HOUSE_UNIQUENUM"), current},
+                                            {QStringLiteral("HOUSE_LINK_UNIQUENUM"), FCandidateKey}}));
         OpenHouseLinks();
         return;
     }
@@ -774,12 +755,9 @@ void TFWarehousesOptions::BtDeleteClick()
     TTabSheet* page = PageControl->ActivePage();
     if (page == Tab_Warehouses) {
         if (!LinksHaveFocus() || !HasRow(&ThinWareHouses)) return;
-        const QString k = QString::number(FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM"));
+        const int k = FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM");
         if (AskYes(QStringLiteral("Breaking Link with \r") + FieldText(ThinWareHouses, "HOUSE_NAME")))
-            ExecSQLAndCommit(QStringLiteral("DELETE FROM WAREHOUSE_LINKS WHERE (HOUSE_UNIQUENUM = ") + k +
-                             QStringLiteral(" OR HOUSE_LINK_UNIQUENUM = ") + k + QStringLiteral(" ) AND") +
-                             QStringLiteral(" (HOUSE_UNIQUENUM <> ") + k + QStringLiteral(" OR HOUSE_LINK_UNIQUENUM <> ") + k +
-                             QStringLiteral(" ) "));
+            ExecSQLAndCommit(StatementText(QStringLiteral("Delete_WAREHOUSE_LINKS"), {}, {{QStringLiteral("VALUE"), k}}));
         OpenHouseLinks();
         return;
     }
@@ -877,16 +855,14 @@ void TFWarehousesOptions::BTUnAssignhUsersClick()
         ShowMessageBox(QStringLiteral("Can't un-assign all users from an active warehouse\r") + name, mtError, mbOK);
         return;
     }
-    const QString key = QString::number(FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM"));
+    const QVariantMap key{{QStringLiteral("VALUE"), FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM")}};
     TThinClientDataSet& q = DM->ThinQuery;
     q.Close();
-    q.SetSQLText(QStringLiteral("SELECT COUNT(*) USER_COUNT FROM WAREHOUSE_USERS WHERE HOUSE_UNIQUENUM = ") + key +
-                 QStringLiteral(" AND USER_UNIQUENUM >= 1000"));
+    q.SetSQLText(StatementText(QStringLiteral("Select_WAREHOUSE_USERS"), {}, key));
     q.Open();
     const int n = FieldInt(q, "USER_COUNT");
     q.Close();
-    q.SetSQLText(QStringLiteral("SELECT MAX(DATETIMECOMPLETED) DATETIMECOMPLETED FROM TICKETS WHERE HOUSE_UNIQUENUM = ") + key +
-                 QStringLiteral(" ORDER BY DATETIMECOMPLETED"));
+    q.SetSQLText(StatementText(QStringLiteral("Select_TICKETS"), {}, key));
     q.Open();
     TField* lastField = q.FindField(QStringLiteral("DATETIMECOMPLETED"));
     const QDateTime last = lastField && !lastField->IsNull() ? lastField->AsDateTime() : QDateTime();
@@ -900,8 +876,7 @@ void TFWarehousesOptions::BTUnAssignhUsersClick()
             question += QStringLiteral("\rLast time accessed to create tickets was on ") +
                         QLocale(QLocale::English).toString(last, QStringLiteral("MMM dd, yyyy"));
         if (AskYes(question)) {
-            if (!ExecSQLAndCommitAccepted(QStringLiteral("DELETE FROM WAREHOUSE_USERS WHERE HOUSE_UNIQUENUM = ") + key +
-                              QStringLiteral(" AND USER_UNIQUENUM >= 1000")))
+            if (!ExecSQLAndCommitAccepted(StatementText(QStringLiteral("Delete_WAREHOUSE_USERS"), {}, key)))
                 return;
             ShowMessageBox(QStringLiteral("All (%1) users detached from the de-activated warehouse\r").arg(n) + name,
                            mtConfirmation, mbOK);
@@ -916,8 +891,8 @@ void TFWarehousesOptions::BtDeleteProductWarehousesClick()
     if (!AskYes(QStringLiteral("Do you want to delete All None Used Ticket Products in Warehouse \r") +
                 FieldText(ThinWareHouses, "HOUSE_NAME") + QStringLiteral(" ?\r")))
         return;
-    if (!ExecSQLAndCommitAccepted(QStringLiteral("EXECUTE PROCEDURE DELETE_UNUSED_INVENTORY(") +
-                      QString::number(FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM")) + QStringLiteral(")")))
+    if (!ExecSQLAndCommitAccepted(StatementText(QStringLiteral("Execute_DELETE_UNUSED_INVENTORY"), {},
+                                                {{QStringLiteral("VALUE"), FieldInt(ThinWareHouses, "HOUSE_UNIQUENUM")}})))
         return;
     ShowMessageBox(QStringLiteral("Done"), mtInformation, mbOK);
 }
@@ -1105,8 +1080,7 @@ void TFWarehousesOptions::BtLogoClearClick()
         cache.FieldByName(QStringLiteral("LOGO"))->Clear();
         cache.Post();
     }
-    ExecSQLAndCommit(QStringLiteral("UPDATE WAREHOUSES SET LOGO = NULL,LOGOSIZE = NULL,LOGODATE = NULL WHERE HOUSE_UNIQUENUM = ") +
-                     QString::number(FDetailHouse));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_WAREHOUSES"), {}, {{QStringLiteral("VALUE"), FDetailHouse}}));
     if (HasRight(urSuperUser))
         QFile::remove(ReadRegistryString(QStringLiteral("ZandorLogosPath")) + QLatin1Char('/') + QString::number(FDetailHouse) +
                       QStringLiteral(".jpg"));

@@ -18,6 +18,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/InputBox.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,49 +28,6 @@
 using namespace warehouse_options;
 
 namespace {
-
-const char* const TanksSQL = "SELECT *  FROM GET_TANKS (:MY_HOUSE_UNIQUENUM, :MY_TANK_STATUS\n,:MY_MUD_NAME)";
-// The last used tank of the name first.
-const char* const TanksNameSQL =
-    "SELECT FIRST 1\nTA.TANK_NAME,\nTA.QTY_MAX\nFROM TANKS TA\nWHERE TA.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\n"
-    "AND   TA.TANK_NAME = :TANK_NAME\nAND   TA.TANK_STATUS LIKE :TANK_STATUS\n"
-    "ORDER BY TA.TANK_UNIQUENUM DESC";
-const char* const RentalsSQL =
-    "SELECT R.HOUSE_UNIQUENUM, R.UNIT_UNIQUENUM, R.UNIT_NAME, R.SERIAL_NO, R.DATE_ENTERED, R.DESCRIPTION, R.UNIT_STATUS, "
-    "R.RENTAL_STATUS, R.CUST_UNIQUENUM, R.DEL_TICKET_UNIQUENUM, R.RET_TICKET_UNIQUENUM, DEL.TICKET_ID DEL_TICKET_ID, "
-    "DEL.TICKET_TYPE DEL_TICKET_TYPE, DEL.ISSUEDATE DEL_ISSUEDATE, RET.TICKET_ID RET_TICKET_ID, RET.TICKET_TYPE "
-    "RET_TICKET_TYPE, RET.ISSUEDATE RET_ISSUEDATE, M.MUD_NAME, S.LSD, CASE WHEN (S.LSD IS NOT NULL) THEN S.LSD ELSE "
-    "M.MUD_NAME END LOCATION FROM RENTALUNITS R LEFT JOIN TICKETS DEL ON DEL.TICKET_UNIQUENUM = R.DEL_TICKET_UNIQUENUM "
-    "AND DEL.VOID <> 'T' LEFT JOIN TICKETS RET ON RET.TICKET_UNIQUENUM = R.RET_TICKET_UNIQUENUM AND RET.VOID <> 'T' LEFT "
-    "JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = DEL.CUST_UNIQUENUM LEFT JOIN SITES S ON S.SITE_UNIQUENUM = "
-    "DEL.SHIPTOSITE_UNIQUENUM WHERE R.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND R.UNIT_STATUS LIKE :UNIT_STATUS AND "
-    "R.RENTAL_STATUS = :RENTAL_STATUS UNION ALL SELECT R.HOUSE_UNIQUENUM, R.UNIT_UNIQUENUM, R.UNIT_NAME, R.SERIAL_NO, "
-    "R.DATE_ENTERED, R.DESCRIPTION, R.UNIT_STATUS, R.RENTAL_STATUS, R.CUST_UNIQUENUM, R.DEL_TICKET_UNIQUENUM, "
-    "R.RET_TICKET_UNIQUENUM, DEL.TICKET_ID, DEL.TICKET_TYPE, DEL.ISSUEDATE, RET.TICKET_ID, RET.TICKET_TYPE, "
-    "RET.ISSUEDATE, M.MUD_NAME, S.LSD, CASE WHEN (S.LSD IS NOT NULL) THEN S.LSD ELSE M.MUD_NAME END FROM RENTALUNITS R "
-    "LEFT JOIN TICKETS DEL ON DEL.TICKET_UNIQUENUM = R.DEL_TICKET_UNIQUENUM AND DEL.VOID <> 'T' LEFT JOIN TICKETS RET "
-    "ON RET.TICKET_UNIQUENUM = R.RET_TICKET_UNIQUENUM AND RET.VOID <> 'T' LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = "
-    "DEL.CUST_UNIQUENUM LEFT JOIN SITES S ON S.SITE_UNIQUENUM = DEL.SHIPTOSITE_UNIQUENUM WHERE R.HOUSE_UNIQUENUM = "
-    ":HOUSE_UNIQUENUM AND R.RENTAL_STATUS <> '' AND COALESCE(R.RET_TICKET_UNIQUENUM,0) = 0 ORDER BY 3,4,8";
-const char* const ServicesSQL =
-    "SELECT\nS.SERV_NAME,\nS.BILLING_METHOD,\nS.SERV_PRICE,\nS.HOUSE_UNIQUENUM,\nS.SERV_UNIQUENUM,\nS.SERV_STATUS,\n"
-    "S.DATE_ENTERED,\nS.DATE_MODIFIED,\nS.VEH_UNIQUENUM,\nS.SERV_TYPE,\nS.PREPRINTABLE,\n"
-    "(SELECT FIRST 1 'T'  FROM TICKETSERVICES TS\nWHERE TS.HOUSE_UNIQUENUM = S.HOUSE_UNIQUENUM\n"
-    "AND TS.SERV_UNIQUENUM  = S.SERV_UNIQUENUM) SERVICE_USED\nFROM SERVICES S\nWHERE S.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\n"
-    "AND S.SERV_STATUS LIKE :STATUS\nORDER BY S.SERV_NAME, S.SERV_PRICE";
-const char* const LinkedServicesSQL =
-    "SELECT\n*\nFROM SERVICES\nWHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM\nAND SERV_STATUS LIKE :STATUS\nORDER BY SERV_NAME, SERV_PRICE";
-const char* const LinkedWarehousesSQL =
-    "SELECT\nHL.HOUSE_UNIQUENUM,\nHL.HOUSE_LINK_UNIQUENUM,\nHL.HOUSE_LINK_NAME  AS HOUSE_NAME,\nW.HOUSE_STATUS      AS HOUSE_STATUS\n"
-    "FROM WAREHOUSE_LINKS HL\nJOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = HOUSE_LINK_UNIQUENUM\nWHERE  HL.HOUSE_UNIQUENUM  = :HOUSE_UNIQUENUM\n"
-    "AND  HL.HOUSE_UNIQUENUM <> HL.HOUSE_LINK_UNIQUENUM\nORDER BY HL.HOUSE_LINK_NAME";
-const char* const ServiceOrdersSQL =
-    "SELECT  T.TICKET_UNIQUENUM,\nT.TICKET_ID,\nT.REF_TICKET_UNIQUENUM,\nR.TICKET_ID  REF_TICKET_ID,\n"
-    "CAST(T.DATETIMECOMPLETED AS DATE)  DATETIMECOMPLETED,\nS.SERV_STATUS,\nC.MUD_NAME CUST_NAME\nFROM TICKETS T\n"
-    "JOIN TICKETSERVICES TS ON TS.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM\nAND TS.HOUSE_UNIQUENUM =  :HOUSE_UNIQUENUM\n"
-    "AND TS.SERV_UNIQUENUM  =  :SERV_UNIQUENUM\nJOIN SERVICES S ON S.SERV_UNIQUENUM = TS.SERV_UNIQUENUM\n"
-    "LEFT OUTER JOIN MUDCOMPANIES C ON C.MUD_UNIQUENUM =\nT.CUST_UNIQUENUM\nLEFT OUTER JOIN TICKETS R ON R.TICKET_UNIQUENUM =\n"
-    "T.REF_TICKET_UNIQUENUM\nWHERE T.TICKET_UNIQUENUM = TS.TICKET_UNIQUENUM\nORDER BY T.TICKET_UNIQUENUM DESC";
 
 constexpr quint32 NegativeRed = 0x0000DD;
 
@@ -121,8 +79,9 @@ QString PriceText(double price)
 
 void TFWarehousesOptions::BuildTanksPage()
 {
-    Prepare(ThinTanks, "ThinTanks", TanksSQL, {QStringLiteral("TANK_UNIQUENUM")}, QStringLiteral("TANKS"));
-    Prepare(ThinTanksName, "ThinTanksName", TanksNameSQL, {}, QString());
+    Prepare(ThinTanks, "ThinTanks", "WarehousesOptions", {QStringLiteral("TANK_UNIQUENUM")}, QStringLiteral("TANKS"));
+    // The last used tank of the name first.
+    Prepare(ThinTanksName, "ThinTanksName", "", {}, QString());
     KeepOutOfUpdates(ThinTanks, {QStringLiteral("ONRETURN"), QStringLiteral("ALLOCATED"), QStringLiteral("CONTAINS"),
                                  QStringLiteral("AV_INVERT_O"), QStringLiteral("AV_INVERT_W"), QStringLiteral("MUD_NAME"),
                                  QStringLiteral("AV_INVERT"), QStringLiteral("MY_HOUSE_UNIQUENUM"),
@@ -242,9 +201,8 @@ void TFWarehousesOptions::BtEmptyAndReuseTankClick()
     if (!AskYes(QStringLiteral("Empty and Re-Use Tank ") + FieldText(ThinTanks, "PROD_NAME") + QStringLiteral("\rfrom Tank ") +
                 FieldText(ThinTanks, "TANK_NAME") + QStringLiteral(" ?")))
         return;
-    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS  SET PROD_NAME     = NULL,     MUD_UNIQUENUM = NULL,     DATE_OPENED   = NULL,"
-                                    "     DATE_CLOSED   = NULL  WHERE TANK_UNIQUENUM = ") +
-                     QString::number(FieldInt(ThinTanks, "TANK_UNIQUENUM")));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Update_TANKS"), QStringLiteral("TANK_UNIQUENUM"),
+                                   {{QStringLiteral("TANK_UNIQUENUM"), FieldInt(ThinTanks, "TANK_UNIQUENUM")}}));
     CommitRetain();
     ThinTanks.ReopenKeepPosition();
 }
@@ -253,7 +211,7 @@ void TFWarehousesOptions::BtEmptyAndReuseTankClick()
 
 void TFWarehousesOptions::BuildRentalsPage()
 {
-    Prepare(ThinRentals, "ThinRentals", RentalsSQL, {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("UNIT_UNIQUENUM")},
+    Prepare(ThinRentals, "ThinRentals", "HOUSE_UNIQUENUM_UNIT_UNIQUENUM", {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("UNIT_UNIQUENUM")},
             QStringLiteral("RENTALUNITS"));
     KeepOutOfUpdates(ThinRentals, {QStringLiteral("DEL_TICKET_ID"), QStringLiteral("DEL_TICKET_TYPE"),
                                    QStringLiteral("DEL_ISSUEDATE"), QStringLiteral("RET_TICKET_ID"),
@@ -342,14 +300,14 @@ void TFWarehousesOptions::BuildServicesPage()
     AskPrice = [](const QString& caption, const QString& prompt, const QString& value) {
         return InputBox(caption, prompt, value);
     };
-    Prepare(ThinServices, "ThinServices", ServicesSQL, {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("SERV_UNIQUENUM")},
+    Prepare(ThinServices, "ThinServices", "", {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("SERV_UNIQUENUM")},
             QStringLiteral("SERVICES"));
     KeepOutOfUpdates(ThinServices, {QStringLiteral("SERVICE_USED")});
-    Prepare(ThinLinkedWarehouseServices, "ThinLinkedWarehouseServices", LinkedServicesSQL,
+    Prepare(ThinLinkedWarehouseServices, "ThinLinkedWarehouseServices", "WarehousesOptions",
             {QStringLiteral("HOUSE_UNIQUENUM"), QStringLiteral("SERV_UNIQUENUM")}, QStringLiteral("SERVICES"));
     ThinLinkedWarehouseServices.ReadOnly = true;
-    Prepare(ThinLinkedWarehouses, "ThinLinkedWarehouses", LinkedWarehousesSQL, {}, QString());
-    Prepare(ThinServiceOrders, "ThinServiceOrders", ServiceOrdersSQL, {}, QString());
+    Prepare(ThinLinkedWarehouses, "ThinLinkedWarehouses", "HOUSE_UNIQUENUM_HOUSE_LINK_UNIQUENUM", {}, QString());
+    Prepare(ThinServiceOrders, "ThinServiceOrders", "", {}, QString());
     ClientDataSets.Add(&ThinServices);
     ClientDataSets.Add(&ThinLinkedWarehouseServices);
     DSThinServices.SetDataSet(&ThinServices);

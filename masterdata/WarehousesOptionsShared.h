@@ -8,6 +8,7 @@
 #include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "platform/data/DataSet.h"
+#include "statements/StatementRegistry.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,12 +29,13 @@ inline QString CleanUpper(TDataSet& ds, const char* field)
     return text;
 }
 
-/// A list of the form on the data module's connection: cached updates of table by keys,
-/// or read-only without a table.
-inline void Prepare(TThinClientDataSet& ds, const char* name, const char* sql, const QStringList& keys, const QString& table)
+/// A list of the form on the data module's connection, its text the statement of its name
+/// (that variant): cached updates of table by keys, or read-only without a table.
+inline void Prepare(TThinClientDataSet& ds, const char* name, const char* variant, const QStringList& keys,
+                    const QString& table)
 {
     ds.Name = QLatin1String(name);
-    ds.SetSQLText(QLatin1String(sql));
+    ds.SetSQLText(StatementText(QLatin1String(name), QLatin1String(variant)));
     if (DM) ds.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
     // Several texts the pages edit are text blobs on the server.
     ds.SQLOptions |= SelectOptionBit(soFetchMemos);

@@ -12,13 +12,12 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 #include "TextsFit.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QImage>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QScopeGuard>
@@ -108,19 +107,12 @@ protected:
     QPointer<TFMudCompaniesOptions> form;
 };
 
-/// The catalogue of statements the client sends, blanks collapsed.
+/// The statements the client may send, blanks collapsed.
 std::set<QString> Catalogue()
 {
     std::set<QString> texts;
-    const QString dir = QStringLiteral(QVN_SOURCE_DIR "/tests/schema");
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files)) {
-        QFile file(dir + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-        while (!file.atEnd()) {
-            const QStringList cols = QString::fromUtf8(file.readLine()).chopped(1).split(u'\t');
-            if (cols.size() >= 2 && !cols[0].startsWith(u'#')) texts.insert(cols[1].simplified());
-        }
-    }
+    for (const TStatementDef& st : TStatementRegistry::Program().Statements())
+        for (const TStatementVariant& v : st.Variants) texts.insert(v.Text.simplified());
     return texts;
 }
 

@@ -60,11 +60,11 @@ TEST(StatementMatcher, EveryProgramStatementMatchesItself)
         for (const TStatementVariant& v : st.Variants) {
             const QString label = st.Name + u' ' + v.Name;
             for (int i = 0; i < std::max<int>(1, int(v.Samples.size())); ++i) {
-                const TStatementMatch written = matcher.Match(v.SampleFilled(i).toUtf8(), skStaff);
+                const TStatementMatch written = matcher.Match(v.SampleFilled(i).toUtf8(), st.Kinds);
                 EXPECT_TRUE(written) << label.toStdString() << ": " << written.Why;
                 ++checked;
             }
-            const TStatementMatch bound = matcher.Match(Bound(v.Text), skStaff);
+            const TStatementMatch bound = matcher.Match(Bound(v.Text), st.Kinds);
             EXPECT_TRUE(bound) << label.toStdString() << " (bound): " << bound.Why;
         }
     EXPECT_GT(checked, 600);

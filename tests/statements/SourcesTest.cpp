@@ -87,11 +87,13 @@ bool LooksLikeSql(const QString& text)
 {
     // Keywords in any case, but the table after them in upper case as this program writes
     // it, and followed by what follows a table, so "Select a ticket from the list" and
-    // "Select Ship from Site first" stay messages.
+    // "Select Ship from Site first" stay messages; a table is never followed by a colon
+    // ("Select Products from Ticket: "), and an insert has its values or select ("Insert
+    // into Link " asks a question).
     static const QRegularExpression statement(
         QStringLiteral(R"((?i:\bselect\b(?!\s+from\b))[\s\S]*(?i:\bfrom)\s+(?:\(|[A-Z_][A-Za-z0-9_$]*\b)"
                        R"((?!:|\s+(?!(?i:where|order|group|join|left|right|inner|outer|full|union|plan|rows|for|with|as|natural|cross)\b)[a-z]{3,}\b))|)"
-                       R"((?i:\binsert\s+into)\s+[A-Z_]|)"
+                       R"((?i:\binsert\s+into)\s+[A-Z_][\s\S]*(?i:\b(?:values|select)\b)|)"
                        R"((?i:\bupdate)\s+[A-Z_][A-Za-z0-9_$]*\s+(?i:set)\b|(?i:\bdelete\s+from)\s+[A-Z_]|)"
                        R"((?i:\bexecute\s+procedure)\b|^\s*(?i:commit|rollback)(\s+(?i:retain|work))?\s*;?\s*$)"));
     static const QRegularExpression piece(
@@ -133,6 +135,10 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
         {R"x(q.SetSQLText("select count(*) from Tickets t");)x", 1},
         {R"x(Box(QStringLiteral("DELETE TICKET: ") + id);)x", 0},  // a message's label
         {R"x(s = QStringLiteral("DELETE FROM T");)x", 1},
+        {R"x(Label("Select Products from Ticket: " + id);)x", 0},
+        {R"x(Ask("Insert into Link \r" + name);)x", 0},
+        {R"x(Run("Insert into Mudcompanies_Active  select distinct ma.mud_uniquenum from T ma");)x", 1},
+        {R"x(q.SetSQLText("SELECT * FROM MSDS WHERE MSDS_UNIQUENUM = :MSDS_UNIQUENUM");)x", 1},
         {R"x(// SELECT A FROM T in a comment)x", 0},
         {R"x(/* "SELECT A FROM T" */ int x = '"';)x", 0},
         {R"x(Caption("Update Sites"); Hint("Select and Update");)x", 0},
