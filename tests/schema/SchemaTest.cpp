@@ -4,6 +4,7 @@
 
 #include "server/DatabaseSetup.h"
 #include "server/FbStatement.h"
+#include "server/SqlText.h"
 #include "server/UserRights.h"
 #include "Catalogue.h"
 
@@ -159,6 +160,8 @@ TEST_F(SchemaFixture, EveryCatalogedStatementPreparesForEachKindItBelongsTo)
         const auto kindAtt = FbAttachment::Open(ConnectParamsFor(params, kind));
         FbTransaction tr(*kindAtt);
         for (const CatalogueEntry& e : statements) {
+            // Thinserver answers a transaction text itself, for every kind of user.
+            if (ServerCommandOf(QByteArray::fromStdString(e.sql)) != TServerCommand::None) continue;
             const bool belongs = KindsOf(e.sql).count(kind) > 0;
             // The engine's grants, then thinserver's own checks.
             std::string refused;
