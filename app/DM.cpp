@@ -8,6 +8,7 @@
 #include "app/Utils.h"
 #include "platform/data/DataError.h"
 #include "platform/data/Field.h"
+#include "statements/StatementRegistry.h"
 
 #include <cmath>
 
@@ -21,6 +22,10 @@ void ErrorBox(const QString& text) { ShowMessageBox(text, mtError, mbRetry); }
 
 /// Confirmation with No and OK, the OK button showing "Yes"; true for Yes.
 bool ConfirmYes(const QString& text) { return ShowMessageBox(text, mtConfirmation, mbNo | mbOK) == mrOk; }
+
+QString Stmt(const char* name, const char* variant = "") {
+    return StatementText(QLatin1String(name), QLatin1String(variant));
+}
 
 QString Cleaned(const QString& text) { return CleanFieldText(text.toUpper()); }
 
@@ -56,241 +61,119 @@ TDM::TDM()
     const TThinUpdateMethod cached = umCached, afterPost = umAfterPost, manual = umManual;
 
     // Registers with cached updates.
-    Setup(ThinCarrier, "ThinCarrier",
-          "SELECT C.CARRIER_NAME, C.CARRIER_UNIQUENUM, C.DATE_ENTERED, C.DATE_MODIFIED, C.ADDRESS, C.CITY, "
-          "C.PROVINCE, C.COUNTRY, C.POSTALCODE, C.TEL, C.CEL, C.FAX, C.EMAIL, L.CARRIER_STATUS FROM CARRIER C "
-          "JOIN WAREHOUSE_CAR_LINK L ON L.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND L.CARRIER_NAME LIKE "
-          ":CARRIER_NAME AND L.CARRIER_STATUS LIKE :LSTATUS AND L.CARRIER_UNIQUENUM = C.CARRIER_UNIQUENUM",
-          cached, "CARRIER", {"CARRIER_UNIQUENUM"}, "CARRIER_NAME", 18);
-    Setup(ThinSites, "ThinSites",
-          "SELECT * FROM WAREHOUSE_SITES ( :HOUSE_UNIQUENUM, :LSD, :CUST_UNIQUENUM, :SITE_STATUS)", cached,
-          "SITES", {"SITE_UNIQUENUM"});
-    Setup(ThinSitesAll, "ThinSitesAll",
-          "SELECT * FROM WAREHOUSE_SITES_ALL ( :HOUSE_UNIQUENUM, :LSD, :CUST_UNIQUENUM, :SITE_STATUS, "
-          ":INCLUDE_LINKS)",
-          cached, "SITES", {"SITE_UNIQUENUM"});
-    Setup(ThinPrint_All, "ThinPrint_All", "SELECT * FROM PRINT_ALL (:TICKET_UNIQUENUM)", cached, "SITES",
-          {"SITE_UNIQUENUM"});
-    Setup(ThinCustomers, "ThinCustomers",
-          "SELECT MUD_NAME, IS_MUDCOMPANY, IS_SUPPLIER, MUD_UNIQUENUM, DATE_ENTERED, DATE_MODIFIED, ADDRESS, "
-          "CITY, PROVINCE, COUNTRY, POSTALCODE, TEL, CEL, FAX, EMAIL, DIRECTIONS, COUNTY_UNIQUENUM, COUNTY_NAME, "
-          "MUD_STATUS, HAS_STOCK, USE_PRICE_LIST FROM GETCUSTOMERS "
-          "(:HOUSE_UNIQUENUM,:MUD_UNIQUENUM,:CUST_UNIQUENUM,:CUST_NAME,:LSTATUS)",
-          cached, "MUDCOMPANIES", {"MUD_UNIQUENUM"}, "1", 18);
-    Setup(ThinProducts, "ThinProducts",
-          "SELECT I.*, MSDS.MSDS_PROD_NAME, U.USER_NAME USER_FULLNAME, R.USER_NAME OLD_USER_FULLNAME, "
-          "M.MUD_NAME AS VENDOR_NAME FROM INVENTORY I LEFT JOIN USERS U ON I.USER_UNIQUENUM = U.USER_UNIQUENUM "
-          "LEFT JOIN USERS R ON I.OLD_USER_UNIQUENUM = R.USER_UNIQUENUM LEFT JOIN MUDCOMPANIES M ON "
-          "M.MUD_UNIQUENUM = I.VENDOR_UNIQUENUM LEFT JOIN MSDS ON MSDS.MSDS_UNIQUENUM = I.MSDS_UNIQUENUM AND "
-          "COALESCE(MSDS.MSDS_SIZE,0) > 0 WHERE I.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND I.MUD_UNIQUENUM = "
-          ":MUD_UNIQUENUM AND I.PROD_TYPE = :PROD_TYPE AND I.PROD_NAME LIKE :PROD_NAME AND I.PROD_CODE LIKE "
-          ":PROD_CODE AND I.PROD_NAME_PURCHASED LIKE :PROD_PURCHASED AND I.PROD_STATUS LIKE :STATUS",
-          cached, "INVENTORY", {"PROD_UNIQUENUM"}, "PROD_NAME,UNITWEIGHT", 16);
-    Setup(ThinInventory, "ThinInventory",
-          "SELECT * FROM GETINVENTORY (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :PROD_TYPE, :PROD_NAME, :PROD_CODE, "
-          ":ZERO, :MUD_TEXT)",
-          cached, "INVENTORY", {"PROD_UNIQUENUM"}, QString(), 16);
-    Setup(ThinTickets, "ThinTickets", "SELECT * FROM GETTICKETDATA (:TICKET_UNIQUENUM)", cached, "TICKETS",
-          {"TICKET_UNIQUENUM"});
-    Setup(ThinTicketItems, "ThinTicketItems", "SELECT * FROM GETTICKETITEMS_NO_ORDERBY ( :TICKET_UNIQUENUM)",
-          cached, "TICKETITEMS", {"TICKET_UNIQUENUM", "TICKET_ENTRYNO", "MUD_UNIQUENUM", "PROD_UNIQUENUM"},
+    Setup(ThinCarrier, "ThinCarrier", Stmt("ThinCarrier"), cached, "CARRIER", {"CARRIER_UNIQUENUM"}, "CARRIER_NAME",
+          18);
+    Setup(ThinSites, "ThinSites", Stmt("ThinSites"), cached, "SITES", {"SITE_UNIQUENUM"});
+    Setup(ThinSitesAll, "ThinSitesAll", Stmt("ThinSitesAll"), cached, "SITES", {"SITE_UNIQUENUM"});
+    Setup(ThinPrint_All, "ThinPrint_All", Stmt("ThinPrint_All"), cached, "SITES", {"SITE_UNIQUENUM"});
+    Setup(ThinCustomers, "ThinCustomers", Stmt("ThinCustomers"), cached, "MUDCOMPANIES", {"MUD_UNIQUENUM"}, "1", 18);
+    Setup(ThinProducts, "ThinProducts", Stmt("ThinProducts"), cached, "INVENTORY", {"PROD_UNIQUENUM"},
+          "PROD_NAME,UNITWEIGHT", 16);
+    Setup(ThinInventory, "ThinInventory", Stmt("ThinInventory"), cached, "INVENTORY", {"PROD_UNIQUENUM"}, QString(),
+          16);
+    Setup(ThinTickets, "ThinTickets", Stmt("ThinTickets"), cached, "TICKETS", {"TICKET_UNIQUENUM"});
+    Setup(ThinTicketItems, "ThinTicketItems", Stmt("ThinTicketItems"), cached, "TICKETITEMS",
+          {"TICKET_UNIQUENUM", "TICKET_ENTRYNO", "MUD_UNIQUENUM", "PROD_UNIQUENUM"},
           "DANGEROUSGOODS DESC,PROD_NAME,PROD_CODE,UNITWEIGHT");
-    Setup(ThinTicketServices, "ThinTicketServices",
-          "SELECT * FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM", cached, "TICKETSERVICES",
+    Setup(ThinTicketServices, "ThinTicketServices", Stmt("ThinTicketServices"), cached, "TICKETSERVICES",
           {"TICKET_UNIQUENUM", "TICKET_ENTRYNO"});
-    Setup(ThinTruckTickets, "ThinTruckTickets",
-          "SELECT TICKET_UNIQUENUM, TICKET_ID FROM TICKETS WHERE REF_TICKET_UNIQUENUM = :TICKET_UNIQUENUM AND "
-          "(TICKET_TYPE = 'TP' OR TICKET_TYPE = 'TT')",
-          cached, "TICKETS", {"TICKET_UNIQUENUM"}, QString(), 18);
-    Setup(ThinVanTickets, "ThinVanTickets",
-          "SELECT TICKET_UNIQUENUM, TICKET_ID FROM TICKETS WHERE REF_TICKET_UNIQUENUM = :TICKET_UNIQUENUM AND "
-          "(TICKET_TYPE = 'VP' OR TICKET_TYPE = 'VT')",
-          cached, "TICKETS", {"TICKET_UNIQUENUM"}, QString(), 18);
-    Setup(ThinMudcompany_Suppliers, "ThinMudcompany_Suppliers",
-          "SELECT MUD_UNIQUENUM,SUP_UNIQUENUM FROM MUDCOMPANY_SUPPLIERS WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM AND "
-          "SUP_UNIQUENUM = :SUP_UNIQUENUM",
-          cached, "MUDCOMPANY_SUPPLIERS", {"MUD_UNIQUENUM", "SUP_UNIQUENUM"}, QString(), 18);
-    Setup(ThinNewSuppliers, "ThinNewSuppliers", "SELECT S.* FROM MUDCOMPANIES S WHERE MUD_UNIQUENUM = 0", cached,
+    Setup(ThinTruckTickets, "ThinTruckTickets", Stmt("ThinTruckTickets"), cached, "TICKETS", {"TICKET_UNIQUENUM"},
+          QString(), 18);
+    Setup(ThinVanTickets, "ThinVanTickets", Stmt("ThinVanTickets"), cached, "TICKETS", {"TICKET_UNIQUENUM"}, QString(),
+          18);
+    Setup(ThinMudcompany_Suppliers, "ThinMudcompany_Suppliers", Stmt("ThinMudcompany_Suppliers"), cached,
+          "MUDCOMPANY_SUPPLIERS", {"MUD_UNIQUENUM", "SUP_UNIQUENUM"}, QString(), 18);
+    Setup(ThinNewSuppliers, "ThinNewSuppliers",
+          StatementText(QStringLiteral("ThinNewSuppliers"), {}, {{QStringLiteral("MUD_UNIQUENUM"), 0}}), cached,
           "MUDCOMPANIES", {"MUD_UNIQUENUM"}, "MUD_NAME", 18);
-    Setup(ThinMRSuppliers, "ThinMRSuppliers",
-          "SELECT M.MUD_UNIQUENUM, M.MUD_NAME , M.MUD_STATUS, M.ADDRESS, M.CITY, M.PROVINCE, M.COUNTRY, "
-          "M.POSTALCODE, M.TEL, M.FAX, M.CEL, M.EMAIL, M.DATE_ENTERED, M.DATE_MODIFIED FROM MUDCOMPANIES M WHERE "
-          "MUD_NAME LIKE :SUP_NAME",
-          cached, "MUDCOMPANIES", {"MUD_UNIQUENUM"}, "MUD_NAME", 18);
-    Setup(ThinOtherWholeSalers, "ThinOtherWholeSalers", "SELECT * FROM GETWHOLESALERS (:HOUSE_UNIQUENUM,:MUD_UNIQUENUM)",
-          cached, "CUSTOMER_WAREHOUSES", {"WHOLE_UNIQUENUM", "WHOLE_NAME"});
-    Setup(ThinRecipes, "ThinRecipes",
-          "SELECT R.* FROM RECIPES R WHERE R.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND R.MUD_UNIQUENUM = "
-          ":MUD_UNIQUENUM AND R.RECIPE_NAME LIKE :RECIPE_NAME AND R.RECIPE_STATUS LIKE :STATUS ORDER BY "
-          "R.RECIPE_NAME, R.RECIPE_UNIQUENUM",
-          cached, "RECIPES", {"RECIPE_UNIQUENUM"});
-    Setup(ThinRecipeNames, "ThinRecipeNames",
-          "SELECT R.RECIPE_NAME FROM RECIPES R WHERE R.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND R.MUD_UNIQUENUM = "
-          ":MUD_UNIQUENUM AND R.RECIPE_NAME LIKE :RECIPE_NAME",
-          cached, "RECIPES", {"RECIPE_UNIQUENUM"});
-    const QString rentalsHead =
-        QStringLiteral("SELECT R.* , DEL.TICKET_ID DEL_TICKET_ID , DEL.ISSUEDATE DEL_ISSUEDATE , RET.TICKET_ID "
-                       "RET_TICKET_ID , RET.ISSUEDATE RET_ISSUEDATE");
-    const QString rentalsTail = QStringLiteral(
-        " , CASE WHEN (S.LSD IS NOT NULL) THEN S.LSD ELSE M.MUD_NAME END LOCATION FROM RENTALUNITS R "
-        "LEFT JOIN TICKETS DEL ON DEL.TICKET_UNIQUENUM = R.DEL_TICKET_UNIQUENUM AND DEL.VOID <> 'T' LEFT JOIN "
-        "TICKETS RET ON RET.TICKET_UNIQUENUM = R.RET_TICKET_UNIQUENUM AND RET.VOID <> 'T' LEFT JOIN MUDCOMPANIES "
-        "M ON M.MUD_UNIQUENUM = DEL.CUST_UNIQUENUM LEFT JOIN SITES S ON S.SITE_UNIQUENUM = "
-        "DEL.SHIPTOSITE_UNIQUENUM WHERE R.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND R.UNIT_STATUS LIKE :UNIT_STATUS "
-        "AND R.RENTAL_STATUS = :RENTAL_STATUS");
-    Setup(ThinRentals, "ThinRentals", rentalsHead + rentalsTail, cached, "RENTALUNITS",
+    Setup(ThinMRSuppliers, "ThinMRSuppliers", Stmt("ThinMRSuppliers"), cached, "MUDCOMPANIES", {"MUD_UNIQUENUM"},
+          "MUD_NAME", 18);
+    Setup(ThinOtherWholeSalers, "ThinOtherWholeSalers", Stmt("ThinOtherWholeSalers"), cached, "CUSTOMER_WAREHOUSES",
+          {"WHOLE_UNIQUENUM", "WHOLE_NAME"});
+    Setup(ThinRecipes, "ThinRecipes", Stmt("ThinRecipes"), cached, "RECIPES", {"RECIPE_UNIQUENUM"});
+    Setup(ThinRecipeNames, "ThinRecipeNames", Stmt("ThinRecipeNames"), cached, "RECIPES", {"RECIPE_UNIQUENUM"});
+    Setup(ThinRentals, "ThinRentals", Stmt("ThinRentals"), cached, "RENTALUNITS",
           {"HOUSE_UNIQUENUM", "UNIT_UNIQUENUM"});
-    Setup(ThinRentalUnits, "ThinRentalUnits",
-          rentalsHead +
-              QStringLiteral(" , CASE WHEN (DEL.POSTED = 'T') THEN CAST ('NOW' AS DATE) - DEL.ISSUEDATE ELSE 0 END "
-                             "NO_DAYS") +
-              rentalsTail +
-              QStringLiteral(" AND :TICKET_UNIQUENUM IN (R.DEL_TICKET_UNIQUENUM,R.RET_TICKET_UNIQUENUM)"),
-          cached, "RENTALUNITS", {"HOUSE_UNIQUENUM", "UNIT_UNIQUENUM"});
+    Setup(ThinRentalUnits, "ThinRentalUnits", Stmt("ThinRentalUnits", "TICKET_ID_DEL_TICKET_ID"), cached, "RENTALUNITS",
+          {"HOUSE_UNIQUENUM", "UNIT_UNIQUENUM"});
 
     // Server procedures sent at each post: opening them does the work.
     struct PostProc {
         TThinClientDataSet* ds;
         const char* name;
-        const char* proc;
-        const char* params;
+        const char* variant;
         const char* key;
     };
-    const char* const dtParams = "(:TICKET_UNIQUENUM,:MUD_NAME,:BORROWED)";
-    const char* const ctParams = "(:TICKET_UNIQUENUM,:MUD_NAME)";
-    for (const PostProc& p : {PostProc{&ThinPost_DT, "ThinPost_DT", "W_DT_POST", dtParams, "STATUS"},
-                              PostProc{&ThinPost_DTT, "ThinPost_DTT", "W_DTT_POST", dtParams, "STATUS"},
-                              PostProc{&ThinPost_ST, "ThinPost_ST", "W_ST_POST", dtParams, "STATUS"},
-                              PostProc{&ThinPost_STT, "ThinPost_STT", "W_STT_POST", dtParams, "STATUS"},
-                              PostProc{&ThinPost_CT, "ThinPost_CT", "W_CT_POST", ctParams, "STATUS"},
-                              PostProc{&ThinPost_FT, "ThinPost_FT", "W_FT_POST", ctParams, "STATUS"},
-                              PostProc{&ThinPost_CTT, "ThinPost_CTT", "W_CTT_POST", ctParams, "WHOLE_NAME"},
-                              PostProc{&ThinPost_FTT, "ThinPost_FTT", "W_FTT_POST", ctParams, "WHOLE_NAME"}})
-        Setup(*p.ds, p.name, QStringLiteral("SELECT * FROM %1 %2").arg(QLatin1String(p.proc), QLatin1String(p.params)),
-              afterPost, "TICKETS", {QLatin1String(p.key)});
-    Setup(ThinFinalPost, "ThinFinalPost", "SELECT * FROM W_FINAL_POST (:TICKET_UNIQUENUM, :TICKET_TYPE)", afterPost,
-          "TICKETS", {"STATUS"});
-    Setup(ThinVoidTicket, "ThinVoidTicket", "SELECT * FROM W_VOID_TICKET (:TICKET_UNIQUENUM)", afterPost, "TICKETS",
-          {"STATUS"});
-    Setup(ThinUnVoidTicket, "ThinUnVoidTicket", "SELECT * FROM W_UNVOID_TICKET (:TICKET_UNIQUENUM)", afterPost,
+    for (const PostProc& p :
+         {PostProc{&ThinPost_DT, "ThinPost_DT", "", "STATUS"}, PostProc{&ThinPost_DTT, "ThinPost_DTT", "", "STATUS"},
+          PostProc{&ThinPost_ST, "ThinPost_ST", "", "STATUS"}, PostProc{&ThinPost_STT, "ThinPost_STT", "", "STATUS"},
+          PostProc{&ThinPost_CT, "ThinPost_CT", "W_CT_POST_TICKET_UNIQUENUM", "STATUS"},
+          PostProc{&ThinPost_FT, "ThinPost_FT", "", "STATUS"},
+          PostProc{&ThinPost_CTT, "ThinPost_CTT", "", "WHOLE_NAME"},
+          PostProc{&ThinPost_FTT, "ThinPost_FTT", "", "WHOLE_NAME"}})
+        Setup(*p.ds, p.name, Stmt(p.name, p.variant), afterPost, "TICKETS", {QLatin1String(p.key)});
+    Setup(ThinFinalPost, "ThinFinalPost", Stmt("ThinFinalPost"), afterPost, "TICKETS", {"STATUS"});
+    Setup(ThinVoidTicket, "ThinVoidTicket", Stmt("ThinVoidTicket"), afterPost, "TICKETS", {"STATUS"});
+    Setup(ThinUnVoidTicket, "ThinUnVoidTicket", Stmt("ThinVoidTicket", "W_UNVOID_TICKET_TICKET_UNIQUENUM"), afterPost,
           "TICKETS", {"STATUS"});
     // MUD_UNQIUENUM: the parameter's name as the server procedures' callers spell it.
-    Setup(ThinGetTicketNo, "ThinGetTicketNo",
-          "SELECT * FROM R_GETTICKETNO (:HOUSE_UNIQUENUM, :MUD_UNQIUENUM, :TICKET_TYPE)", afterPost, "WAREHOUSES",
+    Setup(ThinGetTicketNo, "ThinGetTicketNo", Stmt("ThinGetTicketNo"), afterPost, "WAREHOUSES", {"HOUSE_UNIQUENUM"});
+    Setup(ThinTicketItemsEntryNo, "ThinTicketItemsEntryNo", Stmt("ThinTicketItemsEntryNo"), afterPost, "TICKETS",
+          {"WHOLE_UNIQUENUM"});
+    Setup(ThinRecipeItems, "ThinRecipeItems", Stmt("ThinRecipeItems"), afterPost, "RECIPEITEMS",
+          {"RECIPE_UNIQUENUM", "RECIPE_ENTRYNO"});
+    Setup(ThinWareMudPrefixPost, "ThinWareMudPrefixPost", Stmt("ThinWareMudPrefixPost"), afterPost,
+          "MUDCOMPANY_WAREHOUSES", {"MUD_UNIQUENUM", "HOUSE_UNIQUENUM"});
+    Setup(ThinWarehousesPost, "ThinWarehousesPost", Stmt("ThinWarehousesPost"), afterPost, "WAREHOUSES",
           {"HOUSE_UNIQUENUM"});
-    Setup(ThinTicketItemsEntryNo, "ThinTicketItemsEntryNo", "SELECT * FROM TicketItemsNextEntryNo (:TICKET_UNIQUENUM)",
-          afterPost, "TICKETS", {"WHOLE_UNIQUENUM"});
-    Setup(ThinRecipeItems, "ThinRecipeItems", "SELECT * FROM GETRECIPEITEMS ( :RECIPE_UNIQUENUM)", afterPost,
-          "RECIPEITEMS", {"RECIPE_UNIQUENUM", "RECIPE_ENTRYNO"});
-    Setup(ThinWareMudPrefixPost, "ThinWareMudPrefixPost",
-          "SELECT * FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM AND HOUSE_UNIQUENUM = "
-          ":HOUSE_UNIQUENUM",
-          afterPost, "MUDCOMPANY_WAREHOUSES", {"MUD_UNIQUENUM", "HOUSE_UNIQUENUM"});
-    Setup(ThinWarehousesPost, "ThinWarehousesPost", "SELECT * FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM",
-          afterPost, "WAREHOUSES", {"HOUSE_UNIQUENUM"});
 
     // Look-ups.
-    Setup(ThinMudCompanies, "ThinMudCompanies",
-          "SELECT * FROM GETMUDCOMPANIES (:HOUSE_UNIQUENUM,:MUD_TEXT,:MUD_NAME,:IS_ATS)", manual);
-    Setup(ThinWarehouses, "ThinWarehouses",
-          "SELECT W.*, WU.W_IS_WAREHOUSE, WU.Can_Preview_Tickets, (SELECT FIRST 1 CAN_MAKE_ADJUSTMENT_TICKETS FROM "
-          "MUDCOMPANY_USERS_READONLY WHERE USER_UNIQUENUM = :USER_UNIQUENUM AND W.HOUSE_STATUS = 'T' AND "
-          "WU.W_IS_WAREHOUSE = 'F' AND CAN_MAKE_ADJUSTMENT_TICKETS = 'T') ATS FROM WAREHOUSE_USERS U JOIN "
-          "WAREHOUSES W ON W.HOUSE_UNIQUENUM = U.HOUSE_UNIQUENUM AND W.IMPERIAL LIKE :IMPERIAL JOIN WAREHOUSE_USERS "
-          "WU ON WU.HOUSE_UNIQUENUM = U.HOUSE_UNIQUENUM AND WU.USER_UNIQUENUM = U.USER_UNIQUENUM WHERE "
-          "U.USER_UNIQUENUM = :USER_UNIQUENUM ORDER BY W.HOUSE_NAME",
-          manual);
+    Setup(ThinMudCompanies, "ThinMudCompanies", Stmt("ThinMudCompanies"), manual);
+    Setup(ThinWarehouses, "ThinWarehouses", Stmt("ThinWarehouses"), manual);
     ThinWarehouses.ReadOnly = true;
-    Setup(ThinShipToWarehouses, "ThinShipToWarehouses",
-          "SELECT DISTINCT W.* FROM WAREHOUSES W JOIN MUDCOMPANY_WAREHOUSES MW ON MW.HOUSE_UNIQUENUM = "
-          "W.HOUSE_UNIQUENUM AND MW.MUD_UNIQUENUM LIKE :MUD_UNQIUENUM WHERE W.HOUSE_NAME LIKE :HOUSE_NAME ORDER BY "
-          "W.HOUSE_NAME",
-          manual);
+    Setup(ThinShipToWarehouses, "ThinShipToWarehouses", Stmt("ThinShipToWarehouses"), manual);
     ThinShipToWarehouses.ReadOnly = true;
-    Setup(ThinToWarehouses, "ThinToWarehouses",
-          "SELECT * FROM WAREHOUSES W JOIN MUDCOMPANY_WAREHOUSES M ON M.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM WHERE "
-          "M.MUD_UNIQUENUM = :MUD_UNIQUENUM",
-          manual, QString(), {}, "W.HOUSE_NAME");  // qualified: both joined tables carry the name
+    Setup(ThinToWarehouses, "ThinToWarehouses", Stmt("ThinToWarehouses"), manual, QString(), {},
+          "W.HOUSE_NAME");  // qualified: both joined tables carry the name
     ThinToWarehouses.ReadOnly = true;
-    Setup(ThinLinkedWarehouses, "ThinLinkedWarehouses",
-          "SELECT WL.* FROM WAREHOUSE_LINKS WL JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-          "W.HOUSE_STATUS = 'T' AND EXISTS (SELECT 1 FROM WAREHOUSE_USERS U WHERE U.HOUSE_UNIQUENUM = "
-          "WL.HOUSE_UNIQUENUM AND ( U.USER_UNIQUENUM = :USER_UNIQUENUM OR :USER_UNIQUENUM < 1000 ) ) WHERE "
-          "WL.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM AND WL.HOUSE_LINK_UNIQUENUM <> W.HOUSE_UNIQUENUM ORDER BY "
-          "HOUSE_LINK_NAME",
-          manual);
-    Setup(ThinCarrierName, "ThinCarrierName",
-          "SELECT CARRIER_UNIQUENUM, CARRIER_NAME FROM WAREHOUSE_CAR_LINK WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM "
-          "AND CARRIER_NAME = :CARRIER_NAME",
-          manual, QString(), {}, "CARRIER_NAME");
-    Setup(ThinSitesName, "ThinSitesName",
-          "SELECT S.LSD,S.SITE_UNIQUENUM FROM SITES S WHERE S.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND S.LSD LIKE "
-          ":LSD AND (S.WELLCOMPLETED IS NULL OR S.WELLCOMPLETED = 'F')",
-          manual, QString(), {}, "LSD");
-    Setup(ThinSitesLSDRenamed, "ThinSitesLSDRenamed",
-          "SELECT S.LSD FROM SITES S WHERE S.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND S.SITE_UNIQUENUM = "
-          ":SITE_UNIQUENUM AND EXISTS (SELECT 1 FROM TICKETS T WHERE T.HOUSE_UNIQUENUM = S.HOUSE_UNIQUENUM AND "
-          "S.SITE_UNIQUENUM IN (T.SOLDTOSITE_UNIQUENUM, T.SHIPTOSITE_UNIQUENUM, T.ORIGSITE_UNIQUENUM) )",
-          manual, QString(), {}, "LSD");
-    Setup(ThinCustomersName, "ThinCustomersName",
-          "SELECT M.MUD_UNIQUENUM, M.MUD_NAME, M.ADDRESS, M.MUD_STATUS FROM MUDCOMPANIES M WHERE M.MUD_NAME = "
-          ":MUD_NAME AND ( (COALESCE(M.ADDRESS,'') = :MUD_ADDRESS AND :NAME_PLUS_ADDRESS = 'T') OR "
-          "(:NAME_PLUS_ADDRESS <> 'T') )",
-          manual);
-    Setup(ThinProductsNameWeight, "ThinProductsNameWeight",
-          "SELECT I.PROD_CODE,I.PROD_STATUS FROM INVENTORY I WHERE I.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND "
-          "I.MUD_UNIQUENUM = :MUD_UNIQUENUM AND I.PROD_UNIQUENUM <> :PROD_UNIQUENUM AND I.PROD_NAME = :PROD_NAME "
-          "AND I.UNITWEIGHT = :UNITWEIGHT AND I.PROD_NAME_PURCHASED = :PROD_PURCHASED",
-          manual, QString(), {}, QString(), 16);
-    Setup(ThinSuppliersName, "ThinSuppliersName",
-          "SELECT MUD_UNIQUENUM AS SUP_UNIQUENUM, MUD_NAME AS SUP_NAME FROM MUDCOMPANIES WHERE MUD_NAME = :SUP_NAME",
-          manual);
-    Setup(ThinSuppliers, "ThinSuppliers", "SELECT * FROM GETSUPPLIERS (:HOUSE_UNIQUENUM,:MUD_UNIQUENUM)", manual);
-    Setup(ThinCustomerLink, "ThinCustomerLink",
-          "SELECT * FROM MUDCOMPANY_SUP_LINK_UPDATE ( :MUD_UNIQUENUM, :SUP_UNIQUENUM, :SUP_STATUS)", manual);
-    Setup(ThinWholeSalers, "ThinWholeSalers", "SELECT * FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = :MUDUNIQUENUM", manual,
-          QString(), {}, QString(), 1);
-    Setup(ThinAltWholeSalers, "ThinAltWholeSalers",
-          "SELECT * FROM GETALTWHOLESALERS ( :MUDUNIQUENUM,:HOUSE_UNIQUENUM)", manual, QString(), {}, QString(), 1);
+    Setup(ThinLinkedWarehouses, "ThinLinkedWarehouses", Stmt("ThinLinkedWarehouses"), manual);
+    Setup(ThinCarrierName, "ThinCarrierName", Stmt("ThinCarrierName"), manual, QString(), {}, "CARRIER_NAME");
+    Setup(ThinSitesName, "ThinSitesName", Stmt("ThinSitesName"), manual, QString(), {}, "LSD");
+    Setup(ThinSitesLSDRenamed, "ThinSitesLSDRenamed", Stmt("ThinSitesLSDRenamed"), manual, QString(), {}, "LSD");
+    Setup(ThinCustomersName, "ThinCustomersName", Stmt("ThinCustomersName"), manual);
+    Setup(ThinProductsNameWeight, "ThinProductsNameWeight", Stmt("ThinProductsNameWeight"), manual, QString(), {},
+          QString(), 16);
+    Setup(ThinSuppliersName, "ThinSuppliersName", Stmt("ThinSuppliersName"), manual);
+    Setup(ThinSuppliers, "ThinSuppliers", Stmt("ThinSuppliers"), manual);
+    Setup(ThinCustomerLink, "ThinCustomerLink", Stmt("ThinCustomerLink"), manual);
+    Setup(ThinWholeSalers, "ThinWholeSalers", Stmt("ThinWholeSalers"), manual, QString(), {}, QString(), 1);
+    Setup(ThinAltWholeSalers, "ThinAltWholeSalers", Stmt("ThinAltWholeSalers"), manual, QString(), {}, QString(), 1);
     ThinWholeSalers.SQLOptions |= SelectOptionBit(soFetchMemos);
     // A ticket's DESCRIPTION (its comments) is a memo the editors change: it goes with the update.
     ThinTickets.SQLOptions |= SelectOptionBit(soFetchMemos);
     ThinAltWholeSalers.SQLOptions |= SelectOptionBit(soFetchMemos);
-    Setup(ThinMudCompany_Wholesalers, "ThinMudCompany_Wholesalers",
-          "SELECT * FROM MUDCOMPANY_WHOLESALERS WHERE MUD_UNIQUENUM = :MUDUNIQUENUM", manual, QString(), {},
-          "WHOLE_ORDER", 1);
-    Setup(ThinVans, "ThinVans", "SELECT * FROM DT_VANS (:HOUSE_UNIQUENUM)", manual);
-    Setup(ThinTrucks, "ThinTrucks", "SELECT * FROM DT_TRUCKS (:HOUSE_UNIQUENUM)", manual);
+    Setup(ThinMudCompany_Wholesalers, "ThinMudCompany_Wholesalers", Stmt("ThinMudCompany_Wholesalers"), manual,
+          QString(), {}, "WHOLE_ORDER", 1);
+    Setup(ThinVans, "ThinVans", Stmt("ThinVans"), manual);
+    Setup(ThinTrucks, "ThinTrucks", Stmt("ThinVans", "DT_TRUCKS_HOUSE_UNIQUENUM"), manual);
     ThinTrucks.ReadOnly = true;
-    Setup(ThinDrivers, "ThinDrivers",
-          "SELECT D.DRIVER_UNIQUENUM, D.DRIVER_NAME, D.CEL FROM WAREHOUSE_DRIVERS W, DRIVERS D WHERE "
-          "W.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM AND W.VEH_UNIQUENUM = :VEH_UNIQUENUM AND W.DRIVER_UNIQUENUM = "
-          "D.DRIVER_UNIQUENUM AND D.DRIVER_STATUS = 'T'",
-          manual, QString(), {}, "DRIVER_NAME");
-    Setup(ThinSiteProducts, "ThinSiteProducts",
-          "SELECT * FROM WellsitePRODUCTS (:SITE_UNIQUENUM, :MUD_UNIQUENUM, :PROD_NAME, :PROD_CODE)", manual,
-          QString(), {}, QString(), 16);
-    Setup(ThinTicketPresent, "ThinTicketPresent",
-          "SELECT TICKET_UNIQUENUM, TICKET_TYPE, PRINTED FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM",
+    Setup(ThinDrivers, "ThinDrivers", Stmt("ThinDrivers"), manual, QString(), {}, "DRIVER_NAME");
+    Setup(ThinSiteProducts, "ThinSiteProducts", Stmt("ThinSiteProducts"), manual, QString(), {}, QString(), 16);
+    Setup(ThinTicketPresent, "ThinTicketPresent", Stmt("ThinTicketPresent"), manual);
+    Setup(ThinGetNextTicketNo, "ThinGetNextTicketNo", Stmt("ThinGetNextTicketNo"), manual);
+    Setup(W_GetTicketNo, "W_GetTicketNo", Stmt("Select_W_GETTICKETNO"), manual);
+    Setup(ThinPrintedButUnpostedTickets, "ThinPrintedButUnpostedTickets", Stmt("ThinPrintedButUnpostedTickets"),
           manual);
-    Setup(ThinGetNextTicketNo, "ThinGetNextTicketNo",
-          "SELECT * FROM W_GET_NEXT_TICKETNO (:HOUSE_UNIQUENUM, :MUD_UNQIUENUM, :TICKET_TYPE, :POSTIT)", manual);
-    Setup(W_GetTicketNo, "W_GetTicketNo", "SELECT * FROM W_GETTICKETNO (:HOUSE_UNIQUENUM,:MUD_UNIQUENUM,:TICKETTYPE)",
-          manual);
-    Setup(ThinPrintedButUnpostedTickets, "ThinPrintedButUnpostedTickets",
-          "SELECT * FROM GETPRINTEDBUTUNPOSTED (:TICKET_UNIQUENUM)", manual);
-    Setup(ThinMSDSheets, "ThinMSDSheets", "SELECT * FROM GETMSDSHEETS(:TICKET_UNIQUENUM)", manual, QString(), {},
-          QString(), 16);
-    Setup(ThinTanksInfo, "ThinTanksInfo", "SELECT * FROM GET_TANKS_INFO (:TANK_UNIQUENUM)", manual);
-    Setup(ThinTicketLocked, "ThinTicketLocked", "Select Ticket_Uniquenum from LOCKED_TICKET_CHECK(:Ticket_UniqueNum)",
-          manual);
-    Setup(ThinBillingMethod, "ThinBillingMethod", "SELECT * FROM BILLING_METHOD", manual);
+    Setup(ThinMSDSheets, "ThinMSDSheets", Stmt("ThinMSDSheets"), manual, QString(), {}, QString(), 16);
+    Setup(ThinTanksInfo, "ThinTanksInfo", Stmt("ThinTanksInfo"), manual);
+    Setup(ThinTicketLocked, "ThinTicketLocked", Stmt("ThinTicketLocked"), manual);
+    Setup(ThinBillingMethod, "ThinBillingMethod", Stmt("ThinBillingMethod"), manual);
     ThinQuery.Name = QStringLiteral("ThinQuery");
     ThinQuery.SetUpdateMethod(manual);
     FClientDataSets.push_back(&ThinQuery);
 
     FThinUniqueNum.Name = QStringLiteral("ThinUniqueNum");
-    FThinUniqueNum.SetSQLText(QStringLiteral("SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID('UNIQUENUM',1)"));
+    FThinUniqueNum.SetSQLText(Stmt("ThinUniqueNum"));
 
     // Local tables.
     SetupLocal(RxTrucks, "RxTrucks", {"VEH_ID,1,12", "TRUCK_UNIQUENUM,3,0"}, "TRUCK_UNIQUENUM");
@@ -554,8 +437,8 @@ void TDM::ThinProductsBeforePost(TDataSet* ds) {
         FNewProductName = name;
     }
     if (s.PickedCustomerUniqueNum > 0)
-        ExecSQLAndCommit(QStringLiteral("UPDATE SESSION_VARS SET CUST_UNIQUENUM = ") +
-                         QString::number(s.PickedCustomerUniqueNum));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Update_SESSION_VARS"), {},
+                                       {{QStringLiteral("VALUE"), s.PickedCustomerUniqueNum}}));
 }
 
 void TDM::ThinProductsAfterInsert(TDataSet* ds) {

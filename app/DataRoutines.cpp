@@ -5,6 +5,7 @@
 #include "app/MyMessages.h"
 #include "app/Session.h"
 #include "platform/data/DataError.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -260,7 +261,7 @@ bool ThinOpen(TThinBaseClientDataSet* Dataset, const QVariantList& Values) {
     return Dataset->Active() && !Dataset->IsEmpty();
 }
 
-void CommitRetain() { SendIgnoringSQLError(QStringLiteral("COMMIT RETAIN")); }
+void CommitRetain() { SendIgnoringSQLError(StatementText(QStringLiteral("CommitRetain"))); }
 
 void ExecSQLAndCommit(const QString& SQL) {
     SendIgnoringSQLError(SQL);
@@ -276,12 +277,11 @@ void UpdateSessionVars() {
         return;
     const int house = s.CurrentHouseUniqueNum, mud = s.CurrentMudUniqueNum, user = s.UserUniqueNum,
               ticket = s.CurrentTicketUniqueNum;
-    ExecSQLAndCommit(QStringLiteral("Insert into Session_Vars (HOUSE_UNIQUENUM,MUD_UNIQUENUM,USER_UNIQUENUM,"
-                                    "TICKET_UNIQUENUM) Values (%1,%2,%3,%4)")
-                         .arg(house)
-                         .arg(mud)
-                         .arg(user)
-                         .arg(ticket));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Insert_SESSION_VARS"), {},
+                                   {{QStringLiteral("HOUSE_UNIQUENUM"), house},
+                                    {QStringLiteral("MUD_UNIQUENUM"), mud},
+                                    {QStringLiteral("USER_UNIQUENUM"), user},
+                                    {QStringLiteral("TICKET_UNIQUENUM"), ticket}}));
     c = TSessionVarsCache{true, socket, house, mud, user, ticket};
 }
 

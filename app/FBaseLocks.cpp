@@ -15,6 +15,7 @@
 #include "platform/data/Variants.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -152,7 +153,7 @@ void TFBase::ThinDBRaisedAnAnotherUserException()
 void TFBase::UnLockTickets()
 {
     try {
-        ExecSQLAndCommit("DELETE FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+        ExecSQLAndCommit(StatementText(QStringLiteral("Delete_TICKETLOCKS")));
     } catch (...) {
     }
 }

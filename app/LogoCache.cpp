@@ -7,6 +7,7 @@
 #include "app/Utils.h"
 #include "app/WaitBanner.h"
 #include "platform/data/Field.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -93,9 +94,9 @@ void TLogoCache::UseServer(TThinClientSocket* socket)
         load.Close();
         const QString key = QLatin1String(s.key), table = QLatin1String(s.table);
         id.Name = QLatin1String(s.id);
-        id.SetSQLText("SELECT " + key + ", LOGODATE, LOGOSIZE FROM " + table + " WHERE " + key + " = :" + key);
+        id.SetSQLText(StatementText(id.Name));
         load.Name = QLatin1String(s.load);
-        load.SetSQLText("SELECT " + key + ", LOGOSIZE, LOGODATE, LOGO FROM " + table + " WHERE " + key + " = :" + key);
+        load.SetSQLText(StatementText(load.Name));
         load.SQLOptions = SelectOptionBit(soFetchBlobs);
         load.UpdateTableName = table;
         load.PrimeFields = {key};

@@ -14,6 +14,7 @@
 #include "app/Utils.h"
 #include "platform/data/Variants.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -293,18 +294,18 @@ TQVN_Login::TQVN_Login(QWidget* parent) : TFBase(QStringLiteral("QVN_Login"), pa
     LogoCache().UseServer(ThinClientSocket);
     LogoCache().BannerOwner = this;
 
-    auto make = [this](const char* name, const QString& sql) {
+    auto make = [this](const char* name, const QString& statement, const QString& variant = {}) {
         auto ds = std::make_unique<TThinClientDataSet>();
         ds->Name = name;
         ds->SetThinClientSocket(ThinClientSocket);
-        ds->SetSQLText(sql);
+        ds->SetSQLText(StatementText(statement, variant));
         return ds;
     };
-    ThinUsers = make("ThinUsers", "SELECT * FROM USERS WHERE USER_UNIQUENUM = :USER_UNIQUENUM");
-    ThinUniqueNum = make("ThinUniqueNum", "SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID('UNIQUENUM',1)");
-    ThinTicketUniqueNum =
-        make("ThinTicketUniqueNum", "SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID('TICKET_UNIQUENUM',1)");
-    Thinlocaltimestamp = make("Thinlocaltimestamp", "SELECT localtimestamp FROM RDB$DATABASE");
+    ThinUsers = make("ThinUsers", QStringLiteral("ThinUsers"), QStringLiteral("Login"));
+    ThinUniqueNum = make("ThinUniqueNum", QStringLiteral("ThinUniqueNum"));
+    ThinTicketUniqueNum = make("ThinTicketUniqueNum", QStringLiteral("ThinTicketUniqueNum"));
+    Thinlocaltimestamp =
+        make("Thinlocaltimestamp", QStringLiteral("ThinUsers"), QStringLiteral("LOCALTIMESTAMP_RDBDATABASE"));
 
     auto& services = BaseFormServices();
     services.LoginCredentials = [this] { return std::make_pair(EUserName->text(), EPassword->text()); };
@@ -701,7 +702,7 @@ void TQVN_Login::User_Login()
     ServerId = 10;
     if (DM) {
         DM->ThinQuery.Close();
-        DM->ThinQuery.SetSQLText("Select RDB$GET_CONTEXT('USER_SESSION', 'SERVER_ID') SERVER_ID from RDB$Database");
+        DM->ThinQuery.SetSQLText(StatementText(QStringLiteral("Select_RDB$DATABASE")));
         DM->ThinQuery.Open();
         if (DM->ThinQuery.Active() && !DM->ThinQuery.IsEmpty()) {
             bool ok = false;
@@ -730,8 +731,8 @@ void TQVN_Login::User_Login()
         return;
     }
     if (ThinClientSocket->Active())
-        ExecSQLAndCommit("UPDATE USERS SET LASTDATETIMEON = localtimestamp WHERE USER_UNIQUENUM = " +
-                         QString::number(s.UserUniqueNum));
+        ExecSQLAndCommit(
+            StatementText(QStringLiteral("Update_USERS"), {}, {{QStringLiteral("VALUE"), s.UserUniqueNum}}));
 
     const int savedLeft = x();
     {
@@ -759,7 +760,7 @@ void TQVN_Login::User_Login()
         if (DM) {
             TThinClientDataSet& q = DM->ThinQuery;
             q.Close();
-            q.SetSQLText("Select CAPTION, STATEMENT1, STATEMENT2 from EMERGENCY_24_HR");
+            q.SetSQLText(StatementText(QStringLiteral("Select_EMERGENCY_24_HR")));
             q.Open();
             if (q.Active())
                 for (q.First(); !q.Eof(); q.Next()) {

@@ -22,6 +22,7 @@
 #include "platform/data/Field.h"
 #include "platform/pdf/PdfEdit.h"
 #include "platform/report/Render.h"
+#include "statements/StatementRegistry.h"
 
 using namespace qvn::report;
 
@@ -102,13 +103,6 @@ QString OutputFolder()
     } catch (const EQvnError&) {
         return QDir::homePath();
     }
-}
-
-QString SqlQuoted(const QString& text)
-{
-    QString t = text;
-    t.replace('\'', "''");
-    return '\'' + t + '\'';
 }
 
 }  // namespace
@@ -381,7 +375,6 @@ void PrintOrEmailReport(const QString& fileName, TppReport& report, const QStrin
                        mtWarning, mbOK);
 }
 
-
 void PrintTicket(const QString& fileName, const QString& title, const QString& alreadyPrinted,
                  const QString& adjustment, TppReport& report, const QString& printerValue,
                  const QString& trayValue, const QString& copiesValue)
@@ -392,7 +385,7 @@ void PrintTicket(const QString& fileName, const QString& title, const QString& a
 
     try {
         if (hooks.ExecSQLAndCommit)
-            hooks.ExecSQLAndCommit("DELETE FROM CREATED_SECONDARY_TICKETS");
+            hooks.ExecSQLAndCommit(StatementText(QStringLiteral("Delete_CREATED_SECONDARY_TICKETS")));
         if (hooks.CommitRetain)
             hooks.CommitRetain();
     } catch (const std::exception&) {
@@ -461,10 +454,10 @@ void PrintTicket(const QString& fileName, const QString& title, const QString& a
             if (hooks.ApplyTicketUpdates)
                 hooks.ApplyTicketUpdates();
             if (s.CompletionDateTime.isValid() && hooks.ExecSQLAndCommit) {
-                const QString id = FieldText(tickets, "TICKET_UNIQUENUM");
-                hooks.ExecSQLAndCommit("update Tickets set DateTimeCompleted = " +
-                                       SqlQuoted(UsDateTimeText(s.CompletionDateTime)) +
-                                       " where Ticket_Uniquenum = " + id + " or orig_ref_uniquenum = " + id);
+                hooks.ExecSQLAndCommit(
+                    StatementText(QStringLiteral("StampCompletionDate"), {},
+                                  {{QStringLiteral("DATETIMECOMPLETED"), UsDateTimeText(s.CompletionDateTime)},
+                                   {QStringLiteral("TICKET_UNIQUENUM"), FieldText(tickets, "TICKET_UNIQUENUM")}}));
             }
         } catch (const std::exception&) {
         }
@@ -519,11 +512,9 @@ void PrintOpenJobs(TDataSet& tickets)
     const QString saved = hooks.OpenJobsSQL ? hooks.OpenJobsSQL() : QString();
     try {
         if (hooks.SetOpenJobsSQL)
-            hooks.SetOpenJobsSQL(
-                "SELECT DISTINCT * FROM OPENJOBS (:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM, '') WHERE LSD = " +
-                SqlQuoted(lsd));
+            hooks.SetOpenJobsSQL(StatementText(QStringLiteral("ThinOpenJobs"), QStringLiteral("PrintOpenJobs")));
         const int rows = hooks.OpenOpenJobs({QVN_Login().UserUniqueNum, FieldText(&tickets, "Mud_UniqueNum").toInt(),
-                                             FieldText(&tickets, "House_UniqueNum").toInt()});
+                                             FieldText(&tickets, "House_UniqueNum").toInt(), lsd});
         if (rows > 0) {
             if (TppReport* report = hooks.OpenJobsReport()) {
                 const QDateTime now = QDateTime::currentDateTime();

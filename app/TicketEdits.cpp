@@ -19,6 +19,7 @@
 #include "app/Utils.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/InputBox.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -27,8 +28,6 @@ namespace {
 
 bool IsVoid(const TDataSet* ds) { return FieldText(ds, "Void") == QLatin1String("T"); }
 bool IsSecondary(const TDataSet* ds) { return !FieldText(ds, "Ref_Ticket_ID").trimmed().isEmpty(); }
-
-QString Quoted(const QString& text) { return u'\'' + QString(text).replace(u'\'', QLatin1String("''")) + u'\''; }
 
 /// "03 Nov 2026"
 QString DayMonthYear(const QDate& d) { return QLocale::c().toString(d, QStringLiteral("dd MMM yyyy")); }
@@ -120,17 +119,18 @@ void ProcessLockTickets(TwwDBGrid* Grid, const QString& Mode)
             }
             {
                 TBusyCursor hourglass;
-                ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+                const QString statement = QStringLiteral("LockProcessedTickets");
+                ExecSQLAndCommit(StatementText(statement));
                 const QList<TBookmark> rows = Grid->SelectedList();
                 for (auto it = rows.crbegin(); it != rows.crend(); ++it) {
                     tickets->GotoBookmark(*it);
-                    ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM)  "
-                                                    "VALUES (") +
-                                     QString::number(FieldInt(tickets, "Ticket_UniqueNum")) + u')');
+                    ExecSQLAndCommit(
+                        StatementText(statement, QStringLiteral("UPDATE_OR"),
+                                      {{QStringLiteral("TICKET_UNIQUENUM"), FieldInt(tickets, "Ticket_UniqueNum")}}));
                 }
                 Grid->UnselectAll();
-                ExecSQLAndCommit(QStringLiteral("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('") + Mode +
-                                 QStringLiteral("')"));
+                ExecSQLAndCommit(locking ? StatementText(statement, QStringLiteral("APPLY_PROCESSED_LOCKED_TICKETS_T"))
+                                         : StatementText(QStringLiteral("UnlockProcessedTickets")));
                 CommitRetain();
                 if (auto* list = dynamic_cast<TThinBaseClientDataSet*>(tickets))
                     list->ReopenKeepPosition();
@@ -166,9 +166,9 @@ void UpdatePostedDate(TThinClientDataSet* Tickets)
             return;
         ApplyDataModuleTicket();
         const QString when = UsDateText(chosen) + u' ' + UsTimeText(QTime::currentTime());
-        ExecSQLAndCommit(QStringLiteral("Update Tickets set DateTimeCompleted = ") + Quoted(when) +
-                         QStringLiteral(" Where Ticket_Uniquenum = ") +
-                         QString::number(FieldInt(Tickets, "Ticket_UniqueNum")));
+        ExecSQLAndCommit(StatementText(QStringLiteral("UpdatePostedDate"), {},
+                                       {{QStringLiteral("DATETIMECOMPLETED"), when},
+                                        {QStringLiteral("TICKET_UNIQUENUM"), FieldInt(Tickets, "Ticket_UniqueNum")}}));
         Tickets->ReopenKeepPosition();
     } catch (...) {
     }
@@ -201,9 +201,9 @@ void UpdateReceivedDate(QObject* Caller, TThinClientDataSet* Tickets)
         if (!AskYesNo(title + QStringLiteral(" for ") + ticketId + QStringLiteral(" ?") + FromToDates(old, chosen)))
             return;
         ApplyDataModuleTicket();
-        ExecSQLAndCommit(QStringLiteral("Update Tickets set IssueDate = ") + Quoted(UsDateText(chosen)) +
-                         QStringLiteral(" Where Ticket_Uniquenum = ") +
-                         QString::number(FieldInt(Tickets, "Ticket_UniqueNum")));
+        ExecSQLAndCommit(StatementText(QStringLiteral("UpdateReceivedDate"), {},
+                                       {{QStringLiteral("ISSUEDATE"), UsDateText(chosen)},
+                                        {QStringLiteral("TICKET_UNIQUENUM"), FieldInt(Tickets, "Ticket_UniqueNum")}}));
         Tickets->ReopenKeepPosition();
     } catch (...) {
     }
@@ -306,12 +306,15 @@ void UpdateCountyInfo(TThinClientDataSet* Tickets)
         if (s.SessionCountyUniqueNum == oldCounty)
             return;
         ApplyDataModuleTicket();
-        const QString id = QString::number(FieldInt(Tickets, "Ticket_UniqueNum"));
-        const QString set = QStringLiteral("Update Tickets set County_UniqueNum = ") +
-                            QString::number(s.SessionCountyUniqueNum) + QStringLiteral(", County_Name = ") +
-                            Quoted(s.SessionCountyName);
-        ExecSQLAndCommit(set + QStringLiteral(" Where Ticket_Uniquenum = ") + id);
-        ExecSQLAndCommit(set + QStringLiteral(" Where Ref_Ticket_Uniquenum = ") + id);
+        const int id = FieldInt(Tickets, "Ticket_UniqueNum");
+        const QString statement = QStringLiteral("UpdateCountyInfo");
+        const QVariantMap county{{QStringLiteral("COUNTY_UNIQUENUM"), s.SessionCountyUniqueNum},
+                                 {QStringLiteral("COUNTY_NAME"), s.SessionCountyName}};
+        QVariantMap own = county, secondaries = county;
+        own.insert(QStringLiteral("TICKET_UNIQUENUM"), id);
+        secondaries.insert(QStringLiteral("REF_TICKET_UNIQUENUM"), id);
+        ExecSQLAndCommit(StatementText(statement, {}, own));
+        ExecSQLAndCommit(StatementText(statement, QStringLiteral("REF_TICKET_UNIQUENUM"), secondaries));
     } catch (...) {
     }
 }

@@ -17,6 +17,7 @@
 #include "app/Session.h"
 #include "app/SideWindows.h"
 #include "platform/data/DataError.h"
+#include "statements/StatementRegistry.h"
 
 #include <memory>
 
@@ -25,21 +26,16 @@ namespace {
 struct TLookups {
     TLookups()
     {
-        auto setup = [](TThinClientDataSet& ds, const char* name, const char* sql) {
+        auto setup = [](TThinClientDataSet& ds, const char* name, const char* variant = "") {
             ds.Name = QLatin1String(name);
-            ds.SetSQLText(QLatin1String(sql));
+            ds.SetSQLText(StatementText(ds.Name, QLatin1String(variant)));
             ds.SetUpdateMethod(umManual);
         };
-        setup(DuplicateTicket, "ThinDuplicateTicket",
-              "SELECT * FROM TICKET_DUPE_AS_PICKLIST (:TICKET_UNIQUENUM, :REVERSE_TRANSACTION)");
-        setup(FindTicketAndType, "ThinFindTicketAndType",
-              "SELECT TICKET_UNIQUENUM, TICKET_ID, TICKET_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM");
-        setup(TicketVars, "ThinTicketVars",
-              "SELECT HOUSE_UNIQUENUM, TICKET_UNIQUENUM, TICKET_TYPE FROM TICKETS WHERE TICKET_UNIQUENUM = "
-              ":TICKET_UNIQUENUM");
-        setup(SessionVars, "ThinSession_Vars", "SELECT MUDCO_TICKET_NO_DECIMALS FROM SESSION_VARS");
-        setup(CreatedSecondaryTickets, "ThinCreated_Secondary_Tickets",
-              "SELECT * FROM CREATED_SECONDARY_TICKETS\nORDER BY TICKET_UNIQUENUM");
+        setup(DuplicateTicket, "ThinDuplicateTicket");
+        setup(FindTicketAndType, "ThinFindTicketAndType");
+        setup(TicketVars, "ThinTicketVars");
+        setup(SessionVars, "ThinSession_Vars");
+        setup(CreatedSecondaryTickets, "ThinCreated_Secondary_Tickets", "TicketTools");
     }
     TThinClientDataSet DuplicateTicket, FindTicketAndType, TicketVars, SessionVars, CreatedSecondaryTickets;
 };

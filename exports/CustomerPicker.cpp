@@ -16,6 +16,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -24,11 +25,13 @@
 
 namespace {
 
-const char* const Procs[2][3] = {{"GET_CUSTOMERS_TT", "GET_CUSTOMERS_TT", "GET_CUSTOMERS_SERVICES_TT"},
-                                 {"GET_CUSTOMERS_VT", "GET_CUSTOMERS_VT", "GET_CUSTOMERS_SERVICES_VT"}};
 const char* const Names[2][3] = {
     {"ThinTT_Ticket_Summary_Customers", "ThinTT_Ticket_Summary_Per_Cust", "ThinTT_Service_Summary_Per_Cust"},
     {"ThinVT_Ticket_Summary_Customers", "ThinVT_Ticket_Summary_Per_Cust", "ThinVT_Service_Summary_Per_Cust"}};
+// The van tickets per customer are the shared look-up's text.
+const char* const Statements[2][3] = {
+    {"ThinTT_Ticket_Summary_Customers", "ThinTT_Ticket_Summary_Per_Cust", "ThinTT_Service_Summary_Per_Cust"},
+    {"ThinVT_Ticket_Summary_Customers", "Select_GET_CUSTOMERS_VT", "ThinVT_Service_Summary_Per_Cust"}};
 
 }  // namespace
 
@@ -44,16 +47,10 @@ TCustomerPicker::TCustomerPicker(TFWarehousesMenu* menu) : QObject(menu), FMenu(
     QWidget* page = menu->DBGridHouseProductAll->parentWidget();
     for (int van = 0; van < 2; ++van) {
         TSide& s = Side[van];
-        s.Customers.SetSQLText(QStringLiteral("SELECT DISTINCT CUST_NAME, HOUSE_NAME, TTPREFIX FROM %1 (:House_UniqueNum, "
-                                              ":all, :StartDate, :EndDate, :Cust_Name)")
-                                   .arg(QLatin1String(Procs[van][0])));
-        for (int k : {1, 2})
-            (k == 1 ? s.TicketRows : s.ServiceRows)
-                .SetSQLText(QStringLiteral("SELECT * FROM %1 (:House_UniqueNum, :all, :StartDate,:EndDate, :Cust_Name)")
-                                .arg(QLatin1String(Procs[van][k])));
         TThinClientDataSet* sets[3] = {&s.Customers, &s.TicketRows, &s.ServiceRows};
         for (int k = 0; k < 3; ++k) {
             sets[k]->Name = QLatin1String(Names[van][k]);
+            sets[k]->SetSQLText(StatementText(QLatin1String(Statements[van][k])));
             sets[k]->ReadOnly = true;
             if (socket) sets[k]->SetThinClientSocket(socket);
         }

@@ -9,6 +9,7 @@
 #include "app/UsFormats.h"
 #include "app/Utils.h"
 #include "menu/WarehousesMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QFileInfo>
@@ -20,20 +21,6 @@
 using namespace qvn::xlsx;
 
 namespace {
-
-const char* const AllWarehousesSQL =
-    "SELECT W.HOUSE_UNIQUENUM, W.HOUSE_NAME, W.CITY, W.PROVINCE, W.SHOWRECONCILLIATIONQTYONHAND FROM WAREHOUSES W "
-    "JOIN WAREHOUSE_USERS U ON U.HOUSE_UNIQUENUM = W.HOUSE_UNIQUENUM AND U.USER_UNIQUENUM = :USER_UNIQUENUM WHERE "
-    "W.HOUSE_STATUS = 'T' AND EXISTS (SELECT 1 FROM MUDCOMPANY_WAREHOUSES M WHERE M.HOUSE_UNIQUENUM = "
-    "W.HOUSE_UNIQUENUM AND M.MUD_UNIQUENUM = :MUD_UNIQUENUM) AND W.TRAINING <> :INCLUDE_TRAINING ORDER BY "
-    "W.HOUSE_NAME";
-const char* const ProductSQL =
-    "SELECT PROD_CODE, PROD_NAME, UNITWEIGHT, SUM(QTY_ALLOCATED) QTY_ALLOCATED, SUM(QTY_ONRETURN) QTY_ONRETURN, "
-    "SUM(QTY_ONHAND) QTY_ONHAND, PROD_GROUP, PROD_STATUS, QTYPALLET, DANGEROUSGOODS, (SELECT HOUSE_NAME FROM "
-    "WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM) HOUSE_NAME, (SELECT MUD_NAME FROM MUDCOMPANIES WHERE "
-    "MUD_UNIQUENUM = :MUD_UNIQUENUM) MUD_NAME FROM GETMUDSTOCK_IFGROUPS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, "
-    ":IFGROUPS, :V, :C, :ENDDATE, :USER_UNIQUENUM) GROUP BY PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, "
-    "PROD_STATUS, QTYPALLET, DANGEROUSGOODS";
 
 const QString QPKey = QStringLiteral("Form_Excel_InventoryReconciliation_Include_QP");
 const QString OnHandKey = QStringLiteral("Form_Excel_InventoryReconciliation_Include_OnHand");
@@ -111,9 +98,9 @@ TFExcel_InventoryReconciliation::TFExcel_InventoryReconciliation(TFWarehousesMen
 {
     TThinClientSocket* socket = BaseFormSocket ? BaseFormSocket : (DM ? DM->ThinQuery.ThinClientSocket() : nullptr);
     ThinAllWarehouses.Name = QStringLiteral("ThinAllWarehouses");
-    ThinAllWarehouses.SetSQLText(QLatin1String(AllWarehousesSQL));
+    ThinAllWarehouses.SetSQLText(StatementText(ThinAllWarehouses.Name));
     ThinProduct.Name = QStringLiteral("ThinProduct");
-    ThinProduct.SetSQLText(QLatin1String(ProductSQL));
+    ThinProduct.SetSQLText(StatementText(ThinProduct.Name, QStringLiteral("ExcelInventoryReconciliation")));
     ThinProduct.SetOrderBy(QStringLiteral("PROD_GROUP,PROD_NAME"));
     for (TThinClientDataSet* ds : {&ThinAllWarehouses, &ThinProduct}) {
         ds->ReadOnly = true;

@@ -8,6 +8,7 @@
 #include "app/Utils.h"
 #include "app/DataRoutines.h"
 #include "menu/WarehousesMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -17,10 +18,6 @@
 using namespace qvn::xlsx;
 
 namespace {
-
-const char* const UsageSQL =
-    "SELECT * FROM  MONTHLYREP_PRODUCT_USAGE_type (:MY_TYPE, :PRODNAME, :UNITWEIGHT, :USER_UNIQUENUM, "
-    ":HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE)";
 
 bool IsT(const char* name) { return ReadRegistryString(QLatin1String(name)) == QLatin1String("T"); }
 
@@ -60,7 +57,7 @@ TFExcel_ProductUsage::TFExcel_ProductUsage(TFWarehousesMenu* menu)
 {
     TThinClientSocket* socket = BaseFormSocket ? BaseFormSocket : (DM ? DM->ThinQuery.ThinClientSocket() : nullptr);
     ThinMonthlyRep_Product_Usage_Type.Name = QStringLiteral("ThinMonthlyRep_Product_Usage_Type");
-    ThinMonthlyRep_Product_Usage_Type.SetSQLText(QLatin1String(UsageSQL));
+    ThinMonthlyRep_Product_Usage_Type.SetSQLText(StatementText(ThinMonthlyRep_Product_Usage_Type.Name));
     ThinMonthlyRep_Product_Usage_Type.ReadOnly = true;
     if (socket) ThinMonthlyRep_Product_Usage_Type.SetThinClientSocket(socket);
     if (menu) SelectionKey = menu->SelectionKey;

@@ -12,6 +12,7 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCoreApplication>
 #include <QGridLayout>
@@ -23,27 +24,15 @@
 
 using namespace qvn::xlsx;
 
-namespace {
-
-const char* const SiteSQL =
-    "SELECT PRODUCT_NAME, PRODUCT_CODE, UNIT_WEIGHT, DANGEROUSGOODS, LSD, WELLNAME, SPUD_DATE, COMPLETED, COMP_DATE, "
-    "CUST_NAME, DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE(:P_SITE, :P_HOUSE, :P_MUD, :P_ORD, :P_START, "
-    ":P_END)";
-const char* const TempSQL =
-    "SELECT * FROM WELLSITE_PRODUCTS_TO_FILE_TEMP ORDER BY PRODUCT_NAME, PRODUCT_CODE, UNIT_WEIGHT, DANGEROUSGOODS, "
-    "LSD, WELLNAME, CUST_NAME";
-
-}  // namespace
-
 TFExcel_Site_Product_Summary_Excel::TFExcel_Site_Product_Summary_Excel(TFWarehousesMenu* menu)
     : TFExcelExport(menu, QStringLiteral("FExcel_Site_Product_Summary_Excel"),
                     QStringLiteral("Excel Sites Product Summary"))
 {
     TThinClientSocket* socket = BaseFormSocket ? BaseFormSocket : (DM ? DM->ThinQuery.ThinClientSocket() : nullptr);
     ThinWellsiteProductsToFile.Name = QStringLiteral("ThinWellsiteProductsToFile");
-    ThinWellsiteProductsToFile.SetSQLText(QLatin1String(SiteSQL));
+    ThinWellsiteProductsToFile.SetSQLText(StatementText(QStringLiteral("Select_WELLSITE_PRODUCTS_TO_FILE")));
     ThinWellsiteProductsToFileTemp.Name = QStringLiteral("ThinWellsiteProductsToFileTemp");
-    ThinWellsiteProductsToFileTemp.SetSQLText(QLatin1String(TempSQL));
+    ThinWellsiteProductsToFileTemp.SetSQLText(StatementText(ThinWellsiteProductsToFileTemp.Name));
     for (TThinClientDataSet* ds : {&ThinWellsiteProductsToFile, &ThinWellsiteProductsToFileTemp}) {
         ds->ReadOnly = true;
         if (socket) ds->SetThinClientSocket(socket);
@@ -318,7 +307,7 @@ void BTWellsitesProductSummaryExcelClick(TFWarehousesMenu* m, QObject* sender)
     m->PWellsiteButtons->show();
     m->DBGridWellsites->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
     m->DBGridWellsites->SetMultiSelect(true);
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM WELLSITE_PRODUCTS_TO_FILE_TEMP"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_WELLSITE_PRODUCTS_TO_FILE_TEMP")));
     if (m->First_Show_DBGridWellsites()) return;
 
     m->LbSelection_Status->clear();

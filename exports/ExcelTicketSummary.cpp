@@ -13,6 +13,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/report/DBPipeline.h"
 #include "platform/report/Report.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QLocale>
@@ -20,10 +21,6 @@
 using namespace qvn::xlsx;
 
 namespace {
-
-const char* const TicketSummarySQL =
-    "SELECT * FROM TICKET_SUMMARY (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :START_DATE, :END_DATE, :SELECT_ON, :TT1, :TT2, "
-    ":TT3, :TT4, :TT5, :TT6, :TT7, :TT8, :TT9, :TTVOIDED )";
 
 constexpr int Navy = 8388608, Yellow = 65535, Silver = 12632256;
 
@@ -189,7 +186,7 @@ void BtTicketSummaryExcelClick(TFWarehousesMenu* menu, QObject* sender)
     TThinClientDataSet report;
     report.Name = QStringLiteral("ThinTicketSummaryReport");
     report.ReadOnly = true;
-    report.SetSQLText(QLatin1String(TicketSummarySQL));
+    report.SetSQLText(StatementText(report.Name));
     if (TThinClientSocket* socket = BaseFormSocket ? BaseFormSocket : (DM ? DM->ThinQuery.ThinClientSocket() : nullptr))
         report.SetThinClientSocket(socket);
     QVariantList values{house, QString::number(s.CurrentMudUniqueNum), UsDateText(menu->ReportStartDate),

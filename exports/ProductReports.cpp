@@ -19,6 +19,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -34,13 +35,6 @@ using namespace qvn::report;
 using namespace StockReportKit;
 
 namespace {
-
-const char* const CustomerSQL =
-    "SELECT * FROM  PRODUCT_BY_CUST_SITE_MUDCO (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :CUST_UNIQUENUM, "
-    ":SITE_UNIQUENUM, :ALL_LINKED_WAREHOUSES, :ANY_MUDCOMPANY, :PROD_UNIQUENUM, :INCLUDE_DTS, :INCLUDE_CTS, :INCLUDE_PRS)";
-const char* const SupplierSQL =
-    "SELECT * FROM  PRODUCT_BY_SUPP_SITE_MUDCO (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :CUST_UNIQUENUM, "
-    ":SITE_UNIQUENUM, :ALL_LINKED_WAREHOUSES, :ANY_MUDCOMPANY, :PROD_UNIQUENUM)";
 
 QString Setting(const char* name) { return ReadRegistryString(QLatin1String(name)); }
 
@@ -66,23 +60,17 @@ TFCustomer_Products::TFCustomer_Products(QWidget* owner, bool supplier)
     const struct {
         TThinClientDataSet* ds;
         const char* name;
-        QString sql;
     } sets[] = {
-        {&ThinProduct_By_Cust_Site_MudCo, supplier ? "ThinProduct_By_Supp_Site_MudCo" : "ThinProduct_By_Cust_Site_MudCo",
-         QLatin1String(supplier ? SupplierSQL : CustomerSQL)},
-        {&ThinWarehouse_Cust_Mudcos, supplier ? "ThinWarehouse_Supp_Mudcos" : "ThinWarehouse_Cust_Mudcos",
-         supplier ? QStringLiteral("SELECT * FROM  WAREHOUSE_SUPP_MUDCOS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :MUD_NAME)")
-                  : QStringLiteral("SELECT * FROM  WAREHOUSE_CUST_MUDCOS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :MUD_NAME)")},
-        {&ThinWarehouse_Cust_Products, supplier ? "ThinWarehouse_Supp_Products" : "ThinWarehouse_Cust_Products",
-         supplier ? QStringLiteral("SELECT * FROM  WAREHOUSE_SUPP_PRODUCTS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :SUP_UNIQUENUM, :PROD_NAME)")
-                  : QStringLiteral("SELECT * FROM  WAREHOUSE_CUST_PRODUCTS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :PROD_NAME)")},
-        {&ThinTicket, "ThinTicket",
-         QStringLiteral("SELECT TICKET_UNIQUENUM, DATETIMECOMPLETED FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM;")},
+        {&ThinProduct_By_Cust_Site_MudCo,
+         supplier ? "ThinProduct_By_Supp_Site_MudCo" : "ThinProduct_By_Cust_Site_MudCo"},
+        {&ThinWarehouse_Cust_Mudcos, supplier ? "ThinWarehouse_Supp_Mudcos" : "ThinWarehouse_Cust_Mudcos"},
+        {&ThinWarehouse_Cust_Products, supplier ? "ThinWarehouse_Supp_Products" : "ThinWarehouse_Cust_Products"},
+        {&ThinTicket, "ThinTicket"},
     };
     for (const auto& s : sets) {
         s.ds->Name = QLatin1String(s.name);
         s.ds->ReadOnly = true;
-        s.ds->SetSQLText(s.sql);
+        s.ds->SetSQLText(StatementText(s.ds->Name));
         if (socket) s.ds->SetThinClientSocket(socket);
     }
     DSThinWarehouse_Cust_Mudcos.SetDataSet(&ThinWarehouse_Cust_Mudcos);

@@ -10,6 +10,7 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,10 +35,6 @@ QPushButton* PanelButton(TFWarehousesMenu* m, const char* name)
 }
 QString TF(bool v) { return v ? QStringLiteral("T") : QStringLiteral("F"); }
 
-const char* const GroupsSQL =
-    "SELECT MUD_UNIQUENUM, PROD_GROUP_UNIQUENUM, MUD_NAME, PROD_GROUP_NAME FROM MUDCOMPANY_PROD_GROUPS WHERE "
-    "MUD_UNIQUENUM = :MUD_UNIQUENUM ORDER BY PROD_GROUP_NAME";
-
 /// The mud company's product groups for the usage panel's combo box, read only: the menu's
 /// own group list is the editing one of the groups page.
 TThinClientDataSet& Groups(TFWarehousesMenu* m)
@@ -49,7 +46,7 @@ TThinClientDataSet& Groups(TFWarehousesMenu* m)
         auto* data = new TThinClientDataSet;
         QObject::connect(holder, &QObject::destroyed, [data] { delete data; });
         data->Name = QStringLiteral("ThinMudCoProdGroups");
-        data->SetSQLText(QLatin1String(GroupsSQL));
+        data->SetSQLText(StatementText(data->Name, QStringLiteral("MUD_UNIQUENUM_PROD_GROUP_UNIQUENUM")));
         data->ReadOnly = true;
         if (TThinClientSocket* socket = m->ThinRepInventory.ThinClientSocket()) data->SetThinClientSocket(socket);
         holder->setProperty("data", QVariant::fromValue(static_cast<void*>(data)));
@@ -230,7 +227,6 @@ void UsageOptionsSetTitle(TFWarehousesMenu* m)
     ShowOptions(m);
     if (m->PUsageButtons->isVisibleTo(m)) ShowProductGroups(m);
 }
-
 
 void UsageTypeClick(TFWarehousesMenu* m, int type, bool ticked)
 {

@@ -14,6 +14,7 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFileInfo>
 #include <QPointer>
@@ -225,9 +226,7 @@ void BTWellsitesProductSummaryToCSVFileExportClick(TFWarehousesMenu* m, QObject*
     data.Name = QStringLiteral("ThinWellsiteProductsToFile");
     data.ReadOnly = true;
     data.SetThinClientSocket(ExportSocket());
-    data.SetSQLText(QStringLiteral(
-        "SELECT PRODUCT_NAME, PRODUCT_CODE, UNIT_WEIGHT, DANGEROUSGOODS, LSD, WELLNAME, SPUD_DATE, COMPLETED, COMP_DATE, "
-        "CUST_NAME, DEBIT, CREDIT, BALANCE FROM WELLSITE_PRODUCTS_TO_FILE(:P_SITE, :P_HOUSE, :P_MUD, :P_ORD, :P_START, :P_END)"));
+    data.SetSQLText(StatementText(QStringLiteral("Select_WELLSITE_PRODUCTS_TO_FILE")));
     const QString start = UsDateText(m->ReportStartDate), end = UsDateText(m->ReportEndDate);
     // Only the current row, whatever else is selected in the grid.
     if (!ThinOpen(&data, {m->ThinWellsites.FieldByName(QStringLiteral("SITE_UNIQUENUM"))->AsString(),

@@ -18,6 +18,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QProgressBar>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QUrl>
 #include <charconv>
@@ -649,7 +651,7 @@ void TTextFileExport::SetBarValue(int value)
 
 void TTextFileExport::BeginRun(bool emptyLocks)
 {
-    if (emptyLocks) ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    if (emptyLocks) ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     FMenu->ExportListBox->clear();
     SetBarValue(0);
     FMenu->ExportListBox->show();
@@ -677,17 +679,24 @@ void TTextFileExport::ForgetTickets(TDataSet& data)
 {
     TField* key = data.FindField(QStringLiteral("TICKET_UNIQUENUM"));
     if (!key || !data.Active()) return;
-    QStringList keys;
+    QList<int> keys;
+    QSet<int> seen;
     data.DisableControls();
     for (data.First(); !data.Eof(); data.Next())
-        if (!key->IsNull()) keys << QString::number(key->AsInteger());
+        if (!key->IsNull() && !seen.contains(key->AsInteger())) {
+            seen.insert(key->AsInteger());
+            keys << key->AsInteger();
+        }
     data.First();
     data.EnableControls();
-    keys.removeDuplicates();
     // In slices, so that the statement stays short whatever the run held.
-    for (qsizetype i = 0; i < keys.size(); i += 500)
-        ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (") +
-                         keys.mid(i, 500).join(QLatin1Char(',')) + QLatin1Char(')'));
+    for (qsizetype i = 0; i < keys.size(); i += 500) {
+        QVariantList slice;
+        for (int k : keys.mid(i, 500)) slice << k;
+        ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS"),
+                                       QStringLiteral("TICKET_UNIQUENUM_IN"),
+                                       {{QStringLiteral("TICKET_UNIQUENUM"), slice}}));
+    }
 }
 
 void TTextFileExport::DoExportColumns()
@@ -854,7 +863,7 @@ void TTextFileExport::EndFailedFile(const QString& message, bool show)
 {
     TOutputFileWriter& w = OutputFileWriter();
     w.DiscardFile();
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     Log(QStringLiteral("Aborted Export to File ") + w.OutputFileName);
     if (show) ShowMessageBox(message, mtWarning, mbOK);
     w.ExportInProgress = false;
@@ -953,7 +962,7 @@ bool TTextFileExport::AbortExportingFiles(bool fromMenuClose)
     if (!w.ExportInProgress || DelimitedOnly) return false;
     const QString path = w.OutputFileName;
     w.DiscardFile();
-    ExecSQLAndCommit(QStringLiteral("DELETE FROM PROCESS_LOCKED_TICKETS"));
+    ExecSQLAndCommit(StatementText(QStringLiteral("Delete_PROCESS_LOCKED_TICKETS")));
     ShowMessageBox(QStringLiteral("Aborted Export to File ") + path, mtWarning, mbOK);
     Log(QStringLiteral("Aborted Export to File ") + path);
     w.ExportInProgress = false;
@@ -978,7 +987,7 @@ void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
                 count.SetThinClientSocket(ExportSocket());
                 count.Name = QStringLiteral("ThinCount_Process_Locked_Tickets");
                 count.ReadOnly = true;
-                count.SetSQLText(QStringLiteral("SELECT CAST(COUNT(*) AS INTEGER)  NOTICKETS FROM PROCESS_LOCKED_TICKETS"));
+                count.SetSQLText(StatementText(count.Name, QStringLiteral("V")));
                 ThinOpen(&count, {});
                 const int n = count.FieldByName(QStringLiteral("NOTICKETS"))->AsInteger();
                 if (n > 0 &&
@@ -989,7 +998,7 @@ void TTextFileExport::ShowExportCompleted(const QString& message, bool exported)
                     FMenu->StatusBar->SetPanelText(1, QStringLiteral("Locking ") + QString::number(n) +
                                                           QStringLiteral(" as Processed Tickets"));
                     ProcessEvents(true);
-                    ExecSQLAndCommit(QStringLiteral("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('T') "));
+                    ExecSQLAndCommit(StatementText(QStringLiteral("ShowExportCompleted")));
                 }
             }
         } catch (const std::exception&) {

@@ -16,6 +16,7 @@
 #include "exports/SiteProductSummaryFile.h"
 #include "menu/ReportGuard.h"
 #include "menu/WarehousesMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,22 +25,6 @@
 #include <memory>
 
 namespace {
-
-const char* const MonthlyParams = " (:PRODNAME, :USER_UNIQUENUM, :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :SORTORDER";
-
-QString StockSQL(const QString& head, const QString& groupBy, const QString& orderBy)
-{
-    return QStringLiteral("SELECT ") + head +
-           QStringLiteral("(SELECT HOUSE_NAME FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM) HOUSE_NAME, "
-                          "(SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = :MUD_UNIQUENUM) MUD_NAME FROM "
-                          "GETMUDSTOCK_IFGROUPS (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :IFGROUPS, :V, :C, :ENDDATE, "
-                          ":USER_UNIQUENUM) GROUP BY ") +
-           groupBy + QStringLiteral(" ORDER BY ") + orderBy;
-}
-
-const QString StockSums = QStringLiteral(
-    "PROD_CODE, PROD_NAME, UNITWEIGHT, SUM(QTY_ALLOCATED) QTY_ALLOCATED, SUM(QTY_ONRETURN) QTY_ONRETURN, "
-    "SUM(QTY_ONHAND) QTY_ONHAND, PROD_GROUP, PROD_STATUS, ");
 
 /// A client dataset of the run, named as the menu's component so the column settings match.
 /// The engine keeps the dataset; the run's rows go with the handle.
@@ -140,8 +125,7 @@ void BtMonthlyProductReportOfAllProductsToFileClick(TFWarehousesMenu* m, QObject
 
     if (!e.NavisionExportRun && !e.AxExportRun) {
         const QString name = e.AllTicketsRun ? QStringLiteral("ThinMonthlyAllTickets") : QStringLiteral("ThinMonthly");
-        const QString proc = e.AllTicketsRun ? QStringLiteral("MONTHLYREPORT_WITH_FTS") : QStringLiteral("MONTHLYREPORT_A");
-        auto data = MakeDataSet(m, name, QStringLiteral("SELECT * FROM ") + proc + QLatin1String(MonthlyParams) + QLatin1Char(')'));
+        auto data = MakeDataSet(m, name, StatementText(name));
         bool rows = false;
         if (s.CurrentMudUniqueNum == s.MudBuySellUniqueNum) rows = ThinOpen(data.get(), params + QVariantList{m->ReportSortCode});
         if (!rows) {
@@ -177,17 +161,9 @@ void BtMonthlyProductReportOfAllProductsToFileClick(TFWarehousesMenu* m, QObject
     const QString imperial = s.WarehouseOptionFlags.Imperial ? QStringLiteral("T") : QStringLiteral("F");
     for (const TAccountingKind& k : kinds) {
         const QString kind = QLatin1String(k.Kind);
-        QString name, proc;
-        if (navision) {
-            name = k.MR ? QStringLiteral("ThinMonthlyNAV_MR") : QStringLiteral("ThinMonthlyNAV");
-            proc = k.MR ? QStringLiteral("NAVISION_EXPORT_MR") : QStringLiteral("NAVISION_EXPORT");
-        } else {
-            name = k.MR ? QStringLiteral("ThinMonthlyAX_MR") : QStringLiteral("ThinMonthlyAX");
-            proc = k.MR ? QStringLiteral("AX_EXPORT_MR") : QStringLiteral("AX_EXPORT");
-        }
-        auto data = MakeDataSet(m, name,
-                                QStringLiteral("SELECT * FROM ") + proc + QLatin1String(MonthlyParams) +
-                                    (navision ? QStringLiteral(")") : QStringLiteral(", :IMPERIAL)")));
+        const QString name = navision ? (k.MR ? QStringLiteral("ThinMonthlyNAV_MR") : QStringLiteral("ThinMonthlyNAV"))
+                                      : (k.MR ? QStringLiteral("ThinMonthlyAX_MR") : QStringLiteral("ThinMonthlyAX"));
+        auto data = MakeDataSet(m, name, StatementText(name));
         QVariantList values = params + QVariantList{QLatin1String(k.Number)};
         if (!navision) values << imperial;
         if (navision)
@@ -237,41 +213,32 @@ void StockCountToFile(TFWarehousesMenu* m, QObject* sender, TStockKind kind)
     TTextFileExport& e = TTextFileExport::Of(m);
     e.BeginRun(true);
     const TQVN_Session& s = QVN_Login();
-    QString name, sql, stem, setting;
+    QString name, variant, stem, setting;
     switch (kind) {
     case skCount:
         name = QStringLiteral("ThinProduct");
-        sql = StockSQL(StockSums + QStringLiteral("CAST(QTYPALLET AS INTEGER) QTYPALLET, DANGEROUSGOODS, "),
-                       QStringLiteral("PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, PROD_STATUS, QTYPALLET, DANGEROUSGOODS"),
-                       QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE"));
+        variant = QStringLiteral("CAST_QTYPALLET");
         stem = QStringLiteral("MudInventory.");
         setting = QStringLiteral("InventoryReport");
         break;
     case skLocation:
         name = QStringLiteral("ThinProductLocation");
-        sql = StockSQL(StockSums + QStringLiteral("LOCATION, "),
-                       QStringLiteral("PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, PROD_STATUS, LOCATION"),
-                       QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE"));
+        variant = QStringLiteral("PROD_NAME_PROD_CODE");
         stem = QStringLiteral("MudInventoryLocation.");
         setting = QStringLiteral("InventoryLocationReport");
         break;
     case skProdNo:
         name = QStringLiteral("ThinProductProd_UniqueNum");
-        sql = StockSQL(QStringLiteral("PROD_UNIQUENUM, ") + StockSums,
-                       QStringLiteral("PROD_UNIQUENUM, PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, PROD_STATUS"),
-                       QStringLiteral("PROD_GROUP,PROD_NAME,PROD_CODE,PROD_UNIQUENUM"));
         stem = QStringLiteral("MudInventoryByProdNo.");
         setting = QStringLiteral("InventoryReport");
         break;
     }
-    auto data = MakeDataSet(m, name, sql);
-    auto houses = MakeDataSet(m, QStringLiteral("ThinWarehouse_Users"),
-                              QStringLiteral("SELECT W.HOUSE_UNIQUENUM, W.HOUSE_NAME FROM WAREHOUSE_USERS WU JOIN WAREHOUSES W ON "
-                                             "W.HOUSE_UNIQUENUM = WU.HOUSE_UNIQUENUM WHERE WU.USER_UNIQUENUM = :USER_UNIQUENUM "
-                                             "AND W.HOUSE_STATUS = 'T' AND W.TRAINING <> 'T' ORDER BY W.HOUSE_NAME"));
+    auto data = MakeDataSet(m, name, StatementText(name, variant));
+    auto houses =
+        MakeDataSet(m, QStringLiteral("ThinWarehouse_Users"), StatementText(QStringLiteral("ThinWarehouse_Users")));
     auto wareId = MakeDataSet(m, QStringLiteral("ThinMudCompany_Warehouses"),
-                              QStringLiteral("SELECT MUD_WARE_ID FROM MUDCOMPANY_WAREHOUSES WHERE MUD_UNIQUENUM = "
-                                             ":MUD_UNIQUENUM AND HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM"));
+                              StatementText(QStringLiteral("ThinMudCompany_Warehouses"),
+                                            QStringLiteral("MUD_WARE_ID_MUDCOMPANY_WAREHOUSES")));
     const bool all = m->ReportsAllWarehouses();
     QList<QPair<int, QString>> list;
     if (all && ThinOpen(houses.get(), {s.UserUniqueNum}))
@@ -390,17 +357,7 @@ void RegisterTextFileExports()
         const TQVN_Session& s = QVN_Login();
         TReportFile f;
         f.DataSetName = QStringLiteral("ThinProductAll");
-        f.SQL = QStringLiteral(
-            "SELECT CASE WHEN :IFGROUPS = 0 THEN I.PROD_GROUP ELSE '' END PROD_GROUP, I.PROD_NAME, I.PROD_CODE, "
-            "I.DANGEROUSDESC, I.PACKAGEGROUP, I.PRIMARYCLASS, I.SUBCLASS1, I.SUBCLASS2, I.UN, I.UNITWEIGHT, "
-            "I.QTY_ALLOCATED, I.QTY_ONRETURN, I.QTY_ONHAND, W.HOUSE_NAME, Y.MUD_WARE_ID FROM INVENTORY I JOIN WAREHOUSES "
-            "W ON W.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM AND W.TRAINING <> 'T' JOIN MUDCOMPANY_WAREHOUSES Y ON "
-            "Y.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM AND Y.MUD_UNIQUENUM = I.MUD_UNIQUENUM JOIN WAREHOUSE_USERS WU ON "
-            "WU.HOUSE_UNIQUENUM = I.HOUSE_UNIQUENUM AND WU.USER_UNIQUENUM = COALESCE((SELECT FIRST 1 USER_UNIQUENUM FROM "
-            "SESSION_VARS WHERE USER_CONNECTION = CURRENT_CONNECTION), 0) WHERE I.MUD_UNIQUENUM = :MUD_UNIQUENUM AND "
-            "I.PROD_STATUS = 'T' AND (I.QTY_ALLOCATED <> :V OR I.QTY_ONRETURN <> :V OR I.QTY_ONHAND <> :V) AND ( :PAL = "
-            "0 OR ( :PAL > 0 AND I.QTY_ONHAND > 0 ) OR ( :PAL < 0 AND I.QTY_ONHAND < 0 ) ) ORDER BY "
-            "1,i.PROD_NAME,i.PROD_CODE,i.unitweight,Y.MUD_WARE_ID");
+        f.SQL = StatementText(f.DataSetName, QStringLiteral("AllWarehousesToFileDetail"));
         f.Values = {m->CheckGroups->isChecked() ? 0 : 1, s.CurrentMudUniqueNum, TFWarehousesMenu::ZeroParameter(m->CheckMudZero),
                     TFWarehousesMenu::BalanceSign(m->CheckMudPositive, m->CheckMudNegative)};
         f.FileName = QStringLiteral("AllWarehouses") + Ymd(Today());
@@ -413,12 +370,7 @@ void RegisterTextFileExports()
         const TQVN_Session& s = QVN_Login();
         TReportFile f;
         f.DataSetName = QStringLiteral("ThinProductAllNew");
-        QString sql = QStringLiteral("SELECT PROD_GROUP, PROD_NAME, PROD_CODE, UNITWEIGHT, DANGEROUSGOODS, TOTAL, "
-                                     "TOTAL_ALLOCATED, TOTAL_ONRETURN");
-        for (int n = 1; n <= 30; ++n)
-            sql += QStringLiteral(", WAREID%1, STATUS%1, HOUSE_NAME%1, CITY%1, PROVINCE%1, INVENTA%1, INVENTB%1, INVENTC%1").arg(n);
-        f.SQL = sql + QStringLiteral(" FROM WAREMUDSTOCK_IFGROUPS_NEW (:MUD_UNIQUENUM, :GROUPS, :CZ, :CP, :STARTDATE, "
-                                     ":ENDDATE, :DANGEROUSGOODSREPORT)");
+        f.SQL = StatementText(f.DataSetName);
         f.Values = {s.CurrentMudUniqueNum, 0, 0, 0, UsDateText(m->ReportStartDate), UsDateText(m->ReportEndDate), QStringLiteral("%")};
         f.FileName = QStringLiteral("AllWarehousesShort") + Ymd(Today());
         f.Title = s.CurrentMudName + QStringLiteral(" Product Inventory All Warehouses");
@@ -431,12 +383,8 @@ void RegisterTextFileExports()
             const TQVN_Session& s = QVN_Login();
             TReportFile f;
             f.DataSetName = van ? QStringLiteral("ThinVTTicketPrintItemsToFile") : QStringLiteral("ThinTTTicketPrintItemsToFile");
-            f.SQL = QStringLiteral("SELECT TICKET_ID, TICKET_TYPE, ISSUEDATE, DATETIMECOMPLETED, REF_TICKET_ID, CUST_NAME, LSD, "
-                                   "WELLNAME, RIG, VEH_ID, DRIVER_NAME, CARRIER_NAME, PURCHASEORDER, AFENUMBER, "
-                                   "WORKORDERNUMBER, TICKET_ENTRYNO, SERV_TYPE, SERV_NAME, SERV_QTY, SERV_PRICE, SERV_TOTAL, "
-                                   "TOTALPRICE FROM ") +
-                    (van ? QStringLiteral("VT") : QStringLiteral("TT")) +
-                    QStringLiteral("TICKETPRINTITEMSTOFILE(:P_HOUSE_UNIQUENUM, :P_START_DATE, :P_END_DATE)");
+            f.SQL = StatementText(van ? QStringLiteral("Select_VTTICKETPRINTITEMSTOFILE")
+                                      : QStringLiteral("Select_TTTICKETPRINTITEMSTOFILE"));
             f.Values = {s.CurrentHouseUniqueNum, UsDateText(m->ReportWHStartDate), UsDateText(m->ReportWHEndDate)};
             f.FileName = s.CurrentHouseName + QLatin1Char(' ') + Ymd(m->ReportWHStartDate) + QStringLiteral(" to ") + Ymd(Today());
             f.Title = s.CurrentHouseName + (van ? QStringLiteral(" VT Truck Tickets") : QStringLiteral(" TT Truck Tickets"));
@@ -450,7 +398,7 @@ void RegisterTextFileExports()
         const TQVN_Session& s = QVN_Login();
         TReportFile f;
         f.DataSetName = QStringLiteral("ThinRigExport");
-        f.SQL = QStringLiteral("SELECT DATA FROM RIG_EXPORT(:P_MUD_UNIQUENUM, :P_START_DATE, :P_END_DATE)");
+        f.SQL = StatementText(QStringLiteral("Select_RIG_EXPORT"));
         f.Values = {s.CurrentMudUniqueNum, UsDateText(m->ReportStartDate), UsDateText(m->ReportEndDate)};
         f.FileName = QStringLiteral("RigExport") + Ymd(Today());
         f.Title = s.CurrentMudName + QStringLiteral(" Rig OilCo Tickets Export");
@@ -462,11 +410,7 @@ void RegisterTextFileExports()
         const TQVN_Session& s = QVN_Login();
         TReportFile f;
         f.DataSetName = QStringLiteral("ThinVoidRep");
-        f.SQL = QStringLiteral("SELECT TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, ISSUEDATE, DESCRIPTION, REF_TICKET_UNIQUENUM, "
-                               "REF_TICKET_ID, WAREHOUSE_UNIQUENUM, WAREHOUSE_NAME, WAREHOUSE_ADDRESS, WAREHOUSE_CITY, "
-                               "WAREHOUSE_PROVINCE, WAREHOUSE_COUNTRY, MUD_UNIQUENUM, MUD_NAME, DATETIMECOMPLETED, ADJUSTMENT, "
-                               "VOID_STATUS, DATETIMEVOIDED, USER_NAME FROM VOIDREPORT_CES (:USER_UNIQUENUM, :HOUSE_UNIQUENUM, "
-                               ":MUD_UNIQUENUM, :STARTDATE, :ENDDATE)");
+        f.SQL = StatementText(f.DataSetName);
         f.Values = {s.UserUniqueNum, m->ReportHouseParameter(), s.CurrentMudUniqueNum, UsDateText(m->ReportStartDate),
                     UsDateText(m->ReportEndDate)};
         f.FileName = QStringLiteral("Void") + Ymd(m->ReportEndDate);

@@ -571,6 +571,28 @@ QList<QByteArray> Lines(const QByteArray& file)
 
 }  // namespace
 
+// A run whose file is not written takes its tickets off the lock list, however many it
+// held (a key list holds at most 500), and leaves the others' locks alone.
+TEST_F(TextFileTest, AnUnwrittenRunsTicketsLeaveTheLockListWhateverTheirNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.BeginRun(true);
+    for (int key : {1, 500, 501, 1000, 1001, 1201, 999999})
+        ExecSQLAndCommit(
+            QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (%1)").arg(key));
+    Data.Name = QStringLiteral("ThinRun");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
+    Data.Open();
+    for (int round = 0; round < 2; ++round)
+        for (int key = 1; key <= 1201; ++key) Data.AppendRecord({key, QStringLiteral("ROW")});
+    Data.AppendRecord({QVariant(), QStringLiteral("NO TICKET")});
+    e.ForgetTickets(Data);
+    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
+    EXPECT_EQ(1, Count(Socket.get(),
+                       QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM = 999999")));
+}
+
 TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));

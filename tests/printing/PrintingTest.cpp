@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "TicketFixture.h"
+#include "ThinNet/wire/ThinParamList.h"
 #include "platform/pdf/PdfDocument.h"
 
 namespace {
@@ -373,9 +374,10 @@ TEST_F(PrintingFixture, OpenJobsAtTheTicketsSite)
             EXPECT_TRUE(sqlWhenOpened.isEmpty());
             continue;
         }
-        EXPECT_EQ(sqlWhenOpened, "SELECT DISTINCT * FROM OPENJOBS (:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM, '') "
-                                 "WHERE LSD = '" + c.lsd + "'");
-        EXPECT_EQ(values, (QVariantList{7, 12, 34}));
+        EXPECT_EQ(sqlWhenOpened,
+                  "SELECT DISTINCT * FROM OPENJOBS (:USER_UNIQUENUM,:MUD_UNIQUENUM,:HOUSE_UNIQUENUM, '') "
+                  "WHERE LSD = :LSD");
+        EXPECT_EQ(values, (QVariantList{7, 12, 34, c.lsd}));
         if (c.printed)
             EXPECT_TRUE(QRegularExpression("/OpenJob \\d{14}$").match(jobs.Report.PrinterSetup.FileName).hasMatch())
                 << jobs.Report.PrinterSetup.FileName.toStdString();
@@ -388,17 +390,30 @@ TEST_F(PrintingFixture, OpenJobsQuotesInTheLsdAreDoubled)
     ticket.Table.Edit();
     ticket.Table.FieldByName("ShipToLSD")->SetAsString("O'HARA 1");
     ticket.Table.Post();
-    QString opened;
+    QString opened, sent;
     PrintingHooks().SetOpenJobsSQL = [&](const QString& text) {
         if (opened.isEmpty())
             opened = text;
     };
-    PrintingHooks().OpenOpenJobs = [](const QVariantList&) { return 0; };
+    // What the dataset sends: its parameters written into the text.
+    PrintingHooks().OpenOpenJobs = [&](const QVariantList& values) {
+        TThinParamList params;
+        params.CreateParamsFromSQL({opened});
+        EXPECT_EQ(params.Count(), values.size());
+        for (int i = 0; i < params.Count() && i < values.size(); ++i) {
+            if (values[i].metaType().id() == QMetaType::Int)
+                params[i].SetAsInteger(values[i].toInt());
+            else
+                params[i].SetAsString(values[i].toString());
+        }
+        sent = params.SubstituteParams({opened}, TThinParamLiteralSettings{});
+        return 0;
+    };
     TicketReport jobs("ppReportOpenJobs");
     PrintingHooks().OpenJobsReport = [&] { return &jobs.Report; };
     TMessageBoxRecorder boxes;
     PrintOpenJobs(ticket.Table);
-    EXPECT_TRUE(opened.endsWith("WHERE LSD = 'O''HARA 1'")) << opened.toStdString();
+    EXPECT_TRUE(sent.simplified().endsWith("WHERE LSD = 'O''HARA 1'")) << sent.toStdString();
 }
 
 TEST_F(PrintingFixture, SecondaryTicketsPrintThroughTheirDesksHandlers)

@@ -99,7 +99,9 @@ bool LooksLikeSql(const QString& text)
     static const QRegularExpression piece(
         QStringLiteral(R"(^\s*(SELECT|UPDATE|DELETE|INSERT)\s(?![A-Z]+:)|\b(WHERE|ORDER BY|GROUP BY|LEFT JOIN|INNER JOIN)\b|)"
                        R"(\b(AND|OR)\s+\(?[A-Z][A-Z0-9_]*(\.[A-Z][A-Z0-9_]*)?\s*(=|<>|<|>|LIKE|IN\b|IS\b|CONTAINING|STARTING))"));
-    return statement.match(text).hasMatch() || piece.match(text).hasMatch();
+    // A clause word alone, with no blank to glue it by, is a word searched for in a text.
+    static const QRegularExpression searched(QStringLiteral(R"(^(WHERE|ORDER BY|GROUP BY)$)"));
+    return statement.match(text).hasMatch() || (piece.match(text).hasMatch() && !searched.match(text).hasMatch());
 }
 
 /// Files (relative to the source root) whose texts are not yet taken from the registry.
@@ -120,7 +122,7 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
     struct Case { const char* src; int found; };
     const Case cases[] = {
         {R"x(q.SetSQLText("SELECT A FROM T WHERE K = :K");)x", 1},
-        {"q.SetSQLText(\"SELECT A, B \"\n   \"FROM T\");", 1},                          // joined like the compiler
+        {"q.SetSQLText(\"SELECT A, B \"\n   \"FROM T\");", 1},  // joined like the compiler
         {R"x(ExecSQLAndCommit(QStringLiteral("Insert into Session_Vars Values (%1)").arg(1));)x", 1},
         {R"x(s += " AND T.HOUSE_UNIQUENUM = " + QString::number(h);)x", 1},
         {R"x(s += QLatin1String(" ORDER BY ") + col;)x", 1},
@@ -142,6 +144,8 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
         {R"x(// SELECT A FROM T in a comment)x", 0},
         {R"x(/* "SELECT A FROM T" */ int x = '"';)x", 0},
         {R"x(Caption("Update Sites"); Hint("Select and Update");)x", 0},
+        {R"x(if (sql.toUpper().contains(QLatin1String("ORDER BY"))) return;)x", 0},
+        {R"x(s += QLatin1String("ORDER BY ") + col;)x", 1},
     };
     for (const Case& c : cases) {
         int found = 0;
