@@ -84,7 +84,7 @@ TDM::TDM()
     Setup(ThinMudcompany_Suppliers, "ThinMudcompany_Suppliers", Stmt("ThinMudcompany_Suppliers"), cached,
           "MUDCOMPANY_SUPPLIERS", {"MUD_UNIQUENUM", "SUP_UNIQUENUM"}, QString(), 18);
     Setup(ThinNewSuppliers, "ThinNewSuppliers",
-          StatementText(QStringLiteral("ThinNewSuppliers"), {}, {{QStringLiteral("MUD_UNIQUENUM"), 0}}), cached,
+          Stmt("ThinNewSuppliers"), cached,
           "MUDCOMPANIES", {"MUD_UNIQUENUM"}, "MUD_NAME", 18);
     Setup(ThinMRSuppliers, "ThinMRSuppliers", Stmt("ThinMRSuppliers"), cached, "MUDCOMPANIES", {"MUD_UNIQUENUM"},
           "MUD_NAME", 18);
