@@ -274,6 +274,40 @@ TEST_F(LastLookups, UsersLastTicketAndASuppliersProductsFollowTheTickets)
     }
 }
 
+// Tickets moved to site 201 (BOREAL OIL CORP, 04-12-051-25W4), whose own ticket 1001 is
+// made recent: each company's first ticket there decides whether its row is listed.
+TEST_F(LastLookups, OilCompanyActiveSitesGoByEachCompanysFirstTicket)
+{
+    Exec("UPDATE TICKETS SET ISSUEDATE = CURRENT_DATE - 10 WHERE TICKET_UNIQUENUM = 1001");
+    const char* sql = "SELECT OIL_CO, LSD, MUD_NAME FROM OILCO_ACTIVE_SITES_REP WHERE LSD = '04-12-051-25W4' ORDER BY 3";
+    const Case cases[] = {
+        {"a site first supplied ten days ago", "", sql, {"BOREAL OIL CORP|04-12-051-25W4|NORTHERN MUD LTD"}},
+        {"an older void ticket there does not count",
+         "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201, VOID = 'T', ISSUEDATE = CURRENT_DATE - 200 WHERE TICKET_UNIQUENUM = 1004",
+         sql, {"BOREAL OIL CORP|04-12-051-25W4|NORTHERN MUD LTD"}},
+        {"a ticket without a mud company has a row of its own",
+         "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201, MUD_UNIQUENUM = NULL, ISSUEDATE = CURRENT_DATE - 5 "
+         "WHERE TICKET_UNIQUENUM = 1003",
+         sql, {"BOREAL OIL CORP|04-12-051-25W4|", "BOREAL OIL CORP|04-12-051-25W4|NORTHERN MUD LTD"}},
+        {"a company whose first ticket there is older is not listed, however recent its last",
+         "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201, "
+         "ISSUEDATE = IIF(TICKET_UNIQUENUM = 1005, CURRENT_DATE - 121, CURRENT_DATE - 3) WHERE TICKET_UNIQUENUM IN (1005, 1010)",
+         sql, {"BOREAL OIL CORP|04-12-051-25W4|", "BOREAL OIL CORP|04-12-051-25W4|NORTHERN MUD LTD"}},
+        {"a key of no company counts with the tickets without one",
+         "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201, MUD_UNIQUENUM = 999999, ISSUEDATE = CURRENT_DATE - 300 "
+         "WHERE TICKET_UNIQUENUM = 1013",
+         sql, {"BOREAL OIL CORP|04-12-051-25W4|NORTHERN MUD LTD"}},
+        {"a company with a ticket there but no issue day yet is not listed",
+         "UPDATE TICKETS SET ISSUEDATE = NULL WHERE TICKET_UNIQUENUM = 1001", sql, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (*c.prepare)
+            Exec(c.prepare);
+        EXPECT_EQ(Query(c.sql), c.expected);
+    }
+}
+
 TEST_F(LastLookups, ActiveSitesGiveEachMudCompanysFirstTicketThere)
 {
     const char* sql = "SELECT SITE_UNIQUENUM, MUD_NAME, DATE_STARTED FROM GETACTIVESITES(1)";

@@ -182,6 +182,16 @@ TEST_F(SiteReportPasses, SiteShortReportGivesTheEarlierRows)
                    "('BARITE', 'CAUSTIC SODA')"),
               (std::vector<std::string>{"BARITE|80|GRANDE PRAIRIE TANK FARM|12|12|NISKU WAREHOUSE|38|68|",
                                         "CAUSTIC SODA|8|GRANDE PRAIRIE TANK FARM|0|0|NISKU WAREHOUSE|8|8|"}));
+    // Run for another site while the first one's rows are being read, on the same
+    // connection: each gives its own rows.
+    const std::string other = "SITESHORTMUDSTOCK_PERIOD(202, 10, 'P', " + std::string(kNovember) + ")";
+    const std::vector<std::string> alone = Rows("SELECT PROD_NAME, TOTAL, INVENTC1, INVENTC2 FROM " + other + " ORDER BY 1");
+    ASSERT_FALSE(alone.empty());
+    EXPECT_EQ(Rows("SELECT S.PROD_NAME, S.TOTAL, S.INVENTC1, S.INVENTC2 FROM (SELECT FIRST 1 PROD_NAME FROM "
+                   "SITESHORTMUDSTOCK_PERIOD(201, 10, 'P', " + std::string(kNovember) + ")) R "
+                   "JOIN SITESHORTMUDSTOCK_PERIOD(202 + 0 * CHAR_LENGTH(R.PROD_NAME), 10, 'P', " + kNovember + ") S ON 1 = 1 "
+                   "ORDER BY 1"),
+              alone);
 }
 
 TEST_F(SiteReportPasses, WellSiteTicketsGiveTheEarlierRows)
