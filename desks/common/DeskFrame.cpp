@@ -1,4 +1,5 @@
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskFields.h"
 #include "desks/common/DeskPlaces.h"
 
 #include "desks/common/DeskWait.h"
@@ -1241,26 +1242,13 @@ bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
     return true;
 }
 
-namespace {
-// Writes a field of the ticket's row even while the desk keeps it from typing.
-void PutTicketField(TDataSet& t, const char* name, int value)
-{
-    TField* f = t.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
-}  // namespace
-
 void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
 {
     if (!DM || !HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     const int key = truck->currentData().toInt();
     t.Edit();
-    PutTicketField(t, "TRUCK_UNIQUENUM", key);
+    DeskFields::SetField(t, "TRUCK_UNIQUENUM", key);
     t.Post();
     driver->clear();
     const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
@@ -1271,7 +1259,7 @@ void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driver
         driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
     DM->ThinDrivers.First();
     t.Edit();
-    PutTicketField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DeskFields::SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
     t.Post();
     driver->setCurrentIndex(0);
 }
