@@ -14,6 +14,7 @@
 #include "app/Session.h"
 #include "masterdata/PickerBase.h"
 #include "masterdata/ShowTrans.h"
+#include "masterdata/Tanks.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/TicketTools.h"
@@ -1240,6 +1241,41 @@ bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
         return false;
     }
     return true;
+}
+
+TDeskFrame::TTruckPanel TDeskFrame::MakeTruckPanel(QWidget* host)
+{
+    TTruckPanel p;
+    p.Panel = new QWidget(host);
+    p.Panel->setObjectName("PTruck");
+    auto* grid = new QGridLayout(p.Panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    p.Truck = new QComboBox(p.Panel);
+    p.Truck->setObjectName("DBLookupTruck");
+    p.Driver = new QComboBox(p.Panel);
+    p.Driver->setObjectName("DBLookupDriver");
+    p.DriverLabel = new QLabel("Driver", p.Panel);
+    p.DriverLabel->setObjectName("LDriver");
+    grid->addWidget(new QLabel("Truck", p.Panel), 0, 0);
+    grid->addWidget(p.Truck, 0, 1);
+    grid->addWidget(p.DriverLabel, 1, 0);
+    grid->addWidget(p.Driver, 1, 1);
+    return p;
+}
+
+void TDeskFrame::PutChosenTank(TDataSet& items)
+{
+    if (FTanks->SelectedTankUniqueNum < 1) {
+        DeskFields::SetField(items, "TANK_UNIQUENUM", QVariant());
+        DeskFields::SetField(items, "INVERT_O", QVariant());
+        DeskFields::SetField(items, "INVERT_W", QVariant());
+        DeskFields::SetField(items, "TANK_NAME", QString());
+    } else {
+        DeskFields::SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
+        DeskFields::SetField(items, "INVERT_O", FTanks->SelectedInvertO);
+        DeskFields::SetField(items, "INVERT_W", FTanks->SelectedInvertW);
+        DeskFields::SetField(items, "TANK_NAME", FTanks->SelectedTankName);
+    }
 }
 
 void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)

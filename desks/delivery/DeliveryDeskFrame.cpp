@@ -572,17 +572,7 @@ void TDeliveryDeskFrame::Set_Tank_Info(bool edit)
         if (!HasRow(&items)) return;
         items.Edit();
     }
-    if (FTanks->SelectedTankUniqueNum < 1) {
-        SetField(items, "TANK_UNIQUENUM", QVariant());
-        SetField(items, "INVERT_O", QVariant());
-        SetField(items, "INVERT_W", QVariant());
-        SetField(items, "TANK_NAME", QString());
-    } else {
-        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
-        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
-        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
-        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
-    }
+    PutChosenTank(items);
     if (!edit) return;
     const double qty = double(FTanks->SelectedQuantity) / 10000.0;
     const QByteArray allocated = LineColumn("ALLOCATED").toLatin1(), quantity = FVariant.LineQuantityColumn.toLatin1();

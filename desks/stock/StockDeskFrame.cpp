@@ -623,17 +623,7 @@ void TFStockDeskFrame::Set_Tank_Info(int mode)
         if (!HasRow(&items)) return;
         items.Edit();
     }
-    if (FTanks->SelectedTankUniqueNum < 1) {
-        SetField(items, "TANK_UNIQUENUM", QVariant());
-        SetField(items, "INVERT_O", QVariant());
-        SetField(items, "INVERT_W", QVariant());
-        SetField(items, "TANK_NAME", QString());
-    } else {
-        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
-        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
-        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
-        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
-    }
+    PutChosenTank(items);
     if (mode == 1) {
         WriteLineQuantity(items, double(FTanks->SelectedQuantity) / 10000.0);
         items.Post();
@@ -958,20 +948,11 @@ void TFStockDeskFrame::DBCommentsClick()
 
 QWidget* TFStockDeskFrame::AddTruckPanel(QWidget* host)
 {
-    PTruck = new QWidget(host);
-    PTruck->setObjectName("PTruck");
-    auto* tl = new QGridLayout(PTruck);
-    tl->setContentsMargins(0, 0, 0, 0);
-    DBLookupTruck = new QComboBox(PTruck);
-    DBLookupTruck->setObjectName("DBLookupTruck");
-    DBLookupDriver = new QComboBox(PTruck);
-    DBLookupDriver->setObjectName("DBLookupDriver");
-    LDriver = new QLabel("Driver", PTruck);
-    LDriver->setObjectName("LDriver");
-    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
-    tl->addWidget(DBLookupTruck, 0, 1);
-    tl->addWidget(LDriver, 1, 0);
-    tl->addWidget(DBLookupDriver, 1, 1);
+    const TTruckPanel p = MakeTruckPanel(host);
+    PTruck = p.Panel;
+    DBLookupTruck = p.Truck;
+    DBLookupDriver = p.Driver;
+    LDriver = p.DriverLabel;
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
     connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (!HasRow(&DM->ThinTickets)) return;
