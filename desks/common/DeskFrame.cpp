@@ -1,4 +1,5 @@
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskFields.h"
 #include "desks/common/DeskPlaces.h"
 
 #include "desks/common/DeskWait.h"
@@ -13,6 +14,7 @@
 #include "app/Session.h"
 #include "masterdata/PickerBase.h"
 #include "masterdata/ShowTrans.h"
+#include "masterdata/Tanks.h"
 #include "app/SideWindows.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/TicketTools.h"
@@ -1234,18 +1236,40 @@ bool TDeskFrame::OpenHeldTicket(TWaitScope& wait)
     return true;
 }
 
-namespace {
-// Writes a field of the ticket's row even while the desk keeps it from typing.
-void PutTicketField(TDataSet& t, const char* name, int value)
+TDeskFrame::TTruckPanel TDeskFrame::MakeTruckPanel(QWidget* host)
 {
-    TField* f = t.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    f->SetAsVariant(value);
-    f->ReadOnly = was;
+    TTruckPanel p;
+    p.Panel = new QWidget(host);
+    p.Panel->setObjectName("PTruck");
+    auto* grid = new QGridLayout(p.Panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    p.Truck = new QComboBox(p.Panel);
+    p.Truck->setObjectName("DBLookupTruck");
+    p.Driver = new QComboBox(p.Panel);
+    p.Driver->setObjectName("DBLookupDriver");
+    p.DriverLabel = new QLabel("Driver", p.Panel);
+    p.DriverLabel->setObjectName("LDriver");
+    grid->addWidget(new QLabel("Truck", p.Panel), 0, 0);
+    grid->addWidget(p.Truck, 0, 1);
+    grid->addWidget(p.DriverLabel, 1, 0);
+    grid->addWidget(p.Driver, 1, 1);
+    return p;
 }
-}  // namespace
+
+void TDeskFrame::PutChosenTank(TDataSet& items)
+{
+    if (FTanks->SelectedTankUniqueNum < 1) {
+        DeskFields::SetField(items, "TANK_UNIQUENUM", QVariant());
+        DeskFields::SetField(items, "INVERT_O", QVariant());
+        DeskFields::SetField(items, "INVERT_W", QVariant());
+        DeskFields::SetField(items, "TANK_NAME", QString());
+    } else {
+        DeskFields::SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
+        DeskFields::SetField(items, "INVERT_O", FTanks->SelectedInvertO);
+        DeskFields::SetField(items, "INVERT_W", FTanks->SelectedInvertW);
+        DeskFields::SetField(items, "TANK_NAME", FTanks->SelectedTankName);
+    }
+}
 
 void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel)
 {
@@ -1253,7 +1277,7 @@ void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driver
     TThinClientDataSet& t = DM->ThinTickets;
     const int key = truck->currentData().toInt();
     t.Edit();
-    PutTicketField(t, "TRUCK_UNIQUENUM", key);
+    DeskFields::SetField(t, "TRUCK_UNIQUENUM", key);
     t.Post();
     driver->clear();
     const bool drivers = ThinOpen(&DM->ThinDrivers, {QVN_Login().CurrentHouseUniqueNum, key});
@@ -1264,7 +1288,7 @@ void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driver
         driver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
     DM->ThinDrivers.First();
     t.Edit();
-    PutTicketField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DeskFields::SetField(t, "DRIVER_UNIQUENUM", FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
     t.Post();
     driver->setCurrentIndex(0);
 }

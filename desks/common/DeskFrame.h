@@ -300,6 +300,16 @@ protected:
     /// `driver`, the first of them stored; a truck without drivers hides them and keeps the
     /// ticket's driver.
     void TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driverLabel);
+    /// The truck and driver choices of a ticket's header, in a panel of `host`.
+    struct TTruckPanel {
+        QWidget* Panel;
+        QComboBox *Truck, *Driver;
+        QLabel* DriverLabel;
+    };
+    TTruckPanel MakeTruckPanel(QWidget* host);
+    /// The tank dialog's choice on the current line of `items` (being edited): its tank
+    /// with O and W, or none.
+    void PutChosenTank(TDataSet& items);
     /// Runs a registered picker or dialog over the desk, the desk's place kept for it;
     /// false when none is registered.
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});

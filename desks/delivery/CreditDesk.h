@@ -101,7 +101,6 @@ public:
     void EqtyKeyPress();
     /// Fills the appended line from the current site product, from the warehouse's row of
     /// the same product when there is one.
-    void Place_A_Site_Product(double quantity);
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();
@@ -112,7 +111,6 @@ public:
     void BTZeroClick();
     void GetTotalWeight() override;
     void SetGridTitles() override;
-    void DBGridDTCheckDblClick();
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
     /// Site mode: the lookup lists what the credit-to site received.
     bool SiteMode() const;

@@ -37,17 +37,7 @@ namespace {
 
 const QString UseSiteCaption = QStringLiteral("Use Products from Site / LSD");
 
-// The product columns a line takes from an inventory or site product row.
-void FillLineFrom(TDataSet& items, TDataSet& src, double quantity)
-{
-    for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
-                          "MUDSTOCK_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "PROD_UNIQUENUM", "QTYPALLET"})
-        if (TField* from = src.FindField(QLatin1String(f))) SetField(items, f, from->Value());
-    SetField(items, "MUD_NAME", FieldText(src, "WHOLE_NAME"));
-    SetField(items, "MUD_UNIQUENUM", FieldInt(src, "WHOLE_UNIQUENUM"));
-    SetField(items, "PRODBUY_UNIQUENUM", FieldInt(src, "PROD_UNIQUENUM"));
-    SetField(items, "WEIGHT", src.FieldByName("UNITWEIGHT")->AsFloat() * quantity);
-}
+QString OwnerOrAll(const QString& owner) { return owner.isEmpty() ? QStringLiteral("%%") : owner; }
 
 }  // namespace
 
@@ -240,31 +230,6 @@ void TFCreditDesk::DBGridInventoryDblClick()
     FocusQuantityBox(Eqty);
 }
 
-void TFCreditDesk::Place_A_Site_Product(double quantity)
-{
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    TThinClientDataSet& site = DM->ThinSiteProducts;
-    TThinClientDataSet& inv = DM->ThinInventory;
-    // The warehouse's own row of the product (every owner, stock or none) when there is one.
-    bool found = false;
-    try {
-        ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType,
-                        0, "%", -0.00005, OwnerText.isEmpty() ? "%%" : OwnerText});
-        for (inv.First(); inv.Active() && !inv.Eof(); inv.Next()) {
-            if (FieldText(inv, "PROD_NAME") == FieldText(site, "PROD_NAME") &&
-                FieldText(inv, "PROD_CODE") == FieldText(site, "PROD_CODE") &&
-                inv.FieldByName("UNITWEIGHT")->AsFloat() == site.FieldByName("UNITWEIGHT")->AsFloat() &&
-                FieldInt(inv, "VENDOR_UNIQUENUM") == FieldInt(site, "VENDOR_UNIQUENUM")) {
-                found = true;
-                break;
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    FillLineFrom(items, found ? static_cast<TDataSet&>(inv) : static_cast<TDataSet&>(site), quantity);
-}
-
 void TFCreditDesk::EqtyKeyPress()
 {
     TQVN_Session& s = QVN_Login();
@@ -296,8 +261,8 @@ void TFCreditDesk::EqtyKeyPress()
         SetField(items, "DEBITQUANTITYFLAG", 0);
         SetField(items, "DEBITALLOCATED", qty);
         SetField(items, "DEBITALLOCATEDFLAG", 1);
-        if (site) Place_A_Site_Product(qty);
-        else FillLineFrom(items, DM->ThinInventory, qty);
+        if (site) Place_A_Site_Product(qty, OwnerOrAll(OwnerText));
+        else FillLineFrom(DM->ThinInventory, qty);
         items.Post();
     } catch (const std::exception& e) {
         if (items.State() == dsInsert) items.Cancel();
@@ -338,7 +303,7 @@ void TFCreditDesk::BTImportSiteProdsClick()
             SetField(items, "DEBITALLOCATEDFLAG", 1);
             SetField(items, "DEBITQUANTITY", 0);
             SetField(items, "DEBITQUANTITYFLAG", 0);
-            Place_A_Site_Product(0);
+            Place_A_Site_Product(0, OwnerOrAll(OwnerText));
             items.Post();
         }
     } catch (const std::exception& e) {
@@ -451,19 +416,6 @@ void TFCreditDesk::GetTotalWeight()
             items.GotoBookmark(here);
         } catch (const std::exception&) {
         }
-    }
-}
-
-void TFCreditDesk::DBGridDTCheckDblClick()
-{
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;
-    try {
-        items.Edit();
-        items.FieldByName("DEBITQUANTITY")->SetAsFloat(items.FieldByName("DEBITALLOCATED")->AsFloat());
-        items.Post();
-        ApplyLines();
-    } catch (const std::exception&) {
     }
 }
 

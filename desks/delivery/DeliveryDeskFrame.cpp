@@ -451,6 +451,48 @@ void TDeliveryDeskFrame::PutLineTank(const TLineTank& tank)
     SetField(items, "INVERT_W", tank.InvertW);
 }
 
+void TDeliveryDeskFrame::FillLineFrom(TDataSet& src, double quantity)
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
+                          "MUDSTOCK_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "PROD_UNIQUENUM", "QTYPALLET"})
+        if (TField* from = src.FindField(QLatin1String(f))) SetField(items, f, from->Value());
+    SetField(items, "MUD_NAME", FieldText(src, "WHOLE_NAME"));
+    SetField(items, "MUD_UNIQUENUM", FieldInt(src, "WHOLE_UNIQUENUM"));
+    SetField(items, "PRODBUY_UNIQUENUM", FieldInt(src, "PROD_UNIQUENUM"));
+    SetField(items, "WEIGHT", FixedPoint4::FromProduct(src.FieldByName("UNITWEIGHT")->AsFloat(), quantity).Value());
+}
+
+void TDeliveryDeskFrame::Place_A_Site_Product(double quantity, const QString& ownerText)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& site = DM->ThinSiteProducts;
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const QString name = FieldText(site, "PROD_NAME");
+    const QString code = FieldText(site, "PROD_CODE");
+    const double unit = site.FieldByName("UNITWEIGHT")->AsFloat();
+    const int vendor = FieldInt(site, "VENDOR_UNIQUENUM");
+    // Every row: a product past the first rows fetched is still the warehouse's own.
+    struct TRowsBack {
+        TThinClientDataSet& D;
+        int Rows;
+        ~TRowsBack() { D.RowsToReturn = Rows; }
+    } back{inv, inv.RowsToReturn};
+    inv.RowsToReturn = -1;
+    TDataSet* from = &site;
+    if (ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
+                        s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType, 0, "%", -0.00005, ownerText})) {
+        for (inv.First(); !inv.Eof(); inv.Next()) {
+            if (FieldText(inv, "PROD_NAME") == name && FieldText(inv, "PROD_CODE") == code &&
+                inv.FieldByName("UNITWEIGHT")->AsFloat() == unit && FieldInt(inv, "VENDOR_UNIQUENUM") == vendor) {
+                from = &inv;
+                break;
+            }
+        }
+    }
+    FillLineFrom(*from, quantity);
+}
+
 bool TDeliveryDeskFrame::WeighLines(FixedPoint4& total, const std::function<void(TDataSet&)>& eachLine)
 {
     TThinClientDataSet& items = DM->ThinTicketItems;
@@ -534,17 +576,7 @@ void TDeliveryDeskFrame::Set_Tank_Info(bool edit)
         if (!HasRow(&items)) return;
         items.Edit();
     }
-    if (FTanks->SelectedTankUniqueNum < 1) {
-        SetField(items, "TANK_UNIQUENUM", QVariant());
-        SetField(items, "INVERT_O", QVariant());
-        SetField(items, "INVERT_W", QVariant());
-        SetField(items, "TANK_NAME", QString());
-    } else {
-        SetField(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
-        SetField(items, "INVERT_O", FTanks->SelectedInvertO);
-        SetField(items, "INVERT_W", FTanks->SelectedInvertW);
-        SetField(items, "TANK_NAME", FTanks->SelectedTankName);
-    }
+    PutChosenTank(items);
     if (!edit) return;
     const double qty = double(FTanks->SelectedQuantity) / 10000.0;
     const QByteArray allocated = LineColumn("ALLOCATED").toLatin1(), quantity = FVariant.LineQuantityColumn.toLatin1();
@@ -553,6 +585,23 @@ void TDeliveryDeskFrame::Set_Tank_Info(bool edit)
     SetField(items, (allocated + "FLAG").constData(), 1);
     SetField(items, (quantity + "FLAG").constData(), 0);
     items.Post();
+    ApplyLines();
+    GetTotalWeight();
+}
+
+void TDeliveryDeskFrame::DBGridDTCheckDblClick()
+{
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    const QString& quantity = FVariant.LineQuantityColumn;
+    if (!HasRow(&items) || items.FieldByName(quantity)->AsFloat() != 0) return;
+    try {
+        items.Edit();
+        items.FieldByName(quantity)->SetAsFloat(items.FieldByName(LineColumn("ALLOCATED"))->AsFloat());
+        items.Post();
+    } catch (const std::exception&) {
+        if (items.State() == dsEdit) items.Cancel();
+        return;
+    }
     ApplyLines();
     GetTotalWeight();
 }

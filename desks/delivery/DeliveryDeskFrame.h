@@ -92,6 +92,9 @@ public:
     void DBGridTicketDblClick(TwwDBGrid* grid);
     /// The tank dialog's choice onto the current line; with edit also its quantities, applied.
     void Set_Tank_Info(bool edit);
+    /// Double click on the check tab's quantity grid: a line not counted yet takes its
+    /// allocated quantity, stored and weighed again.
+    void DBGridDTCheckDblClick();
     void PLotsExit();
     /// A line's lots, or its note, in the memo dialog.
     void DBItemLotsClick();
@@ -135,6 +138,12 @@ protected:
     TLineTank ChooseLineTank(TDataSet& list, double& quantity);
     /// Puts the chosen tank on the appended line.
     void PutLineTank(const TLineTank& tank);
+    /// The product columns of the line being added from a product row of `src`, its weight
+    /// the exact one for `quantity`.
+    void FillLineFrom(TDataSet& src, double quantity);
+    /// The line being added from the current site product: the warehouse's own row of it
+    /// (stock of `ownerText`, every row asked for) when it has one, else the site's row.
+    void Place_A_Site_Product(double quantity, const QString& ownerText);
     /// The weight pass over the lines: empty lines dropped, a prepared ticket's quantity
     /// following its allocation, each line's weight from its quantity; `eachLine` sees
     /// every kept line.  False after a failure was shown and the lines read again.

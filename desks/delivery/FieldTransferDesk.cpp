@@ -186,20 +186,11 @@ void TFFieldTransferDesk::BuildEditor()
     grid->addWidget(BtTTYes, 5, 3);
     grid->addWidget(PCounty, 6, 2);
 
-    PTruck = new QWidget(host);
-    PTruck->setObjectName("PTruck");
-    auto* pt = new QGridLayout(PTruck);
-    pt->setContentsMargins(0, 0, 0, 0);
-    DBLookupTruck = new QComboBox(PTruck);
-    DBLookupTruck->setObjectName("DBLookupTruck");
-    DBLookupDriver = new QComboBox(PTruck);
-    DBLookupDriver->setObjectName("DBLookupDriver");
-    LDriver = new QLabel("Driver", PTruck);
-    LDriver->setObjectName("LDriver");
-    pt->addWidget(new QLabel("Truck", PTruck), 0, 0);
-    pt->addWidget(DBLookupTruck, 0, 1);
-    pt->addWidget(LDriver, 1, 0);
-    pt->addWidget(DBLookupDriver, 1, 1);
+    const TTruckPanel truck = MakeTruckPanel(host);
+    PTruck = truck.Panel;
+    DBLookupTruck = truck.Truck;
+    DBLookupDriver = truck.Driver;
+    LDriver = truck.DriverLabel;
     grid->addWidget(PTruck, 7, 2, 1, 2);
 
     BTRentals = button(host, "BTRentals", "Rentals");

@@ -85,7 +85,6 @@ public:
     void ELookUpInventoryChange();
     void DBGridInventoryDblClick();
     void EqtyKeyPress();
-    void Place_A_Site_Product(double quantity);
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();

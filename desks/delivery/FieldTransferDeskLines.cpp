@@ -235,7 +235,7 @@ void TFFieldTransferDesk::EqtyKeyPress()
         SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
         SetField(items, "DEBITALLOCATED", qty);
         SetField(items, "DEBITALLOCATEDFLAG", 1);
-        Place_A_Site_Product(qty);
+        Place_A_Site_Product(qty, QString::number(s.MudBuySellUniqueNum));
         items.Post();
     } catch (const std::exception& e) {
         if (items.State() == dsInsert) items.Cancel();
@@ -248,45 +248,6 @@ void TFFieldTransferDesk::EqtyKeyPress()
     Eqty->SetFloatValue(0);
     SetLookupTextQuiet(QString());
     SafeSetFocus(ELookUpInventory);
-}
-
-void TFFieldTransferDesk::Place_A_Site_Product(double quantity)
-{
-    TQVN_Session& s = QVN_Login();
-    TThinClientDataSet& site = DM->ThinSiteProducts;
-    TThinClientDataSet& inv = DM->ThinInventory;
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    const QString name = FieldText(site, "PROD_NAME");
-    const QString code = FieldText(site, "PROD_CODE");
-    const double unit = site.FieldByName("UNITWEIGHT")->AsFloat();
-    const int vendor = FieldInt(site, "VENDOR_UNIQUENUM");
-    // The warehouse's own row of the product, when it has one with the same name, code,
-    // unit weight and vendor; else the site product as it stands.
-    TThinClientDataSet* from = &site;
-    {
-        const int rows = inv.RowsToReturn;
-        inv.RowsToReturn = -1;
-        const bool opened = ThinOpen(&inv, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
-                                            s.CurrentProductType.isEmpty() ? "I" : s.CurrentProductType, 0, "%", -0.00005,
-                                            QString::number(s.MudBuySellUniqueNum)});
-        inv.RowsToReturn = rows;
-        if (opened) {
-            for (inv.First(); !inv.Eof(); inv.Next()) {
-                if (FieldText(inv, "PROD_NAME") == name && FieldText(inv, "PROD_CODE") == code &&
-                    inv.FieldByName("UNITWEIGHT")->AsFloat() == unit && FieldInt(inv, "VENDOR_UNIQUENUM") == vendor) {
-                    from = &inv;
-                    break;
-                }
-            }
-        }
-    }
-    for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
-                          "MUDSTOCK_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "PROD_UNIQUENUM", "QTYPALLET"})
-        if (TField* src = from->FindField(QLatin1String(f))) SetField(items, f, src->Value());
-    SetField(items, "MUD_NAME", FieldText(*from, "WHOLE_NAME"));
-    SetField(items, "MUD_UNIQUENUM", FieldInt(*from, "WHOLE_UNIQUENUM"));
-    SetField(items, "PRODBUY_UNIQUENUM", FieldInt(*from, "PROD_UNIQUENUM"));
-    SetField(items, "WEIGHT", FixedPoint4::FromProduct(from->FieldByName("UNITWEIGHT")->AsFloat(), quantity).Value());
 }
 
 void TFFieldTransferDesk::BTImportSiteProdsClick()
@@ -308,7 +269,7 @@ void TFFieldTransferDesk::BTImportSiteProdsClick()
             SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
             SetField(items, "DEBITALLOCATED", 0);
             SetField(items, "DEBITALLOCATEDFLAG", 1);
-            Place_A_Site_Product(0);
+            Place_A_Site_Product(0, QString::number(s.MudBuySellUniqueNum));
             items.Post();
         }
     } catch (const std::exception& e) {

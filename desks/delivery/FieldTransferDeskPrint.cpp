@@ -85,8 +85,10 @@ void TFFieldTransferDesk::BtPrintClick()
     const bool onReprint = PageControl->ActivePage() == Tab_Reprint;
     TPrintRun run(this);
     if (onReprint && PrintMode == 0 && !s.PrintQueueRunning && DBGridReprint()->SelectedList().isEmpty() &&
-        !HasRow(&ThinOrders))
+        !HasRow(&ThinOrders)) {
         ShowMessageBox(QStringLiteral("First select a Ticket to Re-Print"), mtWarning, mbOK);
+        return;
+    }
     TFBase::BtPrintClick();
     s.CompletedDateTime = QDateTime();
     WriteLineFlags();

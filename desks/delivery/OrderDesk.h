@@ -105,7 +105,6 @@ public:
     void BTAddPalletsClick();
     void BTZeroClick();
     void SetGridTitles() override;
-    void DBGridDTCheckDblClick();
     void DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors);
 
     // ---- Printing and posting ----

@@ -237,18 +237,13 @@ void TFOrderDesk::EqtyKeyPress()
     }
     try {
         items.Append();
-        for (const char* f : {"BULKPRODUCT", "PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
-                              "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET", "MUDSTOCK_UNIQUENUM", "PROD_UNIQUENUM"})
-            if (TField* src = inv.FindField(QLatin1String(f))) SetField(items, f, src->Value());
-        SetField(items, "PRODBUY_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
-        SetField(items, "MUD_NAME", FieldText(inv, "WHOLE_NAME"));
-        SetField(items, "MUD_UNIQUENUM", FieldInt(inv, "WHOLE_UNIQUENUM"));
+        if (TField* bulk = inv.FindField(QStringLiteral("BULKPRODUCT"))) SetField(items, "BULKPRODUCT", bulk->Value());
+        FillLineFrom(inv, qty);
         SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
         SetField(items, "CREDITQUANTITY", qty);
         SetField(items, "CREDITQUANTITYFLAG", 0);
         SetField(items, "CREDITALLOCATED", qty);
         SetField(items, "CREDITALLOCATEDFLAG", 1);
-        SetField(items, "WEIGHT", FixedPoint4::FromProduct(inv.FieldByName("UNITWEIGHT")->AsFloat(), qty).Value());
         PutLineTank(tank);
         SetField(items, "DANGEROUSGOODS",
                  NewLineDangerousGoods(FieldText(inv, "PROD_NAME"), FieldText(inv, "DANGEROUSGOODS"), previousDanger,
@@ -334,17 +329,6 @@ void TFOrderDesk::BTZeroClick()
     ELookUpInventory->SetLookupText(QStringLiteral("#"));
 }
 
-
-void TFOrderDesk::DBGridDTCheckDblClick()
-{
-    TThinClientDataSet& items = DM->ThinTicketItems;
-    if (!HasRow(&items) || items.FieldByName("CREDITQUANTITY")->AsFloat() != 0) return;
-    items.Edit();
-    items.FieldByName("CREDITQUANTITY")->SetAsFloat(items.FieldByName("CREDITALLOCATED")->AsFloat());
-    items.Post();
-    ApplyLines();
-    GetTotalWeight();
-}
 
 // ---- Lots, notes and tanks of a line ----
 

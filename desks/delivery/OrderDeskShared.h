@@ -6,6 +6,7 @@
 #include "app/DataRoutines.h"
 #include "app/Session.h"
 #include "app/Utils.h"
+#include "desks/common/DeskFields.h"
 #include "desks/common/DeskWait.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
@@ -24,21 +25,7 @@ class QWidget;
 
 namespace OrderDeskShared {
 
-/// Sets a field of the current row when the dataset has it; a null value clears it.  A
-/// field kept from typing (the line's product columns) is still written by the desk.
-inline void SetField(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    struct TWritable {
-        TField* F;
-        bool Was;
-        ~TWritable() { F->ReadOnly = Was; }
-    } writable{f, f->ReadOnly};
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-}
+using DeskFields::SetField;
 
 /// A server step that did not open or was refused.
 inline bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || ServerErrorRaised(&ds); }

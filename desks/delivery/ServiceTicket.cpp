@@ -1,24 +1,13 @@
 #include "desks/delivery/ServiceTicket.h"
 
+#include "desks/common/DeskFields.h"
 #include "platform/data/Field.h"
 #include "statements/StatementRegistry.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// The desk's own writes reach the fields kept from typing.
-void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FieldByName(QLatin1String(name));
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
-
-}  // namespace
+using DeskFields::SetField;
 
 namespace ServiceTicket {
 
@@ -288,9 +277,9 @@ void TServiceTicketTables::StoreLines(const std::vector<TServiceLine>& lines)
                                  RxTicketItems.FieldByName("Serv_Qty")->AsFloat() != l.Qty;
             if (differs) {
                 RxTicketItems.Edit();
-                Put(RxTicketItems, "Serv_Price", l.Price);
-                Put(RxTicketItems, "Serv_Qty", l.Qty);
-                Put(RxTicketItems, "Serv_Total", l.Total);
+                SetField(RxTicketItems, "Serv_Price", l.Price);
+                SetField(RxTicketItems, "Serv_Qty", l.Qty);
+                SetField(RxTicketItems, "Serv_Total", l.Total);
                 RxTicketItems.Post();
             }
             break;
@@ -306,18 +295,18 @@ void TServiceTicketTables::AddLine(int houseUniqueNum, int servUniqueNum, const 
 {
     if (!RxTicketItems.Active()) RxTicketItems.Open();
     RxTicketItems.Append();
-    Put(RxTicketItems, "Serv_Name", name);
-    Put(RxTicketItems, "Serv_Price", price);
-    Put(RxTicketItems, "Serv_Type", servType);
-    Put(RxTicketItems, "Serv_Price_Previous", price);
-    Put(RxTicketItems, "Billing_Method", billingMethod);
-    Put(RxTicketItems, "House_UniqueNum", houseUniqueNum);
-    Put(RxTicketItems, "Serv_UniqueNum", servUniqueNum);
+    SetField(RxTicketItems, "Serv_Name", name);
+    SetField(RxTicketItems, "Serv_Price", price);
+    SetField(RxTicketItems, "Serv_Type", servType);
+    SetField(RxTicketItems, "Serv_Price_Previous", price);
+    SetField(RxTicketItems, "Billing_Method", billingMethod);
+    SetField(RxTicketItems, "House_UniqueNum", houseUniqueNum);
+    SetField(RxTicketItems, "Serv_UniqueNum", servUniqueNum);
     const bool tax = ServiceTicket::IsTax(billingMethod);
-    Put(RxTicketItems, "Serv_Qty", tax ? 1.0 : qty);
-    Put(RxTicketItems, "Serv_Total", (tax ? 1.0 : qty) * price);
+    SetField(RxTicketItems, "Serv_Qty", tax ? 1.0 : qty);
+    SetField(RxTicketItems, "Serv_Total", (tax ? 1.0 : qty) * price);
     ++SortCounter;
-    Put(RxTicketItems, "Sort_Order", SortCounter + (tax ? 1000 : 0));
+    SetField(RxTicketItems, "Sort_Order", SortCounter + (tax ? 1000 : 0));
     RxTicketItems.Post();
 }
 

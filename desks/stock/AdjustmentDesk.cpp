@@ -486,9 +486,9 @@ void TFAdjustmentDesk::BtAdjustClick()
     t.Edit();
     for (const char* f : {"REF_TICKET_UNIQUENUM", "CUST_UNIQUENUM", "SOLDTOSITE_UNIQUENUM", "SHIPTOSITE_UNIQUENUM",
                           "ORIGSITE_UNIQUENUM"})
-        Put(t, f, QVariant());
-    for (const char* f : {"PURCHASEORDER", "WORKORDERNUMBER", "AFENUMBER", "WELLNO"}) Put(t, f, QString());
-    Put(t, "SALES_TYPE", QStringLiteral("W"));
+        SetField(t, f, QVariant());
+    for (const char* f : {"PURCHASEORDER", "WORKORDERNUMBER", "AFENUMBER", "WELLNO"}) SetField(t, f, QString());
+    SetField(t, "SALES_TYPE", QStringLiteral("W"));
     t.Post();
     t.ApplyCachedUpdates(2);
     ThinOpen(&t, {QVN_Login().CurrentTicketUniqueNum});
@@ -546,15 +546,15 @@ void TFAdjustmentDesk::DBGridIssuedDblClick()
         if (!HasRow(&ThinIssued) || !HasRow(&DM->ThinTickets)) return;
         TThinClientDataSet& t = DM->ThinTickets;
         t.Edit();
-        Put(t, "REF_TICKET_UNIQUENUM", FieldInt(ThinIssued, "TICKET_UNIQUENUM"));
-        Put(t, "CUST_UNIQUENUM", ThinIssued.FieldByName("CUST_UNIQUENUM")->Value());
-        for (const char* f : {"PURCHASEORDER", "WORKORDERNUMBER", "AFENUMBER"}) Put(t, f, FieldText(ThinIssued, f));
+        SetField(t, "REF_TICKET_UNIQUENUM", FieldInt(ThinIssued, "TICKET_UNIQUENUM"));
+        SetField(t, "CUST_UNIQUENUM", ThinIssued.FieldByName("CUST_UNIQUENUM")->Value());
+        for (const char* f : {"PURCHASEORDER", "WORKORDERNUMBER", "AFENUMBER"}) SetField(t, f, FieldText(ThinIssued, f));
         if (FieldInt(ThinIssued, "SOLDTOSITE_UNIQUENUM") > 0 &&
             ShowMessageBox(QStringLiteral("Also adjust the product counts\rat the referenced ticket dedicated Wellsite ?"),
                            mtConfirmation, mbYes | mbNo) == mrYes) {
             for (const char* f : {"SOLDTOSITE_UNIQUENUM", "SHIPTOSITE_UNIQUENUM", "ORIGSITE_UNIQUENUM"})
-                Put(t, f, ThinIssued.FieldByName(QLatin1String(f))->Value());
-            Put(t, "WELLNO", FieldText(ThinIssued, "WELLNO"));
+                SetField(t, f, ThinIssued.FieldByName(QLatin1String(f))->Value());
+            SetField(t, "WELLNO", FieldText(ThinIssued, "WELLNO"));
         }
         t.Post();
         SQLErrorRaised = false;
@@ -571,15 +571,15 @@ void TFAdjustmentDesk::DBGridIssuedDblClick()
 
 void TFAdjustmentDesk::WriteLineQuantity(TDataSet& items, double qty)
 {
-    Put(items, "DEBITALLOCATED", qty);
-    Put(items, "DEBITALLOCATEDFLAG", 1);
+    SetField(items, "DEBITALLOCATED", qty);
+    SetField(items, "DEBITALLOCATEDFLAG", 1);
 }
 
 void TFAdjustmentDesk::RecomputeLineColumns(TDataSet& items)
 {
-    Put(items, "DEBITQUANTITY", items.FieldByName("DEBITALLOCATED")->AsFloat());
-    Put(items, "DEBITALLOCATEDFLAG", 1);
-    Put(items, "DEBITQUANTITYFLAG", 0);
+    SetField(items, "DEBITQUANTITY", items.FieldByName("DEBITALLOCATED")->AsFloat());
+    SetField(items, "DEBITALLOCATEDFLAG", 1);
+    SetField(items, "DEBITQUANTITYFLAG", 0);
 }
 
 bool TFAdjustmentDesk::WeightPassRefused()

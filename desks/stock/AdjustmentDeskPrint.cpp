@@ -85,7 +85,7 @@ void TFAdjustmentDesk::BtPrintClick()
         // In memory only: a ticket that is not final prints its first copy as the original.
         headerPrinted = QStringLiteral("F");
         ThinTicketHeader.Edit();
-        Put(ThinTicketHeader, "PRINTED", headerPrinted);
+        SetField(ThinTicketHeader, "PRINTED", headerPrinted);
         ThinTicketHeader.Post();
     }
     if (headerPrinted != QLatin1String("T") && ThinTicketItemsDanger.IsEmpty() && ThinTicketItemsNoDanger.IsEmpty()) {
@@ -181,8 +181,8 @@ bool TFAdjustmentDesk::PostTicketOnPrint()
             return false;
         Step("numbered");
         tickets.Edit();
-        Put(tickets, "TICKET_NO", FieldInt(next, "TICKET_NO"));
-        Put(tickets, "TICKET_ID", FieldText(next, "TICKET_ID"));
+        SetField(tickets, "TICKET_NO", FieldInt(next, "TICKET_NO"));
+        SetField(tickets, "TICKET_ID", FieldText(next, "TICKET_ID"));
         tickets.Post();
         SQLErrorRaised = false;
         try {

@@ -515,14 +515,14 @@ void TFProductionRepDesk::BtSoldToCustomerClick()
     if (picked) {
         BtSoldToCustomer->SetCaption(s.PickedCustomerName);
         t.Edit();
-        Put(t, "SALES_TYPE", "C");
-        Put(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
-        Put(t, "CUST_NAME", s.PickedCustomerName);
-        Put(t, "CUST_ADDRESS", s.PickedCustomerAddress);
-        Put(t, "CUST_CITY", s.PickedCustomerCityProvince);
-        Put(t, "SHIPTOSITE_UNIQUENUM", 0);
-        Put(t, "SOLDTOSITE_UNIQUENUM", 0);
-        Put(t, "ORIGSITE_UNIQUENUM", QVariant());
+        SetField(t, "SALES_TYPE", "C");
+        SetField(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
+        SetField(t, "CUST_NAME", s.PickedCustomerName);
+        SetField(t, "CUST_ADDRESS", s.PickedCustomerAddress);
+        SetField(t, "CUST_CITY", s.PickedCustomerCityProvince);
+        SetField(t, "SHIPTOSITE_UNIQUENUM", 0);
+        SetField(t, "SOLDTOSITE_UNIQUENUM", 0);
+        SetField(t, "ORIGSITE_UNIQUENUM", QVariant());
         t.Post();
     }
     ApplySessionCounty(&t);
@@ -533,10 +533,10 @@ void TFProductionRepDesk::BtAdjustClick()
     if (BtAdjust->property("Tag").toInt() == 1 && HasRow(&DM->ThinTickets)) {
         TThinClientDataSet& t = DM->ThinTickets;
         t.Edit();
-        Put(t, "REF_TICKET_UNIQUENUM", QVariant());
-        Put(t, "SALES_TYPE", "C");
-        for (const char* f : {"CUST_UNIQUENUM", "SOLDTOSITE_UNIQUENUM", "SHIPTOSITE_UNIQUENUM"}) Put(t, f, QVariant());
-        for (const char* f : {"PURCHASEORDER", "T_WORKORDERNUMBER", "T_AFENUMBER", "WELLNO"}) Put(t, f, QString());
+        SetField(t, "REF_TICKET_UNIQUENUM", QVariant());
+        SetField(t, "SALES_TYPE", "C");
+        for (const char* f : {"CUST_UNIQUENUM", "SOLDTOSITE_UNIQUENUM", "SHIPTOSITE_UNIQUENUM"}) SetField(t, f, QVariant());
+        for (const char* f : {"PURCHASEORDER", "T_WORKORDERNUMBER", "T_AFENUMBER", "WELLNO"}) SetField(t, f, QString());
         t.Post();
         t.ApplyCachedUpdates(2);
         PageControl->SetActivePage(Tab_Ticket);
@@ -738,7 +738,7 @@ bool TFProductionRepDesk::ApplyRecipe(double typed)
     if (FieldText(DM->ThinTickets, "PICKCOMMENT").isEmpty() && !FieldText(recipe, "PICKCOMMENT").isEmpty()) {
         TThinClientDataSet& t = DM->ThinTickets;
         t.Edit();
-        Put(t, "PICKCOMMENT", FieldText(recipe, "PICKCOMMENT"));
+        SetField(t, "PICKCOMMENT", FieldText(recipe, "PICKCOMMENT"));
         t.Post();
         t.ApplyCachedUpdates(2);
     }
@@ -761,15 +761,15 @@ bool TFProductionRepDesk::ApplyRecipe(double typed)
             items.Append();
             for (const char* f : {"PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
                                   "PROD_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET", "MUDSTOCK_UNIQUENUM"})
-                if (l.Stock.contains(QLatin1String(f))) Put(items, f, l.Stock.value(QLatin1String(f)));
-            Put(items, "MUD_NAME", l.Stock.value("WHOLE_NAME"));
-            Put(items, "MUD_UNIQUENUM", l.Stock.value("WHOLE_UNIQUENUM"));
-            Put(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            Put(items, "TOTAL_VALUE", mark);
-            Put(items, "RECIPE_UNIQUENUM", recipeKey);
-            Put(items, "RECIPE_QTY", typed);
+                if (l.Stock.contains(QLatin1String(f))) SetField(items, f, l.Stock.value(QLatin1String(f)));
+            SetField(items, "MUD_NAME", l.Stock.value("WHOLE_NAME"));
+            SetField(items, "MUD_UNIQUENUM", l.Stock.value("WHOLE_UNIQUENUM"));
+            SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(items, "TOTAL_VALUE", mark);
+            SetField(items, "RECIPE_UNIQUENUM", recipeKey);
+            SetField(items, "RECIPE_QTY", typed);
             WriteLineQuantity(items, qty);
-            Put(items, "WEIGHT", l.Stock.value("UNITWEIGHT").toDouble() * qty);
+            SetField(items, "WEIGHT", l.Stock.value("UNITWEIGHT").toDouble() * qty);
             items.Post();
         }
     } catch (const std::exception& e) {
@@ -809,24 +809,24 @@ void TFProductionRepDesk::DeleteLineOrGroup()
 
 void TFProductionRepDesk::WriteLineQuantity(TDataSet& items, double qty)
 {
-    Put(items, "DEBITALLOCATED", qty);
-    Put(items, "DEBITALLOCATEDFLAG", 1);
-    Put(items, "DEBITQUANTITY", qty);
-    Put(items, "DEBITQUANTITYFLAG", 0);
+    SetField(items, "DEBITALLOCATED", qty);
+    SetField(items, "DEBITALLOCATEDFLAG", 1);
+    SetField(items, "DEBITQUANTITY", qty);
+    SetField(items, "DEBITQUANTITYFLAG", 0);
 }
 
 void TFProductionRepDesk::RecomputeLineColumns(TDataSet& items)
 {
     const double qty = items.FieldByName("DEBITALLOCATED")->AsFloat();
-    Put(items, "DEBITQUANTITY", qty);
-    Put(items, "DEBITALLOCATEDFLAG", 1);
-    Put(items, "DEBITQUANTITYFLAG", 0);
+    SetField(items, "DEBITQUANTITY", qty);
+    SetField(items, "DEBITALLOCATEDFLAG", 1);
+    SetField(items, "DEBITQUANTITYFLAG", 0);
     if (items.FieldByName("QTYPALLET")->AsFloat() != 0) {
         if (qty > 0) {
             PalletUnits = recipes::RoundHundredths(qty);
             UnitsPerPallet = int(items.FieldByName("QTYPALLET")->AsFloat());
         } else {
-            Put(items, "QTYPALLET", 0);
+            SetField(items, "QTYPALLET", 0);
         }
     }
 }

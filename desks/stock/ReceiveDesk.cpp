@@ -245,7 +245,7 @@ void TFReceiveDesk::BuildEditor()
     connect(DBLookupVan, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (!HasRow(&DM->ThinTickets)) return;
         DM->ThinTickets.Edit();
-        Put(DM->ThinTickets, "VAN_UNIQUENUM", DBLookupVan->currentData().toInt());
+        SetField(DM->ThinTickets, "VAN_UNIQUENUM", DBLookupVan->currentData().toInt());
         DM->ThinTickets.Post();
     });
 
@@ -322,11 +322,11 @@ void TFReceiveDesk::SuppliersTabShown()
     if (picked && HasRow(&DM->ThinTickets)) {
         TThinClientDataSet& t = DM->ThinTickets;
         t.Edit();
-        Put(t, "SUP_UNIQUENUM", s.PickedCustomerUniqueNum);
-        Put(t, "SUP_NAME", s.PickedCustomerName);
-        Put(t, "SUP_ADDRESS", s.PickedCustomerAddress);
-        Put(t, "SUP_CITY", s.PickedCustomerCityProvince);
-        Put(t, "SUP_POSTAL", s.PickedCustomerPostalCode);
+        SetField(t, "SUP_UNIQUENUM", s.PickedCustomerUniqueNum);
+        SetField(t, "SUP_NAME", s.PickedCustomerName);
+        SetField(t, "SUP_ADDRESS", s.PickedCustomerAddress);
+        SetField(t, "SUP_CITY", s.PickedCustomerCityProvince);
+        SetField(t, "SUP_POSTAL", s.PickedCustomerPostalCode);
         t.Post();
     }
     GoToTab(Tab_Ticket);
@@ -363,7 +363,7 @@ void TFReceiveDesk::DBGridOrdersDblClick()
             ThinOpen(&DM->ThinTickets, {key});
             OpenTicketLines();
         };
-        auto fill = [&s](TThinClientDataSet& t) { Put(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum); };
+        auto fill = [&s](TThinClientDataSet& t) { SetField(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum); };
         if (!StoreNewTicket(key, orderId, openRows, fill, &TicketRowCreated)) return;
         Tab_Ticket->SetTabVisible(true);
         PageControl->SetActivePage(Tab_Ticket);
@@ -439,7 +439,7 @@ void TFReceiveDesk::AddProductTransferToDescription()
     if (DBComboSalesType->currentIndex() == 2) text = TransferMarker + text;
     if (text == before) return;
     if (t.State() != dsEdit && t.State() != dsInsert) t.Edit();
-    Put(t, "DESCRIPTION", text);
+    SetField(t, "DESCRIPTION", text);
 }
 
 void TFReceiveDesk::DBCommentsClick()
@@ -450,7 +450,7 @@ void TFReceiveDesk::DBCommentsClick()
     QString text = FieldText(t, "DESCRIPTION");
     if (text.startsWith(TransferMarker)) {
         if (t.State() != dsEdit) t.Edit();
-        Put(t, "DESCRIPTION", text.mid(TransferMarker.size()));
+        SetField(t, "DESCRIPTION", text.mid(TransferMarker.size()));
         t.Post();
     }
     EditMemo(&DSThinTickets, QStringLiteral("DESCRIPTION"), QStringLiteral("Comments"));
@@ -498,15 +498,15 @@ void TFReceiveDesk::GetVehicles()
 
 void TFReceiveDesk::WriteLineQuantity(TDataSet& items, double qty)
 {
-    Put(items, "DEBITQUANTITY", qty);
-    Put(items, "DEBITQUANTITYFLAG", 0);
-    Put(items, "DEBITALLOCATED", qty);
-    Put(items, "DEBITALLOCATEDFLAG", 1);
+    SetField(items, "DEBITQUANTITY", qty);
+    SetField(items, "DEBITQUANTITYFLAG", 0);
+    SetField(items, "DEBITALLOCATED", qty);
+    SetField(items, "DEBITALLOCATEDFLAG", 1);
 }
 
 void TFReceiveDesk::RecomputeLineColumns(TDataSet& items)
 {
-    Put(items, "DEBITALLOCATED", items.FieldByName("DEBITQUANTITY")->AsFloat());
+    SetField(items, "DEBITALLOCATED", items.FieldByName("DEBITQUANTITY")->AsFloat());
 }
 
 void TFReceiveDesk::DBGridDTCheckDblClick()

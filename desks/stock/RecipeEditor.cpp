@@ -227,14 +227,14 @@ TFProdMakeARecipe::TFProdMakeARecipe(QWidget* owner) : TFBase(QStringLiteral("FP
     connect(CheckActive, &QCheckBox::clicked, this, [this](bool on) {
         if (!HasRow(&ThinMakeRecipes)) return;
         ThinMakeRecipes.Edit();
-        Put(ThinMakeRecipes, "RECIPE_STATUS", on ? "T" : "F");
+        SetField(ThinMakeRecipes, "RECIPE_STATUS", on ? "T" : "F");
         ThinMakeRecipes.Post();
     });
     // Every change of the grid's line is saved at once, and its weight follows the
     // quantity typed there.
     ThinMakeRecipeItems.BeforePost = [this](TDataSet* ds) {
         if (ds->State() != dsEdit) return;
-        Put(*ds, "WEIGHT", ds->FieldByName("QTY")->AsFloat() * ds->FieldByName("UNITWEIGHT")->AsFloat());
+        SetField(*ds, "WEIGHT", ds->FieldByName("QTY")->AsFloat() * ds->FieldByName("UNITWEIGHT")->AsFloat());
     };
     DSThinMakeRecipeItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
     DBMemoDescription->viewport()->installEventFilter(this);
@@ -657,12 +657,12 @@ void TFProdMakeARecipe::DBGridOrdersDblClick()
             ThinOpen(&ThinMakeRecipes, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, "%", StatusFilter});
             ThinOpen(&ThinMakeRecipeItems, {EditedRecipeKey});
             ThinMakeRecipes.Append();
-            Put(ThinMakeRecipes, "RECIPE_UNIQUENUM", EditedRecipeKey);
-            Put(ThinMakeRecipes, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-            Put(ThinMakeRecipes, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
-            Put(ThinMakeRecipes, "RECIPE_NAME", name.left(40));
-            Put(ThinMakeRecipes, "RECIPE_STATUS", "T");
-            Put(ThinMakeRecipes, "RECIPE_TYPE", QString());
+            SetField(ThinMakeRecipes, "RECIPE_UNIQUENUM", EditedRecipeKey);
+            SetField(ThinMakeRecipes, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            SetField(ThinMakeRecipes, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+            SetField(ThinMakeRecipes, "RECIPE_NAME", name.left(40));
+            SetField(ThinMakeRecipes, "RECIPE_STATUS", "T");
+            SetField(ThinMakeRecipes, "RECIPE_TYPE", QString());
             ThinMakeRecipes.Post();
             SQLErrorRaised = false;
             ThinMakeRecipes.ApplyCachedUpdates(2);
@@ -704,7 +704,7 @@ void TFProdMakeARecipe::BtPostClick()
         }
         if (FieldText(ThinMakeRecipes, "RECIPE_NAME").trimmed().isEmpty()) return;
         ThinMakeRecipes.Edit();
-        Put(ThinMakeRecipes, "RECIPE_UNIQUENUM", DM->UniqueNum());
+        SetField(ThinMakeRecipes, "RECIPE_UNIQUENUM", DM->UniqueNum());
         ThinMakeRecipes.Post();
     }
     TFBase::BtPostClick();
@@ -798,11 +798,11 @@ void TFProdMakeARecipe::EqtyKeyPress()
     try {
         if (!ThinMakeRecipeItems.Active()) ThinOpen(&ThinMakeRecipeItems, {EditedRecipeKey});
         ThinMakeRecipeItems.Append();
-        Put(ThinMakeRecipeItems, "RECIPE_UNIQUENUM", EditedRecipeKey);
-        Put(ThinMakeRecipeItems, "RECIPE_ENTRYNO", 9999);
-        Put(ThinMakeRecipeItems, "PROD_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
-        Put(ThinMakeRecipeItems, "QTY", qty);
-        Put(ThinMakeRecipeItems, "WEIGHT", qty * inv.FieldByName("UNITWEIGHT")->AsFloat());
+        SetField(ThinMakeRecipeItems, "RECIPE_UNIQUENUM", EditedRecipeKey);
+        SetField(ThinMakeRecipeItems, "RECIPE_ENTRYNO", 9999);
+        SetField(ThinMakeRecipeItems, "PROD_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
+        SetField(ThinMakeRecipeItems, "QTY", qty);
+        SetField(ThinMakeRecipeItems, "WEIGHT", qty * inv.FieldByName("UNITWEIGHT")->AsFloat());
         ThinMakeRecipeItems.Post();
         ThinMakeRecipeItems.ReopenKeepPosition();
     } catch (const std::exception& e) {

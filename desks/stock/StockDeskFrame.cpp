@@ -596,12 +596,12 @@ void TFStockDeskFrame::EqtyKeyPress()
         }
         for (const char* f : {"BULKPRODUCT", "PROD_NAME", "PROD_NAME_PURCHASED", "VENDOR_UNIQUENUM", "PROD_CODE", "UNITWEIGHT",
                               "PROD_UNIQUENUM", "DANGEROUSGOODS", "PRIMARYCLASS", "QTYPALLET"})
-            if (TField* src = inv.FindField(QLatin1String(f))) Put(items, f, src->Value());
-        Put(items, "MUD_NAME", FieldText(inv, "WHOLE_NAME"));
-        Put(items, "MUD_UNIQUENUM", FieldInt(inv, "WHOLE_UNIQUENUM"));
-        Put(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+            if (TField* src = inv.FindField(QLatin1String(f))) SetField(items, f, src->Value());
+        SetField(items, "MUD_NAME", FieldText(inv, "WHOLE_NAME"));
+        SetField(items, "MUD_UNIQUENUM", FieldInt(inv, "WHOLE_UNIQUENUM"));
+        SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
         WriteLineQuantity(items, qty);
-        Put(items, "WEIGHT", qty * inv.FieldByName("UNITWEIGHT")->AsFloat());
+        SetField(items, "WEIGHT", qty * inv.FieldByName("UNITWEIGHT")->AsFloat());
         items.Post();
     } catch (const std::exception& e) {
         if (items.State() == dsInsert) items.Cancel();
@@ -624,17 +624,7 @@ void TFStockDeskFrame::Set_Tank_Info(int mode)
         if (!HasRow(&items)) return;
         items.Edit();
     }
-    if (FTanks->SelectedTankUniqueNum < 1) {
-        Put(items, "TANK_UNIQUENUM", QVariant());
-        Put(items, "INVERT_O", QVariant());
-        Put(items, "INVERT_W", QVariant());
-        Put(items, "TANK_NAME", QString());
-    } else {
-        Put(items, "TANK_UNIQUENUM", FTanks->SelectedTankUniqueNum);
-        Put(items, "INVERT_O", FTanks->SelectedInvertO);
-        Put(items, "INVERT_W", FTanks->SelectedInvertW);
-        Put(items, "TANK_NAME", FTanks->SelectedTankName);
-    }
+    PutChosenTank(items);
     if (mode == 1) {
         WriteLineQuantity(items, double(FTanks->SelectedQuantity) / 10000.0);
         items.Post();
@@ -799,8 +789,8 @@ void TFStockDeskFrame::BTCountyClick()
     if (WaitStateOn()) EndWait();
     if (s.SessionCountyUniqueNum == FieldInt(t, "COUNTY_UNIQUENUM")) return;
     t.Edit();
-    Put(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
-    Put(t, "COUNTY_NAME", s.SessionCountyName);
+    SetField(t, "COUNTY_UNIQUENUM", s.SessionCountyUniqueNum);
+    SetField(t, "COUNTY_NAME", s.SessionCountyName);
     t.Post();
     BTCounty->SetCaption(s.SessionCountyName.isEmpty() ? QStringLiteral("County") : "County: " + s.SessionCountyName);
 }
@@ -815,8 +805,8 @@ void TFStockDeskFrame::BtCountyClearClick()
     if (!DM || !HasRow(&DM->ThinTickets)) return;
     TThinClientDataSet& t = DM->ThinTickets;
     t.Edit();
-    Put(t, "COUNTY_UNIQUENUM", 0);
-    Put(t, "COUNTY_NAME", QString());
+    SetField(t, "COUNTY_UNIQUENUM", 0);
+    SetField(t, "COUNTY_NAME", QString());
     t.Post();
     BTCounty->SetCaption(QStringLiteral("County"));
 }
@@ -841,8 +831,8 @@ void TFStockDeskFrame::PickCarrier(TColorSpeedButton* button)
     if (s.PickedCarrierName.isEmpty()) return;
     TThinClientDataSet& t = DM->ThinTickets;
     t.Edit();
-    Put(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
-    Put(t, "CARRIER_NAME", s.PickedCarrierName);
+    SetField(t, "CARRIER_UNIQUENUM", s.PickedCarrierUniqueNum);
+    SetField(t, "CARRIER_NAME", s.PickedCarrierName);
     t.Post();
     button->SetCaption(s.PickedCarrierName);
 }
@@ -862,7 +852,7 @@ void TFStockDeskFrame::ToggleTT(TColorSpeedButton* button)
     const QString flag = yes ? "T" : "F";
     if (FieldText(DM->ThinTickets, "TT") == flag) return;
     DM->ThinTickets.Edit();
-    Put(DM->ThinTickets, "TT", flag);
+    SetField(DM->ThinTickets, "TT", flag);
     DM->ThinTickets.Post();
 }
 
@@ -891,7 +881,7 @@ void TFStockDeskFrame::BtCommentsClick()
     TThinClientDataSet& t = DM->ThinTickets;
     const QString old = FieldText(t, "DESCRIPTION");
     t.Edit();
-    Put(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
+    SetField(t, "DESCRIPTION", (old.isEmpty() ? chosen : old + "\r\n" + chosen).trimmed() + " ");
     t.Post();
 }
 
@@ -959,25 +949,16 @@ void TFStockDeskFrame::DBCommentsClick()
 
 QWidget* TFStockDeskFrame::AddTruckPanel(QWidget* host)
 {
-    PTruck = new QWidget(host);
-    PTruck->setObjectName("PTruck");
-    auto* tl = new QGridLayout(PTruck);
-    tl->setContentsMargins(0, 0, 0, 0);
-    DBLookupTruck = new QComboBox(PTruck);
-    DBLookupTruck->setObjectName("DBLookupTruck");
-    DBLookupDriver = new QComboBox(PTruck);
-    DBLookupDriver->setObjectName("DBLookupDriver");
-    LDriver = new QLabel("Driver", PTruck);
-    LDriver->setObjectName("LDriver");
-    tl->addWidget(new QLabel("Truck", PTruck), 0, 0);
-    tl->addWidget(DBLookupTruck, 0, 1);
-    tl->addWidget(LDriver, 1, 0);
-    tl->addWidget(DBLookupDriver, 1, 1);
+    const TTruckPanel p = MakeTruckPanel(host);
+    PTruck = p.Panel;
+    DBLookupTruck = p.Truck;
+    DBLookupDriver = p.Driver;
+    LDriver = p.DriverLabel;
     connect(DBLookupTruck, QOverload<int>::of(&QComboBox::activated), this, [this](int) { DBLookupTruckCloseUp(); });
     connect(DBLookupDriver, QOverload<int>::of(&QComboBox::activated), this, [this](int) {
         if (!HasRow(&DM->ThinTickets)) return;
         EditRow(DM->ThinTickets);
-        Put(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
+        SetField(DM->ThinTickets, "DRIVER_UNIQUENUM", DBLookupDriver->currentData().toInt());
         DM->ThinTickets.Post();
     });
     return PTruck;
@@ -1111,25 +1092,25 @@ bool TFStockDeskFrame::StoreNewTicket(int key, const QString& orderId, const std
         } else {
             t.Edit();
         }
-        Put(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
-        Put(t, "USER_UNIQUENUM", s.UserUniqueNum);
-        Put(t, "TICKET_TYPE", FVariant.Prepared);
-        Put(t, "TICKET_UNIQUENUM", key);
+        SetField(t, "TICKET_ID", CleanFieldText(orderId.toUpper()));
+        SetField(t, "USER_UNIQUENUM", s.UserUniqueNum);
+        SetField(t, "TICKET_TYPE", FVariant.Prepared);
+        SetField(t, "TICKET_UNIQUENUM", key);
         const QVariant issue = ThinOrders.FieldByName("ISSUEDATE")->Value();
         const QDateTime now = FStock.NewTicketDateOnly ? QDateTime(QDate::currentDate(), QTime()) : QDateTime::currentDateTime();
-        Put(t, "ISSUEDATE", issue.isNull() ? QVariant(now) : issue);
-        Put(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-        Put(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+        SetField(t, "ISSUEDATE", issue.isNull() ? QVariant(now) : issue);
+        SetField(t, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(t, "MUD_UNIQUENUM", s.CurrentMudUniqueNum);
         if (FStock.NewTicketMudAddress) {
             TThinClientDataSet& mud = DM->ThinMudCompanies;
-            Put(t, "MUD_NAME", FieldText(mud, "MUD_NAME"));
-            Put(t, "MUD_ADDRESS", FieldText(mud, "ADDRESS"));
-            Put(t, "MUD_CITY", FieldText(mud, "CITY"));
-            Put(t, "MUD_POSTAL", FieldText(mud, "POSTALCODE"));
+            SetField(t, "MUD_NAME", FieldText(mud, "MUD_NAME"));
+            SetField(t, "MUD_ADDRESS", FieldText(mud, "ADDRESS"));
+            SetField(t, "MUD_CITY", FieldText(mud, "CITY"));
+            SetField(t, "MUD_POSTAL", FieldText(mud, "POSTALCODE"));
         }
-        if (!FStock.SalesTypes.isEmpty()) Put(t, "SALES_TYPE", SalesTypeLetter);
+        if (!FStock.SalesTypes.isEmpty()) SetField(t, "SALES_TYPE", SalesTypeLetter);
         if (FStock.NewTicketTT && s.WarehouseOptionFlags.TtRequired)
-            Put(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
+            SetField(t, "TT", s.TtDefaultText.isEmpty() ? "F" : s.TtDefaultText);
         if (fill) fill(t);
         t.Post();
         SQLErrorRaised = false;

@@ -3,6 +3,7 @@
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
+#include "desks/common/DeskFields.h"
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -14,18 +15,7 @@
 
 namespace StockRows {
 
-/// Writes a field of the current row, even one kept from typing; a null value clears it.
-/// A field the row does not have is passed over.
-inline void Put(TDataSet& ds, const char* name, const QVariant& value)
-{
-    TField* f = ds.FindField(QLatin1String(name));
-    if (!f) return;
-    const bool was = f->ReadOnly;
-    f->ReadOnly = false;
-    if (value.isNull()) f->Clear();
-    else f->SetAsVariant(value);
-    f->ReadOnly = was;
-}
+using DeskFields::SetField;
 
 inline void EditRow(TDataSet& ds)
 {

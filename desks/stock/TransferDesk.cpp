@@ -410,7 +410,7 @@ void TFTransferDesk::DBGridOrdersDblClick()
             ThinOpen(&DM->ThinTickets, {key});
             OpenLinesInOrder();
         };
-        auto fill = [](TThinClientDataSet& t) { Put(t, "DEST_HOUSE_UNIQUENUM", 0); };
+        auto fill = [](TThinClientDataSet& t) { SetField(t, "DEST_HOUSE_UNIQUENUM", 0); };
         if (!StoreNewTicket(key, orderId, openRows, fill, &NewTicketPending)) return;
         BtTransToWarehouse->SetCaption("Warehouse");
         BtTransToCustomer->SetCaption("Customer");
@@ -436,7 +436,7 @@ bool TFTransferDesk::LoadTicket()
         BtTransToWarehouse->SetCaption("Warehouse");
         EditRow(t);
         for (const char* f : {"HOUSE_DEST_NAME", "HOUSE_DEST_ADDRESS", "HOUSE_DEST_CITY", "HOUSE_DEST_PROVINCE"})
-            Put(t, f, QString());
+            SetField(t, f, QString());
         PostIfEditing(t);
     } else {
         const QString name = FieldText(t, "HOUSE_DEST_NAME");
@@ -532,21 +532,21 @@ void TFTransferDesk::BtTransToWarehouseClick()
         return;
     }
     EditRow(t);
-    Put(t, "DEST_MUD_UNIQUENUM", s.CurrentMudUniqueNum);
+    SetField(t, "DEST_MUD_UNIQUENUM", s.CurrentMudUniqueNum);
     if (s.PickedHouseUniqueNum == s.CurrentHouseUniqueNum) {
         // The shipping warehouse is no destination: the key goes with the names, and the
         // print asks for a destination again.
         BtTransToWarehouse->SetCaption("Warehouse");
-        Put(t, "DEST_HOUSE_UNIQUENUM", 0);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
         for (const char* f : {"HOUSE_DEST_NAME", "HOUSE_DEST_ADDRESS", "HOUSE_DEST_CITY", "HOUSE_DEST_PROVINCE"})
-            Put(t, f, QString());
+            SetField(t, f, QString());
     } else {
         BtTransToWarehouse->SetCaption(s.PickedHouseName);
-        Put(t, "DEST_HOUSE_UNIQUENUM", s.PickedHouseUniqueNum);
-        Put(t, "HOUSE_DEST_NAME", s.PickedHouseName);
-        Put(t, "HOUSE_DEST_ADDRESS", s.PickedHouseAddress);
-        Put(t, "HOUSE_DEST_CITY", s.PickedHouseCity);
-        Put(t, "HOUSE_DEST_PROVINCE", s.PickedHouseProvince);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", s.PickedHouseUniqueNum);
+        SetField(t, "HOUSE_DEST_NAME", s.PickedHouseName);
+        SetField(t, "HOUSE_DEST_ADDRESS", s.PickedHouseAddress);
+        SetField(t, "HOUSE_DEST_CITY", s.PickedHouseCity);
+        SetField(t, "HOUSE_DEST_PROVINCE", s.PickedHouseProvince);
     }
     t.Post();
     GoToTab(Tab_Ticket);
@@ -571,16 +571,16 @@ void TFTransferDesk::BtTransToCustomerClick()
     EditRow(t);
     if (!s.PickedCustomerName.isEmpty()) {
         BtTransToCustomer->SetCaption(s.PickedCustomerName);
-        Put(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
-        Put(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
-        Put(t, "DEST_MUD_UNIQUENUM", s.PickedCustomerUniqueNum);
-        Put(t, "DEST_MUD_NAME", s.PickedCustomerName);
-        Put(t, "DEST_MUD_ADDRESS", s.PickedCustomerAddress);
-        Put(t, "DEST_MUD_CITY", s.PickedCustomerCityProvince);
+        SetField(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
+        SetField(t, "DEST_HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
+        SetField(t, "DEST_MUD_UNIQUENUM", s.PickedCustomerUniqueNum);
+        SetField(t, "DEST_MUD_NAME", s.PickedCustomerName);
+        SetField(t, "DEST_MUD_ADDRESS", s.PickedCustomerAddress);
+        SetField(t, "DEST_MUD_CITY", s.PickedCustomerCityProvince);
     } else {
         BtTransToCustomer->SetCaption("Customer");
-        Put(t, "CUST_UNIQUENUM", 0);
-        for (const char* f : {"DEST_MUD_NAME", "DEST_MUD_ADDRESS", "DEST_MUD_CITY"}) Put(t, f, QString());
+        SetField(t, "CUST_UNIQUENUM", 0);
+        for (const char* f : {"DEST_MUD_NAME", "DEST_MUD_ADDRESS", "DEST_MUD_CITY"}) SetField(t, f, QString());
     }
     t.Post();
     ShowDestination();
@@ -622,24 +622,24 @@ QString TFTransferDesk::QuantityField() const
 
 void TFTransferDesk::WriteLineQuantity(TDataSet& items, double qty)
 {
-    Put(items, "CREDITALLOCATED", qty);
-    Put(items, "CREDITALLOCATEDFLAG", 1);
-    Put(items, "CREDITQUANTITY", qty);
-    Put(items, "CREDITQUANTITYFLAG", 0);
+    SetField(items, "CREDITALLOCATED", qty);
+    SetField(items, "CREDITALLOCATEDFLAG", 1);
+    SetField(items, "CREDITQUANTITY", qty);
+    SetField(items, "CREDITQUANTITYFLAG", 0);
     if (items.State() != dsInsert) return;
     // A new line: the stock row it comes from and the owner of that stock.
     TThinClientDataSet& inv = DM->ThinInventory;
     if (!HasRow(&inv)) return;
-    Put(items, "PRODBUY_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
-    if (inv.FindField("MUDSTOCK_UNIQUENUM")) Put(items, "MUDSTOCK_UNIQUENUM", inv.FieldByName("MUDSTOCK_UNIQUENUM")->Value());
-    Put(items, "DANGEROUSGOODS", NewLineDangerousGoods(FieldText(inv, "PROD_NAME"), FieldText(inv, "DANGEROUSGOODS"),
+    SetField(items, "PRODBUY_UNIQUENUM", FieldInt(inv, "PROD_UNIQUENUM"));
+    if (inv.FindField("MUDSTOCK_UNIQUENUM")) SetField(items, "MUDSTOCK_UNIQUENUM", inv.FieldByName("MUDSTOCK_UNIQUENUM")->Value());
+    SetField(items, "DANGEROUSGOODS", NewLineDangerousGoods(FieldText(inv, "PROD_NAME"), FieldText(inv, "DANGEROUSGOODS"),
                                                         LastLineDangerousGoods, !SortsProducts()));
 }
 
 void TFTransferDesk::RecomputeLineColumns(TDataSet& items)
 {
     if (QuantityField() == QLatin1String("CREDITALLOCATED"))
-        Put(items, "CREDITQUANTITY", items.FieldByName("CREDITALLOCATED")->AsFloat());
+        SetField(items, "CREDITQUANTITY", items.FieldByName("CREDITALLOCATED")->AsFloat());
 }
 
 void TFTransferDesk::BtInsertClick()

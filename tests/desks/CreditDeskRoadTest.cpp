@@ -1197,3 +1197,68 @@ TEST_F(CreditRoad, SiteModeShowsEachWholesalerAndKeepsTheLookupBarUsable)
     const int typed = desk->ELookUpInventory->fontMetrics().averageCharWidth() * 15;
     EXPECT_GE(desk->ELookUpInventory->width(), typed) << "the lookup edit is " << desk->ELookUpInventory->width();
 }
+
+namespace {
+
+// A site product another warehouse delivered is returned into this warehouse's own row of
+// it, however far down the warehouse's products that row is; a line found nowhere keeps
+// the site's row.  The weight is the exact one.
+TEST_F(CreditRoad, ASiteProductReturnsIntoTheWarehousesOwnRowPastTheFirstRowsFetched)
+{
+    const QString columns = "PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, PROD_TYPE, PROD_NAME, PROD_CODE, "
+                            "PROD_NAME_PURCHASED, PROD_STATUS, UNITWEIGHT, QTYPALLET, BULKPRODUCT, DANGEROUSGOODS, "
+                            "QTY_INITIAL, QTY_ONHAND, QTY_ALLOCATED, QTY_SOLD, QTY_RETURNED, QTY_ONRETURN, QTY_INTRANSIT, "
+                            "VENDOR_UNIQUENUM, USER_UNIQUENUM";
+    // Rows ahead of BARITE in the lookup's order, more than one fetch brings.
+    for (int n = 0; n < 40; ++n)
+        AsOwner(QString("INSERT INTO INVENTORY (%1) VALUES (%2, 1, 10, 'NORTHERN MUD LTD', 'I', 'AAA FILLER %3', 'F%3', "
+                        "'AAA FILLER %3', 'T', 1, 0, 'F', 'F', 1, 1, 0, 0, 0, 0, 0, 30, 1)")
+                    .arg(columns).arg(9200 + n).arg(n, 2, 10, QChar('0')));
+    // BARITE of another warehouse, delivered to the site: the same product, its own row.
+    AsOwner(QString("INSERT INTO INVENTORY (%1) VALUES (9100, 2, 10, 'NORTHERN MUD LTD', 'I', 'BARITE', 'BAR40', 'BARITE', "
+                    "'T', 40, 50, 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 30, 1)").arg(columns));
+    // A product the warehouse has no row of, with a unit weight binary floating point misses.
+    AsOwner(QString("INSERT INTO INVENTORY (%1) VALUES (9101, 2, 10, 'NORTHERN MUD LTD', 'I', 'ZZ SITE ONLY', 'ZZ1', "
+                    "'ZZ SITE ONLY', 'T', 22.68, 0, 'F', 'F', 0, 0, 0, 0, 0, 0, 0, 30, 1)").arg(columns));
+    for (int p : {9100, 9101})
+        AsOwner(QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                        "PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, PROD_NAME_PURCHASED, "
+                        "PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED, CREDITQUANTITY, CREDITALLOCATED) "
+                        "SELECT 1001, %2, 2, PROD_UNIQUENUM, PROD_UNIQUENUM, 10, MUD_NAME, 10, PROD_NAME, PROD_NAME, "
+                        "PROD_CODE, UNITWEIGHT, 0, 0, 0, 5, 5 FROM INVENTORY WHERE PROD_UNIQUENUM = %1")
+                    .arg(p).arg(p - 9000));
+    AsOwner("DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
+    AsOwner("UPDATE TICKETS SET SOLDTOSITE_UNIQUENUM = 201, SOLDTOLSD = '04-12-051-25W4' WHERE TICKET_UNIQUENUM = 1007");
+
+    TFCreditDesk* desk = OpenCredit("CP");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
+    desk->DBGridOrdersDblClick();
+    desk->GoToTab(desk->Tab_Products);
+    Lookup(desk->ELookUpInventory, "*");
+    desk->BtSiteClick();
+    ASSERT_TRUE(desk->SiteMode());
+    struct Case {
+        int SiteRow;
+        const char* Qty;
+        const char* Line;  // product key, its warehouse, weight
+    };
+    const Case cases[] = {{9100, "3", "100 1 120.0000"}, {9101, "3", "9101 2 68.0400"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.SiteRow);
+        TDataSet* list = desk->DSThinInventory.DataSet();
+        ASSERT_EQ(list, &Dm->ThinSiteProducts);
+        ASSERT_TRUE(list->Locate("PROD_UNIQUENUM", c.SiteRow, {})) << "the site holds it";
+        desk->DBGridInventoryDblClick();
+        desk->Eqty->setText(c.Qty);
+        desk->EqtyKeyPress();
+        EXPECT_EQ(Scalar(QString("SELECT L.PROD_UNIQUENUM || ' ' || I.HOUSE_UNIQUENUM || ' ' || CAST(L.WEIGHT AS "
+                                 "NUMERIC(18,4)) FROM TICKETITEMS L JOIN INVENTORY I ON I.PROD_UNIQUENUM = L.PROD_UNIQUENUM "
+                                 "WHERE L.TICKET_UNIQUENUM = 1007 AND L.PROD_NAME = '%1'")
+                             .arg(c.SiteRow == 9100 ? "BARITE" : "ZZ SITE ONLY")),
+                  c.Line)
+            << BoxTexts().join(" / ").toStdString();
+    }
+}
+
+}  // namespace

@@ -140,3 +140,34 @@ TEST_F(PrintEnding, TheReprintListShowsTheTicketPrintedAfterItsReprint)
 }
 
 }  // namespace
+
+// Print pressed on an empty reprint list says so and stops there, on every delivery desk:
+// the open ticket's lines keep their flags and no other box follows.
+TEST_F(PrintEnding, PrintOnAnEmptyReprintListStopsAtItsMessage)
+{
+    const QString flags = QStringLiteral("SELECT COALESCE(DEBITALLOCATEDFLAG, -1) || ' ' || COALESCE(DEBITQUANTITYFLAG, -1) "
+                                         "|| ' ' || COALESCE(CREDITALLOCATEDFLAG, -1) || ' ' || COALESCE(CREDITQUANTITYFLAG, -1) "
+                                         "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1008 ORDER BY TICKET_ENTRYNO");
+    // Flags a print of the transfer would change.
+    AsOwner("UPDATE TICKETITEMS SET DEBITALLOCATEDFLAG = 1, DEBITQUANTITYFLAG = 0 WHERE TICKET_UNIQUENUM = 1008");
+    const QStringList before = Rows(flags);
+    ASSERT_FALSE(before.isEmpty()) << "the demo's transfer has lines";
+    for (const char* code : {"DT", "CT", "FT"}) {
+        SCOPED_TRACE(code);
+        TDeskFrame* desk = Open(code);
+        ASSERT_TRUE(desk);
+        ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Reprint);
+        Session->LookupRequested = true;
+        desk->ELookUpReprint()->SetLookupText("NO SUCH TICKET");
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(HasRow(&desk->ThinOrders)) << "the reprint list is empty";
+        // The ticket last open in the session, as a clerk leaves it behind.
+        Session->CurrentTicketUniqueNum = 1008;
+        const int boxes = BoxTexts().size();
+        desk->BtPrintClick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(BoxTexts().mid(boxes), QStringList{"First select a Ticket to Re-Print"});
+        EXPECT_EQ(Rows(flags), before);
+        EXPECT_TRUE(desk->BtPrint->isEnabled());
+    }
+}
