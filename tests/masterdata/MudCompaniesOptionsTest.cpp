@@ -13,6 +13,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
+#include "support/RegistryTexts.h"
 #include "TextsFit.h"
 
 #include <QCoreApplication>
@@ -108,25 +109,8 @@ protected:
     QPointer<TFMudCompaniesOptions> form;
 };
 
-/// The catalogue of statements the client sends, blanks collapsed.
-std::set<QString> Catalogue()
-{
-    std::set<QString> texts;
-    const QString dir = QStringLiteral(QVN_SOURCE_DIR "/tests/schema");
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files)) {
-        QFile file(dir + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-        while (!file.atEnd()) {
-            const QStringList cols = QString::fromUtf8(file.readLine()).chopped(1).split(u'\t');
-            if (cols.size() >= 2 && !cols[0].startsWith(u'#')) texts.insert(cols[1].simplified());
-        }
-    }
-    return texts;
-}
-
 TEST_F(MudCompaniesOptionsTest, EveryListOfTheRegisterIsCataloguedAndOpens)
 {
-    const std::set<QString> catalogue = Catalogue();
     for (TThinClientDataSet* ds :
          {&form->ThinMudCompanies, &form->ThinMudCompaniesName, &form->ThinMudBuySells, &form->ThinMudLogosLoad,
           &form->ThinMudCompany_Warehouses, &form->ThinWarehouses, &form->ThinMud_Ware_ID, &form->ThinWareHousesPrefix,
@@ -134,7 +118,7 @@ TEST_F(MudCompaniesOptionsTest, EveryListOfTheRegisterIsCataloguedAndOpens)
           &form->ThinMudcompany_Customers, &form->ThinCustomers}) {
         SCOPED_TRACE(ds->Name.toStdString());
         const QString text = ds->SQL().join(u' ').simplified();
-        EXPECT_TRUE(catalogue.count(text)) << "not in the catalogue: " << text.toStdString();
+        EXPECT_TRUE(qvn::test::InRegistry(text)) << "not in the registry: " << text.toStdString();
         QVariantList values;
         for (int i = 0; i < ds->Params().Count(); ++i)
             values << (ds->Params()[i].Name().contains(QLatin1String("UNIQUENUM")) ? QVariant(10) : QVariant("%"));

@@ -23,6 +23,7 @@
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+#include "support/RegistryTexts.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -468,25 +469,6 @@ TEST_F(WarehousesMenuTest, DeskButtonsGoThroughTheDeskCreator)
 
 // ---- Every statement the menu and the data module declare stands in the catalogue ----
 
-/// The catalogue of statements the client sends (tests/schema/sql_texts*.tsv), which the
-/// schema test prepares: the statement texts, blanks collapsed.
-std::set<QString> Catalogue()
-{
-    std::set<QString> texts;
-    const QString dir = QStringLiteral(QVN_SOURCE_DIR "/tests/schema");
-    for (const QString& name : QDir(dir).entryList({QStringLiteral("sql_texts*.tsv")}, QDir::Files)) {
-        QFile file(dir + QLatin1Char('/') + name);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-        while (!file.atEnd()) {
-            const QString line = QString::fromUtf8(file.readLine()).chopped(1);
-            if (line.isEmpty() || line.startsWith(u'#')) continue;
-            const QStringList cols = line.split(u'\t');
-            if (cols.size() >= 2) texts.insert(cols[1].simplified());
-        }
-    }
-    return texts;
-}
-
 /// Harmless values by parameter name: the demo warehouse and mud company, other keys 0
 /// (no ticket is touched), zero numbers, a list-all pattern for the rest.
 QVariantList HarmlessValues(TThinClientDataSet& ds)
@@ -509,8 +491,6 @@ QVariantList HarmlessValues(TThinClientDataSet& ds)
 
 TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpens)
 {
-    const std::set<QString> catalogue = Catalogue();
-    ASSERT_GT(catalogue.size(), 250u);
     Login(QStringLiteral("CLERK"));
     TFWarehousesMenu& m = ShowMenu();
     std::vector<TThinClientDataSet*> sets = m.DataSets();
@@ -519,9 +499,9 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
     for (TThinClientDataSet* ds : sets) {
         SCOPED_TRACE(ds->Name.toStdString());
         QString text = ds->SQL().join(u' ').simplified();
-        if (!ds->OrderBy().isEmpty() && !catalogue.count(text))
+        if (!ds->OrderBy().isEmpty() && !qvn::test::InRegistry(text))
             text += QStringLiteral(" ORDER BY ") + ds->OrderBy();
-        EXPECT_TRUE(catalogue.count(text)) << "not in the catalogue: " << text.toStdString();
+        EXPECT_TRUE(qvn::test::InRegistry(text)) << "not in the registry: " << text.toStdString();
         sqlErrors.clear();
         const bool wasActive = ds->Active();
         ThinOpen(ds, HarmlessValues(*ds));
