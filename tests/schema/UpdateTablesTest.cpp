@@ -2,6 +2,7 @@
 // names at most one row, and each kind may write what its role may write and no more.
 
 #include "DemoDatabase.h"
+#include "server/UpdateGrammar.h"
 #include "statements/StatementRegistry.h"
 
 #include <QSet>
@@ -57,6 +58,32 @@ TEST_F(UpdateTables, EachKindWritesWhatItsRoleMayWrite)
                        "' AND RDB$RELATION_NAME = '" + t.Name.toStdString() + "' AND RDB$PRIVILEGE IN ('I', 'U', 'D')");
             EXPECT_EQ(t.Writable(r.kind), granted.size() == 3) << granted.values().join(u',').toStdString();
         }
+}
+
+TEST_F(UpdateTables, WhatTheGrammarWritesPreparesForEveryTableAndKey)
+{
+    for (const TUpdateTableDef& t : TStatementRegistry::Program().UpdateTables()) {
+        const QStringList& columns = t.Columns.front().second;
+        const QString insert = QStringLiteral("Insert Into %1 (%2)\r Values (%3)")
+                                   .arg(t.Name, columns.join(u','), QStringList(columns.size(), QStringLiteral("NULL")).join(u','));
+        QStringList texts{insert};
+        for (const QStringList& key : t.Keys) {
+            QStringList conditions;
+            for (const QString& k : key)
+                conditions << t.Name + u'.' + k + QStringLiteral(" = 1");
+            const QString where = QStringLiteral("  Where ") + conditions.join(QStringLiteral(" AND "));
+            texts << QStringLiteral("UPDATE %1 SET %1.%2 = NULL").arg(t.Name, columns.last()) + where
+                  << QStringLiteral("DELETE FROM ") + t.Name + u' ' + where;
+        }
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            const TCachedUpdate u = ReadCachedUpdate(text.toUtf8(), skSuper);
+            FbTransaction tr(*att);
+            FbStatement st(*att, tr);
+            EXPECT_NO_THROW(st.Prepare(u.text.toStdString())) << u.text.toStdString();
+            tr.Rollback();
+        }
+    }
 }
 
 }  // namespace
