@@ -6,7 +6,6 @@
 #include "CounterWrites.h"
 #include "DataSession.h"
 #include "ServerSession.h"
-#include "SqlLexer.h"
 #include "SqlText.h"
 #include "StatementMatcher.h"
 #include "UpdateGrammar.h"
@@ -69,17 +68,19 @@ bool RunCommand(TDataSession& data, const QByteArray& statement)
     return false;
 }
 
-// Under strict statements a restricted user's text that is none of the program's
-// statements may still be a cached update the generator wrote (a dataset that applies
-// after each post): the grammar reads it, or refuses it saying why.
+// Under strict statements a restricted user's text that the update generator's grammar
+// reads (a dataset that applies after each post) runs as the grammar writes it; any other
+// text goes the way of every statement.
 bool IsGeneratedUpdate(TDataSession& data, const QByteArray& sql, TUserKind kind)
 {
     if (!data.Restricted() || !StrictCachedUpdates())
         return false;
-    const std::vector<TSqlToken> tokens = SqlTokens(sql);
-    if (tokens.empty() || !(tokens[0].IsWord("INSERT") || tokens[0].IsWord("UPDATE") || tokens[0].IsWord("DELETE")))
+    try {
+        ReadCachedUpdate(sql, StatementKindOf(kind));
+        return true;
+    } catch (const EStatementRefused&) {
         return false;
-    return !TStatementMatcher::Program().Match(sql, StatementKindOf(kind));
+    }
 }
 
 // How often a lone statement is run again after update conflicts; each conflict means

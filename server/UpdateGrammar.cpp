@@ -223,7 +223,15 @@ private:
         out.text = "UPDATE " + out.table + " SET " + set.join(", ");
     }
 
-    /// WHERE with one condition per column of a declared key, joined by AND.
+    bool IsTableColumn(const QByteArray& column) const
+    {
+        for (const auto& [kinds, columns] : FTable->Columns)
+            if (columns.contains(QString::fromUtf8(column)))
+                return true;
+        return false;
+    }
+
+    /// WHERE with one condition per column of a declared key and maybe more, joined by AND.
     void ReadKey(TCachedUpdate& out)
     {
         Expect("WHERE");
@@ -247,12 +255,17 @@ private:
                 conditions << column + " = ?";
             }
         } while (Word("AND"));
+        // A window may key its rows by more columns than the key: more conditions only
+        // narrow the one row the key names.
+        for (const QByteArray& column : seen)
+            if (!IsTableColumn(column))
+                Refuse("no column of " + out.table.toStdString() + ": " + column.toStdString());
         bool declared = false;
         for (const QStringList& key : FTable->Keys) {
-            QSet<QByteArray> k;
+            bool all = true;
             for (const QString& c : key)
-                k.insert(c.toUtf8());
-            declared |= k == seen;
+                all = all && seen.contains(c.toUtf8());
+            declared = declared || all;
         }
         if (!declared)
             Refuse("the condition names no row by a key of " + out.table.toStdString() + ": " +

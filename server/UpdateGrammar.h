@@ -1,8 +1,8 @@
 #pragma once
 // Cached updates read by the grammar of what the client's update generator writes: an
 // INSERT of listed columns, an UPDATE of a SET list, or a DELETE, on one table the
-// statement registry declares, the UPDATE and DELETE naming their row by one of the
-// table's declared keys.  What is read is checked against the columns the user's kind
+// statement registry declares, the UPDATE and DELETE naming their row by equal
+// conditions that hold one of the table's declared keys.  What is read is checked against the columns the user's kind
 // may write, and the server runs the statement it writes itself, every value a parameter.
 
 #include "FbValue.h"
@@ -33,8 +33,9 @@ struct TCachedUpdate {
 /// Reads `sql` as a cached update from a user of `kinds` (TStatementKinds bits) against
 /// `registry`'s update tables.  Throws EStatementRefused saying why for anything else:
 /// another statement, a table the registry does not declare or the kind may not write,
-/// a column the kind may not write, a condition other than a declared key, a value
-/// other than a plain literal or a sent value's name, a comment, or more text.
+/// a column the kind may not write, a condition that holds no declared key or names a
+/// column the table lacks, a value other than a plain literal or a sent value's name, a
+/// comment, or more text.
 TCachedUpdate ReadCachedUpdate(const QByteArray& sql, unsigned kinds,
                                const TStatementRegistry& registry = TStatementRegistry::Program());
 
