@@ -10,6 +10,7 @@
 #include "platform/os/HeapTuning.h"
 #include "server/FbApi.h"
 #include "server/FbStatement.h"
+#include "statements/StatementRegistry.h"
 #include "support/LogInSocket.h"
 #include "support/TestServer.h"
 
@@ -52,31 +53,31 @@ inline double Median(int rounds, const std::function<void()>& work)
     return ms[ms.size() / 2];
 }
 
-/// One line of the SQL catalogue: its name, text and sample parameters (NAME upper -> "type:value").
+/// One statement variant of the registry: its name ("Name/variant" for a variant), text
+/// and first set of sample values (NAME upper -> "type:value").
 struct TCatalogueLine {
     QString Name, Sql;
     QMap<QString, QString> Params;
 };
 
-/// The lines of a catalogue file (tests/schema/sql_texts*.tsv) in their order.
-inline std::vector<TCatalogueLine> CatalogueLines(const QString& path)
+/// The registry's variants in their order, those of one registry file when `area` is given.
+inline std::vector<TCatalogueLine> CatalogueLines(const QString& area = {})
 {
     std::vector<TCatalogueLine> out;
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return out;
-    QTextStream in(&f);
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        if (line.startsWith(u'#') || line.trimmed().isEmpty()) continue;
-        const QStringList cols = line.split(u'\t');
-        if (cols.size() < 2) continue;
-        TCatalogueLine s{cols[0].trimmed(), cols[1].trimmed(), {}};
-        if (cols.size() > 2)
-            for (const QString& p : cols[2].split(u';', Qt::SkipEmptyParts)) {
-                const qsizetype eq = p.indexOf(u'=');
-                if (eq > 0) s.Params.insert(p.left(eq).trimmed().toUpper(), p.mid(eq + 1));
+    for (const TStatementDef& st : TStatementRegistry::Program().Statements()) {
+        if (!area.isEmpty() && st.Area != area) continue;
+        for (const TStatementVariant& v : st.Variants) {
+            TCatalogueLine s{v.Name.isEmpty() ? st.Name : st.Name + u'/' + v.Name, v.Text, {}};
+            const QMap<QString, QString> sample = v.Samples.value(0);
+            for (const TStatementHole& h : v.Holes) {
+                if (!sample.contains(h.Name)) continue;
+                const char* type = h.Kind == TStatementHoleKind::Text   ? "str:"
+                                   : h.Kind == TStatementHoleKind::Date ? "date:"
+                                                                        : "int:";
+                s.Params.insert(h.Name, QLatin1String(type) + sample.value(h.Name));
             }
-        out.push_back(s);
+            out.push_back(s);
+        }
     }
     return out;
 }

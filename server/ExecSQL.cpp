@@ -5,7 +5,10 @@
 
 #include "CounterWrites.h"
 #include "DataSession.h"
+#include "ServerSession.h"
 #include "SqlText.h"
+#include "StatementMatcher.h"
+#include "UpdateGrammar.h"
 
 namespace {
 
@@ -65,12 +68,28 @@ bool RunCommand(TDataSession& data, const QByteArray& statement)
     return false;
 }
 
+// Under strict statements a restricted user's text that the update generator's grammar
+// reads (a dataset that applies after each post) runs as the grammar writes it; any other
+// text goes the way of every statement.
+bool IsGeneratedUpdate(TDataSession& data, const QByteArray& sql, TUserKind kind)
+{
+    if (!data.Restricted() || !StrictCachedUpdates())
+        return false;
+    try {
+        ReadCachedUpdate(sql, StatementKindOf(kind));
+        return true;
+    } catch (const EStatementRefused&) {
+        return false;
+    }
+}
+
 // How often a lone statement is run again after update conflicts; each conflict means
 // another writer of the row has committed, so only a flood of them gives up.
 constexpr int kConflictRuns = 100;
 
 // True when the statements ran (or undid) work that the request must commit.
-bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, const TThinParamList& params)
+bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, const TThinParamList& params,
+                 TUserKind kind)
 {
     TRequestScope scope(data);
     bool wrote = false;
@@ -79,7 +98,10 @@ bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, 
             wrote = false;  // what ran before is committed or rolled back now
             continue;
         }
-        RunStatement(data, scope, statement, params);
+        if (IsGeneratedUpdate(data, statement, kind))
+            RunCachedUpdate(data, scope, statement, params, StatementKindOf(kind));
+        else
+            RunStatement(data, scope, statement, params);
         wrote = true;
     }
     scope.Succeeded();
@@ -104,7 +126,7 @@ void HandleExecSQL(TRequestContext& ctx)
     bool wrote = false;
     for (int run = 1;; ++run) {
         try {
-            wrote = RunExecText(data, statements, params);
+            wrote = RunExecText(data, statements, params, ctx.Session().AttachedKind());
             break;
         } catch (const EFbError& e) {
             if (!lone || !e.UpdateConflict() || run >= kConflictRuns)
@@ -135,9 +157,11 @@ void HandleApplyTransaction(TRequestContext& ctx)
             throw std::runtime_error("a transaction command cannot be part of an apply: " + sql.toStdString());
         const QByteArray blobText = item.RawValue();
         const TThinParamList blobs(item.IsNull() ? QByteArray() : blobText);
+        const bool strict = data.Restricted() && StrictCachedUpdates();
         // An UPDATE or DELETE that finds no row means someone else changed the row
         // since it was read: storing the rest would lose that change silently.
-        if (RunStatement(data, scope, sql, blobs) == 0)
+        if ((strict ? RunCachedUpdate(data, scope, sql, blobs, StatementKindOf(ctx.Session().AttachedKind()))
+                    : RunStatement(data, scope, sql, blobs)) == 0)
             throw std::runtime_error(kRowGone);
     }
     scope.Succeeded();

@@ -190,6 +190,44 @@ unsigned KindsFromText(const QString& text, bool& ok)
     return ok && kinds ? kinds | skSuper : (ok = false, 0u);
 }
 
+/// One line of an update table block; gives the block the lines after it belong to.
+template <typename Fail>
+TUpdateTableDef* ParseUpdateLine(QList<TUpdateTableDef>& tables, TUpdateTableDef* table, const QString& key,
+                                 const QString& rest, const Fail& fail)
+{
+    const auto names = [](const QString& text) {
+        QStringList out;
+        for (const QString& w : text.split(u' ', Qt::SkipEmptyParts))
+            out << w.toUpper();
+        return out;
+    };
+    if (key == u"table") {
+        const QString name = rest.trimmed().toUpper();
+        if (name.isEmpty() || name.contains(u' '))
+            throw fail(QStringLiteral("a table line names one table"));
+        for (const TUpdateTableDef& t : tables)
+            if (t.Name == name)
+                throw fail(QStringLiteral("table '%1' stands twice").arg(name));
+        tables.append(TUpdateTableDef{name, {}, {}});
+        return &tables.last();
+    }
+    if (key == u"key") {
+        QStringList columns = names(rest);
+        if (columns.isEmpty() || columns.removeDuplicates() > 0)
+            throw fail(QStringLiteral("a key line names its columns, each once"));
+        table->Keys.append(columns);
+        return table;
+    }
+    const qsizetype colon = rest.indexOf(u':');
+    bool ok = false;
+    const unsigned kinds = colon < 0 ? 0 : KindsFromText(rest.left(colon), ok);
+    const QStringList columns = colon < 0 ? QStringList() : names(rest.mid(colon + 1));
+    if (!ok || columns.isEmpty())
+        throw fail(QStringLiteral("a columns line is 'columns KIND ...: COLUMN ...'"));
+    table->Columns.append({kinds, columns});
+    return table;
+}
+
 }  // namespace
 
 const char* HoleKindName(TStatementHoleKind kind)
@@ -266,6 +304,7 @@ TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files
     for (auto file = files.begin(); file != files.end(); ++file) {
         TStatementDef* st = nullptr;
         TStatementVariant* var = nullptr;
+        TUpdateTableDef* table = nullptr;
         QStringList pendingWhere;
         QString pendingVariant;
         bool variantPending = false;
@@ -289,8 +328,14 @@ TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files
                 continue;
             const qsizetype sp = line.indexOf(u' ');
             const QString key = sp < 0 ? line : line.left(sp), rest = sp < 0 ? QString() : line.mid(sp + 1);
-            if (key == u"statement") {
+            if (key == u"table" || ((key == u"key" || key == u"columns") && table)) {
                 finishVariant();
+                st = nullptr;
+                var = nullptr;
+                table = ParseUpdateLine(reg.FUpdateTables, table, key, rest, fail);
+            } else if (key == u"statement") {
+                finishVariant();
+                table = nullptr;
                 if (rest.isEmpty() || reg.FByName.contains(rest))
                     throw fail(QStringLiteral("statement '%1' is empty or named twice").arg(rest));
                 reg.FByName.insert(rest, reg.FStatements.size());
@@ -355,6 +400,9 @@ TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files
     for (const TStatementDef& st : reg.FStatements)
         if (st.Variants.isEmpty())
             throw EStatementError("statement " + st.Name.toStdString() + " has no text");
+    for (const TUpdateTableDef& t : reg.FUpdateTables)
+        if (t.Keys.isEmpty())
+            throw EStatementError("update table " + t.Name.toStdString() + " has no key");
     return reg;
 }
 
@@ -374,6 +422,30 @@ const TStatementRegistry& TStatementRegistry::Program()
         return Parse(files);
     }();
     return reg;
+}
+
+bool TUpdateTableDef::MayWrite(unsigned kind, const QString& column) const
+{
+    for (const auto& [kinds, columns] : Columns)
+        if ((kinds & kind) && columns.contains(column, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+bool TUpdateTableDef::Writable(unsigned kind) const
+{
+    for (const auto& [kinds, columns] : Columns)
+        if (kinds & kind)
+            return true;
+    return false;
+}
+
+const TUpdateTableDef* TStatementRegistry::UpdateTable(const QString& name) const
+{
+    for (const TUpdateTableDef& t : FUpdateTables)
+        if (t.Name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
 }
 
 const TStatementDef* TStatementRegistry::Find(const QString& name) const

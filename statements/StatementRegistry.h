@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -67,6 +68,19 @@ struct TStatementDef {
     const TStatementVariant* Variant(const QString& name = {}) const;
 };
 
+/// A table the client's update generator writes: the key columns its statements name a
+/// row by (one list per way a window keys it) and the columns each kind may write.
+struct TUpdateTableDef {
+    QString Name;
+    QList<QStringList> Keys;
+    QList<QPair<unsigned, QStringList>> Columns;  // TStatementKinds bits -> columns
+
+    /// True when a user of `kind` (one TStatementKinds bit) may write `column`.
+    bool MayWrite(unsigned kind, const QString& column) const;
+    /// True when a user of `kind` may write the table at all.
+    bool Writable(unsigned kind) const;
+};
+
 class TStatementRegistry {
 public:
     /// The program's registry, read once from the embedded files.
@@ -81,9 +95,14 @@ public:
     /// The variant `variant` of `name`; throws EStatementError when either is missing.
     const TStatementVariant& Get(const QString& name, const QString& variant = {}) const;
 
+    const QList<TUpdateTableDef>& UpdateTables() const { return FUpdateTables; }
+    /// By its name, without regard to case; nullptr when the generator never writes it.
+    const TUpdateTableDef* UpdateTable(const QString& name) const;
+
 private:
     QList<TStatementDef> FStatements;
     QMap<QString, qsizetype> FByName;
+    QList<TUpdateTableDef> FUpdateTables;
 };
 
 /// The program's statement `name` (variant `variant`) with its holes filled: what a call

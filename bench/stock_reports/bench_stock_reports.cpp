@@ -54,11 +54,11 @@ using namespace qvn::report;
 
 namespace {
 
-/// The statements of the menu's catalogue, by name (the first of each name).
+/// The menu's statements of the registry, by name (variants by "Name/variant").
 std::map<QString, bench::TCatalogueLine> Catalogue()
 {
     std::map<QString, bench::TCatalogueLine> out;
-    for (const bench::TCatalogueLine& s : bench::CatalogueLines(QString::fromUtf8(QVN_SOURCE_DIR "/tests/schema/sql_texts_menu.tsv")))
+    for (const bench::TCatalogueLine& s : bench::CatalogueLines(QStringLiteral("menu")))
         out.emplace(s.Name, s);
     return out;
 }

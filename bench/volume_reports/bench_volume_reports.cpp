@@ -1,4 +1,4 @@
-// Every select of the SQL catalogue (tests/schema/sql_texts*.tsv) sent through a real
+// Every select of the statement registry sent through a real
 // thinserver over the client's wire, on the volume database of a million ticket lines
 // (thinserver --volume 200000:1000000, made at the path given when it is missing; used in
 // place, so that its schema upgrade is paid once).
@@ -26,7 +26,6 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDate>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -46,30 +45,14 @@
 
 namespace {
 
-/// The catalogue's selects, each text once, named by the dataset that sends it or, for a
-/// line named by its window, by the procedure or table it reads.
+/// The registry's selects, each text once, named by their statement (and variant).
 std::vector<bench::TCatalogueLine> Catalogue()
 {
     std::vector<bench::TCatalogueLine> out;
     std::set<QString> seen;
-    std::map<QString, int> names;
-    static const QRegularExpression from(QStringLiteral("\\bFROM\\s+([A-Za-z_][A-Za-z_0-9$]*)"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QDirIterator files(QString::fromUtf8(QVN_SOURCE_DIR "/tests/schema"), {QStringLiteral("sql_texts*.tsv")});
-    QStringList paths;
-    while (files.hasNext()) paths << files.next();
-    paths.sort();
-    for (const QString& path : paths)
-        for (bench::TCatalogueLine s : bench::CatalogueLines(path)) {
-            if (!s.Sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) || !seen.insert(s.Sql).second) continue;
-            if (s.Name.contains(u' ')) {
-                const auto m = from.match(s.Sql);
-                if (m.hasMatch()) s.Name = m.captured(1).toUpper();
-            }
-            const int n = ++names[s.Name];
-            if (n > 1) s.Name += QStringLiteral(" #%1").arg(n);
+    for (const bench::TCatalogueLine& s : bench::CatalogueLines())
+        if (s.Sql.startsWith(QLatin1String("SELECT"), Qt::CaseInsensitive) && seen.insert(s.Sql).second)
             out.push_back(s);
-        }
     return out;
 }
 

@@ -1,6 +1,6 @@
 #!/bin/bash
-# Creates a fresh database with isql-fb (embedded), applies the schema and the demo
-# data, then prepares every catalogued statement without running it.
+# Creates a fresh demo database with thinserver, then prepares every statement of the
+# registry with isql-fb (embedded) without running it.
 # Usage: server/schema/check.sh [--keep]   (exit status 0 when everything prepared)
 set -u
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -12,45 +12,36 @@ mkdir -p "$FIREBIRD_LOCK"
 db="$work/check.fdb"
 rm -f "$db"
 
-{
-  echo "SET BAIL ON;"
-  echo "CREATE DATABASE '$db' PAGE_SIZE 16384 DEFAULT CHARACTER SET UTF8;"
-  for f in "$root"/server/schema/[0-9]*.sql; do echo "INPUT '$f';"; done
-  echo "COMMIT;"
-  for f in "$root"/server/demo/[0-9]*.sql; do [ -e "$f" ] && echo "INPUT '$f';"; done
-  echo "COMMIT;"
-} > "$work/create.sql"
-
-if ! isql-fb -q -i "$work/create.sql" > "$work/create.log" 2>&1; then
-  echo "schema or demo data failed:"; cat "$work/create.log"; exit 1
+# The server makes the database as it makes every other: its schema steps and demo data.
+server="${THINSERVER:-$root/build/server/thinserver}"
+if [ ! -x "$server" ]; then
+  echo "no $server: build thinserver (or set THINSERVER)"; exit 1
 fi
-if grep -q 'Statement failed\|SQLSTATE' "$work/create.log"; then
+if ! "$server" --database "$db" --create-only > "$work/create.log" 2>&1; then
   echo "schema or demo data failed:"; cat "$work/create.log"; exit 1
 fi
 echo "schema and demo data applied: $db"
 
-# Each catalogued text is prepared on its own, its parameters replaced by their
-# sample values, so that every failure names its text.
+# Each statement variant of the registry is prepared on its own with each set of its
+# sample values written in, so that every failure names its statement.
+catalogue="${STATEMENT_CATALOGUE:-$root/build/tools/statement_catalogue/statement_catalogue}"
+if [ ! -x "$catalogue" ]; then
+  echo "no $catalogue: build the statement_catalogue target (or set STATEMENT_CATALOGUE)"; exit 1
+fi
 fails=0; count=0
-tsv="$root/tests/schema/sql_texts.tsv"
-python3 - "$tsv" "$work" <<'PY'
-import re, sys
+if ! "$catalogue" > "$work/catalogue.tsv"; then
+  echo "the statement registry cannot be read"; exit 1
+fi
+python3 - "$work/catalogue.tsv" "$work" <<'PY'
+import sys
 tsv, work = sys.argv[1], sys.argv[2]
 n = 0
 for line in open(tsv, encoding='utf-8'):
-    line = line.rstrip('\n')
-    if not line or line.startswith('#'): continue
-    where, sql, params = (line.split('\t') + ['', ''])[:3]
-    vals = {}
-    for p in filter(None, params.split(';')):
-        name, tv = p.split('=', 1); t, v = tv.split(':', 1)
-        vals[name.upper()] = v if t in ('int', 'float') else "'" + v.replace("'", "''") + "'"
-    parts = re.split(r"('[^']*')", sql)
-    for i in range(0, len(parts), 2):
-        parts[i] = re.sub(r'(?<![\w:]):([A-Za-z_]\w*)', lambda m: vals.get(m.group(1).upper(), 'NULL'), parts[i])
+    kinds, name, variant, where, sql = line.rstrip('\n').split('\t', 4)
     n += 1
-    open(f'{work}/stmt{n:04d}.sql', 'w', encoding='utf-8').write('SET PLANONLY ON;\n' + ''.join(parts).rstrip().rstrip(';') + ';\n')
-    open(f'{work}/stmt{n:04d}.txt', 'w', encoding='utf-8').write(f'[{where}] {sql}')
+    open(f'{work}/stmt{n:04d}.sql', 'w', encoding='utf-8').write('SET PLANONLY ON;\n' + sql.rstrip().rstrip(';') + ';\n')
+    label = name + (' / ' + variant if variant else '')
+    open(f'{work}/stmt{n:04d}.txt', 'w', encoding='utf-8').write(f'{label} [{kinds}] {sql}')
 PY
 for f in "$work"/stmt*.sql; do
   count=$((count+1))

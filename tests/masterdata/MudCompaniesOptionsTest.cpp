@@ -14,6 +14,7 @@
 #include "platform/ui/PageControl.h"
 #include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
+#include "support/RegistryTexts.h"
 #include "TextsFit.h"
 
 #include <QCoreApplication>
@@ -107,18 +108,8 @@ protected:
     QPointer<TFMudCompaniesOptions> form;
 };
 
-/// The statements the client may send, blanks collapsed.
-std::set<QString> Catalogue()
-{
-    std::set<QString> texts;
-    for (const TStatementDef& st : TStatementRegistry::Program().Statements())
-        for (const TStatementVariant& v : st.Variants) texts.insert(v.Text.simplified());
-    return texts;
-}
-
 TEST_F(MudCompaniesOptionsTest, EveryListOfTheRegisterIsCataloguedAndOpens)
 {
-    const std::set<QString> catalogue = Catalogue();
     for (TThinClientDataSet* ds :
          {&form->ThinMudCompanies, &form->ThinMudCompaniesName, &form->ThinMudBuySells, &form->ThinMudLogosLoad,
           &form->ThinMudCompany_Warehouses, &form->ThinWarehouses, &form->ThinMud_Ware_ID, &form->ThinWareHousesPrefix,
@@ -126,7 +117,7 @@ TEST_F(MudCompaniesOptionsTest, EveryListOfTheRegisterIsCataloguedAndOpens)
           &form->ThinMudcompany_Customers, &form->ThinCustomers}) {
         SCOPED_TRACE(ds->Name.toStdString());
         const QString text = ds->SQL().join(u' ').simplified();
-        EXPECT_TRUE(catalogue.count(text)) << "not in the catalogue: " << text.toStdString();
+        EXPECT_TRUE(qvn::test::InRegistry(text)) << "not in the registry: " << text.toStdString();
         QVariantList values;
         for (int i = 0; i < ds->Params().Count(); ++i)
             values << (ds->Params()[i].Name().contains(QLatin1String("UNIQUENUM")) ? QVariant(10) : QVariant("%"));

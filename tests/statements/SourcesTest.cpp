@@ -170,7 +170,7 @@ TEST(StatementSources, NoSqlOutsideTheRegistry)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << rel.toStdString();
             // The update generator writes cached updates by the one grammar the server reads them with.
-            if (rel == u"ThinNet/ThinApplyUpdates.cpp") continue;
+            if (rel == u"ThinNet/ThinApplyUpdates.cpp" || rel == u"ThinNet/ThinUpdateSQL.cpp") continue;
             for (const TLiteral& l : Literals(QString::fromUtf8(file.readAll()))) {
                 if (!LooksLikeSql(l.Text)) continue;
                 if (notYet.contains(rel)) { stillHolding.insert(rel); continue; }

@@ -24,6 +24,7 @@
 #include "platform/ui/PopupMenu.h"
 #include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
+#include "support/RegistryTexts.h"
 
 #include <QListWidget>
 #include <QTest>
@@ -469,16 +470,6 @@ TEST_F(WarehousesMenuTest, DeskButtonsGoThroughTheDeskCreator)
 
 // ---- Every statement the menu and the data module declare stands in the registry ----
 
-/// The statements the client may send (the statement registry), which the schema test
-/// prepares: every variant's text, blanks collapsed.
-std::set<QString> Catalogue()
-{
-    std::set<QString> texts;
-    for (const TStatementDef& def : TStatementRegistry::Program().Statements())
-        for (const TStatementVariant& v : def.Variants) texts.insert(v.Text.simplified());
-    return texts;
-}
-
 /// Harmless values by parameter name: the demo warehouse and mud company, other keys 0
 /// (no ticket is touched), zero numbers, a list-all pattern for the rest.
 QVariantList HarmlessValues(TThinClientDataSet& ds)
@@ -501,8 +492,6 @@ QVariantList HarmlessValues(TThinClientDataSet& ds)
 
 TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpens)
 {
-    const std::set<QString> catalogue = Catalogue();
-    ASSERT_GT(catalogue.size(), 250u);
     Login(QStringLiteral("CLERK"));
     TFWarehousesMenu& m = ShowMenu();
     std::vector<TThinClientDataSet*> sets = m.DataSets();
@@ -511,9 +500,9 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
     for (TThinClientDataSet* ds : sets) {
         SCOPED_TRACE(ds->Name.toStdString());
         QString text = ds->SQL().join(u' ').simplified();
-        if (!ds->OrderBy().isEmpty() && !catalogue.count(text))
+        if (!ds->OrderBy().isEmpty() && !qvn::test::InRegistry(text))
             text += QStringLiteral(" ORDER BY ") + ds->OrderBy();
-        EXPECT_TRUE(catalogue.count(text)) << "not in the catalogue: " << text.toStdString();
+        EXPECT_TRUE(qvn::test::InRegistry(text)) << "not in the registry: " << text.toStdString();
         sqlErrors.clear();
         const bool wasActive = ds->Active();
         ThinOpen(ds, HarmlessValues(*ds));

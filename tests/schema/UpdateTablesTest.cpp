@@ -1,0 +1,89 @@
+// The registry's update tables against the database: a statement keyed by a declared key
+// names at most one row, and each kind may write what its role may write and no more.
+
+#include "DemoDatabase.h"
+#include "server/UpdateGrammar.h"
+#include "statements/StatementRegistry.h"
+
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+class UpdateTables : public DemoCopyTest {
+protected:
+    QSet<QString> Column(const std::string& sql)
+    {
+        QSet<QString> out;
+        for (const std::string& row : Rows(sql))
+            out.insert(QString::fromStdString(row).trimmed());
+        return out;
+    }
+};
+
+TEST_F(UpdateTables, KeysHoldThePrimaryKeyAndColumnsAreTheTables)
+{
+    const auto& tables = TStatementRegistry::Program().UpdateTables();
+    ASSERT_GT(tables.size(), 30);
+    for (const TUpdateTableDef& t : tables) {
+        SCOPED_TRACE(t.Name.toStdString());
+        const std::string name = t.Name.toStdString();
+        const QSet<QString> columns = Column("SELECT RDB$FIELD_NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = '" +
+                                             name + "'");
+        ASSERT_FALSE(columns.isEmpty()) << "no such table";
+        const QSet<QString> primary = Column(
+            "SELECT S.RDB$FIELD_NAME FROM RDB$RELATION_CONSTRAINTS C JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+            "C.RDB$INDEX_NAME WHERE C.RDB$CONSTRAINT_TYPE = 'PRIMARY KEY' AND C.RDB$RELATION_NAME = '" + name + "'");
+        for (const QStringList& key : t.Keys) {
+            const QSet<QString> k(key.begin(), key.end());
+            EXPECT_TRUE(columns.contains(k)) << key.join(u' ').toStdString();
+            EXPECT_TRUE(k.contains(primary)) << key.join(u' ').toStdString() << " leaves out part of the primary key";
+        }
+        for (const auto& [kinds, list] : t.Columns)
+            EXPECT_EQ(QSet<QString>(list.begin(), list.end()), columns) << KindsText(kinds).toStdString();
+    }
+}
+
+TEST_F(UpdateTables, EachKindWritesWhatItsRoleMayWrite)
+{
+    const struct {
+        const char* role;
+        unsigned kind;
+    } roles[] = {{"QVN_ADMIN", skAdmin}, {"QVN_STAFF", skStaff}, {"QVN_CUSTOMER", skCustomer}, {"QVN_MUDCO", skMudCompany}};
+    for (const TUpdateTableDef& t : TStatementRegistry::Program().UpdateTables())
+        for (const auto& r : roles) {
+            SCOPED_TRACE(t.Name.toStdString() + " " + r.role);
+            const QSet<QString> granted =
+                Column("SELECT RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '" + std::string(r.role) +
+                       "' AND RDB$RELATION_NAME = '" + t.Name.toStdString() + "' AND RDB$PRIVILEGE IN ('I', 'U', 'D')");
+            EXPECT_EQ(t.Writable(r.kind), granted.size() == 3) << granted.values().join(u',').toStdString();
+        }
+}
+
+TEST_F(UpdateTables, WhatTheGrammarWritesPreparesForEveryTableAndKey)
+{
+    for (const TUpdateTableDef& t : TStatementRegistry::Program().UpdateTables()) {
+        const QStringList& columns = t.Columns.front().second;
+        const QString insert = QStringLiteral("Insert Into %1 (%2)\r Values (%3)")
+                                   .arg(t.Name, columns.join(u','), QStringList(columns.size(), QStringLiteral("NULL")).join(u','));
+        QStringList texts{insert};
+        for (const QStringList& key : t.Keys) {
+            QStringList conditions;
+            for (const QString& k : key)
+                conditions << t.Name + u'.' + k + QStringLiteral(" = 1");
+            const QString where = QStringLiteral("  Where ") + conditions.join(QStringLiteral(" AND "));
+            texts << QStringLiteral("UPDATE %1 SET %1.%2 = NULL").arg(t.Name, columns.last()) + where
+                  << QStringLiteral("DELETE FROM ") + t.Name + u' ' + where;
+        }
+        for (const QString& text : texts) {
+            SCOPED_TRACE(text.toStdString());
+            const TCachedUpdate u = ReadCachedUpdate(text.toUtf8(), skSuper);
+            FbTransaction tr(*att);
+            FbStatement st(*att, tr);
+            EXPECT_NO_THROW(st.Prepare(u.text.toStdString())) << u.text.toStdString();
+            tr.Rollback();
+        }
+    }
+}
+
+}  // namespace
