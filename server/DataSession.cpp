@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "ServerTuning.h"
+#include "StatementMatcher.h"
 #include "UserRights.h"
 
 namespace {
@@ -138,26 +139,36 @@ std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbT
 }
 
 std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
-                                                        FbTransaction& tr, std::vector<FbValue>& values)
+                                                        FbTransaction& tr, std::vector<FbValue>& values,
+                                                        const QByteArray& asSent)
 {
     FInHand = QByteArray::fromStdString(sql);
-    if (FRestricted) {
-        const QByteArray text = QByteArray::fromStdString(sql);
-        if (FStatementLog)
-            FStatementLog(text);
-        try {
-            CheckRestrictedText(text, FPasswordLookups);
-            std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);
-            CheckRestrictedType(stmt->StatementType());
-            CheckRestrictedOrder(text, *stmt);
-            return stmt;
-        } catch (const EStatementRefused& e) {
-            if (FRefusalLog)
-                FRefusalLog(e.what(), text);
-            throw;
-        }
+    if (!FRestricted && !StatementRecordOn())
+        return PreparedFor(sql, shape, tr, values);
+    const QByteArray& text = FInHand;
+    // One reading of the text serves the rights check and the match.
+    const std::vector<TSqlToken> toks = SqlTokens(text, true);
+    try {
+        if (FRestricted)
+            CheckRestrictedText(text, toks, FPasswordLookups);
+        const bool changed = !asSent.isEmpty() && asSent != text;
+        const TStatementMatch m =
+            changed ? CheckProgramStatement(asSent, SqlTokens(asSent, true), FKind) : CheckProgramStatement(text, toks, FKind);
+        if (!m && FRestricted && FStrict)
+            throw EStatementRefused((m.Why.rfind("statement ", 0) == 0 ? m.Why
+                                                                       : "statement not known to the program (" + m.Why + ")") +
+                                    "; nothing was run");
+        if (!FRestricted)
+            return PreparedFor(sql, shape, tr, values);
+        std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);
+        CheckRestrictedType(stmt->StatementType());
+        CheckRestrictedOrder(text, *stmt);
+        return stmt;
+    } catch (const EStatementRefused& e) {
+        if (FRefusalLog)
+            FRefusalLog(e.what(), FInHand);
+        throw;
     }
-    return PreparedFor(sql, shape, tr, values);
 }
 
 std::unique_ptr<FbStatement> TDataSession::PreparedFor(const std::string& sql, const TStatementShape& shape,

@@ -29,7 +29,7 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     const std::optional<QByteArray> guarded = GuardCounterWrite(text);
     const QByteArray sql = BindNamedParams(guarded.value_or(text), params, values, &names);
     const TStatementShape shape = ShapeOf(sql, values);
-    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values, text);
     RefuseRowSeparators(*stmt, values, NamesAfterShaping(shape, values, names));
     data.MarkDirty();
     data.Execute(stmt, values);

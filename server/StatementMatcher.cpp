@@ -1,6 +1,15 @@
 #include "StatementMatcher.h"
 
+#include "ServerLog.h"
 #include "SqlLexer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include <QRegularExpression>
 
@@ -52,11 +61,11 @@ bool SignMayStart(const QByteArray& sql, const std::vector<TSqlToken>& toks, siz
     return false;
 }
 
-/// The shape of `sql`.  `holes` (templates only) gives the kind of each :NAME.
-TShape ShapeFor(const QByteArray& sql, const TStatementVariant* holes)
+/// The shape of `sql` read as `toks` (with comments).  `holes` (templates only) gives the
+/// kind of each :NAME.
+TShape ShapeFor(const QByteArray& sql, const std::vector<TSqlToken>& toks, const TStatementVariant* holes)
 {
     TShape out;
-    const std::vector<TSqlToken> toks = SqlTokens(sql, true);
     std::vector<std::string> keyTokens;
     // Reads one slot at i, or returns false.
     auto slotAt = [&](size_t& i, TSlot& slot) -> bool {
@@ -234,7 +243,8 @@ TStatementMatcher::TStatementMatcher(const TStatementRegistry& registry)
 {
     for (const TStatementDef& st : registry.Statements())
         for (const TStatementVariant& v : st.Variants) {
-            TShape shape = ShapeFor(v.Text.toUtf8(), &v);
+            const QByteArray text = v.Text.toUtf8();
+            TShape shape = ShapeFor(text, SqlTokens(text, true), &v);
             if (!shape.bad.empty())
                 throw EStatementError("statement " + st.Name.toStdString() + " " + v.Name.toStdString() +
                                       ": " + shape.bad);
@@ -259,23 +269,30 @@ TStatementMatcher::TCounts& TStatementMatcher::Counts()
 
 TStatementMatch TStatementMatcher::Match(const QByteArray& sql, unsigned kinds) const
 {
-    const TShape shape = ShapeFor(sql, nullptr);
+    return Match(sql, SqlTokens(sql, true), kinds);
+}
+
+TStatementMatch TStatementMatcher::Match(const QByteArray& sql, const std::vector<TSqlToken>& toks,
+                                         unsigned kinds) const
+{
+    TShape shape = ShapeFor(sql, toks, nullptr);
     if (!shape.bad.empty())
-        return {nullptr, nullptr, shape.bad};
+        return {nullptr, nullptr, shape.bad, {}};
     const auto it = FByShape.find(shape.key);
     if (it == FByShape.end())
-        return {nullptr, nullptr, "no statement of this form"};
+        return {nullptr, nullptr, "no statement of this form", std::move(shape.key)};
     const TTemplate* other = nullptr;
     for (const TTemplate& t : it->second) {
         if (!Fits(t.parts, shape.parts))
             continue;
         if (t.statement->Kinds & kinds)
-            return {t.statement, t.variant, {}};
+            return {t.statement, t.variant, {}, {}};
         other = &t;
     }
     if (other)
-        return {nullptr, nullptr, "statement " + other->statement->Name.toStdString() + " is not for this kind of user"};
-    return {nullptr, nullptr, "values that do not fit the statement's holes"};
+        return {nullptr, nullptr, "statement " + other->statement->Name.toStdString() + " is not for this kind of user",
+                std::move(shape.key)};
+    return {nullptr, nullptr, "values that do not fit the statement's holes", std::move(shape.key)};
 }
 
 unsigned StatementKindOf(TUserKind kind)
@@ -290,13 +307,92 @@ unsigned StatementKindOf(TUserKind kind)
     return 0;
 }
 
-std::string RecordStatement(const QByteArray& sql, TUserKind kind)
+namespace {
+
+// Past this many distinct forms a client sending ever new texts would fill memory and log.
+constexpr size_t kMaxRemembered = 20000;
+
+struct TStatementRecord {
+    std::mutex lock;
+    std::string file;
+    std::unordered_set<std::string> logged;   // kind and shape of each unmatched form logged
+    std::unordered_set<std::string> written;  // lines in the record file
+    bool full = false;
+};
+
+TStatementRecord& Record()
 {
-    const TStatementMatch m = TStatementMatcher::Program().Match(sql, StatementKindOf(kind));
-    if (m) {
-        ++TStatementMatcher::Counts().matched;
-        return {};
+    static TStatementRecord record;
+    return record;
+}
+
+std::atomic<bool> recordOn{false};
+
+const char* KindWord(TUserKind kind)
+{
+    switch (kind) {
+    case TUserKind::Super: return "SUPER";
+    case TUserKind::Admin: return "ADMIN";
+    case TUserKind::Staff: return "STAFF";
+    case TUserKind::Customer: return "CUSTOMER";
+    case TUserKind::MudCompany: return "MUDCO";
     }
-    ++TStatementMatcher::Counts().unmatched;
-    return RefusalLogLine("unmatched statement", m.Why, sql);
+    return "";
+}
+
+// Appends one line in one write, so that servers sharing the file never mix lines.
+void AppendLine(const std::string& file, const std::string& line)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ServerLog("the statement record " + file + " cannot be written: " + std::strerror(errno));
+        return;
+    }
+    const std::string text = line + '\n';
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        ServerLog("the statement record " + file + " cannot be written: " + std::strerror(errno));
+    ::close(fd);
+}
+
+}  // namespace
+
+void SetStatementRecordFile(const std::string& path)
+{
+    TStatementRecord& r = Record();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.file = path;
+    recordOn = !path.empty();
+}
+
+bool StatementRecordOn() { return recordOn; }
+
+TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind)
+{
+    TStatementMatch m = TStatementMatcher::Program().Match(sql, toks, StatementKindOf(kind));
+    ++(m ? TStatementMatcher::Counts().matched : TStatementMatcher::Counts().unmatched);
+    if (m && !recordOn)
+        return m;
+    std::string line;
+    if (m)
+        line = std::string("matched\t") + KindWord(kind) + '\t' + m.Statement->Name.toStdString() + '\t' +
+               m.Variant->Name.toStdString();
+    else if (recordOn)
+        line = std::string("unmatched\t") + KindWord(kind) + '\t' + m.Why + '\t' + StatementOnOneLine(sql, -1);
+    TStatementRecord& r = Record();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!m && kind != TUserKind::Super && !r.full) {
+        const std::string form = std::string(KindWord(kind)) + '\x1e' + m.Why + '\x1e' +
+                                 (m.Shape.empty() ? StatementOnOneLine(sql, 200) : m.Shape);
+        if (r.logged.size() >= kMaxRemembered) {
+            r.full = true;
+            ServerLog("unmatched statements: " + std::to_string(kMaxRemembered) +
+                      " forms logged, no more are logged until the server starts again");
+        } else if (r.logged.insert(form).second) {
+            ServerLog("unmatched statement from a " + std::string(KindName(kind)) + ": " + m.Why + ": " +
+                      StatementOnOneLine(sql, 200));
+        }
+    }
+    if (!line.empty() && !r.file.empty() && r.written.size() < kMaxRemembered && r.written.insert(line).second)
+        AppendLine(r.file, line);
+    return m;
 }
