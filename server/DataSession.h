@@ -127,6 +127,11 @@ public:
     void CloseCursor(int number);
     bool HasCursors() const { return !FCursors.empty(); }
 
+    /// What the server runs for a client's statement `sql`: for a restricted user of a
+    /// strict server the matched program statement's own text with the request's values
+    /// written into its holes (refused with EStatementRefused when nothing matches), else
+    /// `sql` itself.  StatementFor() takes that text without matching it again.
+    QByteArray ProgramText(const QByteArray& sql);
     /// A statement for exactly `sql` in `tr` with `values` bound: the connection's idle
     /// statement of that text when it has one, else a newly prepared one.  A new DDL
     /// statement first drops every kept statement, so that none of them holds the
@@ -178,6 +183,7 @@ private:
     std::function<void(const std::string&, const QByteArray&)> FRefusalLog;
     TUserKind FKind = TUserKind::Super;
     bool FStrict = false;
+    QByteArray FProgramText;  // the last text ProgramText() gave
     QByteArray FInHand;
     bool FDirty = false;
     bool FDdlInTransaction = false;

@@ -20,8 +20,9 @@ void Reply(TRequestContext& ctx, int token)
 
 // Runs one statement in the request's scope.  A SELECT is fetched to its end, so that
 // a selectable procedure does all its work.  Returns the rows the statement changed.
-int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& text, const TThinParamList& params)
+int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& sent, const TThinParamList& params)
 {
+    const QByteArray text = data.ProgramText(sent);
     RefuseRowSeparators(text);
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;

@@ -21,12 +21,15 @@ struct TStatementMatcher::TSlot {
     Lit lit = Lit::Null;                                  // Fixed, and a request's literal
     QByteArray value;                                     // Fixed: the number's text or the string's characters
     std::vector<TSlot> items;                             // List
+    qsizetype begin = 0, end = 0;                         // its bytes in the text, a sign included
+    bool plainText = false;                               // a quoted text the server may write again
 };
 
 struct TStatementMatcher::TTemplate {
     const TStatementDef* statement = nullptr;
     const TStatementVariant* variant = nullptr;
     std::vector<TSlot> parts;
+    QByteArray text;
 };
 
 namespace {
@@ -99,6 +102,9 @@ TShape ShapeFor(const QByteArray& sql, const std::vector<TSqlToken>& toks, const
         } else {
             return false;
         }
+        slot.begin = t.begin;
+        slot.end = toks[j].end;
+        slot.plainText = u.kind == TSqlToken::Kind::String && u.form != TSqlToken::Form::Hex;
         i = j;
         return true;
     };
@@ -237,6 +243,58 @@ bool Fits(const std::vector<TSlot>& tpl, const std::vector<TSlot>& req)
     return true;
 }
 
+// A request's value as the server writes it into the program's text: a number, "?" or
+// ":NAME" as the lexer read them, a text quoted again from its characters.
+void WriteValue(const QByteArray& sql, const TSlot& req, QByteArray& out)
+{
+    if (req.type == TSlot::Type::Fixed && req.lit == TSlot::Lit::Text && req.plainText) {
+        out += '\'';
+        for (const char c : req.value) {
+            if (c == '\'')
+                out += '\'';
+            out += c;
+        }
+        out += '\'';
+    } else {
+        out += QByteArrayView(sql).sliced(req.begin, req.end - req.begin);
+    }
+}
+
+// The template's text with each hole written from the request's slot in its place.
+QByteArray WriteTemplate(const QByteArray& tpl, const std::vector<TSlot>& parts, const QByteArray& sql,
+                         const std::vector<TSlot>& req)
+{
+    QByteArray out;
+    out.reserve(tpl.size() + sql.size());
+    qsizetype at = 0;
+    const auto hole = [&](const TSlot& t, const auto& write) {
+        out += QByteArrayView(tpl).sliced(at, t.begin - at);
+        write();
+        at = t.end;
+    };
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TSlot& t = parts[i];
+        if (t.type == TSlot::Type::Hole) {
+            hole(t, [&] { WriteValue(sql, req[i], out); });
+        } else if (t.type == TSlot::Type::List && t.items.size() == 1 && t.items[0].type == TSlot::Type::Hole &&
+                   t.items[0].kind == TStatementHoleKind::Keys) {
+            hole(t.items[0], [&] {
+                for (size_t k = 0; k < req[i].items.size(); ++k) {
+                    if (k > 0)
+                        out += ", ";
+                    WriteValue(sql, req[i].items[k], out);
+                }
+            });
+        } else if (t.type == TSlot::Type::List) {
+            for (size_t k = 0; k < t.items.size(); ++k)
+                if (t.items[k].type == TSlot::Type::Hole)
+                    hole(t.items[k], [&] { WriteValue(sql, req[i].items[k], out); });
+        }
+    }
+    out += QByteArrayView(tpl).sliced(at);
+    return out;
+}
+
 }  // namespace
 
 TStatementMatcher::TStatementMatcher(const TStatementRegistry& registry)
@@ -248,7 +306,7 @@ TStatementMatcher::TStatementMatcher(const TStatementRegistry& registry)
             if (!shape.bad.empty())
                 throw EStatementError("statement " + st.Name.toStdString() + " " + v.Name.toStdString() +
                                       ": " + shape.bad);
-            FByShape[shape.key].push_back({&st, &v, std::move(shape.parts)});
+            FByShape[shape.key].push_back({&st, &v, std::move(shape.parts), text});
             ++FTemplates;
         }
 }
@@ -267,13 +325,13 @@ TStatementMatcher::TCounts& TStatementMatcher::Counts()
     return counts;
 }
 
-TStatementMatch TStatementMatcher::Match(const QByteArray& sql, unsigned kinds) const
+TStatementMatch TStatementMatcher::Match(const QByteArray& sql, unsigned kinds, bool write) const
 {
-    return Match(sql, SqlTokens(sql, true), kinds);
+    return Match(sql, SqlTokens(sql, true), kinds, write);
 }
 
 TStatementMatch TStatementMatcher::Match(const QByteArray& sql, const std::vector<TSqlToken>& toks,
-                                         unsigned kinds) const
+                                         unsigned kinds, bool write) const
 {
     TShape shape = ShapeFor(sql, toks, nullptr);
     if (!shape.bad.empty())
@@ -286,7 +344,7 @@ TStatementMatch TStatementMatcher::Match(const QByteArray& sql, const std::vecto
         if (!Fits(t.parts, shape.parts))
             continue;
         if (t.statement->Kinds & kinds)
-            return {t.statement, t.variant, {}, {}};
+            return {t.statement, t.variant, {}, {}, write ? WriteTemplate(t.text, t.parts, sql, shape.parts) : QByteArray()};
         other = &t;
     }
     if (other)
@@ -366,9 +424,10 @@ void SetStatementRecordFile(const std::string& path)
 
 bool StatementRecordOn() { return recordOn; }
 
-TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind)
+TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind,
+                                      bool write)
 {
-    TStatementMatch m = TStatementMatcher::Program().Match(sql, toks, StatementKindOf(kind));
+    TStatementMatch m = TStatementMatcher::Program().Match(sql, toks, StatementKindOf(kind), write);
     ++(m ? TStatementMatcher::Counts().matched : TStatementMatcher::Counts().unmatched);
     if (m && !recordOn)
         return m;

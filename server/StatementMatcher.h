@@ -20,6 +20,9 @@ struct TStatementMatch {
     std::string Why;
     /// Unmatched: the request's shape (empty when it has none), one per form of request.
     std::string Shape;
+    /// Matched and asked for: the variant's text with the request's values written into
+    /// its holes by the server (numbers, "?" and ":NAME" as read, texts quoted again).
+    QByteArray Text;
     explicit operator bool() const { return Statement != nullptr; }
 };
 
@@ -33,10 +36,12 @@ public:
     /// The matcher of the program's registry, built on first use.
     static const TStatementMatcher& Program();
 
-    /// The statement and variant `sql` is, for a user of `kinds` (TStatementKinds bits).
-    TStatementMatch Match(const QByteArray& sql, unsigned kinds) const;
+    /// The statement and variant `sql` is, for a user of `kinds` (TStatementKinds bits);
+    /// with `write` also the text the server runs in its place.
+    TStatementMatch Match(const QByteArray& sql, unsigned kinds, bool write = false) const;
     /// The same with `sql` already read as `toks` (SqlTokens() with comments).
-    TStatementMatch Match(const QByteArray& sql, const std::vector<TSqlToken>& toks, unsigned kinds) const;
+    TStatementMatch Match(const QByteArray& sql, const std::vector<TSqlToken>& toks, unsigned kinds,
+                          bool write = false) const;
     size_t Templates() const { return FTemplates; }
 
     /// What the server has matched since it started.
@@ -67,4 +72,5 @@ bool StatementRecordOn();
 /// matched nothing is logged once for each kind and form of request (kind, why, its first
 /// 200 characters): a line for each request would swamp the log of a busy server.  With
 /// a record file the lines of the file too.
-TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind);
+TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind,
+                                      bool write = false);

@@ -161,3 +161,32 @@ TEST(StatementMatcher, HostileTextsMatchNothing)
         EXPECT_FALSE(m) << sql << " matched " << (m ? m.Statement->Name.toStdString() : "");
     }
 }
+
+// What a strict server runs in the place of a request: the program's text as the registry
+// holds it, with the request's values written in by the server.
+TEST(StatementMatcher, TheProgramsTextCarriesTheRequestsValues)
+{
+    struct Case {
+        const char* sql;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"select  *  from databases\r\nwhere db_name like q'{it's}' order by db_name desc",
+         "SELECT * FROM DATABASES WHERE DB_NAME LIKE 'it''s' ORDER BY DB_NAME DESC"},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE x'4125' ORDER BY DB_NAME DESC",
+         "SELECT * FROM DATABASES WHERE DB_NAME LIKE x'4125' ORDER BY DB_NAME DESC"},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE :NAME ORDER BY DB_NAME DESC",
+         "SELECT * FROM DATABASES WHERE DB_NAME LIKE :NAME ORDER BY DB_NAME DESC"},
+        {"delete from process_locked_tickets where ticket_uniquenum in (1001,1002 ,  ?)",
+         "DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, ?)"},
+        {"UPDATE TICKETS SET VT='F', REF_TICKET_UNIQUENUM=NULL WHERE HOUSE_UNIQUENUM=-7 AND "
+         "TICKET_TYPE IN ('VP','VT') AND ISSUEDATE>=NULL",
+         "UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = -7 AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= NULL"},
+    };
+    for (const Case& c : cases) {
+        const TStatementMatch m = FixtureMatcher().Match(QByteArray(c.sql), skStaff, true);
+        ASSERT_TRUE(m) << c.sql << ": " << m.Why;
+        EXPECT_EQ(m.Text.toStdString(), c.written) << c.sql;
+    }
+}

@@ -190,3 +190,27 @@ TEST_F(StrictStatements, AStatementIsRefusedToTheKindsItIsNotFor)
     if (tried == 0)
         GTEST_SKIP() << "every statement of the registry is for every kind yet";
 }
+
+// The engine is given the program's own text, whatever blanks and case the request had,
+// and the statement cache keeps it under that text (the monitoring tables list the
+// connection's prepared statements by their text).
+TEST_F(StrictStatements, TheServerRunsTheProgramsOwnText)
+{
+    auto clerk = LoggedIn(*server, "CLERK");
+    const QByteArray own = ProgramText(kServerId);
+    const QByteArray sent = "select  RDB$GET_CONTEXT('USER_SESSION',\r\n'SERVER_ID')   server_id FROM rdb$database";
+    ASSERT_TRUE(clerk->Open(sent).ok());
+    const QByteArray keys = "select gen_value as uniquenum from qvn_gen_id( 'UNIQUENUM' , 1 )";
+    ASSERT_TRUE(clerk->Open(keys).ok());
+    auto admin = LoggedIn(*server, "ADMIN");
+    const auto prepared = [&](const QByteArray& text) {
+        QByteArray quoted = text;
+        quoted.replace("'", "''");
+        return Scalar(*admin, "SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = "
+                              "S.MON$ATTACHMENT_ID WHERE A.MON$USER = 'QVN_STAFF_USER' AND S.MON$SQL_TEXT = '" +
+                                  quoted + "'");
+    };
+    EXPECT_EQ(prepared(own), "1");
+    EXPECT_EQ(prepared(sent), "0");
+    EXPECT_EQ(prepared("SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID(?,?)"), "1");
+}
