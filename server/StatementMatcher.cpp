@@ -13,6 +13,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 struct TStatementMatcher::TSlot {
     enum class Type { Hole, Fixed, Param, List };
     enum class Lit { Null, Number, Text };
@@ -30,6 +32,10 @@ struct TStatementMatcher::TTemplate {
     const TStatementVariant* variant = nullptr;
     std::vector<TSlot> parts;
     QByteArray text;
+    // A grid may sort a SELECT by a column its list names (or any plain name after "*").
+    std::vector<QByteArray> columns;
+    bool anyColumn = false;
+    bool sortable = false;
 };
 
 namespace {
@@ -295,6 +301,66 @@ QByteArray WriteTemplate(const QByteArray& tpl, const std::vector<TSlot>& parts,
     return out;
 }
 
+// The names a top-level SELECT's list gives its columns (an item's last name: its alias or
+// its column); `any` when the list holds "*".  False when the text is no such SELECT.
+bool SelectListNames(const QByteArray& sql, const std::vector<TSqlToken>& toks, std::vector<QByteArray>& names,
+                     bool& any)
+{
+    if (toks.empty() || !toks[0].IsWord("SELECT"))
+        return false;
+    size_t i = 1;
+    if (i + 1 < toks.size() && toks[i].IsWord("FIRST"))
+        i += 2;
+    if (i + 1 < toks.size() && toks[i].IsWord("SKIP"))
+        i += 2;
+    if (i < toks.size() && (toks[i].IsWord("DISTINCT") || toks[i].IsWord("ALL")))
+        ++i;
+    int depth = 0;
+    const TSqlToken* last = nullptr;
+    for (; i < toks.size(); ++i) {
+        const TSqlToken& t = toks[i];
+        if (t.IsPunct("("))
+            ++depth;
+        else if (t.IsPunct(")"))
+            --depth;
+        if (depth > 0 || t.IsPunct(")"))
+            last = nullptr;
+        if (depth > 0)
+            continue;
+        if (t.IsPunct(",") || t.IsWord("FROM")) {
+            if (last && (last->kind == TSqlToken::Kind::Word || last->kind == TSqlToken::Kind::Name))
+                names.push_back(SqlNameOf(sql, *last));
+            if (t.IsWord("FROM"))
+                break;
+            last = nullptr;
+            continue;
+        }
+        if (t.IsPunct("*") && (last == nullptr || last->IsPunct(".")))
+            any = true;  // "*" or "T.*", not a product
+        if (!t.IsPunct(")"))
+            last = &t;
+    }
+    for (; i < toks.size(); ++i)
+        if (toks[i].IsWord("ORDER") || toks[i].IsWord("UNION"))
+            return false;  // a sorted or joined result takes no second ORDER BY
+    return true;
+}
+
+// A request ending in the registry's sort clause: the tokens before it and the column.
+bool SplitSortClause(const std::vector<TSqlToken>& toks, size_t& base, const TSqlToken*& column)
+{
+    size_t n = toks.size();
+    while (n > 0 && toks[n - 1].IsPunct(";"))
+        --n;
+    if (n < 5 || !(toks[n - 1].IsWord("ASC") || toks[n - 1].IsWord("DESC")) || !toks[n - 4].IsWord("ORDER") ||
+        !toks[n - 3].IsWord("BY") ||
+        !(toks[n - 2].kind == TSqlToken::Kind::Word || toks[n - 2].kind == TSqlToken::Kind::Name))
+        return false;
+    base = n - 4;
+    column = &toks[n - 2];
+    return true;
+}
+
 }  // namespace
 
 TStatementMatcher::TStatementMatcher(const TStatementRegistry& registry)
@@ -302,11 +368,14 @@ TStatementMatcher::TStatementMatcher(const TStatementRegistry& registry)
     for (const TStatementDef& st : registry.Statements())
         for (const TStatementVariant& v : st.Variants) {
             const QByteArray text = v.Text.toUtf8();
-            TShape shape = ShapeFor(text, SqlTokens(text, true), &v);
+            const std::vector<TSqlToken> toks = SqlTokens(text, true);
+            TShape shape = ShapeFor(text, toks, &v);
             if (!shape.bad.empty())
                 throw EStatementError("statement " + st.Name.toStdString() + " " + v.Name.toStdString() +
                                       ": " + shape.bad);
-            FByShape[shape.key].push_back({&st, &v, std::move(shape.parts), text});
+            TTemplate t{&st, &v, std::move(shape.parts), text, {}, false, false};
+            t.sortable = SelectListNames(text, toks, t.columns, t.anyColumn);
+            FByShape[shape.key].push_back(std::move(t));
             ++FTemplates;
         }
 }
@@ -333,24 +402,51 @@ TStatementMatch TStatementMatcher::Match(const QByteArray& sql, unsigned kinds, 
 TStatementMatch TStatementMatcher::Match(const QByteArray& sql, const std::vector<TSqlToken>& toks,
                                          unsigned kinds, bool write) const
 {
+    TStatementMatch m = MatchShape(sql, toks, kinds, write, nullptr);
+    size_t base = 0;
+    const TSqlToken* column = nullptr;
+    if (m || !SplitSortClause(toks, base, column))
+        return m;
+    const std::vector<TSqlToken> head(toks.begin(), toks.begin() + static_cast<std::ptrdiff_t>(base));
+    TStatementMatch sorted = MatchShape(sql, head, kinds, write, column);
+    if (!sorted)
+        return m;
+    if (write) {
+        sorted.Text += " ORDER BY ";
+        sorted.Text += QByteArrayView(sql).sliced(column->begin, column->Size());
+        sorted.Text += ' ';
+        sorted.Text += SqlNameOf(sql, toks[base + 3]);
+    }
+    return sorted;
+}
+
+TStatementMatch TStatementMatcher::MatchShape(const QByteArray& sql, const std::vector<TSqlToken>& toks,
+                                              unsigned kinds, bool write, const TSqlToken* sortColumn) const
+{
     TShape shape = ShapeFor(sql, toks, nullptr);
     if (!shape.bad.empty())
-        return {nullptr, nullptr, shape.bad, {}};
+        return {nullptr, nullptr, shape.bad, {}, {}, {}};
     const auto it = FByShape.find(shape.key);
     if (it == FByShape.end())
-        return {nullptr, nullptr, "no statement of this form", std::move(shape.key)};
+        return {nullptr, nullptr, "no statement of this form", std::move(shape.key), {}, {}};
+    const QByteArray column = sortColumn ? SqlNameOf(sql, *sortColumn) : QByteArray();
     const TTemplate* other = nullptr;
     for (const TTemplate& t : it->second) {
         if (!Fits(t.parts, shape.parts))
             continue;
+        if (sortColumn &&
+            !(t.sortable && ((t.anyColumn && sortColumn->kind == TSqlToken::Kind::Word) ||
+                             std::find(t.columns.begin(), t.columns.end(), column) != t.columns.end())))
+            continue;
         if (t.statement->Kinds & kinds)
-            return {t.statement, t.variant, {}, {}, write ? WriteTemplate(t.text, t.parts, sql, shape.parts) : QByteArray()};
+            return {t.statement, t.variant, {}, {}, write ? WriteTemplate(t.text, t.parts, sql, shape.parts) : QByteArray(),
+                    sortColumn ? "ORDER BY " + column.toStdString() : std::string()};
         other = &t;
     }
     if (other)
         return {nullptr, nullptr, "statement " + other->statement->Name.toStdString() + " is not for this kind of user",
-                std::move(shape.key)};
-    return {nullptr, nullptr, "values that do not fit the statement's holes", std::move(shape.key)};
+                std::move(shape.key), {}, {}};
+    return {nullptr, nullptr, "values that do not fit the statement's holes", std::move(shape.key), {}, {}};
 }
 
 unsigned StatementKindOf(TUserKind kind)
@@ -434,7 +530,7 @@ TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<T
     std::string line;
     if (m)
         line = std::string("matched\t") + KindWord(kind) + '\t' + m.Statement->Name.toStdString() + '\t' +
-               m.Variant->Name.toStdString();
+               m.Variant->Name.toStdString() + (m.Sort.empty() ? "" : " " + m.Sort);
     else if (recordOn)
         line = std::string("unmatched\t") + KindWord(kind) + '\t' + m.Why + '\t' + StatementOnOneLine(sql, -1);
     TStatementRecord& r = Record();

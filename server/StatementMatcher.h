@@ -23,6 +23,8 @@ struct TStatementMatch {
     /// Matched and asked for: the variant's text with the request's values written into
     /// its holes by the server (numbers, "?" and ":NAME" as read, texts quoted again).
     QByteArray Text;
+    /// Matched with the registry's sort clause after it: "ORDER BY <column>".
+    std::string Sort;
     explicit operator bool() const { return Statement != nullptr; }
 };
 
@@ -54,6 +56,9 @@ public:
     struct TTemplate;
 
 private:
+    TStatementMatch MatchShape(const QByteArray& sql, const std::vector<TSqlToken>& toks, unsigned kinds, bool write,
+                               const TSqlToken* sortColumn) const;
+
     std::unordered_map<std::string, std::vector<TTemplate>> FByShape;
     size_t FTemplates = 0;
 };

@@ -192,6 +192,15 @@ unsigned KindsFromText(const QString& text, bool& ok)
 
 }  // namespace
 
+QString SortClause(const QString& column, bool ascending)
+{
+    return QStringLiteral("ORDER BY ") + column + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+QString TableRowsText(const QString& table) { return QStringLiteral("SELECT * FROM ") + table; }
+
+QString TransactionEndText() { return QStringLiteral("COMMIT"); }
+
 const char* HoleKindName(TStatementHoleKind kind)
 {
     switch (kind) {

@@ -136,6 +136,9 @@ TEST_F(StrictStatements, TheProgramsStatementsRunForEachKindAndOthersAreRefused)
         {ProgramText(kServerId), ""},
         {ProgramText("ThinUsers", "LOCALTIMESTAMP_RDBDATABASE"), ""},
         {"select RDB$GET_CONTEXT('USER_SESSION',  'SERVER_ID') SERVER_ID\r\nfrom RDB$Database", ""},
+        // a grid's sort by a column of the list
+        {ProgramText(kServerId) + "\r\n ORDER BY SERVER_ID DESC", ""},
+        {ProgramText(kServerId) + " ORDER BY CURRENT_USER DESC", "statement not known to the program"},
         // one word or value off the program's text
         {"Select RDB$GET_CONTEXT('USER_SESSION', 'QVN_USER') SERVER_ID from RDB$Database",
          "statement not known to the program (values that do not fit"},
