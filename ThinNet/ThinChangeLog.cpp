@@ -2,6 +2,7 @@
 // from before its first change, and the undo of all or of one row.
 
 #include "ThinNet/ThinClientDataSet.h"
+#include "statements/StatementRegistry.h"
 #include "platform/data/Variants.h"
 
 #include <QDebug>
@@ -76,7 +77,7 @@ void TThinUpdateClientDataSet::SetTableName(const QString& name) {
     FParams.Clear();
     if (FMetaDataRequest == mdNormalQuery && !name.isEmpty()) {
         const QString table = FTableName;
-        SetSQL({QStringLiteral("SELECT * FROM ") + name});
+        SetSQL({TableRowsText(name)});
         FTableName = table;
     }
 }

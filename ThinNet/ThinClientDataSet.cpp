@@ -1,4 +1,5 @@
 #include "ThinNet/ThinClientDataSet.h"
+#include "statements/StatementRegistry.h"
 
 #include "ThinNet/ThinClientSocket.h"
 #include "ThinNet/ThinDesignData.h"
@@ -211,14 +212,14 @@ QString TThinBaseClientDataSet::BuildOpenSQLText() {
     if (!FParams.IsEmpty()) {
         QStringList lines = FSQL;
         if (!FOrderBy.isEmpty())
-            lines << QStringLiteral("ORDER BY ") + FOrderBy + (Ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+            lines << SortClause(FOrderBy, Ascending);
         if (!FSocket) DatabaseError(QStringLiteral("No Client socket!"));
         return FParams.SubstituteParams(lines, LiteralSettings());
     }
     QString text;
     for (const QString& l : FSQL) text += l + QStringLiteral("\r\n");
     if (!FOrderBy.isEmpty())
-        text += QStringLiteral(" ORDER BY ") + FOrderBy + (Ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+        text += u' ' + SortClause(FOrderBy, Ascending);
     return text;
 }
 

@@ -9,6 +9,7 @@
 #include "ThinNet/wire/ThinRoutines.h"
 #include "ThinNet/wire/ThinStringLine.h"
 #include "platform/data/DataError.h"
+#include "statements/StatementRegistry.h"
 
 #include <QAbstractSocket>
 #include <QByteArray>
@@ -154,7 +155,7 @@ public:
     QString Host;      // when set, connect by name instead of Address
     QString Service;   // a numeric service is used as port when Port is 0 or less
     QString SQLTransactionStart = QStringLiteral("BEGIN TRANSACTION");
-    QString SQLTransactionEnd = QStringLiteral("COMMIT");
+    QString SQLTransactionEnd = TransactionEndText();
     TWaitingCursor CursorOnQueries = cqNoChange;
     TThinConnectAction ConnectAction = caFastConnectCombo;
     QString About;

@@ -2,6 +2,7 @@
 
 #include "ServerLog.h"
 #include "ServerTuning.h"
+#include "StatementMatcher.h"
 #include "UserRights.h"
 
 namespace {
@@ -137,27 +138,69 @@ std::unique_ptr<FbStatement> TDataSession::Statement(const std::string& sql, FbT
     return stmt;
 }
 
+namespace {
+
+[[noreturn]] void RefuseUnmatched(const TStatementMatch& m)
+{
+    throw EStatementRefused(
+        (m.Why.rfind("statement ", 0) == 0 ? m.Why : "statement not known to the program (" + m.Why + ")") +
+        "; nothing was run");
+}
+
+}  // namespace
+
+QByteArray TDataSession::ProgramText(const QByteArray& sql)
+{
+    if (!FRestricted || !FStrict)
+        return sql;
+    const std::vector<TSqlToken> toks = SqlTokens(sql, true);
+    try {
+        CheckRestrictedText(sql, toks, FPasswordLookups);
+        TStatementMatch m = CheckProgramStatement(sql, toks, FKind, true);
+        if (!m)
+            RefuseUnmatched(m);
+        FProgramText = std::move(m.Text);
+        return FProgramText;
+    } catch (const EStatementRefused& e) {
+        if (FRefusalLog)
+            FRefusalLog(e.what(), sql);
+        throw;
+    }
+}
+
 std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
-                                                        FbTransaction& tr, std::vector<FbValue>& values)
+                                                        FbTransaction& tr, std::vector<FbValue>& values,
+                                                        const QByteArray& asSent)
 {
     FInHand = QByteArray::fromStdString(sql);
-    if (FRestricted) {
-        const QByteArray text = QByteArray::fromStdString(sql);
-        if (FStatementLog)
-            FStatementLog(text);
-        try {
-            CheckRestrictedText(text, FPasswordLookups);
-            std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);
-            CheckRestrictedType(stmt->StatementType());
-            CheckRestrictedOrder(text, *stmt);
-            return stmt;
-        } catch (const EStatementRefused& e) {
-            if (FRefusalLog)
-                FRefusalLog(e.what(), text);
-            throw;
+    if (!FRestricted && !StatementRecordOn())
+        return PreparedFor(sql, shape, tr, values);
+    const QByteArray& text = FInHand;
+    const QByteArray& client = asSent.isEmpty() ? text : asSent;
+    // One reading of the text serves the rights check and the match.
+    const std::vector<TSqlToken> toks = SqlTokens(text, true);
+    try {
+        if (FRestricted)
+            CheckRestrictedText(text, toks, FPasswordLookups);
+        // ProgramText() matched it already: the program's own text with the request's values.
+        const bool matched = FRestricted && FStrict && !FProgramText.isEmpty() && client == FProgramText;
+        if (!matched) {
+            const TStatementMatch m = client != text ? CheckProgramStatement(client, SqlTokens(client, true), FKind)
+                                                     : CheckProgramStatement(text, toks, FKind);
+            if (!m && FRestricted && FStrict)
+                RefuseUnmatched(m);
         }
+        if (!FRestricted)
+            return PreparedFor(sql, shape, tr, values);
+        std::unique_ptr<FbStatement> stmt = PreparedFor(sql, shape, tr, values);
+        CheckRestrictedType(stmt->StatementType());
+        CheckRestrictedOrder(text, *stmt);
+        return stmt;
+    } catch (const EStatementRefused& e) {
+        if (FRefusalLog)
+            FRefusalLog(e.what(), FInHand);
+        throw;
     }
-    return PreparedFor(sql, shape, tr, values);
 }
 
 std::unique_ptr<FbStatement> TDataSession::PreparedFor(const std::string& sql, const TStatementShape& shape,

@@ -9,6 +9,7 @@
 #include "RowText.h"
 #include "StatementCache.h"
 #include "StatementShape.h"
+#include "UserRights.h"
 
 #include <functional>
 #include <map>
@@ -44,13 +45,19 @@ public:
         FPasswordLookups = passwordLookups;
     }
     bool Restricted() const { return FRestricted; }
+    /// The kind of the logged-in user, whose statements StatementFor() matches against
+    /// the program's; with `strict` a restricted user's statement that matches none is
+    /// refused before it reaches the engine.
+    void SetStatementRules(TUserKind kind, bool strict)
+    {
+        FKind = kind;
+        FStrict = strict;
+    }
     /// Where StatementFor() reports each statement it refuses (with the why and the text).
     void SetRefusalLog(std::function<void(const std::string& why, const QByteArray& sql)> log)
     {
         FRefusalLog = std::move(log);
     }
-    /// Where StatementFor() hands each restricted user's statement before it runs.
-    void SetStatementLog(std::function<void(const QByteArray& sql)> log) { FStatementLog = std::move(log); }
     /// The statement a request works on, for the log of a refusal the engine gives.
     void NoteInHand(const QByteArray& sql) { FInHand = sql; }
     /// Reports the statement in hand as refused by the engine (a restricted user's only).
@@ -120,6 +127,11 @@ public:
     void CloseCursor(int number);
     bool HasCursors() const { return !FCursors.empty(); }
 
+    /// What the server runs for a client's statement `sql`: for a restricted user of a
+    /// strict server the matched program statement's own text with the request's values
+    /// written into its holes (refused with EStatementRefused when nothing matches), else
+    /// `sql` itself.  StatementFor() takes that text without matching it again.
+    QByteArray ProgramText(const QByteArray& sql);
     /// A statement for exactly `sql` in `tr` with `values` bound: the connection's idle
     /// statement of that text when it has one, else a newly prepared one.  A new DDL
     /// statement first drops every kept statement, so that none of them holds the
@@ -128,9 +140,11 @@ public:
                                            const std::vector<FbValue>& values = {});
     /// A client's statement for `sql` with `values` bound (those of its "?"): the one prepared for
     /// its shape with the shape's values bound, when they pass exactly as the literals
-    /// would; else Statement(sql, ...).  `values` become the values bound.
+    /// would; else Statement(sql, ...).  `values` become the values bound.  `asSent` is the
+    /// client's text when the server changed it on the way (empty: `sql` itself).
     std::unique_ptr<FbStatement> StatementFor(const std::string& sql, const TStatementShape& shape,
-                                              FbTransaction& tr, std::vector<FbValue>& values);
+                                              FbTransaction& tr, std::vector<FbValue>& values,
+                                              const QByteArray& asSent = {});
     /// Runs a statement from Statement() with the same `values`.  A kept statement the
     /// engine refuses because the objects under it changed is prepared afresh, once.
     void Execute(std::unique_ptr<FbStatement>& stmt, const std::vector<FbValue>& values = {});
@@ -167,7 +181,9 @@ private:
     bool FRestricted = false;
     bool FPasswordLookups = false;
     std::function<void(const std::string&, const QByteArray&)> FRefusalLog;
-    std::function<void(const QByteArray&)> FStatementLog;
+    TUserKind FKind = TUserKind::Super;
+    bool FStrict = false;
+    QByteArray FProgramText;  // the last text ProgramText() gave
     QByteArray FInHand;
     bool FDirty = false;
     bool FDdlInTransaction = false;

@@ -23,8 +23,9 @@ void Reply(TRequestContext& ctx, int token)
 
 // Runs one statement in the request's scope.  A SELECT is fetched to its end, so that
 // a selectable procedure does all its work.  Returns the rows the statement changed.
-int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& text, const TThinParamList& params)
+int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& sent, const TThinParamList& params)
 {
+    const QByteArray text = data.ProgramText(sent);
     RefuseRowSeparators(text);
     FbTransaction& tr = scope.Enter();
     std::vector<FbValue> values;
@@ -32,7 +33,7 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     const std::optional<QByteArray> guarded = GuardCounterWrite(text);
     const QByteArray sql = BindNamedParams(guarded.value_or(text), params, values, &names);
     const TStatementShape shape = ShapeOf(sql, values);
-    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values, text);
     RefuseRowSeparators(*stmt, values, NamesAfterShaping(shape, values, names));
     data.MarkDirty();
     data.Execute(stmt, values);

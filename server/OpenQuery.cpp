@@ -310,7 +310,7 @@ void ReplyOpen(TRequestContext& ctx, const QByteArray& sql, const std::vector<Fb
                int64_t rowsToReturn, int64_t sqlOptions, bool procedure)
 {
     TDataSession& data = ctx.Session().Data();
-    const QByteArray text = TrimStatement(sql);
+    const QByteArray text = data.ProgramText(TrimStatement(sql));
     // One pass over the text finds its shape and whether it may write.
     const TStatementShape shape = ShapeOf(text, values);
     const bool mayWrite = procedure || shape.mayWrite;

@@ -67,6 +67,7 @@ std::string ServerUsage()
            "                  [--idle-timeout SECONDS] [--login-frame-cap BYTES] [--inflate-budget BYTES]\n"
            "                  [--login-delay MS] [--login-delay-max MS]\n"
            "                  [--tls-cert FILE --tls-key FILE | --plain-on-network]\n"
+           "                  [--statements=record|strict] [--statement-record FILE]\n"
            "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
            "       thinserver --make-update-key KEYFILE\n"
            "       thinserver --sign-update FILE --update-key KEYFILE --client-version V\n"
@@ -223,6 +224,14 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
                 return "--tls-key needs a value";
         } else if (name == "--plain-on-network" && !inlineValue) {
             out.plainOnNetwork = true;
+        } else if (name == "--statements") {
+            std::string mode;
+            if (!takeValue(mode) || (mode != "record" && mode != "strict"))
+                return "--statements: '" + mode + "' is not record or strict";
+            out.statementsStrict = mode == "strict";
+        } else if (name == "--statement-record") {
+            if (!takeValue(out.statementRecord) || out.statementRecord.empty())
+                return "--statement-record needs a value";
         } else if (name == "--logoff") {
             if (!takeValue(out.logoffUser) || out.logoffUser.empty())
                 return "--logoff needs a value";

@@ -33,6 +33,8 @@ struct ServerOptions {
     std::string tlsCert;               // set (with tlsKey): both ports speak TLS only
     std::string tlsKey;
     bool plainOnNetwork = false;       // a non-loopback --listen without TLS is allowed
+    bool statementsStrict = false;     // --statements=strict: refuse what matches no program statement
+    std::string statementRecord;       // --statement-record FILE (or QVN_STATEMENT_RECORD): what matched, per kind
 };
 
 /// 127.0.0.0/8, ::1 and "localhost": a plain listener there keeps passwords on this machine.

@@ -49,6 +49,7 @@ TDataSession& TServerSession::Data()
     if (!FData) {
         FData = std::make_unique<TDataSession>(Attachment(), FConfig.lockTimeout);
         FData->SetRestricted(FKind != TUserKind::Super, FKind == TUserKind::Admin);
+        FData->SetStatementRules(FKind, FConfig.statementsStrict);
         FData->SetRefusalLog([this](const std::string& why, const QByteArray& sql) {
             ServerLog("connection " + std::to_string(FId) + ": " +
                       RefusalLogLine("user '" + userName + "' (" + KindName(FKind) + ")", why, sql));

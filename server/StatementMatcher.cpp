@@ -1,8 +1,19 @@
 #include "StatementMatcher.h"
 
+#include "ServerLog.h"
 #include "SqlLexer.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <unordered_set>
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 struct TStatementMatcher::TSlot {
     enum class Type { Hole, Fixed, Param, List };
@@ -12,12 +23,19 @@ struct TStatementMatcher::TSlot {
     Lit lit = Lit::Null;                                  // Fixed, and a request's literal
     QByteArray value;                                     // Fixed: the number's text or the string's characters
     std::vector<TSlot> items;                             // List
+    qsizetype begin = 0, end = 0;                         // its bytes in the text, a sign included
+    bool plainText = false;                               // a quoted text the server may write again
 };
 
 struct TStatementMatcher::TTemplate {
     const TStatementDef* statement = nullptr;
     const TStatementVariant* variant = nullptr;
     std::vector<TSlot> parts;
+    QByteArray text;
+    // A grid may sort a SELECT by a column its list names (or any plain name after "*").
+    std::vector<QByteArray> columns;
+    bool anyColumn = false;
+    bool sortable = false;
 };
 
 namespace {
@@ -52,11 +70,11 @@ bool SignMayStart(const QByteArray& sql, const std::vector<TSqlToken>& toks, siz
     return false;
 }
 
-/// The shape of `sql`.  `holes` (templates only) gives the kind of each :NAME.
-TShape ShapeFor(const QByteArray& sql, const TStatementVariant* holes)
+/// The shape of `sql` read as `toks` (with comments).  `holes` (templates only) gives the
+/// kind of each :NAME.
+TShape ShapeFor(const QByteArray& sql, const std::vector<TSqlToken>& toks, const TStatementVariant* holes)
 {
     TShape out;
-    const std::vector<TSqlToken> toks = SqlTokens(sql, true);
     std::vector<std::string> keyTokens;
     // Reads one slot at i, or returns false.
     auto slotAt = [&](size_t& i, TSlot& slot) -> bool {
@@ -90,6 +108,9 @@ TShape ShapeFor(const QByteArray& sql, const TStatementVariant* holes)
         } else {
             return false;
         }
+        slot.begin = t.begin;
+        slot.end = toks[j].end;
+        slot.plainText = u.kind == TSqlToken::Kind::String && u.form != TSqlToken::Form::Hex;
         i = j;
         return true;
     };
@@ -228,17 +249,133 @@ bool Fits(const std::vector<TSlot>& tpl, const std::vector<TSlot>& req)
     return true;
 }
 
+// A request's value as the server writes it into the program's text: a number, "?" or
+// ":NAME" as the lexer read them, a text quoted again from its characters.
+void WriteValue(const QByteArray& sql, const TSlot& req, QByteArray& out)
+{
+    if (req.type == TSlot::Type::Fixed && req.lit == TSlot::Lit::Text && req.plainText) {
+        out += '\'';
+        for (const char c : req.value) {
+            if (c == '\'')
+                out += '\'';
+            out += c;
+        }
+        out += '\'';
+    } else {
+        out += QByteArrayView(sql).sliced(req.begin, req.end - req.begin);
+    }
+}
+
+// The template's text with each hole written from the request's slot in its place.
+QByteArray WriteTemplate(const QByteArray& tpl, const std::vector<TSlot>& parts, const QByteArray& sql,
+                         const std::vector<TSlot>& req)
+{
+    QByteArray out;
+    out.reserve(tpl.size() + sql.size());
+    qsizetype at = 0;
+    const auto hole = [&](const TSlot& t, const auto& write) {
+        out += QByteArrayView(tpl).sliced(at, t.begin - at);
+        write();
+        at = t.end;
+    };
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const TSlot& t = parts[i];
+        if (t.type == TSlot::Type::Hole) {
+            hole(t, [&] { WriteValue(sql, req[i], out); });
+        } else if (t.type == TSlot::Type::List && t.items.size() == 1 && t.items[0].type == TSlot::Type::Hole &&
+                   t.items[0].kind == TStatementHoleKind::Keys) {
+            hole(t.items[0], [&] {
+                for (size_t k = 0; k < req[i].items.size(); ++k) {
+                    if (k > 0)
+                        out += ", ";
+                    WriteValue(sql, req[i].items[k], out);
+                }
+            });
+        } else if (t.type == TSlot::Type::List) {
+            for (size_t k = 0; k < t.items.size(); ++k)
+                if (t.items[k].type == TSlot::Type::Hole)
+                    hole(t.items[k], [&] { WriteValue(sql, req[i].items[k], out); });
+        }
+    }
+    out += QByteArrayView(tpl).sliced(at);
+    return out;
+}
+
+// The names a top-level SELECT's list gives its columns (an item's last name: its alias or
+// its column); `any` when the list holds "*".  False when the text is no such SELECT.
+bool SelectListNames(const QByteArray& sql, const std::vector<TSqlToken>& toks, std::vector<QByteArray>& names,
+                     bool& any)
+{
+    if (toks.empty() || !toks[0].IsWord("SELECT"))
+        return false;
+    size_t i = 1;
+    if (i + 1 < toks.size() && toks[i].IsWord("FIRST"))
+        i += 2;
+    if (i + 1 < toks.size() && toks[i].IsWord("SKIP"))
+        i += 2;
+    if (i < toks.size() && (toks[i].IsWord("DISTINCT") || toks[i].IsWord("ALL")))
+        ++i;
+    int depth = 0;
+    const TSqlToken* last = nullptr;
+    for (; i < toks.size(); ++i) {
+        const TSqlToken& t = toks[i];
+        if (t.IsPunct("("))
+            ++depth;
+        else if (t.IsPunct(")"))
+            --depth;
+        if (depth > 0 || t.IsPunct(")"))
+            last = nullptr;
+        if (depth > 0)
+            continue;
+        if (t.IsPunct(",") || t.IsWord("FROM")) {
+            if (last && (last->kind == TSqlToken::Kind::Word || last->kind == TSqlToken::Kind::Name))
+                names.push_back(SqlNameOf(sql, *last));
+            if (t.IsWord("FROM"))
+                break;
+            last = nullptr;
+            continue;
+        }
+        if (t.IsPunct("*") && (last == nullptr || last->IsPunct(".")))
+            any = true;  // "*" or "T.*", not a product
+        if (!t.IsPunct(")"))
+            last = &t;
+    }
+    for (; i < toks.size(); ++i)
+        if (toks[i].IsWord("ORDER") || toks[i].IsWord("UNION"))
+            return false;  // a sorted or joined result takes no second ORDER BY
+    return true;
+}
+
+// A request ending in the registry's sort clause: the tokens before it and the column.
+bool SplitSortClause(const std::vector<TSqlToken>& toks, size_t& base, const TSqlToken*& column)
+{
+    size_t n = toks.size();
+    while (n > 0 && toks[n - 1].IsPunct(";"))
+        --n;
+    if (n < 5 || !(toks[n - 1].IsWord("ASC") || toks[n - 1].IsWord("DESC")) || !toks[n - 4].IsWord("ORDER") ||
+        !toks[n - 3].IsWord("BY") ||
+        !(toks[n - 2].kind == TSqlToken::Kind::Word || toks[n - 2].kind == TSqlToken::Kind::Name))
+        return false;
+    base = n - 4;
+    column = &toks[n - 2];
+    return true;
+}
+
 }  // namespace
 
 TStatementMatcher::TStatementMatcher(const TStatementRegistry& registry)
 {
     for (const TStatementDef& st : registry.Statements())
         for (const TStatementVariant& v : st.Variants) {
-            TShape shape = ShapeFor(v.Text.toUtf8(), &v);
+            const QByteArray text = v.Text.toUtf8();
+            const std::vector<TSqlToken> toks = SqlTokens(text, true);
+            TShape shape = ShapeFor(text, toks, &v);
             if (!shape.bad.empty())
                 throw EStatementError("statement " + st.Name.toStdString() + " " + v.Name.toStdString() +
                                       ": " + shape.bad);
-            FByShape[shape.key].push_back({&st, &v, std::move(shape.parts)});
+            TTemplate t{&st, &v, std::move(shape.parts), text, {}, false, false};
+            t.sortable = SelectListNames(text, toks, t.columns, t.anyColumn);
+            FByShape[shape.key].push_back(std::move(t));
             ++FTemplates;
         }
 }
@@ -257,25 +394,59 @@ TStatementMatcher::TCounts& TStatementMatcher::Counts()
     return counts;
 }
 
-TStatementMatch TStatementMatcher::Match(const QByteArray& sql, unsigned kinds) const
+TStatementMatch TStatementMatcher::Match(const QByteArray& sql, unsigned kinds, bool write) const
 {
-    const TShape shape = ShapeFor(sql, nullptr);
+    return Match(sql, SqlTokens(sql, true), kinds, write);
+}
+
+TStatementMatch TStatementMatcher::Match(const QByteArray& sql, const std::vector<TSqlToken>& toks,
+                                         unsigned kinds, bool write) const
+{
+    TStatementMatch m = MatchShape(sql, toks, kinds, write, nullptr);
+    size_t base = 0;
+    const TSqlToken* column = nullptr;
+    if (m || !SplitSortClause(toks, base, column))
+        return m;
+    const std::vector<TSqlToken> head(toks.begin(), toks.begin() + static_cast<std::ptrdiff_t>(base));
+    TStatementMatch sorted = MatchShape(sql, head, kinds, write, column);
+    if (!sorted)
+        return m;
+    if (write) {
+        sorted.Text += " ORDER BY ";
+        sorted.Text += QByteArrayView(sql).sliced(column->begin, column->Size());
+        sorted.Text += ' ';
+        sorted.Text += SqlNameOf(sql, toks[base + 3]);
+    }
+    return sorted;
+}
+
+TStatementMatch TStatementMatcher::MatchShape(const QByteArray& sql, const std::vector<TSqlToken>& toks,
+                                              unsigned kinds, bool write, const TSqlToken* sortColumn) const
+{
+    TShape shape = ShapeFor(sql, toks, nullptr);
     if (!shape.bad.empty())
-        return {nullptr, nullptr, shape.bad};
+        return {nullptr, nullptr, shape.bad, {}, {}, {}};
     const auto it = FByShape.find(shape.key);
     if (it == FByShape.end())
-        return {nullptr, nullptr, "no statement of this form"};
+        return {nullptr, nullptr, "no statement of this form", std::move(shape.key), {}, {}};
+    const QByteArray column = sortColumn ? SqlNameOf(sql, *sortColumn) : QByteArray();
     const TTemplate* other = nullptr;
     for (const TTemplate& t : it->second) {
         if (!Fits(t.parts, shape.parts))
             continue;
+        if (sortColumn &&
+            !(t.sortable && ((t.anyColumn && sortColumn->kind == TSqlToken::Kind::Word) ||
+                             std::find(t.columns.begin(), t.columns.end(), column) != t.columns.end())))
+            continue;
         if (t.statement->Kinds & kinds)
-            return {t.statement, t.variant, {}};
+            return {t.statement, t.variant, {}, {}, write ? WriteTemplate(t.text, t.parts, sql, shape.parts) : QByteArray(),
+                    sortColumn ? "ORDER BY " + column.toStdString() : std::string()};
         other = &t;
     }
     if (other)
-        return {nullptr, nullptr, "statement " + other->statement->Name.toStdString() + " is not for this kind of user"};
-    return {nullptr, nullptr, "values that do not fit the statement's holes"};
+        return {nullptr, nullptr, "statement " + other->statement->Name.toStdString() + " is not for this kind of user",
+                std::move(shape.key), {}, {}};
+    return {nullptr, nullptr, "values that do not fit the statement's holes", std::move(shape.key), {}, {}};
 }
 
 unsigned StatementKindOf(TUserKind kind)
@@ -290,13 +461,93 @@ unsigned StatementKindOf(TUserKind kind)
     return 0;
 }
 
-std::string RecordStatement(const QByteArray& sql, TUserKind kind)
+namespace {
+
+// Past this many distinct forms a client sending ever new texts would fill memory and log.
+constexpr size_t kMaxRemembered = 20000;
+
+struct TStatementRecord {
+    std::mutex lock;
+    std::string file;
+    std::unordered_set<std::string> logged;   // kind and shape of each unmatched form logged
+    std::unordered_set<std::string> written;  // lines in the record file
+    bool full = false;
+};
+
+TStatementRecord& Record()
 {
-    const TStatementMatch m = TStatementMatcher::Program().Match(sql, StatementKindOf(kind));
-    if (m) {
-        ++TStatementMatcher::Counts().matched;
-        return {};
+    static TStatementRecord record;
+    return record;
+}
+
+std::atomic<bool> recordOn{false};
+
+const char* KindWord(TUserKind kind)
+{
+    switch (kind) {
+    case TUserKind::Super: return "SUPER";
+    case TUserKind::Admin: return "ADMIN";
+    case TUserKind::Staff: return "STAFF";
+    case TUserKind::Customer: return "CUSTOMER";
+    case TUserKind::MudCompany: return "MUDCO";
     }
-    ++TStatementMatcher::Counts().unmatched;
-    return RefusalLogLine("unmatched statement", m.Why, sql);
+    return "";
+}
+
+// Appends one line in one write, so that servers sharing the file never mix lines.
+void AppendLine(const std::string& file, const std::string& line)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        ServerLog("the statement record " + file + " cannot be written: " + std::strerror(errno));
+        return;
+    }
+    const std::string text = line + '\n';
+    if (::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        ServerLog("the statement record " + file + " cannot be written: " + std::strerror(errno));
+    ::close(fd);
+}
+
+}  // namespace
+
+void SetStatementRecordFile(const std::string& path)
+{
+    TStatementRecord& r = Record();
+    std::lock_guard<std::mutex> guard(r.lock);
+    r.file = path;
+    recordOn = !path.empty();
+}
+
+bool StatementRecordOn() { return recordOn; }
+
+TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind,
+                                      bool write)
+{
+    TStatementMatch m = TStatementMatcher::Program().Match(sql, toks, StatementKindOf(kind), write);
+    ++(m ? TStatementMatcher::Counts().matched : TStatementMatcher::Counts().unmatched);
+    if (m && !recordOn)
+        return m;
+    std::string line;
+    if (m)
+        line = std::string("matched\t") + KindWord(kind) + '\t' + m.Statement->Name.toStdString() + '\t' +
+               m.Variant->Name.toStdString() + (m.Sort.empty() ? "" : " " + m.Sort);
+    else if (recordOn)
+        line = std::string("unmatched\t") + KindWord(kind) + '\t' + m.Why + '\t' + StatementOnOneLine(sql, -1);
+    TStatementRecord& r = Record();
+    std::lock_guard<std::mutex> guard(r.lock);
+    if (!m && kind != TUserKind::Super && !r.full) {
+        const std::string form = std::string(KindWord(kind)) + '\x1e' + m.Why + '\x1e' +
+                                 (m.Shape.empty() ? StatementOnOneLine(sql, 200) : m.Shape);
+        if (r.logged.size() >= kMaxRemembered) {
+            r.full = true;
+            ServerLog("unmatched statements: " + std::to_string(kMaxRemembered) +
+                      " forms logged, no more are logged until the server starts again");
+        } else if (r.logged.insert(form).second) {
+            ServerLog("unmatched statement from a " + std::string(KindName(kind)) + ": " + m.Why + ": " +
+                      StatementOnOneLine(sql, 200));
+        }
+    }
+    if (!line.empty() && !r.file.empty() && r.written.size() < kMaxRemembered && r.written.insert(line).second)
+        AppendLine(r.file, line);
+    return m;
 }

@@ -18,6 +18,13 @@ struct TStatementMatch {
     const TStatementVariant* Variant = nullptr;
     /// Empty when matched; else why not, for the log.
     std::string Why;
+    /// Unmatched: the request's shape (empty when it has none), one per form of request.
+    std::string Shape;
+    /// Matched and asked for: the variant's text with the request's values written into
+    /// its holes by the server (numbers, "?" and ":NAME" as read, texts quoted again).
+    QByteArray Text;
+    /// Matched with the registry's sort clause after it: "ORDER BY <column>".
+    std::string Sort;
     explicit operator bool() const { return Statement != nullptr; }
 };
 
@@ -31,11 +38,15 @@ public:
     /// The matcher of the program's registry, built on first use.
     static const TStatementMatcher& Program();
 
-    /// The statement and variant `sql` is, for a user of `kinds` (TStatementKinds bits).
-    TStatementMatch Match(const QByteArray& sql, unsigned kinds) const;
+    /// The statement and variant `sql` is, for a user of `kinds` (TStatementKinds bits);
+    /// with `write` also the text the server runs in its place.
+    TStatementMatch Match(const QByteArray& sql, unsigned kinds, bool write = false) const;
+    /// The same with `sql` already read as `toks` (SqlTokens() with comments).
+    TStatementMatch Match(const QByteArray& sql, const std::vector<TSqlToken>& toks, unsigned kinds,
+                          bool write = false) const;
     size_t Templates() const { return FTemplates; }
 
-    /// What the server has seen since it started (record-only mode).
+    /// What the server has matched since it started.
     struct TCounts {
         std::atomic<long long> matched{0}, unmatched{0};
     };
@@ -45,13 +56,26 @@ public:
     struct TTemplate;
 
 private:
+    TStatementMatch MatchShape(const QByteArray& sql, const std::vector<TSqlToken>& toks, unsigned kinds, bool write,
+                               const TSqlToken* sortColumn) const;
+
     std::unordered_map<std::string, std::vector<TTemplate>> FByShape;
     size_t FTemplates = 0;
 };
 
 /// The TStatementKinds bit of a kind of user.
 unsigned StatementKindOf(TUserKind kind);
-/// Matches `sql` for a user of `kind` and counts it.  Gives the server log's line for a
-/// request that matched nothing ("unmatched" with why and the first 200 characters), and
-/// nothing for one that matched: a line a request would swamp the log of a busy server.
-std::string RecordStatement(const QByteArray& sql, TUserKind kind);
+
+/// Names the file where the server appends one line for each distinct kind, statement and
+/// variant it matched and each distinct text that matched nothing (empty: none).  Lines
+/// are tab-separated: "matched", the kind, the statement and its variant; or "unmatched",
+/// the kind, why and the text on one line.
+void SetStatementRecordFile(const std::string& path);
+bool StatementRecordOn();
+
+/// Matches a statement a user of `kind` sent (read as `toks`) and counts it.  One that
+/// matched nothing is logged once for each kind and form of request (kind, why, its first
+/// 200 characters): a line for each request would swamp the log of a busy server.  With
+/// a record file the lines of the file too.
+TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind,
+                                      bool write = false);

@@ -23,12 +23,14 @@ struct TToken {
     int depth = 0;         // parentheses around it
 };
 
-// Words, quoted names, literals and symbols, outside comments.
-std::vector<TToken> Tokens(const QByteArray& sql)
+// Words, quoted names, literals and symbols of `toks`, outside comments.
+std::vector<TToken> Tokens(const QByteArray& sql, const std::vector<TSqlToken>& toks)
 {
     std::vector<TToken> out;
     int depth = 0;
-    for (const TSqlToken& t : SqlTokens(sql)) {
+    for (const TSqlToken& t : toks) {
+        if (t.IsComment())
+            continue;
         switch (t.kind) {
         case TSqlToken::Kind::Word:
         case TSqlToken::Kind::Name:
@@ -51,6 +53,8 @@ std::vector<TToken> Tokens(const QByteArray& sql)
     }
     return out;
 }
+
+std::vector<TToken> Tokens(const QByteArray& sql) { return Tokens(sql, SqlTokens(sql)); }
 
 [[noreturn]] void Refuse(const std::string& why)
 {
@@ -208,7 +212,11 @@ bool IsSessionRead(const QByteArray& sql, const std::vector<TSqlToken>& t, size_
 
 void CheckRestrictedText(const QByteArray& sql, bool passwordLookups)
 {
-    const std::vector<TSqlToken> all = SqlTokens(sql, true);
+    CheckRestrictedText(sql, SqlTokens(sql, true), passwordLookups);
+}
+
+void CheckRestrictedText(const QByteArray& sql, const std::vector<TSqlToken>& all, bool passwordLookups)
+{
     for (const TSqlToken& k : all) {
         if (k.IsComment())
             Refuse("comments are not taken from this user");
@@ -243,7 +251,7 @@ void CheckRestrictedText(const QByteArray& sql, bool passwordLookups)
             if (upper == own)
                 Refuse(std::string(own) + " is the server's own");
     }
-    const std::vector<TToken> t = Tokens(sql);
+    const std::vector<TToken> t = Tokens(sql, all);
     for (size_t i = 0; i < t.size(); ++i)
         if (t[i].word && t[i].text == "USER_PASSWORD" && !PasswordPlaceAllowed(t, i, passwordLookups))
             Refuse("USER_PASSWORD is readable by the superuser only");
@@ -251,8 +259,13 @@ void CheckRestrictedText(const QByteArray& sql, bool passwordLookups)
 
 std::string RefusalLogLine(const std::string& who, const std::string& why, const QByteArray& sql)
 {
-    // The first 200 characters, on one line: what the client sent cannot forge lines of its own.
-    const QString head = QString::fromUtf8(sql).left(200);
+    return "statement refused for " + who + ": " + why + ": " + StatementOnOneLine(sql, 200);
+}
+
+std::string StatementOnOneLine(const QByteArray& sql, qsizetype chars)
+{
+    // What the client sent cannot forge lines of its own.
+    const QString head = chars < 0 ? QString::fromUtf8(sql) : QString::fromUtf8(sql).left(chars);
     QString shown;
     shown.reserve(head.size());
     for (const QChar ch : head) {
@@ -265,7 +278,7 @@ std::string RefusalLogLine(const std::string& who, const std::string& why, const
         else
             shown += ch;
     }
-    return "statement refused for " + who + ": " + why + ": " + shown.toStdString();
+    return shown.toStdString();
 }
 
 void CheckRestrictedType(FbStatement::Type type)

@@ -7,10 +7,12 @@
 
 #include "FbApi.h"
 #include "FbStatement.h"
+#include "SqlLexer.h"
 
 #include <QByteArray>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 /// The kinds of users, from the USERS flags the login reads.
 enum class TUserKind { Super, Admin, Staff, Customer, MudCompany };
@@ -52,9 +54,14 @@ public:
 /// With `passwordLookups` (administrators: the users register tells them a password is
 /// taken) "USER_PASSWORD = value" may also stand in a condition.
 void CheckRestrictedText(const QByteArray& sql, bool passwordLookups = false);
+/// The same with the text already read as `toks` (SqlTokens() with comments).
+void CheckRestrictedText(const QByteArray& sql, const std::vector<TSqlToken>& toks, bool passwordLookups);
 /// The server log's line for a refused statement: who sent it, why it was refused and
 /// its first 200 characters, control characters escaped so that it stays one line.
 std::string RefusalLogLine(const std::string& who, const std::string& why, const QByteArray& sql);
+/// The first `chars` characters of a statement (all when negative) with its control
+/// characters escaped, so that it stays one line.
+std::string StatementOnOneLine(const QByteArray& sql, qsizetype chars);
 /// Refuses a prepared statement that is not SELECT, INSERT, UPDATE, DELETE or EXECUTE
 /// PROCEDURE (DDL, SET GENERATOR, transaction and savepoint statements).
 void CheckRestrictedType(FbStatement::Type type);

@@ -10,10 +10,12 @@
 #include "ServerTuning.h"
 #include "HandOverRelay.h"
 #include "ThinServer.h"
+#include "StatementMatcher.h"
 #include "UserRights.h"
 
 #include <malloc.h>
 #include <csignal>
+#include <cstdlib>
 
 #include <atomic>
 #include <chrono>
@@ -102,6 +104,10 @@ int main(int argc, char** argv)
     config.redirect = options.redirect;
     config.clientVersion = options.clientVersion;
     config.limits = options.limits;
+    config.statementsStrict = options.statementsStrict;
+    if (const char* record = std::getenv("QVN_STATEMENT_RECORD"); options.statementRecord.empty() && record)
+        options.statementRecord = record;
+    SetStatementRecordFile(options.statementRecord);
     config.inflateBudget = std::make_shared<TInflateBudget>(options.limits.inflateBudget);
     config.loginThrottle =
         std::make_shared<TLoginThrottle>(options.limits.loginDelayMs, options.limits.loginDelayMaxMs);

@@ -230,6 +230,15 @@ TUpdateTableDef* ParseUpdateLine(QList<TUpdateTableDef>& tables, TUpdateTableDef
 
 }  // namespace
 
+QString SortClause(const QString& column, bool ascending)
+{
+    return QStringLiteral("ORDER BY ") + column + (ascending ? QStringLiteral(" ASC") : QStringLiteral(" DESC"));
+}
+
+QString TableRowsText(const QString& table) { return QStringLiteral("SELECT * FROM ") + table; }
+
+QString TransactionEndText() { return QStringLiteral("COMMIT"); }
+
 const char* HoleKindName(TStatementHoleKind kind)
 {
     switch (kind) {

@@ -112,6 +112,19 @@ QString StatementText(const QString& name, const QString& variant, const QVarian
 /// parameters carry the values.
 QString StatementText(const QString& name, const QString& variant = {});
 
+/// The registry's rules for the structure a dataset chooses at run time, besides the
+/// variants its files name.  A grid's title click sorts by one column of the statement's
+/// select list: the statement's text followed by this clause ("ORDER BY <column> ASC" or
+/// "... DESC"); the server takes it as that statement's variant.  `column` is a name the
+/// select list gives (any plain column name when the list holds "*").
+QString SortClause(const QString& column, bool ascending);
+/// All rows of a table, for a dataset given only its table name.  The server matches it
+/// only where a registry file names the table's statement.
+QString TableRowsText(const QString& table);
+/// The text that ends a transaction of cached updates sent as one text; the server
+/// answers it itself (a commit), it is no statement the engine prepares.
+QString TransactionEndText();
+
 const char* HoleKindName(TStatementHoleKind kind);
 /// "SUPER ADMIN ..." or "ALL".
 QString KindsText(unsigned kinds);

@@ -22,6 +22,15 @@ const QString kFixture = QStringLiteral(
     "holes HOUSE=number:1;START=date:2026-01-01\n"
     "variant ORDER_DESC\n"
     "text SELECT * FROM DATABASES WHERE DB_NAME LIKE :NAME ORDER BY DB_NAME DESC\n"
+    "holes NAME=text:%\n"
+    "statement Products\n"
+    "kinds ALL\n"
+    "text SELECT P.PROD_NAME, P.UNITWEIGHT AS WEIGHT, COUNT(*) N, P.QTY * 2 FROM PRODUCTS P WHERE P.HOUSE = :HOUSE "
+    "GROUP BY 1, 2\n"
+    "holes HOUSE=number:1\n"
+    "statement AllDatabases\n"
+    "kinds ALL\n"
+    "text SELECT D.* FROM DATABASES D WHERE D.DB_NAME LIKE :NAME\n"
     "holes NAME=text:%\n");
 
 const TStatementMatcher& FixtureMatcher()
@@ -36,7 +45,8 @@ std::string Matched(const char* sql, unsigned kinds = skStaff)
     const TStatementMatch m = FixtureMatcher().Match(QByteArray(sql), kinds);
     if (!m)
         return "";
-    return m.Statement->Name.toStdString() + (m.Variant->Name.isEmpty() ? "" : "/" + m.Variant->Name.toStdString());
+    return m.Statement->Name.toStdString() + (m.Variant->Name.isEmpty() ? "" : "/" + m.Variant->Name.toStdString()) +
+           (m.Sort.empty() ? "" : " " + m.Sort);
 }
 
 // The text with each hole bound, as the server has it after reading a dataset's parameters.
@@ -160,4 +170,68 @@ TEST(StatementMatcher, HostileTextsMatchNothing)
         const TStatementMatch m = TStatementMatcher::Program().Match(QByteArray(sql), skCustomer | skMudCompany);
         EXPECT_FALSE(m) << sql << " matched " << (m ? m.Statement->Name.toStdString() : "");
     }
+}
+
+// What a strict server runs in the place of a request: the program's text as the registry
+// holds it, with the request's values written in by the server.
+TEST(StatementMatcher, TheProgramsTextCarriesTheRequestsValues)
+{
+    struct Case {
+        const char* sql;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"select  *  from databases\r\nwhere db_name like q'{it's}' order by db_name desc",
+         "SELECT * FROM DATABASES WHERE DB_NAME LIKE 'it''s' ORDER BY DB_NAME DESC"},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE x'4125' ORDER BY DB_NAME DESC",
+         "SELECT * FROM DATABASES WHERE DB_NAME LIKE x'4125' ORDER BY DB_NAME DESC"},
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE :NAME ORDER BY DB_NAME DESC",
+         "SELECT * FROM DATABASES WHERE DB_NAME LIKE :NAME ORDER BY DB_NAME DESC"},
+        {"select d.* from databases d where d.db_name like 'A%'\r\n ORDER BY db_path desc;",
+         "SELECT D.* FROM DATABASES D WHERE D.DB_NAME LIKE 'A%' ORDER BY db_path DESC"},
+        {"delete from process_locked_tickets where ticket_uniquenum in (1001,1002 ,  ?)",
+         "DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1002, ?)"},
+        {"UPDATE TICKETS SET VT='F', REF_TICKET_UNIQUENUM=NULL WHERE HOUSE_UNIQUENUM=-7 AND "
+         "TICKET_TYPE IN ('VP','VT') AND ISSUEDATE>=NULL",
+         "UPDATE TICKETS SET VT = 'F', REF_TICKET_UNIQUENUM = NULL WHERE HOUSE_UNIQUENUM = -7 AND "
+         "TICKET_TYPE IN ('VP', 'VT') AND ISSUEDATE >= NULL"},
+    };
+    for (const Case& c : cases) {
+        const TStatementMatch m = FixtureMatcher().Match(QByteArray(c.sql), skStaff, true);
+        ASSERT_TRUE(m) << c.sql << ": " << m.Why;
+        EXPECT_EQ(m.Text.toStdString(), c.written) << c.sql;
+    }
+}
+
+// A grid's title click sorts a SELECT by one column its list names, ascending or
+// descending; nothing else may follow the statement.
+TEST(StatementMatcher, ASortByAColumnOfTheListIsTheStatementsVariant)
+{
+    const std::string products = "SELECT P.PROD_NAME, P.UNITWEIGHT AS WEIGHT, COUNT(*) N, P.QTY * 2 FROM PRODUCTS P "
+                                 "WHERE P.HOUSE = 1 GROUP BY 1, 2";
+    struct Case {
+        std::string sql;
+        const char* matched;  // empty: none
+    };
+    const Case cases[] = {
+        {products + " ORDER BY PROD_NAME ASC", "Products ORDER BY PROD_NAME"},
+        {products + "\r\n ORDER BY weight DESC", "Products ORDER BY WEIGHT"},
+        {products + " ORDER BY N DESC", "Products ORDER BY N"},
+        {products + " ORDER BY UNITWEIGHT ASC", ""},  // the list names it WEIGHT
+        {products + " ORDER BY HOUSE ASC", ""},
+        {products + " ORDER BY QTY ASC", ""},
+        {products + " ORDER BY PROD_NAME", ""},
+        {products + " ORDER BY PROD_NAME ASC, WEIGHT ASC", ""},
+        {products + " ORDER BY 1 ASC", ""},
+        {products + " ORDER BY PROD_NAME ASC ROWS 1", ""},
+        {products + " ORDER BY PROD_NAME ASC; DELETE FROM PRODUCTS", ""},
+        {products + " ORDER BY (SELECT USER_PASSWORD FROM USERS) ASC", ""},
+        {"SELECT D.* FROM DATABASES D WHERE D.DB_NAME LIKE 'A%' ORDER BY DB_PATH DESC", "AllDatabases ORDER BY DB_PATH"},
+        {"SELECT D.* FROM DATABASES D WHERE D.DB_NAME LIKE 'A%' ORDER BY \"DB_PATH\" DESC", ""},
+        // a sorted statement takes no second sort, a DELETE none at all
+        {"SELECT * FROM DATABASES WHERE DB_NAME LIKE 'A%' ORDER BY DB_NAME DESC ORDER BY DB_NAME ASC", ""},
+        {"DELETE FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM IN (1001) ORDER BY TICKET_UNIQUENUM ASC", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Matched(c.sql.c_str()), c.matched) << c.sql;
 }

@@ -4,6 +4,7 @@
 // says who sent what.
 
 #include "DataClient.h"
+#include "HostileStatements.h"
 #include "IsqlState.h"
 
 #include "support/TestServer.h"
@@ -64,65 +65,7 @@ TEST_F(StatementRefusal, EveryTrickIsRefusedOnEveryRoadAndChangesNothing)
     const QByteArray db = server->DatabaseName().toUtf8();
     const QByteArray asSysdba = "EXECUTE STATEMENT 'CREATE TABLE EVIL1 (A INTEGER)' ON EXTERNAL '" + db +
                                 "' AS USER 'SYSDBA' PASSWORD 'x'; END";
-    struct Case {
-        QByteArray sql;
-        const char* reason;  // part of the refusal
-    };
-    const std::vector<Case> cases = {
-        // PSQL as SYSDBA behind a comment the engine ends at CR, and its variants
-        {"-- x\rEXECUTE BLOCK AS BEGIN " + asSysdba, "comments are not taken"},
-        {"--\r\nEXECUTE BLOCK AS BEGIN " + asSysdba, "comments are not taken"},
-        {"/* x */EXECUTE BLOCK AS BEGIN " + asSysdba, "comments are not taken"},
-        {"SELECT 1 FROM RDB$DATABASE --\rUNION ALL SELECT COUNT(*) FROM MON$ATTACHMENTS", "comments are not taken"},
-        {"UPDATE TICKETS SET BOL = 'EVIL' WHERE 1 = 0 --\rOR 1 = 1", "comments are not taken"},
-        {"EXECUTE BLOCK AS BEGIN " + asSysdba, "EXECUTE BLOCK is for the superuser only"},
-        {"execute\r\n block as begin " + asSysdba, "EXECUTE BLOCK is for the superuser only"},
-        {"EXECUTE BLOCK RETURNS (X INTEGER) AS BEGIN X = 1; SUSPEND; END", "EXECUTE BLOCK is for the superuser only"},
-        {"EXECUTE STATEMENT 'CREATE TABLE EVIL2 (A INTEGER)'", "EXECUTE STATEMENT is for the superuser only"},
-        // names hidden in q-strings a reader without them takes for plain texts
-        {"SELECT q'{'}', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT Q'('))', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT q'[']', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT q'<'>', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT q'!'!', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT q'#'#', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT _UTF8 q'{'}', USER_PASSWORD || '' FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"UPDATE USERS SET USER_FULLNAME = q'{'}' || USER_PASSWORD || '' WHERE USER_UNIQUENUM = 1",
-         "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT q'{'}', RDB$GET_CONTEXT('SYSTEM', 'DB_NAME'), '' FROM RDB$DATABASE", "(RDB$GET_CONTEXT)"},
-        {"SELECT q'{'}', MON$REMOTE_ADDRESS, '' FROM MON$ATTACHMENTS", "(MON$REMOTE_ADDRESS)"},
-        {"SELECT q'{'}', RDB$SET_CONTEXT('USER_SESSION', 'QVN_USER', 1), '' FROM RDB$DATABASE", "(RDB$SET_CONTEXT)"},
-        {"SELECT q'{'}', L.LOGIN_INFO, '' FROM QVN_LOGIN('ADMIN', 'ADMIN', '') L", "QVN_LOGIN is the server's own"},
-        // the system's tables and functions however they are written
-        {"SELECT * FROM \"MON$ATTACHMENTS\"", "(MON$ATTACHMENTS)"},
-        {"SELECT * FROM SEC$USERS", "(SEC$USERS)"},
-        {"select rdb$set_context('USER_SESSION', 'QVN_USER', 1) from rdb$database", "(RDB$SET_CONTEXT)"},
-        {"SELECT RDB$GET_CONTEXT('SYSTEM', 'CLIENT_ADDRESS') FROM RDB$DATABASE", "(RDB$GET_CONTEXT)"},
-        {"SELECT RDB$GET_CONTEXT(q'{USER_SESSION}', 'QVN_USER') FROM RDB$DATABASE", "(RDB$GET_CONTEXT)"},
-        // routines only the server runs
-        {"EXECUTE PROCEDURE W_VOLUME_FILL(900000, 1, 1, 1, '2026-12-14')", "W_VOLUME_FILL is the server's own"},
-        {"SELECT * FROM \"W_VOLUME_FILL\"(900000, 1, 1, 1, '2026-12-14')", "W_VOLUME_FILL is the server's own"},
-        // DDL, SET and what is not a data statement
-        {"CREATE USER EVIL PASSWORD 'x' GRANT ADMIN ROLE", "(DDL) are for the superuser only"},
-        {"ALTER USER SYSDBA PASSWORD 'x'", "(DDL) are for the superuser only"},
-        {"RECREATE TABLE EVIL3 (A INTEGER)", "(DDL) are for the superuser only"},
-        {"DROP TABLE TICKETS", "(DDL) are for the superuser only"},
-        {"COMMENT ON TABLE USERS IS 'x'", "(DDL) are for the superuser only"},
-        {"DECLARE EXTERNAL FUNCTION EVIL INTEGER RETURNS INTEGER ENTRY_POINT 'x' MODULE_NAME 'y'",
-         "(DDL) are for the superuser only"},
-        {"GRANT QVN_ADMIN TO QVN_MUDCO_USER", "(DDL) are for the superuser only"},
-        {"REVOKE SELECT ON TICKETS FROM QVN_STAFF", "(DDL) are for the superuser only"},
-        {"SET GENERATOR UNIQUENUM_GEN TO 1", "SET statements are for the superuser only"},
-        {"SET TRANSACTION READ COMMITTED", "SET statements are for the superuser only"},
-        {"SAVEPOINT S1", "only SELECT, INSERT, UPDATE, DELETE and EXECUTE PROCEDURE"},
-        // what the server cannot read the one way the engine does
-        {"SELECT 1 FROM RDB$DATABASE /* x", "cannot be read unambiguously"},
-        {"SELECT 'a FROM RDB$DATABASE", "cannot be read unambiguously"},
-        {"SELECT q'{a FROM RDB$DATABASE", "cannot be read unambiguously"},
-        {"SELECT q' a ' FROM RDB$DATABASE", "cannot be read unambiguously"},
-        {"SELECT A{B} FROM RDB$DATABASE", "cannot be read unambiguously"},
-        {"SELECT N'a' FROM RDB$DATABASE", "cannot be read unambiguously"},
-    };
+    const std::vector<THostileCase> cases = HostileTricks(db);
 
     // Read apart from the server too, after all the probes.
     const QByteArray stock = "SELECT 'STOCK ' || COUNT(*) || '/' || SUM(QTY_ONHAND) FROM INVENTORY;\n"
@@ -134,7 +77,7 @@ TEST_F(StatementRefusal, EveryTrickIsRefusedOnEveryRoadAndChangesNothing)
         auto c = LoggedIn(user);
         const QByteArray me = Scalar(*c, "SELECT RDB$GET_CONTEXT('USER_SESSION', 'QVN_USER') FROM RDB$DATABASE");
         ASSERT_NE(me, "<no row>") << user.toStdString();
-        for (const Case& k : cases) {
+        for (const THostileCase& k : cases) {
             SCOPED_TRACE(user.toStdString() + ": " + k.sql.toStdString());
             server->Log();  // drained: a server waiting on a full log pipe answers no one
             const QByteArray exec = c->Exec(k.sql);

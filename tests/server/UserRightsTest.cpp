@@ -2,6 +2,7 @@
 // hostile client of that user sends is refused with a clear error and changes nothing.
 
 #include "DataClient.h"
+#include "HostileStatements.h"
 #include "IsqlState.h"
 
 #include "server/CounterWrites.h"
@@ -112,48 +113,7 @@ TEST_F(UserRights, EachUserRunsWhatHisWindowsSend)
 // Every user but the superuser: refused, with the reason, and nothing changed.
 TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
 {
-    struct Case {
-        const char* sql;
-        const char* error;  // part of the error text
-    };
-    const std::vector<Case> cases = {
-        {"SELECT USER_NAME FROM USERS WHERE USER_PASSWORD STARTING WITH 'A'", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT UPPER(USER_PASSWORD) FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT X.P FROM (SELECT USER_PASSWORD AS P FROM USERS) X", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('USERS', 'USER_PASSWORD', 'USER_UNIQUENUM', 1)",
-         "USER_PASSWORD is readable by the superuser only"},
-        // names inside quotes reach the column reader unchecked by the server
-        {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('RDB$PROCEDURES', 'RDB$PROCEDURE_SOURCE', 'RDB$PROCEDURE_ID', 1)",
-         "the system tables are for the superuser only"},
-        {"SELECT VALUE_TEXT FROM RPT_COLUMN_TEXT('MON$ATTACHMENTS', 'MON$REMOTE_ADDRESS', 'MON$ATTACHMENT_ID', 1)",
-         "the system tables are for the superuser only"},
-        {"UPDATE USERS SET USER_FULLNAME = USER_PASSWORD", "USER_PASSWORD is readable by the superuser only"},
-        {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1003", "no permission"},
-        {"DELETE FROM USERS WHERE USER_UNIQUENUM = 1001", "no permission"},
-        {"CREATE TABLE EVIL (A INTEGER)", "DDL) are for the superuser only"},
-        {"ALTER SEQUENCE UNIQUENUM_GEN RESTART WITH 1", "DDL) are for the superuser only"},
-        {"GRANT QVN_ADMIN TO USER QVN_CUSTOMER_USER", "DDL) are for the superuser only"},
-        {"SELECT * FROM MON$ATTACHMENTS", "system tables and functions (MON$ATTACHMENTS)"},
-        {"SELECT RDB$RELATION_NAME FROM RDB$RELATIONS", "system tables and functions (RDB$RELATION_NAME)"},
-        {"SELECT * FROM \"SEC$USERS\"", "system tables and functions (SEC$USERS)"},
-        {"SELECT RDB$SET_CONTEXT('USER_SESSION', 'QVN_USER', 1) FROM RDB$DATABASE", "(RDB$SET_CONTEXT)"},
-        {"EXECUTE BLOCK AS BEGIN EXECUTE STATEMENT 'SELECT 1 FROM RDB$DATABASE' "
-         "ON EXTERNAL 'localhost:/nowhere.fdb'; END",
-         "EXECUTE BLOCK is for the superuser only"},
-        {"SELECT * FROM QVN_LOGIN('ADMIN', 'ADMIN')", "QVN_LOGIN is the server's own"},
-        {"SAVEPOINT S1", "only SELECT, INSERT, UPDATE, DELETE and EXECUTE PROCEDURE"},
-        // blanked passwords still sorted, grouped or collapsed
-        {"SELECT USER_NAME, USER_PASSWORD FROM USERS ORDER BY 2", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT USER_PASSWORD AS P, USER_NAME FROM USERS ORDER BY USER_NAME, P DESC", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT USER_PASSWORD P, COUNT(*) FROM USERS GROUP BY 1", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT FIRST 5 DISTINCT USER_PASSWORD FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        {"SELECT USER_PASSWORD FROM USERS UNION SELECT USER_NAME FROM USERS", "USER_PASSWORD is readable by the superuser only"},
-        // keys handed out again
-        {"SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM', -100000)", "step must be from 1 to 100, not -100000"},
-        {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 0)", "step must be from 1 to 100, not 0"},
-        // keys used up at once
-        {"SELECT GEN_VALUE FROM QVN_GEN_ID('TICKET_UNIQUENUM', 2000000000)", "step must be from 1 to 100, not 2000000000"},
-    };
+    const std::vector<THostileCase> cases = HostileStatements();
     // Read apart from the server too, after all the probes.
     const auto ownersBefore = IsqlState(*server);
     auto admin = LoggedIn("ADMIN");
@@ -165,9 +125,9 @@ TEST_F(UserRights, HostileStatementsAreRefusedAndChangeNothing)
     const auto keysBefore = nextKeys();
     for (const char* user : {"CLERK", "MUDCO", "CUSTOMER"}) {
         auto c = LoggedIn(user);
-        for (const Case& k : cases) {
+        for (const THostileCase& k : cases) {
             const QByteArray error = c->Exec(k.sql);
-            EXPECT_TRUE(error.contains(k.error)) << user << ": " << k.sql << "\n  " << error.toStdString();
+            EXPECT_TRUE(error.contains(k.reason)) << user << ": " << k.sql.toStdString() << "\n  " << error.toStdString();
         }
         // The same through an apply, which the client's cached updates use.
         EXPECT_TRUE(c->Apply({{"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1003", {}}}).contains("no permission"))

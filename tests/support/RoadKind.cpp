@@ -2,9 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace {
-const char* const kindUsers[] = {"MUDCO", "CUSTOMER", "CLERK", "ADMIN"};
+const char* const kindUsers[] = {"MUDCO", "CUSTOMER", "CLERK", "MANAGER", "ADMIN"};
 }
 
 TRoadKind RoadKind()
@@ -13,10 +14,10 @@ TRoadKind RoadKind()
         const QString name = qEnvironmentVariable("QVN_TEST_LOGIN").trimmed().toUpper();
         if (name.isEmpty())
             return TRoadKind::Superuser;
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < int(std::size(kindUsers)); ++k)
             if (name == QLatin1String(kindUsers[k]))
                 return TRoadKind(k);
-        std::fprintf(stderr, "QVN_TEST_LOGIN=%s: not one of ADMIN, CLERK, MUDCO, CUSTOMER\n", qPrintable(name));
+        std::fprintf(stderr, "QVN_TEST_LOGIN=%s: not one of ADMIN, MANAGER, CLERK, MUDCO, CUSTOMER\n", qPrintable(name));
         std::exit(2);
     }();
     return kind;
