@@ -320,10 +320,3 @@ int64_t RunCachedUpdate(TDataSession& data, TRequestScope& scope, const QByteArr
     return changed;
 }
 
-namespace {
-std::atomic<bool> strictCachedUpdates{false};
-}  // namespace
-
-void SetStrictCachedUpdates(bool strict) { strictCachedUpdates = strict; }
-
-bool StrictCachedUpdates() { return strictCachedUpdates; }
