@@ -53,8 +53,6 @@ public:
         FKind = kind;
         FStrict = strict;
     }
-    /// Strict statements: also cached updates are read by the generator's grammar.
-    bool StatementsStrict() const { return FStrict; }
     /// Where StatementFor() reports each statement it refuses (with the why and the text).
     void SetRefusalLog(std::function<void(const std::string& why, const QByteArray& sql)> log)
     {

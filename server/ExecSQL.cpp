@@ -74,7 +74,7 @@ bool RunCommand(TDataSession& data, const QByteArray& statement)
 // text goes the way of every statement.
 bool IsGeneratedUpdate(TDataSession& data, const QByteArray& sql, TUserKind kind)
 {
-    if (!data.Restricted() || !data.StatementsStrict())
+    if (!data.Restricted() || !StrictCachedUpdates())
         return false;
     try {
         ReadCachedUpdate(sql, StatementKindOf(kind));
@@ -158,7 +158,7 @@ void HandleApplyTransaction(TRequestContext& ctx)
             throw std::runtime_error("a transaction command cannot be part of an apply: " + sql.toStdString());
         const QByteArray blobText = item.RawValue();
         const TThinParamList blobs(item.IsNull() ? QByteArray() : blobText);
-        const bool strict = data.Restricted() && data.StatementsStrict();
+        const bool strict = data.Restricted() && StrictCachedUpdates();
         // An UPDATE or DELETE that finds no row means someone else changed the row
         // since it was read: storing the rest would lose that change silently.
         if ((strict ? RunCachedUpdate(data, scope, sql, blobs, StatementKindOf(ctx.Session().AttachedKind()))

@@ -320,3 +320,10 @@ int64_t RunCachedUpdate(TDataSession& data, TRequestScope& scope, const QByteArr
     return changed;
 }
 
+namespace {
+std::atomic<bool> strictCachedUpdates{false};
+}  // namespace
+
+void SetStrictCachedUpdates(bool strict) { strictCachedUpdates = strict; }
+
+bool StrictCachedUpdates() { return strictCachedUpdates; }

@@ -50,3 +50,7 @@ class TThinParamList;
 int64_t RunCachedUpdate(TDataSession& data, TRequestScope& scope, const QByteArray& sql, const TThinParamList& blobs,
                         unsigned kinds, const TStatementRegistry& registry = TStatementRegistry::Program());
 
+/// Whether the server applies a restricted user's cached updates only as
+/// ReadCachedUpdate() reads them (--statements=strict); off until the option sets it.
+void SetStrictCachedUpdates(bool strict);
+bool StrictCachedUpdates();
