@@ -385,7 +385,10 @@ void TFWarehousesMenu::BuildJobAndUserReports()
     const QPointer<TFWarehousesMenu> self(this);
     hooks.OpenJobsSQL = [self] { return self ? self->ThinOpenJobs.SQL().join(QLatin1Char('\n')) : QString(); };
     hooks.SetOpenJobsSQL = [self](const QString& sql) {
-        if (self) self->ThinOpenJobs.SetSQLText(sql);
+        if (!self) return;
+        // The ticket's text has a parameter more than the list's: both ways they are read again.
+        self->ThinOpenJobs.Params().Clear();
+        self->ThinOpenJobs.SetSQLText(sql);
     };
     hooks.OpenOpenJobs = [self](const QVariantList& values) {
         return self && ThinOpen(&self->ThinOpenJobs, values) ? self->ThinOpenJobs.RecordCount() : 0;

@@ -424,7 +424,7 @@ TEST_F(Volume, WritesWhatThePostingRoadsWrote)
         const char* digest;
     };
     const Part parts[] = {
-        {"tickets", "SELECT *" + New("TICKETS") + " ORDER BY TICKET_UNIQUENUM", "485c361149f7"},
+        {"tickets", "SELECT *" + New("TICKETS") + " ORDER BY TICKET_UNIQUENUM", "20081780c590"},
         {"lines", "SELECT *" + New("TICKETITEMS") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "412ec7421aa9"},
         {"services", "SELECT *" + New("TICKETSERVICES") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "a54419db7bbd"},
         {"stock", "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM", "932b7fb27303"},
