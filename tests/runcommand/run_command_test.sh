@@ -25,8 +25,23 @@ fail() {
 }
 expect_in() { grep -qF -- "$2" "$1" || fail "$(basename "$1") lacks: $2"; }
 expect_not_in() { ! grep -qF -- "$2" "$1" || fail "$(basename "$1") holds: $2"; }
+# A free port below the system's ephemeral range: the runs reuse it for minutes, and the
+# servers of tests running beside this one take ephemeral ports meanwhile.
 free_port() {
-  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+  python3 - <<'PY'
+import random, socket
+low = int(open("/proc/sys/net/ipv4/ip_local_port_range").read().split()[0])
+for port in random.sample(range(10000, max(10001, low)), 200):
+    s = socket.socket()
+    try:
+        s.bind(("127.0.0.1", port))
+    except OSError:
+        continue
+    finally:
+        s.close()
+    print(port)
+    break
+PY
 }
 
 export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" XDG_RUNTIME_DIR="$work/run"
