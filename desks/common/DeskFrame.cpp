@@ -1306,3 +1306,28 @@ bool TDeskFrame::ShowNamedPicker(const QString& className, const std::function<v
     if (WaitStateOn()) EndWait();
     return true;
 }
+
+void TDeskFrame::RevertListedTicket(const QString& toWhat)
+{
+    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
+    if (key <= 0) {
+        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
+        return;
+    }
+    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + toWhat, mtConfirmation, mbYes | mbNo) != mrYes)
+        return;
+    TWaitScope wait;
+    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
+    try {
+        ExecSQLAndCommit(StatementText(QStringLiteral("RevertListedTicket"), {},
+                                       {{QStringLiteral("PREPARED"), QString(type.left(1) + u'P')},
+                                        {QStringLiteral("LISTED"), type},
+                                        {QStringLiteral("TICKET_UNIQUENUM"), key}}));
+        CommitRetain();
+    } catch (const std::exception&) {
+    }
+    try {
+        ThinOrders.ReopenKeepPosition();
+    } catch (const std::exception&) {
+    }
+}

@@ -310,6 +310,8 @@ protected:
     /// The tank dialog's choice on the current line of `items` (being edited): its tank
     /// with O and W, or none.
     void PutChosenTank(TDataSet& items);
+    /// The listed ticket back to its prepared type, after "Revert <id>" + `toWhat` is answered Yes.
+    void RevertListedTicket(const QString& toWhat);
     /// Runs a registered picker or dialog over the desk, the desk's place kept for it;
     /// false when none is registered.
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});

@@ -268,31 +268,7 @@ void TDeliveryDeskFrame::BtCommentsClick()
     t.Post();
 }
 
-void TDeliveryDeskFrame::BtRevertClick()
-{
-    const int key = HasRow(&ThinOrders) ? FieldInt(ThinOrders, "TICKET_UNIQUENUM") : 0;
-    if (key <= 0) {
-        ShowMessageBox(QStringLiteral("No Tickets present to Revert"), mtError, mbOK);
-        return;
-    }
-    if (ShowMessageBox("Revert " + FieldText(ThinOrders, "TICKET_ID") + " to a " + FVariant.OrderName + "?",
-                       mtConfirmation, mbYes | mbNo) != mrYes)
-        return;
-    TWaitScope wait;
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    try {
-        ExecSQLAndCommit(StatementText(QStringLiteral("RevertListedTicket"), {},
-                                       {{QStringLiteral("PREPARED"), QString(type.left(1) + u'P')},
-                                        {QStringLiteral("LISTED"), type},
-                                        {QStringLiteral("TICKET_UNIQUENUM"), key}}));
-        CommitRetain();
-    } catch (const std::exception&) {
-    }
-    try {
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-}
+void TDeliveryDeskFrame::BtRevertClick() { RevertListedTicket(" to a " + FVariant.OrderName + "?"); }
 
 void TDeliveryDeskFrame::ToggleTicketFlag(TColorSpeedButton* button, const QString& flag)
 {
