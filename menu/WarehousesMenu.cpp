@@ -724,9 +724,8 @@ void TFWarehousesMenu::FormShow()
         QVN_Login().ShowingCustomerProducts = false;
         return;
     }
-    if (FShownOnce && QVN_Login().HideSetupMenus == false) {
-        // shown again after a register that hid it: the first-show set-up runs again below
-    }
+    // Shown again after a register that hid it, the first-show set-up runs again below.
+    const bool firstShow = !FShownOnce;
     FShownOnce = true;
 
     // First-show initialisation.
@@ -755,6 +754,12 @@ void TFWarehousesMenu::FormShow()
     }
 
     try {
+        // The period is the database's in use: a register that hid the menu while an archive
+        // was in use leaves it the archive's, or its reports would cover 1900 to 3000.
+        if (firstShow) {
+            ArchiveStartDate = QDate(1900, 1, 1);
+            ArchiveEndDate = QDate(3000, 12, 31);
+        }
         BuildArchiveButtons();
     } catch (...) {
         // Errors while the database buttons are built are not shown.
@@ -764,8 +769,6 @@ void TFWarehousesMenu::FormShow()
 
 void TFWarehousesMenu::BuildArchiveButtons()
 {
-    ArchiveStartDate = QDate(1900, 1, 1);
-    ArchiveEndDate = QDate(3000, 12, 31);
     if (!ThinArchiveDatabases.Active() || ThinArchiveDatabases.RecordCount() <= 1) {
         LBArchive->hide();
         return;

@@ -17,6 +17,8 @@
 #include "support/LoggedIn.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -106,6 +108,49 @@ TEST_F(CustomerRegistersTest, EditCustomersAndAccountIdsOpenTheirWindows)
                                              }));
     EXPECT_EQ(QVN_Login().CurrentMudUniqueNum, 10);
     for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.contains("not yet available")) << c.Text.toStdString();
+}
+
+TEST_F(CustomerRegistersTest, AnArchivesPeriodOutlivesARegisterThatHidTheMenu)
+{
+    // The archive row names the live file: the switch is a real one without a second database.
+    ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+    AsOwner(QStringLiteral("UPDATE DATABASES SET DB_PATH = '%1' WHERE DB_UNIQUENUM = 2")
+                .arg(QFileInfo(Server().DatabaseFile()).fileName()));
+    const auto restore = qScopeGuard([this] {
+        ArchiveReadOnly = false;
+        ArchiveStartDate = QDate(1900, 1, 1);
+        ArchiveEndDate = QDate(3000, 12, 31);
+        AsOwner(QStringLiteral("UPDATE DATABASES SET DB_PATH = 'archive2023.fdb' WHERE DB_UNIQUENUM = 2"));
+    });
+    ASSERT_NO_FATAL_FAILURE(Login("CLERK"));
+    menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    TFWarehousesMenu& m = *menu;
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.ArchiveButtons.size(), 2u);
+    {
+        TMessageBoxRecorder yes(QStringLiteral("Yes"));
+        m.BtArchiveClick(m.ArchiveButtons[1]);
+    }
+    ASSERT_EQ(m.ActiveDatabaseName, QStringLiteral("ARCHIVE 2023"));
+    ASSERT_TRUE(ArchiveReadOnly);
+    ASSERT_EQ(ArchiveStartDate, QDate(2020, 1, 1));
+
+    ASSERT_TRUE(OpensModal<TFSites>(
+        [&] {
+            m.PageControl->SetActivePage(m.Tab_LSD);
+            m.PageControlChange();
+        },
+        [](TFSites&) {}));
+    ASSERT_TRUE(m.isVisible());
+    EXPECT_TRUE(m.windowTitle().contains(QStringLiteral("ARCHIVE 2023 Read Only"))) << m.windowTitle().toStdString();
+    EXPECT_EQ(ArchiveStartDate, QDate(2020, 1, 1));
+    EXPECT_EQ(ArchiveEndDate, QDate(2023, 12, 31));
+    // The next warehouse initialisation takes its report period from them.
+    m.PageControl->SetActivePage(m.Tab_Warehouses);
+    m.PageControlChange();
+    EXPECT_EQ(m.ReportStartDate, QDate(2020, 1, 1));
+    EXPECT_EQ(m.ReportEndDate, QDate(2023, 12, 31));
 }
 
 }  // namespace
