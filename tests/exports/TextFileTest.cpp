@@ -549,6 +549,37 @@ TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
     EXPECT_EQ(0, count.FieldByName(QStringLiteral("NOTICKETS"))->AsInteger());
 }
 
+TEST_F(TextFileTest, ClosingTheMenuWindowMidFileAbortsItToo)
+{
+    // The window's own close, not the Close button: the half-written file goes all the same.
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    Data.Name = QStringLiteral("ThinMany");
+    Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
+    Data.Open();
+    for (int i = 0; i < 3000; ++i) Data.AppendRecord({i, QStringLiteral("ROW")});
+    TTextFileExport& e = TTextFileExport::Of(&Menu());
+    e.EventsInterval = 0;
+    e.BeginRun(true);
+    TMessageBoxRecorder boxes;
+    const QString path = Dir.filePath(QStringLiteral("many.txt"));
+    bool closed = false;
+    ColumnsChooserHook() = [&] {
+        QTimer::singleShot(0, &Menu(), [&] { closed = Menu().close(); });
+        e.BtDoExportFileClick();
+    };
+    ASSERT_TRUE(e.OpenOutput(path));
+    e.ExportDataSet = &Data;
+    e.ExportDataSetName = Data.Name;
+    e.DoExportColumns();
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(e.LastFileWritten);
+    EXPECT_FALSE(OutputFileWriter().ExportInProgress);
+    EXPECT_EQ(QStringList(), QDir(Dir.path()).entryList(QDir::Files));
+    bool told = false;
+    for (const auto& c : boxes.Calls()) told |= c.Text == QStringLiteral("Aborted Export to File ") + path;
+    EXPECT_TRUE(told);
+}
+
 // ---------------------------------------------------------------------------------------
 // The menu's exports on the demo database
 
