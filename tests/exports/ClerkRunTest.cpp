@@ -306,6 +306,61 @@ TEST_F(ClerkRunTest, TheCountFileIsATextFileWithGroupsAndWholePalletsAndTheMenuK
     EXPECT_EQ(strip.toStdString(), Strip(m).toStdString());
 }
 
+TEST_F(ClerkRunTest, EveryTextExportLeavesTheMenuWithTheTabsItHad)
+{
+    // Each text export of both report tabs, with tickets in the period so that the column
+    // chooser's page comes and goes (the void and truck files have none in the demo: they end
+    // with their message): the strip and the page are the ones the export started from.
+    const struct {
+        const char* button;
+        bool houseTab;
+        const char* empty;  // the message of a period without rows, else a file is written
+    } exports[] = {{"BtMonthlyProductReportOfAllProductsToFile", false, nullptr},
+                   {"BtAllTicketsExport", false, nullptr},
+                   {"BTNavisionExport", false, nullptr},
+                   {"BTAxExport", false, nullptr},
+                   {"BtInventoryReconciliationToFile", false, nullptr},
+                   {"BtInventoryReconciliationLocationToFile", false, nullptr},
+                   {"BtInventoryReconciliationByProdNoToFile", false, nullptr},
+                   {"BtInventoryReconciliationAllWarehousestoFileDetail", false, nullptr},
+                   {"BtInventoryReconciliationAllWarehousestoFileShort", false, nullptr},
+                   {"BTRigExport", false, nullptr},
+                   {"BTVoidReportToFile", false, "No Voided Tickets found"},
+                   {"BtMonthlyReportOfTTsToFile", true, "No TT Truck Tickets found"},
+                   {"BtMonthlyReportOfVTsToFile", true, "No VT Truck Tickets found"}};
+    WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
+    for (const bool houseTab : {false, true}) {
+        if (houseTab)
+            ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+        else
+            ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+        TFWarehousesMenu& m = Menu();
+        PostNovember();
+        ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
+                   QDate(2026, 11, 30));
+        ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate,
+                   QDate(2026, 11, 1), QDate(2026, 11, 30));
+        const QString strip = Strip(m);
+        ASSERT_TRUE(strip.contains(houseTab ? QStringLiteral("Warehouse Rep's") : QStringLiteral("MudCo Rep's")))
+            << strip.toStdString();
+        for (const auto& e : exports) {
+            if (e.houseTab != houseTab) continue;
+            SCOPED_TRACE(e.button);
+            TextAsked.clear();
+            TMessageBoxRecorder boxes(QStringLiteral("No"));
+            m.RunReportButton(QLatin1String(e.button), nullptr);
+            QStringList texts;
+            for (const auto& c : boxes.Calls()) texts << c.Text;
+            if (e.empty)
+                EXPECT_TRUE(texts.contains(QLatin1String(e.empty))) << texts.join(" | ").toStdString();
+            else
+                EXPECT_FALSE(TextAsked.isEmpty()) << texts.join(" | ").toStdString();
+            EXPECT_EQ(strip.toStdString(), Strip(m).toStdString());
+            EXPECT_FALSE(m.Tab_Columns->TabVisible());
+        }
+    }
+}
+
 TEST_F(ClerkRunTest, ASlashInAMudCompanyNameProposesNoFolder)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
