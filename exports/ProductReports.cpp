@@ -256,7 +256,9 @@ void TFCustomer_Products::BuildReports()
             Field(h, QStringLiteral("ppVendor"), QStringLiteral("MUD_NAME"), 0.6, 0.58, 2.5);
         }
         TppGroup* house = r->AddGroup(QStringLiteral("ppGroupHouse"), QStringLiteral("HOUSE_NAME"), false, false);
-        house->NewPage = true;
+        // The supplier's summary runs its warehouses on, each kept whole.
+        house->NewPage = !(summary && Supplier);
+        house->KeepTogether = summary && Supplier;
         if (summary) {
             if (!Supplier) {
                 TppGroup* mud = r->AddGroup(QStringLiteral("ppGroupMud"), QStringLiteral("MUD_NAME"), false, false);

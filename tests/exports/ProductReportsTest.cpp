@@ -16,6 +16,7 @@
 #include "platform/report/Page.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "support/PdfLayout.h"
 #include "support/WidgetInput.h"
 
 #include <QCheckBox>
@@ -109,6 +110,36 @@ TEST_F(ProductReportsTest, CustomerReportsPrintEachCustomersQuantities)
         }
         EXPECT_TRUE(printed);
     }
+}
+
+TEST_F(ProductReportsTest, TheSupplierSummaryKeepsItsWarehousesTogetherOnOnePage)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    // Two receipts from one supplier, one at each of the two linked warehouses.
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', SUP_UNIQUENUM = 30, MUD_UNIQUENUM = 10, "
+                           "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM IN (1009, 1010)"));
+    WriteRegistryString(QStringLiteral("SuppAllLinkedWareHouses"), QStringLiteral("T"));
+    auto f = Open(true, true);
+    ASSERT_TRUE(f->ThinWarehouse_Cust_Mudcos.Locate(QStringLiteral("MUD_UNIQUENUM"), 30, {}));
+    TMessageBoxRecorder boxes;
+    f->DBGridCustMudcosDblClick();
+    ASSERT_EQ(1, PdfTexts.size()) << (boxes.Calls().empty() ? std::string() : boxes.Calls().front().Text.toStdString());
+    const QStringList pages = qvn::pdf::PdfPageTexts(Dir.filePath(QStringLiteral("0.pdf")));
+    ASSERT_EQ(1, pages.size()) << pages.join(QStringLiteral("\n----\n")).toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("GRANDE PRAIRIE TANK FARM"))) << pages[0].toStdString();
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("NISKU WAREHOUSE"))) << pages[0].toStdString();
+    // What was received stands under "Received" (the demo's receipt brought 200 of BARITE).
+    const QList<PdfWord> words = PdfWords(Dir.filePath(QStringLiteral("0.pdf")));
+    const QList<PdfWord> received = PdfFind(words, QStringLiteral("Received"));
+    const QList<PdfWord> barite = PdfFind(words, QStringLiteral("BARITE"));
+    ASSERT_FALSE(received.isEmpty());
+    ASSERT_FALSE(barite.isEmpty());
+    QString under;
+    for (const PdfWord& w : words)
+        if (qAbs(w.Box.center().y() - barite[0].Box.center().y()) < 2 && w.Box.left() < received[0].Box.right() &&
+            w.Box.right() > received[0].Box.left())
+            under = w.Text;
+    EXPECT_EQ(QStringLiteral("200.00"), under);
 }
 
 TEST_F(ProductReportsTest, SupplierReportAndTheDesksDirectPrint)
