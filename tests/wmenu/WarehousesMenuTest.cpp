@@ -27,6 +27,8 @@
 #include "support/RegistryTexts.h"
 
 #include <QListWidget>
+#include <QFileInfo>
+#include <QSpinBox>
 #include <QTest>
 
 #include <QApplication>
@@ -430,6 +432,94 @@ TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
     EXPECT_EQ(m.windowTitle(), title);
     EXPECT_FALSE(ArchiveReadOnly);
     EXPECT_TRUE(DM->ThinWarehouses.Active());
+}
+
+TEST_F(WarehousesMenuTest, AReadOnlyArchiveTakesThePrintersTabOpenJobsAndGroupEditingFromAClerkNotFromTheSuperuser)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "it compares the superuser with a clerk, both logged in by name");
+    // The archive row names the live file: the switch is a real one without a second database.
+    Login(QStringLiteral("ADMIN"));
+    Exec(QStringLiteral("UPDATE DATABASES SET DB_PATH = '%1' WHERE DB_UNIQUENUM = 2")
+             .arg(QFileInfo(Server().DatabaseFile()).fileName()));
+    const auto restore = qScopeGuard([this] {
+        ArchiveReadOnly = false;
+        ArchiveStartDate = QDate(1900, 1, 1);
+        ArchiveEndDate = QDate(3000, 12, 31);
+        Login(QStringLiteral("ADMIN"));
+        Exec(QStringLiteral("UPDATE DATABASES SET DB_PATH = 'archive2023.fdb' WHERE DB_UNIQUENUM = 2"));
+    });
+    for (const auto& [user, readOnly] : {std::pair{"CLERK", true}, std::pair{"ADMIN", false}}) {
+        SCOPED_TRACE(user);
+        menu.reset();
+        ArchiveReadOnly = false;
+        Login(QString::fromLatin1(user));
+        TFWarehousesMenu& m = ShowMenu();
+        ASSERT_EQ(m.ArchiveButtons.size(), 2u);
+        {
+            TMessageBoxRecorder yes(QStringLiteral("Yes"));
+            m.BtArchiveClick(m.ArchiveButtons[1]);
+        }
+        ASSERT_EQ(m.ActiveDatabaseName, QStringLiteral("ARCHIVE 2023"));
+        EXPECT_EQ(ArchiveReadOnly, readOnly);
+        EXPECT_EQ(m.windowTitle().contains(QStringLiteral(" Read Only")), readOnly) << m.windowTitle().toStdString();
+        m.PageControl->SetActivePage(m.Tab_Admin);
+        m.PageControlChange();
+        EXPECT_EQ(m.Tab_Prefixes->TabVisible(), !readOnly);
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+        TColorSpeedButton* openJobs = m.Button(QStringLiteral("BTOpenJobs"));
+        ASSERT_NE(openJobs, nullptr);
+        EXPECT_EQ(openJobs->isHidden(), readOnly);
+        m.PageControl->SetActivePage(m.Tab_ProdGroups);
+        m.PageControlChange();
+        for (TColorSpeedButton* b : {m.BtInsert, m.BtDelete, m.BtCancel, m.BtPost})
+            EXPECT_EQ(b->isHidden(), readOnly) << b->objectName().toStdString();
+    }
+}
+
+TEST_F(WarehousesMenuTest, TheDecimalsBoxStepsBetweenZeroAndThreeAndTakesNoTyping)
+{
+    Login(QStringLiteral("CLERK"));
+    WriteRegistryString(QStringLiteral("NoDecimalsPrinted"), QStringLiteral("two"));  // not a number: none
+    TFWarehousesMenu& m = ShowMenu();
+    QSpinBox* spin = m.wwDBSpinDecimals;
+    EXPECT_EQ(spin->value(), 0);
+    EXPECT_EQ(QVN_Login().TicketDecimals, 0);
+    m.activateWindow();
+    spin->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClicks(spin, QStringLiteral("2"));
+    EXPECT_EQ(spin->value(), 0);
+    EXPECT_EQ(ReadRegistryString(QStringLiteral("NoDecimalsPrinted")), QStringLiteral("two"));
+    const struct {
+        Qt::Key key;
+        int times, value;
+    } steps[] = {{Qt::Key_Up, 1, 1}, {Qt::Key_Up, 5, 3}, {Qt::Key_Down, 1, 2}, {Qt::Key_Down, 4, 0}};
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.times; ++i) QTest::keyClick(spin, step.key);
+        EXPECT_EQ(spin->value(), step.value);
+        EXPECT_EQ(ReadRegistryString(QStringLiteral("NoDecimalsPrinted")), QString::number(step.value));
+        EXPECT_EQ(QVN_Login().TicketDecimals, step.value);
+    }
+}
+
+TEST_F(WarehousesMenuTest, AMissingUsageKindSettingSetsTheOtherKindsOffToo)
+{
+    Login(QStringLiteral("CLERK"));
+    const struct {
+        const char* dtct;  // the stored "ProductUsage_DT_CT", empty: none
+        const char* others;
+    } cases[] = {{"", "F"}, {"F", "T"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dtct);
+        WriteRegistryString(QStringLiteral("ProductUsage_DT_CT"), QLatin1String(c.dtct));
+        WriteRegistryString(QStringLiteral("ProductUsage_AT"), QStringLiteral("T"));
+        WriteRegistryString(QStringLiteral("ProductUsage_MR"), QStringLiteral("T"));
+        ShowMenu();
+        EXPECT_EQ(ReadRegistryString(QStringLiteral("ProductUsage_DT_CT")), *c.dtct ? QLatin1String(c.dtct) : QLatin1String("T"));
+        EXPECT_EQ(ReadRegistryString(QStringLiteral("ProductUsage_AT")), QLatin1String(c.others));
+        EXPECT_EQ(ReadRegistryString(QStringLiteral("ProductUsage_MR")), QLatin1String(c.others));
+    }
 }
 
 // ---- Desk launch through the desk creator ----
