@@ -17,6 +17,7 @@
 #include "app/Session.h"
 #include "app/StaffRight.h"
 #include "app/Utils.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/Colors.h"
 #include "platform/ui/DBControls.h"
@@ -975,6 +976,8 @@ void TFWarehousesMenu::ShowRegisterInPlace(const std::function<void()>& open)
     try {
         const auto back = qScopeGuard([this] { show(); });
         open();
+    } catch (const EAbort&) {
+        EndWait();  // stopped after its own message
     } catch (const std::exception& e) {
         EndWait();
         ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);

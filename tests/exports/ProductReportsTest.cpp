@@ -6,15 +6,21 @@
 #include "app/DataRoutines.h"
 #include "app/FormRegistry.h"
 #include "app/MyMessages.h"
+#include "app/Preview.h"
+#include "app/PrintPreview.h"
 #include "app/PrintingWiring.h"
 #include "app/Session.h"
 #include "app/TicketPrintRegistry.h"
 #include "app/Utils.h"
+#include "desks/Registration.h"
+#include "desks/stock/ProductionDesk.h"
 #include "exports/ProductReports.h"
 #include "platform/data/Field.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Page.h"
+#include "platform/report/Viewer.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/DBGrid.h"
 #include "support/PdfLayout.h"
 #include "support/WidgetInput.h"
@@ -24,7 +30,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 class ProductReportsTest : public ExportsFixture {
@@ -358,6 +366,121 @@ TEST_F(ProductReportsTest, TheMenusWindowsShowOnceAndLeaveProductNamesClickableW
         EXPECT_FALSE(s.ProductReportFromDesk);
         AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET MUD_STATUS = 'T'"));
     }
+}
+
+// The customer product window opened from the menu and closed again leaves the production
+// desk's product names answering a click: the click prints the customer's history of the
+// product, as it does before the window was ever opened.
+TEST_F(ProductReportsTest, TheProductionDesksProductNamesAnswerAClickAfterTheMenusWindowClosed)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "the production desk works at the tank farm, which no lower demo user is linked to");
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
+    // The demo's posted production report made for a customer: its lines are that customer's.
+    AsOwner(QStringLiteral("UPDATE TICKETS SET CUST_UNIQUENUM = (SELECT CUST_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = "
+                           "1001) WHERE TICKET_UNIQUENUM = 1014"));
+    RegisterDeskLayer();
+    InstallReportWindows();
+    const auto restore = qScopeGuard([] { qvn::report::TppReport::PrintDialogFactory() = nullptr; });
+    TFWarehousesMenu& m = Menu();
+    TQVN_Session& s = QVN_Login();
+    auto toWarehouses = [&m] {
+        for (int i = 0; i < 3 && m.PageControl->ActivePage() != m.Tab_Warehouses; ++i) m.BtCloseClick();
+        ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_Warehouses);
+    };
+    ASSERT_NO_FATAL_FAILURE(toWarehouses());
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 2, {}));
+    m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    ASSERT_TRUE(m.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
+    m.GridMudCompaniesDblClick();
+    ASSERT_EQ(m.PageControl->ActivePage(), m.Tab_MudCompanyReports);
+
+    bool reportWindowSeen = false;
+    {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* f = qobject_cast<TFCustomer_Products*>(QApplication::activeModalWidget());
+            if (!f || !f->isVisible()) return;
+            poll.stop();
+            reportWindowSeen = true;
+            WidgetInput::Click(f->BtClose);
+        });
+        poll.start();
+        m.RunReportButton(QStringLiteral("BtCustomerProductReport"), nullptr);
+    }
+    ASSERT_TRUE(reportWindowSeen);
+    ASSERT_NO_FATAL_FAILURE(toWarehouses());
+
+    // The production report from the menu's reprint button; its first product name clicked.
+    int namesWithProduct = 0, productPreviews = 0;
+    bool deskSeen = false, clicked = false;
+    QStringList productReportTexts;
+    TMessageBoxRecorder boxes;
+    QTimer deskPoll;
+    deskPoll.setInterval(10);
+    QObject::connect(&deskPoll, &QTimer::timeout, [&] {
+        auto* desk = qobject_cast<TFProductionRepDesk*>(QApplication::activeModalWidget());
+        if (!desk || !desk->isVisible()) return;
+        deskPoll.stop();
+        deskSeen = true;
+        const auto closeDesk = qScopeGuard([desk] { desk->close(); });
+        s.LookupRequested = true;
+        desk->ELookUpReprint()->SetLookupText(QStringLiteral("#"));
+        if (!desk->ThinOrders.Locate(QStringLiteral("TICKET_UNIQUENUM"), 1014, {})) return;
+        qvn::report::TppReport* ticket = &desk->ppDTReport;
+        // The customer product report's own preview: seen with its pages, then closed.
+        QTimer products;
+        products.setInterval(10);
+        QObject::connect(&products, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                for (TppPreview* p : w->findChildren<TppPreview*>())
+                    if (p->Report() && p->Report() != ticket && !p->Viewer()->Busy() && p->Viewer()->PageCount() > 0) {
+                        products.stop();
+                        ++productPreviews;
+                        QStringList texts;
+                        for (const auto& cmd : p->Viewer()->Pages()->Pages[0].Commands) texts << cmd.Lines;
+                        productReportTexts = texts;
+                        p->Form()->close();
+                        return;
+                    }
+        });
+        QTimer ticketPoll;
+        ticketPoll.setInterval(10);
+        QObject::connect(&ticketPoll, &QTimer::timeout, [&] {
+            TppPreview* p = TppPreview::ForReport(ticket);
+            if (!p || p->Viewer()->Busy() || p->Viewer()->PageCount() < 1) return;
+            ticketPoll.stop();
+            for (const auto& cmd : p->Viewer()->Pages()->Pages[0].Commands) {
+                if (!cmd.Component || !cmd.Component->Name.endsWith(QLatin1String("Prod_Name")) || cmd.Tag.toInt() <= 0) continue;
+                ++namesWithProduct;
+                if (!clicked) {
+                    products.start();
+                    clicked = p->Viewer()->ClickAt(cmd.Rect.center());
+                }
+            }
+            p->Form()->close();
+        });
+        ticketPoll.start();
+        desk->DBGridReprintDblClick();
+        QElapsedTimer waited;
+        waited.start();
+        while ((ticketPoll.isActive() || products.isActive()) && waited.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
+    deskPoll.start();
+    m.BtPRREP->Click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(deskSeen);
+    EXPECT_GT(namesWithProduct, 0) << "the names carry no product to click";
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(productPreviews, 1);
+    QStringList boxTexts;
+    for (const auto& b : boxes.Calls()) boxTexts << b.Text;
+    EXPECT_TRUE(boxTexts.isEmpty()) << boxTexts.join(u'|').toStdString();
+    EXPECT_TRUE(productReportTexts.join(u' ').contains(QLatin1String("Customer Product Information")))
+        << productReportTexts.join(u'|').toStdString();
+    EXPECT_FALSE(s.ProductReportFromDesk);
 }
 
 TEST_F(ProductReportsTest, TheMenusWindowsOpenWhereTheMenuIs)

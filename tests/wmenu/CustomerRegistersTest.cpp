@@ -11,6 +11,7 @@
 #include "masterdata/Customers.h"
 #include "masterdata/Sites.h"
 #include "menu/WarehousesMenu.h"
+#include "platform/data/DataError.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
@@ -21,6 +22,7 @@
 #include <QScopeGuard>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -108,6 +110,43 @@ TEST_F(CustomerRegistersTest, EditCustomersAndAccountIdsOpenTheirWindows)
                                              }));
     EXPECT_EQ(QVN_Login().CurrentMudUniqueNum, 10);
     for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.contains("not yet available")) << c.Text.toStdString();
+}
+
+// A register that fails while the menu is hidden for it says why, as the menu's other
+// failures do; a validator's silent stop stays silent. The menu comes back either way.
+TEST_F(CustomerRegistersTest, ARegisterThatFailsToOpenSaysWhyAndGivesTheMenuBack)
+{
+    ASSERT_NO_FATAL_FAILURE(Login("ADMIN"));
+    menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    TFWarehousesMenu& m = *menu;
+    QCoreApplication::processEvents();
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        QString shown;  // empty: no box
+    } cases[] = {
+        {"database error", [] { DatabaseError(QStringLiteral("Customers could not be read")); },
+         QStringLiteral("Customers could not be read")},
+        {"silent stop", [] { Abort(); }, QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMessageBoxRecorder boxes;
+        m.ShowRegisterInPlace([&] {
+            TFCustomers customers(&m);
+            m.hide();
+            c.fail();
+        });
+        EXPECT_TRUE(m.isVisible());
+        if (c.shown.isEmpty()) {
+            EXPECT_TRUE(boxes.Calls().empty()) << boxes.Calls().front().Text.toStdString();
+        } else {
+            ASSERT_EQ(boxes.Calls().size(), 1u);
+            EXPECT_EQ(boxes.Calls()[0].Text, c.shown);
+            EXPECT_EQ(boxes.Calls()[0].DialogType, mtError);
+        }
+    }
 }
 
 TEST_F(CustomerRegistersTest, AnArchivesPeriodOutlivesARegisterThatHidTheMenu)
