@@ -421,6 +421,12 @@ TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
     TMessageBoxRecorder boxes;
     m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
     ASSERT_TRUE(customers->isVisibleTo(&m));
+    // Another report's list takes its place, as with the menu's other lists.
+    m.RunReportButton(QStringLiteral("BTTTDrivertServices"), nullptr);
+    EXPECT_FALSE(customers->isVisibleTo(&m));
+    EXPECT_FALSE(customerLookup->isVisibleTo(&m));
+    m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    ASSERT_TRUE(customers->isVisibleTo(&m));
     QTest::mouseClick(m.CheckHouseAll, Qt::LeftButton, Qt::NoModifier, QPoint(5, m.CheckHouseAll->height() / 2));
     QCoreApplication::processEvents();
     EXPECT_FALSE(customers->isVisibleTo(&m));

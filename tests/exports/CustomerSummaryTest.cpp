@@ -5,6 +5,7 @@
 #include "ExportsFixture.h"
 
 #include "app/DataRoutines.h"
+#include "app/FormStyling.h"
 #include "app/MyMessages.h"
 #include "app/UsFormats.h"
 #include "app/Session.h"
@@ -206,6 +207,17 @@ TEST_F(CustomerSummaryTest, TheCustomerLookupIsUpperCaseYellowAndLightGreenWhile
     if (!qEnvironmentVariable("QVN_SHOT_DIR").isEmpty())
         m.grab().save(qEnvironmentVariable("QVN_SHOT_DIR") + QStringLiteral("/customer_picker.png"));
     EXPECT_EQ(truck.Grid->TitleColor(), clLime);
+    // The current row is drawn as the menu's other lists draw theirs; the others plain.
+    for (const bool current : {true, false}) {
+        TGridCell cell;
+        cell.Grid = truck.Grid;
+        cell.Field = truck.Grid->GridModel()->FieldOf(0);
+        cell.Highlight = current;
+        TCellColors colors, highlight;
+        truck.Grid->OnCalcCellColors(cell, colors);
+        GridCellHighlight(highlight);
+        EXPECT_EQ(colors.Brush == highlight.Brush && colors.FontColor == highlight.FontColor, current);
+    }
     const QString first = truck.Customers.FieldByName("CUST_NAME")->AsString();
     QList<QColor> whileLooking;
     truck.Customers.BeforeOpen = [&](TDataSet*) { whileLooking << truck.LookUp->palette().color(QPalette::Base); };
