@@ -377,6 +377,10 @@ TEST_F(ClerkRunTest, ASlashInAMudCompanyNameProposesNoFolder)
 TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
 {
     ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
+    // The demo's van ticket posted, so the van lists have a site and a customer too.
+    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', PRINTED = 'T', TICKET_ID = 'NV1000', "
+                                    "DATETIMECOMPLETED = '2026-11-12 10:00:00', SHIPTOSITE_UNIQUENUM = 202 WHERE "
+                                    "TICKET_UNIQUENUM = 1016"));
     TFWarehousesMenu& m = Menu();
     ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate, QDate(2020, 1, 1),
                QDate(2026, 12, 31));
@@ -391,7 +395,9 @@ TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
         const char* grid;
         const char* lookup;
     } lists[] = {{"BTTTTicketServices", "DBGridTT", "ELookUpWellsitesTT"},
-                 {"BTTTTicketSummaryPerCust", "DBGridCustomersTT", "ELookUpCustomersTT"}};
+                 {"BTTTTicketSummaryPerCust", "DBGridCustomersTT", "ELookUpCustomersTT"},
+                 {"BTVTTicketServices", "DBGridVT", "ELookUpWellsitesVT"},
+                 {"BTVTTicketSummaryPerCust", "DBGridCustomersVT", "ELookUpCustomersVT"}};
     for (const auto& l : lists) {
         SCOPED_TRACE(l.button);
         TMessageBoxRecorder boxes;
@@ -414,10 +420,21 @@ TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
     auto* customers = m.findChild<TwwDBGrid*>(QStringLiteral("DBGridCustomersTT"));
     auto* customerLookup = m.findChild<QLineEdit*>(QStringLiteral("ELookUpCustomersTT"));
     ASSERT_TRUE(customers && customerLookup);
+    m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
     ASSERT_TRUE(customers->isVisibleTo(&m));
     ASSERT_NO_FATAL_FAILURE(PickInCalendar(m.ReportWHEndDateEdit, QDate(2026, 12, 20)));
     EXPECT_FALSE(customers->isVisibleTo(&m));
     EXPECT_FALSE(customerLookup->isVisibleTo(&m));
+    // On a read-only archive the pick keeps the period and still puts the list away.
+    m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
+    ASSERT_TRUE(customers->isVisibleTo(&m));
+    {
+        ArchiveReadOnly = true;
+        const auto live = qScopeGuard([] { ArchiveReadOnly = false; });
+        ASSERT_NO_FATAL_FAILURE(PickInCalendar(m.ReportWHStartDateEdit, QDate(2026, 12, 1)));
+        EXPECT_FALSE(customers->isVisibleTo(&m));
+        EXPECT_EQ(m.ReportWHStartDate, QDate(2020, 1, 1));
+    }
     TMessageBoxRecorder boxes;
     m.RunReportButton(QStringLiteral("BTTTTicketSummaryPerCust"), nullptr);
     ASSERT_TRUE(customers->isVisibleTo(&m));
