@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QStyledItemDelegate>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -506,6 +507,26 @@ TEST_F(TextFileTest, UnsupportedTypeAndAbortLeaveNoFileAndNoLockedTickets)
     EXPECT_EQ(QByteArray("EARLIER"), ReadAll(path));
     EXPECT_FALSE(OutputFileWriter().IsOpen());
     EXPECT_EQ(QStringList{QStringLiteral("memo.txt")}, QDir(Dir.path()).entryList(QDir::Files));
+}
+
+// Shown again after a form that hid it, the menu starts without the last file's list and
+// its bar: a bar left alone under the grids is an empty stray bar.
+TEST_F(TextFileTest, ShowingTheMenuAgainPutsAwayTheFilesListAndItsBar)
+{
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    TFWarehousesMenu& m = Menu();
+    TTextFileExport::Of(&m);
+    auto* bar = m.findChild<QProgressBar*>(QStringLiteral("ExportListBar"));
+    ASSERT_TRUE(bar);
+    // As a file run leaves them.
+    bar->show();
+    m.ExportListBox->show();
+    QCoreApplication::processEvents();
+    m.hide();
+    m.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m.ExportListBox->isHidden());
+    EXPECT_TRUE(bar->isHidden());
 }
 
 TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
