@@ -3,6 +3,7 @@
 #include "ServerLog.h"
 #include "ServerTuning.h"
 #include "StatementMatcher.h"
+#include "UpdateGrammar.h"
 #include "UserRights.h"
 
 namespace {
@@ -170,7 +171,7 @@ QByteArray TDataSession::ProgramText(const QByteArray& sql)
 
 std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
                                                         FbTransaction& tr, std::vector<FbValue>& values,
-                                                        const QByteArray& asSent)
+                                                        const QByteArray& asSent, bool cachedUpdate)
 {
     FInHand = QByteArray::fromStdString(sql);
     if (!FRestricted && !StatementRecordOn())
@@ -185,10 +186,15 @@ std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, 
         // ProgramText() matched it already: the program's own text with the request's values.
         const bool matched = FRestricted && FStrict && !FProgramText.isEmpty() && client == FProgramText;
         if (!matched) {
-            const TStatementMatch m = client != text ? CheckProgramStatement(client, SqlTokens(client, true), FKind)
-                                                     : CheckProgramStatement(text, toks, FKind);
-            if (!m && FRestricted && FStrict)
+            const std::vector<TSqlToken> clientToks = client != text ? SqlTokens(client, true) : std::vector<TSqlToken>();
+            const std::vector<TSqlToken>& sent = client != text ? clientToks : toks;
+            if (cachedUpdate || ReadsAsCachedUpdate(client, sent, FKind)) {
+                const std::string why = CheckCachedUpdate(client, FKind);
+                if (!why.empty() && FRestricted && FStrict)
+                    throw EStatementRefused(why + "; nothing was run");
+            } else if (const TStatementMatch m = CheckProgramStatement(client, sent, FKind); !m && FRestricted && FStrict) {
                 RefuseUnmatched(m);
+            }
         }
         if (!FRestricted)
             return PreparedFor(sql, shape, tr, values);
