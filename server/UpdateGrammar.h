@@ -34,7 +34,8 @@ struct TCachedUpdate {
 /// Reads `sql` as a cached update from a user of `kinds` (TStatementKinds bits) against
 /// `registry`'s update tables.  Throws EStatementRefused saying why for anything else:
 /// another statement, a table the registry does not declare or the kind may not write,
-/// a column the kind may not write, a condition that holds no declared key or names a
+/// add rows to or remove them from, a column the kind may not write (or, in a new row,
+/// one it gives another value than its one), a condition that holds no declared key or names a
 /// column the table lacks, a value other than a plain literal or a sent value's name, a
 /// comment, or more text.
 TCachedUpdate ReadCachedUpdate(const QByteArray& sql, unsigned kinds,
