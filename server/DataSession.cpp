@@ -188,13 +188,12 @@ std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, 
         if (!matched) {
             const std::vector<TSqlToken> clientToks = client != text ? SqlTokens(client, true) : std::vector<TSqlToken>();
             const std::vector<TSqlToken>& sent = client != text ? clientToks : toks;
-            if (cachedUpdate || ReadsAsCachedUpdate(client, sent, FKind)) {
-                const std::string why = CheckCachedUpdate(client, FKind);
-                if (!why.empty() && FRestricted && FStrict)
-                    throw EStatementRefused(why + "; nothing was run");
-            } else if (const TStatementMatch m = CheckProgramStatement(client, sent, FKind); !m && FRestricted && FStrict) {
+            // A strict server ran its own text for a cached update already (RunCachedUpdate());
+            // here it is only counted as the strict server would take it.
+            if (!(FRestricted && FStrict) && (cachedUpdate || ReadsAsCachedUpdate(client, sent, FKind)))
+                CheckCachedUpdate(client, FKind);
+            else if (const TStatementMatch m = CheckProgramStatement(client, sent, FKind); !m && FRestricted && FStrict)
                 RefuseUnmatched(m);
-            }
         }
         if (!FRestricted)
             return PreparedFor(sql, shape, tr, values);

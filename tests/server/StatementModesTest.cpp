@@ -267,6 +267,14 @@ TEST_F(StrictStatements, TheProgramsOwnCachedUpdatesRun)
     EXPECT_EQ(clerk->Apply({{"UPDATE WAREHOUSES SET WAREHOUSES.VTCURNO = 4343  Where WAREHOUSES.HOUSE_UNIQUENUM = 1",
                              {}}}), "");
     EXPECT_EQ(Scalar(*admin, "SELECT TTCURNO || '/' || VTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "4242/4343");
+    // The engine was given the server's statement, kept for the next one; never the client's.
+    const auto prepared = [&](const QByteArray& like) {
+        return Scalar(*admin, "SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = "
+                              "S.MON$ATTACHMENT_ID WHERE A.MON$USER = 'QVN_STAFF_USER' AND S.MON$SQL_TEXT LIKE '" +
+                                  like + "'");
+    };
+    EXPECT_EQ(prepared("UPDATE WAREHOUSES SET TTCURNO = ? WHERE HOUSE_UNIQUENUM = ?"), "1");
+    EXPECT_EQ(prepared("UPDATE WAREHOUSES SET WAREHOUSES.%"), "0");
     const QByteArray line = Scalar(*admin, "SELECT FIRST 1 I.TICKET_UNIQUENUM || ' AND TICKETITEMS.TICKET_ENTRYNO = ' "
                                            "|| I.TICKET_ENTRYNO FROM TICKETITEMS I WHERE I.HOUSE_UNIQUENUM = 1 AND "
                                            "I.MUD_UNIQUENUM IN (SELECT MUD_UNIQUENUM FROM MUDCOMPANY_USERS WHERE "
