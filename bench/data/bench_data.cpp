@@ -6,7 +6,7 @@
 //   open_by_key:   1 000 opens of one row by key
 //                  vs 1 000 in-process key lookups plus one loopback round trip each
 //   open_by_key_strict: the same as a warehouse clerk on a server with
-//                  --statements=strict, of the program's statement every login opens (the
+//                  --statements=strict, of a desk's read of a ticket's type and number (the
 //                  server matches each request and runs its own text)
 //   apply_1000:    1 000 inserted rows applied as one transaction
 //                  vs the same 1 000 statements executed in-process in one transaction
@@ -90,10 +90,12 @@ const char* kFill =
     " 'a note of some length for row ' || :I); I = I + 1; END END";
 const char* kSelectAll = "SELECT ID, NAME, CODE, QTY, PRICE, D, TS, FLAG, N2, NOTE FROM BENCH_T";
 
-// The statement every login opens, for a strict server: the program's own text.
-QString UserByKeyText() { return TStatementRegistry::Program().Get(QStringLiteral("ThinUsers"), QStringLiteral("Login")).Text; }
-// The demo's users below the superuser, whose rows the clerk opens in turn.
-int UserKey(int i) { return 1001 + i % 5; }
+// A desk's read of a ticket by key, for a strict server: the program's own text.
+QString TicketByKeyText() {
+    return TStatementRegistry::Program().Get(QStringLiteral("Select_TICKETS"), QStringLiteral("TICKET_TYPE_TICKET_ID")).Text;
+}
+// The demo's tickets, which the clerk opens in turn.
+int TicketKey(int i) { return 1001 + i % 16; }
 
 QString InsertText(int id) {
     return QStringLiteral("Insert Into BENCH_I (ID,NAME,QTY)\r Values (%1,'inserted row %1',%2)").arg(id).arg(id * 0.25);
@@ -223,20 +225,20 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "no strict server: %s\n", qPrintable(strict.Error()));
             return 1;
         }
-        TThinClientDataSet user;
-        user.Name = QStringLiteral("ThinUsers");
-        user.SetThinClientSocket(&clerk);
-        user.SetSQL({UserByKeyText()});
-        user.ParamByName(QStringLiteral("USER_UNIQUENUM")).SetAsInteger(UserKey(0));
-        user.Open();  // the login warmed the same statement; this the dataset
-        if (user.RecordCount() != 1) {
-            std::fprintf(stderr, "the clerk's strict open found %d rows\n", user.RecordCount());
+        TThinClientDataSet ticket;
+        ticket.Name = QStringLiteral("ThinTicketState");
+        ticket.SetThinClientSocket(&clerk);
+        ticket.SetSQL({TicketByKeyText()});
+        ticket.ParamByName(QStringLiteral("TICKET_UNIQUENUM")).SetAsInteger(TicketKey(0));
+        ticket.Open();  // warmed as the other line is
+        if (ticket.RecordCount() != 1) {
+            std::fprintf(stderr, "the clerk's strict open found %d rows\n", ticket.RecordCount());
             return 1;
         }
         t.start();
         for (int i = 1; i <= 1000; ++i) {
-            user.ParamByName(QStringLiteral("USER_UNIQUENUM")).SetAsInteger(UserKey(i));
-            user.Reopen();
+            ticket.ParamByName(QStringLiteral("TICKET_UNIQUENUM")).SetAsInteger(TicketKey(i));
+            ticket.Reopen();
         }
         oursStrict = t.nsecsElapsed() / 1e6;
         clerk.Close();
@@ -305,12 +307,12 @@ int main(int argc, char** argv) {
     const double baseKeys = t.nsecsElapsed() / 1e6;
     t.start();
     {
-        QString text = UserByKeyText();
-        text.replace(QStringLiteral(":USER_UNIQUENUM"), QStringLiteral("?"));
+        QString text = TicketByKeyText();
+        text.replace(QStringLiteral(":TICKET_UNIQUENUM"), QStringLiteral("?"));
         FbStatement st(*att, tr);
         st.Prepare(text.toStdString());
         for (int i = 1; i <= 1000; ++i) {
-            st.Bind(0, FbValue::Integer(UserKey(i)));
+            st.Bind(0, FbValue::Integer(TicketKey(i)));
             st.Execute();
             while (st.Fetch()) st.Row();
             st.CloseCursor();
