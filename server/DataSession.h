@@ -145,9 +145,10 @@ public:
     /// A client's statement for `sql` with `values` bound (those of its "?"): the one prepared for
     /// its shape with the shape's values bound, when they pass exactly as the literals
     /// would; else Statement(sql, ...).  `values` become the values bound.  `asSent` is the
-    /// client's text when the server changed it on the way (empty: `sql` itself).  A
-    /// `cachedUpdate` (a statement of an apply) is matched by the update grammar alone; any
-    /// other text the grammar reads counts as matched too, as a strict server runs it so.
+    /// client's text when the server changed it on the way (empty: `sql` itself).  Where
+    /// the client's text runs (not RunsOwnStatements()), a `cachedUpdate` (a statement of
+    /// an apply) is counted by the update grammar alone, and any other text the grammar
+    /// reads counts as matched too: a strict server runs those as the grammar writes them.
     std::unique_ptr<FbStatement> StatementFor(const std::string& sql, const TStatementShape& shape,
                                               FbTransaction& tr, std::vector<FbValue>& values,
                                               const QByteArray& asSent = {}, bool cachedUpdate = false);
