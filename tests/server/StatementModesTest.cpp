@@ -287,8 +287,8 @@ TEST_F(StrictStatements, TheProgramsOwnCachedUpdatesRun)
               "O'Hara -- checked");
 }
 
-// A cached update the grammar refuses never reaches the engine, on either road; one it
-// reads that the engine's rights refuse comes back with the engine's reason.
+// A cached update the grammar refuses never reaches the engine, on any road; one it reads
+// that the engine's rights refuse comes back with the engine's reason.
 TEST_F(StrictStatements, CachedUpdatesBeyondTheKindsColumnsAreRefusedBeforeTheEngine)
 {
     struct Case {
@@ -325,8 +325,8 @@ TEST_F(StrictStatements, CachedUpdatesBeyondTheKindsColumnsAreRefusedBeforeTheEn
             EXPECT_TRUE(applied.contains("cached update refused") && applied.contains(k.reason) &&
                         applied.contains("nothing was run"))
                 << applied.toStdString();
-            const QByteArray executed = c->Exec(k.sql);
-            EXPECT_TRUE(executed.contains("nothing was run")) << executed.toStdString();
+            for (const QByteArray& error : {c->Exec(k.sql), c->Open(k.sql).error()})
+                EXPECT_TRUE(error.contains("nothing was run")) << error.toStdString();
         }
     EXPECT_EQ(state(), before);
 
