@@ -268,7 +268,9 @@ TEST_F(UpdateGrammarRun, ARefusedTextChangesNothingAndIsLogged)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(Run(c.sql, c.kind).rfind("error: cached update refused: ", 0), 0u);
+        const std::string error = Run(c.sql, c.kind);
+        EXPECT_EQ(error.rfind("error: cached update refused: ", 0), 0u) << error;
+        EXPECT_TRUE(error.ends_with("; nothing was run")) << error;
     }
     EXPECT_EQ(Rows(), before);
     ASSERT_EQ(refusals.size(), std::size(cases));
