@@ -120,13 +120,14 @@ private:
         return name;
     }
 
-    /// A column the statement writes; in a new row (`newRow`) also one the kind may give
-    /// only its one value, returned in `only` (else left null).
-    QByteArray Written(const QByteArray& column, QSet<QByteArray>& seen, bool newRow = false, QString* only = nullptr)
+    /// A column the statement writes; in a new row (given `only`) also one the kind may
+    /// give only its one value, returned in `only` (else left null).
+    QByteArray Written(const QByteArray& column, QSet<QByteArray>& seen, QString* only = nullptr)
     {
         // Declared names are upper case: a quoted name in other letters is another column.
-        const bool free = column == column.toUpper() && FTable->MayWrite(FKinds, QString::fromUtf8(column));
-        if (!free && newRow && only && column == column.toUpper())
+        const bool upper = column == column.toUpper();
+        const bool free = upper && FTable->MayWrite(FKinds, QString::fromUtf8(column));
+        if (!free && only && upper)
             *only = FTable->NewRowValue(FKinds, QString::fromUtf8(column));
         if (!free && (!only || only->isNull()))
             Refuse("this user may not write " + FTable->Name.toStdString() + "." + column.toStdString());
@@ -202,7 +203,7 @@ private:
         QStringList only;  // per column: the one value it may have (null: any)
         do {
             only << QString();
-            columns << Written(Column(), seen, true, &only.last());
+            columns << Written(Column(), seen, &only.last());
         } while (Punct(","));
         Expect(")");
         Expect("VALUES");
