@@ -297,16 +297,16 @@ TEST_F(StrictStatements, CachedUpdatesBeyondTheKindsColumnsAreRefusedBeforeTheEn
         const char* reason;  // the grammar's, on an apply
     };
     const std::vector<const char*> all(std::begin(kLowUsers), std::end(kLowUsers));
-    const std::vector<const char*> staff = {"CLERK", "ADJUSTER"};
+    const std::vector<const char*> numbering = {"CLERK", "ADJUSTER", "CUSTOMER"};  // the warehouse numbering only
     const Case cases[] = {
         {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1005", all, "may not write USERS"},
         {"UPDATE USERS SET USERS.IS_MANAGER = 'T'  Where USERS.USER_UNIQUENUM = 1001", all, "may not write USERS"},
         {"UPDATE USERS SET USERS.MANAGER_UNIQUENUM = 1005  Where USERS.USER_UNIQUENUM = 1001", all, "may not write USERS"},
         {NewUserInsert(1970, "EVIL").replace("'F',", "'T',"), all, "may not write USERS"},
         {"DELETE FROM USERS  Where USERS.USER_UNIQUENUM = 1001", all, "USERS"},
-        {"UPDATE WAREHOUSES SET WAREHOUSES.HOUSE_NAME = 'EVIL'  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", staff,
+        {"UPDATE WAREHOUSES SET WAREHOUSES.HOUSE_NAME = 'EVIL'  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", numbering,
          "may not write WAREHOUSES.HOUSE_NAME"},
-        {"DELETE FROM WAREHOUSES  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", staff, "may not remove rows of WAREHOUSES"},
+        {"DELETE FROM WAREHOUSES  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", numbering, "may not remove rows of WAREHOUSES"},
         {"UPDATE WAREHOUSES SET WAREHOUSES.TTCURNO = 1  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", {"MUDCO"},
          "may not write WAREHOUSES"},
     };
@@ -317,9 +317,11 @@ TEST_F(StrictStatements, CachedUpdatesBeyondTheKindsColumnsAreRefusedBeforeTheEn
                Scalar(*admin, "SELECT LIST(HOUSE_NAME || COALESCE(TTCURNO, 0), ',') FROM WAREHOUSES");
     };
     const QByteArray before = state();
+    QByteArray log;
     for (const Case& k : cases)
         for (const char* user : k.users) {
             SCOPED_TRACE(std::string(user) + ": " + k.sql.toStdString());
+            log += server->Log();  // drained: a server waiting on a full log pipe answers no one
             auto c = LoggedIn(*server, user);
             const QByteArray applied = c->Apply({{k.sql, {}}});
             EXPECT_TRUE(applied.contains("cached update refused") && applied.contains(k.reason) &&
@@ -337,7 +339,7 @@ TEST_F(StrictStatements, CachedUpdatesBeyondTheKindsColumnsAreRefusedBeforeTheEn
         manager->Apply({{"UPDATE USERS SET USERS.USER_FULLNAME = 'MINE NOW'  Where USERS.USER_UNIQUENUM = 1001", {}}});
     EXPECT_TRUE(error.startsWith("Server Error: user 1001 is not one of your users")) << error.toStdString();
     EXPECT_EQ(Scalar(*admin, "SELECT USER_FULLNAME FROM USERS WHERE USER_UNIQUENUM = 1001"), "WAREHOUSE CLERK");
-    const QByteArray log = server->Log();
+    log += server->Log();
     EXPECT_TRUE(log.contains("(administrator): cached update refused: this user may not write USERS.IS_ADMIN"))
         << log.toStdString();
 }
