@@ -3,6 +3,7 @@
 #include "ServerLog.h"
 #include "ServerTuning.h"
 #include "StatementMatcher.h"
+#include "UpdateGrammar.h"
 #include "UserRights.h"
 
 namespace {
@@ -170,7 +171,7 @@ QByteArray TDataSession::ProgramText(const QByteArray& sql)
 
 std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, const TStatementShape& shape,
                                                         FbTransaction& tr, std::vector<FbValue>& values,
-                                                        const QByteArray& asSent)
+                                                        const QByteArray& asSent, bool cachedUpdate)
 {
     FInHand = QByteArray::fromStdString(sql);
     if (!FRestricted && !StatementRecordOn())
@@ -185,9 +186,13 @@ std::unique_ptr<FbStatement> TDataSession::StatementFor(const std::string& sql, 
         // ProgramText() matched it already: the program's own text with the request's values.
         const bool matched = FRestricted && FStrict && !FProgramText.isEmpty() && client == FProgramText;
         if (!matched) {
-            const TStatementMatch m = client != text ? CheckProgramStatement(client, SqlTokens(client, true), FKind)
-                                                     : CheckProgramStatement(text, toks, FKind);
-            if (!m && FRestricted && FStrict)
+            const std::vector<TSqlToken> clientToks = client != text ? SqlTokens(client, true) : std::vector<TSqlToken>();
+            const std::vector<TSqlToken>& sent = client != text ? clientToks : toks;
+            // A strict server ran its own text for a cached update already (RunCachedUpdate());
+            // here it is only counted as the strict server would take it.
+            if (!(FRestricted && FStrict) && (cachedUpdate || ReadsAsCachedUpdate(client, sent, FKind)))
+                CheckCachedUpdate(client, FKind);
+            else if (const TStatementMatch m = CheckProgramStatement(client, sent, FKind); !m && FRestricted && FStrict)
                 RefuseUnmatched(m);
         }
         if (!FRestricted)

@@ -53,6 +53,10 @@ public:
         FKind = kind;
         FStrict = strict;
     }
+    /// A restricted user of a strict server: the engine sees only the server's own texts,
+    /// the registry's for his statements and the update grammar's for his cached updates.
+    bool RunsOwnStatements() const { return FRestricted && FStrict; }
+    TUserKind Kind() const { return FKind; }
     /// Where StatementFor() reports each statement it refuses (with the why and the text).
     void SetRefusalLog(std::function<void(const std::string& why, const QByteArray& sql)> log)
     {
@@ -141,10 +145,13 @@ public:
     /// A client's statement for `sql` with `values` bound (those of its "?"): the one prepared for
     /// its shape with the shape's values bound, when they pass exactly as the literals
     /// would; else Statement(sql, ...).  `values` become the values bound.  `asSent` is the
-    /// client's text when the server changed it on the way (empty: `sql` itself).
+    /// client's text when the server changed it on the way (empty: `sql` itself).  Where
+    /// the client's text runs (not RunsOwnStatements()), a `cachedUpdate` (a statement of
+    /// an apply) is counted by the update grammar alone, and any other text the grammar
+    /// reads counts as matched too: a strict server runs those as the grammar writes them.
     std::unique_ptr<FbStatement> StatementFor(const std::string& sql, const TStatementShape& shape,
                                               FbTransaction& tr, std::vector<FbValue>& values,
-                                              const QByteArray& asSent = {});
+                                              const QByteArray& asSent = {}, bool cachedUpdate = false);
     /// Runs a statement from Statement() with the same `values`.  A kept statement the
     /// engine refuses because the objects under it changed is prepared afresh, once.
     void Execute(std::unique_ptr<FbStatement>& stmt, const std::vector<FbValue>& values = {});

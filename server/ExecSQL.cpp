@@ -23,7 +23,8 @@ void Reply(TRequestContext& ctx, int token)
 
 // Runs one statement in the request's scope.  A SELECT is fetched to its end, so that
 // a selectable procedure does all its work.  Returns the rows the statement changed.
-int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& sent, const TThinParamList& params)
+int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray& sent, const TThinParamList& params,
+                     bool cachedUpdate = false)
 {
     const QByteArray text = data.ProgramText(sent);
     RefuseRowSeparators(text);
@@ -33,7 +34,7 @@ int64_t RunStatement(TDataSession& data, TRequestScope& scope, const QByteArray&
     const std::optional<QByteArray> guarded = GuardCounterWrite(text);
     const QByteArray sql = BindNamedParams(guarded.value_or(text), params, values, &names);
     const TStatementShape shape = ShapeOf(sql, values);
-    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values, text);
+    std::unique_ptr<FbStatement> stmt = data.StatementFor(sql.toStdString(), shape, tr, values, text, cachedUpdate);
     RefuseRowSeparators(*stmt, values, NamesAfterShaping(shape, values, names));
     data.MarkDirty();
     data.Execute(stmt, values);
@@ -69,19 +70,12 @@ bool RunCommand(TDataSession& data, const QByteArray& statement)
     return false;
 }
 
-// Under strict statements a restricted user's text that the update generator's grammar
-// reads (a dataset that applies after each post) runs as the grammar writes it; any other
-// text goes the way of every statement.
-bool IsGeneratedUpdate(TDataSession& data, const QByteArray& sql, TUserKind kind)
+// For a user whose requests the server runs only as its own texts, a text that the update
+// generator's grammar reads (a dataset that applies after each post) runs as the grammar
+// writes it; any other text goes the way of every statement.
+bool IsGeneratedUpdate(TDataSession& data, const QByteArray& sql)
 {
-    if (!data.Restricted() || !StrictCachedUpdates())
-        return false;
-    try {
-        ReadCachedUpdate(sql, StatementKindOf(kind));
-        return true;
-    } catch (const EStatementRefused&) {
-        return false;
-    }
+    return data.RunsOwnStatements() && ReadsAsCachedUpdate(sql, SqlTokens(sql, true), data.Kind());
 }
 
 // How often a lone statement is run again after update conflicts; each conflict means
@@ -89,8 +83,7 @@ bool IsGeneratedUpdate(TDataSession& data, const QByteArray& sql, TUserKind kind
 constexpr int kConflictRuns = 100;
 
 // True when the statements ran (or undid) work that the request must commit.
-bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, const TThinParamList& params,
-                 TUserKind kind)
+bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, const TThinParamList& params)
 {
     TRequestScope scope(data);
     bool wrote = false;
@@ -99,8 +92,8 @@ bool RunExecText(TDataSession& data, const std::vector<QByteArray>& statements, 
             wrote = false;  // what ran before is committed or rolled back now
             continue;
         }
-        if (IsGeneratedUpdate(data, statement, kind))
-            RunCachedUpdate(data, scope, statement, params, StatementKindOf(kind));
+        if (IsGeneratedUpdate(data, statement))
+            RunCachedUpdate(data, scope, statement, params, data.Kind());
         else
             RunStatement(data, scope, statement, params);
         wrote = true;
@@ -127,7 +120,7 @@ void HandleExecSQL(TRequestContext& ctx)
     bool wrote = false;
     for (int run = 1;; ++run) {
         try {
-            wrote = RunExecText(data, statements, params, ctx.Session().AttachedKind());
+            wrote = RunExecText(data, statements, params);
             break;
         } catch (const EFbError& e) {
             if (!lone || !e.UpdateConflict() || run >= kConflictRuns)
@@ -158,11 +151,10 @@ void HandleApplyTransaction(TRequestContext& ctx)
             throw std::runtime_error("a transaction command cannot be part of an apply: " + sql.toStdString());
         const QByteArray blobText = item.RawValue();
         const TThinParamList blobs(item.IsNull() ? QByteArray() : blobText);
-        const bool strict = data.Restricted() && StrictCachedUpdates();
         // An UPDATE or DELETE that finds no row means someone else changed the row
         // since it was read: storing the rest would lose that change silently.
-        if ((strict ? RunCachedUpdate(data, scope, sql, blobs, StatementKindOf(ctx.Session().AttachedKind()))
-                    : RunStatement(data, scope, sql, blobs)) == 0)
+        if ((data.RunsOwnStatements() ? RunCachedUpdate(data, scope, sql, blobs, data.Kind())
+                                      : RunStatement(data, scope, sql, blobs, true)) == 0)
             throw std::runtime_error(kRowGone);
     }
     scope.Succeeded();

@@ -157,9 +157,12 @@ void TRequestDispatcher::Dispatch(TRequestContext& ctx) const
         return;
     } catch (const EFbError& e) {
         ServerLog(ConnTag(session) + "request " + std::to_string(token) + " failed: " + e.what());
-        if (TDataSession* data = session.DataIfMade(); data && IsRightsRefusal(e))
+        const bool refusal = IsRightsRefusal(e);
+        if (TDataSession* data = session.DataIfMade(); data && refusal)
             data->ReportEngineRefusal(RefusalReason(e));
-        std::string text = e.what();
+        // A rights check's reason is what the user needs; the engine's first line of a
+        // raised exception ("exception 2") says nothing.
+        std::string text = refusal ? RefusalReason(e) : e.what();
         if (e.GdsCode() == isc_deadlock || e.GdsCode() == isc_lock_timeout || e.GdsCode() == isc_update_conflict)
             text = "the data is in use by another user (waited " + std::to_string(session.Config().lockTimeout) +
                    " s); try again\n" + text;

@@ -520,34 +520,44 @@ void SetStatementRecordFile(const std::string& path)
 
 bool StatementRecordOn() { return recordOn; }
 
-TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind,
-                                      bool write)
+void NoteStatement(TUserKind kind, const std::string& what, const std::string& why, const std::string& shape,
+                   const QByteArray& sql)
 {
-    TStatementMatch m = TStatementMatcher::Program().Match(sql, toks, StatementKindOf(kind), write);
-    ++(m ? TStatementMatcher::Counts().matched : TStatementMatcher::Counts().unmatched);
-    if (m && !recordOn)
-        return m;
+    const bool matched = !what.empty();
+    ++(matched ? TStatementMatcher::Counts().matched : TStatementMatcher::Counts().unmatched);
+    if (matched && !recordOn)
+        return;
     std::string line;
-    if (m)
-        line = std::string("matched\t") + KindWord(kind) + '\t' + m.Statement->Name.toStdString() + '\t' +
-               m.Variant->Name.toStdString() + (m.Sort.empty() ? "" : " " + m.Sort);
+    if (matched)
+        line = std::string("matched\t") + KindWord(kind) + '\t' + what;
     else if (recordOn)
-        line = std::string("unmatched\t") + KindWord(kind) + '\t' + m.Why + '\t' + StatementOnOneLine(sql, -1);
+        line = std::string("unmatched\t") + KindWord(kind) + '\t' + why + '\t' + StatementOnOneLine(sql, -1);
     TStatementRecord& r = Record();
     std::lock_guard<std::mutex> guard(r.lock);
-    if (!m && kind != TUserKind::Super && !r.full) {
-        const std::string form = std::string(KindWord(kind)) + '\x1e' + m.Why + '\x1e' +
-                                 (m.Shape.empty() ? StatementOnOneLine(sql, 200) : m.Shape);
+    if (!matched && kind != TUserKind::Super && !r.full) {
+        const std::string form =
+            std::string(KindWord(kind)) + '\x1e' + why + '\x1e' + (shape.empty() ? StatementOnOneLine(sql, 200) : shape);
         if (r.logged.size() >= kMaxRemembered) {
             r.full = true;
             ServerLog("unmatched statements: " + std::to_string(kMaxRemembered) +
                       " forms logged, no more are logged until the server starts again");
         } else if (r.logged.insert(form).second) {
-            ServerLog("unmatched statement from a " + std::string(KindName(kind)) + ": " + m.Why + ": " +
+            ServerLog("unmatched statement from a " + std::string(KindName(kind)) + ": " + why + ": " +
                       StatementOnOneLine(sql, 200));
         }
     }
     if (!line.empty() && !r.file.empty() && r.written.size() < kMaxRemembered && r.written.insert(line).second)
         AppendLine(r.file, line);
+}
+
+TStatementMatch CheckProgramStatement(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind,
+                                      bool write)
+{
+    TStatementMatch m = TStatementMatcher::Program().Match(sql, toks, StatementKindOf(kind), write);
+    NoteStatement(kind,
+                  m ? m.Statement->Name.toStdString() + '\t' + m.Variant->Name.toStdString() +
+                          (m.Sort.empty() ? "" : " " + m.Sort)
+                    : std::string(),
+                  m.Why, m.Shape, sql);
     return m;
 }

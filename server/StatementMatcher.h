@@ -68,10 +68,18 @@ unsigned StatementKindOf(TUserKind kind);
 
 /// Names the file where the server appends one line for each distinct kind, statement and
 /// variant it matched and each distinct text that matched nothing (empty: none).  Lines
-/// are tab-separated: "matched", the kind, the statement and its variant; or "unmatched",
-/// the kind, why and the text on one line.
+/// are tab-separated: "matched", the kind, the statement and its variant (a cached update
+/// the update grammar reads: "cached update" and "INSERT TABLE", "UPDATE ..." or
+/// "DELETE ..."); or "unmatched", the kind, why and the text on one line.
 void SetStatementRecordFile(const std::string& path);
 bool StatementRecordOn();
+
+/// Counts a request of a user of `kind` and records it: `what` names what it matched
+/// (the record file's fields after the kind, tab-separated); empty, it matched nothing, for
+/// `why`.  An unmatched one is logged once for each kind and form (`shape`, or the text's
+/// first 200 characters when empty).
+void NoteStatement(TUserKind kind, const std::string& what, const std::string& why, const std::string& shape,
+                   const QByteArray& sql);
 
 /// Matches a statement a user of `kind` sent (read as `toks`) and counts it.  One that
 /// matched nothing is logged once for each kind and form of request (kind, why, its first

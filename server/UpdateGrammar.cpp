@@ -3,9 +3,10 @@
 #include "DataSession.h"
 #include "SqlLexer.h"
 #include "SqlText.h"
+#include "StatementMatcher.h"
 
 #include <QSet>
-#include <atomic>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -101,6 +102,10 @@ private:
             Refuse("the table " + out.table.toStdString() + " takes no cached updates");
         if (!FTable->Writable(FKinds))
             Refuse("this user may not write " + out.table.toStdString());
+        if (out.kind == TCachedUpdate::Kind::Insert && !FTable->MayInsert(FKinds))
+            Refuse("this user may not add rows to " + out.table.toStdString());
+        if (out.kind == TCachedUpdate::Kind::Delete && !FTable->MayDelete(FKinds))
+            Refuse("this user may not remove rows of " + out.table.toStdString());
     }
 
     /// A column of the table, with or without the table's name before it.
@@ -115,10 +120,16 @@ private:
         return name;
     }
 
-    QByteArray Written(const QByteArray& column, QSet<QByteArray>& seen)
+    /// A column the statement writes; in a new row (given `only`) also one the kind may
+    /// give only its one value, returned in `only` (else left null).
+    QByteArray Written(const QByteArray& column, QSet<QByteArray>& seen, QString* only = nullptr)
     {
         // Declared names are upper case: a quoted name in other letters is another column.
-        if (column != column.toUpper() || !FTable->MayWrite(FKinds, QString::fromUtf8(column)))
+        const bool upper = column == column.toUpper();
+        const bool free = upper && FTable->MayWrite(FKinds, QString::fromUtf8(column));
+        if (!free && only && upper)
+            *only = FTable->NewRowValue(FKinds, QString::fromUtf8(column));
+        if (!free && (!only || only->isNull()))
             Refuse("this user may not write " + FTable->Name.toStdString() + "." + column.toStdString());
         if (seen.contains(column))
             Refuse("the column " + column.toStdString() + " stands twice");
@@ -189,9 +200,11 @@ private:
         Expect("(");
         QSet<QByteArray> seen;
         QList<QByteArray> columns;
-        do
-            columns << Written(Column(), seen);
-        while (Punct(","));
+        QStringList only;  // per column: the one value it may have (null: any)
+        do {
+            only << QString();
+            columns << Written(Column(), seen, &only.last());
+        } while (Punct(","));
         Expect(")");
         Expect("VALUES");
         Expect("(");
@@ -203,6 +216,10 @@ private:
             }
             out.values.push_back(Value(true));
             out.values.back().column = columns[i];
+            const TUpdateValue& v = out.values.back();
+            if (!only[i].isNull() && (!v.hole.isEmpty() || v.value.IsNull() || v.value.AsText() != only[i].toUtf8()))
+                Refuse("this user may not write " + FTable->Name.toStdString() + "." + columns[i].toStdString() +
+                       " (a new row's may only be '" + only[i].toStdString() + "')");
             marks += '?';
         }
         Expect(")");
@@ -288,15 +305,60 @@ TCachedUpdate ReadCachedUpdate(const QByteArray& sql, unsigned kinds, const TSta
     return TReader(sql, kinds, registry).Read();
 }
 
+namespace {
+
+const char* KindOfUpdate(TCachedUpdate::Kind kind)
+{
+    switch (kind) {
+    case TCachedUpdate::Kind::Insert: return "INSERT ";
+    case TCachedUpdate::Kind::Update: return "UPDATE ";
+    case TCachedUpdate::Kind::Delete: return "DELETE ";
+    }
+    return "";
+}
+
+void NoteRead(TUserKind kind, const TCachedUpdate& update, const QByteArray& sql)
+{
+    NoteStatement(kind, std::string("cached update\t") + KindOfUpdate(update.kind) + update.table.toStdString(), {}, {},
+                  sql);
+}
+
+}  // namespace
+
+std::string CheckCachedUpdate(const QByteArray& sql, TUserKind kind, const TStatementRegistry& registry)
+{
+    try {
+        NoteRead(kind, ReadCachedUpdate(sql, StatementKindOf(kind), registry), sql);
+        return {};
+    } catch (const EStatementRefused& e) {
+        NoteStatement(kind, {}, e.what(), {}, sql);
+        return e.what();
+    }
+}
+
+bool ReadsAsCachedUpdate(const QByteArray& sql, const std::vector<TSqlToken>& toks, TUserKind kind)
+{
+    // Most texts are SELECTs: the first word tells without reading them again.
+    const auto first = std::find_if(toks.begin(), toks.end(), [](const TSqlToken& t) { return !t.IsComment(); });
+    if (first == toks.end() || !(first->IsWord("INSERT") || first->IsWord("UPDATE") || first->IsWord("DELETE")))
+        return false;
+    try {
+        ReadCachedUpdate(sql, StatementKindOf(kind));
+        return true;
+    } catch (const EStatementRefused&) {
+        return false;
+    }
+}
+
 int64_t RunCachedUpdate(TDataSession& data, TRequestScope& scope, const QByteArray& sql, const TThinParamList& blobs,
-                        unsigned kinds, const TStatementRegistry& registry)
+                        TUserKind kind, const TStatementRegistry& registry)
 {
     data.NoteInHand(sql);
     std::vector<FbValue> values;
     std::vector<QByteArray> names;
     TCachedUpdate update;
     try {
-        update = ReadCachedUpdate(sql, kinds, registry);
+        update = ReadCachedUpdate(sql, StatementKindOf(kind), registry);
         for (const TUpdateValue& v : update.values) {
             names.push_back(v.column);
             if (v.hole.isEmpty())
@@ -307,9 +369,12 @@ int64_t RunCachedUpdate(TDataSession& data, TRequestScope& scope, const QByteArr
                 Refuse("no value was sent for :" + v.hole.toStdString());
         }
     } catch (const EStatementRefused& e) {
-        data.ReportEngineRefusal(e.what());
-        throw;
+        NoteStatement(kind, {}, e.what(), {}, sql);
+        const std::string why = std::string(e.what()) + "; nothing was run";
+        data.ReportEngineRefusal(why);
+        throw EStatementRefused(why);
     }
+    NoteRead(kind, update, sql);
     FbTransaction& tr = scope.Enter();
     std::unique_ptr<FbStatement> stmt = data.Statement(update.text.toStdString(), tr, values);
     RefuseRowSeparators(*stmt, values, names);
@@ -319,11 +384,3 @@ int64_t RunCachedUpdate(TDataSession& data, TRequestScope& scope, const QByteArr
     data.Reuse(std::move(stmt));
     return changed;
 }
-
-namespace {
-std::atomic<bool> strictCachedUpdates{false};
-}  // namespace
-
-void SetStrictCachedUpdates(bool strict) { strictCachedUpdates = strict; }
-
-bool StrictCachedUpdates() { return strictCachedUpdates; }

@@ -208,7 +208,7 @@ TUpdateTableDef* ParseUpdateLine(QList<TUpdateTableDef>& tables, TUpdateTableDef
         for (const TUpdateTableDef& t : tables)
             if (t.Name == name)
                 throw fail(QStringLiteral("table '%1' stands twice").arg(name));
-        tables.append(TUpdateTableDef{name, {}, {}});
+        tables.append(TUpdateTableDef{name, {}, {}, {}, 0, 0});
         return &tables.last();
     }
     if (key == u"key") {
@@ -218,13 +218,35 @@ TUpdateTableDef* ParseUpdateLine(QList<TUpdateTableDef>& tables, TUpdateTableDef
         table->Keys.append(columns);
         return table;
     }
+    if (key == u"insert" || key == u"delete") {
+        bool ok = false;
+        const unsigned kinds = KindsFromText(rest, ok);
+        if (!ok)
+            throw fail(QStringLiteral("an %1 line names the kinds that may %1 rows").arg(key));
+        (key == u"insert" ? table->Inserts : table->Deletes) = kinds;
+        return table;
+    }
     const qsizetype colon = rest.indexOf(u':');
     bool ok = false;
     const unsigned kinds = colon < 0 ? 0 : KindsFromText(rest.left(colon), ok);
-    const QStringList columns = colon < 0 ? QStringList() : names(rest.mid(colon + 1));
-    if (!ok || columns.isEmpty())
-        throw fail(QStringLiteral("a columns line is 'columns KIND ...: COLUMN ...'"));
-    table->Columns.append({kinds, columns});
+    QStringList columns;
+    QMap<QString, QString> newRow;
+    if (colon >= 0)
+        for (const QString& w : rest.mid(colon + 1).split(u' ', Qt::SkipEmptyParts)) {
+            const qsizetype eq = w.indexOf(u'=');
+            if (eq < 0)
+                columns << w.toUpper();
+            else if (eq == 0 || eq == w.size() - 1)
+                throw fail(QStringLiteral("'%1': a new row's value is COLUMN=VALUE").arg(w));
+            else
+                newRow.insert(w.left(eq).toUpper(), w.mid(eq + 1));
+        }
+    if (!ok || (columns.isEmpty() && newRow.isEmpty()))
+        throw fail(QStringLiteral("a columns line is 'columns KIND ...: COLUMN ... [COLUMN=VALUE ...]'"));
+    if (!columns.isEmpty())
+        table->Columns.append({kinds, columns});
+    if (!newRow.isEmpty())
+        table->NewRowValues.append({kinds, newRow});
     return table;
 }
 
@@ -337,7 +359,8 @@ TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files
                 continue;
             const qsizetype sp = line.indexOf(u' ');
             const QString key = sp < 0 ? line : line.left(sp), rest = sp < 0 ? QString() : line.mid(sp + 1);
-            if (key == u"table" || ((key == u"key" || key == u"columns") && table)) {
+            if (key == u"table" ||
+                ((key == u"key" || key == u"columns" || key == u"insert" || key == u"delete") && table)) {
                 finishVariant();
                 st = nullptr;
                 var = nullptr;
@@ -439,6 +462,15 @@ bool TUpdateTableDef::MayWrite(unsigned kind, const QString& column) const
         if ((kinds & kind) && columns.contains(column, Qt::CaseInsensitive))
             return true;
     return false;
+}
+
+QString TUpdateTableDef::NewRowValue(unsigned kind, const QString& column) const
+{
+    for (const auto& [kinds, values] : NewRowValues)
+        if (kinds & kind)
+            if (const auto it = values.find(column.toUpper()); it != values.end())
+                return *it;
+    return {};
 }
 
 bool TUpdateTableDef::Writable(unsigned kind) const

@@ -74,11 +74,22 @@ struct TUpdateTableDef {
     QString Name;
     QList<QStringList> Keys;
     QList<QPair<unsigned, QStringList>> Columns;  // TStatementKinds bits -> columns
+    /// Columns those kinds give only a new row, and only the one value (as the client
+    /// writes it, unquoted): a window's defaults for what the kind may not change.
+    QList<QPair<unsigned, QMap<QString, QString>>> NewRowValues;
+    /// The kinds that may add rows and remove them (TStatementKinds bits); 0: every kind
+    /// that may write the table.
+    unsigned Inserts = 0, Deletes = 0;
 
     /// True when a user of `kind` (one TStatementKinds bit) may write `column`.
     bool MayWrite(unsigned kind, const QString& column) const;
+    /// The one value a user of `kind` may give `column` in a new row when he may not
+    /// write it otherwise; a null QString when there is none.
+    QString NewRowValue(unsigned kind, const QString& column) const;
     /// True when a user of `kind` may write the table at all.
     bool Writable(unsigned kind) const;
+    bool MayInsert(unsigned kind) const { return Writable(kind) && (!Inserts || (Inserts & kind)); }
+    bool MayDelete(unsigned kind) const { return Writable(kind) && (!Deletes || (Deletes & kind)); }
 };
 
 class TStatementRegistry {

@@ -5,6 +5,9 @@
 //                  vs the same SELECT fetched in-process
 //   open_by_key:   1 000 opens of one row by key
 //                  vs 1 000 in-process key lookups plus one loopback round trip each
+//   open_by_key_strict: the same as a warehouse clerk on a server with
+//                  --statements=strict, of a desk's read of a ticket's type and number (the
+//                  server matches each request and runs its own text)
 //   apply_1000:    1 000 inserted rows applied as one transaction
 //                  vs the same 1 000 statements executed in-process in one transaction
 //   wire_bytes:    bytes received for the 100 000-row result vs its uncompressed row text
@@ -16,6 +19,7 @@
 #include "server/FbApi.h"
 #include "server/FbStatement.h"
 #include "server/RowText.h"
+#include "statements/StatementRegistry.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
@@ -63,12 +67,12 @@ void Line(const char* measure, double ours, double base, const char* unit, doubl
     std::fflush(stdout);
 }
 
-bool Connect(TThinClientSocket& s, quint16 port) {
+bool Connect(TThinClientSocket& s, quint16 port, const QString& user = QStringLiteral("ADMIN")) {
     s.Address = QStringLiteral("127.0.0.1");
     s.Port = port;
     s.AutoLoginDlg = ltLoginNoDlg;
-    s.UserName = QStringLiteral("ADMIN");
-    s.Password = QStringLiteral("ADMIN");
+    s.UserName = user;
+    s.Password = user;
     s.Open();
     if (!s.WaitForConnected(10000)) return false;
     // the login runs from DoConnected
@@ -85,6 +89,13 @@ const char* kFill =
     " DATE '2020-01-01' + MOD(:I, 3000), TIMESTAMP '2020-01-01 10:00:00' + MOD(:I, 3000), 'T', MOD(:I, 13),"
     " 'a note of some length for row ' || :I); I = I + 1; END END";
 const char* kSelectAll = "SELECT ID, NAME, CODE, QTY, PRICE, D, TS, FLAG, N2, NOTE FROM BENCH_T";
+
+// A desk's read of a ticket by key, for a strict server: the program's own text.
+QString TicketByKeyText() {
+    return TStatementRegistry::Program().Get(QStringLiteral("Select_TICKETS"), QStringLiteral("TICKET_TYPE_TICKET_ID")).Text;
+}
+// The demo's tickets, which the clerk opens in turn.
+int TicketKey(int i) { return 1001 + i % 16; }
 
 QString InsertText(int id) {
     return QStringLiteral("Insert Into BENCH_I (ID,NAME,QTY)\r Values (%1,'inserted row %1',%2)").arg(id).arg(id * 0.25);
@@ -204,6 +215,36 @@ int main(int argc, char** argv) {
     socket.Close();
     server.Stop();
 
+    // The clerk on a strict server over the same database: each open is matched against the
+    // registry and the server's own text runs, which its statement cache must keep.
+    double oursStrict = 0;
+    {
+        TestServer strict(TestServer::Options{{QStringLiteral("--statements=strict")}, false, server.DatabaseFile()});
+        TThinClientSocket clerk;
+        if (!strict.IsRunning() || !Connect(clerk, strict.Port(), QStringLiteral("CLERK"))) {
+            std::fprintf(stderr, "no strict server: %s\n", qPrintable(strict.Error()));
+            return 1;
+        }
+        TThinClientDataSet ticket;
+        ticket.Name = QStringLiteral("ThinTicketState");
+        ticket.SetThinClientSocket(&clerk);
+        ticket.SetSQL({TicketByKeyText()});
+        ticket.ParamByName(QStringLiteral("TICKET_UNIQUENUM")).SetAsInteger(TicketKey(0));
+        ticket.Open();  // warmed as the other line is
+        if (ticket.RecordCount() != 1) {
+            std::fprintf(stderr, "the clerk's strict open found %d rows\n", ticket.RecordCount());
+            return 1;
+        }
+        t.start();
+        for (int i = 1; i <= 1000; ++i) {
+            ticket.ParamByName(QStringLiteral("TICKET_UNIQUENUM")).SetAsInteger(TicketKey(i));
+            ticket.Reopen();
+        }
+        oursStrict = t.nsecsElapsed() / 1e6;
+        clerk.Close();
+        strict.Stop();
+    }
+
     // ---- in-process baseline on the same database file ----
     FbPrepareEnvironment();
     auto att = FbAttachment::Open({server.DatabaseFile().toStdString(), {}, {}, {}});
@@ -264,6 +305,27 @@ int main(int argc, char** argv) {
         }
     }
     const double baseKeys = t.nsecsElapsed() / 1e6;
+    t.start();
+    {
+        QString text = TicketByKeyText();
+        text.replace(QStringLiteral(":TICKET_UNIQUENUM"), QStringLiteral("?"));
+        FbStatement st(*att, tr);
+        st.Prepare(text.toStdString());
+        for (int i = 1; i <= 1000; ++i) {
+            st.Bind(0, FbValue::Integer(TicketKey(i)));
+            st.Execute();
+            while (st.Fetch()) st.Row();
+            st.CloseCursor();
+            client.write("ping", 4);
+            client.flush();
+            peer->waitForReadyRead(5000);
+            peer->write(peer->readAll());
+            peer->flush();
+            client.waitForReadyRead(5000);
+            client.readAll();
+        }
+    }
+    const double baseStrict = t.nsecsElapsed() / 1e6;
     tr.Commit();
 
     double baseApply = 0;
@@ -283,11 +345,13 @@ int main(int argc, char** argv) {
 
     if (keysOnly) {
         Line("open_by_key", oursKeys, baseKeys, " ms", 2.0);
+        Line("open_by_key_strict", oursStrict, baseStrict, " ms", 2.0);
         return 0;
     }
     std::printf("rows opened: %d\n", rows);
     Line("open_100k", oursOpen, baseOpen, " ms", 1.5);
     Line("open_by_key", oursKeys, baseKeys, " ms", 2.0);
+    Line("open_by_key_strict", oursStrict, baseStrict, " ms", 2.0);
     Line("apply_1000", oursApply, baseApply, " ms", 1.3);
     std::printf("open_100k_memory: %.1f MiB vs %.1f MiB = %.2fx (goal <= 1.20x)\n", memoryMiB, layoutMiB, memoryRatio);
     Line("wire_bytes", double(wireBytes) / 1024, double(rowText.size()) / 1024, " KiB", 0.35);

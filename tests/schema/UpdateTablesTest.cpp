@@ -39,8 +39,14 @@ TEST_F(UpdateTables, KeysHoldThePrimaryKeyAndColumnsAreTheTables)
             EXPECT_TRUE(columns.contains(k)) << key.join(u' ').toStdString();
             EXPECT_TRUE(k.contains(primary)) << key.join(u' ').toStdString() << " leaves out part of the primary key";
         }
+        // The first line is the superuser's with every column; the others may keep some back.
+        ASSERT_FALSE(t.Columns.isEmpty());
+        EXPECT_EQ(QSet<QString>(t.Columns.front().second.begin(), t.Columns.front().second.end()), columns);
         for (const auto& [kinds, list] : t.Columns)
-            EXPECT_EQ(QSet<QString>(list.begin(), list.end()), columns) << KindsText(kinds).toStdString();
+            EXPECT_TRUE(columns.contains(QSet<QString>(list.begin(), list.end()))) << KindsText(kinds).toStdString();
+        for (const auto& [kinds, values] : t.NewRowValues)
+            for (const QString& column : values.keys())
+                EXPECT_TRUE(columns.contains(column)) << KindsText(kinds).toStdString() << " " << column.toStdString();
     }
 }
 

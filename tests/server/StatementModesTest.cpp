@@ -116,8 +116,10 @@ TEST_F(StrictStatements, HostileRequestsAreRefusedBeforeTheEngineAsEachLowKind)
             SCOPED_TRACE(std::string(user) + ": " + k.sql.toStdString());
             server->Log();  // drained: a server waiting on a full log pipe answers no one
             for (const QByteArray& error : {c->Exec(k.sql), c->Open(k.sql).error(), c->Apply({{k.sql, {}}})}) {
-                // The rights filter's reason, or the matcher's where the engine refused before.
-                EXPECT_TRUE(error.contains(k.reason) || error.contains("statement not known to the program"))
+                // The rights filter's reason, or the matcher's or the update grammar's where
+                // the engine refused before.
+                EXPECT_TRUE(error.contains(k.reason) || error.contains("statement not known to the program") ||
+                            error.contains("cached update refused"))
                     << error.toStdString();
                 EXPECT_TRUE(error.contains("nothing was run")) << error.toStdString();
             }
@@ -216,4 +218,154 @@ TEST_F(StrictStatements, TheServerRunsTheProgramsOwnText)
     EXPECT_EQ(prepared(own), "1");
     EXPECT_EQ(prepared(sent), "0");
     EXPECT_EQ(prepared("SELECT GEN_VALUE AS UNIQUENUM FROM QVN_GEN_ID(?,?)"), "1");
+}
+
+namespace {
+
+// The users register's new user as the update generator writes it: every rights box
+// unticked, the record's own fields.
+QByteArray NewUserInsert(int key, const QByteArray& name)
+{
+    static const char* const boxes[] = {
+        "IS_MUDCOMPANY", "IS_WAREHOUSE", "IS_CANVOIDTICKETS", "IS_CANSETDATEPOSTED", "IS_CAN_MAKE_QUOTES",
+        "IS_CANFREEZETICKETS", "IS_CANEDITMUDCOMPANIES", "IS_CANEDITCUSTOMERS", "IS_CANEDITWHOLESALERS",
+        "IS_CANEDITSUPPLIERS", "IS_CANEDITWELLSITES", "IS_MANAGEPURCHASEORDERS", "IS_ADMIN", "IS_MANAGER",
+        "IS_SUBADMIN", "IS_CANDELETEPRODUCTS", "IS_CANUPDATEDATEPOSTED", "IS_CANADDTRUCKINGSERVICES",
+        "IS_CANCORRECTLSDS", "IS_CUSTOMER", "IS_WEB", "IS_CANCORRECTTICKETS", "IS_CANEDITPRODUCTS",
+        "IS_CANEDITPRODUCTVALUES", "IS_CANMAKEDT", "IS_CANMAKEST", "IS_CANMAKECT", "IS_CANMAKEMR", "IS_CANMAKEAT",
+        "IS_CANMAKEFT", "IS_CANMAKEPR", "IS_CANMAKETT", "IS_CANMAKEVT", "IS_CANMAKEPO", "IS_CANBLOCKCUSTOMERTICKETS"};
+    QByteArray columns = "USER_UNIQUENUM,USER_NAME,USER_FULLNAME,USER_PASSWORD,USER_STATUS";
+    QByteArray values = QByteArray::number(key) + ",'" + name + "','NEW " + name + "','" + name + "9','T'";
+    for (const char* box : boxes) {
+        columns += QByteArray(",") + box;
+        values += ",'F'";
+    }
+    return "Insert Into USERS (" + columns + ")\r Values (" + values + ")";
+}
+
+}  // namespace
+
+// What the update generator writes, each kind's own: the grammar reads it and the server
+// runs its own statement, on both roads a cached update takes.
+TEST_F(StrictStatements, TheProgramsOwnCachedUpdatesRun)
+{
+    auto admin = LoggedIn(*server, "ADMIN");
+    // The demo's manager made a user manager: the register is his.
+    ASSERT_EQ(admin->Exec("UPDATE USERS SET IS_MANAGER = 'T' WHERE USER_UNIQUENUM = 1005"), "");
+    auto manager = LoggedIn(*server, "MANAGER");
+    EXPECT_EQ(manager->Apply({{NewUserInsert(1960, "NEWBIE"), {}}}), "");
+    EXPECT_EQ(manager->Apply({{"UPDATE USERS SET USERS.USER_FULLNAME = 'RENAMED',USERS.IS_CANVOIDTICKETS = 'T'  "
+                               "Where USERS.USER_UNIQUENUM = 1960", {}}}), "");
+    EXPECT_EQ(manager->Apply({{"UPDATE USERS SET USERS.USER_STATUS = 'F'  Where USERS.USER_UNIQUENUM = 1960", {}}}), "");
+    EXPECT_EQ(Scalar(*admin, "SELECT USER_NAME || USER_FULLNAME || USER_STATUS || IS_CANVOIDTICKETS || IS_ADMIN || "
+                             "MANAGER_UNIQUENUM FROM USERS WHERE USER_UNIQUENUM = 1960"),
+              "NEWBIERENAMEDFTF1005");
+
+    // A clerk's numbering on the printers tab (applied at once), and a desk's line edit.
+    auto clerk = LoggedIn(*server, "CLERK");
+    EXPECT_EQ(clerk->Exec("UPDATE WAREHOUSES SET WAREHOUSES.TTCURNO = 4242  Where WAREHOUSES.HOUSE_UNIQUENUM = 1"), "");
+    EXPECT_EQ(clerk->Apply({{"UPDATE WAREHOUSES SET WAREHOUSES.VTCURNO = 4343  Where WAREHOUSES.HOUSE_UNIQUENUM = 1",
+                             {}}}), "");
+    EXPECT_EQ(Scalar(*admin, "SELECT TTCURNO || '/' || VTCURNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1"), "4242/4343");
+    // The engine was given the server's statement, kept for the next one; never the client's.
+    const auto prepared = [&](const QByteArray& like) {
+        return Scalar(*admin, "SELECT COUNT(*) FROM MON$STATEMENTS S JOIN MON$ATTACHMENTS A ON A.MON$ATTACHMENT_ID = "
+                              "S.MON$ATTACHMENT_ID WHERE A.MON$USER = 'QVN_STAFF_USER' AND S.MON$SQL_TEXT LIKE '" +
+                                  like + "'");
+    };
+    EXPECT_EQ(prepared("UPDATE WAREHOUSES SET TTCURNO = ? WHERE HOUSE_UNIQUENUM = ?"), "1");
+    EXPECT_EQ(prepared("UPDATE WAREHOUSES SET WAREHOUSES.%"), "0");
+    const QByteArray line = Scalar(*admin, "SELECT FIRST 1 I.TICKET_UNIQUENUM || ' AND TICKETITEMS.TICKET_ENTRYNO = ' "
+                                           "|| I.TICKET_ENTRYNO FROM TICKETITEMS I WHERE I.HOUSE_UNIQUENUM = 1 AND "
+                                           "I.MUD_UNIQUENUM IN (SELECT MUD_UNIQUENUM FROM MUDCOMPANY_USERS WHERE "
+                                           "USER_UNIQUENUM = 1001) ORDER BY I.TICKET_UNIQUENUM, I.TICKET_ENTRYNO");
+    ASSERT_NE(line, "<no row>");
+    const QByteArray where = "  Where TICKETITEMS.TICKET_UNIQUENUM = " + line;
+    EXPECT_EQ(clerk->Apply({{"UPDATE TICKETITEMS SET TICKETITEMS.NOTE = 'O''Hara -- checked'" + where, {}}}), "");
+    EXPECT_EQ(Scalar(*admin, "SELECT NOTE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = " +
+                                 QByteArray(line).replace("TICKETITEMS.", "")),
+              "O'Hara -- checked");
+}
+
+// A cached update the grammar refuses never reaches the engine, on any road; one it reads
+// that the engine's rights refuse comes back with the engine's reason.
+TEST_F(StrictStatements, CachedUpdatesBeyondTheKindsColumnsAreRefusedBeforeTheEngine)
+{
+    struct Case {
+        QByteArray sql;
+        std::vector<const char*> users;
+        const char* reason;  // the grammar's, on an apply
+    };
+    const std::vector<const char*> all(std::begin(kLowUsers), std::end(kLowUsers));
+    const std::vector<const char*> numbering = {"CLERK", "ADJUSTER", "CUSTOMER"};  // the warehouse numbering only
+    const Case cases[] = {
+        {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 1005", all, "may not write USERS"},
+        {"UPDATE USERS SET USERS.IS_MANAGER = 'T'  Where USERS.USER_UNIQUENUM = 1001", all, "may not write USERS"},
+        {"UPDATE USERS SET USERS.MANAGER_UNIQUENUM = 1005  Where USERS.USER_UNIQUENUM = 1001", all, "may not write USERS"},
+        {NewUserInsert(1970, "EVIL").replace("'F',", "'T',"), all, "may not write USERS"},
+        {"DELETE FROM USERS  Where USERS.USER_UNIQUENUM = 1001", all, "USERS"},
+        {"UPDATE WAREHOUSES SET WAREHOUSES.HOUSE_NAME = 'EVIL'  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", numbering,
+         "may not write WAREHOUSES.HOUSE_NAME"},
+        {"DELETE FROM WAREHOUSES  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", numbering, "may not remove rows of WAREHOUSES"},
+        {"UPDATE WAREHOUSES SET WAREHOUSES.TTCURNO = 1  Where WAREHOUSES.HOUSE_UNIQUENUM = 1", {"MUDCO"},
+         "may not write WAREHOUSES"},
+    };
+    auto admin = LoggedIn(*server, "ADMIN");
+    const auto state = [&] {
+        return Scalar(*admin, "SELECT LIST(USER_UNIQUENUM || USER_NAME || IS_ADMIN || IS_MANAGER || USER_STATUS || "
+                              "COALESCE(MANAGER_UNIQUENUM, 0), ',') FROM USERS") +
+               Scalar(*admin, "SELECT LIST(HOUSE_NAME || COALESCE(TTCURNO, 0), ',') FROM WAREHOUSES");
+    };
+    const QByteArray before = state();
+    QByteArray log;
+    for (const Case& k : cases)
+        for (const char* user : k.users) {
+            SCOPED_TRACE(std::string(user) + ": " + k.sql.toStdString());
+            log += server->Log();  // drained: a server waiting on a full log pipe answers no one
+            auto c = LoggedIn(*server, user);
+            const QByteArray applied = c->Apply({{k.sql, {}}});
+            EXPECT_TRUE(applied.contains("cached update refused") && applied.contains(k.reason) &&
+                        applied.contains("nothing was run"))
+                << applied.toStdString();
+            for (const QByteArray& error : {c->Exec(k.sql), c->Open(k.sql).error()})
+                EXPECT_TRUE(error.contains("nothing was run")) << error.toStdString();
+        }
+    EXPECT_EQ(state(), before);
+
+    // The demo's manager may write users, but only his own: the engine says so.
+    ASSERT_EQ(admin->Exec("UPDATE USERS SET IS_MANAGER = 'T' WHERE USER_UNIQUENUM = 1005"), "");
+    auto manager = LoggedIn(*server, "MANAGER");
+    const QByteArray error =
+        manager->Apply({{"UPDATE USERS SET USERS.USER_FULLNAME = 'MINE NOW'  Where USERS.USER_UNIQUENUM = 1001", {}}});
+    EXPECT_TRUE(error.startsWith("Server Error: user 1001 is not one of your users")) << error.toStdString();
+    EXPECT_EQ(Scalar(*admin, "SELECT USER_FULLNAME FROM USERS WHERE USER_UNIQUENUM = 1001"), "WAREHOUSE CLERK");
+    log += server->Log();
+    EXPECT_TRUE(log.contains("(administrator): cached update refused: this user may not write USERS.IS_ADMIN"))
+        << log.toStdString();
+}
+
+// A recording server classifies a cached update by the grammar as a strict one would run
+// it: what the grammar reads is matched, what it refuses is listed with the reason.
+TEST(StatementModes, ARecordingServerClassifiesCachedUpdatesByTheGrammar)
+{
+    QTemporaryDir dir;
+    const QString record = dir.filePath(QStringLiteral("record.tsv"));
+    TestServer server(TestServer::Options{{QStringLiteral("--statement-record"), record}});
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    auto clerk = LoggedIn(server, "CLERK");
+    const QByteArray numbering = "UPDATE WAREHOUSES SET WAREHOUSES.TTCURNO = 77  Where WAREHOUSES.HOUSE_UNIQUENUM = 1";
+    EXPECT_EQ(clerk->Apply({{numbering, {}}}), "");
+    EXPECT_EQ(clerk->Exec(numbering), "");
+    const QByteArray renamed = "UPDATE WAREHOUSES SET WAREHOUSES.HOUSE_NAME = 'X'  Where WAREHOUSES.HOUSE_UNIQUENUM = 1";
+    // Run all the same; the engine's rights refuse it.
+    EXPECT_TRUE(clerk->Apply({{renamed, {}}}).contains("only the superuser and Sub Admin users maintain warehouses"));
+
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray lines = file.readAll();
+    EXPECT_EQ(lines.count("matched\tSTAFF\tcached update\tUPDATE WAREHOUSES\n"), 1) << lines.toStdString();
+    EXPECT_EQ(lines.count("unmatched\tSTAFF\tcached update refused: this user may not write WAREHOUSES.HOUSE_NAME\t" +
+                          renamed + "\n"), 1)
+        << lines.toStdString();
+    EXPECT_FALSE(lines.contains("unmatched\tSTAFF\tno statement of this form\tUPDATE WAREHOUSES")) << lines.toStdString();
 }

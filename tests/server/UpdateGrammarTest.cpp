@@ -21,7 +21,15 @@ const TStatementRegistry& Fixture()
         "columns MUDCOMPANY: TANK_NAME\n"
         "table USERS\n"
         "key USER_UNIQUENUM\n"
-        "columns ADMIN: USER_UNIQUENUM USER_NAME\n")}});
+        "columns SUPER: USER_UNIQUENUM USER_NAME IS_ADMIN\n"
+        "columns ADMIN: USER_UNIQUENUM USER_NAME IS_ADMIN=F\n"
+        "delete SUPER\n"
+        "table PREFIXES\n"
+        "key HOUSE\n"
+        "columns ADMIN: HOUSE NAME NO\n"
+        "columns STAFF: NO\n"
+        "insert ADMIN\n"
+        "delete ADMIN\n")}});
     return reg;
 }
 
@@ -64,6 +72,12 @@ TEST(UpdateGrammar, WhatTheGeneratorWritesIsWrittenAgainWithParameters)
          "DELETE FROM TANKS WHERE TANK_UNIQUENUM = ? AND HOUSE_UNIQUENUM = ? AND NOTES IS NULL", "1|1"},
         {"UPDATE USERS SET USER_NAME = 'x' WHERE USER_UNIQUENUM = 3", skSuper,
          "UPDATE USERS SET USER_NAME = ? WHERE USER_UNIQUENUM = ?", "x|3"},
+        // a new user starts unticked where the kind may not tick
+        {"Insert Into USERS (USER_UNIQUENUM,USER_NAME,IS_ADMIN)\r Values (7,'NEW','F')", skAdmin,
+         "INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, IS_ADMIN) VALUES (?, ?, ?)", "7|NEW|F"},
+        {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 3", skSuper,
+         "UPDATE USERS SET IS_ADMIN = ? WHERE USER_UNIQUENUM = ?", "T|3"},
+        {"UPDATE PREFIXES SET NO = 12 WHERE HOUSE = 1", skStaff, "UPDATE PREFIXES SET NO = ? WHERE HOUSE = ?", "12|1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -115,6 +129,19 @@ TEST(UpdateGrammar, AnythingElseIsRefusedWithItsReason)
         {"DELETE FROM TANKS WHERE TANK_UNIQUENUM = 1; DELETE FROM TANKS WHERE TANK_UNIQUENUM = 2", skStaff, "more text"},
         {"DELETE FROM TANKS WHERE TANK_NAME = 'unclosed", skStaff, "cannot be read"},
         {"", skStaff, "not an INSERT, UPDATE or DELETE"},
+        // what a kind may not change, or changes only in a new row, to that row's one value
+        {"UPDATE USERS SET IS_ADMIN = 'T' WHERE USER_UNIQUENUM = 3", skAdmin, "may not write USERS.IS_ADMIN"},
+        {"UPDATE USERS SET IS_ADMIN = 'F' WHERE USER_UNIQUENUM = 3", skAdmin, "may not write USERS.IS_ADMIN"},
+        {"Insert Into USERS (USER_UNIQUENUM,IS_ADMIN)\r Values (7,'T')", skAdmin,
+         "may not write USERS.IS_ADMIN (a new row's may only be 'F')"},
+        {"Insert Into USERS (USER_UNIQUENUM,IS_ADMIN)\r Values (7,NULL)", skAdmin, "a new row's may only be 'F'"},
+        {"Insert Into USERS (USER_UNIQUENUM,IS_ADMIN)\r Values (7,:BlobIS_ADMIN)", skAdmin, "a new row's may only be 'F'"},
+        {"Insert Into USERS (USER_UNIQUENUM,\"is_admin\")\r Values (7,'F')", skAdmin, "may not write USERS.is_admin"},
+        {"Insert Into USERS (USER_UNIQUENUM,IS_ADMIN)\r Values (7,'F')", skStaff, "may not write USERS"},
+        {"DELETE FROM USERS WHERE USER_UNIQUENUM = 3", skAdmin, "may not remove rows of USERS"},
+        {"UPDATE PREFIXES SET NAME = 'x' WHERE HOUSE = 1", skStaff, "may not write PREFIXES.NAME"},
+        {"Insert Into PREFIXES (HOUSE,NO)\r Values (2,1)", skStaff, "may not add rows to PREFIXES"},
+        {"DELETE FROM PREFIXES WHERE HOUSE = 1", skStaff, "may not remove rows of PREFIXES"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
@@ -184,12 +211,12 @@ protected:
         return out;
     }
     /// Runs `sql` as a request would and commits; the rows changed, or the error.
-    std::string Run(const QByteArray& sql, unsigned kinds, const TThinParamList& blobs = TThinParamList())
+    std::string Run(const QByteArray& sql, TUserKind kind, const TThinParamList& blobs = TThinParamList())
     {
         std::string out;
         try {
             TRequestScope scope(*data);
-            out = "changed " + std::to_string(RunCachedUpdate(*data, scope, sql, blobs, kinds, Fixture()));
+            out = "changed " + std::to_string(RunCachedUpdate(*data, scope, sql, blobs, kind, Fixture()));
             scope.Succeeded();
             data->Commit();
         } catch (const std::exception& e) {
@@ -210,15 +237,15 @@ TEST_F(UpdateGrammarRun, TheServersStatementDoesWhatTheTextSays)
 {
     const std::string before = Rows();
     EXPECT_EQ(Run("UPDATE TANKS SET TANKS.TANK_NAME = 'O''Hara',TANKS.NOTES = NULL  Where TANKS.TANK_UNIQUENUM = 1",
-                  skStaff),
+                  TUserKind::Staff),
               "changed 1");
-    EXPECT_EQ(Run("DELETE FROM TANKS  Where HOUSE_UNIQUENUM = 2 AND TANK_NAME = 'A'", skStaff), "changed 1");
-    EXPECT_EQ(Run("UPDATE TANKS SET TANK_NAME = 'C'  Where TANKS.TANK_UNIQUENUM = 9", skStaff), "changed 0");
+    EXPECT_EQ(Run("DELETE FROM TANKS  Where HOUSE_UNIQUENUM = 2 AND TANK_NAME = 'A'", TUserKind::Staff), "changed 1");
+    EXPECT_EQ(Run("UPDATE TANKS SET TANK_NAME = 'C'  Where TANKS.TANK_UNIQUENUM = 9", TUserKind::Staff), "changed 0");
     TThinParamList blobs;
     TThinParamItem* memo = blobs.Add();
     memo->SetName(QStringLiteral("MemoLOGO"));
     memo->SetAsMemo(QStringLiteral("a long text; -- with 'quotes'"));
-    EXPECT_EQ(Run("Insert Into TANKS (TANK_UNIQUENUM,HOUSE_UNIQUENUM,TANK_NAME,LOGO)\r Values (4,2,'D',:MemoLOGO)", skAdmin,
+    EXPECT_EQ(Run("Insert Into TANKS (TANK_UNIQUENUM,HOUSE_UNIQUENUM,TANK_NAME,LOGO)\r Values (4,2,'D',:MemoLOGO)", TUserKind::Admin,
                   blobs),
               "changed -1");
     EXPECT_EQ(Rows(), "1|1|O'Hara|NULL|NULL|\n2|1|B|NULL|NULL|\n4|2|D|NULL|a long text; -- with 'quotes'|\n")
@@ -231,17 +258,19 @@ TEST_F(UpdateGrammarRun, ARefusedTextChangesNothingAndIsLogged)
     const std::string before = Rows();
     const struct {
         const char* sql;
-        unsigned kinds;
+        TUserKind kind;
     } cases[] = {
-        {"UPDATE TANKS SET NOTES = 'x' WHERE TANK_UNIQUENUM = 1 OR 1 = 1", skStaff},
-        {"UPDATE TANKS SET NOTES = (SELECT MAX(USER_NAME) FROM USERS) WHERE TANK_UNIQUENUM = 1", skStaff},
-        {"DELETE FROM TANKS WHERE HOUSE_UNIQUENUM = 1", skStaff},
-        {"UPDATE TANKS SET NOTES = 'x' WHERE TANK_UNIQUENUM = 1", skMudCompany},
-        {"Insert Into TANKS (TANK_UNIQUENUM,LOGO)\r Values (5,:MemoLOGO)", skStaff},
+        {"UPDATE TANKS SET NOTES = 'x' WHERE TANK_UNIQUENUM = 1 OR 1 = 1", TUserKind::Staff},
+        {"UPDATE TANKS SET NOTES = (SELECT MAX(USER_NAME) FROM USERS) WHERE TANK_UNIQUENUM = 1", TUserKind::Staff},
+        {"DELETE FROM TANKS WHERE HOUSE_UNIQUENUM = 1", TUserKind::Staff},
+        {"UPDATE TANKS SET NOTES = 'x' WHERE TANK_UNIQUENUM = 1", TUserKind::MudCompany},
+        {"Insert Into TANKS (TANK_UNIQUENUM,LOGO)\r Values (5,:MemoLOGO)", TUserKind::Staff},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sql);
-        EXPECT_EQ(Run(c.sql, c.kinds).rfind("error: cached update refused: ", 0), 0u);
+        const std::string error = Run(c.sql, c.kind);
+        EXPECT_EQ(error.rfind("error: cached update refused: ", 0), 0u) << error;
+        EXPECT_TRUE(error.ends_with("; nothing was run")) << error;
     }
     EXPECT_EQ(Rows(), before);
     ASSERT_EQ(refusals.size(), std::size(cases));

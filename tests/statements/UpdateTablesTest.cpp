@@ -37,6 +37,35 @@ TEST(UpdateTables, ABlockGivesKeysAndEachKindsColumns)
     EXPECT_FALSE(reg.UpdateTable(QStringLiteral("S")));
 }
 
+// A kind that may change only some columns: the rest it gives only a new row, each its one
+// value, and only the kinds named add or remove rows.
+TEST(UpdateTables, NewRowValuesAndTheKindsThatAddAndRemoveRows)
+{
+    const TStatementRegistry reg = TStatementRegistry::Parse({{QStringLiteral("u"), QStringLiteral(
+        "table USERS\n"
+        "key USER_UNIQUENUM\n"
+        "columns SUPER: USER_UNIQUENUM USER_NAME IS_ADMIN\n"
+        "columns ADMIN: USER_UNIQUENUM USER_NAME is_admin=F\n"
+        "delete SUPER\n"
+        "table T\n"
+        "key K\n"
+        "columns ADMIN STAFF: K\n")}});
+    const TUpdateTableDef* u = reg.UpdateTable(QStringLiteral("USERS"));
+    ASSERT_TRUE(u);
+    EXPECT_FALSE(u->MayWrite(skAdmin, QStringLiteral("IS_ADMIN")));
+    EXPECT_TRUE(u->MayWrite(skSuper, QStringLiteral("IS_ADMIN")));
+    EXPECT_EQ(u->NewRowValue(skAdmin, QStringLiteral("IS_ADMIN")), QStringLiteral("F"));
+    EXPECT_TRUE(u->NewRowValue(skStaff, QStringLiteral("IS_ADMIN")).isNull());
+    EXPECT_TRUE(u->NewRowValue(skAdmin, QStringLiteral("USER_NAME")).isNull());
+    EXPECT_TRUE(u->MayInsert(skAdmin));
+    EXPECT_FALSE(u->MayDelete(skAdmin));
+    EXPECT_TRUE(u->MayDelete(skSuper));
+    EXPECT_FALSE(u->MayInsert(skStaff));
+    const TUpdateTableDef* t = reg.UpdateTable(QStringLiteral("T"));
+    EXPECT_TRUE(t->MayInsert(skStaff) && t->MayDelete(skStaff));
+    EXPECT_FALSE(t->MayDelete(skCustomer));
+}
+
 TEST(UpdateTables, AFaultyBlockIsRefusedWithItsLine)
 {
     const struct {
@@ -50,6 +79,10 @@ TEST(UpdateTables, AFaultyBlockIsRefusedWithItsLine)
         {"table T\nkey A\ncolumns ADMIN A B\n", "line 3"},
         {"table T\nkey A\ncolumns CLERK: A\n", "line 3"},
         {"table T\nkey A\ncolumns ADMIN:\n", "line 3"},
+        {"table T\nkey A\ncolumns ADMIN: A=\n", "line 3"},
+        {"table T\nkey A\ncolumns ADMIN: =F\n", "line 3"},
+        {"table T\nkey A\ncolumns ADMIN: A\ndelete CLERK\n", "line 4"},
+        {"table T\nkey A\ncolumns ADMIN: A\ninsert\n", "line 4"},
         {"table T\nkey A\ntext SELECT 1 FROM RDB$DATABASE\n", "line 3"},
         {"key A\n", "line 1"},
     };
