@@ -593,7 +593,7 @@ bool TFAdjustmentDesk::WeightPassRefused()
     };
     QString name, tank;
     double unit = 0;
-    int earlier = 0;
+    int earlier = 0, earlierEntry = 0;
     {
         // The scan moves the grid's row once, at its end, not row by row.
         TControlsDisabled quiet(&items);
@@ -606,6 +606,7 @@ bool TFAdjustmentDesk::WeightPassRefused()
         for (items.First(); !items.Eof(); items.Next())
             if (items.RecNo() != lastNo && same() == last) {
                 earlier = items.RecNo();
+                earlierEntry = FieldInt(items, "TICKET_ENTRYNO");
                 break;
             }
         if (!earlier) return false;
@@ -620,7 +621,10 @@ bool TFAdjustmentDesk::WeightPassRefused()
     items.Delete();
     ApplyLines();
     SafeSetFocus(DBGridTicket);
-    if (items.Active()) items.SetRecNo(earlier);
+    // The apply reads the lines again: the entry number finds the earlier line then.
+    if (items.Active() &&
+        !(earlierEntry > 0 && items.Locate(QStringLiteral("TICKET_ENTRYNO"), earlierEntry, {})))
+        items.SetRecNo(earlier);
     return true;
 }
 
