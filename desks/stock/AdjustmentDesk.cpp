@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <memory>
+#include <utility>
 
 using namespace StockRows;
 
@@ -625,7 +626,15 @@ bool TFAdjustmentDesk::WeightPassRefused()
     if (items.Active() &&
         !(earlierEntry > 0 && items.Locate(QStringLiteral("TICKET_ENTRYNO"), earlierEntry, {})))
         items.SetRecNo(earlier);
+    FStayOnEntry = earlierEntry;
     return true;
+}
+
+void TFAdjustmentDesk::AfterWeightPass()
+{
+    const int entry = std::exchange(FStayOnEntry, 0);
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (entry > 0 && items.Active()) items.Locate(QStringLiteral("TICKET_ENTRYNO"), entry, {});
 }
 
 void TFAdjustmentDesk::ShowTotalWeight(const FixedPoint4& total)

@@ -588,9 +588,6 @@ void TFStockDeskFrame::EqtyKeyPress()
         tank = FTanks->TankAccepted;
     }
     try {
-        // The pass waits until the line stands (below): run from inside its post, it took a
-        // repeated line away under the post and left the cursor beside it.
-        const TReentryGuard noPassYet(FInTotal);
         items.Append();
         if (tank) {
             qty = double(FTanks->SelectedQuantity) / 10000.0;
