@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -27,6 +28,29 @@ public:
 
 private:
     bool FWas;
+};
+
+/// Hides the Close of the window a picker opens over for the length of the pick.  The picker
+/// stands on the caller's place and is narrower: the caller's Close, of no use while the
+/// picker is open, showed beside the picker's own.
+class TCallerCloseHidden {
+public:
+    explicit TCallerCloseHidden(QWidget* caller)
+    {
+        auto* form = caller ? qobject_cast<TFBase*>(caller->window()) : nullptr;
+        if (!form || !form->BtClose || form->BtClose->isHidden()) return;
+        FClose = form->BtClose;
+        FClose->hide();
+    }
+    ~TCallerCloseHidden()
+    {
+        if (FClose) FClose->show();
+    }
+    TCallerCloseHidden(const TCallerCloseHidden&) = delete;
+    TCallerCloseHidden& operator=(const TCallerCloseHidden&) = delete;
+
+private:
+    QPointer<TColorSpeedButton> FClose;
 };
 
 }  // namespace
@@ -124,6 +148,7 @@ bool TFPickerBase::Execute(QWidget* caller)
         WriteRegistryString(PositionLeftName, QString::number(at.x()));
         WriteRegistryString(PositionTopName, QString::number(at.y()));
     }
+    const TCallerCloseHidden callerClose(caller);
     exec();
     return FPicked;
 }

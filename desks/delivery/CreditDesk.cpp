@@ -233,6 +233,7 @@ void TFCreditDesk::BuildEditor()
     grid->addLayout(parties, 0, 2, 5, 2);
 
     BtCarrier = button(host, "BtCarrier", "Carrier");
+    HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     PCounty = new QWidget(host);
     PCounty->setObjectName("PCounty");
     BTCounty = button(PCounty, "BTCounty", "County");

@@ -172,6 +172,7 @@ void TFFieldTransferDesk::BuildEditor()
     grid->addWidget(GShipTo, 0, 3, 5, 1);
 
     BtCarrier = button(host, "BtCarrier", "Carrier");
+    HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     BtTTYes = button(host, "BtTTYes", "TT No");
     PCounty = new QWidget(host);
     PCounty->setObjectName("PCounty");

@@ -10,6 +10,7 @@
 #include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "desks/common/DeskMemos.h"
+#include "desks/common/DeskWidgets.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Counties.h"
@@ -181,6 +182,7 @@ void TFOrderDesk::BuildEditor()
     grid->addLayout(parties, 0, 2, 4, 2);
 
     BtCarrier = button(host, "BtCarrier", "Carrier");
+    HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     PCounty = new QWidget(host);
     PCounty->setObjectName("PCounty");
     BTCounty = button(PCounty, "BTCounty", "County");

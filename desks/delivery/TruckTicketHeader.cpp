@@ -91,6 +91,7 @@ void TFTruckTicket::BuildEditor()
     wwDBEdit36 = edit(host, "wwDBEdit36", "EngineerPhone", true);
     BtComments = button(host, "BtComments", "Comments");
     BtCarrier = button(host, "BtCarrier", "Carrier");
+    HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     int r = 0;
     auto row = [&](const QString& caption, QWidget* w, int col = 0) {
         grid->addWidget(label(host, caption), r, col);
@@ -209,11 +210,11 @@ void TFTruckTicket::BuildEditor()
     vl->addWidget(vanLabel);
     vl->addWidget(DBLookupVan, 1);
     // The layout squeezes a button to nothing where its row is short: the LSD button of the
-    // ship-to box showed as a sliver and a carrier's name on two lines was cut.
+    // ship-to box showed as a sliver.
     const int oneLine = BtCarrier->fontMetrics().lineSpacing() + 10;
     const int twoLines = BtCarrier->fontMetrics().lineSpacing() * 2 + 10;
     for (TColorSpeedButton* b : {BtClearRef, BtComments, BtShipToWareHouse, BtShipToCustomer}) b->setMinimumHeight(oneLine);
-    for (TColorSpeedButton* b : {BtCarrier, BtShipToLsd}) b->setMinimumHeight(twoLines);
+    BtShipToLsd->setMinimumHeight(twoLines);
     grid->addWidget(BtCarrier, 8, 2);
     grid->addWidget(BtComments, 8, 3);
     grid->addWidget(PTruck, 9, 2, 1, 2);

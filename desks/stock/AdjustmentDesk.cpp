@@ -33,6 +33,7 @@
 #include <QVBoxLayout>
 #include <exception>
 #include <memory>
+#include <utility>
 
 using namespace StockRows;
 
@@ -593,7 +594,7 @@ bool TFAdjustmentDesk::WeightPassRefused()
     };
     QString name, tank;
     double unit = 0;
-    int earlier = 0;
+    int earlier = 0, earlierEntry = 0;
     {
         // The scan moves the grid's row once, at its end, not row by row.
         TControlsDisabled quiet(&items);
@@ -606,6 +607,7 @@ bool TFAdjustmentDesk::WeightPassRefused()
         for (items.First(); !items.Eof(); items.Next())
             if (items.RecNo() != lastNo && same() == last) {
                 earlier = items.RecNo();
+                earlierEntry = FieldInt(items, "TICKET_ENTRYNO");
                 break;
             }
         if (!earlier) return false;
@@ -620,8 +622,19 @@ bool TFAdjustmentDesk::WeightPassRefused()
     items.Delete();
     ApplyLines();
     SafeSetFocus(DBGridTicket);
-    if (items.Active()) items.SetRecNo(earlier);
+    // The apply reads the lines again: the entry number finds the earlier line then.
+    if (items.Active() &&
+        !(earlierEntry > 0 && items.Locate(QStringLiteral("TICKET_ENTRYNO"), earlierEntry, {})))
+        items.SetRecNo(earlier);
+    FStayOnEntry = earlierEntry;
     return true;
+}
+
+void TFAdjustmentDesk::AfterWeightPass()
+{
+    const int entry = std::exchange(FStayOnEntry, 0);
+    TThinClientDataSet& items = DM->ThinTicketItems;
+    if (entry > 0 && items.Active()) items.Locate(QStringLiteral("TICKET_ENTRYNO"), entry, {});
 }
 
 void TFAdjustmentDesk::ShowTotalWeight(const FixedPoint4& total)

@@ -90,6 +90,7 @@ protected:
     void RecomputeLineColumns(TDataSet& items) override;
     bool SignedQuantities() const override { return true; }
     bool WeightPassRefused() override;
+    void AfterWeightPass() override;
     void ShowTotalWeight(const FixedPoint4& total) override;
     QString OwnerTextFor(bool editor) const override;
     void BuildEditTabs() override;
@@ -97,6 +98,9 @@ protected:
     void OpenTicketFromList() override { DBGridOrdersDblClick(); }
 
 private:
+    /// The earlier line of a repeated product, for the pass that follows the refusal: the
+    /// refusing pass runs inside the new line's post, which leaves the cursor beside it.
+    int FStayOnEntry = 0;
     void BuildEditor();
     void BuildIssued();
     /// The report is laid out at the first print, not with the desk.

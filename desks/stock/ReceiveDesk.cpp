@@ -219,6 +219,7 @@ void TFReceiveDesk::BuildEditor()
     grid->addWidget(GroupBox2, 0, 2, 4, 2);
     BtComments = button(host, "BtComments", "Comments");
     BtCarrier = button(host, "BtCarrier", "Carrier");
+    HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     BtTTYes = button(host, "BtTTYes", "TT No");
     grid->addWidget(BtCarrier, 4, 2);
     grid->addWidget(PCounty, 4, 3);

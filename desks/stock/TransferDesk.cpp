@@ -253,6 +253,7 @@ void TFTransferDesk::BuildEditor()
     GCustTransTo->hide();
     BtComments = button(host, "BtComments", "Comments");
     BtCarrier = button(host, "BtCarrier", "Carrier");
+    HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     BTTTYes = button(host, "BTTTYes", "TT No");
     grid->addWidget(BtCarrier, 6, 2);
     grid->addWidget(PCounty, 6, 3);

@@ -665,7 +665,9 @@ void TColorSpeedButton::paintEvent(QPaintEvent*) {
             measuredCaption_ = caption_;
             measuredFont_ = p.font();
         }
-        ts = measuredSize_;
+        // The measured width is rounded: drawn wrapped into exactly that width, a line that
+        // fills it breaks once more and the caption runs out of the button.
+        ts = QSize(std::min(avail, measuredSize_.width() + 2), measuredSize_.height());
     }
     const TButtonLayoutResult lay =
         CalcButtonLayout(content, gs, ts, layout_, margin_, spacing_, alignment_, offset);

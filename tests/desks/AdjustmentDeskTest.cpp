@@ -509,11 +509,14 @@ TEST_F(AdjustmentDeskTest, BadQuantitiesAndDuplicateLines)
         const char* qty;
         const char* lines;  // the lines after the entry
         const char* message;
+        const char* current;  // the line the cursor is on afterwards, when it matters
     } cases[] = {
-        {"BARITE", "-0.0005", "BARITE:-0.0005:-0.02", ""},
-        {"BARITE", "7", "BARITE:-0.0005:-0.02", "Product: BARITE Weight: 40.000000 already present,\rModify the selected QTY."},
-        {"BENTONITE GEL", "1e9", "BARITE:-0.0005:-0.02 BENTONITE GEL:1000000000:40000000000", ""},
-        {"", "5", "BARITE:-0.0005:-0.02 BENTONITE GEL:1000000000:40000000000", ""},
+        {"BARITE", "-0.0005", "BARITE:-0.0005:-0.02", "", ""},
+        {"BENTONITE GEL", "1e9", "BARITE:-0.0005:-0.02 BENTONITE GEL:1000000000:40000000000", "", ""},
+        // The clerk is told to modify the line already there, not the one beside the new line.
+        {"BARITE", "7", "BARITE:-0.0005:-0.02 BENTONITE GEL:1000000000:40000000000",
+         "Product: BARITE Weight: 40.000000 already present,\rModify the selected QTY.", "BARITE"},
+        {"", "5", "BARITE:-0.0005:-0.02 BENTONITE GEL:1000000000:40000000000", "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.product) + " " + c.qty);
@@ -530,6 +533,7 @@ TEST_F(AdjustmentDeskTest, BadQuantitiesAndDuplicateLines)
         desk->EqtyKeyPress();
         EXPECT_EQ(lines(), c.lines);
         EXPECT_EQ(BoxTexts().mid(at).join(" / "), c.message);
+        if (*c.current) EXPECT_EQ(FieldText(Dm->ThinTicketItems, "PROD_NAME_PURCHASED").trimmed(), c.current);
     }
     Shot(desk, "adjustment-bad-lines");
     // The lot and note editors of a line, each on its own field under its own caption.

@@ -37,6 +37,7 @@
 #include <QTreeWidget>
 #include <array>
 #include <map>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -1173,11 +1174,20 @@ TEST_F(CreditRoad, SiteModeShowsEachWholesalerAndKeepsTheLookupBarUsable)
 {
     AsOwner("DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1007");
     AsOwner("UPDATE TICKETS SET SOLDTOSITE_UNIQUENUM = 201, SOLDTOLSD = '04-12-051-25W4' WHERE TICKET_UNIQUENUM = 1007");
+    // A tank farm's product grid says which products are fluids (elsewhere the column is
+    // taken out with every grid's).
+    Session->WarehouseOptionFlags.TankFarm = true;
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));
     desk->DBGridOrdersDblClick();
     desk->GoToTab(desk->Tab_Products);
+    Session->WarehouseOptionFlags.TankFarm = false;
+    const auto& columns = desk->DBGridInventory->Columns();
+    const auto fluid = std::find_if(columns.begin(), columns.end(), [](const auto& c) { return c.FieldName == "BULKPRODUCT"; });
+    ASSERT_NE(fluid, columns.end()) << desk->DBGridInventory->Selected().join(" | ").toStdString();
+    EXPECT_EQ(fluid->Title, "Fluid");
+    EXPECT_FALSE(desk->DBGridInventory->isColumnHidden(int(fluid - columns.begin())));
     desk->BtSiteClick();
     QCoreApplication::processEvents();
     ASSERT_TRUE(desk->SiteMode());

@@ -110,10 +110,11 @@ TEST_P(OrderIdentification, SaveStoresTheCleanedIdentificationOrNothing)
         return;
     }
     EXPECT_EQ(after, before + 1);
-    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) FROM TICKETS WHERE TICKET_ID = '%1' AND TICKET_TYPE = 'DP' AND "
-                             "HOUSE_UNIQUENUM = 1 AND TICKET_UNIQUENUM > 0")
+    // A new order is open, unprinted and not void: the lists that ask for "F" find it.
+    EXPECT_EQ(Scalar(QString("SELECT COUNT(*) || POSTED || PRINTED || VOID FROM TICKETS WHERE TICKET_ID = '%1' AND "
+                             "TICKET_TYPE = 'DP' AND HOUSE_UNIQUENUM = 1 AND TICKET_UNIQUENUM > 0 GROUP BY POSTED, PRINTED, VOID")
                          .arg(QString::fromUtf8(c.Stored).replace("'", "''"))),
-              "1");
+              "1FFF");
     // The list shows the server's row, with its key.
     EXPECT_TRUE(desk->ThinOrders.Locate("TICKET_ID", QString::fromUtf8(c.Stored), {}));
     EXPECT_GT(FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM"), 0);
