@@ -17,6 +17,7 @@
 #include "support/WidgetTextsFit.h"
 
 #include <QApplication>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -41,6 +42,28 @@ protected:
         cut.removeDuplicates();
         for (QString& c : cut) c.prepend(where + ": ");
         return cut;
+    }
+    /// Opens a register from the menu's button, modal over the hidden menu, and runs `look`
+    /// on it once it shows; `close` ends it.
+    template <class Register>
+    void FromMenuButton(TColorSpeedButton* TFWarehousesMenu::*button, const std::function<void(Register&)>& look,
+                        const std::function<void(Register&)>& close)
+    {
+        TFWarehousesMenu menu;
+        menu.show();
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* reg = qobject_cast<Register*>(QApplication::activeModalWidget());
+            if (seen || !reg || !reg->isVisible()) return;
+            seen = true;
+            look(*reg);
+            close(*reg);
+        });
+        poll.start();
+        QTest::mouseClick(menu.*button, Qt::LeftButton);
+        EXPECT_TRUE(seen) << ScreenZoom;
     }
     /// Opens a register as the menu's tab does, modal over the hidden menu, and runs `look`
     /// on it once it shows; the register is closed after.
@@ -74,32 +97,36 @@ protected:
 TEST_F(RegisterTextsFitTest, WarehousesOnEveryPage)
 {
     REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Warehouses\" is shown to the superuser and to sub-admin staff only");
-    QVN_Login().WarehouseOptionFlags.Rentals = true;
-    QVN_Login().WarehouseOptionFlags.TankFarm = true;
     QStringList cut;
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
-        auto* form = new TFWarehousesOptions();
-        form->show();
-        // The list on each warehouse: the tank farm has the longest name.
-        for (const int house : {1, 2}) {
-            const QString at = QStringLiteral("%1% house %2").arg(zoom).arg(house);
-            ASSERT_TRUE(form->ThinWareHouses.Locate("HOUSE_UNIQUENUM", house, {}));
-            cut << Cut(form, at + " Warehouses");
-            form->GridWarehousesDblClick();
-            for (TTabSheet* tab : {form->Tab_Vehicles, form->Tab_Drivers, form->Tab_Services, form->Tab_Rentals,
-                                   form->Tab_Tanks, form->Tab_TicketComments, form->Tab_Disclaimer}) {
-                if (!tab->TabVisible()) continue;
-                form->PageControl->SetActivePage(tab);
-                form->PageControlChange();
-                cut << Cut(form, at + " " + tab->objectName());
-            }
-            form->BtCloseClick();
-        }
-        form->DoCancelUpdates();
-        QVN_Login().MaintainWarehousesLoop = true;  // closes from any page
-        form->close();
-        QVN_Login().MaintainWarehousesLoop = false;
+        FromMenuButton<TFWarehousesOptions>(
+            &TFWarehousesMenu::BtMaintainWareHouses,
+            [&](TFWarehousesOptions& form) {
+                // Every page: the menu took the flags from its warehouse.
+                QVN_Login().WarehouseOptionFlags.Rentals = true;
+                QVN_Login().WarehouseOptionFlags.TankFarm = true;
+                QVN_Login().WarehouseOptionFlags.VtRequired = true;
+                // The list on each warehouse: the tank farm has the longest name.
+                for (const int house : {1, 2}) {
+                    const QString at = QStringLiteral("%1% house %2").arg(zoom).arg(house);
+                    ASSERT_TRUE(form.ThinWareHouses.Locate("HOUSE_UNIQUENUM", house, {}));
+                    cut << Cut(&form, at + " Warehouses");
+                    form.GridWarehousesDblClick();
+                    for (TTabSheet* tab : {form.Tab_Vehicles, form.Tab_Drivers, form.Tab_Services, form.Tab_Rentals,
+                                           form.Tab_Tanks, form.Tab_TicketComments, form.Tab_Disclaimer}) {
+                        if (!tab->TabVisible()) continue;
+                        form.PageControl->SetActivePage(tab);
+                        form.PageControlChange();
+                        cut << Cut(&form, at + " " + tab->objectName());
+                    }
+                    form.BtCloseClick();
+                }
+            },
+            [](TFWarehousesOptions& form) {
+                form.DoCancelUpdates();
+                form.BtCloseClick();
+            });
     }
     Report(cut);
 }
