@@ -688,6 +688,8 @@ void TFSites::OpenPickList()
 {
     TQVN_Session& s = QVN_Login();
     LComment2->setText(ScopeText());
+    // The scope is longer than the names the toolbar was laid out for.
+    AdJustToolBar();
     TThinClientDataSet& list = DM->ThinSitesAll;
     if (s.ShipToSiteMode) {
         if (s.PickedCustUniqueNum > 0)

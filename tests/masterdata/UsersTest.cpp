@@ -11,6 +11,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
+#include "platform/ui/StatusBar.h"
 #include "support/LoggedIn.h"
 #include "TextsFit.h"
 
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -621,6 +623,40 @@ TEST_F(UsersTest, InactiveRowsAreShownInTheInactiveColour)
         SCOPED_TRACE(c.house);
         ASSERT_TRUE(users->ThinWarehouse_Users.Locate("HOUSE_UNIQUENUM", c.house, {}));
         EXPECT_EQ(fontOf(view) == inactive, c.inactive);
+    }
+}
+
+// A press on an available mud company or warehouse names where it is in the status bar.
+TEST_F(UsersTest, PressingAnAvailableRowShowsItsAddressInTheStatusBar)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
+    Exec("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS, IS_MUDCOMPANY, ADDRESS, CITY) "
+         "VALUES (9164, 'AAA HINT MUD', 'T', 'T', '7 FLUID WAY', 'HINTON')");
+    Exec("INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS, ADDRESS, CITY) "
+         "VALUES (9164, 'AAA HINT YARD', 'T', '5 YARD RD', 'EDSON')");
+    Open();
+    ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+    users->GridUsersMouseDown();
+    const struct {
+        TTabSheet* page;
+        TwwDBGrid* grid;
+        TDataSet* list;
+        const char* key;
+        const char* hint;
+    } cases[] = {
+        {users->Tab_MudCompanies, users->DBGridMudCompanies, &users->ThinMudCompanies, "MUD_UNIQUENUM", "7 FLUID WAY (HINTON)"},
+        {users->Tab_Warehouses, users->DBGridWareHouses, &users->ThinWarehouses, "HOUSE_UNIQUENUM", "5 YARD RD (EDSON)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        ASSERT_TRUE(users->PageControl->UserSelect(c.page->PageIndex()));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(c.list->Locate(c.key, 9164, {}));
+        QCoreApplication::processEvents();
+        const QRect cell = c.grid->visualRect(c.grid->model()->index(c.grid->CurrentRow(), 0));
+        ASSERT_TRUE(cell.isValid());
+        QTest::mouseClick(c.grid->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_EQ(users->StatusBar->PanelText(1), c.hint);
     }
 }
 

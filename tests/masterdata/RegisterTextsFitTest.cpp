@@ -1,0 +1,217 @@
+// Every register's texts fit their widgets at the zooms a clerk uses, 100 % and 110 %:
+// labels, the toolbar's comment lines, buttons, read-only boxes, grid titles and values,
+// on each page and in each scope a user reaches.
+
+#include "MasterDataFixture.h"
+#include "TextsFit.h"
+#include "app/FBase.h"
+#include "masterdata/Carriers.h"
+#include "masterdata/Customers.h"
+#include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/Sites.h"
+#include "masterdata/Users.h"
+#include "masterdata/WarehousesOptions.h"
+#include "menu/WarehousesMenu.h"
+#include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/PageControl.h"
+#include "support/WidgetTextsFit.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+const int Zooms[] = {100, 110};
+
+class RegisterTextsFitTest : public MasterDataTest {
+protected:
+    void TearDown() override
+    {
+        ScreenZoom = 100;
+        MasterDataTest::TearDown();
+    }
+    /// What the window cuts off now, each line led by where it was seen.
+    static QStringList Cut(const QWidget* window, const QString& where)
+    {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        QStringList cut = WidgetTextsFit::TextsCutOff(window) + CutTexts(window) + CutCellTexts(window);
+        cut.removeDuplicates();
+        for (QString& c : cut) c.prepend(where + ": ");
+        return cut;
+    }
+    /// Opens a register from the menu's button, modal over the hidden menu, and runs `look`
+    /// on it once it shows; `close` ends it.
+    template <class Register>
+    void FromMenuButton(TColorSpeedButton* TFWarehousesMenu::*button, const std::function<void(Register&)>& look,
+                        const std::function<void(Register&)>& close)
+    {
+        TFWarehousesMenu menu;
+        menu.show();
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* reg = qobject_cast<Register*>(QApplication::activeModalWidget());
+            if (seen || !reg || !reg->isVisible()) return;
+            seen = true;
+            look(*reg);
+            close(*reg);
+        });
+        poll.start();
+        QTest::mouseClick(menu.*button, Qt::LeftButton);
+        EXPECT_TRUE(seen) << ScreenZoom;
+    }
+    /// Opens a register as the menu's tab does, modal over the hidden menu, and runs `look`
+    /// on it once it shows; the register is closed after.
+    template <class Register>
+    void FromMenuTab(TTabSheet* TFWarehousesMenu::*tab, const std::function<void(Register&)>& look)
+    {
+        TFWarehousesMenu menu;
+        menu.show();
+        bool seen = false;
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* reg = qobject_cast<Register*>(QApplication::activeModalWidget());
+            if (seen || !reg || !reg->isVisible()) return;
+            seen = true;
+            look(*reg);
+            reg->BtCloseClick();
+        });
+        poll.start();
+        menu.PageControl->SetActivePage(menu.*tab);
+        menu.PageControlChange();
+        EXPECT_TRUE(seen) << ScreenZoom;
+    }
+    static void Report(QStringList cut)
+    {
+        cut.removeDuplicates();
+        EXPECT_TRUE(cut.isEmpty()) << cut.size() << " cut:\n" << cut.join("\n").toStdString();
+    }
+};
+
+TEST_F(RegisterTextsFitTest, WarehousesOnEveryPage)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Warehouses\" is shown to the superuser and to sub-admin staff only");
+    QStringList cut;
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        FromMenuButton<TFWarehousesOptions>(
+            &TFWarehousesMenu::BtMaintainWareHouses,
+            [&](TFWarehousesOptions& form) {
+                // Every page: the menu took the flags from its warehouse.
+                QVN_Login().WarehouseOptionFlags.Rentals = true;
+                QVN_Login().WarehouseOptionFlags.TankFarm = true;
+                QVN_Login().WarehouseOptionFlags.VtRequired = true;
+                // The list on each warehouse: the tank farm has the longest name.
+                for (const int house : {1, 2}) {
+                    const QString at = QStringLiteral("%1% house %2").arg(zoom).arg(house);
+                    ASSERT_TRUE(form.ThinWareHouses.Locate("HOUSE_UNIQUENUM", house, {}));
+                    cut << Cut(&form, at + " Warehouses");
+                    form.GridWarehousesDblClick();
+                    for (TTabSheet* tab : {form.Tab_Vehicles, form.Tab_Drivers, form.Tab_Services, form.Tab_Rentals,
+                                           form.Tab_Tanks, form.Tab_TicketComments, form.Tab_Disclaimer}) {
+                        if (!tab->TabVisible()) continue;
+                        form.PageControl->SetActivePage(tab);
+                        form.PageControlChange();
+                        cut << Cut(&form, at + " " + tab->objectName());
+                    }
+                    form.BtCloseClick();
+                }
+            },
+            [](TFWarehousesOptions& form) {
+                form.DoCancelUpdates();
+                form.BtCloseClick();
+            });
+    }
+    Report(cut);
+}
+
+// The toolbar names the list's scope in full after each of its buttons.
+TEST_F(RegisterTextsFitTest, WellSitesInEachScope)
+{
+    QStringList cut;
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        const QString at = QString::number(zoom) + "%";
+        FromMenuTab<TFSites>(&TFWarehousesMenu::Tab_LSD, [&](TFSites& sites) {
+            cut << Cut(&sites, at + " start");
+            sites.BtShowAllWarehouses->Click();
+            cut << Cut(&sites, at + " all warehouses");
+            sites.BtShowAllLSD->Click();
+            cut << Cut(&sites, at + " all warehouses, completed too");
+            sites.BtShowAllWarehouses->Click();
+            cut << Cut(&sites, at + " this warehouse, completed too");
+        });
+    }
+    Report(cut);
+}
+
+TEST_F(RegisterTextsFitTest, UsersOnEveryPage)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Users\" opens the register for the superuser and user managers only");
+    QStringList cut;
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        auto users = std::make_unique<TFUsers>();
+        users->show();
+        const QString at = QString::number(zoom) + "%";
+        ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
+        users->GridUsersMouseDown();
+        cut << Cut(users.get(), at + " users");
+        for (TTabSheet* tab : {users->Tab_MudCompanies, users->Tab_Warehouses}) {
+            ASSERT_TRUE(users->PageControl->UserSelect(tab->PageIndex()));
+            cut << Cut(users.get(), at + " " + tab->objectName());
+        }
+    }
+    Report(cut);
+}
+
+TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "\"Maintain Mud Companies\" opens the register for the superuser only");
+    QStringList cut;
+    TMessageBoxRecorder boxes;
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        auto form = std::make_unique<TFMudCompaniesOptions>(nullptr);
+        form->show();
+        const QString at = QString::number(zoom) + "%";
+        ASSERT_TRUE(form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
+        cut << Cut(form.get(), at + " mud companies");
+        form->DBGridMudCompaniesDblClick();
+        cut << Cut(form.get(), at + " warehouses");
+        ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+        form->DBGridMudCompany_WarehousesDblClick();
+        cut << Cut(form.get(), at + " " + form->PageControl->ActivePage()->objectName());
+        for (TTabSheet* tab : {form->Tab_Wholesalers, form->Tab_Customers, form->Tab_TicketNo, form->Tab_Inv_Location}) {
+            if (!tab->TabVisible() || !form->PageControl->UserSelect(tab->PageIndex())) continue;
+            cut << Cut(form.get(), at + " " + tab->objectName());
+        }
+    }
+    Report(cut);
+}
+
+TEST_F(RegisterTextsFitTest, CustomersAndCarriers)
+{
+    QStringList cut;
+    TFBase menu(QStringLiteral("FWarehousesMenu"));
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        const QString at = QString::number(zoom) + "%";
+        {
+            TFCustomers customers(&menu);
+            customers.show();
+            cut << Cut(&customers, at + " customers");
+        }
+        FromMenuTab<TFCarriers>(&TFWarehousesMenu::Tab_Carrier,
+                                [&](TFCarriers& carriers) { cut << Cut(&carriers, at + " carriers"); });
+    }
+    Report(cut);
+}
+
+}  // namespace
