@@ -85,7 +85,7 @@ protected:
         poll.start();
         menu.PageControl->SetActivePage(menu.*tab);
         menu.PageControlChange();
-        EXPECT_TRUE(seen) << ScreenZoom;
+        EXPECT_TRUE(seen) << (menu.*tab)->objectName().toStdString() << " at " << ScreenZoom;
     }
     static void Report(QStringList cut)
     {
@@ -199,15 +199,11 @@ TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
 TEST_F(RegisterTextsFitTest, CustomersAndCarriers)
 {
     QStringList cut;
-    TFBase menu(QStringLiteral("FWarehousesMenu"));
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
         const QString at = QString::number(zoom) + "%";
-        {
-            TFCustomers customers(&menu);
-            customers.show();
-            cut << Cut(&customers, at + " customers");
-        }
+        FromMenuTab<TFCustomers>(&TFWarehousesMenu::Tab_Customers,
+                                 [&](TFCustomers& customers) { cut << Cut(&customers, at + " customers"); });
         FromMenuTab<TFCarriers>(&TFWarehousesMenu::Tab_Carrier,
                                 [&](TFCarriers& carriers) { cut << Cut(&carriers, at + " carriers"); });
     }
