@@ -157,16 +157,23 @@ TEST_F(RegisterTextsFitTest, UsersOnEveryPage)
     QStringList cut;
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
-        auto users = std::make_unique<TFUsers>();
-        users->show();
         const QString at = QString::number(zoom) + "%";
-        ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
-        users->GridUsersMouseDown();
-        cut << Cut(users.get(), at + " users");
-        for (TTabSheet* tab : {users->Tab_MudCompanies, users->Tab_Warehouses}) {
-            ASSERT_TRUE(users->PageControl->UserSelect(tab->PageIndex()));
-            cut << Cut(users.get(), at + " " + tab->objectName());
-        }
+        FromMenuButton<TFUsers>(
+            &TFWarehousesMenu::BtMaintainUsers,
+            [&](TFUsers& users) {
+                ASSERT_TRUE(users.ThinUsers.Locate("USER_NAME", "CLERK", {}));
+                users.GridUsersMouseDown();
+                cut << Cut(&users, at + " users");
+                for (TTabSheet* tab : {users.Tab_MudCompanies, users.Tab_Warehouses}) {
+                    ASSERT_TRUE(users.PageControl->UserSelect(tab->PageIndex()));
+                    cut << Cut(&users, at + " " + tab->objectName());
+                }
+            },
+            [](TFUsers& users) {
+                users.DoCancelUpdates();
+                users.PageControl->UserSelect(users.Tab_Users->PageIndex());
+                users.BtCloseClick();
+            });
     }
     Report(cut);
 }
@@ -178,20 +185,26 @@ TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
     TMessageBoxRecorder boxes;
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
-        auto form = std::make_unique<TFMudCompaniesOptions>(nullptr);
-        form->show();
         const QString at = QString::number(zoom) + "%";
-        ASSERT_TRUE(form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
-        cut << Cut(form.get(), at + " mud companies");
-        form->DBGridMudCompaniesDblClick();
-        cut << Cut(form.get(), at + " warehouses");
-        ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
-        form->DBGridMudCompany_WarehousesDblClick();
-        cut << Cut(form.get(), at + " " + form->PageControl->ActivePage()->objectName());
-        for (TTabSheet* tab : {form->Tab_Wholesalers, form->Tab_Customers, form->Tab_TicketNo, form->Tab_Inv_Location}) {
-            if (!tab->TabVisible() || !form->PageControl->UserSelect(tab->PageIndex())) continue;
-            cut << Cut(form.get(), at + " " + tab->objectName());
-        }
+        FromMenuButton<TFMudCompaniesOptions>(
+            &TFWarehousesMenu::BtMaintainMudCompanies,
+            [&](TFMudCompaniesOptions& form) {
+                ASSERT_TRUE(form.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
+                cut << Cut(&form, at + " mud companies");
+                form.DBGridMudCompaniesDblClick();
+                cut << Cut(&form, at + " warehouses");
+                ASSERT_TRUE(form.ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+                form.DBGridMudCompany_WarehousesDblClick();
+                cut << Cut(&form, at + " " + form.PageControl->ActivePage()->objectName());
+                for (TTabSheet* tab : {form.Tab_Wholesalers, form.Tab_Customers, form.Tab_TicketNo, form.Tab_Inv_Location}) {
+                    if (!tab->TabVisible() || !form.PageControl->UserSelect(tab->PageIndex())) continue;
+                    cut << Cut(&form, at + " " + tab->objectName());
+                }
+            },
+            [](TFMudCompaniesOptions& form) {
+                form.DoCancelUpdates();
+                if (!form.close()) form.close();  // the first goes back to the companies
+            });
     }
     Report(cut);
 }
