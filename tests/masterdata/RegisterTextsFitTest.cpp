@@ -8,6 +8,7 @@
 #include "masterdata/Carriers.h"
 #include "masterdata/Customers.h"
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/Sites.h"
 #include "masterdata/Users.h"
 #include "masterdata/WarehousesOptions.h"
@@ -17,6 +18,7 @@
 #include "support/WidgetTextsFit.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -207,6 +209,27 @@ TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
             });
     }
     Report(cut);
+}
+
+// The products register's fields scroll beside the list, never cut at the right under the
+// scroll bar.
+TEST_F(RegisterTextsFitTest, ProductFieldsStandWholeBesideTheirScrollBar)
+{
+    Session->CurrentMudUniqueNum = Session->MudBuySellUniqueNum = 10;
+    Session->CurrentMudName = "NORTHERN MUD LTD";
+    Session->CurrentProductType = "I";
+    UpdateSessionVars();
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        // The menu keeps one products register from its start, shown as it shows it.
+        TFMudProducts products;
+        products.show();
+        products.FormActivate();
+        QCoreApplication::processEvents();
+        auto* details = products.findChild<QScrollArea*>("SBDetails");
+        ASSERT_TRUE(details);
+        EXPECT_LE(details->widget()->width(), details->viewport()->width()) << zoom;
+    }
 }
 
 TEST_F(RegisterTextsFitTest, CustomersAndCarriers)
