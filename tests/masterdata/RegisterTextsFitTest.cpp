@@ -6,6 +6,9 @@
 #include "TextsFit.h"
 #include "app/FBase.h"
 #include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Counties.h"
+#include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
 #include "masterdata/MudCompaniesOptions.h"
 #include "masterdata/MudProducts.h"
@@ -230,6 +233,38 @@ TEST_F(RegisterTextsFitTest, ProductFieldsStandWholeBesideTheirScrollBar)
         ASSERT_TRUE(details);
         EXPECT_LE(details->widget()->width(), details->viewport()->width()) << zoom;
     }
+}
+
+TEST_F(RegisterTextsFitTest, SmallRegisters)
+{
+    Session->CurrentMudUniqueNum = 10;
+    Session->CurrentMudName = "NORTHERN MUD LTD";
+    UpdateSessionVars();
+    TFBase menu(QStringLiteral("FWarehousesMenu"));
+    QStringList cut;
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        const QString at = QString::number(zoom) + "% ";
+        {
+            TFCustAccountIDs accounts(&menu);
+            accounts.setWindowModality(Qt::ApplicationModal);  // as its opener shows it
+            accounts.show();
+            cut << Cut(&accounts, at + "account ids");
+        }
+        {
+            TFCounties counties;
+            counties.setWindowModality(Qt::ApplicationModal);  // as its opener shows it
+            counties.show();
+            cut << Cut(&counties, at + "counties");
+        }
+        {
+            TFComments comments;
+            comments.setWindowModality(Qt::ApplicationModal);  // as its opener shows it
+            comments.show();
+            cut << Cut(&comments, at + "comments");
+        }
+    }
+    Report(cut);
 }
 
 TEST_F(RegisterTextsFitTest, CustomersAndCarriers)
