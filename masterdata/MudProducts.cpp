@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -290,7 +291,9 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMinimumWidth(300);
+    // The panel's fields in full beside the scroll bar: cut at the right, a value could
+    // not be read or scrolled to.
+    scroll->setMinimumWidth(PDetails->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
     TabLayout->replaceWidget(PDetails, scroll);
     scroll->setWidget(PDetails);
     FormCreate();

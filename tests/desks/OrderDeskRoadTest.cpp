@@ -4,6 +4,7 @@
 // dialog cancelled after posting, a failed apply, a second client, and hostile input.
 // The stock is read back after each stage: it moves once, and each number is taken once.
 
+#include "CheckTabInput.h"
 #include "DeskFixture.h"
 
 #include "../mailpdf/SmtpSink.h"
@@ -430,6 +431,33 @@ TEST_F(OrderRoad, FromTheMenuAnOrderBecomesAPostedTicketMovingStockOnce)
 }
 
 // The demo's order 1004 through both prints on a desk made by the registry.
+// A product taken on D/T Check by the clerk's keys is shipped with the lines shown: the
+// posted ticket moves exactly the stock of its lines, the new one among them.
+TEST_F(OrderRoad, AProductTakenOnTheCheckTabShipsWithTheLinesShown)
+{
+    ASSERT_TRUE(ThinOpen(&Dm->ThinWarehouses, {Session->UserUniqueNum, "%"}));
+    ASSERT_TRUE(Dm->ThinWarehouses.Locate("HOUSE_UNIQUENUM", 1, {}));
+    TFOrderDesk* desk = OpenDesk("DL");
+    ASSERT_TRUE(desk);
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1003, {}));
+    desk->DBGridOrdersDblClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_DTCheck) << BoxTexts().join(" / ").toStdString();
+    const auto lines = [&] {
+        return Rows("SELECT PROD_UNIQUENUM, MUD_UNIQUENUM FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1003 ORDER BY TICKET_ENTRYNO");
+    };
+    const QStringList had = lines();
+    TypeOnCheckTab(desk, desk->ELookUpInventory, desk->Eqty, desk->DBGridInventoryCheck, Session->CurrentMudName, lines);
+    ASSERT_EQ(lines().size(), had.size() + 1);
+    const std::map<int, TStock> shown = StockOfLines(1003);
+    Dialog(QString());
+    PressPrint({&desk->ppDTVReport, &desk->ppDTReport});
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TicketRow(1003).startsWith("DT T ")) << TicketRow(1003).toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    ExpectStock(StockOfLines(1003), Moved(shown, 1003, true), "posted");
+    EXPECT_EQ(PostedWeight(1003), LinesWeight(1003));
+}
+
 TEST_F(OrderRoad, PrintPressedTwiceListsAndPostsOnce)
 {
     TFOrderDesk* desk = OpenDesk("DP");

@@ -1105,4 +1105,27 @@ TEST_F(TransferDeskTest, TheCheckTabTakesOnlyAChosenProduct)
     // Back on the line tab the lookup is there again.
     desk->GoToTab(desk->Tab_Products);
     if (desk->PageControl->ActivePage() == desk->Tab_Products) EXPECT_TRUE(desk->Tab_Products->isAncestorOf(desk->PLookup));
+
+    // The transfer ships with the lines shown: each line's product leaves its allocation
+    // and goes in transit by the quantity sent, the chosen one among them.
+    desk->GoToTab(desk->Tab_DTCheck);
+    struct TShown {
+        int Prod;
+        double Allocated, Sent;
+        QString Before;
+    };
+    std::vector<TShown> shown;
+    for (const QString& r : Rows(QString("SELECT PROD_UNIQUENUM, SUM(CREDITALLOCATED), SUM(CREDITQUANTITY) FROM TICKETITEMS "
+                                         "WHERE TICKET_UNIQUENUM = %1 GROUP BY PROD_UNIQUENUM")
+                                     .arg(key))) {
+        const QStringList c = r.split('|');
+        shown.push_back({c[0].toInt(), c[1].toDouble(), c[2].toDouble(), Inv(c[0].toInt())});
+    }
+    ASSERT_EQ(shown.size(), 2u);
+    Dialog(QString());
+    PressPrint(desk->ppDTReport);
+    desk->BtPrintClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(TicketRow(key).startsWith("ST T ")) << TicketRow(key).toStdString() << " " << BoxTexts().join(" / ").toStdString();
+    for (const TShown& l : shown) EXPECT_EQ(Inv(l.Prod), Moved(l.Before, -l.Sent, -l.Allocated, l.Sent)) << l.Prod;
 }

@@ -6,8 +6,12 @@
 #include "TextsFit.h"
 #include "app/FBase.h"
 #include "masterdata/Carriers.h"
+#include "masterdata/Comments.h"
+#include "masterdata/Counties.h"
+#include "masterdata/CustAccountIDs.h"
 #include "masterdata/Customers.h"
 #include "masterdata/MudCompaniesOptions.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/Sites.h"
 #include "masterdata/Users.h"
 #include "masterdata/WarehousesOptions.h"
@@ -17,6 +21,7 @@
 #include "support/WidgetTextsFit.h"
 
 #include <QApplication>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -85,7 +90,7 @@ protected:
         poll.start();
         menu.PageControl->SetActivePage(menu.*tab);
         menu.PageControlChange();
-        EXPECT_TRUE(seen) << ScreenZoom;
+        EXPECT_TRUE(seen) << (menu.*tab)->objectName().toStdString() << " at " << ScreenZoom;
     }
     static void Report(QStringList cut)
     {
@@ -157,16 +162,23 @@ TEST_F(RegisterTextsFitTest, UsersOnEveryPage)
     QStringList cut;
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
-        auto users = std::make_unique<TFUsers>();
-        users->show();
         const QString at = QString::number(zoom) + "%";
-        ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "CLERK", {}));
-        users->GridUsersMouseDown();
-        cut << Cut(users.get(), at + " users");
-        for (TTabSheet* tab : {users->Tab_MudCompanies, users->Tab_Warehouses}) {
-            ASSERT_TRUE(users->PageControl->UserSelect(tab->PageIndex()));
-            cut << Cut(users.get(), at + " " + tab->objectName());
-        }
+        FromMenuButton<TFUsers>(
+            &TFWarehousesMenu::BtMaintainUsers,
+            [&](TFUsers& users) {
+                ASSERT_TRUE(users.ThinUsers.Locate("USER_NAME", "CLERK", {}));
+                users.GridUsersMouseDown();
+                cut << Cut(&users, at + " users");
+                for (TTabSheet* tab : {users.Tab_MudCompanies, users.Tab_Warehouses}) {
+                    ASSERT_TRUE(users.PageControl->UserSelect(tab->PageIndex()));
+                    cut << Cut(&users, at + " " + tab->objectName());
+                }
+            },
+            [](TFUsers& users) {
+                users.DoCancelUpdates();
+                users.PageControl->UserSelect(users.Tab_Users->PageIndex());
+                users.BtCloseClick();
+            });
     }
     Report(cut);
 }
@@ -178,19 +190,78 @@ TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
     TMessageBoxRecorder boxes;
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
-        auto form = std::make_unique<TFMudCompaniesOptions>(nullptr);
-        form->show();
         const QString at = QString::number(zoom) + "%";
-        ASSERT_TRUE(form->ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
-        cut << Cut(form.get(), at + " mud companies");
-        form->DBGridMudCompaniesDblClick();
-        cut << Cut(form.get(), at + " warehouses");
-        ASSERT_TRUE(form->ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
-        form->DBGridMudCompany_WarehousesDblClick();
-        cut << Cut(form.get(), at + " " + form->PageControl->ActivePage()->objectName());
-        for (TTabSheet* tab : {form->Tab_Wholesalers, form->Tab_Customers, form->Tab_TicketNo, form->Tab_Inv_Location}) {
-            if (!tab->TabVisible() || !form->PageControl->UserSelect(tab->PageIndex())) continue;
-            cut << Cut(form.get(), at + " " + tab->objectName());
+        FromMenuButton<TFMudCompaniesOptions>(
+            &TFWarehousesMenu::BtMaintainMudCompanies,
+            [&](TFMudCompaniesOptions& form) {
+                ASSERT_TRUE(form.ThinMudCompanies.Locate(QStringLiteral("MUD_UNIQUENUM"), 10, {}));
+                cut << Cut(&form, at + " mud companies");
+                form.DBGridMudCompaniesDblClick();
+                cut << Cut(&form, at + " warehouses");
+                ASSERT_TRUE(form.ThinMudCompany_Warehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {}));
+                form.DBGridMudCompany_WarehousesDblClick();
+                cut << Cut(&form, at + " " + form.PageControl->ActivePage()->objectName());
+                for (TTabSheet* tab : {form.Tab_Wholesalers, form.Tab_Customers, form.Tab_TicketNo, form.Tab_Inv_Location}) {
+                    if (!tab->TabVisible() || !form.PageControl->UserSelect(tab->PageIndex())) continue;
+                    cut << Cut(&form, at + " " + tab->objectName());
+                }
+            },
+            [](TFMudCompaniesOptions& form) {
+                form.DoCancelUpdates();
+                if (!form.close()) form.close();  // the first goes back to the companies
+            });
+    }
+    Report(cut);
+}
+
+// The products register's fields scroll beside the list, never cut at the right under the
+// scroll bar.
+TEST_F(RegisterTextsFitTest, ProductFieldsStandWholeBesideTheirScrollBar)
+{
+    Session->CurrentMudUniqueNum = Session->MudBuySellUniqueNum = 10;
+    Session->CurrentMudName = "NORTHERN MUD LTD";
+    Session->CurrentProductType = "I";
+    UpdateSessionVars();
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        // The menu keeps one products register from its start, shown as it shows it.
+        TFMudProducts products;
+        products.show();
+        products.FormActivate();
+        QCoreApplication::processEvents();
+        auto* details = products.findChild<QScrollArea*>("SBDetails");
+        ASSERT_TRUE(details);
+        EXPECT_LE(details->widget()->width(), details->viewport()->width()) << zoom;
+    }
+}
+
+TEST_F(RegisterTextsFitTest, SmallRegisters)
+{
+    Session->CurrentMudUniqueNum = 10;
+    Session->CurrentMudName = "NORTHERN MUD LTD";
+    UpdateSessionVars();
+    TFBase menu(QStringLiteral("FWarehousesMenu"));
+    QStringList cut;
+    for (const int zoom : Zooms) {
+        ScreenZoom = zoom;
+        const QString at = QString::number(zoom) + "% ";
+        {
+            TFCustAccountIDs accounts(&menu);
+            accounts.setWindowModality(Qt::ApplicationModal);  // as its opener shows it
+            accounts.show();
+            cut << Cut(&accounts, at + "account ids");
+        }
+        {
+            TFCounties counties;
+            counties.setWindowModality(Qt::ApplicationModal);  // as its opener shows it
+            counties.show();
+            cut << Cut(&counties, at + "counties");
+        }
+        {
+            TFComments comments;
+            comments.setWindowModality(Qt::ApplicationModal);  // as its opener shows it
+            comments.show();
+            cut << Cut(&comments, at + "comments");
         }
     }
     Report(cut);
@@ -199,15 +270,11 @@ TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
 TEST_F(RegisterTextsFitTest, CustomersAndCarriers)
 {
     QStringList cut;
-    TFBase menu(QStringLiteral("FWarehousesMenu"));
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
         const QString at = QString::number(zoom) + "%";
-        {
-            TFCustomers customers(&menu);
-            customers.show();
-            cut << Cut(&customers, at + " customers");
-        }
+        FromMenuTab<TFCustomers>(&TFWarehousesMenu::Tab_Customers,
+                                 [&](TFCustomers& customers) { cut << Cut(&customers, at + " customers"); });
         FromMenuTab<TFCarriers>(&TFWarehousesMenu::Tab_Carrier,
                                 [&](TFCarriers& carriers) { cut << Cut(&carriers, at + " carriers"); });
     }
