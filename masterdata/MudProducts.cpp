@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -29,8 +30,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TFMudProducts* FMudProducts = nullptr;
 
@@ -304,6 +308,22 @@ TFMudProducts::TFMudProducts(QWidget* owner)
     // place and before the label is first polished (set again, it polished the label anew
     // in the application's default font; set at the showing, it polished it twice).
     LQtyInitial->setStyleSheet(QStringLiteral("color: red; font-weight: normal"));
+    // The supplier's box is read-only: nobody can scroll its name into view, so it holds a
+    // name of two dozen capitals whole in the window's font, and the panel beside the list
+    // grows to hold the box.
+    {
+        const QFontMetrics fm(DBVendorName->font());
+        const int name = fm.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")) * 24 / 26;
+        const QMargins margins = DBVendorName->textMargins();
+        QStyleOptionFrame frame;
+        frame.initFrom(DBVendorName);
+        frame.lineWidth = DBVendorName->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, DBVendorName);
+        const QSize text(name + 4 + margins.left() + margins.right(), fm.height());
+        DBVendorName->setMinimumWidth(
+            DBVendorName->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, text, DBVendorName).width());
+        PDetails->setMinimumWidth(std::max(PDetails->minimumWidth(), DetailsLayout->minimumSize().width()));
+        scroll->setMinimumWidth(PDetails->minimumWidth() + scroll->verticalScrollBar()->sizeHint().width());
+    }
     // Measured, laid out and given its window when made, in the fonts and size it keeps:
     // the first showing then measures again only the controls its handler changes (the
     // whole window's measures were most of its layout); the supplier button has the height

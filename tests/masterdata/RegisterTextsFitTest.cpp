@@ -4,6 +4,7 @@
 
 #include "MasterDataFixture.h"
 #include "TextsFit.h"
+#include "app/DM.h"
 #include "app/FBase.h"
 #include "masterdata/Carriers.h"
 #include "masterdata/Comments.h"
@@ -17,6 +18,7 @@
 #include "masterdata/WarehousesOptions.h"
 #include "menu/WarehousesMenu.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "platform/ui/DBControls.h"
 #include "platform/ui/PageControl.h"
 #include "support/WidgetTextsFit.h"
 
@@ -215,13 +217,14 @@ TEST_F(RegisterTextsFitTest, MudCompaniesOnEveryPage)
 }
 
 // The products register's fields scroll beside the list, never cut at the right under the
-// scroll bar.
+// scroll bar, and show their texts whole: the supplier's name among them.
 TEST_F(RegisterTextsFitTest, ProductFieldsStandWholeBesideTheirScrollBar)
 {
     Session->CurrentMudUniqueNum = Session->MudBuySellUniqueNum = 10;
     Session->CurrentMudName = "NORTHERN MUD LTD";
     Session->CurrentProductType = "I";
     UpdateSessionVars();
+    QStringList cut;
     for (const int zoom : Zooms) {
         ScreenZoom = zoom;
         // The menu keeps one products register from its start, shown as it shows it.
@@ -232,7 +235,12 @@ TEST_F(RegisterTextsFitTest, ProductFieldsStandWholeBesideTheirScrollBar)
         auto* details = products.findChild<QScrollArea*>("SBDetails");
         ASSERT_TRUE(details);
         EXPECT_LE(details->widget()->width(), details->viewport()->width()) << zoom;
+        // Barite is bought from BAROID CANADA SUPPLY.
+        ASSERT_TRUE(DM->ThinProducts.Locate("PROD_UNIQUENUM", 100, {}));
+        ASSERT_EQ(products.DBVendorName->text(), "BAROID CANADA SUPPLY");
+        cut << Cut(&products, QString::number(zoom) + "% products");
     }
+    Report(cut);
 }
 
 TEST_F(RegisterTextsFitTest, SmallRegisters)

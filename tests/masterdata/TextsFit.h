@@ -5,6 +5,7 @@
 
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBGrid.h"
+#include "support/WidgetTextsFit.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -30,6 +31,11 @@ inline QStringList CutTexts(const QWidget* window)
     }
     for (const TColorSpeedButton* b : window->findChildren<TColorSpeedButton*>()) {
         if (!b->isVisibleTo(window) || b->Caption().isEmpty()) continue;
+        // A caption with its own line break is drawn on lines, wrapped at blanks.
+        if (b->Caption().contains('\n')) {
+            if (!WidgetTextsFit::SpeedButtonFits(b)) cut << b->objectName() + ": " + b->Caption();
+            continue;
+        }
         QFont bold = b->font();
         bold.setBold(true);
         if (b->width() < QFontMetrics(bold).horizontalAdvance(b->Caption()))
