@@ -43,8 +43,6 @@ public:
     QWidget* POrigLSD;
     TColorSpeedButton *BtSoldToCustomer, *BtShipToWarehouse, *BtBackToWarehouse, *BTAltCustomer, *BtBackCustomer;
     TColorSpeedButton* BtCarrier;
-    QWidget* PCounty;
-    TColorSpeedButton *BTCounty, *BtCountyClear;
     QComboBox* DBLookupVan;
     TColorSpeedButton* BtVTYes;
     TColorSpeedButton* BTRentals;
@@ -67,7 +65,6 @@ public:
     double RunningValueTotal = 0;
     bool ValueMissing = false;
     /// Dangerous-goods declaration text last prepared (empty: hidden).
-    QString TdgDeclaration;
     /// The reports whose dangerous-goods columns are laid out for the warehouse already.
     std::set<const qvn::report::TppReport*> DangerBandsPrepared;
 
@@ -97,10 +94,10 @@ public:
     void MudProductsRoundTrip();
 
     // ---- Line handlers ----
-    void ELookUpInventoryChange();
+    void ELookUpInventoryChange() override;
     void DBGridInventoryDblClick();
     /// Enter (or Tab) in the quantity box: adds the chosen product as a line.
-    void EqtyKeyPress();
+    void EqtyKeyPress() override;
     void GetTotalWeight() override;
     void BTAddPalletsClick();
     void BTZeroClick();
@@ -122,7 +119,7 @@ public:
     QString LineWholesaler(qvn::report::TppDataPipeline* lines) const;
 
     /// The ticket type of the tab the editor was opened from ("DP" or "DL").
-    QString ExpectedListType() const;
+    QString ExpectedListType() const override;
 
 protected:
     bool RunPostProcedure(int ticket) override;
@@ -136,7 +133,7 @@ private:
     void BuildEditor();
     void BuildLines();
     void BuildReports();
-    bool LoadTicket();
+    bool LoadTicket() override;
     void ShowShipToKind();
     void PostTicketEdit();
     void AfterSiteChange();

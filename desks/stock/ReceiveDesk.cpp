@@ -509,19 +509,7 @@ void TFReceiveDesk::RecomputeLineColumns(TDataSet& items)
     SetField(items, "DEBITALLOCATED", items.FieldByName("DEBITQUANTITY")->AsFloat());
 }
 
-void TFReceiveDesk::DBGridDTCheckDblClick()
-{
-    EnsureEditTabs();
-    try {
-        TThinClientDataSet& items = DM->ThinTicketItems;
-        if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;
-        items.Edit();
-        items.FieldByName("DEBITQUANTITY")->SetAsFloat(items.FieldByName("DEBITALLOCATED")->AsFloat());
-        items.Post();
-        ApplyLines();
-    } catch (const std::exception&) {
-    }
-}
+void TFReceiveDesk::DBGridDTCheckDblClick() { TakeAllocatedQuantity("DEBITQUANTITY", "DEBITALLOCATED"); }
 
 void TFReceiveDesk::DBGridDDBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
 {

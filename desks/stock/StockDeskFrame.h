@@ -158,6 +158,9 @@ protected:
     void ListedTabMade() override;
     /// The column that holds a line's quantity at the current stage.
     virtual QString QuantityField() const = 0;
+    /// Double click on the check tab's quantity grid: a line not counted yet (its
+    /// `quantity` 0) takes its `allocated` quantity, stored.
+    void TakeAllocatedQuantity(const char* quantity, const char* allocated);
     /// Writes a new or tank-changed line's quantity into the desk's quantity columns.
     virtual void WriteLineQuantity(TDataSet& items, double qty) = 0;
     /// The columns that follow the quantity at a weight pass.

@@ -799,17 +799,8 @@ void TFTransferDesk::BtOthersClick()
 
 void TFTransferDesk::DBGridDTCheckDblClick()
 {
-    EnsureEditTabs();
-    try {
-        ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
-        TThinClientDataSet& items = DM->ThinTicketItems;
-        if (!HasRow(&items) || items.FieldByName("CREDITQUANTITY")->AsFloat() != 0) return;
-        items.Edit();
-        items.FieldByName("CREDITQUANTITY")->SetAsFloat(items.FieldByName("CREDITALLOCATED")->AsFloat());
-        items.Post();
-        ApplyLines();
-    } catch (const std::exception&) {
-    }
+    ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
+    TakeAllocatedQuantity("CREDITQUANTITY", "CREDITALLOCATED");
 }
 
 void TFTransferDesk::DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
