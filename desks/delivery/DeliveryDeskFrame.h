@@ -7,6 +7,7 @@
 // returned units) and the hooks below.
 
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskLineControls.h"
 #include "desks/common/DeskWait.h"
 #include "app/Utils.h"
 
@@ -27,7 +28,7 @@ namespace qvn::report {
 class TppReport;
 }
 
-class TDeliveryDeskFrame : public TDeskFrame {
+class TDeliveryDeskFrame : public TDeskFrame, public TDeskLineControls {
     Q_OBJECT
 public:
     TDeliveryDeskFrame(const TDeskVariant& variant, QWidget* owner);
@@ -43,23 +44,9 @@ public:
     QWidget* PCounty = nullptr;
     TColorSpeedButton *BTCounty = nullptr, *BtCountyClear = nullptr;
 
-    // ---- Lines: the lookup, the lines grid and the lots panel; a desk without a check tab
-    // leaves the check tab's controls and the wholesaler buttons null ----
-    TLookupEdit* ELookUpInventory = nullptr;
-    TAdvEdit* Eqty = nullptr;
-    TColorSpeedButton *BtOthers = nullptr, *BTZero = nullptr;
-    TwwDBGrid* DBGridInventory = nullptr;
-    TwwDBGrid* DBGridInventoryCheck = nullptr;
-    TwwDBGrid* DBGridTicket = nullptr;
-    QLabel* TPTotalWeight = nullptr;
-    TwwDBGrid* DBGridDTCheckRO = nullptr;
-    TwwDBGrid* DBGridDTCheck = nullptr;
-    QLabel* TDTotalWeight = nullptr;
-    QWidget *PLots = nullptr, *PLots2 = nullptr;
-    TDBMemo *DBItemLots = nullptr, *DBItemNote = nullptr, *DBItemLots2 = nullptr, *DBItemNote2 = nullptr;
-
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
+    // ---- Lines: beyond TDeskLineControls the wholesaler button, null on a desk without
+    // a check tab ----
+    TColorSpeedButton* BtOthers = nullptr;
 
     // ---- State of the lines ----
     /// The MUD_TEXT parameter of the product lookup: a wholesaler key as text or "%%".
