@@ -395,6 +395,15 @@ bool TFOrderDesk::LoadTicket()
     return true;
 }
 
+void TFOrderDesk::ShowShipTo(const QString& title)
+{
+    // Each destination offers the buttons that lead to the others.
+    GCustShipTo->setTitle(title);
+    BtBackToWarehouse->setVisible(title != QLatin1String("Ship to Warehouse"));
+    BTAltCustomer->setVisible(title == QLatin1String("Ship to Customer"));
+    BtBackCustomer->setVisible(title != QLatin1String("Ship to Customer"));
+}
+
 void TFOrderDesk::ShowShipToKind()
 {
     TThinClientDataSet& t = DM->ThinTickets;
@@ -403,23 +412,14 @@ void TFOrderDesk::ShowShipToKind()
     const int destMud = FieldInt(t, "DEST_MUD_UNIQUENUM");
     if (customer > 0) BtSoldToCustomer->SetCaption(FieldText(t, "CUST_NAME"));
     if (destHouse > 0) {
-        GCustShipTo->setTitle("Ship to Warehouse");
+        ShowShipTo("Ship to Warehouse");
         BtShipToWarehouse->SetCaption(FieldText(t, "DEST_HOUSE_NAME"));
-        BtBackCustomer->show();
-        BtBackToWarehouse->hide();
-        BTAltCustomer->hide();
     } else if (customer > 0 && destMud == customer) {
-        GCustShipTo->setTitle("Ship to Customer");
+        ShowShipTo("Ship to Customer");
         BtShipToWarehouse->SetCaption(FieldText(t, "CUST_NAME"));
-        BtBackToWarehouse->show();
-        BTAltCustomer->show();
-        BtBackCustomer->hide();
     } else if (customer > 0 && destMud > 0) {
-        GCustShipTo->setTitle("Ship to Alternate Cust Address");
+        ShowShipTo("Ship to Alternate Cust Address");
         BtShipToWarehouse->SetCaption(FieldText(t, "DEST_MUD_NAME"));
-        BtBackToWarehouse->show();
-        BtBackCustomer->show();
-        BTAltCustomer->hide();
     }
 }
 
@@ -551,10 +551,7 @@ void TFOrderDesk::BtSoldToCustomerClick()
         picker.Execute(this);
     }
     if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == FieldInt(t, "CUST_UNIQUENUM")) return;
-    GCustShipTo->setTitle("Ship to Customer");
-    BtBackToWarehouse->show();
-    BTAltCustomer->show();
-    BtBackCustomer->hide();
+    ShowShipTo("Ship to Customer");
     BtSoldToCustomer->SetCaption(s.PickedCustomerName);
     t.Edit();
     SetField(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
@@ -596,10 +593,7 @@ void TFOrderDesk::BTAltCustomerClick()
         picker.Execute(this);
     }
     if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == FieldInt(t, "MUD_UNIQUENUM")) return;
-    GCustShipTo->setTitle("Ship to Alternate Cust Address");
-    BtBackToWarehouse->show();
-    BtBackCustomer->show();
-    BTAltCustomer->hide();
+    ShowShipTo("Ship to Alternate Cust Address");
     BtShipToWarehouse->SetCaption(s.PickedCustomerName);
     t.Edit();
     SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
@@ -631,10 +625,7 @@ void TFOrderDesk::BtShipToWarehouseClick(int tag)
     if (!ShowNamedPicker(QStringLiteral("TFWarehouses")) || s.PickedHouseName.isEmpty() ||
         s.PickedHouseUniqueNum <= 0 || s.PickedHouseUniqueNum == FieldInt(t, "DEST_HOUSE_UNIQUENUM"))
         return;
-    GCustShipTo->setTitle("Ship to Warehouse");
-    BtBackToWarehouse->hide();
-    BTAltCustomer->hide();
-    BtBackCustomer->show();
+    ShowShipTo("Ship to Warehouse");
     BtShipToWarehouse->SetCaption(s.PickedHouseName);
     t.Edit();
     SetField(t, "DEST_HOUSE_UNIQUENUM", s.PickedHouseUniqueNum);

@@ -134,6 +134,9 @@ private:
     void BuildLines();
     void BuildReports();
     bool LoadTicket() override;
+    /// The ship-to box titled `title` ("Ship to Customer", "Ship to Warehouse", "Ship to
+    /// Alternate Cust Address") with the buttons to the other destinations.
+    void ShowShipTo(const QString& title);
     void ShowShipToKind();
     void PostTicketEdit();
     void AfterSiteChange();
