@@ -1341,10 +1341,15 @@ void TDeskFrame::LookUpGrowingPrefixes(TLookupEdit* lookup, const QString& name)
     s.LookupRequested = false;
 }
 
-bool TDeskFrame::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
+void TDeskFrame::KeepDeskPlace()
 {
     WriteRegistryString(PositionLeftName, QString::number(x()));
     WriteRegistryString(PositionTopName, QString::number(y()));
+}
+
+bool TDeskFrame::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
+{
+    KeepDeskPlace();
     QWidget* w = CreateNamedWindow(className, this);
     if (!w) return false;
     if (prepare) prepare(w);

@@ -322,6 +322,8 @@ protected:
     /// Growing prefixes of `name` (twenty letters at most) typed into `lookup` until the
     /// inventory lists the product.
     void LookUpGrowingPrefixes(TLookupEdit* lookup, const QString& name);
+    /// The desk's place kept for a picker about to open over it.
+    void KeepDeskPlace();
     /// Runs a registered picker or dialog over the desk, the desk's place kept for it;
     /// false when none is registered.
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});

@@ -57,8 +57,7 @@ bool TDeliveryDeskFrame::BeforePicker()
 {
     DoApplyUpdates();
     if (SQLErrorRaised) return false;
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     return DM && HasRow(&DM->ThinTickets);
 }
 

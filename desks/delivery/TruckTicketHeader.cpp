@@ -499,8 +499,7 @@ void TFTruckTicket::BtCarrierClick()
     EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     s.PickedCarrierName = BtCarrier->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCarriers picker(this);
         s.PickedCarrierName.clear();

@@ -303,8 +303,7 @@ void TFReceiveDesk::SuppliersTabShown()
     Tab_MudProducts->SetTabVisible(false);
     DoApplyUpdates();
     s.PickedCustomerName = FieldText(DM->ThinTickets, "SUP_NAME");
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     QString kind = DBComboSalesType->currentText().section(u'\t', 0, 0);
     if (kind.isEmpty() || kind.contains(QLatin1String("Transfer"))) kind = QStringLiteral("Suppliers");
     bool picked = false;

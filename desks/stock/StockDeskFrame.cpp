@@ -753,8 +753,7 @@ void TFStockDeskFrame::BTCountyClick()
     TThinClientDataSet& t = DM->ThinTickets;
     s.SessionCountyName = BTCounty->Caption();
     s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCounties picker(this);
         picker.Execute(this);
@@ -793,8 +792,7 @@ void TFStockDeskFrame::PickCarrier(TColorSpeedButton* button)
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     s.PickedCarrierName = button->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCarriers picker(this);
         s.PickedCarrierName.clear();

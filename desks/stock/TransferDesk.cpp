@@ -516,8 +516,7 @@ void TFTransferDesk::BtTransToWarehouseClick()
     if (BtTransToWarehouse->Caption().isEmpty()) BtTransToWarehouse->SetCaption("Warehouse");
     s.ShipToMudFilter = QString::number(s.CurrentMudUniqueNum);
     s.PickedHouseName = BtTransToWarehouse->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFWarehouses picker(this);
         picker.Execute(this);
@@ -559,8 +558,7 @@ void TFTransferDesk::BtTransToCustomerClick()
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     s.PickedCustomerName = BtTransToCustomer->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCustomers picker(this);
         s.PickedCustomerName.clear();
