@@ -552,13 +552,6 @@ void TFCreditDesk::BtCarrierClick()
     if (BeforePicker()) PickTicketCarrier(this, BtCarrier);
 }
 
-void TFCreditDesk::BTCountyClick()
-{
-    if (BeforePicker()) PickTicketCounty(this, BTCounty);
-}
-
-void TFCreditDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
-
 void TFCreditDesk::GetVehicles()
 {
     FillTrucks();

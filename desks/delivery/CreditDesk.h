@@ -83,8 +83,6 @@ public:
     void BTOrigLSDClick();
     void BTClearLSDLinkClick();
     void BtCarrierClick();
-    void BTCountyClick();
-    void BtCountyClearClick();
     void GetVehicles();
     void BTRentalsClick();
     void BtRefreshCreditPrepClick();

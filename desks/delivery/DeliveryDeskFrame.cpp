@@ -638,6 +638,13 @@ void TDeliveryDeskFrame::FinishCheckTab(QVBoxLayout* check)
     for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
 }
 
+void TDeliveryDeskFrame::BTCountyClick()
+{
+    if (BeforePicker()) PickTicketCounty(this, BTCounty);
+}
+
+void TDeliveryDeskFrame::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
+
 void TDeliveryDeskFrame::MakeCountyPanel(QWidget* host)
 {
     PCounty = new QWidget(host);

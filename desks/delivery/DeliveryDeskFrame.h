@@ -72,6 +72,10 @@ public:
     /// The truck chosen: the ticket takes it and the first of its drivers.
     void DBLookupTruckCloseUp() { TruckChosen(DBLookupTruck, DBLookupDriver, LDriver); }
     void BtTTYesClick() { ToggleTicketFlag(BtTTYes, QStringLiteral("TT")); }
+    /// The county picker over the ticket, its choice shown on BTCounty.
+    virtual void BTCountyClick();
+    /// The ticket's county cleared.
+    virtual void BtCountyClearClick();
     /// The listed ticket selected on the listed tab back to an order, when the user agrees.
     void BtRevertClick();
     void UpdateRentalGrid();

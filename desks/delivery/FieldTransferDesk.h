@@ -72,8 +72,8 @@ public:
     void BtShipFromLsdClick();
     void BtShipToLsdClick();
     void BtCarrierClick();
-    void BTCountyClick();
-    void BtCountyClearClick();
+    void BTCountyClick() override;
+    void BtCountyClearClick() override;
     void GetVehicles();
     void BTRentalsClick();
 

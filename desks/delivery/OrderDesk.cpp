@@ -661,13 +661,6 @@ void TFOrderDesk::BtCarrierClick()
     if (BeforePicker()) PickTicketCarrier(this, BtCarrier);
 }
 
-void TFOrderDesk::BTCountyClick()
-{
-    if (BeforePicker()) PickTicketCounty(this, BTCounty);
-}
-
-void TFOrderDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
-
 void TFOrderDesk::GetVehicles()
 {
     FillTrucks();

@@ -80,8 +80,6 @@ public:
     void BtShipToWarehouseClick(int tag = 0);
     void BtBackCustomerClick();
     void BtCarrierClick();
-    void BTCountyClick();
-    void BtCountyClearClick();
     void GetVehicles();
     void BtVTYesClick() { ToggleTicketFlag(BtVTYes, QStringLiteral("VT")); }
     void BTRentalsClick();
