@@ -55,7 +55,7 @@ run_tests() {
 pdf_text() {
     pdftotext -layout "$1" - 2>/dev/null |
         sed -E 's#[0-9]{1,4}[-/][0-9]{1,2}[-/][0-9]{1,4}#<date>#g;
-                s#(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* [0-9]{1,2},? [0-9]{4}#<date>#g;
+                s#(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)[a-z]* [0-9]{1,2},? [0-9]{4}#<date>#gI;
                 s#[0-9]{1,2}:[0-9]{2}(:[0-9]{2})?( ?[AaPp][Mm])?#<time>#g'
 }
 
