@@ -1,8 +1,9 @@
 #pragma once
 // TDeliveryDeskFrame: what the order, credit and field-transfer desks do alike beyond the
-// frame: the printed ticket's datasets, the pick list's and the ticket's posting from the
-// preview, the rentals grid, the comments picker and the steps of the line editor (lots,
-// notes, tanks, the lines' store and weight pass, the lookup's wholesalers).  Where they
+// frame: opening a list row, the header's county, rentals, comments and site pickers, the
+// printed ticket's datasets, the pick list's and the ticket's posting from the preview, and
+// the line editor's controls and steps (lots, notes, tanks, the lines' store and weight
+// pass, the lookup's wholesalers).  Where they
 // differ is the desk's TDeskVariant (list id prefix, rental action, line quantity column,
 // returned units) and the hooks below.
 
