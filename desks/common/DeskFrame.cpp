@@ -1,6 +1,7 @@
 #include "desks/common/DeskFrame.h"
 #include "desks/common/DeskFields.h"
 #include "desks/common/DeskPlaces.h"
+#include "desks/common/ReentryGuard.h"
 
 #include "desks/common/DeskWait.h"
 #include "desks/common/DeskWidgets.h"
@@ -12,6 +13,8 @@
 #include "app/MyMessages.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "masterdata/MudCompanies.h"
+#include "masterdata/MudProducts.h"
 #include "masterdata/PickerBase.h"
 #include "masterdata/ShowTrans.h"
 #include "masterdata/Tanks.h"
@@ -110,6 +113,7 @@ const std::map<QString, TDeskVariant>& Variants()
         field.TabCaptions = {"Field Transfers", "Edit Ticket", "Edit Products", "", "Field Tranfers", "Reprint F/T's", ""};
         field.Msds = false;
         field.Duplicates = {{"Dup Ticket as a New Ticket", "as a New Field Transfer Ticket?", "F"}};
+        field.DeleteOffersVanTicket = false;
         field.LsdColumn = "SHIPFROMLSD";
         field.ReprintCaption = "Re-Print F/T";
         field.ListIdPrefix.clear();
@@ -148,21 +152,6 @@ const std::map<QString, TDeskVariant>& Variants()
     }();
     return table;
 }
-
-// A call made while the handler runs again (a repaint during a wait) is ignored.
-class TEntryGuard {
-public:
-    explicit TEntryGuard(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
-    ~TEntryGuard()
-    {
-        if (FEntered) FFlag = false;
-    }
-    bool Entered() const { return FEntered; }
-
-private:
-    bool& FFlag;
-    bool FEntered;
-};
 
 // RowsToReturn for the length of one open.
 class TRowsToReturn {
@@ -712,7 +701,7 @@ void TDeskFrame::OpenList(const QString& ticketType)
 
 void TDeskFrame::PageControlChange()
 {
-    TEntryGuard guard(FInPageChange);
+    TReentryGuard guard(FInPageChange);
     if (!guard.Entered()) return;
     TQVN_Session& s = QVN_Login();
     if (DM) {
@@ -1293,10 +1282,74 @@ void TDeskFrame::TruckChosen(QComboBox* truck, QComboBox* driver, QLabel* driver
     driver->setCurrentIndex(0);
 }
 
-bool TDeskFrame::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
+bool TDeskFrame::PickActiveMudCompany(TWaitScope& wait, int buttons)
+{
+    TQVN_Session& s = QVN_Login();
+    std::unique_ptr<TFMudCompanies> own;
+    TFMudCompanies* picker = FMudCompanies;
+    if (!picker) {
+        own = std::make_unique<TFMudCompanies>(this);
+        picker = own.get();
+    }
+    s.PickedMudName.clear();
+    picker->Execute(this);
+    // No choice is no ticket, silently: the row under the picker's cursor was not chosen.
+    if (s.PickedMudName.isEmpty()) return false;
+    if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
+        wait.End();
+        ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
+                       mtError, buttons);
+        return false;
+    }
+    s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
+    SetMudName();
+    return true;
+}
+
+void TDeskFrame::RunMudProductsRegister()
+{
+    {
+        // Over the desk, not hiding it: a hidden modal desk would end its own loop.
+        std::unique_ptr<TFMudProducts> own;
+        TFMudProducts* products = FMudProducts;
+        if (!products) {
+            own = std::make_unique<TFMudProducts>(this);
+            products = own.get();
+        }
+        products->Execute(this);
+    }
+    if (DM->ThinInventory.Active()) {
+        try {
+            DM->ThinInventory.ReopenKeepPosition();
+        } catch (const std::exception&) {
+        }
+    }
+}
+
+void TDeskFrame::LookUpGrowingPrefixes(TLookupEdit* lookup, const QString& name)
+{
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& inv = DM->ThinInventory;
+    const int rows = inv.RowsToReturn;
+    inv.RowsToReturn = 24;
+    for (int n = 1; n <= std::min<int>(20, int(name.size())); ++n) {
+        s.LookupRequested = true;
+        lookup->SetLookupText(name.left(n));
+        if (inv.Active() && inv.Locate(QStringLiteral("PROD_NAME"), name, {})) break;
+    }
+    inv.RowsToReturn = rows;
+    s.LookupRequested = false;
+}
+
+void TDeskFrame::KeepDeskPlace()
 {
     WriteRegistryString(PositionLeftName, QString::number(x()));
     WriteRegistryString(PositionTopName, QString::number(y()));
+}
+
+bool TDeskFrame::ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare)
+{
+    KeepDeskPlace();
     QWidget* w = CreateNamedWindow(className, this);
     if (!w) return false;
     if (prepare) prepare(w);

@@ -68,7 +68,7 @@ struct TDeskVariant {
     bool MudKeyList = false;
     /// The Print button's caption on the reprint tab.
     QString ReprintCaption = QStringLiteral("Re-Print D/T");
-    /// Deleting a ticket also offers its referencing van ticket (a credit has none).
+    /// Deleting a ticket also offers its referencing van ticket (a credit or a field transfer has none).
     bool DeleteOffersVanTicket = true;
     /// The list column the delete question names the ticket's counterpart by.
     QString CounterpartField = QStringLiteral("MUD_NAME");
@@ -312,6 +312,18 @@ protected:
     void PutChosenTank(TDataSet& items);
     /// The listed ticket back to its prepared type, after "Revert <id>" + `toWhat` is answered Yes.
     void RevertListedTicket(const QString& toWhat);
+    /// A new ticket's mud company from the picker: false when none was picked, or after
+    /// saying it is inactive (`wait` ended first, the box with `buttons`); else it is the
+    /// session's and the desk is named after it.
+    bool PickActiveMudCompany(TWaitScope& wait, int buttons);
+    /// The mud products register over the desk; the inventory lookup read again after it,
+    /// where it stood.
+    void RunMudProductsRegister();
+    /// Growing prefixes of `name` (twenty letters at most) typed into `lookup` until the
+    /// inventory lists the product.
+    void LookUpGrowingPrefixes(TLookupEdit* lookup, const QString& name);
+    /// The desk's place kept for a picker about to open over it.
+    void KeepDeskPlace();
     /// Runs a registered picker or dialog over the desk, the desk's place kept for it;
     /// false when none is registered.
     bool ShowNamedPicker(const QString& className, const std::function<void(QWidget*)>& prepare = {});

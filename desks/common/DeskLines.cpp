@@ -83,3 +83,15 @@ bool RemoveDuplicateLastLine(TDataSet& items, bool byTank, const std::function<v
     }
     return true;
 }
+
+bool EditLines(TDataSet& items, const std::function<void()>& edit)
+{
+    try {
+        edit();
+        return true;
+    } catch (const std::exception& e) {
+        if (items.State() == dsInsert) items.Cancel();
+        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
+        return false;
+    }
+}

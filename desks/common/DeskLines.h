@@ -54,3 +54,7 @@ class QWidget;
 /// focus and the cursor stands on the earlier line of that product, whose quantity the
 /// clerk is told to modify.  False, and nothing changed but the position, otherwise.
 bool RemoveDuplicateLastLine(TDataSet& items, bool byTank, const std::function<void()>& apply, QWidget* grid);
+
+/// Runs `edit`, which appends and posts lines of `items`; a failure cancels the line being
+/// added and is shown.  False after a failure.
+bool EditLines(TDataSet& items, const std::function<void()>& edit);

@@ -225,24 +225,11 @@ void TFCreditDesk::BuildEditor()
         fl->addWidget(w);
     fl->addStretch(1);
 
-    auto* parties = new QGridLayout;
-    parties->addWidget(GLSDSoldTo, 0, 0);
-    parties->addWidget(GCUSTSoldTo, 0, 0);
-    parties->addWidget(GLSDShipTo, 0, 1);
-    parties->addWidget(GCustShipTo, 0, 1);
-    grid->addLayout(parties, 0, 2, 5, 2);
+    grid->addLayout(LayParties(GLSDSoldTo, GCUSTSoldTo, GLSDShipTo, GCustShipTo), 0, 2, 5, 2);
 
     BtCarrier = button(host, "BtCarrier", "Carrier");
     HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
-    PCounty = new QWidget(host);
-    PCounty->setObjectName("PCounty");
-    BTCounty = button(PCounty, "BTCounty", "County");
-    BtCountyClear = button(PCounty, "BtCountyClear", "X");
-    BtCountyClear->setMinimumWidth(20);
-    auto* pc = new QHBoxLayout(PCounty);
-    pc->setContentsMargins(0, 0, 0, 0);
-    pc->addWidget(BTCounty, 1);
-    pc->addWidget(BtCountyClear);
+    MakeCountyPanel(host);
     grid->addWidget(BtCarrier, 5, 2);
     grid->addWidget(PCounty, 5, 3);
 
@@ -266,18 +253,10 @@ void TFCreditDesk::BuildEditor()
     grid->addWidget(BtTTYes, 7, 2);
     grid->addWidget(BtRentals, 7, 3);
     grid->addWidget(BtComments, 8, 2);
-    DBGridRentals = new TwwDBGrid(host);
-    DBGridRentals->setObjectName("DBGridRentals");
-    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
-    DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
-                                "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
-    DBGridRentals->SetReadOnly(true);
-    DBGridRentals->hide();
+    MakeRentalsGrid(host, {"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
+                           "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
     grid->addWidget(DBGridRentals, 9, 2, 1, 2);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
+    DBComments = MakeCommentsMemo(host);
     DBComments->SetMaxLength(4000);
     grid->addWidget(label(host, nullptr, "Comments"), r++, 0);
     grid->addWidget(DBComments, r++, 0, 1, 2);
@@ -381,46 +360,13 @@ void TFCreditDesk::EditTabDelete(TTabSheet* tab)
 
 void TFCreditDesk::DBGridOrdersDblClick()
 {
-    EnsureEditTabs();
-    TQVN_Session& s = QVN_Login();
-    if (!HasRow(&ThinOrders)) return;
-    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
-    ReselectTicketUniqueNum = key;
-    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, DBGridRets});
-    if (DeleteMode && MsgNeedToPost()) return;
-    const bool fromList = PageControl->ActivePage() == Tab_DT;
-    const QString expected = fromList ? FVariant.List : FVariant.Prepared;
-    if (FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
-        fromList ? BtRefreshCreditListClick() : BtRefreshCreditPrepClick();
-        return;
-    }
-    if (fromList && s.RightsBlock.CanPreviewTickets()) {
-        PreviewListedTicket(key);
-        return;
-    }
-    s.CurrentTicketUniqueNum = key;
-    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    ProductsBoughtAs = LinesBoughtAs = false;
-    SetGridTitles();
-    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
-    if (orderId.trimmed().isEmpty()) return;
-    TWaitScope wait;
-    if (s.CurrentTicketUniqueNum == 0) s.CurrentTicketUniqueNum = DM->UniqueNum();
-
-    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
-        // First opening: mud company, wholesalers, sales type, and the row stored at once.
-        if (!PickOrderMudCompany(wait, mbRetry)) return;
-        const QString letter = ChooseSalesType(wait, SalesTypeItems);
-        if (letter.isEmpty()) return;
-        if (!StoreOrderRow(orderId, letter)) return;
+    OpenOrderFromList(SalesTypeItems, false, [this] {
         BtSoldToLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         BTOrigLSD->SetCaption(QString());
         BtSoldToCustomer->SetCaption("Customer");
-        PCounty->setVisible(s.UseUSACounties);
-    }
-    wait.End();
-    LoadTicket();
+        PCounty->setVisible(QVN_Login().UseUSACounties);
+    });
 }
 
 bool TFCreditDesk::LoadTicket()
@@ -435,18 +381,7 @@ bool TFCreditDesk::LoadTicket()
     TThinClientDataSet& t = DM->ThinTickets;
     RefreshShipToData(t);
     SalesTypeLetter = FieldText(t, "SALES_TYPE");
-    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
-    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
-    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
-    LDriver->setVisible(driver);
-    DBLookupDriver->setVisible(driver);
-    if (driver) {
-        DBLookupDriver->clear();
-        if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
-            for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-                DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-        DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
-    }
+    ShowTicketTruck(t);
     if (FieldInt(t, "CUST_UNIQUENUM") > 0) BtSoldToCustomer->SetCaption(FieldText(t, "CUST_NAME"));
     BtSoldToLsd->SetCaption("LSD #");
     BtShipToLsd->SetCaption("LSD #");
@@ -500,20 +435,12 @@ void TFCreditDesk::DBComboSalesTypeCloseUp()
     if (letter == "C" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Customer");
     if (letter == "M" && FieldInt(t, "CUST_UNIQUENUM") == 0) BtSoldToCustomer->SetCaption("Mud Company");
     SalesTypeLetter = letter;
-    // A credit without a sales type yet keeps its sites: only a real change clears them.
-    if (!FieldText(t, "SALES_TYPE").trimmed().isEmpty() && letter != FieldText(t, "SALES_TYPE")) {
-        if (t.State() != dsEdit) t.Edit();
-        SetField(t, "SALES_TYPE", letter);
-        SetField(t, "SHIPTOSITE_UNIQUENUM", QVariant());
-        SetField(t, "SOLDTOSITE_UNIQUENUM", QVariant());
+    StoreChangedSalesType(letter, [this] {
         BtSoldToLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         BTOrigLSD->SetCaption(QString());
-        if (letter != "W") SetField(t, "ORIGSITE_UNIQUENUM", QVariant());
-        t.Post();
         BtCountyClearClick();
-        ThinOpen(&DM->ThinCustomers, {QVN_Login().CurrentHouseUniqueNum, FieldInt(t, "CUST_UNIQUENUM"), "%%"});
-    }
+    });
 }
 
 void TFCreditDesk::BtSoldToLsdClick()
@@ -529,19 +456,11 @@ void TFCreditDesk::BtSoldToLsdClick()
     // The credited customer is the site's customer (its oil company).
     SetField(t, "CUST_UNIQUENUM", s.PickedCustUniqueNum);
     SetField(t, "CUST_NAME", s.PickedCustName);
-    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
-    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
-    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
-    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    PutPickedSite(t, true, false);
+    t.Post();
     BtSoldToLsd->SetCaption(s.SiteLookupLSD);
     BtShipToLsd->SetCaption(s.SiteLookupLSD);
-    SetField(t, "ORIGSITE_UNIQUENUM", s.PickedOrigSiteUniqueNum);
-    SetField(t, "ORIGLSD", s.PickedOrigLSD);
     BTOrigLSD->SetCaption(s.PickedOrigSiteUniqueNum == s.PickedSiteUniqueNum ? QString() : s.PickedOrigLSD);
-    SetField(t, "RIG", s.PickedRig);
-    SetField(t, "WELLNAME", s.PickedWellName);
-    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
-    t.Post();
     LSoldToCustName->setText(s.PickedCustName);
     LSoldToRig->setText(s.PickedRig);
     LSoldToWellName->setText(s.PickedWellName);
@@ -565,20 +484,10 @@ void TFCreditDesk::BtShipToLsdClick()
     t.Edit();
     SetField(t, "OIL_UNIQUENUM", s.PickedCustUniqueNum);
     SetField(t, "OIL_NAME", s.PickedCustName);
-    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
-    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
-    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
-    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    PutPickedSite(t, false, true);
+    t.Post();
     BtSoldToLsd->SetCaption(s.SiteLookupLSD);
     BtShipToLsd->SetCaption(s.SiteLookupLSD);
-    SetField(t, "RIG", s.PickedRig);
-    SetField(t, "WELLNAME", s.PickedWellName);
-    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
-    SetField(t, "PURCHASEORDER", s.PickedPurchaseOrder);
-    SetField(t, "WORKORDERNUMBER", s.PickedWorkOrderNumber);
-    SetField(t, "AFENUMBER", s.PickedAFENumber);
-    SetField(t, "WELLNO", s.PickedWellNo);
-    t.Post();
     LShipFromOilName->setText(s.PickedCustName);
     LShipFromRig->setText(s.PickedRig);
     LShipFromWellName->setText(s.PickedWellName);
@@ -618,20 +527,12 @@ void TFCreditDesk::BTOrigLSDClick()
     // Only a chosen site is stored and written: without a credit-to site the picker does
     // not open, and a cancelled pick keeps the link the site has.
     if (BtSoldToLsd->Caption() == "LSD #") return;
-    if (!BeforePicker()) return;
     TQVN_Session& s = QVN_Login();
     TThinClientDataSet& t = DM->ThinTickets;
     const QString previous = BTOrigLSD->Caption();
-    s.PickedCustUniqueNum = 0;
-    s.SiteLookupLSD = previous;
-    s.PickedSiteUniqueNum = 0;
-    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
-    const int picked = s.PickedSiteUniqueNum;
-    t.Edit();
-    SetField(t, "ORIGSITE_UNIQUENUM", picked);
-    SetField(t, "ORIGLSD", s.SiteLookupLSD);
+    const int picked = StorePickedOriginalSite(previous);
+    if (!picked) return;
     BTOrigLSD->SetCaption(s.SiteLookupLSD == BtSoldToLsd->Caption() ? QString() : s.SiteLookupLSD);
-    t.Post();
     ExecSQLAndCommit("update sites set OrigSite_UniqueNum = " + QString::number(picked) + " where site_uniquenum = " +
                      QString::number(FieldInt(t, "SOLDTOSITE_UNIQUENUM")));
     if (SQLErrorRaised) BTOrigLSD->SetCaption(previous);
@@ -651,13 +552,6 @@ void TFCreditDesk::BtCarrierClick()
 {
     if (BeforePicker()) PickTicketCarrier(this, BtCarrier);
 }
-
-void TFCreditDesk::BTCountyClick()
-{
-    if (BeforePicker()) PickTicketCounty(this, BTCounty);
-}
-
-void TFCreditDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFCreditDesk::GetVehicles()
 {

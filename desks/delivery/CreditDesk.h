@@ -50,8 +50,6 @@ public:
     QLabel *LShipToMudName, *LShipToHouseName, *LShipToAddress, *LShipToCity;
     QLabel *LShipFromOilName, *LShipFromRig, *LShipFromWellName;
     TColorSpeedButton* BtCarrier;
-    QWidget* PCounty;
-    TColorSpeedButton *BTCounty, *BtCountyClear;
     TColorSpeedButton* BtRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
@@ -71,7 +69,6 @@ public:
     qvn::report::TppReport ppCTReport{"ppCTReport"};
     qvn::report::TppReport ppPLReport{"ppPLReport"};
     /// Dangerous-goods declaration text of the credit being printed (empty: hidden).
-    QString TdgDeclaration;
     /// The blank dangerous-goods credit ticket is printing.
     bool BlankDangerousGoods = false;
     /// Times the well-completed question was asked (for the tests' counting).
@@ -86,8 +83,6 @@ public:
     void BTOrigLSDClick();
     void BTClearLSDLinkClick();
     void BtCarrierClick();
-    void BTCountyClick();
-    void BtCountyClearClick();
     void GetVehicles();
     void BTRentalsClick();
     void BtRefreshCreditPrepClick();
@@ -95,10 +90,10 @@ public:
     void PageControlChange() override;
 
     // ---- Line handlers ----
-    void ELookUpInventoryChange();
+    void ELookUpInventoryChange() override;
     void DBGridInventoryDblClick();
     /// Enter (or Tab) in the quantity box: adds the chosen product as a returned line.
-    void EqtyKeyPress();
+    void EqtyKeyPress() override;
     /// Fills the appended line from the current site product, from the warehouse's row of
     /// the same product when there is one.
     void BTImportSiteProdsClick();
@@ -141,7 +136,7 @@ private:
     /// The printed lines' datasets; the reports' layout waits for the first print.
     void BuildReports();
     void LayReportsOut() override;
-    bool LoadTicket();
+    bool LoadTicket() override;
     void ShowImportButton();
     void PrintBlankDangerousGoods();
     void AskWellCompleted(bool fromReprint);

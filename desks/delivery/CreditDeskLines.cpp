@@ -46,16 +46,8 @@ void TFCreditDesk::BuildLines()
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 80);
     };
-    PLookUp = new QWidget(Tab_Products);
-    PLookUp->setObjectName("PLookUp");
-    auto* pl = new QHBoxLayout(PLookUp);
-    pl->setContentsMargins(0, 0, 0, 0);
-    ELookUpInventory = new TLookupEdit(PLookUp);
-    ELookUpInventory->setObjectName("ELookUpInventory");
-    Eqty = new TAdvEdit(PLookUp);
-    Eqty->setObjectName("Eqty");
-    Eqty->SetSigned(false);
-    Eqty->SetPrecision(3);
+    PLookUp = MakeLookupBar("PLookUp");
+    auto* pl = static_cast<QHBoxLayout*>(PLookUp->layout());
     BtSite = button(PLookUp, "BtSite", UseSiteCaption);
     SetSiteCaption(UseSiteCaption);
     BtOthers = button(PLookUp, "BtOthers", "Others");
@@ -71,15 +63,6 @@ void TFCreditDesk::BuildLines()
     pl->addWidget(new QLabel("Qty", PLookUp));
     pl->addWidget(Eqty);
     for (QWidget* w : {BtSite, BtOthers, BTZero, BTClearZeroProds, BTImportSiteProds}) pl->addWidget(w);
-    ELookUpInventory->OnChange = [this](TLookupEdit*) {
-        if (FLookupAttached) ELookUpInventoryChange();
-    };
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            EqtyKeyPress();
-            key = QChar();
-        }
-    };
     Eqty->OnEnter = [this](TAdvEdit*) {
         // A quantity only follows a chosen product.
         if (FLookupAttached) SafeSetFocus(DBGridInventory);
@@ -101,22 +84,11 @@ void TFCreditDesk::BuildLines()
     DBGridInventory->SetReadOnly(true);
     DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
     products->addWidget(DBGridInventory, 1);
-    DBGridTicket = new TwwDBGrid(Tab_Products);
-    DBGridTicket->setObjectName("DBGridTicket");
-    DBGridTicket->SetDataSource(&DSRxTicketItems);
-    DBGridTicket->SetSelected({"DEBITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
-                               "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
-                               "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
-    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
-    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
-    DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridTicketTitleButtonClick(f); };
     DBGridInventory->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridInventoryTitleButtonClick(f); };
-    products->addWidget(DBGridTicket, 1);
-    PLots = DeskMemos::MakeLotsPanel(Tab_Products, "PLots", &DSRxTicketItems, DBItemLots, DBItemNote, [this] { PLotsExit(); });
-    products->addWidget(PLots);
-    TPTotalWeight = new QLabel(Tab_Products);
-    TPTotalWeight->setObjectName("TPTotalWeight");
-    products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
+    MakeLinesGrid(products, {"DEBITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode", "TANK_NAME\t10\tTank",
+                             "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight", "QTYPALLET\t6\tQty~Pal",
+                             "MUD_NAME\t20\tWholesaler"});
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
 
     auto* check = new QVBoxLayout(Tab_DTCheck);
     DBGridInventoryCheck = new TwwDBGrid(Tab_DTCheck);
@@ -147,14 +119,7 @@ void TFCreditDesk::BuildLines()
     lines->addWidget(DBGridDTCheck, 1);
     lines->addWidget(DBGridDTCheckRO, 4);
     check->addLayout(lines, 2);
-    PLots2 = DeskMemos::MakeLotsPanel(Tab_DTCheck, "PLots2", &DSRxTicketItems, DBItemLots2, DBItemNote2, [this] { PLotsExit(); });
-    check->addWidget(PLots2);
-    TDTotalWeight = new QLabel(Tab_DTCheck);
-    TDTotalWeight->setObjectName("TDTotalWeight");
-    check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
-    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
-    for (TDBMemo* m : {DBItemLots, DBItemLots2}) m->OnClick = [this](TDBMemo*) { DBItemLotsClick(); };
-    for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
+    FinishCheckTab(check);
 }
 
 bool TFCreditDesk::SiteMode() const { return BtSite->Caption() != UseSiteCaption; }
@@ -252,7 +217,7 @@ void TFCreditDesk::EqtyKeyPress()
     }
     const TLineTank tank = ChooseLineTank(*list, qty);
     const QString bulk = FieldText(*list, "BULKPRODUCT");
-    try {
+    const bool added = EditLines(items, [&] {
         items.Append();
         PutLineTank(tank);
         SetField(items, "BULKPRODUCT", bulk);
@@ -264,11 +229,8 @@ void TFCreditDesk::EqtyKeyPress()
         if (site) Place_A_Site_Product(qty, OwnerOrAll(OwnerText));
         else FillLineFrom(DM->ThinInventory, qty);
         items.Post();
-    } catch (const std::exception& e) {
-        if (items.State() == dsInsert) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        return;
-    }
+    });
+    if (!added) return;
     ApplyLines();
     Eqty->SetFloatValue(0);
     SetLookupTextQuiet(QString());
@@ -293,7 +255,7 @@ void TFCreditDesk::BTImportSiteProdsClick()
     // never the site list.
     std::vector<TBookmark> rows;
     for (site.First(); !site.Eof(); site.Next()) rows.push_back(site.Bookmark());
-    try {
+    EditLines(items, [&] {
         for (const TBookmark& b : rows) {
             site.GotoBookmark(b);
             items.Append();
@@ -306,10 +268,7 @@ void TFCreditDesk::BTImportSiteProdsClick()
             Place_A_Site_Product(0, OwnerOrAll(OwnerText));
             items.Post();
         }
-    } catch (const std::exception& e) {
-        if (items.State() == dsInsert) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-    }
+    });
     ApplyLines();
     try {
         site.GotoBookmark(here);

@@ -119,35 +119,12 @@ void TFCreditDesk::ppReportStartFirstPass(TppReport& report, bool creditList)
     prepared = true;
     LayoutFooterCheckRow(report.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
     LayoutFooterStatements(report.FooterBand());
-    // Decided for every credit printed: hidden for one credit never hides it for the next.
-    TdgDeclaration.clear();
-    const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
-    if (!usa && Header(this, "REF_TICKET_ID").isEmpty())
-        TdgDeclaration =
-            QStringLiteral("I hereby declare that the contents of this consignment are fully and accurately described "
-                           "above by the proper shipping name, are properly classified and packaged, have dangerous "
-                           "goods safety marks properly affixed or displayed on them, and are in all respects in proper "
-                           "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
-            "\n\nPrepared by ________________________\n";
+    DecideTdgDeclaration(QStringLiteral("\n"));
 }
 
 void TFCreditDesk::BuildReports()
 {
-    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
-        ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
-        if (socket) ds.SetThinClientSocket(socket);
-    };
-    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QStringLiteral("Select_CT_TICKET_HEADER")));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS")));
-    ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS"), QStringLiteral("F_TICKET_UNIQUENUM")));
-    ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
+    SetUpPrintDatasets("Select_CT_TICKET_HEADER", "Select_W_GETTICKETPRINTITEMS", QString(), true);
 }
 
 void TFCreditDesk::LayReportsOut()

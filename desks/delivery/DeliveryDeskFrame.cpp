@@ -6,12 +6,14 @@
 #include "app/PostingRoutine.h"
 #include "app/ReportPrinting.h"
 #include "app/Session.h"
+#include "app/TicketTools.h"
 #include "app/Utils.h"
 #include "desks/common/DeskLines.h"
 #include "desks/common/DeskMemos.h"
 #include "desks/common/DeskPlaces.h"
 #include "desks/common/WholesalerPopup.h"
 #include "desks/common/DeskWait.h"
+#include "desks/common/DeskWidgets.h"
 #include "desks/delivery/OrderDeskShared.h"
 #include "app/FormRegistry.h"
 #include "masterdata/Comments.h"
@@ -31,7 +33,10 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -52,8 +57,7 @@ bool TDeliveryDeskFrame::BeforePicker()
 {
     DoApplyUpdates();
     if (SQLErrorRaised) return false;
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     return DM && HasRow(&DM->ThinTickets);
 }
 
@@ -582,6 +586,195 @@ void TDeliveryDeskFrame::DBGridDTCheckDblClick()
     GetTotalWeight();
 }
 
+QWidget* TDeliveryDeskFrame::MakeLookupBar(const char* name)
+{
+    auto* bar = new QWidget(Tab_Products);
+    bar->setObjectName(QLatin1String(name));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    ELookUpInventory = new TLookupEdit(bar);
+    ELookUpInventory->setObjectName("ELookUpInventory");
+    Eqty = new TAdvEdit(bar);
+    Eqty->setObjectName("Eqty");
+    Eqty->SetSigned(false);
+    Eqty->SetPrecision(3);
+    ELookUpInventory->OnChange = [this](TLookupEdit*) {
+        if (FLookupAttached) ELookUpInventoryChange();
+    };
+    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            EqtyKeyPress();
+            key = QChar();
+        }
+    };
+    return bar;
+}
+
+void TDeliveryDeskFrame::MakeLinesGrid(QVBoxLayout* products, const QStringList& columns)
+{
+    DBGridTicket = new TwwDBGrid(Tab_Products);
+    DBGridTicket->setObjectName("DBGridTicket");
+    DBGridTicket->SetDataSource(&DSRxTicketItems);
+    DBGridTicket->SetSelected(columns);
+    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
+    DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridTicketTitleButtonClick(f); };
+    products->addWidget(DBGridTicket, 1);
+    PLots = DeskMemos::MakeLotsPanel(Tab_Products, "PLots", &DSRxTicketItems, DBItemLots, DBItemNote, [this] { PLotsExit(); });
+    products->addWidget(PLots);
+    TPTotalWeight = new QLabel(Tab_Products);
+    TPTotalWeight->setObjectName("TPTotalWeight");
+    products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
+}
+
+void TDeliveryDeskFrame::FinishCheckTab(QVBoxLayout* check)
+{
+    PLots2 = DeskMemos::MakeLotsPanel(Tab_DTCheck, "PLots2", &DSRxTicketItems, DBItemLots2, DBItemNote2, [this] { PLotsExit(); });
+    check->addWidget(PLots2);
+    TDTotalWeight = new QLabel(Tab_DTCheck);
+    TDTotalWeight->setObjectName("TDTotalWeight");
+    check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
+    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
+    for (TDBMemo* m : {DBItemLots, DBItemLots2}) m->OnClick = [this](TDBMemo*) { DBItemLotsClick(); };
+    for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
+}
+
+void TDeliveryDeskFrame::BTCountyClick()
+{
+    if (BeforePicker()) PickTicketCounty(this, BTCounty);
+}
+
+void TDeliveryDeskFrame::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
+
+void TDeliveryDeskFrame::MakeCountyPanel(QWidget* host)
+{
+    PCounty = new QWidget(host);
+    PCounty->setObjectName("PCounty");
+    BTCounty = MakeDeskButton(PCounty, "BTCounty", "County", 110);
+    BtCountyClear = MakeDeskButton(PCounty, "BtCountyClear", "X", 110);
+    BtCountyClear->setMinimumWidth(20);
+    auto* row = new QHBoxLayout(PCounty);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(BTCounty, 1);
+    row->addWidget(BtCountyClear);
+}
+
+QGridLayout* TDeliveryDeskFrame::LayParties(QWidget* soldToSite, QWidget* soldToCustomer, QWidget* shipToSite,
+                                            QWidget* shipToCustomer)
+{
+    auto* parties = new QGridLayout;
+    parties->addWidget(soldToSite, 0, 0);
+    parties->addWidget(soldToCustomer, 0, 0);
+    parties->addWidget(shipToSite, 0, 1);
+    parties->addWidget(shipToCustomer, 0, 1);
+    return parties;
+}
+
+void TDeliveryDeskFrame::PutPickedSite(TThinClientDataSet& t, bool origin, bool orders)
+{
+    TQVN_Session& s = QVN_Login();
+    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
+    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    if (origin) {
+        SetField(t, "ORIGSITE_UNIQUENUM", s.PickedOrigSiteUniqueNum);
+        SetField(t, "ORIGLSD", s.PickedOrigLSD);
+    }
+    SetField(t, "RIG", s.PickedRig);
+    SetField(t, "WELLNAME", s.PickedWellName);
+    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
+    if (!orders) return;
+    SetField(t, "PURCHASEORDER", s.PickedPurchaseOrder);
+    SetField(t, "WORKORDERNUMBER", s.PickedWorkOrderNumber);
+    SetField(t, "AFENUMBER", s.PickedAFENumber);
+    SetField(t, "WELLNO", s.PickedWellNo);
+}
+
+int TDeliveryDeskFrame::StorePickedOriginalSite(const QString& current)
+{
+    if (!BeforePicker()) return 0;
+    TQVN_Session& s = QVN_Login();
+    TThinClientDataSet& t = DM->ThinTickets;
+    s.PickedCustUniqueNum = 0;
+    s.SiteLookupLSD = current;
+    s.PickedSiteUniqueNum = 0;
+    // A picker not opened or cancelled stores and writes nothing.
+    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return 0;
+    t.Edit();
+    SetField(t, "ORIGSITE_UNIQUENUM", s.PickedSiteUniqueNum);
+    SetField(t, "ORIGLSD", s.SiteLookupLSD);
+    t.Post();
+    return s.PickedSiteUniqueNum;
+}
+
+bool TDeliveryDeskFrame::StoreChangedSalesType(const QString& letter, const std::function<void()>& forget)
+{
+    TThinClientDataSet& t = DM->ThinTickets;
+    if (FieldText(t, "SALES_TYPE").trimmed().isEmpty() || letter == FieldText(t, "SALES_TYPE")) return false;
+    if (t.State() != dsEdit) t.Edit();
+    SetField(t, "SALES_TYPE", letter);
+    SetField(t, "SHIPTOSITE_UNIQUENUM", QVariant());
+    SetField(t, "SOLDTOSITE_UNIQUENUM", QVariant());
+    if (letter != "W") SetField(t, "ORIGSITE_UNIQUENUM", QVariant());
+    t.Post();
+    forget();
+    ThinOpen(&DM->ThinCustomers, {QVN_Login().CurrentHouseUniqueNum, FieldInt(t, "CUST_UNIQUENUM"), "%%"});
+    return true;
+}
+
+void TDeliveryDeskFrame::SetUpPrintDatasets(const char* headerStatement, const char* itemsStatement,
+                                            const QString& dangerVariant, bool sortOthers)
+{
+    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
+    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
+        ds.Name = QLatin1String(name);
+        ds.SetSQLText(sql);
+        if (socket) ds.SetThinClientSocket(socket);
+    };
+    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QLatin1String(headerStatement)));
+    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
+    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger", StatementText(QLatin1String(itemsStatement), dangerVariant));
+    ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
+          StatementText(QLatin1String(itemsStatement), QStringLiteral("F_TICKET_UNIQUENUM")));
+    if (sortOthers) ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
+    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
+}
+
+void TDeliveryDeskFrame::DecideTdgDeclaration(const QString& tail, bool withheld)
+{
+    TQVN_Session& s = QVN_Login();
+    TdgDeclaration.clear();
+    const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
+    const bool referenced = !FieldText(ThinTicketHeader, QStringLiteral("REF_TICKET_ID")).trimmed().isEmpty();
+    if (usa || referenced || withheld) return;
+    TdgDeclaration =
+        QStringLiteral("I hereby declare that the contents of this consignment are fully and accurately described "
+                       "above by the proper shipping name, are properly classified and packaged, have dangerous "
+                       "goods safety marks properly affixed or displayed on them, and are in all respects in proper "
+                       "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
+        "\n\nPrepared by ________________________" + tail;
+}
+
+void TDeliveryDeskFrame::MakeRentalsGrid(QWidget* host, const QStringList& columns)
+{
+    DBGridRentals = new TwwDBGrid(host);
+    DBGridRentals->setObjectName("DBGridRentals");
+    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
+    DBGridRentals->SetSelected(columns);
+    DBGridRentals->SetReadOnly(true);
+    DBGridRentals->hide();
+}
+
+TDBMemo* TDeliveryDeskFrame::MakeCommentsMemo(QWidget* host)
+{
+    auto* memo = new TDBMemo(host);
+    memo->setObjectName("DBComments");
+    memo->SetDataSource(&DSThinTickets);
+    memo->SetDataField("DESCRIPTION");
+    return memo;
+}
+
 void TDeliveryDeskFrame::PLotsExit()
 {
     PLots->hide();
@@ -692,26 +885,70 @@ void TDeliveryDeskFrame::PreviewListedTicket(int key)
     BtPrintClick();
 }
 
+QString TDeliveryDeskFrame::ExpectedListType() const
+{
+    return PageControl->ActivePage() == Tab_DT ? FVariant.List : FVariant.Prepared;
+}
+
+void TDeliveryDeskFrame::OpenOrderFromList(const QStringList& salesTypes, bool vt, const std::function<void()>& firstOpened)
+{
+    EnsureEditTabs();
+    TQVN_Session& s = QVN_Login();
+    if (!HasRow(&ThinOrders)) return;
+    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
+    ReselectTicketUniqueNum = key;
+    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, ListedGridIfBuilt()});
+    if (DeleteMode && MsgNeedToPost()) return;
+    const QString expected = ExpectedListType();
+    const bool fromList = PageControl->ActivePage() == Tab_DT;
+    if (FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
+        fromList ? BtRefreshDeliveryListClick() : BtRefreshDeliveryPrepClick();
+        return;
+    }
+    if (fromList && s.RightsBlock.CanPreviewTickets()) {
+        PreviewListedTicket(key);
+        return;
+    }
+    s.CurrentTicketUniqueNum = key;
+    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
+    ProductsBoughtAs = LinesBoughtAs = false;
+    SetGridTitles();
+    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
+    if (orderId.trimmed().isEmpty()) return;
+    TWaitScope wait;
+    if (s.CurrentTicketUniqueNum == 0) s.CurrentTicketUniqueNum = DM->UniqueNum();
+
+    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
+        // First opening: mud company, wholesalers, sales type, and the row stored at once.
+        if (!PickOrderMudCompany(wait, mbRetry)) return;
+        const QString letter = ChooseSalesType(wait, salesTypes);
+        if (letter.isEmpty()) return;
+        if (!StoreOrderRow(orderId, letter, vt)) return;
+        firstOpened();
+    }
+    wait.End();
+    LoadTicket();
+}
+
+void TDeliveryDeskFrame::ShowTicketTruck(TThinClientDataSet& t)
+{
+    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
+    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
+    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
+    LDriver->setVisible(driver);
+    DBLookupDriver->setVisible(driver);
+    if (!driver) return;
+    DBLookupDriver->clear();
+    if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
+        for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
+            DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
+    DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
+}
+
 bool TDeliveryDeskFrame::PickOrderMudCompany(TWaitScope& wait, int buttons)
 {
     TQVN_Session& s = QVN_Login();
-    std::unique_ptr<TFMudCompanies> own;
-    TFMudCompanies* picker = FMudCompanies;
-    if (!picker) {
-        own = std::make_unique<TFMudCompanies>(this);
-        picker = own.get();
-    }
-    s.PickedMudName.clear();
-    picker->Execute(this);
-    if (s.PickedMudName.isEmpty()) return false;
-    if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-        wait.End();
-        ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                       mtError, buttons);
-        return false;
-    }
-    s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-    SetMudName();
+    if (!PickActiveMudCompany(wait, buttons)) return false;
     SetLookupTextQuiet(QString());
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     if (FieldText(DM->ThinMudCompany_Wholesalers, "WHOLE_NAME").trimmed().isEmpty()) {

@@ -1,12 +1,14 @@
 #pragma once
 // TDeliveryDeskFrame: what the order, credit and field-transfer desks do alike beyond the
-// frame: the printed ticket's datasets, the pick list's and the ticket's posting from the
-// preview, the rentals grid, the comments picker and the steps of the line editor (lots,
-// notes, tanks, the lines' store and weight pass, the lookup's wholesalers).  Where they
+// frame: opening a list row, the header's county, rentals, comments and site pickers, the
+// printed ticket's datasets, the pick list's and the ticket's posting from the preview, and
+// the line editor's controls and steps (lots, notes, tanks, the lines' store and weight
+// pass, the lookup's wholesalers).  Where they
 // differ is the desk's TDeskVariant (list id prefix, rental action, line quantity column,
 // returned units) and the hooks below.
 
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskLineControls.h"
 #include "desks/common/DeskWait.h"
 #include "app/Utils.h"
 
@@ -14,7 +16,9 @@
 #include <optional>
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
+class QVBoxLayout;
 class TAdvEdit;
 class TColorSpeedButton;
 class TDBMemo;
@@ -25,7 +29,7 @@ namespace qvn::report {
 class TppReport;
 }
 
-class TDeliveryDeskFrame : public TDeskFrame {
+class TDeliveryDeskFrame : public TDeskFrame, public TDeskLineControls {
     Q_OBJECT
 public:
     TDeliveryDeskFrame(const TDeskVariant& variant, QWidget* owner);
@@ -38,24 +42,12 @@ public:
     QLabel* LDriver = nullptr;
     TThinClientDataSet ThinTicketHeader, ThinTicketItemsDanger, ThinTicketItemsNoDanger, ThinTicketItemsWT;
     TColorSpeedButton* BtTTYes = nullptr;
+    QWidget* PCounty = nullptr;
+    TColorSpeedButton *BTCounty = nullptr, *BtCountyClear = nullptr;
 
-    // ---- Lines: the lookup, the lines grid and the lots panel; a desk without a check tab
-    // leaves the check tab's controls and the wholesaler buttons null ----
-    TLookupEdit* ELookUpInventory = nullptr;
-    TAdvEdit* Eqty = nullptr;
-    TColorSpeedButton *BtOthers = nullptr, *BTZero = nullptr;
-    TwwDBGrid* DBGridInventory = nullptr;
-    TwwDBGrid* DBGridInventoryCheck = nullptr;
-    TwwDBGrid* DBGridTicket = nullptr;
-    QLabel* TPTotalWeight = nullptr;
-    TwwDBGrid* DBGridDTCheckRO = nullptr;
-    TwwDBGrid* DBGridDTCheck = nullptr;
-    QLabel* TDTotalWeight = nullptr;
-    QWidget *PLots = nullptr, *PLots2 = nullptr;
-    TDBMemo *DBItemLots = nullptr, *DBItemNote = nullptr, *DBItemLots2 = nullptr, *DBItemNote2 = nullptr;
-
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
+    // ---- Lines: beyond TDeskLineControls the wholesaler button, null on a desk without
+    // a check tab ----
+    TColorSpeedButton* BtOthers = nullptr;
 
     // ---- State of the lines ----
     /// The MUD_TEXT parameter of the product lookup: a wholesaler key as text or "%%".
@@ -67,6 +59,8 @@ public:
     FixedPoint4 TotalWeight;
     /// The number the ticket is about to get (W_GET_NEXT_TICKETNO without taking it).
     QString ComingTicketId;
+    /// The dangerous goods declaration the ticket being printed shows; empty for none.
+    QString TdgDeclaration;
 
     /// Posting routines of the print: the pick list takes its job number and id, the ticket
     /// is posted, numbered and its procedure run; each false when the server refused.
@@ -79,6 +73,10 @@ public:
     /// The truck chosen: the ticket takes it and the first of its drivers.
     void DBLookupTruckCloseUp() { TruckChosen(DBLookupTruck, DBLookupDriver, LDriver); }
     void BtTTYesClick() { ToggleTicketFlag(BtTTYes, QStringLiteral("TT")); }
+    /// The county picker over the ticket, its choice shown on BTCounty.
+    virtual void BTCountyClick();
+    /// The ticket's county cleared.
+    virtual void BtCountyClearClick();
     /// The listed ticket selected on the listed tab back to an order, when the user agrees.
     void BtRevertClick();
     void UpdateRentalGrid();
@@ -109,6 +107,10 @@ public:
     virtual void BtOthersClick() { SwitchOthers(false); }
     virtual void SetGridTitles() = 0;
     virtual void GetTotalWeight() = 0;
+    /// The lookup's text changed while it follows the typing: the product list looked up.
+    virtual void ELookUpInventoryChange() = 0;
+    /// Enter or Tab in the quantity box: the chosen product added as a line.
+    virtual void EqtyKeyPress() = 0;
 
     /// Called between the posting routines' server steps with the step's name.
     std::function<void(const QString& step)> OnStep;
@@ -148,14 +150,63 @@ protected:
     /// following its allocation, each line's weight from its quantity; `eachLine` sees
     /// every kept line.  False after a failure was shown and the lines read again.
     bool WeighLines(FixedPoint4& total, const std::function<void(TDataSet&)>& eachLine = {});
+    /// The products tab's lookup bar, named `name`: the product lookup and the quantity box
+    /// (ELookUpInventory, Eqty) made first in its row and wired to the two handlers above;
+    /// the desk adds its labels and buttons to the bar's row.
+    QWidget* MakeLookupBar(const char* name);
+    /// The products tab's lines grid (DBGridTicket) with `columns` in `products`: the lots
+    /// panel or the tank dialog on a double click, sorting by a title; below it the lots
+    /// panel and the total weight.
+    void MakeLinesGrid(QVBoxLayout* products, const QStringList& columns);
+    /// Below the check tab's grids in `check`: its lots panel and total weight; the lines'
+    /// weight summed again on every change and the lots and note memos' dialogs.
+    void FinishCheckTab(QVBoxLayout* check);
     /// BtOthersClick's switch; `retitle` sets the grid titles again.
     void SwitchOthers(bool retitle);
+    /// The header's county choice in a panel of `host` (PCounty): the County button and
+    /// the "X" beside it that clears it.
+    void MakeCountyPanel(QWidget* host);
+    /// The sold-to and ship-to boxes of the header, each pair laid over each other (the
+    /// sales type shows one of them), in a layout for the header's grid.
+    static QGridLayout* LayParties(QWidget* soldToSite, QWidget* soldToCustomer, QWidget* shipToSite,
+                                   QWidget* shipToCustomer);
+    /// The site the site picker gave (the session's Picked* values) on the ticket being
+    /// edited as both its sold-to and ship-to site, with its rig and well; with `origin`
+    /// also its original site, with `orders` also the site's order numbers.
+    void PutPickedSite(TThinClientDataSet& t, bool origin, bool orders);
+    /// The original site of the ticket's sold-to site from the site picker (`current` the
+    /// one shown), stored on the ticket; its key, or 0 when none was picked.
+    int StorePickedOriginalSite(const QString& current);
+    /// A sales type `letter` other than the one the ticket has (a ticket without one yet
+    /// keeps its sites): the ticket stored without its sites (and its original site unless
+    /// a well-site sale); then `forget` clears what the header showed of them.  False when
+    /// nothing changed.
+    bool StoreChangedSalesType(const QString& letter, const std::function<void()>& forget);
+    /// The header's rentals grid (DBGridRentals) in `host` with `columns`, read-only, hidden
+    /// until the ticket has rental units.
+    void MakeRentalsGrid(QWidget* host, const QStringList& columns);
+    /// The header's comments memo in `host`, on the ticket's DESCRIPTION.
+    TDBMemo* MakeCommentsMemo(QWidget* host);
     /// The warehouse's trucks in DBLookupTruck, after an empty entry.
     void FillTrucks();
     /// Flips a "TT Yes" / "TT No" button and the ticket's flag column named by its letters.
     void ToggleTicketFlag(TColorSpeedButton* button, const QString& flag);
 
     // ---- Opening an order from its list ----
+    /// The list row's ticket opened as a double click on the list opens it: held as the
+    /// session's ticket (a listed ticket only shown as it prints to a user who may only
+    /// preview); a first opening picks the mud company and a sales type of `salesTypes`
+    /// and stores the row at once (the VT default too with `vt`), then `firstOpened` runs;
+    /// last the ticket is loaded into the editor.
+    void OpenOrderFromList(const QStringList& salesTypes, bool vt, const std::function<void()>& firstOpened);
+    /// The ticket type a row opened from the current list tab is expected to still have.
+    virtual QString ExpectedListType() const;
+    /// The session's ticket read into the editor and its header shown; false after saying
+    /// why it could not be.
+    virtual bool LoadTicket() = 0;
+    /// The open ticket's truck chosen in DBLookupTruck and, when it has a driver, the
+    /// truck's drivers listed with the ticket's chosen.
+    void ShowTicketTruck(TThinClientDataSet& t);
     /// The listed ticket shown as it prints, for a user who may only preview it.
     void PreviewListedTicket(int key);
     /// A first opening's mud company: picked, active and with wholesalers; false when none
@@ -193,6 +244,16 @@ protected:
     /// The warehouse's counters and the id the ticket is about to get; false after saying
     /// the warehouse could not be read.
     bool ReadComingTicketId();
+    /// The printed ticket's datasets on the desk's connection: its header from
+    /// `headerStatement`, its dangerous and other lines from `itemsStatement` (variants
+    /// `dangerVariant` and "F_TICKET_UNIQUENUM"; the other lines sorted too with
+    /// `sortOthers`) and its total weight.
+    void SetUpPrintDatasets(const char* headerStatement, const char* itemsStatement, const QString& dangerVariant,
+                            bool sortOthers);
+    /// Decided for every ticket printed (one that hid it never hides it for the next):
+    /// TdgDeclaration outside the USA on a ticket that references no other, unless
+    /// `withheld`; its "Prepared by" line ends with `tail`.
+    void DecideTdgDeclaration(const QString& tail, bool withheld = false);
     /// The pick list's id the listing is about to give, shown on the preview's header.
     QString ShowComingListId(qvn::report::TppReport& report);
     /// The printed pick list's file renamed after the id its listing gave.

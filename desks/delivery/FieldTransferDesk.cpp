@@ -174,15 +174,7 @@ void TFFieldTransferDesk::BuildEditor()
     BtCarrier = button(host, "BtCarrier", "Carrier");
     HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
     BtTTYes = button(host, "BtTTYes", "TT No");
-    PCounty = new QWidget(host);
-    PCounty->setObjectName("PCounty");
-    BTCounty = button(PCounty, "BTCounty", "County");
-    BtCountyClear = button(PCounty, "BtCountyClear", "X");
-    BtCountyClear->setMinimumWidth(20);
-    auto* cl = new QHBoxLayout(PCounty);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(BTCounty, 1);
-    cl->addWidget(BtCountyClear);
+    MakeCountyPanel(host);
     grid->addWidget(BtCarrier, 5, 2);
     grid->addWidget(BtTTYes, 5, 3);
     grid->addWidget(PCounty, 6, 2);
@@ -198,20 +190,12 @@ void TFFieldTransferDesk::BuildEditor()
     BtComments = button(host, "BtComments", "Comments");
     grid->addWidget(BTRentals, 8, 2);
     grid->addWidget(BtComments, 8, 3);
-    DBGridRentals = new TwwDBGrid(host);
-    DBGridRentals->setObjectName("DBGridRentals");
-    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
-    DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
-                                "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
-    DBGridRentals->SetReadOnly(true);
+    MakeRentalsGrid(host, {"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription",
+                           "DEL_ISSUEDATE\t10\tRental Date", "NO_DAYS\t6\tNo Days", "DEL_TICKET_ID\t12\tRental Ticket"});
     // Its height is counted in rows: no scroll bar may cover the last one.
     DBGridRentals->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    DBGridRentals->hide();
     grid->addWidget(DBGridRentals, 9, 2, 1, 2);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
+    DBComments = MakeCommentsMemo(host);
     grid->addWidget(label("Comments"), r++, 0);
     grid->addWidget(DBComments, r++, 0, 1, 2);
 
@@ -288,43 +272,6 @@ void TFFieldTransferDesk::BtInsertClick()
         return;
     }
     TDeskFrame::BtInsertClick();
-}
-
-void TFFieldTransferDesk::BtDeleteClick()
-{
-    TTabSheet* tab = PageControl->ActivePage();
-    if (tab != Tab_Orders && tab != Tab_DT) {
-        TFBase::BtDeleteClick();
-        EditTabDelete(tab);
-        return;
-    }
-    TFBase::BtDeleteClick();
-    if (!HasRow(&ThinOrders)) return;
-    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
-    const QString type = FieldText(ThinOrders, "TICKET_TYPE");
-    if (ShowMessageBox("Delete Ticket " + FieldText(ThinOrders, "TICKET_ID") + "\r" + "for " + FieldText(ThinOrders, "MUD_NAME") +
-                           " ?",
-                       mtConfirmation, mbYes | mbNo) != mrYes)
-        return;
-    if (key) {
-        ExecSQLAndCommit(StatementText(QStringLiteral("DeleteTicketOfType"), {},
-                                       {{QStringLiteral("TICKET_UNIQUENUM"), key}, {QStringLiteral("TICKET_TYPE"), type}}));
-        CommitRetain();
-    }
-    const bool failed = SQLErrorRaised;
-    try {
-        if (ThinOrders.State() == dsInsert || ThinOrders.State() == dsEdit) ThinOrders.Cancel();
-        ThinOrders.CancelPendingChanges();
-        ThinOrders.ReopenKeepPosition();
-    } catch (const std::exception&) {
-    }
-    if (failed || !key || !DM) return;
-    // A transfer's truck ticket goes with it when the user says so; van tickets are not asked about.
-    if (!ThinOpen(&DM->ThinTruckTickets, {key})) return;
-    const int truck = FieldInt(DM->ThinTruckTickets, "TICKET_UNIQUENUM");
-    if (ShowMessageBox("Delete Truck Ticket " + FieldText(DM->ThinTruckTickets, "TICKET_ID") + " ?", mtConfirmation,
-                       mbYes | mbNo) == mrYes)
-        ExecSQLAndCommit(StatementText(QStringLiteral("Delete_TICKETS"), QStringLiteral("V"), {{QStringLiteral("VALUE"), truck}}));
 }
 
 void TFFieldTransferDesk::EditTabDelete(TTabSheet* tab)
@@ -421,18 +368,7 @@ bool TFFieldTransferDesk::LoadTicket()
     SetLookupTextQuiet(QString());
     ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     GetVehicles();
-    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
-    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
-    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
-    LDriver->setVisible(driver);
-    DBLookupDriver->setVisible(driver);
-    if (driver) {
-        DBLookupDriver->clear();
-        if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
-            for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-                DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-        DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
-    }
+    ShowTicketTruck(t);
     if (FieldInt(t, "SOLDTOSITE_UNIQUENUM") > 0) {
         BtShipFromLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
         BtShipToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));

@@ -39,8 +39,6 @@ public:
     TDBEdit *DBShipFromCust, *DBShipFromRig, *DBShipFromWell;
     TDBEdit *DBShipToCust, *DBShipToRig, *DBShipToWell;
     TColorSpeedButton* BtCarrier;
-    QWidget* PCounty;
-    TColorSpeedButton *BTCounty, *BtCountyClear;
     TColorSpeedButton* BTRentals;
     TColorSpeedButton* BtComments;
     TDBMemo* DBComments;
@@ -59,7 +57,6 @@ public:
     qvn::report::TppDBPipeline ppDBThinTicketItemsWT{"ppDBThinTicketItemsWT", &ThinTicketItemsWT};
     qvn::report::TppReport ppFTReport{"ppFTReport"};
     /// The dangerous-goods declaration of the ticket being printed (empty: hidden).
-    QString TdgDeclaration;
     /// The ticket's dangerous-goods columns are laid out for the warehouse already.
     bool DangerBandsPrepared = false;
     /// Saved report positions: "Component.Top=n" / "Component.Left=n".
@@ -69,22 +66,21 @@ public:
     void FormCreate() override;
     void PageControlChange() override;
     void BtInsertClick() override;
-    void BtDeleteClick() override;
     void DBGridOrdersDblClick();
     void BtRefreshFieldTransferPrepClick();
     void BtRefreshScreenClick();
     void BtShipFromLsdClick();
     void BtShipToLsdClick();
     void BtCarrierClick();
-    void BTCountyClick();
-    void BtCountyClearClick();
+    void BTCountyClick() override;
+    void BtCountyClearClick() override;
     void GetVehicles();
     void BTRentalsClick();
 
     // ---- Lines ----
-    void ELookUpInventoryChange();
+    void ELookUpInventoryChange() override;
     void DBGridInventoryDblClick();
-    void EqtyKeyPress();
+    void EqtyKeyPress() override;
     void BTImportSiteProdsClick();
     void BTClearZeroProdsClick();
     void BtSiteClick();
@@ -120,7 +116,7 @@ private:
     /// The printed lines' datasets; the report's layout waits for the first print.
     void BuildReport();
     void LayReportsOut() override;
-    bool LoadTicket();
+    bool LoadTicket() override;
     void ShowImportButton();
     void WriteLineFlags();
     bool FRightAligned = false;

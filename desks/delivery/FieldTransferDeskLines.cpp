@@ -34,16 +34,8 @@ void TFFieldTransferDesk::BuildLines()
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 80);
     };
-    PLookUp = new QWidget(Tab_Products);
-    PLookUp->setObjectName("PLookUp");
-    auto* pl = new QHBoxLayout(PLookUp);
-    pl->setContentsMargins(0, 0, 0, 0);
-    ELookUpInventory = new TLookupEdit(PLookUp);
-    ELookUpInventory->setObjectName("ELookUpInventory");
-    Eqty = new TAdvEdit(PLookUp);
-    Eqty->setObjectName("Eqty");
-    Eqty->SetSigned(false);
-    Eqty->SetPrecision(3);
+    PLookUp = MakeLookupBar("PLookUp");
+    auto* pl = static_cast<QHBoxLayout*>(PLookUp->layout());
     BTImportSiteProds = button(PLookUp, "BTImportSiteProds", "Import Site Products");
     BTClearZeroProds = MakeOneLineDeskButton(PLookUp, "BTClearZeroProds", "Clear Zero Products", 80);
     // One line high in the lookup row: as wide as its longer caption (a usual LSD is shorter),
@@ -55,15 +47,6 @@ void TFFieldTransferDesk::BuildLines()
     pl->addWidget(BTImportSiteProds);
     pl->addWidget(BTClearZeroProds);
     pl->addWidget(BtSite);
-    ELookUpInventory->OnChange = [this](TLookupEdit*) {
-        if (FLookupAttached) ELookUpInventoryChange();
-    };
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            EqtyKeyPress();
-            key = QChar();
-        }
-    };
     Eqty->OnEnter = [this](TAdvEdit*) {
         if (FLookupAttached && PageControl->ActivePage() == Tab_Products) SafeSetFocus(DBGridInventory);
     };
@@ -230,18 +213,15 @@ void TFFieldTransferDesk::EqtyKeyPress()
         RefuseTypedQuantity(Eqty, FLookupAttached, refusal);
         return;
     }
-    try {
+    const bool added = EditLines(items, [&] {
         items.Append();
         SetField(items, "HOUSE_UNIQUENUM", s.CurrentHouseUniqueNum);
         SetField(items, "DEBITALLOCATED", qty);
         SetField(items, "DEBITALLOCATEDFLAG", 1);
         Place_A_Site_Product(qty, QString::number(s.MudBuySellUniqueNum));
         items.Post();
-    } catch (const std::exception& e) {
-        if (items.State() == dsInsert) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        return;
-    }
+    });
+    if (!added) return;
     ApplyLines();
     GetTotalWeight();
     ShowImportButton();
@@ -262,7 +242,7 @@ void TFFieldTransferDesk::BTImportSiteProdsClick()
     }
     if (!items.Active()) return;
     const TBookmark here = site.Bookmark();
-    try {
+    EditLines(items, [&] {
         TControlsDisabled off(&site);
         for (site.First(); !site.Eof(); site.Next()) {
             items.Append();
@@ -272,10 +252,7 @@ void TFFieldTransferDesk::BTImportSiteProdsClick()
             Place_A_Site_Product(0, QString::number(s.MudBuySellUniqueNum));
             items.Post();
         }
-    } catch (const std::exception& e) {
-        if (items.State() == dsInsert) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-    }
+    });
     ApplyLines();
     if (site.Active() && site.BookmarkValid(here)) site.GotoBookmark(here);
     if (items.Active()) items.First();

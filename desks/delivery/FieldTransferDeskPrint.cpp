@@ -224,17 +224,7 @@ void TFFieldTransferDesk::ppFTReportStartFirstPass()
     DangerBandsPrepared = true;
     LayoutFooterCheckRow(ppFTReport.FooterBand(), Header(this, "MANUFACTURE_PREPAID") == QLatin1String("T"));
     LayoutFooterStatements(ppFTReport.FooterBand());
-    // Worked out for every ticket: a ticket that hid the declaration never hides it for
-    // the next ticket this desk prints.
-    TdgDeclaration.clear();
-    const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
-    if (!usa && Header(this, "REF_TICKET_ID").isEmpty())
-        TdgDeclaration =
-            QStringLiteral("I hereby declare that the contents of this consignment are fully and accurately described "
-                           "above by the proper shipping name, are properly classified and packaged, have dangerous "
-                           "goods safety marks properly affixed or displayed on them, and are in all respects in proper "
-                           "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
-            "\n\nPrepared by ________________________\n";
+    DecideTdgDeclaration(QStringLiteral("\n"));
     if (auto* memo = ppFTReport.Find<TppMemo>("ppMemoTDG")) memo->Visible = !TdgDeclaration.isEmpty();
 }
 
@@ -268,21 +258,7 @@ void TFFieldTransferDesk::ppDTReport_LoadObjects()
 
 void TFFieldTransferDesk::BuildReport()
 {
-    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
-        ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
-        if (socket) ds.SetThinClientSocket(socket);
-    };
-    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QStringLiteral("Select_FT_TICKET_HEADER")));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS")));
-    ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          StatementText(QStringLiteral("Select_W_GETTICKETPRINTITEMS"), QStringLiteral("F_TICKET_UNIQUENUM")));
-    ThinTicketItemsNoDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
+    SetUpPrintDatasets("Select_FT_TICKET_HEADER", "Select_W_GETTICKETPRINTITEMS", QString(), true);
 }
 
 void TFFieldTransferDesk::LayReportsOut()

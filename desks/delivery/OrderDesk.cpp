@@ -174,24 +174,11 @@ void TFOrderDesk::BuildEditor()
     BtBackCustomer = button(GCustShipTo, "BtBackCustomer", "Sold to Customer Address", 2);
     auto* sl = new QVBoxLayout(GCustShipTo);
     for (QWidget* w : {BtShipToWarehouse, BtBackToWarehouse, BTAltCustomer, BtBackCustomer}) sl->addWidget(w);
-    auto* parties = new QGridLayout;
-    parties->addWidget(GLsdSoldTo, 0, 0);
-    parties->addWidget(GCustSoldTo, 0, 0);
-    parties->addWidget(GLsdShipTo, 0, 1);
-    parties->addWidget(GCustShipTo, 0, 1);
-    grid->addLayout(parties, 0, 2, 4, 2);
+    grid->addLayout(LayParties(GLsdSoldTo, GCustSoldTo, GLsdShipTo, GCustShipTo), 0, 2, 4, 2);
 
     BtCarrier = button(host, "BtCarrier", "Carrier");
     HoldNameOnTwoLines(BtCarrier, CarrierNameWidth);
-    PCounty = new QWidget(host);
-    PCounty->setObjectName("PCounty");
-    BTCounty = button(PCounty, "BTCounty", "County");
-    BtCountyClear = button(PCounty, "BtCountyClear", "X");
-    BtCountyClear->setMinimumWidth(20);
-    auto* cl = new QHBoxLayout(PCounty);
-    cl->setContentsMargins(0, 0, 0, 0);
-    cl->addWidget(BTCounty, 1);
-    cl->addWidget(BtCountyClear);
+    MakeCountyPanel(host);
     grid->addWidget(BtCarrier, 4, 2);
     grid->addWidget(PCounty, 4, 3);
 
@@ -217,17 +204,9 @@ void TFOrderDesk::BuildEditor()
     grid->addWidget(BtVTYes, 8, 3);
     grid->addWidget(BTRentals, 9, 2);
     grid->addWidget(BtComments, 9, 3);
-    DBGridRentals = new TwwDBGrid(host);
-    DBGridRentals->setObjectName("DBGridRentals");
-    DBGridRentals->SetDataSource(DM ? &DM->DSThinRentalUnits : nullptr);
-    DBGridRentals->SetSelected({"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription"});
-    DBGridRentals->SetReadOnly(true);
-    DBGridRentals->hide();
+    MakeRentalsGrid(host, {"UNIT_NAME\t15\tUnit", "SERIAL_NO\t10\tSerial", "DESCRIPTION\t25\tDescription"});
     grid->addWidget(DBGridRentals, 10, 2, 1, 2);
-    DBComments = new TDBMemo(host);
-    DBComments->setObjectName("DBComments");
-    DBComments->SetDataSource(&DSThinTickets);
-    DBComments->SetDataField("DESCRIPTION");
+    DBComments = MakeCommentsMemo(host);
     DBComments->SetMaxLength(4000);
     DBPickList = new TDBMemo(host);
     DBPickList->setObjectName("DBPickList");
@@ -331,23 +310,7 @@ void TFOrderDesk::MudProductsRoundTrip()
     TQVN_Session& s = QVN_Login();
     TTabSheet* back = FEditFromProducts ? Tab_Products : Tab_DTCheck;
     s.PickedProductName = HasRow(&DM->ThinInventory) ? FieldText(DM->ThinInventory, "PROD_NAME") : QString();
-    // The register opens over the desk without hiding it: a hidden modal desk would end
-    // its own modal loop and with it the desk.
-    {
-        std::unique_ptr<TFMudProducts> own;
-        TFMudProducts* products = FMudProducts;
-        if (!products) {
-            own = std::make_unique<TFMudProducts>(this);
-            products = own.get();
-        }
-        products->Execute(this);
-    }
-    if (DM->ThinInventory.Active()) {
-        try {
-            DM->ThinInventory.ReopenKeepPosition();
-        } catch (const std::exception&) {
-        }
-    }
+    RunMudProductsRegister();
     EndWaitIfWaiting();
     const QString name = s.PickedProductName.trimmed();
     if (!name.isEmpty()) {
@@ -359,17 +322,7 @@ void TFOrderDesk::MudProductsRoundTrip()
     GoToTab(back);
     if (name.isEmpty()) return;
     SetGridTitles();
-    // Growing prefixes of the name until the lookup lists it.
-    TThinClientDataSet& inv = DM->ThinInventory;
-    const int rows = inv.RowsToReturn;
-    inv.RowsToReturn = 24;
-    for (int n = 1; n <= std::min<int>(20, int(name.size())); ++n) {
-        s.LookupRequested = true;
-        ELookUpInventory->SetLookupText(name.left(n));
-        if (inv.Active() && inv.Locate(QStringLiteral("PROD_NAME"), name, {})) break;
-    }
-    inv.RowsToReturn = rows;
-    s.LookupRequested = false;
+    LookUpGrowingPrefixes(ELookUpInventory, name);
 }
 
 void TFOrderDesk::EditTabDelete(TTabSheet* tab)
@@ -395,47 +348,14 @@ void TFOrderDesk::EditTabDelete(TTabSheet* tab)
 
 void TFOrderDesk::DBGridOrdersDblClick()
 {
-    EnsureEditTabs();
-    TQVN_Session& s = QVN_Login();
-    if (!HasRow(&ThinOrders)) return;
-    const int key = FieldInt(ThinOrders, "TICKET_UNIQUENUM");
-    ReselectTicketUniqueNum = key;
-    TGridsDisabled off({DBGridOrders, DBGridOrdersRO, ListedGridIfBuilt()});
-    if (DeleteMode && MsgNeedToPost()) return;
-    const QString expected = ExpectedListType();
-    const bool fromList = PageControl->ActivePage() == Tab_DT;
-    if (FieldText(ThinOrders, "TICKET_TYPE") == expected && !TicketStillOfType(key, expected)) {
-        fromList ? BtRefreshDeliveryListClick() : BtRefreshDeliveryPrepClick();
-        return;
-    }
-    if (fromList && s.RightsBlock.CanPreviewTickets()) {
-        PreviewListedTicket(key);
-        return;
-    }
-    s.CurrentTicketUniqueNum = key;
-    s.CurrentMudUniqueNum = FieldInt(ThinOrders, "MUD_UNIQUENUM");
-    ProductsBoughtAs = LinesBoughtAs = false;
-    SetGridTitles();
-    const QString orderId = FieldText(ThinOrders, "TICKET_ID");
-    if (orderId.trimmed().isEmpty()) return;
-    TWaitScope wait;
-    if (s.CurrentTicketUniqueNum == 0) s.CurrentTicketUniqueNum = DM->UniqueNum();
-
-    if (FieldInt(ThinOrders, "MUD_UNIQUENUM") == 0) {
-        // First opening: mud company, wholesalers, sales type, and the row stored at once.
-        if (!PickOrderMudCompany(wait, mbRetry)) return;
-        const QString letter = ChooseSalesType(wait, {"Wellsite\tW", "Customer\tC", "MudCo\tM"});
-        if (letter.isEmpty()) return;
-        if (!StoreOrderRow(orderId, letter, true)) return;
+    OpenOrderFromList({"Wellsite\tW", "Customer\tC", "MudCo\tM"}, true, [this] {
         BtSoldToLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         BTOrigLSD->SetCaption(QString());
         BtSoldToCustomer->SetCaption("Customer");
         Tab_Ticket->SetTabVisible(true);
         PageControl->SetActivePage(Tab_Ticket);
-    }
-    wait.End();
-    LoadTicket();
+    });
 }
 
 bool TFOrderDesk::LoadTicket()
@@ -449,21 +369,10 @@ bool TFOrderDesk::LoadTicket()
     GetVehicles();
     TThinClientDataSet& t = DM->ThinTickets;
     RefreshShipToData(t);
-    const int truck = FieldInt(t, "TRUCK_UNIQUENUM");
     DBLookupTruck->setVisible(DBLookupTruck->count() > 1);
-    DBLookupTruck->setCurrentIndex(std::max(0, DBLookupTruck->findData(truck)));
     DBLookupVan->setVisible(DBLookupVan->count() > 1);
     DBLookupVan->setCurrentIndex(std::max(0, DBLookupVan->findData(FieldInt(t, "VAN_UNIQUENUM"))));
-    const bool driver = FieldInt(t, "DRIVER_UNIQUENUM") >= 1;
-    LDriver->setVisible(driver);
-    DBLookupDriver->setVisible(driver);
-    if (driver) {
-        DBLookupDriver->clear();
-        if (ThinOpen(&DM->ThinDrivers, {FieldInt(t, "HOUSE_UNIQUENUM"), truck}))
-            for (DM->ThinDrivers.First(); !DM->ThinDrivers.Eof(); DM->ThinDrivers.Next())
-                DBLookupDriver->addItem(FieldText(DM->ThinDrivers, "DRIVER_NAME"), FieldInt(DM->ThinDrivers, "DRIVER_UNIQUENUM"));
-        DBLookupDriver->setCurrentIndex(std::max(0, DBLookupDriver->findData(FieldInt(t, "DRIVER_UNIQUENUM"))));
-    }
+    ShowTicketTruck(t);
     ShowShipToKind();
     if (FieldInt(t, "SOLDTOSITE_UNIQUENUM") > 0) {
         BtSoldToLsd->SetCaption(FieldText(t, "SOLDTOLSD"));
@@ -488,6 +397,15 @@ bool TFOrderDesk::LoadTicket()
     return true;
 }
 
+void TFOrderDesk::ShowShipTo(const QString& title)
+{
+    // Each destination offers the buttons that lead to the others.
+    GCustShipTo->setTitle(title);
+    BtBackToWarehouse->setVisible(title != QLatin1String("Ship to Warehouse"));
+    BTAltCustomer->setVisible(title == QLatin1String("Ship to Customer"));
+    BtBackCustomer->setVisible(title != QLatin1String("Ship to Customer"));
+}
+
 void TFOrderDesk::ShowShipToKind()
 {
     TThinClientDataSet& t = DM->ThinTickets;
@@ -496,23 +414,14 @@ void TFOrderDesk::ShowShipToKind()
     const int destMud = FieldInt(t, "DEST_MUD_UNIQUENUM");
     if (customer > 0) BtSoldToCustomer->SetCaption(FieldText(t, "CUST_NAME"));
     if (destHouse > 0) {
-        GCustShipTo->setTitle("Ship to Warehouse");
+        ShowShipTo("Ship to Warehouse");
         BtShipToWarehouse->SetCaption(FieldText(t, "DEST_HOUSE_NAME"));
-        BtBackCustomer->show();
-        BtBackToWarehouse->hide();
-        BTAltCustomer->hide();
     } else if (customer > 0 && destMud == customer) {
-        GCustShipTo->setTitle("Ship to Customer");
+        ShowShipTo("Ship to Customer");
         BtShipToWarehouse->SetCaption(FieldText(t, "CUST_NAME"));
-        BtBackToWarehouse->show();
-        BTAltCustomer->show();
-        BtBackCustomer->hide();
     } else if (customer > 0 && destMud > 0) {
-        GCustShipTo->setTitle("Ship to Alternate Cust Address");
+        ShowShipTo("Ship to Alternate Cust Address");
         BtShipToWarehouse->SetCaption(FieldText(t, "DEST_MUD_NAME"));
-        BtBackToWarehouse->show();
-        BtBackCustomer->show();
-        BTAltCustomer->hide();
     }
 }
 
@@ -546,20 +455,12 @@ void TFOrderDesk::DBComboSalesTypeCloseUp()
         BTAltCustomer->hide();
         BtBackCustomer->hide();
     }
-    // A ticket without a sales type yet keeps its sites: only a real change clears them.
-    if (!FieldText(t, "SALES_TYPE").trimmed().isEmpty() && letter != FieldText(t, "SALES_TYPE")) {
-        if (t.State() != dsEdit) t.Edit();
-        SetField(t, "SALES_TYPE", letter);
-        t.FieldByName("SHIPTOSITE_UNIQUENUM")->Clear();
-        t.FieldByName("SOLDTOSITE_UNIQUENUM")->Clear();
-        if (letter != "W") t.FieldByName("ORIGSITE_UNIQUENUM")->Clear();
+    StoreChangedSalesType(letter, [this] {
         BtSoldToLsd->SetCaption("LSD #");
         BtShipToLsd->SetCaption("LSD #");
         BTOrigLSD->SetCaption(QString());
-        t.Post();
         BtCountyClearClick();
-        ThinOpen(&DM->ThinCustomers, {QVN_Login().CurrentHouseUniqueNum, FieldInt(t, "CUST_UNIQUENUM"), "%%"});
-    }
+    });
 }
 
 void TFOrderDesk::BtSoldToLsdClick()
@@ -578,23 +479,11 @@ void TFOrderDesk::BtSoldToLsdClick()
     SetField(t, "CUST_UNIQUENUM", s.PickedCustUniqueNum);
     SetField(t, "OIL_NAME", s.PickedCustName);
     SetField(t, "CUST_NAME", s.PickedCustName);
-    SetField(t, "SOLDTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
-    SetField(t, "SHIPTOSITE_UNIQUENUM", s.PickedSiteUniqueNum);
-    SetField(t, "SOLDTOLSD", s.SiteLookupLSD);
-    SetField(t, "SHIPTOLSD", s.SiteLookupLSD);
+    PutPickedSite(t, true, true);
+    t.Post();
     BtSoldToLsd->SetCaption(s.SiteLookupLSD);
     BtShipToLsd->SetCaption(s.SiteLookupLSD);
-    SetField(t, "ORIGSITE_UNIQUENUM", s.PickedOrigSiteUniqueNum);
-    SetField(t, "ORIGLSD", s.PickedOrigLSD);
     BTOrigLSD->SetCaption(s.PickedOrigSiteUniqueNum == s.PickedSiteUniqueNum ? QString() : s.PickedOrigLSD);
-    SetField(t, "RIG", s.PickedRig);
-    SetField(t, "WELLNAME", s.PickedWellName);
-    SetField(t, "WELLCOMPLETED", s.PickedWellCompleted);
-    SetField(t, "PURCHASEORDER", s.PickedPurchaseOrder);
-    SetField(t, "WORKORDERNUMBER", s.PickedWorkOrderNumber);
-    SetField(t, "AFENUMBER", s.PickedAFENumber);
-    SetField(t, "WELLNO", s.PickedWellNo);
-    t.Post();
     AfterSiteChange();
 }
 
@@ -623,21 +512,12 @@ void TFOrderDesk::BtShipToLsdClick()
 void TFOrderDesk::BTOrigLSDClick()
 {
     if (BtSoldToLsd->Caption() == "LSD #" && BtShipToLsd->Caption() == "LSD #") return;
-    if (!BeforePicker()) return;
     TQVN_Session& s = QVN_Login();
     TThinClientDataSet& t = DM->ThinTickets;
     const QString previous = BTOrigLSD->Caption();
-    s.PickedCustUniqueNum = 0;
-    s.SiteLookupLSD = previous;
-    s.PickedSiteUniqueNum = 0;
-    // A picker not opened or cancelled stores and writes nothing.
-    if (!ShowNamedPicker(QStringLiteral("TFSites")) || s.SiteLookupLSD.isEmpty() || s.PickedSiteUniqueNum <= 0) return;
-    const int picked = s.PickedSiteUniqueNum;
-    t.Edit();
-    SetField(t, "ORIGSITE_UNIQUENUM", picked);
-    SetField(t, "ORIGLSD", s.SiteLookupLSD);
+    const int picked = StorePickedOriginalSite(previous);
+    if (!picked) return;
     BTOrigLSD->SetCaption(s.SiteLookupLSD == FieldText(t, "SOLDTOLSD") ? QString() : s.SiteLookupLSD);
-    t.Post();
     ExecSQLAndCommit("update sites set OrigSite_UniqueNum = " + QString::number(picked) + " where site_uniquenum = " +
                      QString::number(FieldInt(t, "SOLDTOSITE_UNIQUENUM")) + " and OrigSite_UniqueNum <> " +
                      QString::number(picked));
@@ -673,10 +553,7 @@ void TFOrderDesk::BtSoldToCustomerClick()
         picker.Execute(this);
     }
     if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == FieldInt(t, "CUST_UNIQUENUM")) return;
-    GCustShipTo->setTitle("Ship to Customer");
-    BtBackToWarehouse->show();
-    BTAltCustomer->show();
-    BtBackCustomer->hide();
+    ShowShipTo("Ship to Customer");
     BtSoldToCustomer->SetCaption(s.PickedCustomerName);
     t.Edit();
     SetField(t, "CUST_UNIQUENUM", s.PickedCustomerUniqueNum);
@@ -718,10 +595,7 @@ void TFOrderDesk::BTAltCustomerClick()
         picker.Execute(this);
     }
     if (s.PickedCustomerName.isEmpty() || s.PickedCustomerUniqueNum == FieldInt(t, "MUD_UNIQUENUM")) return;
-    GCustShipTo->setTitle("Ship to Alternate Cust Address");
-    BtBackToWarehouse->show();
-    BtBackCustomer->show();
-    BTAltCustomer->hide();
+    ShowShipTo("Ship to Alternate Cust Address");
     BtShipToWarehouse->SetCaption(s.PickedCustomerName);
     t.Edit();
     SetField(t, "DEST_HOUSE_UNIQUENUM", 0);
@@ -753,10 +627,7 @@ void TFOrderDesk::BtShipToWarehouseClick(int tag)
     if (!ShowNamedPicker(QStringLiteral("TFWarehouses")) || s.PickedHouseName.isEmpty() ||
         s.PickedHouseUniqueNum <= 0 || s.PickedHouseUniqueNum == FieldInt(t, "DEST_HOUSE_UNIQUENUM"))
         return;
-    GCustShipTo->setTitle("Ship to Warehouse");
-    BtBackToWarehouse->hide();
-    BTAltCustomer->hide();
-    BtBackCustomer->show();
+    ShowShipTo("Ship to Warehouse");
     BtShipToWarehouse->SetCaption(s.PickedHouseName);
     t.Edit();
     SetField(t, "DEST_HOUSE_UNIQUENUM", s.PickedHouseUniqueNum);
@@ -791,13 +662,6 @@ void TFOrderDesk::BtCarrierClick()
 {
     if (BeforePicker()) PickTicketCarrier(this, BtCarrier);
 }
-
-void TFOrderDesk::BTCountyClick()
-{
-    if (BeforePicker()) PickTicketCounty(this, BTCounty);
-}
-
-void TFOrderDesk::BtCountyClearClick() { ClearTicketCounty(BTCounty); }
 
 void TFOrderDesk::GetVehicles()
 {

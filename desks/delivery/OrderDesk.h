@@ -43,8 +43,6 @@ public:
     QWidget* POrigLSD;
     TColorSpeedButton *BtSoldToCustomer, *BtShipToWarehouse, *BtBackToWarehouse, *BTAltCustomer, *BtBackCustomer;
     TColorSpeedButton* BtCarrier;
-    QWidget* PCounty;
-    TColorSpeedButton *BTCounty, *BtCountyClear;
     QComboBox* DBLookupVan;
     TColorSpeedButton* BtVTYes;
     TColorSpeedButton* BTRentals;
@@ -67,7 +65,6 @@ public:
     double RunningValueTotal = 0;
     bool ValueMissing = false;
     /// Dangerous-goods declaration text last prepared (empty: hidden).
-    QString TdgDeclaration;
     /// The reports whose dangerous-goods columns are laid out for the warehouse already.
     std::set<const qvn::report::TppReport*> DangerBandsPrepared;
 
@@ -83,8 +80,6 @@ public:
     void BtShipToWarehouseClick(int tag = 0);
     void BtBackCustomerClick();
     void BtCarrierClick();
-    void BTCountyClick();
-    void BtCountyClearClick();
     void GetVehicles();
     void BtVTYesClick() { ToggleTicketFlag(BtVTYes, QStringLiteral("VT")); }
     void BTRentalsClick();
@@ -97,10 +92,10 @@ public:
     void MudProductsRoundTrip();
 
     // ---- Line handlers ----
-    void ELookUpInventoryChange();
+    void ELookUpInventoryChange() override;
     void DBGridInventoryDblClick();
     /// Enter (or Tab) in the quantity box: adds the chosen product as a line.
-    void EqtyKeyPress();
+    void EqtyKeyPress() override;
     void GetTotalWeight() override;
     void BTAddPalletsClick();
     void BTZeroClick();
@@ -122,7 +117,7 @@ public:
     QString LineWholesaler(qvn::report::TppDataPipeline* lines) const;
 
     /// The ticket type of the tab the editor was opened from ("DP" or "DL").
-    QString ExpectedListType() const;
+    QString ExpectedListType() const override;
 
 protected:
     bool RunPostProcedure(int ticket) override;
@@ -136,7 +131,10 @@ private:
     void BuildEditor();
     void BuildLines();
     void BuildReports();
-    bool LoadTicket();
+    bool LoadTicket() override;
+    /// The ship-to box titled `title` ("Ship to Customer", "Ship to Warehouse", "Ship to
+    /// Alternate Cust Address") with the buttons to the other destinations.
+    void ShowShipTo(const QString& title);
     void ShowShipToKind();
     void PostTicketEdit();
     void AfterSiteChange();

@@ -40,16 +40,8 @@ void TFOrderDesk::BuildLines()
     auto button = [](QWidget* parent, const char* name, const QString& caption) {
         return MakeDeskButton(parent, name, caption, 80);
     };
-    PLookup = new QWidget(Tab_Products);
-    PLookup->setObjectName("PLookup");
-    auto* pl = new QHBoxLayout(PLookup);
-    pl->setContentsMargins(0, 0, 0, 0);
-    ELookUpInventory = new TLookupEdit(PLookup);
-    ELookUpInventory->setObjectName("ELookUpInventory");
-    Eqty = new TAdvEdit(PLookup);
-    Eqty->setObjectName("Eqty");
-    Eqty->SetSigned(false);
-    Eqty->SetPrecision(3);
+    PLookup = MakeLookupBar("PLookup");
+    auto* pl = static_cast<QHBoxLayout*>(PLookup->layout());
     BtOthers = button(PLookup, "BtOthers", "Others");
     BTZero = button(PLookup, "BTZero", "Zero Inv");
     BTAddPallets = button(PLookup, "BTAddPallets", "Add Pallets");
@@ -60,15 +52,6 @@ void TFOrderDesk::BuildLines()
     pl->addWidget(BtOthers);
     pl->addWidget(BTZero);
     pl->addWidget(BTAddPallets);
-    ELookUpInventory->OnChange = [this](TLookupEdit*) {
-        if (FLookupAttached) ELookUpInventoryChange();
-    };
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            EqtyKeyPress();
-            key = QChar();
-        }
-    };
     Eqty->OnEnter = [this](TAdvEdit*) {
         // A quantity only follows a chosen product.
         if (FLookupAttached) SafeSetFocus(PageControl->ActivePage() == Tab_DTCheck ? DBGridInventoryCheck : DBGridInventory);
@@ -89,22 +72,11 @@ void TFOrderDesk::BuildLines()
     DBGridInventory->OnDblClick = [this](TwwDBGrid*) { DBGridInventoryDblClick(); };
     DBGridInventory->OnCalcCellColors = [](TGridCell& c, TCellColors& colors) { DBGridInventoryCellColors(c, colors); };
     products->addWidget(DBGridInventory, 1);
-    DBGridTicket = new TwwDBGrid(Tab_Products);
-    DBGridTicket->setObjectName("DBGridTicket");
-    DBGridTicket->SetDataSource(&DSRxTicketItems);
-    DBGridTicket->SetSelected({"CREDITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode",
-                               "TANK_NAME\t10\tTank", "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight",
-                               "QTYPALLET\t6\tQty~Pal", "MUD_NAME\t20\tWholesaler"});
-    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
-    DBGridTicket->OnDblClick = [this](TwwDBGrid* g) { DBGridTicketDblClick(g); };
-    DBGridTicket->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridTicketTitleButtonClick(f); };
     DBGridInventory->OnTitleButtonClick = [this](TwwDBGrid*, const QString& f) { DBGridInventoryTitleButtonClick(f); };
-    products->addWidget(DBGridTicket, 1);
-    PLots = DeskMemos::MakeLotsPanel(Tab_Products, "PLots", &DSRxTicketItems, DBItemLots, DBItemNote, [this] { PLotsExit(); });
-    products->addWidget(PLots);
-    TPTotalWeight = new QLabel(Tab_Products);
-    TPTotalWeight->setObjectName("TPTotalWeight");
-    products->addWidget(TPTotalWeight, 0, Qt::AlignRight);
+    MakeLinesGrid(products, {"CREDITALLOCATED\t8\tQty", "PROD_NAME\t40\tSold As", "PROD_CODE\t10\tCode", "TANK_NAME\t10\tTank",
+                             "INVERT_O\t4\tO", "INVERT_W\t4\tW", "WEIGHT\t10\tWeight", "QTYPALLET\t6\tQty~Pal",
+                             "MUD_NAME\t20\tWholesaler"});
+    DBGridTicket->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTicketCalcCellColors(c, colors); };
 
     auto* check = new QVBoxLayout(Tab_DTCheck);
     DBGridInventoryCheck = new TwwDBGrid(Tab_DTCheck);
@@ -135,14 +107,7 @@ void TFOrderDesk::BuildLines()
     lines->addWidget(DBGridDTCheckRO, 4);
     lines->addWidget(DBGridDTCheck, 1);
     check->addLayout(lines, 1);
-    PLots2 = DeskMemos::MakeLotsPanel(Tab_DTCheck, "PLots2", &DSRxTicketItems, DBItemLots2, DBItemNote2, [this] { PLotsExit(); });
-    check->addWidget(PLots2);
-    TDTotalWeight = new QLabel(Tab_DTCheck);
-    TDTotalWeight->setObjectName("TDTotalWeight");
-    check->addWidget(TDTotalWeight, 0, Qt::AlignRight);
-    DSRxTicketItems.OnUpdateData = [this](TDataSource*) { GetTotalWeight(); };
-    for (TDBMemo* m : {DBItemLots, DBItemLots2}) m->OnClick = [this](TDBMemo*) { DBItemLotsClick(); };
-    for (TDBMemo* m : {DBItemNote, DBItemNote2}) m->OnClick = [this](TDBMemo*) { DBItemNoteClick(); };
+    FinishCheckTab(check);
 }
 
 void TFOrderDesk::SetGridTitles()
@@ -235,7 +200,7 @@ void TFOrderDesk::EqtyKeyPress()
         items.Last();
         previousDanger = FieldText(items, "DANGEROUSGOODS");
     }
-    try {
+    const bool added = EditLines(items, [&] {
         items.Append();
         if (TField* bulk = inv.FindField(QStringLiteral("BULKPRODUCT"))) SetField(items, "BULKPRODUCT", bulk->Value());
         FillLineFrom(inv, qty);
@@ -249,11 +214,8 @@ void TFOrderDesk::EqtyKeyPress()
                  NewLineDangerousGoods(FieldText(inv, "PROD_NAME"), FieldText(inv, "DANGEROUSGOODS"), previousDanger,
                                        !s.WarehouseOptionFlags.SortTicketProducts));
         items.Post();
-    } catch (const std::exception& e) {
-        if (items.State() == dsInsert) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        return;
-    }
+    });
+    if (!added) return;
     ApplyLines();
     Eqty->SetFloatValue(0);
     SetLookupTextQuiet(QString());

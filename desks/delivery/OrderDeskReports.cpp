@@ -159,20 +159,8 @@ QString TFOrderDesk::ProductNameMemo(TppDataPipeline* lines, bool dangerous)
 void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
 {
     TQVN_Session& s = QVN_Login();
-    // Shown whenever it applies to this ticket: hiding it for one ticket never hides it
-    // for the next ticket this desk prints.
-    TdgDeclaration.clear();
-    const bool usa = s.WarehouseInUSA || s.CurrentHouseCountry.toUpper().contains("USA");
-    const bool referenced = !Header(this, "REF_TICKET_ID").isEmpty();
     const bool emergencyTel = Header(this, "USETELFOREMERG") == QLatin1String("T");
-    if (!usa && !referenced && !(pickList && emergencyTel)) {
-        TdgDeclaration =
-            QStringLiteral("I hereby declare that the contents of this consignment are fully and accurately described "
-                           "above by the proper shipping name, are properly classified and packaged, have dangerous "
-                           "goods safety marks properly affixed or displayed on them, and are in all respects in proper "
-                           "condition for transport according to the Transportation of Dangerous Goods Regulations. ") +
-            "\n\nPrepared by ________________________       Printed by " + s.UserFullName + "\n";
-    }
+    DecideTdgDeclaration("       Printed by " + s.UserFullName + "\n", pickList && emergencyTel);
     if (auto* memo = report.Find<TppMemo>(pickList ? "ppMemoTDG_PL" : "ppMemoTDG_DT"))
         memo->Visible = pickList || !TdgDeclaration.isEmpty();
     if (DangerBandsPrepared.insert(&report).second) PrepareDangerousGoodsBands(report, pickList ? "PL" : "PP");
@@ -184,20 +172,7 @@ void TFOrderDesk::ppDTReportStartFirstPass(TppReport& report, bool pickList)
 
 void TFOrderDesk::BuildReports()
 {
-    TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
-    auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
-        ds.Name = QLatin1String(name);
-        ds.SetSQLText(sql);
-        if (socket) ds.SetThinClientSocket(socket);
-    };
-    setup(ThinTicketHeader, "ThinTicketHeader", StatementText(QStringLiteral("Select_DT_TICKET_HEADER")));
-    ThinTicketHeader.SQLOptions |= SelectOptionBit(soFetchMemos);
-    setup(ThinTicketItemsDanger, "ThinTicketItemsDanger",
-          StatementText(QStringLiteral("Select_W_GETTICKETPRNTITEMS_NO_ORDERBY"), QStringLiteral("V")));
-    ThinTicketItemsDanger.SetOrderBy("PROD_NAME,PROD_CODE,UNITWEIGHT");
-    setup(ThinTicketItemsNoDanger, "ThinTicketItemsNoDanger",
-          StatementText(QStringLiteral("Select_W_GETTICKETPRNTITEMS_NO_ORDERBY"), QStringLiteral("F_TICKET_UNIQUENUM")));
-    setup(ThinTicketItemsWT, "ThinTicketItemsWT", StatementText(QStringLiteral("Select_GET_TOTALWEIGHT")));
+    SetUpPrintDatasets("Select_DT_TICKET_HEADER", "Select_W_GETTICKETPRNTITEMS_NO_ORDERBY", QStringLiteral("V"), false);
 
     auto heading = [this](TppBand* band, const QString& title, bool pickList, bool valued) {
         band->Height = 3.45;

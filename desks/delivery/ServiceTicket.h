@@ -4,6 +4,7 @@
 // taxes, the ticket number rule of a final ticket, and the statement texts that save a
 // ticket, change its reference and make it for a stock ticket.  No widgets.
 
+#include "desks/common/ReentryGuard.h"
 #include "ThinNet/ThinCustomDataset.h"
 #include "app/Utils.h"
 #include "platform/data/DataSource.h"
@@ -11,23 +12,6 @@
 #include <QString>
 #include <QStringList>
 #include <array>
-
-/// Set for the length of a scope; a second entry while it is set does nothing.
-class TReentryGuardFlag {
-public:
-    explicit TReentryGuardFlag(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
-    ~TReentryGuardFlag()
-    {
-        if (FEntered) FFlag = false;
-    }
-    TReentryGuardFlag(const TReentryGuardFlag&) = delete;
-    TReentryGuardFlag& operator=(const TReentryGuardFlag&) = delete;
-    bool Entered() const { return FEntered; }
-
-private:
-    bool& FFlag;
-    bool FEntered;
-};
 
 /// A line of a service ticket as the pricing pass sees it.
 struct TServiceLine {

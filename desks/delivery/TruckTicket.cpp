@@ -2,6 +2,7 @@
 // deleting and closing, opening a ticket into memory and its reference.
 
 #include "desks/delivery/TruckTicket.h"
+#include "desks/common/ReentryGuard.h"
 
 #include "app/DM.h"
 #include "app/DataRoutines.h"
@@ -39,21 +40,6 @@
 using namespace OrderDeskShared;
 
 namespace {
-
-// Set for the length of a scope; a second entry while it is set does nothing.
-class TReentryGuard {
-public:
-    explicit TReentryGuard(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
-    ~TReentryGuard()
-    {
-        if (FEntered) FFlag = false;
-    }
-    bool Entered() const { return FEntered; }
-
-private:
-    bool& FFlag;
-    bool FEntered;
-};
 
 QString Upper(const TDataSet& ds, const char* field) { return FieldText(const_cast<TDataSet&>(ds), field).trimmed().toUpper(); }
 

@@ -146,39 +146,35 @@ void TFTruckTicket::BuildEditor()
     sl->addWidget(LChargePostal, 3, 1);
     grid->addWidget(GSoldTo, 0, 2, 4, 2);
 
-    GShipToSite = new QGroupBox("Ship To Wellsite ", host);
-    GShipToSite->setObjectName("GShipToSite");
+    // A ship-to box: its picker button over two captioned rows.
+    auto shipBox = [host](const char* title, const char* name) {
+        auto* g = new QGroupBox(title, host);
+        g->setObjectName(name);
+        return g;
+    };
+    auto layShipBox = [](QGroupBox* g, QWidget* pick, const char* first, QWidget* a, const char* second, QWidget* b) {
+        auto* l = new QGridLayout(g);
+        l->addWidget(pick, 0, 0, 1, 2);
+        l->addWidget(new QLabel(first, g), 1, 0);
+        l->addWidget(a, 1, 1);
+        l->addWidget(new QLabel(second, g), 2, 0);
+        l->addWidget(b, 2, 1);
+    };
+    GShipToSite = shipBox("Ship To Wellsite ", "GShipToSite");
     BtShipToLsd = button(GShipToSite, "BtShipToLsd", "LSD #");
     DBRig = edit(GShipToSite, "DBRig", "RIG", true);
     DBWellName = edit(GShipToSite, "DBWellName", "WELLNAME", true);
-    auto* gl = new QGridLayout(GShipToSite);
-    gl->addWidget(BtShipToLsd, 0, 0, 1, 2);
-    gl->addWidget(new QLabel("Rig", GShipToSite), 1, 0);
-    gl->addWidget(DBRig, 1, 1);
-    gl->addWidget(new QLabel("Well Name", GShipToSite), 2, 0);
-    gl->addWidget(DBWellName, 2, 1);
-    GShipToWareHouse = new QGroupBox("Ship To Warehouse ", host);
-    GShipToWareHouse->setObjectName("GShipToWareHouse");
+    layShipBox(GShipToSite, BtShipToLsd, "Rig", DBRig, "Well Name", DBWellName);
+    GShipToWareHouse = shipBox("Ship To Warehouse ", "GShipToWareHouse");
     BtShipToWareHouse = button(GShipToWareHouse, "BtShipToWareHouse", "Warehouse");
     LWareHouseCity = new QLabel(GShipToWareHouse);
     LWareHouseAddress = new QLabel(GShipToWareHouse);
-    auto* wl = new QGridLayout(GShipToWareHouse);
-    wl->addWidget(BtShipToWareHouse, 0, 0, 1, 2);
-    wl->addWidget(new QLabel("City", GShipToWareHouse), 1, 0);
-    wl->addWidget(LWareHouseCity, 1, 1);
-    wl->addWidget(new QLabel("Address", GShipToWareHouse), 2, 0);
-    wl->addWidget(LWareHouseAddress, 2, 1);
-    GShipToCustomer = new QGroupBox("Ship To Customer ", host);
-    GShipToCustomer->setObjectName("GShipToCustomer");
+    layShipBox(GShipToWareHouse, BtShipToWareHouse, "City", LWareHouseCity, "Address", LWareHouseAddress);
+    GShipToCustomer = shipBox("Ship To Customer ", "GShipToCustomer");
     BtShipToCustomer = button(GShipToCustomer, "BtShipToCustomer", "Customer");
     LCustomerCity = new QLabel(GShipToCustomer);
     LCustomerAddress = new QLabel(GShipToCustomer);
-    auto* cl = new QGridLayout(GShipToCustomer);
-    cl->addWidget(BtShipToCustomer, 0, 0, 1, 2);
-    cl->addWidget(new QLabel("City", GShipToCustomer), 1, 0);
-    cl->addWidget(LCustomerCity, 1, 1);
-    cl->addWidget(new QLabel("Address", GShipToCustomer), 2, 0);
-    cl->addWidget(LCustomerAddress, 2, 1);
+    layShipBox(GShipToCustomer, BtShipToCustomer, "City", LCustomerCity, "Address", LCustomerAddress);
     auto* ship = new QGridLayout;
     ship->addWidget(GShipToSite, 0, 0, Qt::AlignTop);
     ship->addWidget(GShipToWareHouse, 0, 0, Qt::AlignTop);
@@ -500,8 +496,7 @@ void TFTruckTicket::BtCarrierClick()
     EnsureEditTabs();
     TQVN_Session& s = QVN_Login();
     s.PickedCarrierName = BtCarrier->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCarriers picker(this);
         s.PickedCarrierName.clear();

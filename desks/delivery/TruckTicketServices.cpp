@@ -272,7 +272,7 @@ bool TFTruckTicket::Is_Price_Override()
 void TFTruckTicket::GetTotalPrice()
 {
     EnsureEditTabs();
-    TReentryGuardFlag guard(FInPricing);
+    TReentryGuard guard(FInPricing);
     if (!guard.Entered()) return;
     if (!RxTicketItems.Active()) RxTicketItems.Open();
     TTabSheet* tab = PageControl->ActivePage();

@@ -38,15 +38,7 @@ void TFAdjustmentDesk::LayReportsOut()
 
     const auto var = AddText;
     const auto label = AddCaption;
-    auto house = [](const char* field, const char* wholeField) {
-        return [field, wholeField] {
-            TQVN_Session& ss = QVN_Login();
-            if (ss.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && DM->ThinWarehouses.Active() &&
-                DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), ss.CurrentHouseUniqueNum, {}))
-                return FieldText(DM->ThinWarehouses, QLatin1String(field)).trimmed();
-            return Wholesaler(wholeField);
-        };
-    };
+    const auto house = HouseOrWholesaler;
     // Letterhead.
     AddTicketLogo(head, 0.1, 0.05, 2.4, 1.2);  // clear of "C/O :" below it
     auto* name = var(head, "ppDBTextMudName", 2.8, 0.05, 3.2, house("HOUSE_NAME", "MUD_NAME"));
@@ -230,18 +222,9 @@ void TFAdjustmentDesk::LayReportsOut()
         qty->OnCalc = [debit, credit](TppComponent*, QVariant& v) {
             v = SignedQuantityText(debit->Value().toDouble(), credit->Value().toDouble());
         };
-        auto* memo = foot->Add<TppMemo>(dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", 1.1, 0.02, 2.3, 0.2);
-        memo->Stretch = true;
-        memo->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
-            out = ProductMemo(pipe, dangerous).split(u'\n');
-        };
-        auto* code = foot->Add<TppDBText>("ppProdCode", 3.45, 0.02, 0.8, 0.2);
-        code->DataPipeline = pipe;
-        code->DataField = "PROD_CODE";
-        auto* unitWeight = foot->Add<TppDBText>("ppUnitWeight", 4.3, 0.02, 0.8, 0.2);
-        unitWeight->DataPipeline = pipe;
-        unitWeight->DataField = "UNITWEIGHT";
-        unitWeight->DisplayFormat = "#0.00";
+        AddProductMemo(foot, dangerous ? "ppDBDangerProd_Name" : "ppDBNoDangerProd_Name", pipe, dangerous, 1.1, 0.02, 2.3);
+        AddLineText(foot, "ppProdCode", pipe, "PROD_CODE", 3.45, 0.02, 0.8);
+        auto* unitWeight = AddLineText(foot, "ppUnitWeight", pipe, "UNITWEIGHT", 4.3, 0.02, 0.8, "#0.00");
         unitWeight->TextAlignment = TppAlignment::Right;
         if (pallets) {
             auto* pal = foot->Add<TppDBText>("ppQtyPallet", 6.05, 0.02, 0.45, 0.2);

@@ -501,8 +501,7 @@ void TFProductionRepDesk::BtSoldToCustomerClick()
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     s.PickedCustomerName = BtSoldToCustomer->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     bool picked = false;
     {
         TFCustomers picker(this);

@@ -304,8 +304,7 @@ void TFReceiveDesk::SuppliersTabShown()
     Tab_MudProducts->SetTabVisible(false);
     DoApplyUpdates();
     s.PickedCustomerName = FieldText(DM->ThinTickets, "SUP_NAME");
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     QString kind = DBComboSalesType->currentText().section(u'\t', 0, 0);
     if (kind.isEmpty() || kind.contains(QLatin1String("Transfer"))) kind = QStringLiteral("Suppliers");
     bool picked = false;
@@ -510,19 +509,7 @@ void TFReceiveDesk::RecomputeLineColumns(TDataSet& items)
     SetField(items, "DEBITALLOCATED", items.FieldByName("DEBITQUANTITY")->AsFloat());
 }
 
-void TFReceiveDesk::DBGridDTCheckDblClick()
-{
-    EnsureEditTabs();
-    try {
-        TThinClientDataSet& items = DM->ThinTicketItems;
-        if (!HasRow(&items) || items.FieldByName("DEBITQUANTITY")->AsFloat() != 0) return;
-        items.Edit();
-        items.FieldByName("DEBITQUANTITY")->SetAsFloat(items.FieldByName("DEBITALLOCATED")->AsFloat());
-        items.Post();
-        ApplyLines();
-    } catch (const std::exception&) {
-    }
-}
+void TFReceiveDesk::DBGridDTCheckDblClick() { TakeAllocatedQuantity("DEBITQUANTITY", "DEBITALLOCATED"); }
 
 void TFReceiveDesk::DBGridDDBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)
 {

@@ -60,15 +60,7 @@ void TFReceiveDesk::LayReportsOut()
 
     const auto var = AddText;
     const auto label = AddCaption;
-    auto house = [](const char* field, const char* wholeField) {
-        return [field, wholeField] {
-            TQVN_Session& ss = QVN_Login();
-            if (ss.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && DM->ThinWarehouses.Active() &&
-                DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), ss.CurrentHouseUniqueNum, {}))
-                return FieldText(DM->ThinWarehouses, QLatin1String(field)).trimmed();
-            return Wholesaler(wholeField);
-        };
-    };
+    const auto house = HouseOrWholesaler;
     AddTicketLogo(head, 0.3, 0.05, 1.5, 0.95);
     var(head, "ppDBTextMudName", 1.9, 0.1, 2.3, house("HOUSE_NAME", "MUD_NAME"));
     var(head, "ppDBTextAddress", 1.9, 0.3, 2.3, house("ADDRESS", "ADDRESS"));
@@ -169,18 +161,9 @@ void TFReceiveDesk::LayReportsOut()
         qty->DataPipeline = pipe;
         qty->DataField = "DEBITQUANTITY";
         qty->OnGetText = [](TppComponent*, QString& t) { t = TrimTicketDecimals(t); };
-        auto* name = band->Add<TppMemo>(dangerous ? "ppDBMemoDangerProd_Name" : "ppDBMemoNoDangerProd_Name", 1.05, 0.02, 2.4, 0.2);
-        name->Stretch = true;
-        name->OnGetMemo = [this, pipe, dangerous](TppComponent*, QStringList& out) {
-            out = ProductMemo(pipe, dangerous).split(u'\n');
-        };
-        auto* code = band->Add<TppDBText>("ppProdCode", 3.5, 0.02, 0.8, 0.2);
-        code->DataPipeline = pipe;
-        code->DataField = "PROD_CODE";
-        auto* unit = band->Add<TppDBText>("ppUnitWeight", 4.35, 0.02, 0.75, 0.2);
-        unit->DataPipeline = pipe;
-        unit->DataField = "UNITWEIGHT";
-        unit->DisplayFormat = "#0.00";
+        AddProductMemo(band, dangerous ? "ppDBMemoDangerProd_Name" : "ppDBMemoNoDangerProd_Name", pipe, dangerous, 1.05, 0.02, 2.4);
+        AddLineText(band, "ppProdCode", pipe, "PROD_CODE", 3.5, 0.02, 0.8);
+        AddLineText(band, "ppUnitWeight", pipe, "UNITWEIGHT", 4.35, 0.02, 0.75, "#0.00");
         auto* weight = band->Add<TppDBText>("ppWeight", 5.15, 0.02, 0.85, 0.2);
         weight->DataPipeline = pipe;
         weight->DataField = "WEIGHT";

@@ -1,4 +1,5 @@
 #include "desks/stock/StockDeskFrame.h"
+#include "desks/common/ReentryGuard.h"
 #include "desks/stock/StockRows.h"
 
 #include "desks/common/DeskLines.h"
@@ -45,21 +46,6 @@
 using namespace StockRows;
 
 namespace {
-
-// Set for the length of a scope; a nested entry sees it set and returns.
-class TReentryGuard {
-public:
-    explicit TReentryGuard(bool& flag) : FFlag(flag), FEntered(!flag) { FFlag = true; }
-    ~TReentryGuard()
-    {
-        if (FEntered) FFlag = false;
-    }
-    bool Entered() const { return FEntered; }
-
-private:
-    bool& FFlag;
-    bool FEntered;
-};
 
 }  // namespace
 
@@ -376,22 +362,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
     TTabSheet* back = LinesFromEditor ? Tab_Products : Tab_DTCheck;
     s.PickedProductName = HasRow(&DM->ThinInventory) ? FieldText(DM->ThinInventory, "PROD_NAME") : QString();
     s.CallingForm = this;
-    {
-        // Over the desk, not hiding it: a hidden modal desk would end its own loop.
-        std::unique_ptr<TFMudProducts> own;
-        TFMudProducts* products = FMudProducts;
-        if (!products) {
-            own = std::make_unique<TFMudProducts>(this);
-            products = own.get();
-        }
-        products->Execute(this);
-    }
-    if (DM->ThinInventory.Active()) {
-        try {
-            DM->ThinInventory.ReopenKeepPosition();
-        } catch (const std::exception&) {
-        }
-    }
+    RunMudProductsRegister();
     if (WaitStateOn()) EndWait();
     const QString name = s.PickedProductName.trimmed();
     if (!name.isEmpty()) {
@@ -402,16 +373,7 @@ void TFStockDeskFrame::MudProductsRoundTrip()
     if (name.isEmpty()) return;
     InventoryOwnerText = OwnerTextAfterPicking();
     ShowProductReturned();
-    TThinClientDataSet& inv = DM->ThinInventory;
-    const int rows = inv.RowsToReturn;
-    inv.RowsToReturn = 24;
-    for (int n = 1; n <= std::min<int>(20, int(name.size())); ++n) {
-        s.LookupRequested = true;
-        ELookUpInventory->SetLookupText(name.left(n));
-        if (inv.Active() && inv.Locate(QStringLiteral("PROD_NAME"), name, {})) break;
-    }
-    inv.RowsToReturn = rows;
-    s.LookupRequested = false;
+    LookUpGrowingPrefixes(ELookUpInventory, name);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -587,7 +549,7 @@ void TFStockDeskFrame::EqtyKeyPress()
                            QString(), 0, 0, FixedPoint4::FromValue(qty).Count());
         tank = FTanks->TankAccepted;
     }
-    try {
+    const bool added = EditLines(items, [&] {
         items.Append();
         if (tank) {
             qty = double(FTanks->SelectedQuantity) / 10000.0;
@@ -603,16 +565,27 @@ void TFStockDeskFrame::EqtyKeyPress()
         WriteLineQuantity(items, qty);
         SetField(items, "WEIGHT", qty * inv.FieldByName("UNITWEIGHT")->AsFloat());
         items.Post();
-    } catch (const std::exception& e) {
-        if (items.State() == dsInsert) items.Cancel();
-        ShowMessageBox(QString::fromUtf8(e.what()), mtError, mbOK);
-        return;
-    }
+    });
+    if (!added) return;
     ApplyLines();
     Eqty->SetFloatValue(0);
     SetLookupTextQuiet(QString());
     GetTotalWeight();
     SafeSetFocus(ELookUpInventory);
+}
+
+void TFStockDeskFrame::TakeAllocatedQuantity(const char* quantity, const char* allocated)
+{
+    EnsureEditTabs();
+    try {
+        TThinClientDataSet& items = DM->ThinTicketItems;
+        if (!HasRow(&items) || items.FieldByName(quantity)->AsFloat() != 0) return;
+        items.Edit();
+        items.FieldByName(quantity)->SetAsFloat(items.FieldByName(allocated)->AsFloat());
+        items.Post();
+        ApplyLines();
+    } catch (const std::exception&) {
+    }
 }
 
 void TFStockDeskFrame::Set_Tank_Info(int mode)
@@ -780,8 +753,7 @@ void TFStockDeskFrame::BTCountyClick()
     TThinClientDataSet& t = DM->ThinTickets;
     s.SessionCountyName = BTCounty->Caption();
     s.SessionCountyUniqueNum = FieldInt(t, "COUNTY_UNIQUENUM");
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCounties picker(this);
         picker.Execute(this);
@@ -820,8 +792,7 @@ void TFStockDeskFrame::PickCarrier(TColorSpeedButton* button)
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     s.PickedCarrierName = button->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCarriers picker(this);
         s.PickedCarrierName.clear();
@@ -1010,25 +981,7 @@ bool TFStockDeskFrame::BeginOpeningRow(int key, const QString& expected, const s
 
 bool TFStockDeskFrame::PickTicketMudCompany(TWaitScope& wait)
 {
-    TQVN_Session& s = QVN_Login();
-    std::unique_ptr<TFMudCompanies> own;
-    TFMudCompanies* picker = FMudCompanies;
-    if (!picker) {
-        own = std::make_unique<TFMudCompanies>(this);
-        picker = own.get();
-    }
-    s.PickedMudName.clear();
-    picker->Execute(this);
-    // No choice is no ticket, silently: the row under the picker's cursor was not chosen.
-    if (s.PickedMudName.isEmpty()) return false;
-    if (FieldText(DM->ThinMudCompanies, "MUD_STATUS") != QLatin1String("T")) {
-        wait.End();
-        ShowMessageBox("Cannot make a Ticket for in-active mud company \r\r" + FieldText(DM->ThinMudCompanies, "MUD_NAME"),
-                       mtError, FStock.InactiveMudButtons);
-        return false;
-    }
-    s.CurrentMudUniqueNum = s.PickedMudUniqueNum ? s.PickedMudUniqueNum : FieldInt(DM->ThinMudCompanies, "MUD_UNIQUENUM");
-    SetMudName();
+    if (!PickActiveMudCompany(wait, FStock.InactiveMudButtons)) return false;
     SetLookupTextQuiet(QString());
     return true;
 }

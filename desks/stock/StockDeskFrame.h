@@ -7,6 +7,7 @@
 // columns through the three line hooks and its print path after PrintPrologue.
 
 #include "desks/common/DeskFrame.h"
+#include "desks/common/DeskLineControls.h"
 #include "app/MyMessages.h"
 #include "app/Utils.h"
 #include "platform/report/DBPipeline.h"
@@ -45,7 +46,7 @@ struct TStockDeskVariant : TDeskVariant {
     bool NewTicketTT = false;
 };
 
-class TFStockDeskFrame : public TDeskFrame {
+class TFStockDeskFrame : public TDeskFrame, public TDeskLineControls {
     Q_OBJECT
 public:
     /// linesOnFirstUse: the line controls are built with the editing tabs, not here.
@@ -70,24 +71,10 @@ public:
     QComboBox *DBLookupTruck = nullptr, *DBLookupDriver = nullptr;
     QLabel* LDriver = nullptr;
 
-    // ---- Lines ----
+    // ---- Lines: beyond TDeskLineControls the lookup's bar ----
     QWidget* PLookup = nullptr;
-    TLookupEdit* ELookUpInventory = nullptr;
-    TAdvEdit* Eqty = nullptr;
-    TColorSpeedButton* BTZero = nullptr;
-    TwwDBGrid* DBGridInventory = nullptr;
-    TwwDBGrid* DBGridInventoryCheck = nullptr;
-    TwwDBGrid* DBGridTicket = nullptr;
-    QLabel* TPTotalWeight = nullptr;
-    TwwDBGrid* DBGridDTCheck = nullptr;
-    TwwDBGrid* DBGridDTCheckRO = nullptr;
-    QLabel* TDTotalWeight = nullptr;
-    QWidget *PLots = nullptr, *PLots2 = nullptr;
-    TDBMemo *DBItemLots = nullptr, *DBItemNote = nullptr, *DBItemLots2 = nullptr, *DBItemNote2 = nullptr;
 
     TDataSource DSThinTickets;
-    TDataSource DSRxTicketItems;
-    TDataSource DSThinInventory;
 
     // ---- Working state ----
     double ZeroStockThreshold = 0;
@@ -158,6 +145,9 @@ protected:
     void ListedTabMade() override;
     /// The column that holds a line's quantity at the current stage.
     virtual QString QuantityField() const = 0;
+    /// Double click on the check tab's quantity grid: a line not counted yet (its
+    /// `quantity` 0) takes its `allocated` quantity, stored.
+    void TakeAllocatedQuantity(const char* quantity, const char* allocated);
     /// Writes a new or tank-changed line's quantity into the desk's quantity columns.
     virtual void WriteLineQuantity(TDataSet& items, double qty) = 0;
     /// The columns that follow the quantity at a weight pass.

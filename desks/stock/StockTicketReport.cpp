@@ -33,6 +33,36 @@ double PipeFloat(TppDataPipeline* pipe, const char* field)
 
 QString Wholesaler(const char* field) { return FieldText(DM->ThinWholeSalers, QLatin1String(field)).trimmed(); }
 
+std::function<QString()> HouseOrWholesaler(const char* houseField, const char* wholeField)
+{
+    return [houseField, wholeField] {
+        TQVN_Session& ss = QVN_Login();
+        if (ss.WarehouseOptionFlags.UseWarehouseLogoForAllTickets && DM->ThinWarehouses.Active() &&
+            DM->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), ss.CurrentHouseUniqueNum, {}))
+            return FieldText(DM->ThinWarehouses, QLatin1String(houseField)).trimmed();
+        return Wholesaler(wholeField);
+    };
+}
+
+TppMemo* AddProductMemo(TppBand* band, const QString& name, TppDataPipeline* pipe, bool dangerous, double left, double top,
+                        double width)
+{
+    auto* memo = band->Add<TppMemo>(name, left, top, width, 0.2);
+    memo->Stretch = true;
+    memo->OnGetMemo = [pipe, dangerous](TppComponent*, QStringList& out) { out = ProductMemo(pipe, dangerous).split(u'\n'); };
+    return memo;
+}
+
+TppDBText* AddLineText(TppBand* band, const QString& name, TppDataPipeline* pipe, const char* field, double left, double top,
+                       double width, const QString& format)
+{
+    auto* text = band->Add<TppDBText>(name, left, top, width, 0.2);
+    text->DataPipeline = pipe;
+    text->DataField = QLatin1String(field);
+    if (!format.isEmpty()) text->DisplayFormat = format;
+    return text;
+}
+
 QString ProductMemo(TppDataPipeline* lines, bool dangerous)
 {
     QStringList out;

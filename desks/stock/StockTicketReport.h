@@ -24,10 +24,21 @@ QString PipeText(qvn::report::TppDataPipeline* pipe, const char* field);
 double PipeFloat(qvn::report::TppDataPipeline* pipe, const char* field);
 /// A column of the wholesaler whose name prints on the ticket (TDM.ThinWholeSalers).
 QString Wholesaler(const char* field);
+/// A company column of the heading as it prints: the warehouse's `houseField` when the
+/// warehouse's logo goes on every ticket and the warehouse is listed, else the
+/// wholesaler's `wholeField`.
+std::function<QString()> HouseOrWholesaler(const char* houseField, const char* wholeField);
 
 /// A line's product memo: the dangerous-goods description (dangerous lines), the product,
 /// its lots and note, and a blank line after a dangerous line or a note.
 QString ProductMemo(qvn::report::TppDataPipeline* lines, bool dangerous);
+/// The line's product memo (ProductMemo of `pipe`), stretching with it.
+qvn::report::TppMemo* AddProductMemo(qvn::report::TppBand* band, const QString& name, qvn::report::TppDataPipeline* pipe,
+                                     bool dangerous, double left, double top, double width);
+/// A column `field` of the line, shown with `format` when one is given.
+qvn::report::TppDBText* AddLineText(qvn::report::TppBand* band, const QString& name, qvn::report::TppDataPipeline* pipe,
+                                    const char* field, double left, double top, double width,
+                                    const QString& format = QString());
 /// A quantity moved up or down: "+" or "-" and the figure with its needless decimals
 /// dropped; empty when nothing moved.
 QString SignedQuantityText(double debit, double credit);

@@ -517,8 +517,7 @@ void TFTransferDesk::BtTransToWarehouseClick()
     if (BtTransToWarehouse->Caption().isEmpty()) BtTransToWarehouse->SetCaption("Warehouse");
     s.ShipToMudFilter = QString::number(s.CurrentMudUniqueNum);
     s.PickedHouseName = BtTransToWarehouse->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFWarehouses picker(this);
         picker.Execute(this);
@@ -560,8 +559,7 @@ void TFTransferDesk::BtTransToCustomerClick()
     DoApplyUpdates();
     if (!HasRow(&DM->ThinTickets)) return;
     s.PickedCustomerName = BtTransToCustomer->Caption();
-    WriteRegistryString(PositionLeftName, QString::number(x()));
-    WriteRegistryString(PositionTopName, QString::number(y()));
+    KeepDeskPlace();
     {
         TFCustomers picker(this);
         s.PickedCustomerName.clear();
@@ -800,17 +798,8 @@ void TFTransferDesk::BtOthersClick()
 
 void TFTransferDesk::DBGridDTCheckDblClick()
 {
-    EnsureEditTabs();
-    try {
-        ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
-        TThinClientDataSet& items = DM->ThinTicketItems;
-        if (!HasRow(&items) || items.FieldByName("CREDITQUANTITY")->AsFloat() != 0) return;
-        items.Edit();
-        items.FieldByName("CREDITQUANTITY")->SetAsFloat(items.FieldByName("CREDITALLOCATED")->AsFloat());
-        items.Post();
-        ApplyLines();
-    } catch (const std::exception&) {
-    }
+    ReselectTicketUniqueNum = QVN_Login().CurrentTicketUniqueNum;
+    TakeAllocatedQuantity("CREDITQUANTITY", "CREDITALLOCATED");
 }
 
 void TFTransferDesk::DBGridTicketCalcCellColors(TGridCell& cell, TCellColors& colors)

@@ -1117,3 +1117,31 @@ TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughIts
     EXPECT_EQ(desks, 0) << "the hidden desk is freed";
     trans->close();
 }
+
+// Deleting a transfer from its list offers the truck ticket that references it, never a
+// van ticket; the transfer and the truck ticket go, the van ticket stays.
+TEST_F(FieldTransfer, DeletingATransferOffersOnlyItsTruckTicket)
+{
+    TFFieldTransferDesk* desk = OpenFt("FP");
+    ASSERT_TRUE(desk);
+    const int ticket = NewTransfer(*desk, "gone ft");
+    ASSERT_GT(ticket, 0);
+    desk->BtCloseClick();
+    ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
+    for (const char* other : {"(1901, 'TP', 'TRUCK 1901', 1, 10, %1)", "(1902, 'VP', 'VAN 1902', 1, 10, %1)"})
+        AsOwner(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                        "REF_TICKET_UNIQUENUM) VALUES %1")
+                    .arg(QString(other).arg(ticket)));
+    desk->BtRefreshFieldTransferPrepClick();
+    ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", ticket, {}));
+    const qsizetype before = BoxTexts().size();
+    Boxes->SetAnswer("Yes");
+    desk->BtDeleteClick();
+    Boxes->SetAnswer(QString());
+    const QString asked = BoxTexts().mid(before).join(" / ");
+    EXPECT_TRUE(asked.startsWith("Delete Ticket GONE FT\rfor NORTHERN MUD LTD ?")) << asked.toStdString();
+    EXPECT_TRUE(asked.contains("Delete Truck Ticket TRUCK 1901 ?")) << asked.toStdString();
+    EXPECT_FALSE(asked.contains("Van")) << asked.toStdString();
+    EXPECT_EQ(Count(QString("TICKET_UNIQUENUM IN (%1, 1901)").arg(ticket)), 0);
+    EXPECT_EQ(Count("TICKET_UNIQUENUM = 1902"), 1) << "the van ticket stays";
+}

@@ -492,3 +492,29 @@ TEST_F(SchemaFixture, CreatingAgainLeavesAnExistingDatabaseAlone)
 
 }  // namespace
 
+
+// Each procedure, trigger and view has one definition, in the file of its subject: a later
+// file that defines it again leaves the earlier text, the one a reader finds, not the one
+// that runs.
+TEST(SchemaSources, EachProcedureTriggerAndViewIsDefinedOnce)
+{
+    const QDir dir(QStringLiteral(QVN_SCHEMA_DIR));
+    const QRegularExpression definition(
+        QStringLiteral(R"(\b(?:RE)?CREATE(?:\s+OR\s+ALTER)?\s+(PROCEDURE|TRIGGER|VIEW)\s+"?(\w+))"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::map<QString, QStringList> files;
+    for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QString text = QString::fromUtf8(f.readAll());
+        for (auto m = definition.globalMatch(text); m.hasNext();) {
+            const auto hit = m.next();
+            files[hit.captured(1).toUpper() + " " + hit.captured(2).toUpper()] << name;
+        }
+    }
+    ASSERT_GT(files.size(), 200u);
+    QStringList twice;
+    for (const auto& [object, where] : files)
+        if (where.size() > 1) twice << object + " in " + where.join(", ");
+    EXPECT_EQ(twice.join("; ").toStdString(), "");
+}
