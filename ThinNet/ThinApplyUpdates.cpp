@@ -5,6 +5,7 @@
 #include "platform/data/FieldProperties.h"
 #include "ThinNet/ThinClientSocket.h"
 #include "ThinNet/wire/ThinStringLine.h"
+#include "statements/StatementRegistry.h"
 
 namespace {
 constexpr int EntryBookMark = 0;
@@ -22,6 +23,16 @@ void TThinUpdateClientDataSet::ExecuteSQLText(const QString& SQLText, QString* E
     const QString error = TakeLastResult();
     if (ErrorText) *ErrorText = error;
     if (!error.isEmpty()) DatabaseError(error);
+}
+
+void TThinUpdateClientDataSet::TransactionStep(TThinTransactionStep Step, QString* ErrorText) {
+    QString text;
+    switch (Step) {
+    case tsBegin: text = StatementText(QStringLiteral("ServerTransaction")); break;
+    case tsCommit: text = StatementText(QStringLiteral("ServerTransaction"), QStringLiteral("COMMIT")); break;
+    case tsRollback: text = StatementText(QStringLiteral("ServerTransaction"), QStringLiteral("ROLLBACK")); break;
+    }
+    ExecuteSQLText(text, ErrorText);
 }
 
 QString TThinUpdateClientDataSet::SendTransaction(bool perRow) {
