@@ -28,8 +28,13 @@ void TThinUpdateClientDataSet::ExecuteSQLText(const QString& SQLText, QString* E
 void TThinUpdateClientDataSet::TransactionStep(TThinTransactionStep Step, QString* ErrorText) {
     QString text;
     switch (Step) {
-    case tsBegin: text = StatementText(QStringLiteral("ServerTransaction")); break;
-    case tsCommit: text = StatementText(QStringLiteral("ServerTransaction"), QStringLiteral("COMMIT")); break;
+    case tsBegin:
+        // No statement of the engine's: the server alone answers the socket's start words.
+        if (FSocket && FSocket->SQLTransactionStart.trimmed().isEmpty())
+            DatabaseError(QStringLiteral("The socket has no words to begin a transaction with"));
+        if (FSocket) text = FSocket->SQLTransactionStart;
+        break;
+    case tsCommit: text = StatementText(QStringLiteral("ServerTransaction")); break;
     case tsRollback: text = StatementText(QStringLiteral("ServerTransaction"), QStringLiteral("ROLLBACK")); break;
     }
     ExecuteSQLText(text, ErrorText);

@@ -282,8 +282,9 @@ public:
     /// transaction; 3 one named transaction with failures per row.
     void ApplyCachedUpdates(int Kind, QString* ErrorText = nullptr);
     void ExecuteSQLText(const QString& SQLText, QString* ErrorText = nullptr);
-    /// Begins, commits or rolls back the server transaction of the dataset's connection,
-    /// with the registry's words for the step; errors as ExecuteSQLText.
+    /// Begins (with the socket's SQLTransactionStart), commits or rolls back (with the
+    /// registry's words) the server transaction of the dataset's connection; errors as
+    /// ExecuteSQLText, and a socket without start words raises.
     void TransactionStep(TThinTransactionStep Step, QString* ErrorText = nullptr);
     virtual void HandleApplyError(const QString& ErrorText);
     void ServerApplyUpdates(QString& ErrorText);
