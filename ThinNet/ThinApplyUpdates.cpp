@@ -5,6 +5,7 @@
 #include "platform/data/FieldProperties.h"
 #include "ThinNet/ThinClientSocket.h"
 #include "ThinNet/wire/ThinStringLine.h"
+#include "statements/StatementRegistry.h"
 
 namespace {
 constexpr int EntryBookMark = 0;
@@ -22,6 +23,21 @@ void TThinUpdateClientDataSet::ExecuteSQLText(const QString& SQLText, QString* E
     const QString error = TakeLastResult();
     if (ErrorText) *ErrorText = error;
     if (!error.isEmpty()) DatabaseError(error);
+}
+
+void TThinUpdateClientDataSet::TransactionStep(TThinTransactionStep Step, QString* ErrorText) {
+    QString text;
+    switch (Step) {
+    case tsBegin:
+        // No statement of the engine's: the server alone answers the socket's start words.
+        if (FSocket && FSocket->SQLTransactionStart.trimmed().isEmpty())
+            DatabaseError(QStringLiteral("The socket has no words to begin a transaction with"));
+        if (FSocket) text = FSocket->SQLTransactionStart;
+        break;
+    case tsCommit: text = StatementText(QStringLiteral("ServerTransaction")); break;
+    case tsRollback: text = StatementText(QStringLiteral("ServerTransaction"), QStringLiteral("ROLLBACK")); break;
+    }
+    ExecuteSQLText(text, ErrorText);
 }
 
 QString TThinUpdateClientDataSet::SendTransaction(bool perRow) {

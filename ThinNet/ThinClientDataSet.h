@@ -41,6 +41,9 @@ enum TThinShowQueryProgress { sqDontShow, sqShowOnly, sqShowAllowCancel, sqDebug
 enum TThinUpdateMethod { umManual, umCached, umAfterPost };
 enum TGenerateSQLLocation { gsClient, gsServer };
 enum TThinUpdateMode { upWhereAll, upWhereChanged, upWhereKeyOnly };
+/// A step of an explicit server transaction: after tsBegin the connection's requests stay
+/// uncommitted until tsCommit makes them stand or tsRollback takes them back.
+enum TThinTransactionStep { tsBegin, tsCommit, tsRollback };
 
 /// Local-file mode of a client dataset.
 struct TThinSuitCaseData {
@@ -279,6 +282,10 @@ public:
     /// transaction; 3 one named transaction with failures per row.
     void ApplyCachedUpdates(int Kind, QString* ErrorText = nullptr);
     void ExecuteSQLText(const QString& SQLText, QString* ErrorText = nullptr);
+    /// Begins (with the socket's SQLTransactionStart), commits or rolls back (with the
+    /// registry's words) the server transaction of the dataset's connection; errors as
+    /// ExecuteSQLText, and a socket without start words raises.
+    void TransactionStep(TThinTransactionStep Step, QString* ErrorText = nullptr);
     virtual void HandleApplyError(const QString& ErrorText);
     void ServerApplyUpdates(QString& ErrorText);
 

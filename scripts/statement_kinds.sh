@@ -6,8 +6,10 @@
 #   scripts/statement_kinds.sh [-o FOLDER] [-k "KIND ..."] PROGRAM... [-- GTEST OPTIONS]
 #
 # PROGRAM is a test program's name (test_e2e) or path.  The records are kept in FOLDER
-# (default: a new folder under /tmp), one file per kind (KIND.tsv); the summary lists each
-# distinct unmatched text per kind.  Exit status 0 when nothing was unmatched, 1 otherwise.
+# (default: a new folder under /tmp), one file per kind (KIND.tsv) and a log per kind and
+# program; the summary counts per kind the distinct statements matched, the distinct texts
+# unmatched and the tests run and failed, then lists each unmatched text.  Exit status 0
+# when no kind below the superuser sent an unmatched text, 1 otherwise, 2 for bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${QVN_BUILD_DIR:-build}
@@ -23,7 +25,7 @@ while [ $# -gt 0 ]; do
   esac
 done
 if [ ${#programs[@]} -eq 0 ]; then
-  sed -n '2,10p' "$0" >&2
+  sed -n '2,12p' "$0" >&2
   exit 2
 fi
 [ -n "$out" ] || out=$(mktemp -d /tmp/qvn-statement-kinds.XXXXXX)
@@ -38,6 +40,8 @@ fi
 export FIREBIRD_LOCK
 
 for kind in $kinds; do
+  # a kind's record is of this run alone
+  rm -f "$out/$kind.tsv" "$out/$kind".*.log
   for program in "${programs[@]}"; do
     path=$program
     [ -x "$path" ] || path=$(find "$BUILD_DIR/tests" -maxdepth 3 -type f -name "$program" -perm -u+x | head -n 1)
@@ -53,23 +57,46 @@ for kind in $kinds; do
 done
 
 # The records name the server's kinds: SUPER (ADMIN), ADMIN (MANAGER), STAFF (CLERK),
-# MUDCO, CUSTOMER.  The superuser keeps free SQL (the tests' own set-up runs as it), so
-# its unmatched texts are listed but not summed for the other kinds' runs.
+# MUDCO, CUSTOMER.  The superuser keeps free SQL, and the tests' own set-up and checks run
+# on its connections (in the ADMIN run on the road's own), so what it sent unmatched is
+# listed but does not count: the exit status counts the lower kinds' unmatched texts.
+server_kind() {
+  case "$1" in
+    ADMIN) echo SUPER ;; MANAGER) echo ADMIN ;; CLERK) echo STAFF ;; *) echo "$1" ;;
+  esac
+}
+count() { { grep -- "^$1" "$2" || true; } | sort -u | wc -l; }
+
 total=0
+printf '%-9s %-8s %8s %10s %11s %13s\n' kind "as" matched unmatched "tests run" "tests failed"
 for kind in $kinds; do
   file="$out/$kind.tsv"
   [ -f "$file" ] || : >"$file"
-  matched=$(grep '^matched' "$file" | sort -u | wc -l)
-  unmatched=$(grep '^unmatched' "$file" | grep -v "^unmatched	SUPER	" | sort -u | wc -l || true)
-  [ "$kind" != ADMIN ] || unmatched=$(grep '^unmatched	SUPER	' "$file" | sort -u | wc -l || true)
-  super=$(grep '^unmatched	SUPER	' "$file" | sort -u | wc -l || true)
-  total=$((total + unmatched))
-  printf '%-9s %5d statements matched, %5d texts unmatched (superuser: %d)\n' "$kind" "$matched" "$unmatched" "$super"
+  sk=$(server_kind "$kind")
+  matched=$(count "matched	$sk	" "$file")
+  unmatched=$(count "unmatched	$sk	" "$file")
+  ran=$({ cat "$out/$kind".*.log 2>/dev/null || true; } | { grep -c '^\[       OK \]\|^\[  FAILED  \].*ms)$' || true; })
+  failed=$({ cat "$out/$kind".*.log 2>/dev/null || true; } | { grep -c '^\[  FAILED  \].*ms)$' || true; })
+  [ "$sk" = SUPER ] || total=$((total + unmatched))
+  printf '%-9s %-8s %8d %10d %11d %13d\n' "$kind" "$sk" "$matched" "$unmatched" "$ran" "$failed"
 done
-if [ "$total" -gt 0 ] || [ -n "${QVN_SHOW_ALL:-}" ]; then
+for kind in $kinds; do
+  sk=$(server_kind "$kind")
+  lines=$({ grep -h "^unmatched	$sk	" "$out/$kind.tsv" || true; } | sort -u)
+  [ -n "$lines" ] || continue
   echo
-  echo "unmatched (kind, why, text):"
-  cat "$out"/*.tsv | grep '^unmatched' | sort -u | cut -f2- | cut -c1-300
-fi
+  if [ "$sk" = SUPER ]; then
+    echo "$kind: unmatched as the superuser (free SQL, not counted; the tests' own texts among them):"
+  else
+    echo "$kind: unmatched program requests (why, text):"
+  fi
+  printf '%s\n' "$lines" | cut -f3- | cut -c1-300 | sed 's/^/  /'
+done
+echo
 echo "records in $out"
+if [ "$total" -eq 0 ]; then
+  echo "statement_kinds: no unmatched request below the superuser"
+else
+  echo "statement_kinds: $total unmatched request text(s) below the superuser"
+fi
 [ "$total" -eq 0 ]

@@ -43,6 +43,23 @@
 
 using namespace OrderDeskShared;
 
+namespace {
+
+// Takes back what a failed listing wrote on the desk's connection; a server error has
+// shown already.
+void RollBackListing()
+{
+    QString error;
+    try {
+        DM->ThinQuery.TransactionStep(tsRollback, &error);
+    } catch (const EDatabaseError&) {
+        if (error.isEmpty()) throw;
+    }
+    CommitRetain();
+}
+
+}  // namespace
+
 TDeliveryDeskFrame::TDeliveryDeskFrame(const TDeskVariant& variant, QWidget* owner) : TDeskFrame(variant, owner)
 {
     DSThinTickets.SetDataSet(DM ? &DM->ThinTickets : nullptr);
@@ -82,7 +99,7 @@ bool TDeliveryDeskFrame::PostPickListOnPrint()
                 next.SetThinClientSocket(tickets.ThinClientSocket());
                 next.SetSQLText(StatementText(QStringLiteral("Select_W_NEXT_JOBNO")));
                 if (Failed(ThinOpen(&next, {s.CurrentHouseUniqueNum}), next)) {
-                    ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
+                    RollBackListing();
                     return false;
                 }
                 job = FieldInt(next, "JOBNO");
@@ -107,7 +124,7 @@ bool TDeliveryDeskFrame::PostPickListOnPrint()
     } catch (const std::exception&) {
         try {
             if (tickets.Active()) tickets.CancelPendingChanges();
-            ExecSQLAndCommit(QStringLiteral("ROLLBACK"));
+            RollBackListing();
         } catch (const std::exception&) {
         }
         return false;

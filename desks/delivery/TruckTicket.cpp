@@ -635,16 +635,16 @@ void TFTruckTicket::DBGridOrdersRODblClick()
             int made = 0;
             const QString stockId = FieldText(ThinOrders, "TICKET_ID").trimmed();
             try {
-                DM->ThinQuery.ExecuteSQLText(QStringLiteral("BEGIN TRANSACTION"), &error);
+                DM->ThinQuery.TransactionStep(tsBegin, &error);
                 DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETS"), Fam.Letter + QStringLiteral("T_T"),
                                                            {{QStringLiteral("VALUE"), key}}),
                                              &error);
                 SQLErrorRaised = false;
                 if (ThinOpen(&ThinNewTTPost, {key}) && !SQLErrorRaised) made = FieldInt(ThinNewTTPost, Fam.NewKeyField);
-                DM->ThinQuery.ExecuteSQLText(made > 0 ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"), &error);
+                DM->ThinQuery.TransactionStep(made > 0 ? tsCommit : tsRollback, &error);
             } catch (const std::exception&) {
                 try {
-                    DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
+                    DM->ThinQuery.TransactionStep(tsRollback, &error);
                 } catch (const std::exception&) {
                 }
                 made = 0;

@@ -243,7 +243,7 @@ bool TFReceiveDesk::PostTicketOnPrint()
         try {
             if (tickets.Active()) tickets.CancelPendingChanges();
             QString error;
-            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
+            DM->ThinQuery.TransactionStep(tsRollback, &error);
         } catch (const std::exception&) {
         }
         return false;

@@ -54,13 +54,13 @@ inline bool Failed(bool opened, TThinBaseClientDataSet& ds) { return !opened || 
 /// any other way out rolls it back.
 class TServerTransaction {
 public:
-    TServerTransaction() { Run(QStringLiteral("BEGIN TRANSACTION")); }
+    TServerTransaction() { Step(tsBegin); }
     ~TServerTransaction()
     {
         if (FDone) return;
         try {
             QString error;
-            DM->ThinQuery.ExecuteSQLText(QStringLiteral("ROLLBACK"), &error);
+            DM->ThinQuery.TransactionStep(tsRollback, &error);
         } catch (const std::exception&) {
         }
     }
@@ -68,7 +68,7 @@ public:
     TServerTransaction& operator=(const TServerTransaction&) = delete;
     void Commit()
     {
-        Run(QStringLiteral("COMMIT"));
+        Step(tsCommit);
         FDone = true;
     }
     /// Runs `sql` on the desk's connection; a server error is thrown.
@@ -80,6 +80,13 @@ public:
     }
 
 private:
+    static void Step(TThinTransactionStep step)
+    {
+        QString error;
+        DM->ThinQuery.TransactionStep(step, &error);
+        if (!error.isEmpty()) throw std::runtime_error(error.toStdString());
+    }
+
     bool FDone = false;
 };
 

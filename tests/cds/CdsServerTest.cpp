@@ -105,6 +105,35 @@ TEST_F(CdsServer, WithOnSQLErrorAFailedApplyStillFailsAndKeepsTheLog) {
     EXPECT_THROW(exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID, QTY) VALUES (9, -9)")), EDatabaseError);
 }
 
+// Requests after tsBegin stand or fall together: another connection sees none of them
+// before tsCommit, and tsRollback takes back every one, not only the last.
+TEST_F(CdsServer, TransactionStepsHoldSeveralRequestsAsOneUnit) {
+    TThinClientSocket other;
+    bool verified = false;
+    LogInSocket(other, server, QStringLiteral("ADMIN"), &verified);
+    ASSERT_TRUE(verified);
+    auto seenByOther = [&] {
+        TThinClientDataSet c;
+        c.Name = QStringLiteral("ThinCount");
+        c.SetThinClientSocket(&other);
+        c.SetSQL({QStringLiteral("SELECT COUNT(*) AS N FROM CDS_T")});
+        c.Open();
+        return c.FieldByName("N")->AsInteger();
+    };
+    for (const bool commit : {false, true}) {
+        QString error;
+        exec.TransactionStep(tsBegin, &error);
+        exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID) VALUES (1)"));
+        exec.ExecuteSQLText(QStringLiteral("INSERT INTO CDS_T (ID) VALUES (2)"));
+        EXPECT_EQ(Count(), 2) << "the connection sees its own work, commit " << commit;
+        EXPECT_EQ(seenByOther(), 0) << "nothing stands before the end, commit " << commit;
+        exec.TransactionStep(commit ? tsCommit : tsRollback, &error);
+        EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+        EXPECT_EQ(seenByOther(), commit ? 2 : 0) << "commit " << commit;
+        EXPECT_EQ(Count(), commit ? 2 : 0) << "commit " << commit;
+    }
+}
+
 TEST_F(CdsServer, AnOpenWhoseSQLFailsRaisesNothingAndLeavesTheDatasetUsable) {
     for (bool handler : {false, true}) {
         QStringList shown;

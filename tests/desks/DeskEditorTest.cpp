@@ -115,12 +115,12 @@ TEST_P(DeskEditor, ClosingTheDeskWithTheEditorOpenChangesNothingStored)
     const DeskCase c = GetParam();
     const QString site = Scalar("SELECT FIRST 1 SITE_UNIQUENUM FROM SITES ORDER BY SITE_UNIQUENUM");
     ASSERT_FALSE(site.isEmpty());
-    ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET SALES_TYPE = 'C', SOLDTOSITE_UNIQUENUM = %1, "
+    ASSERT_EQ(ExecOn(OwnerSocket(), QString("UPDATE TICKETS SET SALES_TYPE = 'C', SOLDTOSITE_UNIQUENUM = %1, "
                                            "SHIPTOSITE_UNIQUENUM = %1 WHERE TICKET_UNIQUENUM = %2")
                                        .arg(site)
                                        .arg(c.Ticket)),
               "");
-    ASSERT_EQ(ExecOn(Socket.get(), "COMMIT"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "COMMIT"), "");
     const QString stored = StoredTicket(c.Ticket);
     for (const bool freeOnly : {false, true}) {
         SCOPED_TRACE(freeOnly ? "freed while shown" : "closed, then freed");

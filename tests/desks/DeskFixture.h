@@ -151,12 +151,17 @@ protected:
         return Desk.get();
     }
 
-    /// The rows of a SELECT on a connection of its own, each row's columns joined by "|".
-    QStringList Rows(const QString& sql)
+    /// The rows of a SELECT, each row's columns joined by "|".  Read on the owner's
+    /// connection, a check being no request of the road's user, unless `on` names
+    /// another (the road's own, for what belongs to its connection: SESSION_VARS).
+    QStringList Rows(const QString& sql, TThinClientSocket* on = nullptr)
     {
+        if (!on) on = OwnerSocket();
+        // what the road wrote stands before another connection reads it
+        if (on != Socket.get()) CommitRetain();
         TThinClientDataSet q;
         q.Name = QStringLiteral("ThinScratch");
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(on);
         q.SetSQLText(sql);
         QStringList rows;
         if (!ThinOpen(&q, {})) return rows;
@@ -168,9 +173,9 @@ protected:
         CommitRetain();
         return rows;
     }
-    QString Scalar(const QString& sql)
+    QString Scalar(const QString& sql, TThinClientSocket* on = nullptr)
     {
-        const QStringList r = Rows(sql);
+        const QStringList r = Rows(sql, on);
         return r.isEmpty() ? QString() : r.first();
     }
     /// On hand | allocated | sold of one stock row.

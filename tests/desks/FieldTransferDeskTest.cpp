@@ -77,7 +77,7 @@ protected:
         DeskTest::SetUp();
         if (IsSkipped()) return;
         RegisterMasterDataLayer();  // the site picker
-        ASSERT_EQ(ExecOn(Socket.get(),
+        ASSERT_EQ(ExecOn(OwnerSocket(),
                          "INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, CUST_UNIQUENUM, "
                          "WELLCOMPLETED, SITE_STATUS, DATE_ENTERED) VALUES (291, 1, '01-01-050-25W4', 'BOREAL 1-1', "
                          "'NABORS 40', 20, 'F', 'T', CURRENT_TIMESTAMP)"),
@@ -547,7 +547,7 @@ TEST_F(FieldTransfer, TheSiteButtonShowsItsCaptionWithinThePage)
 // row lost its colour to the picked one, and Close left Ship To empty.
 TEST_F(FieldTransfer, ACompletedShipToSiteReopenedAndPostedInThePickerBecomesTheShipTo)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE SITES SET WELLCOMPLETED = 'T' WHERE SITE_UNIQUENUM = 291"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE SITES SET WELLCOMPLETED = 'T' WHERE SITE_UNIQUENUM = 291"), "");
     CommitRetain();
     TFFieldTransferDesk* desk = OpenFt("FP");
     ASSERT_TRUE(desk);
@@ -624,7 +624,7 @@ namespace {
 TEST_F(FieldTransfer, TheReprintListPrintsEachTicketThroughAHiddenDeskOfItsType)
 {
     // The demo's transfer names no ship-to site, which no print of a transfer accepts.
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
     const QString posted = Scalar("SELECT CAST(LIST(TICKET_TYPE || POSTED || TICKET_NO) AS VARCHAR(200)) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1001, 1006, 1008)");
     int printed = 0;
@@ -703,8 +703,8 @@ namespace {
 // the sites the other way round, another customer, other lines).
 TEST_F(FieldTransfer, EachTicketOfAReprintRunPrintsAsItDoesAlone)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
-    ASSERT_EQ(ExecOn(Socket.get(),
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(),
                      "INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
                      "MUD_UNIQUENUM, MUD_NAME, CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, SOLDTOSITE_UNIQUENUM, "
                      "ISSUEDATE, USER_UNIQUENUM, USER_NAME, TICKET_ID, TICKET_NO, REF_TICKET_ID, PURCHASEORDER, "
@@ -714,7 +714,7 @@ TEST_F(FieldTransfer, EachTicketOfAReprintRunPrintsAsItDoesAlone)
               "");
     // A dangerous line on each, so that each prints the declaration unless it is hidden.
     for (const char* line : {"1108, 1", "1008, 2"})
-        ASSERT_EQ(ExecOn(Socket.get(),
+        ASSERT_EQ(ExecOn(OwnerSocket(),
                          QString("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, "
                                  "PROD_UNIQUENUM, PRODBUY_UNIQUENUM, MUD_UNIQUENUM, MUD_NAME, MUDSTOCK_UNIQUENUM, PROD_NAME, "
                                  "PROD_NAME_PURCHASED, PROD_CODE, UNITWEIGHT, WEIGHT, DEBITQUANTITY, DEBITALLOCATED, "
@@ -844,7 +844,7 @@ TEST_F(FieldTransfer, TicketTextRulesFollowEachTicket)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Lsd);
-        ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET REF_TICKET_ID = '%1', SOLDTOLSD = '%2', WELLNAME = '%3' "
+        ASSERT_EQ(ExecOn(OwnerSocket(), QString("UPDATE TICKETS SET REF_TICKET_ID = '%1', SOLDTOLSD = '%2', WELLNAME = '%3' "
                                                "WHERE TICKET_UNIQUENUM = 1008").arg(c.Ref, c.Lsd, c.Well)),
                   "");
         CommitRetain();
@@ -930,7 +930,7 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
 // gives the session its warehouse and ticket back.
 TEST_F(FieldTransfer, ATransferReprintedByItsKeyComesBackToTheSessionsTicket)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
     Session->CurrentTicketUniqueNum = 555;
     Session->CurrentMudUniqueNum = 11;
@@ -955,7 +955,7 @@ namespace {
 // its PDF; nothing is posted or numbered again.
 TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
@@ -986,7 +986,7 @@ TEST_F(FieldTransfer, EmailingASelectedTransferSendsItsPdfAndPostsNothing)
 // when it closes: the desk goes on to send and survives the dialog.
 TEST_F(FieldTransfer, EmailEntryAsksTheAddressThenSendsTheSelectedTransfer)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
     mailtest::SmtpSink sink;
     ASSERT_TRUE(sink.Started()) << sink.StartError.toStdString();
@@ -1062,7 +1062,7 @@ TEST_F(FieldTransfer, CommentsLotsAndNotesAreWrittenInTheirMemoDialogs)
 // truck ticket its posting prepared, never printed, is refused.
 TEST_F(FieldTransfer, ReprintAllFromTheTransactionWindowPrintsTheChainThroughItsDesks)
 {
-    ASSERT_EQ(ExecOn(Socket.get(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
+    ASSERT_EQ(ExecOn(OwnerSocket(), "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 291 WHERE TICKET_UNIQUENUM = 1008"), "");
     CommitRetain();
     RegisterDeskLayer();
     AsOwner("UPDATE TICKETS SET TT = 'T' WHERE TICKET_UNIQUENUM = 1008");

@@ -38,7 +38,7 @@ TEST_F(PrintedToFile, AReprintFromTheReprintListTellsTheFileOfEveryDesk)
         ASSERT_GT(key, 0) << "a " << type << " of the demo";
         // The demo's transfer was posted without the ship-to site its print asks for.
         if (QLatin1String(type) == QLatin1String("FT")) {
-            ASSERT_EQ(ExecOn(Socket.get(), QString("UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 204 WHERE TICKET_UNIQUENUM = %1")
+            ASSERT_EQ(ExecOn(OwnerSocket(), QString("UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 204 WHERE TICKET_UNIQUENUM = %1")
                                                .arg(key)),
                       "");
             CommitRetain();

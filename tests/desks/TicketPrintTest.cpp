@@ -246,7 +246,7 @@ TEST_F(TicketPrint, OrderDeskTicketsShowEachItemByItsOption)
         Apply(c);
         // Printed as a list each time: the order stays an order.
         if (QString(oc.Desk) == "DP")
-            ExecSQLAndCommit("UPDATE TICKETS SET TICKET_TYPE = 'DP', POSTED = 'F', TICKET_ID = 'ORDER 1004' WHERE TICKET_UNIQUENUM = 1004");
+            AsOwner("UPDATE TICKETS SET TICKET_TYPE = 'DP', POSTED = 'F', TICKET_ID = 'ORDER 1004' WHERE TICKET_UNIQUENUM = 1004");
         // The last case's desk lives on until this one is made: a new desk in its place
         // would be taken for it by its preview, which closes later.
         std::unique_ptr<TFOrderDesk> last(Desk.release());
@@ -348,7 +348,7 @@ TEST_F(TicketPrint, CreditDeskTicketsShowEachItemByItsOption)
         SCOPED_TRACE(c.Name);
         Apply(c);
         if (cc.List)
-            ExecSQLAndCommit("UPDATE TICKETS SET TICKET_TYPE = 'CP', POSTED = 'F', TICKET_ID = 'ORDER 1007' WHERE TICKET_UNIQUENUM = 1007");
+            AsOwner("UPDATE TICKETS SET TICKET_TYPE = 'CP', POSTED = 'F', TICKET_ID = 'ORDER 1007' WHERE TICKET_UNIQUENUM = 1007");
         std::unique_ptr<TFBase> last(Made.release());
         auto* desk = Open<TFCreditDesk>(cc.List ? "CP" : "CT");
         ASSERT_TRUE(desk);

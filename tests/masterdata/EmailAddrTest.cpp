@@ -37,8 +37,10 @@ protected:
     }
     int Rows(const QString& email)
     {
+        // read on the owner's connection: a check is no request of the road's user
+        if (OwnerSocket() != DM->ThinQuery.ThinClientSocket()) CommitRetain();
         TThinClientDataSet q;
-        q.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText("SELECT COUNT(*) N FROM MUDENGINEERS WHERE HOUSE_UNIQUENUM = 1 AND EMAIL = :E");
         ThinOpen(&q, {email});
         return FieldInt(q, "N");

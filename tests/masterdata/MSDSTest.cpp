@@ -110,7 +110,7 @@ protected:
     QStringList Rows(const QString& sql)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         QStringList rows;
         if (!ThinOpen(&q, {})) return rows;
@@ -125,7 +125,7 @@ protected:
     std::pair<QByteArray, int> Stored(int key)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SQLOptions = SelectOptionBit(soFetchBlobs);
         q.SetSQLText(QStringLiteral("SELECT MSDS_PDF, MSDS_SIZE FROM MSDS WHERE MSDS_UNIQUENUM = %1").arg(key));
         if (!ThinOpen(&q, {}) || q.IsEmpty()) return {};

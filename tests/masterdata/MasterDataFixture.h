@@ -30,11 +30,15 @@ protected:
         UpdateSessionVars();
         ChooseWarehouseRights();
     }
-    /// The rows of a SELECT, each row's columns joined by "|".
+    /// The rows of a SELECT, each row's columns joined by "|", read on the owner's
+    /// connection: a check is no request of the road's user.
     QStringList Rows(const QString& sql)
     {
+        TThinClientSocket* owner = OwnerSocket();
+        // what the road wrote stands before another connection reads it
+        if (owner != Socket.get()) CommitRetain();
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(owner);
         q.SetSQLText(sql);
         QStringList rows;
         if (!ThinOpen(&q, {})) return rows;

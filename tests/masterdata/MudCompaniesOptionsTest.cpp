@@ -62,7 +62,7 @@ protected:
         TThinClientDataSet q;
         q.Name = QStringLiteral("TestScalar");
         q.SetSQLText(sql);
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         if (!ThinOpen(&q, {})) return QString();
         return q.Fields()[0]->AsString();
     }

@@ -398,7 +398,7 @@ TEST_F(SitesTest, TextsWithQuotesBreaksAndLettersAtTheirLimitsComeBackUnchanged)
     List().FieldByName("CUST_UNIQUENUM")->SetAsInteger(20);
     f.BtPostClick();
     TThinClientDataSet q;
-    q.SetThinClientSocket(Socket.get());
+    q.SetThinClientSocket(OwnerSocket());
     q.SetSQLText("SELECT LSD, WELLNAME, RIG, DIRECTIONS, SAFETY_HAZARD FROM SITES WHERE LSD = :LSD");
     ASSERT_TRUE(ThinOpen(&q, {lsd}));
     EXPECT_EQ(FieldText(q, "LSD"), lsd);
@@ -510,7 +510,7 @@ TEST_F(SitesTest, PastedMapIsCheckedStoredAsJpegAndPrinted)
         EXPECT_EQ(boxes.Calls()[0].Text, "Update Map?");
     }
     TThinClientDataSet q;
-    q.SetThinClientSocket(Socket.get());
+    q.SetThinClientSocket(OwnerSocket());
     q.SQLOptions = SelectOptionBit(soFetchBlobs);
     q.SetSQLText("SELECT LOGO, LOGOSIZE, LOGODATE FROM SITES WHERE SITE_UNIQUENUM = 9041");
     ASSERT_TRUE(ThinOpen(&q, {}));

@@ -50,7 +50,7 @@ protected:
     {
         TThinClientDataSet ds;
         ds.Name = QStringLiteral("UsersTestRead");
-        ds.SetThinClientSocket(Socket.get());
+        ds.SetThinClientSocket(OwnerSocket());
         // The superuser reads the passwords through USERS_SHOWN.
         ds.SetSQLText(QStringLiteral("SELECT * FROM USERS_SHOWN WHERE USER_NAME = :N"));
         if (!ThinOpen(&ds, {name})) return QStringLiteral("<none>");
@@ -302,7 +302,7 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
     users->BtPostClick();
     TThinClientDataSet wu;
     wu.Name = "UsersTestRead";
-    wu.SetThinClientSocket(Socket.get());
+    wu.SetThinClientSocket(OwnerSocket());
     wu.SetSQLText("SELECT W.W_IS_WAREHOUSE FROM WAREHOUSE_USERS W JOIN USERS U ON U.USER_UNIQUENUM = W.USER_UNIQUENUM "
                   "WHERE U.USER_NAME = 'MGRCHILD'");
     ASSERT_TRUE(ThinOpen(&wu, {}));

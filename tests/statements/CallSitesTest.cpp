@@ -70,7 +70,7 @@ TEST(StatementCallSites, EveryNamedStatementAndVariantIsInTheRegistry)
     const TStatementRegistry& reg = TStatementRegistry::Program();
     const QString root = QStringLiteral(QVN_SOURCE_DIR);
     int seen = 0;
-    for (const char* folder : {"app", "masterdata", "menu", "desks", "exports"}) {
+    for (const char* folder : {"app", "masterdata", "menu", "desks", "exports", "ThinNet"}) {
         QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
                         QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {

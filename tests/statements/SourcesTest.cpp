@@ -7,7 +7,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTextStream>
 
 namespace {
@@ -104,19 +103,6 @@ bool LooksLikeSql(const QString& text)
     return statement.match(text).hasMatch() || (piece.match(text).hasMatch() && !searched.match(text).hasMatch());
 }
 
-/// Files (relative to the source root) whose texts are not yet taken from the registry.
-QSet<QString> NotYetMoved()
-{
-    QSet<QString> files;
-    QFile list(QStringLiteral(QVN_SOURCE_DIR "/tests/statements/not_yet_moved.txt"));
-    if (list.open(QIODevice::ReadOnly | QIODevice::Text))
-        while (!list.atEnd()) {
-            const QString line = QString::fromUtf8(list.readLine()).trimmed();
-            if (!line.isEmpty() && !line.startsWith(u'#')) files.insert(line);
-        }
-    return files;
-}
-
 TEST(StatementSources, LiteralsLikeSqlAreFound)
 {
     struct Case { const char* src; int found; };
@@ -158,8 +144,6 @@ TEST(StatementSources, LiteralsLikeSqlAreFound)
 TEST(StatementSources, NoSqlOutsideTheRegistry)
 {
     const QString root = QStringLiteral(QVN_SOURCE_DIR);
-    const QSet<QString> notYet = NotYetMoved();
-    QSet<QString> stillHolding;
     int faults = 0;
     for (const char* folder : {"app", "masterdata", "menu", "desks", "exports", "ThinNet", "platform"}) {
         QDirIterator it(root + u'/' + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
@@ -173,18 +157,12 @@ TEST(StatementSources, NoSqlOutsideTheRegistry)
             if (rel == u"ThinNet/ThinApplyUpdates.cpp" || rel == u"ThinNet/ThinUpdateSQL.cpp") continue;
             for (const TLiteral& l : Literals(QString::fromUtf8(file.readAll()))) {
                 if (!LooksLikeSql(l.Text)) continue;
-                if (notYet.contains(rel)) { stillHolding.insert(rel); continue; }
                 ++faults;
                 ADD_FAILURE() << rel.toStdString() << ':' << l.Line << ": SQL outside the registry: "
                               << l.Text.left(120).toStdString();
             }
         }
     }
-    // A file moved to the registry leaves the list, so the list only shrinks.
-    for (const QString& rel : notYet)
-        EXPECT_TRUE(stillHolding.contains(rel)) << rel.toStdString()
-                                                << " holds no SQL now: take it off tests/statements/not_yet_moved.txt";
-    RecordProperty("not_yet_moved", int(notYet.size()));
     EXPECT_EQ(faults, 0);
 }
 

@@ -6,6 +6,7 @@
 #include "app/StaffRight.h"
 #include "app/Utils.h"
 #include "support/RoadKind.h"
+#include "statements/StatementRegistry.h"
 
 #include <QTemporaryDir>
 
@@ -81,7 +82,7 @@ void LoggedInTest::Login(const QString& asked, const QString& askedPassword)
     TThinClientDataSet users;
     users.Name = QStringLiteral("ThinUsers");
     users.SetThinClientSocket(Socket.get());
-    users.SetSQLText(QStringLiteral("SELECT * FROM USERS WHERE USER_UNIQUENUM = :U"));
+    users.SetSQLText(StatementText(QStringLiteral("ThinUsers"), QStringLiteral("Login")));
     ThinOpen(&users, {userNum});
     ASSERT_TRUE(users.Active() && !users.IsEmpty()) << "no USERS row for " << userNum;
     QVariantMap row;
@@ -136,7 +137,10 @@ void LoggedInTest::ChooseWarehouseRights()
 {
     TThinClientDataSet row;
     row.Name = QStringLiteral("ThinChosenWarehouse");
-    row.SetThinClientSocket(Socket.get());
+    // the fixture's own reading of what the menu reads, so it is no request of the road's user
+    TThinClientSocket* owner = OwnerSocket();
+    ASSERT_TRUE(owner);
+    row.SetThinClientSocket(owner);
     row.SetSQLText(QStringLiteral(
         "SELECT W.HOUSE_STATUS, WU.W_IS_WAREHOUSE, W.TRAINING, U.IS_CANEDITMUDCOMPANIES, U.IS_CANEDITCUSTOMERS, "
         "U.IS_CANEDITSUPPLIERS, U.IS_CANEDITWHOLESALERS, U.IS_CANEDITPRODUCTS, U.IS_CANEDITWELLSITES FROM USERS U "

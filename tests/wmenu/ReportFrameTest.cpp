@@ -139,7 +139,7 @@ protected:
     int Count(const QString& sql)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.Open();
         return q.Fields().front()->AsInteger();
@@ -444,7 +444,7 @@ TEST_F(ReportFrameTest, TheDangerousGoodsHeaderGivesTheMudCompanysAddressCityAnd
     CaptureToPdf(capture, pdfs.path());
     TFWarehousesMenu& m = MudCoReps("CLERK");
     TThinClientDataSet was;
-    was.SetThinClientSocket(Socket.get());
+    was.SetThinClientSocket(OwnerSocket());
     was.SetSQLText(QStringLiteral("SELECT POSTALCODE, PROVINCE FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = 10"));
     was.Open();
     const QString restore = QStringLiteral("UPDATE MUDCOMPANIES SET POSTALCODE = '%1', PROVINCE = '%2' WHERE MUD_UNIQUENUM = 10")
@@ -962,7 +962,7 @@ TEST_F(ReportFrameTest, TicketCellsReprintThroughTheirPrintHandler)
 {
     TFWarehousesMenu& m = MudCoReps("CLERK");
     TThinClientDataSet tickets;
-    tickets.SetThinClientSocket(Socket.get());
+    tickets.SetThinClientSocket(OwnerSocket());
     tickets.SetSQLText(QStringLiteral("SELECT FIRST 1 TICKET_UNIQUENUM AS Ticket_UniqueNum, TICKET_TYPE, TICKET_ID FROM TICKETS "
                                       "WHERE HOUSE_UNIQUENUM = 1 ORDER BY TICKET_UNIQUENUM"));
     tickets.Open();
@@ -1328,7 +1328,7 @@ TEST_F(ReportFrameTest, LSDCellsPrintTheSiteSummaryOfTheirProduct)
     TFWarehousesMenu& m = MudCoReps("CLERK");
     // A product delivered to a well site of NISKU by NORTHERN MUD, named with a quote.
     TThinClientDataSet moves;
-    moves.SetThinClientSocket(Socket.get());
+    moves.SetThinClientSocket(OwnerSocket());
     moves.SetSQLText(QStringLiteral("SELECT FIRST 1 M.PROD_UNIQUENUM, M.SITE_UNIQUENUM, M.MOVE_DATE FROM RPT_WELLSITE_MOVES(10) M "
                                     "JOIN INVENTORY I ON I.PROD_UNIQUENUM = M.PROD_UNIQUENUM "
                                     "WHERE M.HOUSE_UNIQUENUM = 1 AND M.DTCREDIT > 0 ORDER BY M.MOVE_DATE DESC"));
@@ -1337,7 +1337,7 @@ TEST_F(ReportFrameTest, LSDCellsPrintTheSiteSummaryOfTheirProduct)
     const int prod = moves.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsInteger();
     const QDate moved = moves.FieldByName(QStringLiteral("MOVE_DATE"))->AsDateTime().date();
     TThinClientDataSet old;
-    old.SetThinClientSocket(Socket.get());
+    old.SetThinClientSocket(OwnerSocket());
     old.SetSQLText(QStringLiteral("SELECT PROD_NAME FROM INVENTORY WHERE PROD_UNIQUENUM = ") + QString::number(prod));
     old.Open();
     const QString oldName = old.Fields().front()->AsString();
@@ -1398,7 +1398,7 @@ TEST_F(ReportFrameTest, LSDCellsPrintTheSiteSummaryOfTheirProduct)
     EXPECT_EQ(m.ThinWellsiteReport_Vendor_Period.RecordCount(), expectedLines);
     EXPECT_EQ(text.count(QStringLiteral("O'BRIEN GEL")), expectedLines);
     TThinClientDataSet site;
-    site.SetThinClientSocket(Socket.get());
+    site.SetThinClientSocket(OwnerSocket());
     site.SetSQLText(QStringLiteral("SELECT LSD, WELLNAME, RIG FROM SITES WHERE SITE_UNIQUENUM = ") +
                     moves.FieldByName(QStringLiteral("SITE_UNIQUENUM"))->AsString());
     site.Open();
