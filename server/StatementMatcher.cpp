@@ -532,11 +532,20 @@ void NoteStatement(TUserKind kind, const std::string& what, const std::string& w
         line = std::string("matched\t") + KindWord(kind) + '\t' + what;
     else if (recordOn)
         line = std::string("unmatched\t") + KindWord(kind) + '\t' + why + '\t' + StatementOnOneLine(sql, -1);
+    // A text the matcher did not shape (a cached update the grammar refused) is shaped
+    // here, so that the same statement with other values is one form: a line per text
+    // would flood the log of a busy server.
+    std::string form;
+    if (!matched && kind != TUserKind::Super) {
+        std::string key = shape;
+        if (key.empty())
+            if (TShape s = ShapeFor(sql, SqlTokens(sql, true), nullptr); s.bad.empty())
+                key = std::move(s.key);
+        form = std::string(KindWord(kind)) + '\x1e' + why + '\x1e' + (key.empty() ? StatementOnOneLine(sql, 200) : key);
+    }
     TStatementRecord& r = Record();
     std::lock_guard<std::mutex> guard(r.lock);
     if (!matched && kind != TUserKind::Super && !r.full) {
-        const std::string form =
-            std::string(KindWord(kind)) + '\x1e' + why + '\x1e' + (shape.empty() ? StatementOnOneLine(sql, 200) : shape);
         if (r.logged.size() >= kMaxRemembered) {
             r.full = true;
             ServerLog("unmatched statements: " + std::to_string(kMaxRemembered) +

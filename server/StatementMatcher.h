@@ -76,8 +76,8 @@ bool StatementRecordOn();
 
 /// Counts a request of a user of `kind` and records it: `what` names what it matched
 /// (the record file's fields after the kind, tab-separated); empty, it matched nothing, for
-/// `why`.  An unmatched one is logged once for each kind and form (`shape`, or the text's
-/// first 200 characters when empty).
+/// `why`.  An unmatched one is logged once for each kind, why and form (`shape`; when
+/// empty the text's own shape, or its first 200 characters where it has none).
 void NoteStatement(TUserKind kind, const std::string& what, const std::string& why, const std::string& shape,
                    const QByteArray& sql);
 

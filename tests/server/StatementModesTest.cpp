@@ -369,3 +369,22 @@ TEST(StatementModes, ARecordingServerClassifiesCachedUpdatesByTheGrammar)
         << lines.toStdString();
     EXPECT_FALSE(lines.contains("unmatched\tSTAFF\tno statement of this form\tUPDATE WAREHOUSES")) << lines.toStdString();
 }
+
+// A cached update the grammar refuses is logged once for each form, not for each text: a
+// client applying new values all day would flood the log, and a server whose log output
+// stalls stalls its every client.
+TEST(StatementModes, ACachedUpdateTheGrammarRefusesIsLoggedOnceForEachForm)
+{
+    TestServer server;
+    ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+    auto clerk = LoggedIn(server, "CLERK");
+    server.Log();
+    for (const char* sql : {"INSERT INTO NO_SUCH_ROWS (A, B) VALUES (1, 'x')", "INSERT INTO NO_SUCH_ROWS (A, B) VALUES (2, 'y')",
+                            "INSERT INTO NO_SUCH_ROWS (A, B) VALUES (-3, NULL)", "INSERT INTO NO_SUCH_ROWS (A) VALUES (4)"})
+        EXPECT_FALSE(clerk->Apply({{sql, {}}}).isEmpty()) << sql;  // the engine knows no such table
+    const QByteArray log = server.Log();
+    const QByteArray refused = "unmatched statement from a warehouse staff: cached update refused: the table "
+                               "NO_SUCH_ROWS takes no cached updates: INSERT INTO NO_SUCH_ROWS ";
+    EXPECT_EQ(log.count(refused + "(A, B) VALUES ("), 1) << log.toStdString();
+    EXPECT_EQ(log.count(refused + "(A) VALUES (4)"), 1) << log.toStdString();
+}
