@@ -233,7 +233,7 @@ int main(int argc, char** argv)
 
     static const QRegularExpression procedure(QStringLiteral("\\bFROM\\s+[A-Za-z_][A-Za-z_0-9$]*\\s*\\("),
                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression deskList(QStringLiteral("^D[A-Z]{2}_ORDERS"));
+    static const QRegularExpression deskList(QStringLiteral("(^|_)D[A-Z]{2}_ORDERS"));
     std::vector<TResult> results;
     for (const bench::TCatalogueLine& s : Catalogue()) {
         if (!filter.isEmpty() && !s.Name.contains(filter, Qt::CaseInsensitive)) continue;

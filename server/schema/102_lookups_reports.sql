@@ -398,10 +398,12 @@ BEGIN
                    WHEN T.POSTED = 'T' THEN 'T' ELSE 'F' END STAGE,
               COALESCE(L.DEBITQUANTITY, 0) DQ, COALESCE(L.DEBITALLOCATED, 0) DA,
               COALESCE(L.CREDITQUANTITY, 0) CQ, COALESCE(L.CREDITALLOCATED, 0) CA,
-              -- Each final receipt of a transfer takes the transfer's lines out of transit.
-              (SELECT COUNT(*) FROM TICKETS R WHERE R.REF_TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
-                 AND R.TICKET_TYPE STARTING WITH 'M' AND SUBSTRING(R.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '')
-                 AND R.POSTED = 'T' AND COALESCE(R.VOID, 'F') <> 'T') RECEIPTS
+              -- Each final receipt of a transfer takes the transfer's lines out of transit;
+              -- looked for under transfers only, not under each of the product's lines.
+              IIF(T.TICKET_TYPE STARTING WITH 'S',
+                (SELECT COUNT(*) FROM TICKETS R WHERE R.REF_TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
+                   AND R.TICKET_TYPE STARTING WITH 'M' AND SUBSTRING(R.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '')
+                   AND R.POSTED = 'T' AND COALESCE(R.VOID, 'F') <> 'T'), 0) RECEIPTS
             FROM TICKETITEMS L JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
             WHERE L.PROD_UNIQUENUM = :PROD_UNIQUENUM) S
       INTO :QTY_ONHAND, :QTY_ALLOCATED, :QTY_SOLD, :QTY_RETURNED, :QTY_ONRETURN, :QTY_INTRANSIT;
