@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <QString>
+#include <utility>
 #include <vector>
 
 namespace qvn::test {
@@ -32,21 +33,24 @@ inline QRegularExpression RegistryTextPattern(const QString& text)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
-/// True when `text`, blanks collapsed, is a text of the program's registry.
-inline bool InRegistry(const QString& text)
+/// The first registry variant whose text is `text`, blanks collapsed; null when none is.
+inline const TStatementVariant* RegistryVariantOf(const QString& text)
 {
-    static const std::vector<QRegularExpression> patterns = [] {
-        std::vector<QRegularExpression> out;
+    static const std::vector<std::pair<QRegularExpression, const TStatementVariant*>> patterns = [] {
+        std::vector<std::pair<QRegularExpression, const TStatementVariant*>> out;
         for (const TStatementDef& st : TStatementRegistry::Program().Statements())
             for (const TStatementVariant& v : st.Variants)
-                out.push_back(RegistryTextPattern(v.Text));
+                out.emplace_back(RegistryTextPattern(v.Text), &v);
         return out;
     }();
     const QString simple = text.simplified();
-    for (const QRegularExpression& p : patterns)
+    for (const auto& [p, v] : patterns)
         if (p.match(simple).hasMatch())
-            return true;
-    return false;
+            return v;
+    return nullptr;
 }
+
+/// True when `text`, blanks collapsed, is a text of the program's registry.
+inline bool InRegistry(const QString& text) { return RegistryVariantOf(text) != nullptr; }
 
 }  // namespace qvn::test

@@ -577,6 +577,29 @@ QVariantList HarmlessValues(TThinClientDataSet& ds)
         else if (name == u"LINKED" || name == u"SELECT_ON" || name == u"ALL" || name.startsWith(u"SITE")) values << 0;
         else values << QStringLiteral("%");
     }
+    // The guess by name gives the value; the registry's hole gives its kind, as the
+    // program writes it (a warehouse key as text where the procedure takes a pattern).
+    const QString text = ds.SQL().join(u' ').simplified();
+    const QString order = ds.OrderBy().isEmpty() ? QString() : QStringLiteral(" ORDER BY ") + ds.OrderBy();
+    const TStatementVariant* v = nullptr;
+    for (const QString& sent : {text + order + QStringLiteral(" ASC"), text + order, text})
+        if ((v = qvn::test::RegistryVariantOf(sent))) break;
+    if (!v) return values;
+    for (int i = 0; i < ds.Params().Count(); ++i) {
+        const QString name = ds.Params()[i].Name().toUpper();
+        const TStatementHole* h = v->Hole(name);
+        if (!h) continue;
+        QVariant& value = values[i];
+        const bool number = value.typeId() != QMetaType::QString;
+        if ((h->Kind == TStatementHoleKind::Text || h->Kind == TStatementHoleKind::Date) && number) {
+            value = value.toString();
+        } else if ((h->Kind == TStatementHoleKind::Number || h->Kind == TStatementHoleKind::Keys) && !number) {
+            bool ok = false;
+            const QString sample = v->Samples.isEmpty() ? QString() : v->Samples.first().value(name);
+            const qlonglong n = sample.toLongLong(&ok);
+            value = ok ? QVariant(n) : QVariant(0);
+        }
+    }
     return values;
 }
 
