@@ -428,7 +428,9 @@ TEST_F(Volume, WritesWhatThePostingRoadsWrote)
         {"lines", "SELECT *" + New("TICKETITEMS") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "412ec7421aa9"},
         {"services", "SELECT *" + New("TICKETSERVICES") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "a54419db7bbd"},
         {"stock", "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM", "932b7fb27303"},
-        {"day sums", "SELECT * FROM STOCK_MOVE_DAYS ORDER BY PROD_UNIQUENUM, MOVE_DATE", "b1732aebd249"},
+        // The demo's own moves are dated the day its database was built: only the run's days.
+        {"day sums", "SELECT * FROM STOCK_MOVE_DAYS WHERE MOVE_DATE <= DATE '2026-06-30' ORDER BY PROD_UNIQUENUM, MOVE_DATE",
+         "865d84955d59"},
         {"counters", "SELECT * FROM MUDCOMPANY_WAREHOUSES ORDER BY HOUSE_UNIQUENUM, MUD_UNIQUENUM", "b5a775c0be89"},
         {"warehouses", "SELECT * FROM WAREHOUSES ORDER BY HOUSE_UNIQUENUM", "570ac7091103"},
         {"keys", "SELECT GEN_ID(TICKET_UNIQUENUM_GEN, 0), GEN_ID(UNIQUENUM_GEN, 0), GEN_ID(PREPARED_TICKETNO_GEN, 0), "
