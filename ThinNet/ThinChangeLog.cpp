@@ -214,8 +214,11 @@ void TThinUpdateClientDataSet::CancelPendingChanges() {
     const bool wasFiltered = Filtered();
     TControlsDisabled c(this);
     if (wasFiltered) SetFiltered(false);
+    // The walk undoes what the log holds: an apply after a delete would send, clear or
+    // rebuild the log under it.
+    ManualMethod manual(this);
     FChangeLog->First();
-    while (!FChangeLog->Eof()) {
+    while (FChangeLog && !FChangeLog->Eof()) {
         const int delta = FChangeLog->Fields()[EntryDelta]->AsInteger();
         const qint32 no = FChangeLog->Fields()[EntryBookMark]->AsInteger();
         if (delta == 0) {
@@ -228,10 +231,10 @@ void TThinUpdateClientDataSet::CancelPendingChanges() {
         } else if (delta == 2) {
             if (GotoEntryRecord()) {
                 if (!here.isEmpty() && TThinCustomDataset::BookmarkToRecordNo(here) == no) restorePosition = false;
-                Delete();  // the update method stays: the entry becomes Delta 3
+                Delete();
             }
         }
-        FChangeLog->Next();
+        if (FChangeLog) FChangeLog->Next();
     }
     if (restorePosition && !here.isEmpty() && BookmarkValid(here)) GotoBookmark(here);
     ClearChangeLog();

@@ -501,6 +501,33 @@ TEST(CdsChangeLog, CancelPendingChangesRestoresEverything) {
     EXPECT_FALSE(t.ds.HasPendingChanges());
 }
 
+TEST(CdsChangeLog, CancelPendingChangesRunsNoApply) {
+    // Without a socket every apply after a post is refused, so the changes stay logged;
+    // dropping the inserted rows during the cancel must not try to apply again.
+    Table t({"ID,3,0", "NAME,1,20"}, umAfterPost);
+    t.Add({1, "one"});
+    t.Add({2, "two"});
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(3);
+    EXPECT_THROW(t.ds.Post(), EDatabaseError);
+    t.ds.Append();
+    t.ds.FieldByName("ID")->SetAsInteger(4);
+    EXPECT_THROW(t.ds.Post(), EDatabaseError);
+    t.ds.First();
+    t.ds.Edit();
+    t.ds.FieldByName("NAME")->SetAsString("uno");
+    EXPECT_THROW(t.ds.Post(), EDatabaseError);
+    ASSERT_EQ(t.ds.ChangeLog()->RecordCount(), 3);
+
+    EXPECT_NO_THROW(t.ds.CancelPendingChanges());
+    QStringList seen;
+    for (t.ds.First(); !t.ds.Eof(); t.ds.Next())
+        seen << t.ds.FieldByName("ID")->AsString() + u'=' + t.ds.FieldByName("NAME")->AsString();
+    EXPECT_EQ(seen, (QStringList{"1=one", "2=two"}));
+    EXPECT_FALSE(t.ds.HasPendingChanges());
+    EXPECT_EQ(t.ds.UpdateMethod(), umAfterPost);
+}
+
 // ---------------------------------------------------------------- statements
 
 TEST(CdsUpdateSQL, LiteralsOfEachType) {
