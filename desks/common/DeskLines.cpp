@@ -25,6 +25,16 @@ QString LineQuantityRefusal(const QString& typed, double quantity, double unitWe
     return typed.trimmed() + QStringLiteral(" is out of range for a fixed-point quantity");
 }
 
+void OnQuantityEntered(TAdvEdit* box, std::function<void()> entered)
+{
+    box->OnKeyPress = [entered = std::move(entered)](TAdvEdit*, QChar& key) {
+        if (key == QChar(u'\r') || key == QChar(u'\t')) {
+            entered();
+            key = QChar();
+        }
+    };
+}
+
 void RefuseTypedQuantity(TAdvEdit* box, bool& lookupAttached, const QString& reason)
 {
     lookupAttached = false;

@@ -39,6 +39,9 @@ QString LineQuantityRefusal(const QString& typed, double quantity, double unitWe
 /// "-1" went in as 01.
 void FocusQuantityBox(TAdvEdit* box);
 
+/// Sets a quantity box to run `entered` on Enter or Tab, the key going no further.
+void OnQuantityEntered(TAdvEdit* box, std::function<void()> entered);
+
 /// Refuses what the clerk typed in a desk's quantity box, saying why: the product stays
 /// chosen (`lookupAttached` is cleared before the box shows, so the focus coming back
 /// is not sent on to the product grid) and the box keeps the text, selected, with the

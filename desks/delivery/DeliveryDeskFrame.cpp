@@ -618,12 +618,7 @@ QWidget* TDeliveryDeskFrame::MakeLookupBar(const char* name)
     ELookUpInventory->OnChange = [this](TLookupEdit*) {
         if (FLookupAttached) ELookUpInventoryChange();
     };
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            EqtyKeyPress();
-            key = QChar();
-        }
-    };
+    OnQuantityEntered(Eqty, [this] { EqtyKeyPress(); });
     return bar;
 }
 

@@ -123,12 +123,7 @@ void TFProductionRepDesk::BuildEditTabs()
                                   "BULKPRODUCT\t5\tFluid", "WHOLE_NAME\t40\tWholesaler"});
     // A consumed product is typed negative on this desk.
     Eqty->SetSigned(true);
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            ProductionEqtyKeyPress();
-            key = QChar();
-        }
-    };
+    OnQuantityEntered(Eqty, [this] { ProductionEqtyKeyPress(); });
     ELookUpInventory->OnChange = [this](TLookupEdit*) {
         if (!FLookupAttached) return;
         BtOthers->SetCaption(InventoryOwnerText != QString::number(QVN_Login().MudBuySellUniqueNum)

@@ -212,12 +212,7 @@ TFProdMakeARecipe::TFProdMakeARecipe(QWidget* owner) : TFBase(QStringLiteral("FP
     ELookUpInventory->OnChange = [this](TLookupEdit*) {
         if (FLookupAttached) ELookUpInventoryChange();
     };
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            EqtyKeyPress();
-            key = QChar();
-        }
-    };
+    OnQuantityEntered(Eqty, [this] { EqtyKeyPress(); });
     Eqty->OnEnter = [this](TAdvEdit*) {
         if (FLookupAttached) SafeSetFocus(DBGridInventory);
     };

@@ -129,12 +129,7 @@ void TFStockDeskFrame::BuildLines()
     ELookUpInventory->OnChange = [this](TLookupEdit*) {
         if (FLookupAttached) ELookUpInventoryChange();
     };
-    Eqty->OnKeyPress = [this](TAdvEdit*, QChar& key) {
-        if (key == QChar(u'\r') || key == QChar(u'\t')) {
-            EqtyKeyPress();
-            key = QChar();
-        }
-    };
+    OnQuantityEntered(Eqty, [this] { EqtyKeyPress(); });
     Eqty->OnEnter = [this](TAdvEdit*) { EqtyEnter(); };
     connect(BTZero, &TColorSpeedButton::clicked, this, [this] { BTZeroClick(); });
 
