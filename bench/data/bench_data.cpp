@@ -28,6 +28,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <cstdio>
+#include <functional>
 #include <malloc.h>
 
 namespace {
@@ -286,12 +287,14 @@ int main(int argc, char** argv) {
     echo.waitForNewConnection(5000);
     QTcpSocket* peer = echo.nextPendingConnection();
     client.waitForConnected(5000);
-    t.start();
-    {
+    // A thousand opens of one prepared statement by key, each followed by a loopback
+    // round trip, as a client's request would take.
+    const auto keyedOpens = [&](const std::string& sql, const std::function<int(int)>& key) {
+        t.start();
         FbStatement st(*att, tr);
-        st.Prepare("SELECT ID, NAME, CODE, QTY, PRICE, D, TS, FLAG, N2, NOTE FROM BENCH_T WHERE ID = ?");
+        st.Prepare(sql);
         for (int i = 1; i <= 1000; ++i) {
-            st.Bind(0, FbValue::Integer(i * 97));
+            st.Bind(0, FbValue::Integer(key(i)));
             st.Execute();
             while (st.Fetch()) st.Row();
             st.CloseCursor();
@@ -303,29 +306,13 @@ int main(int argc, char** argv) {
             client.waitForReadyRead(5000);
             client.readAll();
         }
-    }
-    const double baseKeys = t.nsecsElapsed() / 1e6;
-    t.start();
-    {
-        QString text = TicketByKeyText();
-        text.replace(QStringLiteral(":TICKET_UNIQUENUM"), QStringLiteral("?"));
-        FbStatement st(*att, tr);
-        st.Prepare(text.toStdString());
-        for (int i = 1; i <= 1000; ++i) {
-            st.Bind(0, FbValue::Integer(TicketKey(i)));
-            st.Execute();
-            while (st.Fetch()) st.Row();
-            st.CloseCursor();
-            client.write("ping", 4);
-            client.flush();
-            peer->waitForReadyRead(5000);
-            peer->write(peer->readAll());
-            peer->flush();
-            client.waitForReadyRead(5000);
-            client.readAll();
-        }
-    }
-    const double baseStrict = t.nsecsElapsed() / 1e6;
+        return t.nsecsElapsed() / 1e6;
+    };
+    const double baseKeys = keyedOpens("SELECT ID, NAME, CODE, QTY, PRICE, D, TS, FLAG, N2, NOTE FROM BENCH_T WHERE ID = ?",
+                                       [](int i) { return i * 97; });
+    QString byKey = TicketByKeyText();
+    byKey.replace(QStringLiteral(":TICKET_UNIQUENUM"), QStringLiteral("?"));
+    const double baseStrict = keyedOpens(byKey.toStdString(), [](int i) { return TicketKey(i); });
     tr.Commit();
 
     double baseApply = 0;
