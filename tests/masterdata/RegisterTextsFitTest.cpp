@@ -20,6 +20,7 @@
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/DBControls.h"
 #include "platform/ui/PageControl.h"
+#include "support/WhileModal.h"
 #include "support/WidgetTextsFit.h"
 
 #include <QApplication>
@@ -58,18 +59,11 @@ protected:
     {
         TFWarehousesMenu menu;
         menu.show();
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* reg = qobject_cast<Register*>(QApplication::activeModalWidget());
-            if (seen || !reg || !reg->isVisible()) return;
-            seen = true;
-            look(*reg);
-            close(*reg);
-        });
-        poll.start();
-        QTest::mouseClick(menu.*button, Qt::LeftButton);
+        const bool seen = WhileModal<Register>([&] { QTest::mouseClick(menu.*button, Qt::LeftButton); },
+                                               [&](Register& reg) {
+                                                   look(reg);
+                                                   close(reg);
+                                               });
         EXPECT_TRUE(seen) << ScreenZoom;
     }
     /// Opens a register as the menu's tab does, modal over the hidden menu, and runs `look`
@@ -79,19 +73,15 @@ protected:
     {
         TFWarehousesMenu menu;
         menu.show();
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* reg = qobject_cast<Register*>(QApplication::activeModalWidget());
-            if (seen || !reg || !reg->isVisible()) return;
-            seen = true;
-            look(*reg);
-            reg->BtCloseClick();
-        });
-        poll.start();
-        menu.PageControl->SetActivePage(menu.*tab);
-        menu.PageControlChange();
+        const bool seen = WhileModal<Register>(
+            [&] {
+                menu.PageControl->SetActivePage(menu.*tab);
+                menu.PageControlChange();
+            },
+            [&](Register& reg) {
+                look(reg);
+                reg.BtCloseClick();
+            });
         EXPECT_TRUE(seen) << (menu.*tab)->objectName().toStdString() << " at " << ScreenZoom;
     }
     static void Report(QStringList cut)
