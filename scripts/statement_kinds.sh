@@ -8,7 +8,8 @@
 # PROGRAM is a test program's name (test_e2e) or path.  The records are kept in FOLDER
 # (default: a new folder under /tmp), one file per kind (KIND.tsv) and a log per kind and
 # program; the summary counts per kind the distinct statements matched, the distinct texts
-# unmatched and the tests run and failed, then lists each unmatched text.  Exit status 0
+# unmatched of the kind, those of every kind below the superuser in the kind's run, and the
+# tests run and failed, then lists each unmatched text.  Exit status 0
 # when no kind below the superuser sent an unmatched text, 1 otherwise, 2 for bad usage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,37 +60,43 @@ done
 # The records name the server's kinds: SUPER (ADMIN), ADMIN (MANAGER), STAFF (CLERK),
 # MUDCO, CUSTOMER.  The superuser keeps free SQL, and the tests' own set-up and checks run
 # on its connections (in the ADMIN run on the road's own), so what it sent unmatched is
-# listed but does not count: the exit status counts the lower kinds' unmatched texts.
+# listed but does not count: the exit status counts every lower kind's unmatched texts in
+# every run, a second client's (a road may log in a clerk beside its own user) as well.
 server_kind() {
   case "$1" in
     ADMIN) echo SUPER ;; MANAGER) echo ADMIN ;; CLERK) echo STAFF ;; *) echo "$1" ;;
   esac
 }
 count() { { grep -- "^$1" "$2" || true; } | sort -u | wc -l; }
+below_super() { { grep -v -- "^unmatched	SUPER	" "$1" | grep -- "^unmatched	" || true; } | sort -u; }
 
 total=0
-printf '%-9s %-8s %8s %10s %11s %13s\n' kind "as" matched unmatched "tests run" "tests failed"
+printf '%-9s %-8s %8s %10s %12s %11s %13s\n' kind "as" matched unmatched "below super" "tests run" "tests failed"
 for kind in $kinds; do
   file="$out/$kind.tsv"
   [ -f "$file" ] || : >"$file"
   sk=$(server_kind "$kind")
   matched=$(count "matched	$sk	" "$file")
   unmatched=$(count "unmatched	$sk	" "$file")
+  below=$(below_super "$file" | { grep -c . || true; })
   ran=$({ cat "$out/$kind".*.log 2>/dev/null || true; } | { grep -c '^\[       OK \]\|^\[  FAILED  \].*ms)$' || true; })
   failed=$({ cat "$out/$kind".*.log 2>/dev/null || true; } | { grep -c '^\[  FAILED  \].*ms)$' || true; })
-  [ "$sk" = SUPER ] || total=$((total + unmatched))
-  printf '%-9s %-8s %8d %10d %11d %13d\n' "$kind" "$sk" "$matched" "$unmatched" "$ran" "$failed"
+  total=$((total + below))
+  printf '%-9s %-8s %8d %10d %12d %11d %13d\n' "$kind" "$sk" "$matched" "$unmatched" "$below" "$ran" "$failed"
 done
 for kind in $kinds; do
   sk=$(server_kind "$kind")
-  lines=$({ grep -h "^unmatched	$sk	" "$out/$kind.tsv" || true; } | sort -u)
+  lines=$(below_super "$out/$kind.tsv")
+  if [ -n "$lines" ]; then
+    echo
+    echo "$kind run: unmatched requests below the superuser (kind, why, text):"
+    printf '%s\n' "$lines" | cut -f2- | cut -c1-300 | sed 's/^/  /'
+  fi
+  [ "$sk" = SUPER ] || continue
+  lines=$({ grep -h "^unmatched	SUPER	" "$out/$kind.tsv" || true; } | sort -u)
   [ -n "$lines" ] || continue
   echo
-  if [ "$sk" = SUPER ]; then
-    echo "$kind: unmatched as the superuser (free SQL, not counted; the tests' own texts among them):"
-  else
-    echo "$kind: unmatched program requests (why, text):"
-  fi
+  echo "$kind: unmatched as the superuser (free SQL, not counted; the tests' own texts among them):"
   printf '%s\n' "$lines" | cut -f3- | cut -c1-300 | sed 's/^/  /'
 done
 echo

@@ -29,12 +29,17 @@
 #include <functional>
 #include <memory>
 
+/// The connection a road's own checks read on: the database owner's while a road runs
+/// (ClientRoad), a check being no request of the road's user.
+inline std::function<TThinClientSocket*()> CheckSocket;
+
 /// The first column of a SELECT the test sends itself, trimmed.
 inline QStringList Column(const QString& sql)
 {
     TThinClientDataSet q;
     q.Name = QStringLiteral("ThinScratch");
-    q.SetThinClientSocket(BaseFormSocket);
+    TThinClientSocket* on = CheckSocket ? CheckSocket() : nullptr;
+    q.SetThinClientSocket(on ? on : BaseFormSocket);
     q.SetSQLText(sql);
     q.Open();
     QStringList out;
@@ -59,9 +64,11 @@ protected:
         RegisterMasterDataLayer();
         RegisterMenuLayer();
         FDM = std::make_unique<TDM>();
+        CheckSocket = [this] { return OwnerSocket(); };
     }
     void TearDown() override
     {
+        CheckSocket = nullptr;
         FOwner.reset();
         SetMessageBoxHook(FOldBox);
         FDM.reset();
@@ -102,16 +109,11 @@ protected:
     /// user (a road may log in as a clerk whatever its kind) may not write it.
     void AsOwner(const QString& sql)
     {
-        if (!FOwner) {
-            auto owner = std::make_unique<TThinClientSocket>();
-            bool verified = false;
-            LogInSocket(*owner, Server, QStringLiteral("ADMIN"), &verified);
-            ASSERT_TRUE(verified) << "the owner's set-up connection was refused";
-            FOwner = std::move(owner);
-        }
+        TThinClientSocket* owner = OwnerSocket();
+        ASSERT_TRUE(owner) << "the owner's set-up connection was refused";
         TThinClientDataSet exec;
         exec.Name = QStringLiteral("ThinOwnerSetUp");
-        exec.SetThinClientSocket(FOwner.get());
+        exec.SetThinClientSocket(owner);
         QString error;
         exec.ExecuteSQLText(sql, &error);
         if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
@@ -121,6 +123,20 @@ protected:
     TestServer Server;
     QList<int> Terminated;
     std::unique_ptr<TDM> FDM;
+
+    /// The database owner's connection of the road's set-up and checks, logged in on first
+    /// use; null when the login was refused.
+    TThinClientSocket* OwnerSocket()
+    {
+        if (!FOwner) {
+            auto owner = std::make_unique<TThinClientSocket>();
+            bool verified = false;
+            LogInSocket(*owner, Server, QStringLiteral("ADMIN"), &verified);
+            if (!verified) return nullptr;
+            FOwner = std::move(owner);
+        }
+        return FOwner.get();
+    }
 
 private:
     QTemporaryDir FSettings;

@@ -328,9 +328,10 @@ TEST_P(PostPrintFailure, FailedPostingPrintsNothingAndTheNextPrintCompletesTheTi
     TFOrderDesk* desk = OnListedTicket();
     ASSERT_TRUE(desk);
     const TLedger before = Ledger();
-    // The refusal: another client holds the company's counter row past the taker's patience.
+    // The refusal: another client holds the company's counter row past the taker's patience
+    // (the owner's: holding a row is no request of the program's).
     if (stopAt.isEmpty()) {
-        Other = SecondClient("CLERK");
+        Other = SecondClient("ADMIN");
         ASSERT_EQ(ExecOn(Other.get(), "START TRANSACTION"), "");
         ASSERT_EQ(ExecOn(Other.get(), "UPDATE MUDCOMPANY_WAREHOUSES SET DTCURNO = COALESCE(DTCURNO, DTSTARTNO - 1) "
                                       "WHERE MUD_UNIQUENUM = 11 AND HOUSE_UNIQUENUM = 1"),
