@@ -662,7 +662,7 @@ TEST_F(AdjustmentDeskTest, LookupsRowsAndPickerOddities)
 
     // An adjustment another client holds shows the holder and opens no editor.
     desk->BtRefreshAdjustmentPrepClick();
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
     ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(odd)), "");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", odd, {}));

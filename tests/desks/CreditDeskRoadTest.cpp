@@ -685,7 +685,7 @@ TEST_F(CreditRoad, TheBlankDangerousGoodsCreditTicketListsOnlyFlaggedProducts)
 // A credit another user holds shows the holder and opens no editor.
 TEST_F(CreditRoad, ACreditAnotherUserHoldsShowsTheHolderAndNoEditor)
 {
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
     ASSERT_EQ(ExecOn(other.get(), "EXECUTE PROCEDURE TICKET_LOCK(1007)"), "");
     TFCreditDesk* desk = OpenCredit("CP");
@@ -1150,12 +1150,10 @@ TEST_F(CreditRoad, TheClearZeroProductsButtonShowsItsWholeCaption)
 // credit has none of its own; one pointing at it stays).
 TEST_F(CreditRoad, DeletingACreditOffersOnlyItsTruckTicket)
 {
-    auto other = SecondClient("CLERK");
     for (const char* ticket : {"(1901, 'TP', 'TRUCK 1901')", "(1902, 'VP', 'VAN 1902')"})
-        ASSERT_EQ(ExecOn(other.get(), QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, HOUSE_UNIQUENUM, "
-                                              "MUD_UNIQUENUM, REF_TICKET_UNIQUENUM) VALUES %1")
-                                          .arg(QString(ticket).replace(")", ", 1, 10, 1007)"))),
-                  "");
+        ASSERT_NO_FATAL_FAILURE(AsOwner(QString("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, "
+                                                "HOUSE_UNIQUENUM, MUD_UNIQUENUM, REF_TICKET_UNIQUENUM) VALUES %1")
+                                            .arg(QString(ticket).replace(")", ", 1, 10, 1007)"))));
     TFCreditDesk* desk = OpenCredit("CP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1007, {}));

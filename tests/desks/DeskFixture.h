@@ -185,7 +185,8 @@ protected:
                               "CAST(QTY_SOLD AS NUMERIC(18,3)) FROM INVENTORY WHERE PROD_UNIQUENUM = %1")
                           .arg(prod));
     }
-    /// A second client of the server, logged in as user.
+    /// A second client of the server, logged in as user: a clerk where it sends the program's
+    /// own statements beside the road, the owner (ADMIN) where it plants another user's work.
     std::unique_ptr<TThinClientSocket> SecondClient(const QString& user)
     {
         auto s = std::make_unique<TThinClientSocket>();

@@ -873,7 +873,7 @@ TEST_F(FieldTransfer, AHeldTransferOpensNoEditorAndARefusedLineIsStoredOnceAfter
     desk->BtCloseClick();
     ASSERT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
 
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
     ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(ticket)), "");
     desk->BtRefreshFieldTransferPrepClick();

@@ -640,7 +640,7 @@ TEST_F(OrderRoad, AnOrderListedByAnotherClientMeanwhileSaysWhereItWent)
     TFOrderDesk* desk = OpenDesk("DP");
     ASSERT_TRUE(desk);
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", 1004, {}));
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P', TICKET_ID = 'P/L000099' WHERE "
                                   "TICKET_UNIQUENUM = 1004"),
               "");

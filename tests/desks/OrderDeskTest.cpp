@@ -249,7 +249,7 @@ TEST_F(DeskTest, OpeningAnOrderLoadsTheEditorAndHoldsTheTicket)
     EXPECT_FALSE(desk->Tab_DTCheck->TabVisible());
     EXPECT_EQ(desk->BtPrint->Caption(), "Print DP ORDER 1004");
     // Another user cannot open it meanwhile; back on the list this desk lets go.
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     EXPECT_TRUE(ExecOn(other.get(), "EXECUTE PROCEDURE TICKET_LOCK(1004)").contains("IS EDITING THIS TICKET"));
     desk->BtCloseClick();
     EXPECT_EQ(desk->PageControl->ActivePage(), desk->Tab_Orders);
@@ -258,7 +258,7 @@ TEST_F(DeskTest, OpeningAnOrderLoadsTheEditorAndHoldsTheTicket)
 
 TEST_F(DeskTest, ATicketAnotherUserHoldsShowsTheHolderAndNoEditor)
 {
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
     ASSERT_EQ(ExecOn(other.get(), "EXECUTE PROCEDURE TICKET_LOCK(1004)"), "");
     TFOrderDesk* desk = OpenDesk("DP");

@@ -616,7 +616,7 @@ TEST_F(ProductionDeskTest, TheRecipeEditorKeepsEveryUsersLines)
     // Cancel is hidden on this tab: Save closes up to Delete rather than leaving its place empty.
     EXPECT_LT(editor.BtPost->x() - (editor.BtDelete->x() + editor.BtDelete->width()), editor.BtCancel->width() / 2);
     // A second user adds a line to the same recipe meanwhile.
-    Other = SecondClient("CLERK");
+    Other = SecondClient("ADMIN");
     EXPECT_EQ(ExecOn(Other.get(), QString("INSERT INTO RECIPEITEMS (RECIPE_UNIQUENUM, RECIPE_ENTRYNO, PROD_UNIQUENUM, "
                                           "MUD_UNIQUENUM, PROD_NAME, QTY, WEIGHT) VALUES (%1, 9999, 131, 12, 'BASE OIL', "
                                           "-6.5, -5.525)").arg(recipe)),

@@ -528,7 +528,7 @@ TEST_F(ReceiveDeskTest, BadInputMakesNoLineAndNoTicket)
 
     // A ticket another client holds shows the holder and opens no editor.
     desk->BtRefreshDeliveryPrepClick();
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
     ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(key)), "");
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_UNIQUENUM", key, {}));
@@ -1025,7 +1025,7 @@ TEST_F(ReceiveDeskTest, TheListsNameWhoHoldsAReceiptAndWhenItWasEntered)
     ASSERT_TRUE(desk->ThinOrders.Locate("TICKET_ID", "HELD 1", {}));
     const int key = FieldInt(desk->ThinOrders, "TICKET_UNIQUENUM");
     ASSERT_GT(key, 0);
-    auto other = SecondClient("CLERK");
+    auto other = SecondClient("ADMIN");
     ASSERT_EQ(ExecOn(other.get(), "INSERT INTO SESSION_VARS (USER_UNIQUENUM, HOUSE_UNIQUENUM) VALUES (1001, 1)"), "");
     ASSERT_EQ(ExecOn(other.get(), QString("EXECUTE PROCEDURE TICKET_LOCK(%1)").arg(key)), "");
     const QString holder = Scalar(QString("SELECT USER_NAME FROM TICKETLOCKS WHERE TICKET_UNIQUENUM = %1").arg(key));

@@ -455,7 +455,7 @@ TEST_F(TruckDeskTest, ANumberAnotherTTTookIsRefusedAndTheTicketStaysPrepared)
     // Another client confirms its own truck ticket as 1050 while this one's print is on screen.
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, TICKET_NO) "
          "VALUES (7027001, 'TP', 1, 10, 'ORDER 7027', 0)");
-    Other = SecondClient("CLERK");
+    Other = SecondClient("ADMIN");
     d->OnStep = [this](const QString& step) {
         if (step != "number") return;
         EXPECT_EQ(ExecOn(Other.get(), "UPDATE TICKETS SET TICKET_TYPE = 'TT', JOBNO = 1050, TICKET_ID = 'TTAB001050' "

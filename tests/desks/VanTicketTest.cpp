@@ -424,7 +424,7 @@ TEST_F(VanDeskTest, ANumberAnotherVTTookIsRefusedAndTheTicketStaysPrepared)
     // Another client confirms its own van ticket as 142 while this one's print is on screen.
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, TICKET_ID, TICKET_NO) "
          "VALUES (7028001, 'VP', 1, 10, 'ORDER 7028', 0)");
-    Other = SecondClient("CLERK");
+    Other = SecondClient("ADMIN");
     d->OnStep = [this](const QString& step) {
         if (step != "number") return;
         EXPECT_EQ(ExecOn(Other.get(), "UPDATE TICKETS SET TICKET_TYPE = 'VT', JOBNO = 142, TICKET_ID = 'VTVB000142' "
