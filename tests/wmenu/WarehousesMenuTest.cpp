@@ -610,15 +610,39 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
     std::vector<TThinClientDataSet*> sets = m.DataSets();
     for (TThinClientDataSet* ds : Dm->ClientDataSets())
         if (ds != &Dm->ThinQuery) sets.push_back(ds);  // free SQL
+    // The buttons the menu shows the superuser alone.
+    const QStringList superuserOnly{QStringLiteral("ThinAllMudCos"), QStringLiteral("ThinOilCoActiveSites"),
+                                    QStringLiteral("ThinOrphan"), QStringLiteral("ThinProd"),
+                                    QStringLiteral("ThinTicketCheck"), QStringLiteral("ThinUndelete"),
+                                    QStringLiteral("ThinImBalance")};
     for (TThinClientDataSet* ds : sets) {
         SCOPED_TRACE(ds->Name.toStdString());
         QString text = ds->SQL().join(u' ').simplified();
         if (!ds->OrderBy().isEmpty() && !qvn::test::InRegistry(text))
             text += QStringLiteral(" ORDER BY ") + ds->OrderBy();
         EXPECT_TRUE(qvn::test::InRegistry(text)) << "not in the registry: " << text.toStdString();
+        // What only the superuser's buttons open is opened as the superuser: the clerk's
+        // connection never sends it.
+        const TStatementDef* st = qvn::test::RegistryEntryOf(ds->SQL().join(u' ') + (ds->OrderBy().isEmpty() ? QString()
+                                                 : QStringLiteral(" ORDER BY ") + ds->OrderBy() + QStringLiteral(" ASC")))
+                                      .first;
+        if (!st) st = qvn::test::RegistryEntryOf(text).first;
+        const bool superOnly = st && !(st->Kinds & skStaff);
+        TThinClientSocket* const road = ds->ThinClientSocket();
+        if (superOnly) {
+            EXPECT_TRUE(superuserOnly.contains(ds->Name)) << "only the superuser may open it";
+            ds->SetThinClientSocket(OwnerSocket());
+        }
         sqlErrors.clear();
         const bool wasActive = ds->Active();
         ThinOpen(ds, HarmlessValues(*ds));
+        if (superOnly) {
+            EXPECT_TRUE(ds->Active());
+            EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+            ds->Close();
+            ds->SetThinClientSocket(road);
+            continue;
+        }
         // Rebalancing is the superuser's and the Sub Admins', correcting lines the
         // superuser's: the clerk is refused both.
         const QString refusal = ds == &m.ThinCleanUp             ? QStringLiteral("rebalance stock")
