@@ -25,6 +25,7 @@
 #include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 #include "support/RegistryTexts.h"
+#include "support/SentFrames.h"
 
 #include <QListWidget>
 #include <QFileInfo>
@@ -52,35 +53,18 @@
 
 namespace {
 
-/// The test's socket sends plain frames: the requests are kept to be searched.
-class TRecordingSocket : public TThinClientSocket {
-public:
-    QList<QByteArray> Sent;
-    int Count(const QByteArray& text) const
-    {
-        return int(std::count_if(Sent.begin(), Sent.end(), [&](const QByteArray& b) { return b.contains(text); }));
-    }
-
-protected:
-    void SendRaw(const QByteArray& bytes) override
-    {
-        Sent << bytes;
-        TThinClientSocket::SendRaw(bytes);
-    }
-};
-
 class WarehousesMenuTest : public LoggedInTest {
 protected:
     std::unique_ptr<TThinClientSocket> MakeSocket() override
     {
-        auto socket = std::make_unique<TRecordingSocket>();
+        auto socket = std::make_unique<TSentFramesSocket>();
         sqlErrors.clear();
         coded.clear();
         socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { sqlErrors << text; };
         socket->OnCodedMessage = [this](TThinClientSocket&, int n, const QString& text) { coded.push_back({n, text}); };
         return socket;
     }
-    TRecordingSocket& Recorded() { return static_cast<TRecordingSocket&>(*Socket); }
+    TSentFramesSocket& Recorded() { return static_cast<TSentFramesSocket&>(*Socket); }
     void LogOff() override
     {
         menu.reset();
