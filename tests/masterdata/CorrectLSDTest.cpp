@@ -12,6 +12,7 @@
 #include "platform/data/DataSet.h"
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QGroupBox>
@@ -62,7 +63,7 @@ protected:
     {
         list = std::make_unique<TThinClientDataSet>();
         list->SetThinClientSocket(Socket.get());
-        list->SetSQLText("SELECT TICKET_UNIQUENUM, TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = :T");
+        list->SetSQLText(StatementText(QStringLiteral("ThinFindTicketAndType"), {}));  // a ticket list as a desk hands it
         ThinOpen(list.get(), {ticket});
         ShowCorrectLSDWindow(nullptr, list.get());
         QCoreApplication::processEvents();

@@ -26,6 +26,7 @@ protected:
 
 TEST_F(MenuOpensUsersTest, MaintainUsersOpensTheRegister)
 {
+    REQUIRE_KIND(TRoadKind::Manager, "\"Maintain Users\" opens the register for the superuser and user managers only");
     Login("ADMIN");
     menu = std::make_unique<TFWarehousesMenu>();
     menu->show();

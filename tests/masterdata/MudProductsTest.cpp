@@ -11,6 +11,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+#include "support/SentFrames.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,14 +47,22 @@ protected:
         form->show();
         form->FormActivate();
     }
-    /// One value of the connection's SESSION_VARS row.
+    std::unique_ptr<TThinClientSocket> MakeSocket() override { return std::make_unique<TSentFramesSocket>(); }
+    /// The duplicate-product exception of the road's connection. SESSION_VARS rows are the
+    /// connection's own: the superuser reads its row; a lower user's connection sends only the
+    /// program's statements, so below it the last value the register set on it stands in.
     QString DupException()
     {
-        TThinClientDataSet q;
-        q.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
-        q.SetSQLText("SELECT DUP_PRODUCT_EXCEPTION FROM SESSION_VARS WHERE USER_CONNECTION = CURRENT_CONNECTION");
-        q.Open();
-        return FieldText(q, "DUP_PRODUCT_EXCEPTION");
+        if (OwnerSocket() == Socket.get()) {
+            TThinClientDataSet q;
+            q.SetThinClientSocket(Socket.get());
+            q.SetSQLText("SELECT DUP_PRODUCT_EXCEPTION FROM SESSION_VARS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+            q.Open();
+            return FieldText(q, "DUP_PRODUCT_EXCEPTION");
+        }
+        const int last = static_cast<TSentFramesSocket&>(*Socket).LastOf(
+            {"SET DUP_PRODUCT_EXCEPTION = 'T'", "SET DUP_PRODUCT_EXCEPTION = NULL"});
+        return last == 0 ? QStringLiteral("T") : QString();
     }
     void SetCantAlter(const char* value)
     {
@@ -114,7 +123,7 @@ TEST_F(MudProductsTest, LookupInEachSortState)
     form->DBGridThinProductsIButtonClick();  // by code
     EXPECT_EQ(form->CodeSort(), 1);
     TThinClientDataSet q;
-    q.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+    q.SetThinClientSocket(OwnerSocket());
     q.SetSQLText("SELECT MAX(CHAR_LENGTH(PROD_CODE)) L FROM INVENTORY WHERE HOUSE_UNIQUENUM = 1 AND "
                  "MUD_UNIQUENUM = 10 AND PROD_TYPE = 'I' AND PROD_STATUS = 'T'");
     q.Open();

@@ -15,6 +15,7 @@
 #include "masterdata/Sites.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/FormHooks.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -196,7 +197,7 @@ TEST_F(PickerDeskSitesTest, WhatTheDemoClerkMayDoWithAPostedTicket)
     MakeTicket("CT", dt);
     TThinClientDataSet list;
     list.SetThinClientSocket(Socket.get());
-    list.SetSQLText("SELECT TICKET_UNIQUENUM, TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = :T");
+    list.SetSQLText(StatementText(QStringLiteral("ThinFindTicketAndType"), {}));  // a ticket list as a desk hands it
     ASSERT_TRUE(ThinOpen(&list, {1001}));  // a demo ticket
 
     ShowCorrectLSDWindow(nullptr, &list);

@@ -14,6 +14,7 @@
 #include "masterdata/Sites.h"
 #include "platform/report/Report.h"
 #include "platform/ui/PageControl.h"
+#include "statements/StatementRegistry.h"
 
 #include <QApplication>
 #include <QDir>
@@ -153,7 +154,7 @@ TEST_F(SitesGalleryTest, DISABLED_Windows)
     RegisterNamedWindow(ShowCorrectLSDClass, [](QWidget* owner) -> QWidget* { return new TFShowCorrectLSD(owner); });
     TThinClientDataSet list;
     list.SetThinClientSocket(Socket.get());
-    list.SetSQLText("SELECT TICKET_UNIQUENUM, TICKET_ID FROM TICKETS WHERE TICKET_UNIQUENUM = :T");
+    list.SetSQLText(StatementText(QStringLiteral("ThinFindTicketAndType"), {}));  // a ticket list as a desk hands it
     ThinOpen(&list, {99301});
     ShowCorrectLSDWindow(nullptr, &list);
     if (FShowCorrectLSD) Shoot(FShowCorrectLSD.data(), "correctlsd");

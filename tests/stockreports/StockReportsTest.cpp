@@ -30,6 +30,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "support/LoggedIn.h"
+#include "support/SentFrames.h"
 #include "../mailpdf/SmtpSink.h"
 #include "masterdata/EmailAddr.h"
 #include <QApplication>
@@ -54,31 +55,15 @@ using namespace qvn::report;
 
 namespace {
 
-class TCountingSocket : public TThinClientSocket {
-public:
-    QList<QByteArray> Sent;
-    int Count(const QByteArray& text) const
-    {
-        return int(std::count_if(Sent.begin(), Sent.end(), [&](const QByteArray& b) { return b.contains(text); }));
-    }
-
-protected:
-    void SendRaw(const QByteArray& bytes) override
-    {
-        Sent << bytes;
-        TThinClientSocket::SendRaw(bytes);
-    }
-};
-
 class StockReportsTest : public LoggedInTest {
 protected:
     std::unique_ptr<TThinClientSocket> MakeSocket() override
     {
-        auto socket = std::make_unique<TCountingSocket>();
+        auto socket = std::make_unique<TSentFramesSocket>();
         socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { sqlErrors << text; };
         return socket;
     }
-    TCountingSocket& Sent() { return static_cast<TCountingSocket&>(*Socket); }
+    TSentFramesSocket& Sent() { return static_cast<TSentFramesSocket&>(*Socket); }
     void TearDown() override
     {
         TppReport::PreviewFactory() = nullptr;

@@ -33,22 +33,31 @@ inline QRegularExpression RegistryTextPattern(const QString& text)
     return QRegularExpression(pattern, QRegularExpression::CaseInsensitiveOption);
 }
 
-/// The first registry variant whose text is `text`, blanks collapsed; null when none is.
-inline const TStatementVariant* RegistryVariantOf(const QString& text)
+/// The first registry statement and variant whose text is `text`, blanks collapsed;
+/// nulls when none is.
+inline std::pair<const TStatementDef*, const TStatementVariant*> RegistryEntryOf(const QString& text)
 {
-    static const std::vector<std::pair<QRegularExpression, const TStatementVariant*>> patterns = [] {
-        std::vector<std::pair<QRegularExpression, const TStatementVariant*>> out;
+    struct Entry {
+        QRegularExpression Pattern;
+        const TStatementDef* Statement;
+        const TStatementVariant* Variant;
+    };
+    static const std::vector<Entry> entries = [] {
+        std::vector<Entry> out;
         for (const TStatementDef& st : TStatementRegistry::Program().Statements())
             for (const TStatementVariant& v : st.Variants)
-                out.emplace_back(RegistryTextPattern(v.Text), &v);
+                out.push_back({RegistryTextPattern(v.Text), &st, &v});
         return out;
     }();
     const QString simple = text.simplified();
-    for (const auto& [p, v] : patterns)
-        if (p.match(simple).hasMatch())
-            return v;
-    return nullptr;
+    for (const Entry& e : entries)
+        if (e.Pattern.match(simple).hasMatch())
+            return {e.Statement, e.Variant};
+    return {nullptr, nullptr};
 }
+
+/// The first registry variant whose text is `text`, blanks collapsed; null when none is.
+inline const TStatementVariant* RegistryVariantOf(const QString& text) { return RegistryEntryOf(text).second; }
 
 /// True when `text`, blanks collapsed, is a text of the program's registry.
 inline bool InRegistry(const QString& text) { return RegistryVariantOf(text) != nullptr; }

@@ -26,6 +26,7 @@
 #include "platform/ui/PageControl.h"
 #include "support/LoggedIn.h"
 #include "support/PdfLayout.h"
+#include "support/SentFrames.h"
 #include "masterdata/TextsFit.h"
 
 #include <QCalendarWidget>
@@ -50,32 +51,16 @@ using namespace qvn::report;
 
 namespace {
 
-class TCountingSocket : public TThinClientSocket {
-public:
-    QList<QByteArray> Sent;
-    int Count(const QByteArray& text) const
-    {
-        return int(std::count_if(Sent.begin(), Sent.end(), [&](const QByteArray& b) { return b.contains(text); }));
-    }
-
-protected:
-    void SendRaw(const QByteArray& bytes) override
-    {
-        Sent << bytes;
-        TThinClientSocket::SendRaw(bytes);
-    }
-};
-
 class ReportFrameTest : public LoggedInTest {
 protected:
     std::unique_ptr<TThinClientSocket> MakeSocket() override
     {
-        auto socket = std::make_unique<TCountingSocket>();
+        auto socket = std::make_unique<TSentFramesSocket>();
         socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { sqlErrors << text; };
         return socket;
     }
     QStringList sqlErrors;
-    TCountingSocket& Sent() { return static_cast<TCountingSocket&>(*Socket); }
+    TSentFramesSocket& Sent() { return static_cast<TSentFramesSocket&>(*Socket); }
     void TearDown() override
     {
         TppReport::PreviewFactory() = nullptr;

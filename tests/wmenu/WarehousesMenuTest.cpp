@@ -25,6 +25,7 @@
 #include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 #include "support/RegistryTexts.h"
+#include "support/SentFrames.h"
 
 #include <QListWidget>
 #include <QFileInfo>
@@ -52,35 +53,18 @@
 
 namespace {
 
-/// The test's socket sends plain frames: the requests are kept to be searched.
-class TRecordingSocket : public TThinClientSocket {
-public:
-    QList<QByteArray> Sent;
-    int Count(const QByteArray& text) const
-    {
-        return int(std::count_if(Sent.begin(), Sent.end(), [&](const QByteArray& b) { return b.contains(text); }));
-    }
-
-protected:
-    void SendRaw(const QByteArray& bytes) override
-    {
-        Sent << bytes;
-        TThinClientSocket::SendRaw(bytes);
-    }
-};
-
 class WarehousesMenuTest : public LoggedInTest {
 protected:
     std::unique_ptr<TThinClientSocket> MakeSocket() override
     {
-        auto socket = std::make_unique<TRecordingSocket>();
+        auto socket = std::make_unique<TSentFramesSocket>();
         sqlErrors.clear();
         coded.clear();
         socket->OnSQLError = [this](TThinClientSocket&, const QString& text) { sqlErrors << text; };
         socket->OnCodedMessage = [this](TThinClientSocket&, int n, const QString& text) { coded.push_back({n, text}); };
         return socket;
     }
-    TRecordingSocket& Recorded() { return static_cast<TRecordingSocket&>(*Socket); }
+    TSentFramesSocket& Recorded() { return static_cast<TSentFramesSocket&>(*Socket); }
     void LogOff() override
     {
         menu.reset();
@@ -610,15 +594,39 @@ TEST_F(WarehousesMenuTest, EveryDatasetOfTheMenuAndDataModuleIsCataloguedAndOpen
     std::vector<TThinClientDataSet*> sets = m.DataSets();
     for (TThinClientDataSet* ds : Dm->ClientDataSets())
         if (ds != &Dm->ThinQuery) sets.push_back(ds);  // free SQL
+    // The buttons the menu shows the superuser alone.
+    const QStringList superuserOnly{QStringLiteral("ThinAllMudCos"), QStringLiteral("ThinOilCoActiveSites"),
+                                    QStringLiteral("ThinOrphan"), QStringLiteral("ThinProd"),
+                                    QStringLiteral("ThinTicketCheck"), QStringLiteral("ThinUndelete"),
+                                    QStringLiteral("ThinImBalance")};
     for (TThinClientDataSet* ds : sets) {
         SCOPED_TRACE(ds->Name.toStdString());
         QString text = ds->SQL().join(u' ').simplified();
         if (!ds->OrderBy().isEmpty() && !qvn::test::InRegistry(text))
             text += QStringLiteral(" ORDER BY ") + ds->OrderBy();
         EXPECT_TRUE(qvn::test::InRegistry(text)) << "not in the registry: " << text.toStdString();
+        // What only the superuser's buttons open is opened as the superuser: the clerk's
+        // connection never sends it.
+        const TStatementDef* st = qvn::test::RegistryEntryOf(ds->SQL().join(u' ') + (ds->OrderBy().isEmpty() ? QString()
+                                                 : QStringLiteral(" ORDER BY ") + ds->OrderBy() + QStringLiteral(" ASC")))
+                                      .first;
+        if (!st) st = qvn::test::RegistryEntryOf(text).first;
+        const bool superOnly = st && !(st->Kinds & skStaff);
+        TThinClientSocket* const road = ds->ThinClientSocket();
+        if (superOnly) {
+            EXPECT_TRUE(superuserOnly.contains(ds->Name)) << "only the superuser may open it";
+            ds->SetThinClientSocket(OwnerSocket());
+        }
         sqlErrors.clear();
         const bool wasActive = ds->Active();
         ThinOpen(ds, HarmlessValues(*ds));
+        if (superOnly) {
+            EXPECT_TRUE(ds->Active());
+            EXPECT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+            ds->Close();
+            ds->SetThinClientSocket(road);
+            continue;
+        }
         // Rebalancing is the superuser's and the Sub Admins', correcting lines the
         // superuser's: the clerk is refused both.
         const QString refusal = ds == &m.ThinCleanUp             ? QStringLiteral("rebalance stock")
