@@ -1,7 +1,8 @@
-// The day sums of the stock rows (STOCK_MOVE_DAYS), kept by the ticket and line triggers,
-// against the lines after each way a ticket's stock effect changes: listed, reverted,
+// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS), kept by
+// the ticket and line triggers, against the lines after each way a ticket's stock effect changes: listed, reverted,
 // posted, corrected, moved to another day, voided, unvoided, deleted and undeleted; after
-// a server killed in the middle of a post; and as the rebuild makes them again.
+// a server killed in the middle of a post; and as the rebuild makes them again.  And the
+// sums of a period read from them as the lines give them.
 
 #include "DemoDatabase.h"
 #include "server/DataClient.h"
@@ -19,7 +20,7 @@ namespace {
 
 class StockMoveDays : public DemoCopyTest {
 protected:
-    std::vector<std::string> Disagreeing() { return Rows(kStockMoveDaysDisagreeing); }
+    std::vector<std::string> Disagreeing() { return Rows(kStockSumsDisagreeing); }
     // A delivery order of warehouse 1 for mud company 10 with two lines (BARITE, GEL).
     void MakeOrder(int key)
     {
@@ -86,9 +87,50 @@ TEST_F(StockMoveDays, TheRebuildMakesTheSumsAgainFromTheLines)
     Exec("UPDATE STOCK_MOVE_DAYS SET DTCREDIT = DTCREDIT + 1000, LINES = LINES + 1 WHERE PROD_UNIQUENUM = 101");
     Exec("INSERT INTO STOCK_MOVE_DAYS (PROD_UNIQUENUM, MOVE_DATE, LINES, MRDEBIT, STCREDIT, CTDEBIT, DTCREDIT, ATDEBIT) "
          "VALUES (102, '1999-01-01', 1, 5, 0, 0, 0, 0)");
-    ASSERT_NE(Disagreeing(), std::vector<std::string>{});
+    Exec("DELETE FROM STOCK_MOVE_MONTHS WHERE PROD_UNIQUENUM = 103");
+    Exec("UPDATE STOCK_MOVE_MONTHS SET MRDEBIT = MRDEBIT + 2 WHERE PROD_UNIQUENUM = 104");
+    ASSERT_GE(Disagreeing().size(), 4u);
     Exec("EXECUTE PROCEDURE W_STOCK_MOVE_DAYS_REBUILD");
     EXPECT_EQ(Disagreeing(), std::vector<std::string>{});
+}
+
+// A period's sums read from the kept rows (whole months from the month sums, the cut ends
+// from the day sums) are what the lines of the period add up to, for periods cut anywhere.
+TEST_F(StockMoveDays, APeriodsSumsAreWhatItsLinesAddUpTo)
+{
+    // Lines spread over three months on one stock row, so every kind of cut holds some.
+    int key = 7301100;
+    for (const char* done : {"2026-08-01 09:00", "2026-08-17 09:00", "2026-08-31 09:00", "2026-09-01 09:00",
+                             "2026-09-15 09:00", "2026-09-30 09:00", "2026-10-01 09:00", "2026-10-20 09:00"}) {
+        const std::string k = std::to_string(++key);
+        Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+             "MUD_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) VALUES (" + k + ", 'DT', 'S" + k +
+             "', 'T', 'T', 'F', 1, 10, '2026-07-01', '" + done + "')");
+        Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+             "CREDITQUANTITY) VALUES (" + k + ", 1, 1, 100, " + std::to_string(key % 97) + ")");
+    }
+    ASSERT_EQ(Disagreeing(), std::vector<std::string>{});
+    const char* periods[][2] = {
+        {"NULL", "NULL"},           {"NULL", "'2026-08-31'"},         {"NULL", "'2026-09-14'"},
+        {"'2026-08-01'", "'2026-10-31'"}, {"'2026-08-02'", "'2026-09-30'"}, {"'2026-08-17'", "'2026-10-01'"},
+        {"'2026-09-01'", "'2026-09-30'"}, {"'2026-09-02'", "'2026-09-29'"}, {"'2026-09-15'", "'2026-09-15'"},
+        {"'2026-07-31'", "'2026-11-01'"}, {"'2026-09-16'", "'2026-09-14'"}, {"'2026-10-01'", "NULL"},
+        {"'2026-08-31'", "'2026-09-01'"}, {"'2025-12-15'", "'2026-10-19'"},
+    };
+    for (const auto& p : periods) {
+        const std::string from = p[0], to = p[1];
+        const std::string range = "(" + from + " IS NULL OR M.MOVE_DATE >= " + from + ") AND (" + to +
+                                  " IS NULL OR M.MOVE_DATE <= " + to + ")";
+        const std::string lines =
+            Scalar("SELECT COUNT(*) || '/' || COALESCE(SUM(M.QTY), 0) || '/' || COALESCE(SUM(M.DTCREDIT), 0) || '/' || "
+                   "COALESCE(SUM(M.MRDEBIT), 0) FROM RPT_STOCK_MOVES(100) M WHERE " + range);
+        const std::string kept = Scalar("SELECT LINES || '/' || QTY || '/' || DTCREDIT || '/' || MRDEBIT "
+                                        "FROM RPT_STOCK_SUMS(100, " + from + ", " + to + ")");
+        EXPECT_EQ(kept, lines) << from << " .. " << to;
+    }
+    EXPECT_EQ(Scalar("SELECT QTY_ONHAND FROM RPT_STOCK_ON(100, '2026-09-14')"),
+              Scalar("SELECT COALESCE(I.QTY_INITIAL, 0) + (SELECT COALESCE(SUM(M.QTY), 0) FROM RPT_STOCK_MOVES(100) M "
+                     "WHERE M.MOVE_DATE <= '2026-09-14') FROM INVENTORY I WHERE I.PROD_UNIQUENUM = 100"));
 }
 
 // The server is killed while a post's transaction is open (its stock already moved,

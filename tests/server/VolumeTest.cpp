@@ -138,7 +138,7 @@ protected:
     }
 
     // The day sums the triggers kept while the run posted agree with its lines.
-    void ExpectMoveDaysAsTheLines() { EXPECT_EQ(Texts(kStockMoveDaysDisagreeing), std::vector<std::string>{}); }
+    void ExpectMoveDaysAsTheLines() { EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{}); }
 
     // Every family counter handed out each number once, in a row, ids are the counter's
     // prefix and number, and the counter goes on after the highest.
