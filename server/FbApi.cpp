@@ -58,7 +58,14 @@ Dpb BaseDpb(const FbConnectParams& p)
     // rather than by the engine's background thread: that thread's forced writes queued
     // behind every commit and start of the posting road, and each page it marked swept
     // cost the next update of that page one more forced write of its pointer page.
-    dpb.AddString(isc_dpb_config, remote ? "Providers = Remote" : "Providers = Engine12\nGCPolicy = cooperative");
+    //
+    // The embedded engine shares one page cache among the attachments of this process, sized
+    // when the first of them opens the database; a server's cache is its administrator's.
+    // It takes the size as configuration: isc_dpb_num_buffers is ignored by the shared cache.
+    std::string config = remote ? "Providers = Remote" : "Providers = Engine12\nGCPolicy = cooperative";
+    if (!remote && p.pageBuffers > 0)
+        config += "\nDefaultDbCachePages = " + std::to_string(p.pageBuffers);
+    dpb.AddString(isc_dpb_config, config);
     return dpb;
 }
 

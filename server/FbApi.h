@@ -43,6 +43,7 @@ struct FbConnectParams {
     std::string user;       // empty: ISC_USER, else SYSDBA
     std::string password;   // empty: ISC_PASSWORD; ignored by the embedded engine
     std::string role;
+    int pageBuffers = 0;    // above 0: the page cache (in pages) of an embedded database's first attachment
 };
 
 class FbTransaction;

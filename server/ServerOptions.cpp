@@ -1,9 +1,11 @@
 #include "ServerOptions.h"
+#include "ServerTuning.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
 #include <charconv>
+#include <unistd.h>
 
 namespace {
 
@@ -60,7 +62,7 @@ std::string ServerUsage()
 {
     return "usage: thinserver --database FILE|host:path [--listen ADDRESS] [--port N]\n"
            "                  [--http-port N] [--create] [--create-only] [--frame-cap BYTES]\n"
-           "                  [--lock-timeout SECONDS] [--user NAME] [--password TEXT]\n"
+           "                  [--lock-timeout SECONDS] [--page-buffers PAGES] [--user NAME] [--password TEXT]\n"
            "                  [--redirect HOST:PORT] [--client-update FILE --client-version V]\n"
            "                  [--max-connections N] [--max-per-address N] [--max-prelogin-per-address N]\n"
            "                  [--login-timeout SECONDS] [--lone-login-timeout SECONDS]\n"
@@ -77,7 +79,18 @@ std::string ServerUsage()
            "LINES lines in all (spread over the warehouses, mud companies, products, ticket\n"
            "families and the last 24 months; most posted, some open), and exits; with --serve\n"
            "it then serves the database as usual.  The same TICKETS:LINES on the same database\n"
-           "on the same day gives the same data; running it again adds more.\n";
+           "on the same day gives the same data; running it again adds more.\n"
+           "\n"
+           "--page-buffers sets how many database pages an embedded database keeps in memory\n"
+           "(0: Firebird's default of 2048); without it a share of this machine's memory.\n";
+}
+
+int DefaultPageBuffers()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES), pageSize = ::sysconf(_SC_PAGE_SIZE);
+    const int64_t memory = pages > 0 && pageSize > 0 ? int64_t(pages) * pageSize : 0;
+    return static_cast<int>(std::clamp<int64_t>(memory / kPageCacheMemoryShare / kPageCacheBytesPerPage,
+                                                kPageCacheFewestPages, kPageCacheDefaultMostPages));
 }
 
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
@@ -144,6 +157,10 @@ std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptio
             if (!(err = takeInt(0, 32767, n)).empty())
                 return err;
             out.lockTimeout = static_cast<int>(n);
+        } else if (name == "--page-buffers") {
+            if (!(err = takeInt(0, kPageCacheMostPages, n)).empty())
+                return err;
+            out.pageBuffers = static_cast<int>(n);
         } else if (name == "--max-connections") {
             if (!(err = takeInt(1, 100000, n)).empty())
                 return err;

@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+/// The embedded page cache sized to this machine: a share of its memory, within the bounds
+/// of ServerTuning.h.
+int DefaultPageBuffers();
+
 struct ServerOptions {
     std::string database;              // FILE (embedded) or host:path (Firebird server)
     std::string listen = "127.0.0.1";
@@ -16,6 +20,7 @@ struct ServerOptions {
     bool createOnly = false;
     int64_t frameCap = 64LL * 1024 * 1024;
     int lockTimeout = 10;              // seconds a transaction waits for a lock
+    int pageBuffers = DefaultPageBuffers();  // embedded page cache in pages; 0: the engine's own default
     std::string user;                  // for a Firebird server; else ISC_USER
     std::string password;              // for a Firebird server; else ISC_PASSWORD
     std::string redirect;              // host:port every client is sent on to; empty: none

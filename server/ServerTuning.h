@@ -1,4 +1,6 @@
 #pragma once
+
+#include <cstdint>
 // Knobs that the bench programs measure; change them here.
 
 /// zlib level of every reply ('Z' + zlib).  1 is fastest, 9 smallest.  Level 1 packs
@@ -46,3 +48,15 @@ constexpr int kStatementCacheMaxText = 16 * 1024;
 /// row text as it is fetched: the client stores one part while the next is fetched and
 /// compressed, and neither side ever holds the whole text.
 constexpr int kStreamPartBytes = 64 * 1024;
+
+/// The embedded page cache: the engine's default of 2048 pages (32 MiB of 16 KiB pages) is
+/// a few percent of a site's database after some years, and reports over its lines then
+/// read most pages from the file again.  By default a sixteenth of the machine's memory
+/// goes to it, never less than the engine's default, and at most 32768 pages: from
+/// 65536 (FileSystemCacheThreshold) the engine stops using the system's file cache.
+constexpr int64_t kPageCacheMemoryShare = 16;
+constexpr int64_t kPageCacheBytesPerPage = 16384;
+constexpr int64_t kPageCacheFewestPages = 2048;
+constexpr int64_t kPageCacheDefaultMostPages = 32768;
+/// What --page-buffers accepts at most.
+constexpr int64_t kPageCacheMostPages = 1 << 20;

@@ -98,7 +98,7 @@ int main(int argc, char** argv)
     TThinServer::InstallSignalHandlers();
 
     ServerConfig config;
-    config.database = {options.database, options.user, options.password, {}};
+    config.database = {options.database, options.user, options.password, {}, options.pageBuffers};
     config.frameCap = options.frameCap;
     config.lockTimeout = options.lockTimeout;
     config.redirect = options.redirect;

@@ -30,6 +30,9 @@ TEST(ServerOptions, ParsesTheCommandLine)
     EXPECT_EQ(d.httpPort, -1);
     EXPECT_EQ(d.frameCap, 64LL * 1024 * 1024);
     EXPECT_EQ(d.lockTimeout, 10);
+    EXPECT_EQ(d.pageBuffers, DefaultPageBuffers());
+    EXPECT_GE(d.pageBuffers, 2048) << "never below the engine's own default";
+    EXPECT_LT(d.pageBuffers, 65536) << "from there the engine bypasses the system's file cache";
     EXPECT_EQ(d.listen, "127.0.0.1");
     EXPECT_LE(d.limits.loginTimeoutSeconds, 10) << "a connection that does not log in goes within 10 s";
     EXPECT_LE(d.limits.maxPreLoginPerAddress, d.limits.maxPerAddress);
@@ -50,6 +53,11 @@ TEST(ServerOptions, ParsesTheCommandLine)
     EXPECT_EQ(l.limits.loginDelayMs, 10);
     EXPECT_EQ(l.limits.loginDelayMaxMs, 20);
     EXPECT_EQ(l.limits.inflateBudget, 8388608);
+    for (const auto& [text, pages] : {std::pair{"--page-buffers=0", 0}, std::pair{"--page-buffers=40000", 40000}}) {
+        ServerOptions p;
+        ASSERT_EQ(ParseServerOptions({"--database", "a", text}, p), "") << text;
+        EXPECT_EQ(p.pageBuffers, pages) << text;
+    }
     ServerOptions big;
     ASSERT_EQ(ParseServerOptions({"--database", "a", "--frame-cap=1073741824"}, big), "");
     EXPECT_GE(big.limits.inflateBudget, big.frameCap) << "the default budget holds a frame of the cap";
@@ -65,6 +73,9 @@ TEST(ServerOptions, RefusesBadInput)
         {"--database", "a", "--port", "x"},
         {"--database", "a", "--frame-cap", "10"},
         {"--database", "a", "--lock-timeout", "-1"},
+        {"--database", "a", "--page-buffers", "-1"},
+        {"--database", "a", "--page-buffers", "lots"},
+        {"--database", "a", "--page-buffers", "99999999"},
         {"--database", "a", "--bogus"},
         {"--database", "a", "--port", "9000", "--http-port", "9000"},
         {"--database", "a", "--logoff"},

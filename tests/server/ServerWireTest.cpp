@@ -1,6 +1,7 @@
 #include "DataClient.h"
 
 #include "server/FbStatement.h"
+#include "server/ServerOptions.h"
 #include "support/TestServer.h"
 
 #include <QCoreApplication>
@@ -299,6 +300,34 @@ TEST(ServerProcess, StopsCleanlyOnSigterm)
     EXPECT_EQ(p.exitCode(), 0) << log.toStdString();
     EXPECT_TRUE(log.contains("closed: server stopping")) << log.toStdString();
     EXPECT_TRUE(c.WaitClosed());
+}
+
+// The embedded engine's page cache is what the option asks, the machine's share without it.
+TEST(ServerProcess, EmbeddedPageCacheFollowsTheOption)
+{
+    if (TestFirebirdServer().IsSet())
+        GTEST_SKIP() << "a Firebird server's page cache is its own configuration's";
+    struct Case {
+        QStringList args;
+        int pages;
+    };
+    const Case cases[] = {
+        {{}, DefaultPageBuffers()},
+        {{QStringLiteral("--page-buffers"), QStringLiteral("3000")}, 3000},
+        {{QStringLiteral("--page-buffers=0")}, 2048},  // the engine's own default
+    };
+    for (const Case& c : cases) {
+        TestServer::Options o;
+        o.extraArgs = c.args;
+        TestServer server(o);
+        ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
+        DataClient client;
+        ASSERT_TRUE(client.Connect(server.Port()));
+        ASSERT_FALSE(client.LogIn().isEmpty());
+        const auto rows = client.Rows("SELECT MON$PAGE_BUFFERS FROM MON$DATABASE");
+        ASSERT_EQ(rows.size(), 1u) << c.args.join(' ').toStdString();
+        EXPECT_EQ(rows[0][0].text.toInt(), c.pages) << c.args.join(' ').toStdString();
+    }
 }
 
 TEST(ServerProcess, CreateBuildsOnlyAMissingDatabase)
