@@ -62,7 +62,18 @@ TEST_F(UpdateTables, EachKindWritesWhatItsRoleMayWrite)
             const QSet<QString> granted =
                 Column("SELECT RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '" + std::string(r.role) +
                        "' AND RDB$RELATION_NAME = '" + t.Name.toStdString() + "' AND RDB$PRIVILEGE IN ('I', 'U', 'D')");
-            EXPECT_EQ(t.Writable(r.kind), granted.size() == 3) << granted.values().join(u',').toStdString();
+            // What the grammar lets a kind do, the engine must grant; a kind the engine lets
+            // add, change and remove rows writes the table by cached updates too.  The engine
+            // may grant more columns (procedures and triggers write them) than the grammar reads.
+            const std::string held = granted.values().join(u',').toStdString();
+            if (t.Writable(r.kind))
+                EXPECT_TRUE(granted.contains(QStringLiteral("U"))) << held;
+            if (t.MayInsert(r.kind))
+                EXPECT_TRUE(granted.contains(QStringLiteral("I"))) << held;
+            if (t.MayDelete(r.kind))
+                EXPECT_TRUE(granted.contains(QStringLiteral("D"))) << held;
+            if (granted.size() == 3)
+                EXPECT_TRUE(t.Writable(r.kind)) << held;
         }
 }
 
