@@ -568,7 +568,10 @@ TEST_F(TruckDeskTest, StandAloneTicketAndReferenceSetAndCleared)
     d->DBGridOrdersRODblClick();
     EXPECT_EQ(Scalar(QString("SELECT REF_TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "1002");
     EXPECT_EQ(Scalar("SELECT TT FROM TICKETS WHERE TICKET_UNIQUENUM = 1002"), "T");
-    EXPECT_EQ(Scalar("SELECT COALESCE(APPLY_LOCKUNLOCK, 'null') FROM SESSION_VARS", Socket.get()), "null");
+    // The session's variables are seen on its own connection only, where a lower kind sends
+    // nothing but the program's statements: they are read when the road is the superuser's.
+    if (RoadKind() == TRoadKind::Superuser)
+        EXPECT_EQ(Scalar("SELECT COALESCE(APPLY_LOCKUNLOCK, 'null') FROM SESSION_VARS", Socket.get()), "null");
     // Re-point it to another stock ticket: only this family's tickets lose the old one.
     Exec("UPDATE TICKETS SET REF_TICKET_UNIQUENUM = 1002 WHERE TICKET_UNIQUENUM = 1016");
     d->DBRefTicketDblClick();
@@ -870,7 +873,8 @@ TEST_F(TruckDeskTest, ATruckTicketTheServerCannotMakeLeavesTheStockTicketUnmarke
     EXPECT_TRUE(BoxTexts().contains("No truck ticket was made for " + Scalar("SELECT TICKET_ID FROM TICKETS WHERE "
                                                                               "TICKET_UNIQUENUM = 1002")))
         << BoxTexts().join(" / ").toStdString();
-    EXPECT_EQ(Scalar("SELECT COALESCE(APPLY_LOCKUNLOCK, 'null') FROM SESSION_VARS", Socket.get()), "null");
+    if (RoadKind() == TRoadKind::Superuser)  // the session's own variables, as above
+        EXPECT_EQ(Scalar("SELECT COALESCE(APPLY_LOCKUNLOCK, 'null') FROM SESSION_VARS", Socket.get()), "null");
     Exec("DROP TRIGGER TEST_REFUSE_TP");
 }
 
