@@ -2,7 +2,7 @@
 --
 -- W_VOLUME_FILL makes tickets of every stock family as the desks leave them: numbered by
 -- W_GETTICKETNO and, for most of them, by W_GET_NEXT_TICKETNO, written already in their
--- last state (posted, listed, voided).  The stock and day sums they hold are posted at
+-- last state (posted, listed, voided).  The stock, day and month sums they hold are posted at
 -- the end of the call in one pass over its lines, by the same stock rules the posting
 -- triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which stay out of the
 -- call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md).  What a ticket

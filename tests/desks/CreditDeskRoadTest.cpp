@@ -493,6 +493,7 @@ TEST_F(CreditRoad, ARevertedCreditListKeepsItsIdAndTakesNoNewJobNumber)
     QCoreApplication::processEvents();
     EXPECT_EQ(TicketRow(1007), listed);
     EXPECT_EQ(Scalar("SELECT JOBNO FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = 1").toInt(), job);
+    ExpectStockSumsAsTheLines("listed, reverted and listed again");
 }
 
 // The checks before a credit prints, each with its text, and nothing stored.
@@ -1164,6 +1165,7 @@ TEST_F(CreditRoad, DeletingACreditOffersOnlyItsTruckTicket)
     EXPECT_FALSE(asked.contains("Van")) << asked.toStdString();
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM IN (1007, 1901)"), "0");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1902"), "1") << "the van ticket stays";
+    ExpectStockSumsAsTheLines("a credit deleted");
 }
 
 // Site mode on a credit without lines: every site product names its wholesaler, and the

@@ -22,6 +22,7 @@
 #include "platform/data/Field.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "support/LoggedIn.h"
+#include "support/StockMoveDays.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -149,6 +150,12 @@ protected:
         Desk->show();
         QCoreApplication::processEvents();
         return Desk.get();
+    }
+
+    /// The day and month sums the triggers keep agree with the lines after a road.
+    void ExpectStockSumsAsTheLines(const char* road)
+    {
+        EXPECT_EQ(Rows(QString::fromLatin1(kStockSumsDisagreeing)), QStringList{}) << road;
     }
 
     /// The rows of a SELECT, each row's columns joined by "|".  Read on the owner's

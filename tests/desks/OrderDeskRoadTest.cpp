@@ -632,6 +632,7 @@ TEST_F(OrderRoad, AServerGoneMidPostPrintsNothingAndTheNextPrintCompletesOnce)
     EXPECT_EQ(Count("TICKET_TYPE = 'DT' AND TICKET_NO > 0"), numbered + 1) << "numbered once";
     ExpectStock(StockOfLines(1003), Moved(listed, 1003, true), "posted once");
     EXPECT_TRUE(QFile::exists(pdf));
+    ExpectStockSumsAsTheLines("a post after a server gone mid-post");
 }
 
 // A second client: a ticket listed meanwhile says where it went and opens no editor.
@@ -792,6 +793,7 @@ TEST_F(OrderRoad, VoidAndUnvoidThroughShowTransMoveTheStockBackAndForthOnce)
     Boxes->SetAnswer(QString());
     EXPECT_EQ(Scalar(QString("SELECT COALESCE(VOID, 'F') FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key)), "F");
     ExpectStock(StockOfLines(key), posted, "unvoided");
+    ExpectStockSumsAsTheLines("voided and unvoided");
     CloseSideWindows();
 }
 
