@@ -831,7 +831,10 @@ BEGIN
         T.TICKET_ID, T.TICKET_TYPE, L.PROD_NAME, T.TICKET_UNIQUENUM, T.MUD_UNIQUENUM, T.ISSUEDATE, L.LOTS,
         L.TICKET_ENTRYNO
       FROM TICKETITEMS L
-      JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
+      -- The outer join keeps the lines first: few carry a lot, and the lines tested in place
+      -- cost less than each ticket of the warehouse and its lines read through the indexes.
+      -- A line without its ticket fails the warehouse test below.
+      LEFT JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
       LEFT JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM
       LEFT JOIN MUDCOMPANY_WAREHOUSES MW ON MW.MUD_UNIQUENUM = T.MUD_UNIQUENUM AND MW.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM
       WHERE COALESCE(TRIM(L.LOTS), '') <> '' AND L.LOTS CONTAINING :LOT AND COALESCE(T.VOID, 'F') <> 'T'
