@@ -15,7 +15,8 @@
 // order (floats to six decimals), so that a rewritten procedure can be shown to return the
 // same rows on the same data.
 //
-//   bench_volume_reports [db] [only]   with only, just the statements whose name contains it
+//   bench_volume_reports [db] [only]   with only, just the statements whose name contains it (or
+//                                      one of its parts separated by '|')
 //   QVN_BENCH_CAP=S                    a statement still running after S seconds (30) is stopped
 //                                      by killing the server, which is started again
 
@@ -30,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -175,6 +177,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    const QStringList only = filter.split(u'|', Qt::SkipEmptyParts);
     QString file = given;
     if (file.isEmpty()) {
         file = bench::KeptVolumeDatabase("200000:1000000");
@@ -236,7 +239,10 @@ int main(int argc, char** argv)
     static const QRegularExpression deskList(QStringLiteral("(^|_)D[A-Z]{2}_ORDERS"));
     std::vector<TResult> results;
     for (const bench::TCatalogueLine& s : Catalogue()) {
-        if (!filter.isEmpty() && !s.Name.contains(filter, Qt::CaseInsensitive)) continue;
+        if (!filter.isEmpty() && std::none_of(only.cbegin(), only.cend(), [&](const QString& part) {
+                return s.Name.contains(part, Qt::CaseInsensitive);
+            }))
+            continue;
         bool dated = false, housed = false;
         for (auto it = s.Params.cbegin(); it != s.Params.cend(); ++it) {
             if (!s.Sql.contains(u':' + it.key(), Qt::CaseInsensitive)) continue;
