@@ -176,10 +176,10 @@ int TextsWidth(const TwwDBGrid* grid, int column)
     const auto& columns = grid->Columns();
     if (column < 0 || column >= int(columns.size()))
         return 0;
-    const QFontMetrics title(grid->horizontalHeader()->font());
+    const QFont title = grid->horizontalHeader()->font();
     int need = 0;
     for (const QString& line : columns[size_t(column)].Title.split(QLatin1Char('\n')))
-        need = std::max(need, title.horizontalAdvance(line) + 8);
+        need = std::max(need, TextPixels(title, line) + 8);
     const TColumnControlDef* control = grid->ColumnControl(column);
     if (control && control->Kind == ccCheckBox)
         return std::max(need, 20);

@@ -79,7 +79,7 @@ QString TFWarehousesMenu::OrphanQuantityText(double quantity, int flag)
     return QLocale::c().toString(quantity * flag, 'f', QLocale::FloatingPointShortest);
 }
 
-void TFWarehousesMenu::BuildMaintenanceTools()
+void TFWarehousesMenu::BuildMaintenanceData()
 {
     TThinClientSocket* socket = Socket();
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
@@ -129,7 +129,10 @@ void TFWarehousesMenu::BuildMaintenanceTools()
     DSUndelete.SetDataSet(&ThinUndelete);
     DSSearchLots.SetDataSet(&ThinSearchLots);
     DSAuditTickets.SetDataSet(&ThinAuditTickets);
+}
 
+void TFWarehousesMenu::BuildMaintenanceTools()
+{
     auto* reps = qobject_cast<QBoxLayout*>(PHouseReps->layout());
     auto grid = [this, reps](const char* name, TDataSource* source, const QStringList& columns, bool readOnly) {
         auto* g = new TwwDBGrid(PHouseReps);

@@ -354,12 +354,24 @@ void TFWarehousesMenu::BuildReportFrame()
     BuildProductListReports();
     BuildWellsiteCells();
     BuildStockReports();
-    BuildMaintenanceTools();
+    BuildMaintenanceData();
     BuildTicketReports();
     // The selection lists beside the button panel: each column as wide as its texts.
-    for (TwwDBGrid* g : {DBGridInventory, DBGridHouseProductAll, DBGridWellsites, DBGridSearchLots})
+    for (TwwDBGrid* g : {DBGridInventory, DBGridHouseProductAll, DBGridWellsites})
         FitGridColumnsToTexts(g, true);
+}
+
+void TFWarehousesMenu::EnsureReportTools()
+{
+    if (FReportToolsBuilt) return;
+    FReportToolsBuilt = true;
+    QList<QWidget*> before = findChildren<QWidget*>();
+    before.append(this);
+    BuildMaintenanceTools();
+    BuildServiceReports();
+    FitGridColumnsToTexts(DBGridSearchLots, true);
     FitGridColumnsToTexts(DBGridIMBalance);
+    StyleLateControls(this, before);
 }
 
 // ---------------------------------------------------------------------------------------

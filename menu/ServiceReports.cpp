@@ -40,7 +40,7 @@ QString SpacedLongDate(const QDate& d) { return QLatin1Char(' ') + QLocale::c().
 
 }  // namespace
 
-void TFWarehousesMenu::BuildServiceReports()
+void TFWarehousesMenu::BuildServiceReportsData()
 {
     TThinClientSocket* socket = Socket();
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
@@ -68,7 +68,10 @@ void TFWarehousesMenu::BuildServiceReports()
         if (TField* f = ThinDriversTT.FindField(QStringLiteral("DRIVER_STATUS")))
             f->OnGetText = [](TField* sender, QString& text, bool) { ThinDriversTTDRIVER_STATUSGetText(sender, text); };
     };
+}
 
+void TFWarehousesMenu::BuildServiceReports()
+{
     // ---- Grids and lookups ----
     auto* reps = qobject_cast<QBoxLayout*>(PHouseReps->layout());
     const QStringList siteColumns{QStringLiteral("LSD\t25\tLSD"),           QStringLiteral("RIG\t12\tRIG"),

@@ -309,8 +309,10 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     BuildAllMudCosReport();
     BuildShowTransButton();
     BuildJobAndUserReports();
-    BuildServiceReports();
+    BuildServiceReportsData();
     for (const auto& [tab, build] : FDeferredTabs) new TEventHook(tab, QEvent::Show, [this, tab = tab] { EnsureTabBuilt(tab); });
+    for (TTabSheet* tab : {Tab_WarehouseReports, Tab_MudCompanyReports})
+        new TEventHook(tab, QEvent::Show, [this] { EnsureReportTools(); });
 
     PageControl->OnChanging = [this](TPageControl*, bool& allow) { PageControlChanging(allow); };
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };

@@ -849,6 +849,10 @@ private:
     /// the menu): the menu paints sooner after the login.
     void EnsureTabBuilt(TTabSheet* tab);
     std::map<TTabSheet*, void (TFWarehousesMenu::*)()> FDeferredTabs;
+    /// The maintenance tools and the truck and van service lists of the report tabs, built
+    /// when a report tab first opens or a report first runs.
+    void EnsureReportTools();
+    bool FReportToolsBuilt = false;
     void BuildNoticesPanel();
     void BuildAllMudCosReport();
     void ShowPrintQueueTab();
@@ -902,6 +906,7 @@ public:
     TColorSpeedButton* BtRebalance = nullptr;
     /// Grids and lists of the tools and finders that HideGrids hides with the frame's own.
     std::vector<QWidget*> ToolGrids;
+    void BuildMaintenanceData();
     void BuildMaintenanceTools();
     void BtCleanUpClick(QObject* sender);
     void BTRebalanceClick();
@@ -992,6 +997,7 @@ public:
     /// The site keys of the report (up to six; -1 unused) and how many matched in all.
     std::array<int, 6> ServiceReportSlots{{-1, -1, -1, -1, -1, -1}};
     int ServiceReportMatches = 0;
+    void BuildServiceReportsData();
     void BuildServiceReports();
     void ServiceSiteButton(QObject* sender, bool van, bool summary);
     void ELookUpWellsitesTTChange();

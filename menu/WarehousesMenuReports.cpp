@@ -226,6 +226,7 @@ bool TFWarehousesMenu::ReportButtonAvailable(const QString& name) const
 
 void TFWarehousesMenu::RunReportButton(const QString& name, QObject* sender)
 {
+    EnsureReportTools();
     const auto it = FReportHandlers.find(name);
     if (it == FReportHandlers.end()) {
         NotYet(FReportCaptions[name].trimmed());

@@ -344,6 +344,20 @@ const QString& CellTextWithin(QPainter& p, const QFont& font, int alignment, con
 
 }  // namespace
 
+int TextPixels(const QFont& font, const QString& text) {
+    // Fonts compare by what their metrics depend on (family, size, weight, style).
+    static QHash<QFont, QHash<QString, int>> kept;
+    static int count = 0;
+    if (const auto f = kept.constFind(font); f != kept.cend())
+        if (const auto it = f->constFind(text); it != f->cend()) return *it;
+    if (++count > 20000) {
+        // Titles and captions repeat; a flood of distinct texts must not grow this for ever.
+        kept.clear();
+        count = 1;
+    }
+    return kept[font].insert(text, QFontMetrics(font).horizontalAdvance(text)).value();
+}
+
 void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& text) {
     const QTextLayout* kept = KeptCellLayout(p, alignment, text);
     if (!kept) {
@@ -516,9 +530,9 @@ namespace {
 int TitlePixels(const TwwDBGrid* grid, int column) {
     if (column < 0 || size_t(column) >= grid->Columns().size()) return 0;
     int title = 0;
-    const QFontMetrics tm(grid->horizontalHeader()->font());
+    const QFont font = grid->horizontalHeader()->font();
     for (const QString& line : grid->Columns()[size_t(column)].Title.split('\n'))
-        title = std::max(title, tm.horizontalAdvance(line) + 6);
+        title = std::max(title, TextPixels(font, line) + 6);
     return title;
 }
 

@@ -39,6 +39,11 @@ class QPainter;
 /// laid out once per text and font: a grid draws the same texts at every repaint.
 void DrawCellText(QPainter& p, const QRect& rect, int alignment, const QString& text);
 
+/// QFontMetrics(font).horizontalAdvance(text), remembered per font and text: windows lay out
+/// the same column titles each time they are built, and shaping a text costs far more than
+/// looking it up.
+int TextPixels(const QFont& font, const QString& text);
+
 // How a column's cells are shown and edited.
 enum TColumnControl { ccText, ccCheckBox, ccPickList, ccLookup, ccDate, ccDateTime };
 

@@ -416,3 +416,21 @@ TEST(CellText, DrawsAsDrawTextDoes) {
             EXPECT_TRUE(paint(true) == paint(false));
         }
 }
+
+// Remembered widths answer as the font measures, for each font apart: a text measured in
+// one font is never taken for its width in a bolder, larger or other one.
+TEST(GridTitles, RememberedTextWidthsFollowTheFont) {
+    QFont plain(QStringLiteral("Liberation Sans"), 8);
+    QFont bold = plain;
+    bold.setBold(true);
+    QFont large = plain;
+    large.setPointSize(14);
+    QFont other(QStringLiteral("Liberation Mono"), 8);
+    const QStringList texts{QStringLiteral("Warehouse"), QStringLiteral("Prod~Uniq"), QString(), QStringLiteral("ÄÖÜ ß")};
+    for (int round = 0; round < 2; ++round)  // measured, then remembered
+        for (const QFont& f : {plain, bold, large, other})
+            for (const QString& t : texts)
+                EXPECT_EQ(TextPixels(f, t), QFontMetrics(f).horizontalAdvance(t))
+                    << f.toString().toStdString() << " '" << t.toStdString() << "' round " << round;
+    EXPECT_LT(TextPixels(plain, QStringLiteral("Warehouse")), TextPixels(large, QStringLiteral("Warehouse")));
+}
