@@ -332,22 +332,14 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
 // is taken.
 TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
 {
-    if (Stored("MGRMADE", "USER_NAME") == "<none>")  // made by him
+    if (Stored("MGRMADE", "USER_NAME") == "<none>")  // made by him, through the register
     {
-        TThinClientDataSet exec;
-        exec.Name = QStringLiteral("UsersTestMake");
-        exec.SetThinClientSocket(Socket.get());
-        QString error;
-        try {
-            exec.ExecuteSQLText(QStringLiteral("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, "
-                                               "USER_STATUS) VALUES ((SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM',1)), "
-                                               "'MGRMADE', 'MGRMADEPW', 'T')"),
-                                &error);
-            if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
-        } catch (const std::exception& e) {
-            if (error.isEmpty()) error = QString::fromUtf8(e.what());
-        }
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        Open();
+        TMessageBoxRecorder made;
+        Type("MGRMADE", "HIDDEN77");
+        users->BtPostClick();
+        ASSERT_TRUE(made.Calls().empty()) << made.Calls().front().Text.toStdString();
+        ASSERT_EQ(Stored("MGRMADE", "USER_STATUS"), "T");
     }
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRMADE", {}));
@@ -356,10 +348,10 @@ TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
         EXPECT_EQ(FieldText(users->ThinUsers, "USER_PASSWORD"), "") << FieldText(users->ThinUsers, "USER_NAME").toStdString();
     EXPECT_GE(rows, 1);
     TMessageBoxRecorder boxes;
-    Type("MGRCHILD3", "mgrmadepw");
+    Type("MGRCHILD3", "hidden77");
     users->BtPostClick();
     ASSERT_FALSE(boxes.Calls().empty());
-    EXPECT_EQ(boxes.Calls().front().Text, "Password MGRMADEPW Already Used ");
+    EXPECT_EQ(boxes.Calls().front().Text, "Password HIDDEN77 Already Used ");
     users->ThinUsers.Cancel();
     users->DoCancelUpdates();
 }
