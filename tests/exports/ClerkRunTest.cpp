@@ -56,6 +56,18 @@ void PickInCalendar(QDateEdit* edit, QDate day)
     ASSERT_FALSE(calendar->isVisible());
 }
 
+/// The menu's buttons it shows the superuser alone: a lower kind's run leaves them out.
+bool SuperuserOnlyButton(const char* button)
+{
+    static const QStringList buttons{QStringLiteral("BtAllMudCos"), QStringLiteral("BtTicketCheck"),
+                                     QStringLiteral("BtImBalance"), QStringLiteral("BtCleanUp"),
+                                     QStringLiteral("BtOrphan"), QStringLiteral("BtUndelete"),
+                                     QStringLiteral("BtDeleteTickets"), QStringLiteral("BTOilCoSitesReport"),
+                                     QStringLiteral("BTUserAccessRights"), QStringLiteral("BTUserReport"),
+                                     QStringLiteral("BTSystemUsers")};
+    return button && RoadKind() != TRoadKind::Superuser && buttons.contains(QLatin1String(button));
+}
+
 }  // namespace
 
 class ClerkRunTest : public ExportsFixture {
@@ -615,6 +627,7 @@ TEST_F(ClerkRunTest, EveryReportOfTheMenuPrintsWithNothingOverlappingOrOffThePag
     QStringList missing;
     for (const auto& r : reports) {
         SCOPED_TRACE(r.button);
+        if (SuperuserOnlyButton(r.button)) continue;
         TTabSheet* tab = r.house ? m.Tab_WarehouseReports : m.Tab_MudCompanyReports;
         if (m.PageControl->ActivePage() != tab) {
             m.PageControl->SetActivePage(tab);
@@ -725,6 +738,7 @@ TEST_F(ClerkRunTest, EveryListOfTheMenuReadsWholeAtEachZoom)
                 m.PageControl->SetActivePage(tab);
                 m.PageControlChange();
             }
+            if (SuperuserOnlyButton(l.button)) continue;
             m.ResetView();
             if (l.button) {
                 TMessageBoxRecorder boxes(QStringLiteral("&No"));
