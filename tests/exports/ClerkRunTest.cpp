@@ -56,7 +56,7 @@ void PickInCalendar(QDateEdit* edit, QDate day)
     ASSERT_FALSE(calendar->isVisible());
 }
 
-/// The menu's buttons it shows the superuser alone: a lower kind's run leaves them out.
+/// The menu's buttons it shows the superuser alone: pressed only when he is logged in.
 bool SuperuserOnlyButton(const char* button)
 {
     static const QStringList buttons{QStringLiteral("BtAllMudCos"), QStringLiteral("BtTicketCheck"),
@@ -65,7 +65,7 @@ bool SuperuserOnlyButton(const char* button)
                                      QStringLiteral("BtDeleteTickets"), QStringLiteral("BTOilCoSitesReport"),
                                      QStringLiteral("BTUserAccessRights"), QStringLiteral("BTUserReport"),
                                      QStringLiteral("BTSystemUsers")};
-    return button && RoadKind() != TRoadKind::Superuser && buttons.contains(QLatin1String(button));
+    return button && !HasRight(urSuperUser) && buttons.contains(QLatin1String(button));
 }
 
 }  // namespace
