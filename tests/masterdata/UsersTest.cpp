@@ -12,6 +12,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 #include "TextsFit.h"
 
@@ -383,8 +384,12 @@ TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
         TThinClientDataSet ds;
         ds.Name = QStringLiteral("UsersTestVisible");
         ds.SetThinClientSocket(Socket.get());
-        ds.SetSQLText(QStringLiteral("SELECT U.USER_NAME FROM USERS U WHERE U.USER_NAME LIKE 'VIS%' "
-                                     "AND (SELECT VALID FROM MANAGER_USERS(U.USER_UNIQUENUM)) = 'T' ORDER BY U.USER_NAME"));
+        // The users register's own list, every status: what the server lets this viewer see.
+        ds.SetSQLText(StatementText(QStringLiteral("ThinUsers"), QStringLiteral("USER_NAME"),
+                                    {{QStringLiteral("USER_NAME"), QStringLiteral("VIS")},
+                                     {QStringLiteral("USER_STATUS"), QStringLiteral("%")},
+                                     {QStringLiteral("IS_MANAGER"), QStringLiteral("%")},
+                                     {QStringLiteral("MANAGER"), QStringLiteral("%")}}));
         QStringList names;
         if (ThinOpen(&ds, {}))
             for (ds.First(); !ds.Eof(); ds.Next()) names << FieldText(ds, "USER_NAME");
