@@ -1529,10 +1529,14 @@ TEST_F(StockReportsTest, AServerErrorIsShownAndEndsTheReport)
         TMessageBoxRecorder boxes;
         m.RunReportButton(QLatin1String(c.button), nullptr);
         c.data.SetSQL(sql);
-        // The server's words reach the user, one way or the other, and nothing prints.
+        // The server's words reach the user, one way or the other, and nothing prints: the
+        // engine's, or a server that runs only the program's statements refusing the text.
         QStringList said = sqlErrors;
         for (const auto& b : boxes.Calls()) said << b.Text;
-        EXPECT_TRUE(said.join(u' ').contains(QLatin1String("NO_SUCH_TABLE"), Qt::CaseInsensitive)) << said.join(u'|').toStdString();
+        const QString all = said.join(u' ');
+        EXPECT_TRUE(all.contains(QLatin1String("NO_SUCH_TABLE"), Qt::CaseInsensitive) ||
+                    all.contains(QLatin1String("statement not known to the program")))
+            << said.join(u'|').toStdString();
         EXPECT_FALSE(ReportInProgress);
     }
     EXPECT_TRUE(capture.Names.isEmpty());
