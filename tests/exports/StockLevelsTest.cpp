@@ -326,8 +326,8 @@ TEST_F(StockLevelsTest, MenuButtonStartsFromAFreshLogOfAllProducts)
 TEST_F(StockLevelsTest, MissingOrBrokenLogoLeavesNoPictureAndSaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE MUDCOMPANIES SET LOGO = x'0102030405', LOGOSIZE = 5, "
-                                    "LOGODATE = TIMESTAMP '2024-02-01 00:00:00' WHERE MUD_UNIQUENUM = 11"));
+    AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET LOGO = x'0102030405', LOGOSIZE = 5, "
+                           "LOGODATE = TIMESTAMP '2024-02-01 00:00:00' WHERE MUD_UNIQUENUM = 11"));
     const std::pair<int, const char*> cases[] = {{12, "No logo in the workbook: none stored"},
                                                  {11, "No logo in the workbook: "}};
     for (const auto& [key, line] : cases) {

@@ -648,8 +648,12 @@ TEST_F(TextFileTest, AnUnwrittenRunsTicketsLeaveTheLockListWhateverTheirNumber)
     Data.AppendRecord({QVariant(), QStringLiteral("NO TICKET")});
     e.ForgetTickets(Data);
     EXPECT_EQ(1, Count(Socket.get(), StatementText(QStringLiteral("ThinCount_Process_Locked_Tickets"))));
-    EXPECT_EQ(1, Count(Socket.get(),
-                       QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM = 999999")));
+    // The one left is 999999: a run of that ticket alone takes the list to empty.
+    Data.Close();
+    Data.Open();
+    Data.AppendRecord({999999, QStringLiteral("ROW")});
+    e.ForgetTickets(Data);
+    EXPECT_EQ(0, Count(Socket.get(), StatementText(QStringLiteral("ThinCount_Process_Locked_Tickets"))));
 }
 
 TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
