@@ -155,9 +155,9 @@ void TFExcel_ProductUsage::Body(TXlsxWorkbook& book, TXlsxSheet& sheet)
 
         // An entry without a weight cannot name a product: it is reported as without data.
         bool weightOk = false;
-        weight.toDouble(&weightOk);
+        const double unitWeight = weight.toDouble(&weightOk);
         const bool found =
-            weightOk && ThinOpen(&data, {QString::number(type.Number), name, weight, s.UserUniqueNum,
+            weightOk && ThinOpen(&data, {QString::number(type.Number), name, unitWeight, s.UserUniqueNum,
                                          allHouses ? -1 : s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum,
                                          UsDateText(Menu->ReportStartDate), UsDateText(Menu->ReportEndDate)});
         // The server flags usage per warehouse row; the product had usage when any row says so.

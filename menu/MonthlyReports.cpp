@@ -461,7 +461,7 @@ void AllProductsMonthly(TFWarehousesMenu* m, QObject* sender, qvn::report::TppRe
     m->ReportPeriodStart = m->ReportStartDate;
     m->ReportPeriodEnd = m->ReportEndDate;
     if (m->MudCompanyOwnsItsStock() &&
-        ThinOpen(&m->ThinMonthlyRep, {QStringLiteral("%%"), QStringLiteral("-1"), s.UserUniqueNum, m->ReportHouseParameter(),
+        ThinOpen(&m->ThinMonthlyRep, {QStringLiteral("%%"), -1, s.UserUniqueNum, m->ReportHouseParameter(),
                                       s.CurrentMudUniqueNum, UsDateText(m->ReportStartDate), UsDateText(m->ReportEndDate),
                                       m->ReportSortCode})) {
         m->PrintStockReport(report, stem);

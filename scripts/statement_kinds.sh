@@ -33,6 +33,24 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
+# Tests that send on purpose what the server must refuse (a user pressing what he may not,
+# a report's text broken to show the engine's error): no program requests, so left out.
+hostile="RefusedStatementsTest.*:StockReportsTest.AServerErrorIsShownAndEndsTheReport"
+filter=""
+rest=()
+for a in "$@"; do
+  case "$a" in
+    --gtest_filter=*) filter=${a#--gtest_filter=} ;;
+    *) rest+=("$a") ;;
+  esac
+done
+case "$filter" in
+  "") filter="*-$hostile" ;;
+  *-*) filter="$filter:$hostile" ;;
+  *) filter="$filter-$hostile" ;;
+esac
+set -- "${rest[@]}" "--gtest_filter=$filter"
+
 export QT_QPA_PLATFORM=offscreen
 if [ -z "${FIREBIRD_LOCK:-}" ]; then
   FIREBIRD_LOCK=$(mktemp -d /tmp/qvn-fblock.XXXXXX)
@@ -100,7 +118,7 @@ for kind in $kinds; do
   printf '%s\n' "$lines" | cut -f3- | cut -c1-300 | sed 's/^/  /'
 done
 echo
-echo "records in $out"
+echo "records in $out (left out on purpose: $hostile)"
 if [ "$total" -eq 0 ]; then
   echo "statement_kinds: no unmatched request below the superuser"
 else

@@ -56,6 +56,18 @@ void PickInCalendar(QDateEdit* edit, QDate day)
     ASSERT_FALSE(calendar->isVisible());
 }
 
+/// The menu's buttons it shows the superuser alone: pressed only when he is logged in.
+bool SuperuserOnlyButton(const char* button)
+{
+    static const QStringList buttons{QStringLiteral("BtAllMudCos"), QStringLiteral("BtTicketCheck"),
+                                     QStringLiteral("BtImBalance"), QStringLiteral("BtCleanUp"),
+                                     QStringLiteral("BtOrphan"), QStringLiteral("BtUndelete"),
+                                     QStringLiteral("BtDeleteTickets"), QStringLiteral("BTOilCoSitesReport"),
+                                     QStringLiteral("BTUserAccessRights"), QStringLiteral("BTUserReport"),
+                                     QStringLiteral("BTSystemUsers")};
+    return button && !HasRight(urSuperUser) && buttons.contains(QLatin1String(button));
+}
+
 }  // namespace
 
 class ClerkRunTest : public ExportsFixture {
@@ -81,12 +93,12 @@ protected:
     /// Posts the demo's receipt 1009 (Nov 1), delivery 1001 (Nov 3) and credit 1006 (Nov 25).
     void PostNovember()
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
-                                        "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
-                                        "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CT', POSTED = 'T', TICKET_ID = 'CT-1006', "
-                                        "DATETIMECOMPLETED = '2026-11-25 10:00:00' WHERE TICKET_UNIQUENUM = 1006"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
+                               "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
+                               "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CT', POSTED = 'T', TICKET_ID = 'CT-1006', "
+                               "DATETIMECOMPLETED = '2026-11-25 10:00:00' WHERE TICKET_UNIQUENUM = 1006"));
     }
     /// Reports previewed meanwhile go to PDF files; their page texts are kept.
     void CaptureToPdf()
@@ -204,8 +216,8 @@ TEST_F(ClerkRunTest, TheMonthlyFileSaysWhatTheMonthlyReportSaysForThePeriod)
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     PostNovember();
     // A delivery of NORTHERN's that also ships a line of its wholesaler's stock.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1002', "
-                                    "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1002', "
+                           "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
     WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
     TFWarehousesMenu& m = Menu();
     ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
@@ -378,9 +390,9 @@ TEST_F(ClerkRunTest, ShowAllAndThePeriodsOwnCustomerListOfTheTruckReports)
 {
     ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
     // The demo's van ticket posted, so the van lists have a site and a customer too.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', PRINTED = 'T', TICKET_ID = 'NV1000', "
-                                    "DATETIMECOMPLETED = '2026-11-12 10:00:00', SHIPTOSITE_UNIQUENUM = 202 WHERE "
-                                    "TICKET_UNIQUENUM = 1016"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', PRINTED = 'T', TICKET_ID = 'NV1000', "
+                           "DATETIMECOMPLETED = '2026-11-12 10:00:00', SHIPTOSITE_UNIQUENUM = 202 WHERE "
+                           "TICKET_UNIQUENUM = 1016"));
     TFWarehousesMenu& m = Menu();
     ShowPeriod(m.ReportWHStartDateEdit, m.ReportWHEndDateEdit, m.ReportWHStartDate, m.ReportWHEndDate, QDate(2020, 1, 1),
                QDate(2026, 12, 31));
@@ -467,9 +479,9 @@ TEST_F(ClerkRunTest, ACountOverAllWarehousesThatFindsNothingSaysSo)
 TEST_F(ClerkRunTest, TheDriverListSaysActiveOrLeft)
 {
     ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE DRIVERS SET DRIVER_STATUS = 'F' WHERE DRIVER_UNIQUENUM = 502"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 501 WHERE TICKET_UNIQUENUM = 1001"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 502 WHERE TICKET_UNIQUENUM = 1002"));
+    AsOwner(QStringLiteral("UPDATE DRIVERS SET DRIVER_STATUS = 'F' WHERE DRIVER_UNIQUENUM = 502"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 501 WHERE TICKET_UNIQUENUM = 1001"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET DRIVER_UNIQUENUM = 502 WHERE TICKET_UNIQUENUM = 1002"));
     TFWarehousesMenu& m = Menu();
     m.RunReportButton(QStringLiteral("BTTTDrivertServices"), nullptr);
     ASSERT_TRUE(m.DBGridDriversTT->isVisibleTo(&m));
@@ -539,11 +551,11 @@ TEST_F(ClerkRunTest, EveryReportOfTheMenuPrintsWithNothingOverlappingOrOffThePag
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     PostNovember();
     // An adjustment posted, a void and a ticket started in the period and not posted.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'AT', POSTED = 'T', TICKET_ID = 'AT-1012', "
-                                    "DATETIMECOMPLETED = '2026-11-30 10:00:00' WHERE TICKET_UNIQUENUM = 1012"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', VOID = 'T', TICKET_ID = 'DT-1002', "
-                                    "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'FT', TICKET_ID = 'FT-1008' WHERE TICKET_UNIQUENUM = 1008"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'AT', POSTED = 'T', TICKET_ID = 'AT-1012', "
+                           "DATETIMECOMPLETED = '2026-11-30 10:00:00' WHERE TICKET_UNIQUENUM = 1012"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', VOID = 'T', TICKET_ID = 'DT-1002', "
+                           "DATETIMECOMPLETED = '2026-11-10 10:00:00' WHERE TICKET_UNIQUENUM = 1002"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'FT', TICKET_ID = 'FT-1008' WHERE TICKET_UNIQUENUM = 1008"));
     for (const char* kind : {"DT", "ST", "CT", "MR", "AT", "FT", "PR", "TT"})
         WriteRegistryString(QStringLiteral("Ticket_Summary_") + QLatin1String(kind), QLatin1String(kind));
     QVN_Login().ForceLookup = true;
@@ -615,6 +627,7 @@ TEST_F(ClerkRunTest, EveryReportOfTheMenuPrintsWithNothingOverlappingOrOffThePag
     QStringList missing;
     for (const auto& r : reports) {
         SCOPED_TRACE(r.button);
+        if (SuperuserOnlyButton(r.button)) continue;
         TTabSheet* tab = r.house ? m.Tab_WarehouseReports : m.Tab_MudCompanyReports;
         if (m.PageControl->ActivePage() != tab) {
             m.PageControl->SetActivePage(tab);
@@ -689,14 +702,14 @@ TEST_F(ClerkRunTest, EveryListOfTheMenuReadsWholeAtEachZoom)
         ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
         if (zoom == 100) {
             PostNovember();
-            ExecSQLAndCommit(
+            AsOwner(
                 QStringLiteral("UPDATE WAREHOUSES SET TT_REQUIRED = 'T', VT_REQUIRED = 'T' WHERE HOUSE_UNIQUENUM = 1"));
             // An audit line of a completed ticket and a lot on a line of each warehouse.
-            ExecSQLAndCommit(QStringLiteral(
+            AsOwner(QStringLiteral(
                 "INSERT INTO TICKETSAUDIT (AUDIT_UNIQUENUM, TICKET_UNIQUENUM, TICKET_ID, HOUSE_UNIQUENUM, AUDIT_DATETIME, "
                 "AUDIT_ACTION, AUDIT_USER_UNIQUENUM, DATETIMECOMPLETED) SELECT 990001, 1001, 'DT-1001', 1, "
                 "'2026-10-01 10:15:00', 'POSTED', USER_UNIQUENUM, '2026-10-01 10:15:00' FROM USERS WHERE USER_NAME = 'CLERK'"));
-            ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET LOTS = 'LOT 4711-A'"));
+            AsOwner(QStringLiteral("UPDATE TICKETITEMS SET LOTS = 'LOT 4711-A'"));
         }
         TFWarehousesMenu& m = Menu();
         ShowPeriod(m.ReportStartDateEdit, m.ReportEndDateEdit, m.ReportStartDate, m.ReportEndDate, QDate(2026, 11, 1),
@@ -725,6 +738,7 @@ TEST_F(ClerkRunTest, EveryListOfTheMenuReadsWholeAtEachZoom)
                 m.PageControl->SetActivePage(tab);
                 m.PageControlChange();
             }
+            if (SuperuserOnlyButton(l.button)) continue;
             m.ResetView();
             if (l.button) {
                 TMessageBoxRecorder boxes(QStringLiteral("&No"));

@@ -26,7 +26,7 @@ protected:
     /// The first customer with truck tickets in the range, and its rows from the procedure.
     void Open(const char* customersProc, const char* rowsProc, bool all)
     {
-        for (TThinClientDataSet* ds : {&Customers, &Rows, &Check}) ds->SetThinClientSocket(Socket.get());
+        for (TThinClientDataSet* ds : {&Customers, &Rows, &Check}) ds->SetThinClientSocket(OwnerSocket());
         Customers.SetSQLText(QStringLiteral("SELECT DISTINCT CUST_NAME, HOUSE_NAME, TTPREFIX FROM %1 (:House_UniqueNum, "
                                             ":all, :StartDate, :EndDate, :Cust_Name)")
                                  .arg(QLatin1String(customersProc)));
@@ -140,9 +140,9 @@ TEST_F(CustomerSummaryTest, PickerListsFirstExportsOnTheSecondClickAndRefusesADo
 {
     ASSERT_NO_FATAL_FAILURE(HouseReps("CLERK"));
     // The demo's van ticket posted, so the van customer list has a customer too.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', PRINTED = 'T', TICKET_ID = 'NV1000', "
-                                    "DATETIMECOMPLETED = '2026-11-12 10:00:00', SHIPTOSITE_UNIQUENUM = 202 WHERE "
-                                    "TICKET_UNIQUENUM = 1016"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'VT', POSTED = 'T', PRINTED = 'T', TICKET_ID = 'NV1000', "
+                           "DATETIMECOMPLETED = '2026-11-12 10:00:00', SHIPTOSITE_UNIQUENUM = 202 WHERE "
+                           "TICKET_UNIQUENUM = 1016"));
     Menu().ReportWHStartDate = QDate(2020, 1, 1);
     Menu().ReportWHEndDate = QDate(2026, 12, 31);
     Menu().CheckHouseAll->setChecked(false);

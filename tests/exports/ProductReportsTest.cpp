@@ -154,9 +154,9 @@ TEST_F(ProductReportsTest, SupplierReportAndTheDesksDirectPrint)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     // The demo's received tickets name their supplier.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
-                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
-                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                           "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                           "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
     {
         auto f = Open(true, false);
         ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
@@ -187,7 +187,7 @@ TEST_F(ProductReportsTest, SupplierReportAndTheDesksDirectPrint)
     ThinOpen(&f->ThinWarehouse_Cust_Mudcos, {QVN_Login().CurrentHouseUniqueNum, QVN_Login().CurrentMudUniqueNum, QStringLiteral("%")});
     // A customer and product that have lines: from the customer report's own query.
     TThinClientDataSet any;
-    any.SetThinClientSocket(Socket.get());
+    any.SetThinClientSocket(OwnerSocket());
     any.SetSQLText(QStringLiteral("SELECT FIRST 1 T.CUST_UNIQUENUM, I.PROD_UNIQUENUM, T.TICKET_ID FROM TICKETS T JOIN TICKETITEMS I ON "
                                   "I.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM WHERE T.TICKET_TYPE = 'DT' AND T.POSTED = 'T' AND "
                                   "T.HOUSE_UNIQUENUM = 1 AND T.MUD_UNIQUENUM = 10 AND T.CUST_UNIQUENUM > 0"));
@@ -270,14 +270,14 @@ TEST_F(ProductReportsTest, TotalsRunPerStockRowAndBreakOnItsFirstLine)
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     // A customer with lines of several products: a credit of part of a delivery added.
     TThinClientDataSet customers;
-    customers.SetThinClientSocket(Socket.get());
+    customers.SetThinClientSocket(OwnerSocket());
     customers.SetSQLText(QStringLiteral("SELECT DISTINCT CUST_UNIQUENUM FROM TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 "
                                         "AND TICKET_TYPE IN ('DT', 'CT') AND POSTED = 'T' AND CUST_UNIQUENUM > 0"));
     ASSERT_TRUE(ThinOpen(&customers, {}));
     int lines = 0;
     for (customers.First(); !customers.Eof(); customers.Next()) {
         TThinClientDataSet d;
-        d.SetThinClientSocket(Socket.get());
+        d.SetThinClientSocket(OwnerSocket());
         d.SetSQLText(QStringLiteral(
             "SELECT * FROM  PRODUCT_BY_CUST_SITE_MUDCO (:HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE, :CUST_UNIQUENUM, "
             ":SITE_UNIQUENUM, :ALL_LINKED_WAREHOUSES, :ANY_MUDCOMPANY, :PROD_UNIQUENUM, :INCLUDE_DTS, :INCLUDE_CTS, :INCLUDE_PRS)"));
@@ -309,9 +309,9 @@ TEST_F(ProductReportsTest, TheMenusWindowsShowOnceAndLeaveProductNamesClickableW
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     // The demo's received tickets name their supplier: the supplier window lists one.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
-                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
-                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                           "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                           "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
     TFWarehousesMenu& m = Menu();
     const TQVN_Session& s = QVN_Login();
     for (const char* button : {"BtCustomerProductReport", "BtSupplierProductReport"}) {
@@ -518,9 +518,9 @@ TEST_F(ProductReportsTest, TheMenusWindowsOpenWhereTheMenuIs)
 TEST_F(ProductReportsTest, ASupplierDoubleClickPrintsTheOpenProductListsCurrentProductOnly)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
-                                    "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
-                                    "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET SUP_UNIQUENUM = (SELECT FIRST 1 MUD_UNIQUENUM FROM MUDCOMPANIES WHERE "
+                           "IS_SUPPLIER = 'T' ORDER BY MUD_UNIQUENUM) WHERE TICKET_TYPE = 'MR' AND POSTED = 'T' AND "
+                           "HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10"));
     auto f = Open(true, false);
     ASSERT_FALSE(f->ThinWarehouse_Cust_Mudcos.IsEmpty());
     TMessageBoxRecorder boxes;

@@ -26,7 +26,7 @@ protected:
     void SaveSelection()
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(QStringLiteral("SELECT FIRST 2 PROD_NAME, UNITWEIGHT FROM INVENTORY WHERE MUD_UNIQUENUM = 10 AND "
                                     "HOUSE_UNIQUENUM = 1 ORDER BY PROD_NAME"));
         q.Open();
@@ -52,10 +52,10 @@ protected:
     /// The server's usage rows of a product, as the workbook asks for them.
     void OpenUsage(TThinClientDataSet& q, const Product& p)
     {
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(QStringLiteral("SELECT * FROM  MONTHLYREP_PRODUCT_USAGE_type (:MY_TYPE, :PRODNAME, :UNITWEIGHT, "
                                     ":USER_UNIQUENUM, :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :STARTDATE, :ENDDATE)"));
-        ASSERT_TRUE(ThinOpen(&q, {QStringLiteral("1"), p.Name, p.Weight, Session->UserUniqueNum, -1, 10,
+        ASSERT_TRUE(ThinOpen(&q, {QStringLiteral("1"), p.Name, p.Weight.toDouble(), Session->UserUniqueNum, -1, 10,
                                   UsDateText(QDate(2026, 1, 1)), UsDateText(QDate(2026, 12, 31))}));
     }
 };

@@ -208,7 +208,7 @@ TEST_F(ReconciliationTest, OnHandIsAsOfTheStoredEndDate)
     Menu().CheckMudAllWarehouses->setChecked(false);
     // The demo's BARITE started at 300 and its tickets were posted when the database was made.
     TThinClientDataSet now;
-    now.SetThinClientSocket(Socket.get());
+    now.SetThinClientSocket(OwnerSocket());
     now.SetSQLText(QStringLiteral("SELECT QTY_ONHAND FROM INVENTORY WHERE PROD_UNIQUENUM = 100"));
     ASSERT_TRUE(ThinOpen(&now, {}));
     const double current = now.FieldByName("QTY_ONHAND")->AsFloat();

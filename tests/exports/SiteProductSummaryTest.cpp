@@ -7,6 +7,7 @@
 #include "app/MyMessages.h"
 #include "exports/ExcelSiteProductSummary.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QFile>
 #include <QLabel>
@@ -19,7 +20,7 @@ class SiteProductSummaryTest : public ExportsFixture {
 protected:
     void FillMoves()
     {
-        ExecSQLAndCommit(QStringLiteral("DELETE FROM WELLSITE_PRODUCTS_TO_FILE_TEMP"));
+        ExecSQLAndCommit(StatementText(QStringLiteral("Delete_WELLSITE_PRODUCTS_TO_FILE_TEMP")));
         const char* rows[] = {
             "'BARITE', 'B40', 40, 'F', '01-02-003-04W5', 'BOREAL 1', '2026-01-05', 'T', '2026-02-01', 'BOREAL OIL CORP', 10, 0, 10",
             "'BARITE', 'B40', 40, 'F', '01-02-003-04W5', 'BOREAL 1', '2026-01-05', 'T', '2026-02-01', 'BOREAL OIL CORP', 0, 4, -4",
@@ -36,7 +37,8 @@ protected:
 
 TEST_F(SiteProductSummaryTest, BlocksPerProductWithRunningTotals)
 {
-    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    REQUIRE_KIND(TRoadKind::Superuser, "its rows are planted in the connection's own temporary table, which only the superuser's free SQL writes");
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
     ASSERT_NO_FATAL_FAILURE(FillMoves());
     Menu().ReportStartDate = QDate(2026, 1, 1);
     Answer = Dir.filePath(QStringLiteral("sites.xlsx"));
@@ -111,7 +113,8 @@ TEST_F(SiteProductSummaryTest, BlocksPerProductWithRunningTotals)
 
 TEST_F(SiteProductSummaryTest, AbortBeforeTheFirstRowStillSavesTheHeaders)
 {
-    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    REQUIRE_KIND(TRoadKind::Superuser, "its rows are planted in the connection's own temporary table, which only the superuser's free SQL writes");
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
     ASSERT_NO_FATAL_FAILURE(FillMoves());
     Menu().ReportAborted = true;
     Answer = Dir.filePath(QStringLiteral("aborted.xlsx"));
@@ -152,11 +155,13 @@ TEST_F(SiteProductSummaryTest, MenuFirstShowsTheSitesThenCollectsTheSelection)
     EXPECT_FALSE(ReportInProgress);
     EXPECT_EQ(ReadRegistryString(Menu().SelectionKey), QString::number(picked));
     // Sites without movements say so; the workbook holds every collected row.
+    // The connection's own collected rows, read as the workbook reads them.
     TThinClientDataSet q;
     q.SetThinClientSocket(Socket.get());
-    q.SetSQLText(QStringLiteral("SELECT COUNT(*) FROM WELLSITE_PRODUCTS_TO_FILE_TEMP"));
-    q.Open();
-    const int moves = q.Fields().front()->AsInteger();
+    q.SetSQLText(StatementText(QStringLiteral("ThinWellsiteProductsToFileTemp")));
+    q.RowsToReturn = -1;
+    ASSERT_TRUE(ThinOpen(&q, {}));
+    const int moves = q.RecordCount();
     if (moves == 0) {
         EXPECT_TRUE(boxes.Calls().back().Text.startsWith("Found no wellsites info to Print between "));
         return;

@@ -94,7 +94,8 @@ protected:
 
 TEST_F(StockLevelsTest, WorkbookReadsBackCellByCell)
 {
-    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    REQUIRE_KIND(TRoadKind::Superuser, "its rows are planted in the connection's own stock work table, which only the superuser's free SQL writes");
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
     ASSERT_NO_FATAL_FAILURE(FillStock());
     Menu().ReportEndDate = QDate(2024, 3, 5);
     Answer = Dir.filePath(QStringLiteral("levels.xlsx"));
@@ -202,7 +203,8 @@ TEST_F(StockLevelsTest, WorkbookReadsBackCellByCell)
 
 TEST_F(StockLevelsTest, NoKeptProductStillSavesTheHeaders)
 {
-    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    REQUIRE_KIND(TRoadKind::Superuser, "its rows are planted in the connection's own stock work table, which only the superuser's free SQL writes");
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
     ASSERT_NO_FATAL_FAILURE(FillStock(true));
     Answer = Dir.filePath(QStringLiteral("empty.xlsx"));
     TMessageBoxRecorder boxes;
@@ -220,7 +222,8 @@ TEST_F(StockLevelsTest, NoKeptProductStillSavesTheHeaders)
 
 TEST_F(StockLevelsTest, UnwritableTargetOrCancelNamesNoFile)
 {
-    ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
+    REQUIRE_KIND(TRoadKind::Superuser, "its rows are planted in the connection's own stock work table, which only the superuser's free SQL writes");
+    ASSERT_NO_FATAL_FAILURE(MudCoReps("ADMIN"));
     ASSERT_NO_FATAL_FAILURE(FillStock());
     QFile plain(Dir.filePath(QStringLiteral("plain")));
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
@@ -323,8 +326,8 @@ TEST_F(StockLevelsTest, MenuButtonStartsFromAFreshLogOfAllProducts)
 TEST_F(StockLevelsTest, MissingOrBrokenLogoLeavesNoPictureAndSaysSo)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE MUDCOMPANIES SET LOGO = x'0102030405', LOGOSIZE = 5, "
-                                    "LOGODATE = TIMESTAMP '2024-02-01 00:00:00' WHERE MUD_UNIQUENUM = 11"));
+    AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET LOGO = x'0102030405', LOGOSIZE = 5, "
+                           "LOGODATE = TIMESTAMP '2024-02-01 00:00:00' WHERE MUD_UNIQUENUM = 11"));
     const std::pair<int, const char*> cases[] = {{12, "No logo in the workbook: none stored"},
                                                  {11, "No logo in the workbook: "}};
     for (const auto& [key, line] : cases) {

@@ -11,6 +11,7 @@
 #include "exports/TextFileExport.h"
 #include "platform/data/Field.h"
 #include "platform/ui/DBGrid.h"
+#include "statements/StatementRegistry.h"
 
 #include <QDir>
 #include <QFile>
@@ -258,6 +259,13 @@ TEST(OutputFileWriter, ThreeHundredMegabytesArriveWhole)
 
 // ---------------------------------------------------------------------------------------
 // The engine on the menu
+
+/// The program's own statement that puts a ticket on the run's lock list: a low user may
+/// take only his own connection's locks off it, so the test's locks are made as his.
+QString LockTicketText(int ticket)
+{
+    return StatementText(QStringLiteral("Update_OR"), {}, {{QStringLiteral("TICKET_UNIQUENUM"), ticket}});
+}
 
 class TextFileTest : public ExportsFixture {
 protected:
@@ -540,7 +548,7 @@ TEST_F(TextFileTest, ClosingTheMenuMidFileAbortsIt)
     // Events at every record: the click lands mid-file however fast the file is written.
     e.EventsInterval = 0;
     e.BeginRun(true);
-    ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (1)"));
+    ExecSQLAndCommit(LockTicketText(1));
     TMessageBoxRecorder boxes;
     const QString path = Dir.filePath(QStringLiteral("many.txt"));
     // The close click lands while the records are written; a second "Export File" click then does nothing.
@@ -631,8 +639,7 @@ TEST_F(TextFileTest, AnUnwrittenRunsTicketsLeaveTheLockListWhateverTheirNumber)
     TTextFileExport& e = TTextFileExport::Of(&Menu());
     e.BeginRun(true);
     for (int key : {1, 500, 501, 1000, 1001, 1201, 999999})
-        ExecSQLAndCommit(
-            QStringLiteral("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (%1)").arg(key));
+        ExecSQLAndCommit(LockTicketText(key));
     Data.Name = QStringLiteral("ThinRun");
     Data.FastFields = {QStringLiteral("TICKET_UNIQUENUM,3,0"), QStringLiteral("NAME,1,20")};
     Data.Open();
@@ -640,9 +647,13 @@ TEST_F(TextFileTest, AnUnwrittenRunsTicketsLeaveTheLockListWhateverTheirNumber)
         for (int key = 1; key <= 1201; ++key) Data.AppendRecord({key, QStringLiteral("ROW")});
     Data.AppendRecord({QVariant(), QStringLiteral("NO TICKET")});
     e.ForgetTickets(Data);
-    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
-    EXPECT_EQ(1, Count(Socket.get(),
-                       QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS WHERE TICKET_UNIQUENUM = 999999")));
+    EXPECT_EQ(1, Count(Socket.get(), StatementText(QStringLiteral("ThinCount_Process_Locked_Tickets"))));
+    // The one left is 999999: a run of that ticket alone takes the list to empty.
+    Data.Close();
+    Data.Open();
+    Data.AppendRecord({999999, QStringLiteral("ROW")});
+    e.ForgetTickets(Data);
+    EXPECT_EQ(0, Count(Socket.get(), StatementText(QStringLiteral("ThinCount_Process_Locked_Tickets"))));
 }
 
 TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
@@ -651,7 +662,7 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
     WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
     // The server checks the lock right too: the owner gives it to the clerk for this test.
     const int user = QVN_Login().UserUniqueNum;
-    const int hadIt = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USER_UNIQUENUM = %1 "
+    const int hadIt = Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM USERS WHERE USER_UNIQUENUM = %1 "
                                                           "AND IS_CANFREEZETICKETS = 'T'").arg(user));
     AsOwner(QStringLiteral("UPDATE USERS SET IS_CANFREEZETICKETS = 'T' WHERE USER_UNIQUENUM = %1").arg(user));
     const auto restore = qScopeGuard([&] {
@@ -677,7 +688,7 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
         const QString path = Dir.filePath(QStringLiteral("Monthly-%1.txt").arg(QLatin1String(answer)));
         TextAnswers = {path};
         TMessageBoxRecorder boxes{QString::fromLatin1(answer)};
-        const int before = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
+        const int before = Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
         ASSERT_TRUE(HasMenuExport(QStringLiteral("BtMonthlyProductReportOfAllProductsToFileClick")));
         Menu().RunReportButton(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile"),
                                Menu().findChild<QObject*>(QStringLiteral("BtMonthlyProductReportOfAllProductsToFile")));
@@ -715,8 +726,8 @@ TEST_F(TextFileTest, MonthlyFileFromTheMenuAndTheLockQuestion)
         }
         QStringList keys;
         for (int t : tickets) keys << QString::number(t);
-        const int locked = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
-        const int lockedOfFile = Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T' "
+        const int locked = Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'"));
+        const int lockedOfFile = Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T' "
                                                                     "AND TICKET_UNIQUENUM IN (") + keys.join(',') + ')');
         if (QLatin1String(answer) == QLatin1String("No")) {
             EXPECT_EQ(0, lockedOfFile);
@@ -745,8 +756,8 @@ TEST_F(TextFileTest, CancelledOrUnwritableFilesEndWithoutCompletionOrLock)
             ASSERT_FALSE(boxes.Calls().empty());
             EXPECT_TRUE(boxes.Calls().front().Text.startsWith(QStringLiteral("Cannot create file ") + unwritable));
         }
-        EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
-        EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
+        EXPECT_EQ(0, Count(Socket.get(), StatementText(QStringLiteral("ThinCount_Process_Locked_Tickets"))));
+        EXPECT_EQ(0, Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
     }
 }
 
@@ -754,8 +765,8 @@ TEST_F(TextFileTest, AccountingRunsWriteOneFilePerKindIntoOneFolder)
 {
     ASSERT_NO_FATAL_FAILURE(MudCoReps("CLERK"));
     // The demo keeps one ledger of each kind.
-    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE NAVISION_TYPE = 'T'")));
-    EXPECT_EQ(1, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE AX_TYPE = 'T'")));
+    EXPECT_EQ(1, Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE NAVISION_TYPE = 'T'")));
+    EXPECT_EQ(1, Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM MUDCOMPANIES WHERE AX_TYPE = 'T'")));
     WriteRegistryString(QStringLiteral("FixedLengthExport"), QStringLiteral("F"));
     Menu().ReportStartDate = QDate(2024, 1, 1);
     Menu().ReportEndDate = QDate(2026, 12, 31);
@@ -812,9 +823,9 @@ TEST_F(TextFileTest, ReportFilesCarryTheirNamesAndColumns)
     Menu().ReportEndDate = QDate(2026, 12, 31);
     ColumnsChooserHook() = [this] { TTextFileExport::Of(&Menu()).BtDoExportFileClick(); };
     // One voided ticket for the void file.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = (SELECT FIRST 1 TICKET_UNIQUENUM FROM "
-                                    "TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 AND POSTED = 'T' ORDER BY "
-                                    "TICKET_UNIQUENUM DESC)"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = (SELECT FIRST 1 TICKET_UNIQUENUM FROM "
+                           "TICKETS WHERE HOUSE_UNIQUENUM = 1 AND MUD_UNIQUENUM = 10 AND POSTED = 'T' ORDER BY "
+                           "TICKET_UNIQUENUM DESC)"));
     const struct {
         const char* button;
         QString name;
@@ -1001,7 +1012,7 @@ TEST_F(TextFileTest, AllTicketsFileIsDelimitedAndLocksNothing)
     EXPECT_TRUE(log.contains(QStringLiteral("Export complete.")));
     // Never the lock question for all tickets, and nothing locked.
     for (const auto& c : boxes.Calls()) EXPECT_FALSE(c.Text.startsWith(QStringLiteral("Do you want"))) << c.Text.toStdString();
-    EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
+    EXPECT_EQ(0, Count(OwnerSocket(), QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE PROCESS_LOCK = 'T'")));
     // The run keeps no column choice of its own.
     EXPECT_TRUE(ReadRegistryString(QStringLiteral("Reports_ThinMonthlyAllTickets_TICKET_UNIQUENUM")).isEmpty());
 }
@@ -1021,7 +1032,7 @@ TEST_F(TextFileTest, AWriteFailingMidFileAbortsTheRunAndKeepsTheEarlierFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("OLD");
     }
-    ExecSQLAndCommit(QStringLiteral("INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM) VALUES (1001)"));
+    ExecSQLAndCommit(LockTicketText(1001));
     TTextFileExport& e = TTextFileExport::Of(&Menu());
     e.BeginRun(false);
     e.AllTicketsRun = e.DelimitedOnly = true;
@@ -1056,7 +1067,7 @@ TEST_F(TextFileTest, AWriteFailingMidFileAbortsTheRunAndKeepsTheEarlierFile)
     const QStringList log = LogLines();
     EXPECT_TRUE(log.contains(QStringLiteral("Aborted Export to File ") + path)) << log.join('|').toStdString();
     for (const QString& line : log) EXPECT_FALSE(line.startsWith(QStringLiteral("Created Report File"))) << line.toStdString();
-    EXPECT_EQ(0, Count(Socket.get(), QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKED_TICKETS")));
+    EXPECT_EQ(0, Count(Socket.get(), StatementText(QStringLiteral("ThinCount_Process_Locked_Tickets"))));
     // The chooser is free again: another file can be written.
     EXPECT_TRUE(!e.DBExportColumns || e.DBExportColumns->isEnabled());
 }

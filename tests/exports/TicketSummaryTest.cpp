@@ -39,10 +39,10 @@ protected:
             "5004, 'DT', 'T', 2, 20, 'BOREAL OIL CORP', 201, '2024-02-01', 'DT-5004', '2024-02-01 11:00:00', 'F'",
         };
         for (const char* r : rows)
-            ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, PRINTED, HOUSE_UNIQUENUM, "
-                                            "CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, ISSUEDATE, TICKET_ID, "
-                                            "DATETIMECOMPLETED, VOID, POSTED, MUD_UNIQUENUM, MUD_NAME) VALUES (") +
-                             QLatin1String(r) + QStringLiteral(", 'T', 10, 'NORTHERN MUD LTD')"));
+            AsOwner(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, PRINTED, HOUSE_UNIQUENUM, "
+                                   "CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, ISSUEDATE, TICKET_ID, "
+                                   "DATETIMECOMPLETED, VOID, POSTED, MUD_UNIQUENUM, MUD_NAME) VALUES (") +
+                    QLatin1String(r) + QStringLiteral(", 'T', 10, 'NORTHERN MUD LTD')"));
     }
     /// The options as the dialog would leave them: issue date, DT and CT, all tickets.
     static void StoreOptions(const QStringList& kinds, bool voided = false)

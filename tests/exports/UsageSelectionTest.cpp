@@ -23,7 +23,7 @@ protected:
     int Count(const QString& sql)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.Open();
         return q.Fields().front()->AsInteger();

@@ -11,6 +11,7 @@
 #include "app/MyMessages.h"
 #include "app/QVNLogin.h"
 #include "app/Utils.h"
+#include "statements/StatementRegistry.h"
 #include "support/LogInSocket.h"
 #include "platform/ui/StatusBar.h"
 #include "support/TestServer.h"
@@ -248,10 +249,13 @@ TEST_F(FrameServer, ServerIdOnEveryConnection)
 TEST_F(FrameServer, TicketLockRefusalAndHandOverToTheHoldingCopyOnly)
 {
     TRawClient holder("CLERK"), idleCopy("CLERK"), taker("ADMIN");
-    holder.Exec("INSERT INTO SESSION_VARS (USER_UNIQUENUM) VALUES (1001)");
-    holder.Exec("EXECUTE PROCEDURE TICKET_LOCK(777001)");
+    // The desks' own statements: the session row, the lock, letting go.
+    const QString lockTicket = StatementText("Execute_LOCK_TICKET", "ARG1", {{"ARG1", 777001}});
+    holder.Exec(StatementText("Insert_SESSION_VARS", {},
+                              {{"HOUSE_UNIQUENUM", 1}, {"MUD_UNIQUENUM", 10}, {"USER_UNIQUENUM", 1001}, {"TICKET_UNIQUENUM", 0}}));
+    holder.Exec(lockTicket);
     ASSERT_TRUE(holder.errors.isEmpty()) << holder.errors.join("|").toStdString();
-    taker.Exec("EXECUTE PROCEDURE TICKET_LOCK(777001)");
+    taker.Exec(lockTicket);
     ASSERT_FALSE(taker.errors.isEmpty());
     const auto parsed = ParseTicketLockRefusal(taker.errors.first());
     EXPECT_EQ(parsed.first, "CLERK");
@@ -269,11 +273,11 @@ TEST_F(FrameServer, TicketLockRefusalAndHandOverToTheHoldingCopyOnly)
     EXPECT_TRUE(idleCopy.coded.isEmpty());  // holds nothing: keeps its work
 
     // The holder walks back and lets go; the taker can then lock the ticket.
-    holder.Exec("DELETE FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+    holder.Exec(StatementText("Delete_TICKETLOCKS"));
     taker.errors.clear();
-    taker.Exec("EXECUTE PROCEDURE TICKET_LOCK(777001)");
+    taker.Exec(lockTicket);
     EXPECT_TRUE(taker.errors.isEmpty()) << taker.errors.join("|").toStdString();
-    taker.Exec("DELETE FROM TICKETLOCKS WHERE USER_CONNECTION = CURRENT_CONNECTION");
+    taker.Exec(StatementText("Delete_TICKETLOCKS"));
 }
 
 TEST_F(FrameServer, WalkBackShowsTheTextOnceAndIgnoresASecond202)

@@ -33,13 +33,11 @@ protected:
     }
     QString Scalar(const QString& sql)
     {
-        TThinClientDataSet& q = DM->ThinQuery;
-        q.Close();
+        TThinClientDataSet q;
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.Open();
-        const QString v = q.Fields()[0]->AsString();
-        q.Close();
-        return v;
+        return q.Fields()[0]->AsString();
     }
     TFWarehousesOptions* form = nullptr;
 };

@@ -13,6 +13,7 @@
 #include "masterdata/ShowTrans.h"
 #include "platform/ui/ColorSpeedButton.h"
 #include "platform/ui/PopupMenu.h"
+#include "statements/StatementRegistry.h"
 
 #include <QScopeGuard>
 #include <QCheckBox>
@@ -258,7 +259,7 @@ TEST_F(ShowTransTest, CloseReadsTheCallersListAgainAfterAChange)
     const int dt = MakeTicket("DT");
     TThinClientDataSet list;
     list.SetThinClientSocket(Socket.get());
-    list.SetSQLText(QStringLiteral("SELECT TICKET_UNIQUENUM, VOID FROM TICKETS WHERE TICKET_UNIQUENUM = :T"));
+    list.SetSQLText(StatementText(QStringLiteral("ThinTickets")));  // the desk's ticket, as it reads it
     ASSERT_TRUE(ThinOpen(&list, {dt}));
     TFShowTrans& w = Open(dt);
     w.SetTickets(&list);

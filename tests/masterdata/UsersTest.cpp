@@ -12,6 +12,7 @@
 #include "platform/ui/PageControl.h"
 #include "platform/ui/PopupMenu.h"
 #include "platform/ui/StatusBar.h"
+#include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 #include "TextsFit.h"
 
@@ -332,22 +333,14 @@ TEST_F(UsersManagerTest, ManagerSeesOnlyWhatHeHoldsAndCannotGiveMore)
 // is taken.
 TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
 {
-    if (Stored("MGRMADE", "USER_NAME") == "<none>")  // made by him
+    if (Stored("MGRMADE", "USER_NAME") == "<none>")  // made by him, through the register
     {
-        TThinClientDataSet exec;
-        exec.Name = QStringLiteral("UsersTestMake");
-        exec.SetThinClientSocket(Socket.get());
-        QString error;
-        try {
-            exec.ExecuteSQLText(QStringLiteral("INSERT INTO USERS (USER_UNIQUENUM, USER_NAME, USER_PASSWORD, "
-                                               "USER_STATUS) VALUES ((SELECT GEN_VALUE FROM QVN_GEN_ID('UNIQUENUM',1)), "
-                                               "'MGRMADE', 'MGRMADEPW', 'T')"),
-                                &error);
-            if (error.isEmpty()) exec.ExecuteSQLText(QStringLiteral("COMMIT RETAIN"), &error);
-        } catch (const std::exception& e) {
-            if (error.isEmpty()) error = QString::fromUtf8(e.what());
-        }
-        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        Open();
+        TMessageBoxRecorder made;
+        Type("MGRMADE", "HIDDEN77");
+        users->BtPostClick();
+        ASSERT_TRUE(made.Calls().empty()) << made.Calls().front().Text.toStdString();
+        ASSERT_EQ(Stored("MGRMADE", "USER_STATUS"), "T");
     }
     Open();
     ASSERT_TRUE(users->ThinUsers.Locate("USER_NAME", "MGRMADE", {}));
@@ -356,10 +349,10 @@ TEST_F(UsersManagerTest, ManagerSeesNoPasswordYetHearsOneIsTaken)
         EXPECT_EQ(FieldText(users->ThinUsers, "USER_PASSWORD"), "") << FieldText(users->ThinUsers, "USER_NAME").toStdString();
     EXPECT_GE(rows, 1);
     TMessageBoxRecorder boxes;
-    Type("MGRCHILD3", "mgrmadepw");
+    Type("MGRCHILD3", "hidden77");
     users->BtPostClick();
     ASSERT_FALSE(boxes.Calls().empty());
-    EXPECT_EQ(boxes.Calls().front().Text, "Password MGRMADEPW Already Used ");
+    EXPECT_EQ(boxes.Calls().front().Text, "Password HIDDEN77 Already Used ");
     users->ThinUsers.Cancel();
     users->DoCancelUpdates();
 }
@@ -391,8 +384,12 @@ TEST_F(UsersTest, ServerVisibilityOfUsersForEachKindOfViewer)
         TThinClientDataSet ds;
         ds.Name = QStringLiteral("UsersTestVisible");
         ds.SetThinClientSocket(Socket.get());
-        ds.SetSQLText(QStringLiteral("SELECT U.USER_NAME FROM USERS U WHERE U.USER_NAME LIKE 'VIS%' "
-                                     "AND (SELECT VALID FROM MANAGER_USERS(U.USER_UNIQUENUM)) = 'T' ORDER BY U.USER_NAME"));
+        // The users register's own list, every status: what the server lets this viewer see.
+        ds.SetSQLText(StatementText(QStringLiteral("ThinUsers"), QStringLiteral("USER_NAME"),
+                                    {{QStringLiteral("USER_NAME"), QStringLiteral("VIS")},
+                                     {QStringLiteral("USER_STATUS"), QStringLiteral("%")},
+                                     {QStringLiteral("IS_MANAGER"), QStringLiteral("%")},
+                                     {QStringLiteral("MANAGER"), QStringLiteral("%")}}));
         QStringList names;
         if (ThinOpen(&ds, {}))
             for (ds.First(); !ds.Eof(); ds.Next()) names << FieldText(ds, "USER_NAME");

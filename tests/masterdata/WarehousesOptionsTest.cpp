@@ -46,16 +46,14 @@ protected:
         }
         LoggedInTest::LogOff();
     }
-    /// One value of a statement, read through the data module's free statement.
+    /// One value of a statement, read on the owner's connection.
     QString Scalar(const QString& sql)
     {
-        TThinClientDataSet& q = DM->ThinQuery;
-        q.Close();
+        TThinClientDataSet q;
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.Open();
-        const QString v = q.Fields()[0]->AsString();
-        q.Close();
-        return v;
+        return q.Fields()[0]->AsString();
     }
     void OpenDetails(int house)
     {

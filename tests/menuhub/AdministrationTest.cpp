@@ -237,6 +237,7 @@ TEST_F(AdministrationTest, TheProdGroupsTabIsMadeAtItsFirstOpeningStyledAsTheRes
 
 TEST_F(AdministrationTest, AllMudCompaniesListsEveryCompanyOnce)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" All Mud Co's\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu("ADMIN");
     m.PageControl->SetActivePage(m.Tab_WarehouseReports);
     m.PageControlChange();

@@ -19,6 +19,7 @@
 #include "menu/WarehousesMenu.h"
 #include "platform/pdf/PdfDocument.h"
 #include "platform/report/Report.h"
+#include "statements/StatementRegistry.h"
 #include "support/LoggedIn.h"
 
 #include <QCoreApplication>
@@ -83,12 +84,14 @@ public:
     {
         TQVN_Session& s = QVN_Login();
         const int key = s.PrintQueueTicketUniqueNum;
-        const QList<QVariantList> rows = ScratchRows(
-            DM->ThinQuery.ThinClientSocket(),
-            QStringLiteral("SELECT MUD_UNIQUENUM FROM TICKETS WHERE TICKET_UNIQUENUM = %1").arg(key));
-        if (rows.isEmpty()) return false;
+        // The ticket as a desk reads it, on the user's own connection.
+        TThinClientDataSet ticket;
+        ticket.Name = QStringLiteral("ThinTickets");
+        ticket.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+        ticket.SetSQLText(StatementText(QStringLiteral("ThinTickets")));
+        if (!ThinOpen(&ticket, {key}) || ticket.IsEmpty()) return false;
         s.CurrentTicketUniqueNum = key;
-        s.CurrentMudUniqueNum = rows[0][0].toInt();
+        s.CurrentMudUniqueNum = ticket.FieldByName(QStringLiteral("MUD_UNIQUENUM"))->AsInteger();
         TPostPrintDesk print(DM->ThinQuery.ThinClientSocket());
         print.PrintDeliveryTicket();
         ++Printed()[key];
@@ -183,7 +186,7 @@ protected:
         Answer([](const QString&) { return QStringLiteral("&Yes"); });
     }
 
-    QList<QVariantList> Rows(const QString& sql) { return ScratchRows(Socket.get(), sql); }
+    QList<QVariantList> Rows(const QString& sql) { return ScratchRows(OwnerSocket(), sql); }
     QVariant Scalar(const QString& sql)
     {
         const auto rows = Rows(sql);

@@ -55,6 +55,7 @@ TEST_F(MenuHubTest, ScreensForReview)
     m.CheckListBox_Notice_Types->item(2)->setCheckState(Qt::Checked);
     shot(&m, "6-notices");
 
+    if (RoadKind() != TRoadKind::Superuser) return;  // " All Mud Co's" is the superuser's
     TFWarehousesMenu& admin = Menu("ADMIN");
     admin.PageControl->SetActivePage(admin.Tab_WarehouseReports);
     admin.PageControlChange();

@@ -109,7 +109,7 @@ protected:
     QList<QStringList> Rows(const QString& sql)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.RowsToReturn = -1;
         q.Open();
@@ -136,17 +136,17 @@ protected:
     /// Posts the demo's delivery 1001 (barite, caustic soda, PAC LV out) and receipt 1009.
     void PostTwo()
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
-                                        "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
-                                        "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
+                               "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
+                               "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
         ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
     }
     /// The lines of delivery 1001 that move no stock: their quantity flags cleared.
     void OrphanLines()
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET DEBITQUANTITYFLAG = 0, CREDITQUANTITYFLAG = 0 WHERE "
-                                        "TICKET_UNIQUENUM = 1001"));
+        AsOwner(QStringLiteral("UPDATE TICKETITEMS SET DEBITQUANTITYFLAG = 0, CREDITQUANTITYFLAG = 0 WHERE "
+                               "TICKET_UNIQUENUM = 1001"));
     }
     /// The change lines of the rebalance list ("house mud product now *** was").
     static QStringList ChangeLines(const QListWidget* list)
@@ -166,6 +166,7 @@ protected:
 
 TEST_F(MaintenanceToolsTest, RebalanceGivesBackTheStockOfTwoCorruptedRowsWithOneLineEach)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Rebalance Entire Inventory\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     PostTwo();
     // Posting marks the moved products for the rebalance.
@@ -176,10 +177,10 @@ TEST_F(MaintenanceToolsTest, RebalanceGivesBackTheStockOfTwoCorruptedRowsWithOne
         m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
     }
     PostTwo();  // nothing moves: already posted
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T' WHERE PROD_UNIQUENUM IN (100, 102)"));
+    AsOwner(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T' WHERE PROD_UNIQUENUM IN (100, 102)"));
     const auto good = Stock();
 
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 7 WHERE PROD_UNIQUENUM IN (100, 102)"));
+    AsOwner(QStringLiteral("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 7 WHERE PROD_UNIQUENUM IN (100, 102)"));
     {
         TAnswers no({QStringLiteral("&No")});
         m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
@@ -203,9 +204,10 @@ TEST_F(MaintenanceToolsTest, RebalanceGivesBackTheStockOfTwoCorruptedRowsWithOne
 
 TEST_F(MaintenanceToolsTest, CloseDuringARebalanceStopsAfterTheCurrentProductKeepingItsChange)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Rebalance Entire Inventory\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T'"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 3"));
+    AsOwner(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T'"));
+    AsOwner(QStringLiteral("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 3"));
     const QString products = Scalar(QStringLiteral("SELECT COUNT(DISTINCT PROD_NAME) FROM INVENTORY"));
     ASSERT_GT(products.toInt(), 2);
     // The user presses Close while the first product is rebalanced.
@@ -223,6 +225,7 @@ TEST_F(MaintenanceToolsTest, CloseDuringARebalanceStopsAfterTheCurrentProductKee
 
 TEST_F(MaintenanceToolsTest, ARebalanceOfAProductAnotherUserIsRebalancingStopsWithTheLockMessage)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Rebalance Entire Inventory\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     PostTwo();
     {
@@ -230,7 +233,7 @@ TEST_F(MaintenanceToolsTest, ARebalanceOfAProductAnotherUserIsRebalancingStopsWi
         m.RunReportButton(QStringLiteral("BtCleanUp"), nullptr);
     }
     const auto good = Stock();
-    ExecSQLAndCommit(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T', QTY_ONHAND = QTY_ONHAND + 7 WHERE PROD_NAME = 'BARITE'"));
+    AsOwner(QStringLiteral("UPDATE INVENTORY SET UPDATED = 'T', QTY_ONHAND = QTY_ONHAND + 7 WHERE PROD_NAME = 'BARITE'"));
     ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
 
     // Another user's rebalance of BARITE has written its rows and not committed yet.
@@ -269,6 +272,7 @@ TEST_F(MaintenanceToolsTest, ARebalanceOfAProductAnotherUserIsRebalancingStopsWi
 
 TEST_F(MaintenanceToolsTest, OrphanLinesGetTheirFlagsAndWeightBeforePosting)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Edit Orphan Ticket Items\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     PostTwo();
     OrphanLines();
@@ -318,6 +322,7 @@ TEST_F(MaintenanceToolsTest, OrphanLinesGetTheirFlagsAndWeightBeforePosting)
 // Close with an orphan line edited and not posted keeps the list and its edit.
 TEST_F(MaintenanceToolsTest, CloseWithPendingOrphanEditsStopsWithThePendingMessage)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Edit Orphan Ticket Items\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     PostTwo();
     OrphanLines();
@@ -348,6 +353,7 @@ TEST_F(MaintenanceToolsTest, CloseWithPendingOrphanEditsStopsWithThePendingMessa
 
 TEST_F(MaintenanceToolsTest, AnOrphanQuantityThatIsNoNumberIsRefusedAndTheRowKept)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Edit Orphan Ticket Items\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     PostTwo();
     OrphanLines();
@@ -380,6 +386,7 @@ TEST_F(MaintenanceToolsTest, AnOrphanQuantityThatIsNoNumberIsRefusedAndTheRowKep
 
 TEST_F(MaintenanceToolsTest, DeleteTicketsAsksForAKeyAndTwiceForYes)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Delete Tickets\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     auto exists = [this] { return Scalar(QStringLiteral("SELECT COUNT(*) FROM TICKETS WHERE TICKET_UNIQUENUM = 1002")); };
     struct Case {
@@ -420,11 +427,12 @@ TEST_F(MaintenanceToolsTest, DeleteTicketsAsksForAKeyAndTwiceForYes)
 
 TEST_F(MaintenanceToolsTest, UndeleteRestoresTheTicketItsLinesAndAfterARebalanceItsStock)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Undelete Tickets\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     PostTwo();
     const auto before = Stock();
     const QString lines = Scalar(QStringLiteral("SELECT COUNT(*) FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001"));
-    ExecSQLAndCommit(QStringLiteral("delete from Tickets where Ticket_UniqueNum = 1001"));
+    AsOwner(QStringLiteral("delete from Tickets where Ticket_UniqueNum = 1001"));
     EXPECT_NE(Stock(), before);
 
     m.RunReportButton(QStringLiteral("BtUndelete"), nullptr);
@@ -446,13 +454,14 @@ TEST_F(MaintenanceToolsTest, UndeleteRestoresTheTicketItsLinesAndAfterARebalance
 
 TEST_F(MaintenanceToolsTest, AFailedUndeleteSaysWhy)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Undelete Tickets\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
-    ExecSQLAndCommit(QStringLiteral("delete from Tickets where Ticket_UniqueNum = 1002"));
+    AsOwner(QStringLiteral("delete from Tickets where Ticket_UniqueNum = 1002"));
     m.RunReportButton(QStringLiteral("BtUndelete"), nullptr);
     ASSERT_TRUE(m.ThinUndelete.Locate(QStringLiteral("TICKET_UNIQUENUM"), 1002, {}));
     // Meanwhile a new ticket took the key.
-    ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
-                                    "TICKET_ID, POSTED, VOID) VALUES (1002, 'DP', 1, 10, 'ORDER X', 'F', 'F')"));
+    AsOwner(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+                           "TICKET_ID, POSTED, VOID) VALUES (1002, 'DP', 1, 10, 'ORDER X', 'F', 'F')"));
     TAnswers answers({QStringLiteral("&Yes")});
     m.DBGridUndeleteDblClick();
     ASSERT_EQ(answers.Texts.size(), 2);
@@ -465,8 +474,8 @@ TEST_F(MaintenanceToolsTest, LotAndAuditTextsGoAsParameters)
 {
     TFWarehousesMenu& m = Menu();
     const QString quote = QStringLiteral("O'Brien 100% ") + QString(240, QLatin1Char('x'));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET LOTS = 'LOT A-7' WHERE TICKET_UNIQUENUM = 1001 AND "
-                                    "TICKET_ENTRYNO = 1"));
+    AsOwner(QStringLiteral("UPDATE TICKETITEMS SET LOTS = 'LOT A-7' WHERE TICKET_UNIQUENUM = 1001 AND "
+                           "TICKET_ENTRYNO = 1"));
     m.RunReportButton(QStringLiteral("BTSearchTicketsForaLot"), nullptr);
     ASSERT_TRUE(m.DBGridSearchLots->isVisibleTo(&m));
     EXPECT_FALSE(m.DBGridHouseLinks->isVisibleTo(&m));
@@ -517,9 +526,9 @@ TEST_F(MaintenanceToolsTest, TheAuditTrailListsWhoPostedAndVoidedATicket)
 {
     TFWarehousesMenu& m = Menu();
     // The connection's user is ADMIN; the client's own statements go under it.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1004', "
-                                    "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1004"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = 1004"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1004', "
+                           "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1004"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = 1004"));
     m.RunReportButton(QStringLiteral("BTDisplayTicketAuditTrail"), nullptr);
     m.ELookUpAuditInfo->setText(QStringLiteral("DT-1004"));
     m.ELookUpAuditInfoChange();

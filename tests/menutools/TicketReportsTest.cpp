@@ -75,15 +75,20 @@ protected:
         TicketSummaryDialogShow() = [](TFTicket_Summary_Options& d) { d.close(); };
         return m;
     }
+    /// The test's own set-up, run as the database's owner.
+    std::function<void(const QString&)> Owner()
+    {
+        return [this](const QString& sql) { AsOwner(sql); };
+    }
     /// The demo's posted tickets moved into November 2026; delivery 1002 void, and truck
     /// ticket 1015 to well site 201.
     void November()
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-10 09:00:00', ISSUEDATE = "
-                                        "'2026-11-09' WHERE POSTED = 'T'"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET VOID = 'T', DATETIMEVOIDED = '2026-11-12 10:00:00' WHERE "
-                                        "TICKET_UNIQUENUM = 1002"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201 WHERE TICKET_UNIQUENUM = 1015"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-10 09:00:00', ISSUEDATE = "
+                               "'2026-11-09' WHERE POSTED = 'T'"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET VOID = 'T', DATETIMEVOIDED = '2026-11-12 10:00:00' WHERE "
+                               "TICKET_UNIQUENUM = 1002"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201 WHERE TICKET_UNIQUENUM = 1015"));
         ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
     }
     struct TCapture {
@@ -151,7 +156,7 @@ protected:
     QString Scalar(const QString& sql)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.Open();
         return q.IsEmpty() ? QString() : q.Fields().front()->AsString();
@@ -171,14 +176,15 @@ TEST_F(TicketReportsTest, EveryReportPrintsItsTextsUnderItsName)
     for (const char* kind : {"DT", "ST", "CT", "MR", "AT", "FT", "PR", "TT"})
         WriteRegistryString(QStringLiteral("Ticket_Summary_") + QLatin1String(kind), QLatin1String(kind));
     WriteRegistryString(QStringLiteral("Ticket_Summary_Voided"), QStringLiteral("%"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET WELLCOMPLETED = 'F', DATE_STARTED = CURRENT_DATE - 5, FORKLIFT = 'T', "
-                                    "SAFETY_HAZARD = 'H2S AREA' WHERE SITE_UNIQUENUM = 201"));
+    AsOwner(QStringLiteral("UPDATE SITES SET WELLCOMPLETED = 'F', DATE_STARTED = CURRENT_DATE - 5, FORKLIFT = 'T', "
+                           "SAFETY_HAZARD = 'H2S AREA' WHERE SITE_UNIQUENUM = 201"));
     TCapture capture;
     CaptureToPdf(capture);
     struct Case {
         const char* button;
         const char* stem;
         QStringList texts;
+        bool superuserOnly = false;  // a button the menu shows the superuser alone
     };
     const Case cases[] = {
         {"BtTicketSummary", "NORTHERN.TicketSummary.", {"Ticket Summary", "Tickets included:", "ND1000", "ND1001 V"}},
@@ -187,15 +193,16 @@ TEST_F(TicketReportsTest, EveryReportPrintsItsTextsUnderItsName)
         {"BtMRSummary", "MrTicketSummary", {"MR Tickets", "NM1000"}},
         {"BtTicketsUsedInMonthlyReport", "TicketsUsedInMonthlyReport20261101-20261130", {"Ticket ID", "ND1000"}},
         {"BtMovedWeightsReport", "MovedWeightsReport", {"Moved Total Product Weights Report", "From Nov 01, 2026 to Nov 30, 2026", "DT's"}},
-        {"BtTicketCheck", "TicketCheckReport", {"Ticket Check", "In total 6 Tickets were made in QVN since 11/30/26"}},
+        {"BtTicketCheck", "TicketCheckReport", {"Ticket Check", "In total 6 Tickets were made in QVN since 11/30/26"}, true},
         {"BTOpenJobs", "OpenJobsReport", {"Open Jobs", "NISKU WAREHOUSE", "04-12-051-25W4", "Safety / Hazard", "H2S AREA"}},
-        {"BTUserAccessRights", "NISKU WAREHOUSE-UserAccessRights", {"Warehouse User Access Rights", "Can create tickets for"}},
+        {"BTUserAccessRights", "NISKU WAREHOUSE-UserAccessRights", {"Warehouse User Access Rights", "Can create tickets for"}, true},
         {"BtRigReport", "RigReportByWCLSD", {"Rig Report by WC / LSD", "INVOICED TO"}},
         {"BTTTTicketServices", "WarehouseTTTicketServicesReport", {"Truck Ticket Services Report", "NT1000", "HOURLY TRUCKING", "$410.00"}},
         {"BTTTServiceSummary", "WarehouseTTTicketServicesSummaryReport", {"Truck Ticket Service Summary Report", "FUEL SURCHARGE", "$410.00"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
+        if (c.superuserOnly && RoadKind() != TRoadKind::Superuser) continue;
         const qsizetype before = capture.Names.size();
         TMessageBoxRecorder boxes;
         m.RunReportButton(QLatin1String(c.button), nullptr);
@@ -305,6 +312,7 @@ TEST_F(TicketReportsTest, EmptyReportsSayNothingToPrintAndMovedWeightsPrintsAnyw
 
 TEST_F(TicketReportsTest, AFailingOilCompanyReportSaysWhyAndEnds)
 {
+    REQUIRE_KIND(TRoadKind::Superuser, "\" OIl Co's Active Sites Report\" is shown to the superuser only");
     TFWarehousesMenu& m = Menu();
     TCapture capture;
     CaptureToPdf(capture);
@@ -320,7 +328,7 @@ TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
 {
     TFWarehousesMenu& m = Menu();
     // The masked full names: the user name taken out, the first word, its first three letters "**".
-    {
+    if (RoadKind() == TRoadKind::Superuser) {  // "User Access Rights" is the superuser's button
         TCapture capture;
         CaptureToPdf(capture);
         TMessageBoxRecorder boxes;
@@ -338,7 +346,7 @@ TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
         const char *value, *shown;
     };
     for (const Fork& f : {Fork{"T", "YES"}, Fork{"F", "NO"}, Fork{"", "UNKNOWN"}, Fork{"X", "UNKNOWN"}}) {
-        ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET WELLCOMPLETED = 'F', FORKLIFT = '%1', SAFETY_HAZARD = NULL")
+        AsOwner(QStringLiteral("UPDATE SITES SET WELLCOMPLETED = 'F', FORKLIFT = '%1', SAFETY_HAZARD = NULL")
                              .arg(QLatin1String(f.value)));
         TCapture capture;
         CaptureToPdf(capture);
@@ -354,19 +362,20 @@ TEST_F(TicketReportsTest, OpenJobsAndAccessRightsTexts)
 
 /// A posted truck ticket of November 2026 from a warehouse to a site, its services given as
 /// totals (quantity 1 at that price), and the driver when above 0.
-void AddTruckTicket(int key, int house, int site, const QString& id, const QList<double>& totals, int driver = 0)
+void AddTruckTicket(const std::function<void(const QString&)>& exec, int key, int house, int site, const QString& id,
+                    const QList<double>& totals, int driver = 0)
 {
-    ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
-                                    "MUD_UNIQUENUM, CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED, TICKET_ID, "
-                                    "DRIVER_UNIQUENUM) VALUES (%1, 'TT', 'T', 'T', 'F', %2, 10, 20, %3, '2026-11-09', "
-                                    "'2026-11-10 09:00:00', '%4', %5)")
+    exec(QStringLiteral("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
+                        "MUD_UNIQUENUM, CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED, TICKET_ID, "
+                        "DRIVER_UNIQUENUM) VALUES (%1, 'TT', 'T', 'T', 'F', %2, 10, 20, %3, '2026-11-09', "
+                        "'2026-11-10 09:00:00', '%4', %5)")
                          .arg(key)
                          .arg(house)
                          .arg(site)
                          .arg(id, driver > 0 ? QString::number(driver) : QStringLiteral("NULL")));
     for (int i = 0; i < totals.size(); ++i)
-        ExecSQLAndCommit(QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_NAME, "
-                                        "SERV_QTY, SERV_PRICE, SERV_TOTAL) VALUES (%1, %2, %3, 'SERVICE %2', 1, %4, %4)")
+        exec(QStringLiteral("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, SERV_NAME, "
+                            "SERV_QTY, SERV_PRICE, SERV_TOTAL) VALUES (%1, %2, %3, 'SERVICE %2', 1, %4, %4)")
                              .arg(key)
                              .arg(i + 1)
                              .arg(house)
@@ -393,20 +402,20 @@ TEST_F(TicketReportsTest, SiteServiceReportsGatherTheLinkedSitesOfOneLsd)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TFWarehousesMenu& m = Menu("ADMIN", [&c] {
-            ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS, "
-                                            "TTPREFIX) VALUES (3, 'EDSON YARD', 'T', 'ET') MATCHING (HOUSE_UNIQUENUM)"));
-            ExecSQLAndCommit(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSE_LINKS (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM, "
-                                            "HOUSE_NAME, HOUSE_LINK_NAME) VALUES (1, 3, 'NISKU WAREHOUSE', 'EDSON YARD') "
-                                            "MATCHING (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM)"));
+        TFWarehousesMenu& m = Menu("ADMIN", [this, &c] {
+            AsOwner(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSES (HOUSE_UNIQUENUM, HOUSE_NAME, HOUSE_STATUS, "
+                                   "TTPREFIX) VALUES (3, 'EDSON YARD', 'T', 'ET') MATCHING (HOUSE_UNIQUENUM)"));
+            AsOwner(QStringLiteral("UPDATE OR INSERT INTO WAREHOUSE_LINKS (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM, "
+                                   "HOUSE_NAME, HOUSE_LINK_NAME) VALUES (1, 3, 'NISKU WAREHOUSE', 'EDSON YARD') "
+                                   "MATCHING (HOUSE_UNIQUENUM, HOUSE_LINK_UNIQUENUM)"));
             for (int i = 0; i < c.houses.size(); ++i) {
-                ExecSQLAndCommit(QStringLiteral("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, RIG, CUST_UNIQUENUM, "
-                                                "WELLCOMPLETED, SITE_STATUS) VALUES (%1, %2, '%3', 'RIG %4', 20, 'F', 'T')")
+                AsOwner(QStringLiteral("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, RIG, CUST_UNIQUENUM, "
+                                       "WELLCOMPLETED, SITE_STATUS) VALUES (%1, %2, '%3', 'RIG %4', 20, 'F', 'T')")
                                      .arg(c.first + i)
                                      .arg(c.houses[i])
                                      .arg(QLatin1String(c.lsd))
                                      .arg(i));
-                AddTruckTicket(c.first + i, c.houses[i], c.first + i, QStringLiteral("ZT%1").arg(c.first + i), {c.totals[i]});
+                AddTruckTicket(Owner(), c.first + i, c.houses[i], c.first + i, QStringLiteral("ZT%1").arg(c.first + i), {c.totals[i]});
             }
         });
         ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
@@ -468,9 +477,9 @@ TEST_F(TicketReportsTest, SiteServiceReportsGatherTheLinkedSitesOfOneLsd)
 
 TEST_F(TicketReportsTest, TruckTicketsWithoutADriverAreReportedUnderTheUnknownDriver)
 {
-    TFWarehousesMenu& m = Menu("ADMIN", [] {
-        AddTruckTicket(9111, 1, 201, QStringLiteral("ZT9111"), {80});
-        AddTruckTicket(9112, 1, 201, QStringLiteral("ZT9112"), {90}, 501);
+    TFWarehousesMenu& m = Menu("ADMIN", [this] {
+        AddTruckTicket(Owner(), 9111, 1, 201, QStringLiteral("ZT9111"), {80});
+        AddTruckTicket(Owner(), 9112, 1, 201, QStringLiteral("ZT9112"), {90}, 501);
     });
     Page(m, m.Tab_WarehouseReports);
     TCapture capture;
@@ -498,8 +507,8 @@ TEST_F(TicketReportsTest, TruckTicketsWithoutADriverAreReportedUnderTheUnknownDr
 
 TEST_F(TicketReportsTest, SystemUsersAskForTheDateFirstAndPrintOnTheSecondPress)
 {
-    TFWarehousesMenu& m = Menu("ADMIN", [] {
-        ExecSQLAndCommit(QStringLiteral("UPDATE USERS SET LASTDATETIMEON = '2026-11-20 08:00:00' WHERE USER_NAME = 'CLERK'"));
+    TFWarehousesMenu& m = Menu("ADMIN", [this] {
+        AsOwner(QStringLiteral("UPDATE USERS SET LASTDATETIMEON = '2026-11-20 08:00:00' WHERE USER_NAME = 'CLERK'"));
     });
     Page(m, m.Tab_Admin);
     TCapture capture;

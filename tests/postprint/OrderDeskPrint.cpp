@@ -9,6 +9,7 @@
 #include "app/Session.h"
 #include "app/Utils.h"
 #include "platform/data/Field.h"
+#include "statements/StatementRegistry.h"
 
 using namespace qvn::report;
 
@@ -45,11 +46,11 @@ TPostPrintDesk::TPostPrintDesk(TThinClientSocket* socket)
     DSThinTicketCopies.SetDataSet(&TicketCopiesTable());
     ThinTicketHeader.Name = QStringLiteral("ThinTicketHeader");
     ThinTicketHeader.SetThinClientSocket(socket);
-    ThinTicketHeader.SetSQLText(QStringLiteral("SELECT * FROM TICKETS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM"));
+    // The ticket and its lines as the desks read them, so a lower user's server runs them.
+    ThinTicketHeader.SetSQLText(StatementText(QStringLiteral("ThinTickets")));
     ThinTicketLines.Name = QStringLiteral("ThinTicketLines");
     ThinTicketLines.SetThinClientSocket(socket);
-    ThinTicketLines.SetSQLText(QStringLiteral(
-        "SELECT * FROM TICKETITEMS WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM ORDER BY TICKET_ENTRYNO"));
+    ThinTicketLines.SetSQLText(StatementText(QStringLiteral("ThinTicketItems")));
     BuildReports();
 }
 

@@ -59,21 +59,22 @@ TEST_F(UpdateTables, EachKindWritesWhatItsRoleMayWrite)
     for (const TUpdateTableDef& t : TStatementRegistry::Program().UpdateTables())
         for (const auto& r : roles) {
             SCOPED_TRACE(t.Name.toStdString() + " " + r.role);
+            const std::string on = "RDB$USER = '" + std::string(r.role) + "' AND RDB$RELATION_NAME = '" +
+                                   t.Name.toStdString() + "'";
             const QSet<QString> granted =
-                Column("SELECT RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES WHERE RDB$USER = '" + std::string(r.role) +
-                       "' AND RDB$RELATION_NAME = '" + t.Name.toStdString() + "' AND RDB$PRIVILEGE IN ('I', 'U', 'D')");
-            // What the grammar lets a kind do, the engine must grant; a kind the engine lets
-            // add, change and remove rows writes the table by cached updates too.  The engine
-            // may grant more columns (procedures and triggers write them) than the grammar reads.
-            const std::string held = granted.values().join(u',').toStdString();
-            if (t.Writable(r.kind))
-                EXPECT_TRUE(granted.contains(QStringLiteral("U"))) << held;
-            if (t.MayInsert(r.kind))
-                EXPECT_TRUE(granted.contains(QStringLiteral("I"))) << held;
-            if (t.MayDelete(r.kind))
-                EXPECT_TRUE(granted.contains(QStringLiteral("D"))) << held;
-            if (granted.size() == 3)
-                EXPECT_TRUE(t.Writable(r.kind)) << held;
+                Column("SELECT RDB$PRIVILEGE FROM RDB$USER_PRIVILEGES WHERE " + on + " AND RDB$PRIVILEGE IN ('I', 'U', 'D')");
+            // A role the engine lets change only some columns (no adding or removing rows)
+            // changes at most those by cached updates.
+            const QSet<QString> someColumns = Column("SELECT RDB$FIELD_NAME FROM RDB$USER_PRIVILEGES WHERE " + on +
+                                                     " AND RDB$PRIVILEGE = 'U' AND RDB$FIELD_NAME IS NOT NULL");
+            if (granted == QSet<QString>{QStringLiteral("U")} && !someColumns.isEmpty()) {
+                EXPECT_FALSE(t.MayInsert(r.kind));
+                EXPECT_FALSE(t.MayDelete(r.kind));
+                for (const QString& column : t.Columns.front().second)
+                    if (t.MayWrite(r.kind, column)) EXPECT_TRUE(someColumns.contains(column)) << column.toStdString();
+                continue;
+            }
+            EXPECT_EQ(t.Writable(r.kind), granted.size() == 3) << granted.values().join(u',').toStdString();
         }
 }
 

@@ -79,12 +79,12 @@ protected:
     /// Posts the demo's receipt 1009 (Nov 1), delivery 1001 (Nov 3) and credit 1006 (Nov 25).
     void PostNovember()
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
-                                        "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
-                                        "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CT', POSTED = 'T', TICKET_ID = 'CT-1006', "
-                                        "DATETIMECOMPLETED = '2026-11-25 10:00:00' WHERE TICKET_UNIQUENUM = 1006"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1009', "
+                               "DATETIMECOMPLETED = '2026-11-01 10:00:00' WHERE TICKET_UNIQUENUM = 1009"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1001', "
+                               "DATETIMECOMPLETED = '2026-11-03 10:00:00' WHERE TICKET_UNIQUENUM = 1001"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CT', POSTED = 'T', TICKET_ID = 'CT-1006', "
+                               "DATETIMECOMPLETED = '2026-11-25 10:00:00' WHERE TICKET_UNIQUENUM = 1006"));
         ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
     }
 
@@ -126,13 +126,13 @@ protected:
     /// T1 (12.5 on Nov 20), both posted.
     void PostTankLines()
     {
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2403 WHERE TICKET_UNIQUENUM = 1010"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1010', "
-                                        "DATETIMECOMPLETED = '2026-12-05 10:00:00' WHERE TICKET_UNIQUENUM = 1010"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2401 WHERE TICKET_UNIQUENUM = 1005 AND "
-                                        "TICKET_ENTRYNO = 1"));
-        ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1005', "
-                                        "DATETIMECOMPLETED = '2026-11-20 10:00:00' WHERE TICKET_UNIQUENUM = 1005"));
+        AsOwner(QStringLiteral("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2403 WHERE TICKET_UNIQUENUM = 1010"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'MR', POSTED = 'T', TICKET_ID = 'MR-1010', "
+                               "DATETIMECOMPLETED = '2026-12-05 10:00:00' WHERE TICKET_UNIQUENUM = 1010"));
+        AsOwner(QStringLiteral("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2401 WHERE TICKET_UNIQUENUM = 1005 AND "
+                               "TICKET_ENTRYNO = 1"));
+        AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T', TICKET_ID = 'DT-1005', "
+                               "DATETIMECOMPLETED = '2026-11-20 10:00:00' WHERE TICKET_UNIQUENUM = 1005"));
         ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
     }
     /// Types a lookup into the well-site grid's edit.
@@ -187,7 +187,7 @@ protected:
     double Scalar(const QString& sql)
     {
         TThinClientDataSet q;
-        q.SetThinClientSocket(Socket.get());
+        q.SetThinClientSocket(OwnerSocket());
         q.SetSQLText(sql);
         q.Open();
         return q.Fields().front()->AsFloat();
@@ -468,7 +468,7 @@ TEST_F(StockReportsTest, TankListShowsActiveOrAllTanksOfTheMudCompany)
     ASSERT_NO_FATAL_FAILURE(TankFarmMenu());
     TFWarehousesMenu& m = *menu;
     PostTankLines();
-    ExecSQLAndCommit(QStringLiteral("UPDATE TANKS SET TANK_STATUS = 'F' WHERE TANK_UNIQUENUM = 2405"));
+    AsOwner(QStringLiteral("UPDATE TANKS SET TANK_STATUS = 'F' WHERE TANK_UNIQUENUM = 2405"));
     m.RunReportButton(QStringLiteral("BTTankProductSummary"), nullptr);
     ASSERT_TRUE(m.DBGridTanks->isVisibleTo(&m));
     EXPECT_TRUE(m.BtTanksShowAll->isVisibleTo(&m));
@@ -577,7 +577,7 @@ TEST_F(StockReportsTest, WellsiteReportsPrintForTheChosenSite)
     ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
     PostNovember();
     // 04-12 and 11-02 share their origin.
-    ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET ORIGSITE_UNIQUENUM = 201 WHERE SITE_UNIQUENUM IN (201, 204)"));
+    AsOwner(QStringLiteral("UPDATE SITES SET ORIGSITE_UNIQUENUM = 201 WHERE SITE_UNIQUENUM IN (201, 204)"));
     TFWarehousesMenu& m = *menu;
     TCapture capture;
     CaptureToPdf(capture);
@@ -727,12 +727,12 @@ TEST_F(StockReportsTest, FortyLinkedSitesFillTheHeaderMemos)
     ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
     PostNovember();
     for (int i = 0; i < 40; ++i)
-        ExecSQLAndCommit(QStringLiteral("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, CUST_UNIQUENUM, "
-                                        "WELLCOMPLETED, SITE_STATUS, ORIGSITE_UNIQUENUM) VALUES (%1, 1, 'LINK-%2', 'LINKED "
-                                        "WELL %2', 'RIG %2', 20, 'T', 'T', 201)")
-                             .arg(9000 + i)
-                             .arg(i, 2, 10, QLatin1Char('0')));
-    ExecSQLAndCommit(QStringLiteral("UPDATE SITES SET ORIGSITE_UNIQUENUM = 201 WHERE SITE_UNIQUENUM = 201"));
+        AsOwner(QStringLiteral("INSERT INTO SITES (SITE_UNIQUENUM, HOUSE_UNIQUENUM, LSD, WELLNAME, RIG, CUST_UNIQUENUM, "
+                               "WELLCOMPLETED, SITE_STATUS, ORIGSITE_UNIQUENUM) VALUES (%1, 1, 'LINK-%2', 'LINKED "
+                               "WELL %2', 'RIG %2', 20, 'T', 'T', 201)")
+                    .arg(9000 + i)
+                    .arg(i, 2, 10, QLatin1Char('0')));
+    AsOwner(QStringLiteral("UPDATE SITES SET ORIGSITE_UNIQUENUM = 201 WHERE SITE_UNIQUENUM = 201"));
     TFWarehousesMenu& m = *menu;
     TCapture capture;
     CaptureToPdf(capture);
@@ -1371,8 +1371,8 @@ TEST_F(StockReportsTest, ProductStockTabListsLooksUpAndOpensHistoryAndAllocation
     ASSERT_NO_FATAL_FAILURE(Menu("CLERK"));
     PostNovember();
     // A pick list holds 30 BENTONITE GEL; a listed credit brings 5 back.
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1002"));
-    ExecSQLAndCommit(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1007"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1002"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'CL', POSTED = 'P' WHERE TICKET_UNIQUENUM = 1007"));
     TFWarehousesMenu& m = *menu;
     ShowStockTab(m);
     ASSERT_TRUE(m.DBGridMudProduct->isVisibleTo(&m));
@@ -1529,10 +1529,14 @@ TEST_F(StockReportsTest, AServerErrorIsShownAndEndsTheReport)
         TMessageBoxRecorder boxes;
         m.RunReportButton(QLatin1String(c.button), nullptr);
         c.data.SetSQL(sql);
-        // The server's words reach the user, one way or the other, and nothing prints.
+        // The server's words reach the user, one way or the other, and nothing prints: the
+        // engine's, or a server that runs only the program's statements refusing the text.
         QStringList said = sqlErrors;
         for (const auto& b : boxes.Calls()) said << b.Text;
-        EXPECT_TRUE(said.join(u' ').contains(QLatin1String("NO_SUCH_TABLE"), Qt::CaseInsensitive)) << said.join(u'|').toStdString();
+        const QString all = said.join(u' ');
+        EXPECT_TRUE(all.contains(QLatin1String("NO_SUCH_TABLE"), Qt::CaseInsensitive) ||
+                    all.contains(QLatin1String("statement not known to the program")))
+            << said.join(u'|').toStdString();
         EXPECT_FALSE(ReportInProgress);
     }
     EXPECT_TRUE(capture.Names.isEmpty());
