@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -277,6 +278,59 @@ TEST_F(TicketRules, ProceduresWaitingForAHeldRowGiveUpWhenTheWaitRunsOut)
         FbStatement st(*att, tr);
         st.Prepare(c.waiting);
         EXPECT_THROW((st.Execute(), st.Fetch()), EFbError) << c.waiting;
+    }
+}
+
+TEST_F(TicketRules, TheLineCorrectionPutsRightFinalLinesAndLinesMissingTheirNamesOnly)
+{
+    // One line of each kind, its flags set as a pick list's (allocations counted, not the
+    // quantities); some lose their product code.  A line of no ticket is left alone.
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT) "
+         "SELECT FIRST 1 999999, 1, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT FROM INVENTORY");
+    struct Case {
+        const char* what;
+        std::string ticket;  // the ticket whose first line is planted
+        bool clearCode;
+        bool returned;
+        const char* flags;  // the quantity and allocation flags after the correction
+    };
+    auto pick = [&](const std::string& where) {
+        return Scalar("SELECT FIRST 1 T.TICKET_UNIQUENUM FROM TICKETS T CROSS JOIN W_STOCK_STAGE(T.TICKET_TYPE, "
+                      "T.POSTED, T.VOID) S WHERE EXISTS (SELECT 1 FROM TICKETITEMS L WHERE L.TICKET_UNIQUENUM = "
+                      "T.TICKET_UNIQUENUM AND L.PROD_UNIQUENUM IS NOT NULL) AND " +
+                      where + " ORDER BY T.TICKET_UNIQUENUM");
+    };
+    const std::string finalTicket = pick("S.STAGE = 'T'");
+    const std::string listed = pick("S.STAGE = 'L'");
+    const std::string otherFinal = pick("S.STAGE = 'T' AND T.TICKET_UNIQUENUM <> " + finalTicket);
+    const std::string open = pick("S.STAGE = 'F' AND COALESCE(T.VOID, 'F') <> 'T'");
+    ASSERT_FALSE(finalTicket.empty() || listed.empty() || otherFinal.empty() || open.empty());
+    Exec("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = " + otherFinal);
+    const Case cases[] = {
+        {"final", finalTicket, false, true, "1|1|0|0"},
+        {"listed", listed, false, false, "0|0|1|1"},
+        {"void", otherFinal, false, false, "0|0|1|1"},
+        {"open, no code", open, true, true, "0|0|1|1"},
+        {"no ticket, no code", "999999", true, false, "0|0|1|1"},
+    };
+    auto line = [](const Case& c) {
+        return " WHERE TICKET_UNIQUENUM = " + c.ticket + " AND TICKET_ENTRYNO = (SELECT MIN(TICKET_ENTRYNO) FROM "
+               "TICKETITEMS WHERE TICKET_UNIQUENUM = " + c.ticket + " AND PROD_UNIQUENUM IS NOT NULL)";
+    };
+    for (const Case& c : cases)
+        Exec(std::string("UPDATE TICKETITEMS SET DEBITQUANTITYFLAG = 0, CREDITQUANTITYFLAG = 0, DEBITALLOCATEDFLAG = 1, "
+                         "CREDITALLOCATEDFLAG = 1") + (c.clearCode ? ", PROD_CODE = NULL" : "") + line(c));
+    const std::vector<std::string> returned = Rows("SELECT TICKET_UNIQUENUM || '|' || TICKET_ENTRYNO FROM W_CORRECT_TICKET_ITEMS");
+    for (const Case& c : cases) {
+        const std::string key = Scalar("SELECT TICKET_UNIQUENUM || '|' || TICKET_ENTRYNO FROM TICKETITEMS" + line(c));
+        EXPECT_EQ(std::count(returned.begin(), returned.end(), key), c.returned ? 1 : 0) << c.what;
+        EXPECT_EQ(Scalar("SELECT DEBITQUANTITYFLAG, CREDITQUANTITYFLAG, DEBITALLOCATEDFLAG, CREDITALLOCATEDFLAG "
+                         "FROM TICKETITEMS" + line(c)),
+                  c.flags)
+            << c.what;
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TICKETITEMS" + line(c) + " AND PROD_CODE IS NULL"),
+                  c.clearCode && !c.returned ? "1" : "0")
+            << c.what;
     }
 }
 
