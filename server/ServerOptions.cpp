@@ -67,7 +67,7 @@ std::string ServerUsage()
            "                  [--idle-timeout SECONDS] [--login-frame-cap BYTES] [--inflate-budget BYTES]\n"
            "                  [--login-delay MS] [--login-delay-max MS]\n"
            "                  [--tls-cert FILE --tls-key FILE | --plain-on-network]\n"
-           "                  [--statements=record|strict] [--statement-record FILE]\n"
+           "                  [--statements=strict|record] [--statement-record FILE]\n"
            "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
            "       thinserver --make-update-key KEYFILE\n"
            "       thinserver --sign-update FILE --update-key KEYFILE --client-version V\n"
@@ -77,7 +77,11 @@ std::string ServerUsage()
            "LINES lines in all (spread over the warehouses, mud companies, products, ticket\n"
            "families and the last 24 months; most posted, some open), and exits; with --serve\n"
            "it then serves the database as usual.  The same TICKETS:LINES on the same database\n"
-           "on the same day gives the same data; running it again adds more.\n";
+           "on the same day gives the same data; running it again adds more.\n"
+           "\n"
+           "--statements=strict (the default) runs for a user below the superuser only the\n"
+           "program's own statements; --statements=record runs every request and records\n"
+           "which statement each matched (--statement-record FILE or QVN_STATEMENT_RECORD).\n";
 }
 
 std::string ParseServerOptions(const std::vector<std::string>& args, ServerOptions& out)
