@@ -69,7 +69,7 @@ std::string ServerUsage()
            "                  [--idle-timeout SECONDS] [--login-frame-cap BYTES] [--inflate-budget BYTES]\n"
            "                  [--login-delay MS] [--login-delay-max MS]\n"
            "                  [--tls-cert FILE --tls-key FILE | --plain-on-network]\n"
-           "                  [--statements=record|strict] [--statement-record FILE]\n"
+           "                  [--statements=strict|record] [--statement-record FILE]\n"
            "       thinserver --database FILE|host:path --logoff USER [--message TEXT]\n"
            "       thinserver --make-update-key KEYFILE\n"
            "       thinserver --sign-update FILE --update-key KEYFILE --client-version V\n"
@@ -82,7 +82,11 @@ std::string ServerUsage()
            "on the same day gives the same data; running it again adds more.\n"
            "\n"
            "--page-buffers sets how many database pages an embedded database keeps in memory\n"
-           "(0: Firebird's default of 2048); without it a share of this machine's memory.\n";
+           "(0: Firebird's default of 2048); without it a share of this machine's memory.\n"
+           "\n"
+           "--statements=strict (the default) runs for a user below the superuser only the\n"
+           "program's own statements; --statements=record runs every request and records\n"
+           "which statement each matched (--statement-record FILE or QVN_STATEMENT_RECORD).\n";
 }
 
 int DefaultPageBuffers()

@@ -38,7 +38,7 @@ struct ServerOptions {
     std::string tlsCert;               // set (with tlsKey): both ports speak TLS only
     std::string tlsKey;
     bool plainOnNetwork = false;       // a non-loopback --listen without TLS is allowed
-    bool statementsStrict = false;     // --statements=strict: refuse what matches no program statement
+    bool statementsStrict = true;      // refuse what matches no program statement; --statements=record runs and lists it
     std::string statementRecord;       // --statement-record FILE (or QVN_STATEMENT_RECORD): what matched, per kind
 };
 

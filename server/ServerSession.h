@@ -28,7 +28,7 @@ struct ServerConfig {
     std::string clientVersion;              // ... whose login version is below this
     QByteArray clientUpdateSignature;       // ... and its signature file's text
     ServerLimits limits;
-    bool statementsStrict = false;  // refuse a restricted user's statement the program never sends
+    bool statementsStrict = true;   // refuse a restricted user's statement the program never sends
     std::shared_ptr<TInflateBudget> inflateBudget;  // null: no budget
     std::shared_ptr<TLoginThrottle> loginThrottle;  // null: wrong passwords cost no time
     /// The server's own attachment, which checks passwords before a connection has one

@@ -16,7 +16,7 @@ class DatabaseSwitch : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TestServer>();
+        server = std::make_unique<TestServer>(TestServer::RunningEveryStatement());
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
         ASSERT_EQ(Admin().Exec("UPDATE USERS SET USER_STATUS = 'F' WHERE USER_NAME = 'MUDCO'"), "");
         ASSERT_EQ(Admin().Exec("UPDATE USERS SET SUSPEND_DATE = '2000-01-01' WHERE USER_NAME = 'CUSTOMER'"), "");

@@ -28,7 +28,7 @@ class EngineRights : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new TestServer;
+        server = new TestServer(TestServer::RunningEveryStatement());
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
         admin = new DataClient;
         ASSERT_TRUE(admin->Connect(server->Port()));

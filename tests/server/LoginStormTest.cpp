@@ -14,7 +14,7 @@ namespace {
 
 TEST(LoginStorm, EveryLoginOfOneUserAtOnceIsVerifiedAndShowsTheLastLogin)
 {
-    TestServer server;
+    TestServer server(TestServer::RunningEveryStatement());
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     {
         DataClient admin;

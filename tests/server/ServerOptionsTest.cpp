@@ -63,6 +63,28 @@ TEST(ServerOptions, ParsesTheCommandLine)
     EXPECT_GE(big.limits.inflateBudget, big.frameCap) << "the default budget holds a frame of the cap";
 }
 
+// A user below the superuser gets only the program's statements unless a record is asked for.
+TEST(ServerOptions, StatementsAreStrictUnlessARecordIsAskedFor)
+{
+    const struct {
+        std::vector<std::string> args;
+        bool strict;
+    } cases[] = {
+        {{"--database", "a"}, true},
+        {{"--database", "a", "--statements=strict"}, true},
+        {{"--database", "a", "--statements", "record"}, false},
+        {{"--database", "a", "--statements=record", "--statement-record", "r.tsv"}, false},
+        {{"--database", "a", "--statement-record", "r.tsv"}, true},
+    };
+    for (const auto& c : cases) {
+        ServerOptions o;
+        ASSERT_EQ(ParseServerOptions(c.args, o), "") << c.args.back();
+        EXPECT_EQ(o.statementsStrict, c.strict) << c.args.back();
+    }
+    ServerOptions o;
+    EXPECT_NE(ParseServerOptions({"--database", "a", "--statements=open"}, o), "");
+}
+
 TEST(ServerOptions, RefusesBadInput)
 {
     const std::vector<std::vector<std::string>> bad = {

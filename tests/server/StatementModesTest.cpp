@@ -44,7 +44,7 @@ TEST(StatementModes, ARecordingServerRunsWhatMatchesNothingAndLogsEachFormOnce)
 {
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("record.tsv"));
-    TestServer server(TestServer::Options{{QStringLiteral("--statement-record"), record}});
+    TestServer server(TestServer::RunningEveryStatement({QStringLiteral("--statement-record"), record}));
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     auto clerk = LoggedIn(server, "CLERK");
     const QByteArray program = ProgramText(kServerId);
@@ -350,7 +350,7 @@ TEST(StatementModes, ARecordingServerClassifiesCachedUpdatesByTheGrammar)
 {
     QTemporaryDir dir;
     const QString record = dir.filePath(QStringLiteral("record.tsv"));
-    TestServer server(TestServer::Options{{QStringLiteral("--statement-record"), record}});
+    TestServer server(TestServer::RunningEveryStatement({QStringLiteral("--statement-record"), record}));
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     auto clerk = LoggedIn(server, "CLERK");
     const QByteArray numbering = "UPDATE WAREHOUSES SET WAREHOUSES.TTCURNO = 77  Where WAREHOUSES.HOUSE_UNIQUENUM = 1";

@@ -17,7 +17,7 @@ class StatementRefusal : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new TestServer;
+        server = new TestServer(TestServer::RunningEveryStatement());
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
     }
     static void TearDownTestSuite()

@@ -18,7 +18,7 @@ std::unique_ptr<DataClient> LoggedIn(quint16 port, const QByteArray& user)
 
 TEST(OrphanTicketLocks, AServerKilledWhileATicketWasHeldFreesItWhenItStartsAgain)
 {
-    TestServer server;
+    TestServer server(TestServer::RunningEveryStatement());
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     {
         const auto clerk = LoggedIn(server.Port(), "CLERK");

@@ -22,7 +22,7 @@ class UserRights : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        server = new TestServer;
+        server = new TestServer(TestServer::RunningEveryStatement());
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
     }
     static void TearDownTestSuite()

@@ -1,5 +1,7 @@
 #include "TestServer.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -212,6 +214,12 @@ bool TestServer::Start()
     if (FOptions.http)
         args << QStringLiteral("--http-port") << QString::number(FHttpPort);
     args << FOptions.extraArgs;
+    // A server is strict; one asked for a record (QVN_STATEMENT_RECORD) runs what matched
+    // nothing as well, so a run lists all that a strict one would refuse.
+    const bool modeGiven = std::any_of(args.cbegin(), args.cend(),
+                                       [](const QString& a) { return a.startsWith(QStringLiteral("--statements")); });
+    if (!modeGiven && !qEnvironmentVariableIsEmpty("QVN_STATEMENT_RECORD"))
+        args << QStringLiteral("--statements=record");
     FProcess->start(ThinServerPath(), args);
     if (!FProcess->waitForStarted(10000)) {
         FError = QStringLiteral("thinserver did not start: ") + FProcess->errorString();

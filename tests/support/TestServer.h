@@ -37,6 +37,13 @@ public:
         bool http = false;         // also listen for HTTP on a free port
         QString databaseFile;      // reuse this database instead of a fresh one
     };
+    /// A server that runs, as a recording one does, the texts a user below the superuser
+    /// sends though the program never does: for tests of what stands behind the statement
+    /// matcher (the engine's grants, the server's own checks, locks, logins under load).
+    static Options RunningEveryStatement(const QStringList& more = {})
+    {
+        return Options{QStringList{QStringLiteral("--statements=record")} + more};
+    }
 
     TestServer();
     explicit TestServer(const Options& options);
