@@ -176,6 +176,12 @@ int main(int argc, char** argv)
     bench::StartLikeTheClient();
     QCoreApplication app(argc, argv);
     const QString given = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // An option is not a database name: a missing database is made, and one named "--help"
+    // took two minutes and half a gigabyte to make.
+    if (given.startsWith(u'-')) {
+        std::fprintf(stderr, "usage: bench_volume_reports [database] [names, separated by '|']\n");
+        return 2;
+    }
     const QString filter = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const QStringList only = filter.split(u'|', Qt::SkipEmptyParts);
     QString file = given;
