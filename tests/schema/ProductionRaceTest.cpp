@@ -20,7 +20,7 @@ namespace {
 TEST(ProductionRace, SixReportsPrintedAtOnceTakeDistinctNumbersAndMoveStockOnce)
 {
     constexpr int kClients = 6, kFirst = 97001, kTries = 40;
-    TestServer server;
+    TestServer server{TestServer::RunningEveryStatement()};
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     DataClient admin;
     ASSERT_TRUE(admin.Connect(server.Port()));

@@ -35,7 +35,7 @@ TEST_P(ServiceTicketRace, EightClientsConfirmingAtOnceTakeDistinctNumbers)
 {
     const TFamilyCase& fam = GetParam();
     const QByteArray final = fam.Final, prepared = fam.Prepared, prefix = fam.Prefix;
-    auto server = std::make_unique<TestServer>();
+    auto server = std::make_unique<TestServer>(TestServer::RunningEveryStatement());
     ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
     DataClient admin;
     ASSERT_TRUE(admin.Connect(server->Port()));

@@ -21,7 +21,7 @@ class TicketRace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        server = std::make_unique<TestServer>();
+        server = std::make_unique<TestServer>(TestServer::RunningEveryStatement());
         ASSERT_TRUE(server->IsRunning()) << server->Error().toStdString();
         admin = LoggedIn("ADMIN");
     }

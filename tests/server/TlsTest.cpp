@@ -365,9 +365,14 @@ TEST_F(Tls, TwoServersOnAFirebirdServerWithPinnedClients)
 {
     if (!TestFirebirdServer().IsSet())
         GTEST_SKIP() << "needs a Firebird server (QVN_TEST_FIREBIRD)";
-    TestServer a(TlsServer(TlsCerts().ServerCert(), TlsCerts().ServerKey()));
+    // the clerk's write is the test's own text, not one of the program's statements
+    const auto everyStatement = [](TestServer::Options o) {
+        o.extraArgs += TestServer::RunningEveryStatement().extraArgs;
+        return o;
+    };
+    TestServer a(everyStatement(TlsServer(TlsCerts().ServerCert(), TlsCerts().ServerKey())));
     ASSERT_TRUE(a.IsRunning()) << a.Error().toStdString();
-    TestServer b(TlsServer(TlsCerts().ServerCert(), TlsCerts().ServerKey(), a.DatabaseFile()));
+    TestServer b(everyStatement(TlsServer(TlsCerts().ServerCert(), TlsCerts().ServerKey(), a.DatabaseFile())));
     ASSERT_TRUE(b.IsRunning()) << b.Error().toStdString();
     CaptureRelay toA(a.Port()), toB(b.Port());
     TThinClientSocket onA, onB;

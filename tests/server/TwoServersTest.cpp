@@ -23,9 +23,9 @@ protected:
     {
         if (!TestFirebirdServer().IsSet())
             GTEST_SKIP() << "needs a Firebird server (QVN_TEST_FIREBIRD)";
-        a = std::make_unique<TestServer>();
+        a = std::make_unique<TestServer>(TestServer::RunningEveryStatement());
         ASSERT_TRUE(a->IsRunning()) << a->Error().toStdString();
-        TestServer::Options o;
+        TestServer::Options o = TestServer::RunningEveryStatement();
         o.databaseFile = a->DatabaseFile();
         b = std::make_unique<TestServer>(o);
         ASSERT_TRUE(b->IsRunning()) << b->Error().toStdString();
