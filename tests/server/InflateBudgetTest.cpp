@@ -44,7 +44,9 @@ bool ResetPeak(qint64 pid)
 
 TEST(InflateBudget, ThirtyLoggedInBombersStayWithinTheBudgetAndTheMemoryComesBack)
 {
-    TestServer server;
+    // The engine's page cache keeps what the bombs' reads brought in, by design: at its
+    // smallest, so that what must come back is the requests' memory alone.
+    TestServer server(TestServer::Options{{QStringLiteral("--page-buffers"), QStringLiteral("0")}});
     ASSERT_TRUE(server.IsRunning()) << server.Error().toStdString();
     const std::vector<QByteArray> bombs = {Bomb(kZeros), BombOf(ttExecSQL), BombOf(ttOpenQuery),
                                            BombOf(ttApplyTransaction)};
