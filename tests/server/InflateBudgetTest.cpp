@@ -84,9 +84,11 @@ TEST(InflateBudget, ThirtyLoggedInBombersStayWithinTheBudgetAndTheMemoryComesBac
     EXPECT_LT(peakKb, (kBudget >> 10) + 100 * 1024) << "started at " << startKb << " kB";
 
     // Memory comes back: every bomb's request has given back what it held before its
-    // answer went out.
+    // answer went out.  What a connection thread frees after the last trim stays in its
+    // arena, so the figure varies with timing (11-71 MB seen of a 300-400 MB peak); a
+    // server that kept the bombs would stay near its peak.
     const int64_t afterKb = RssKb(server.Pid());
-    EXPECT_LT(afterKb, startKb + 64 * 1024) << "started at " << startKb << " kB, peak " << peakKb << " kB";
+    EXPECT_LT(afterKb, startKb + 128 * 1024) << "started at " << startKb << " kB, peak " << peakKb << " kB";
     const QByteArray log = server.Log();
     EXPECT_TRUE(log.contains("no memory is free")) << "the budget held some bombs back";
 
