@@ -786,7 +786,10 @@ BEGIN
             FROM TICKETS T
             WHERE T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM AND T.TICKET_TYPE IN ('DT', 'ST', 'CT', 'MR')
               AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
-              AND COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) BETWEEN :P_START_DATE AND :P_END_DATE) X
+              -- Posted in the period (or, never posted, issued in it), written so that the
+              -- index of posting times reads the period's tickets only.
+              AND ((T.DATETIMECOMPLETED >= :P_START_DATE AND T.DATETIMECOMPLETED < DATEADD(1 DAY TO :P_END_DATE))
+                   OR (T.DATETIMECOMPLETED IS NULL AND T.ISSUEDATE BETWEEN :P_START_DATE AND :P_END_DATE))) X
       LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = X.MUD_UNIQUENUM
       GROUP BY M.MUD_NAME, X.MUD_UNIQUENUM
       ORDER BY 1

@@ -64,6 +64,24 @@ TEST_F(ReportProcs, RebalanceRebuildsEveryStockRowFromItsTickets)
     EXPECT_EQ(Stock(), before);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE UPDATED = 'T'"), "0");
     EXPECT_TRUE(Rows("SELECT * FROM W_CLEANUP_INVENTORY('NO SUCH PRODUCT')").empty());
+
+    // Every row spoiled, and a row no ticket names: the whole rebalance brings each back,
+    // the new row to its opening quantity, in the order of name, warehouse and owner.
+    Exec("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, PROD_CODE, UNITWEIGHT, "
+         "QTY_INITIAL, QTY_ONHAND) VALUES (7022002, 2, 11, 'AAA NEW', 'NEW01', 1, 7, 9)");
+    auto expected = before;
+    expected[7022002] = "7.000000000000000";
+    for (int i = 0; i < 5; ++i) expected[7022002] += "/0.000000000000000";
+    Exec("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 11, QTY_ALLOCATED = 2, QTY_SOLD = 3, QTY_RETURNED = 4, "
+         "QTY_ONRETURN = 5, QTY_INTRANSIT = 6");
+    const auto all = Rows("SELECT PROD_UNIQUENUM, PROD_NAME, QTY_ONHAND_OLD - QTY_ONHAND FROM W_CLEANUP_INVENTORY('%')");
+    ASSERT_EQ(all.size(), expected.size());
+    EXPECT_EQ(all.front().substr(0, all.front().rfind('|')), "7022002|AAA NEW");
+    for (const std::string& row : all)
+        EXPECT_EQ(std::stod(row.substr(row.rfind('|') + 1)), row.rfind("7022002|", 0) == 0 ? 13 : 11) << row;
+    EXPECT_EQ(Stock(), expected);
+    EXPECT_EQ(Rows("SELECT PROD_UNIQUENUM FROM W_CLEANUP_INVENTORY('%')"),
+              Rows("SELECT PROD_UNIQUENUM FROM INVENTORY ORDER BY PROD_NAME, HOUSE_UNIQUENUM, MUD_UNIQUENUM"));
 }
 
 TEST_F(ReportProcs, DeletedTicketTakesItsStockAlongAndUndeleteBringsBothBack)
@@ -192,6 +210,8 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
         {"SELECT TICKET_ID, CREDITQTY FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', '%')", {"ND1000|54", "NA1000|0"}},
         {"SELECT TICKET_ID, CREDITQTY FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', 'CAUSTIC%')", {"ND1000|4"}},
         {"SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 11, '2026-11-30', '%')", {}},
+        // Posted on the end day itself (1012 at 10:00) is not after it, whatever the hour given.
+        {"SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-12-01 08:00', '%')", {"ND1000"}},
         {"SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, 10, '2026-12-01', '2026-12-31')", {"DP", "CP"}},
         {"SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, -1, '2026-12-01', '2026-12-31')", {"DL", "DP", "CP", "AP"}},
         {"SELECT TICKET_ID, LINKED, MUD_WARE_ID FROM SEARCH_LOTS(1, 0, 'b-1')", {"ND1000|F|NM"}},
