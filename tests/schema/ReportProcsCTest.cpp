@@ -226,6 +226,15 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rows(c.sql), c.rows) << c.sql;
+    // The day after the end date starts at midnight, whatever time the end date carries.
+    const std::pair<const char*, std::vector<std::string>> postedAround[] = {
+        {"2026-12-01 00:00", {"ND1000", "ND1001", "NA1000"}},
+        {"2026-11-30 23:59:59", {"ND1000", "NA1000"}},
+    };
+    for (const auto& [posted, ids] : postedAround) {
+        Exec(std::string("UPDATE TICKETS SET DATETIMECOMPLETED = '") + posted + "' WHERE TICKET_UNIQUENUM = 1002");
+        EXPECT_EQ(Rows("SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30 18:00', '%')"), ids) << posted;
+    }
     // The demo's tickets were all entered before the ticket check's date, a new one after it.
     EXPECT_TRUE(Rows("SELECT * FROM TICKETCHECK('2027-01-01')").empty());
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "

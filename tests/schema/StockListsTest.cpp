@@ -172,6 +172,26 @@ TEST_F(StockLists, MonthlyFileTotalsWhatTheTicketsMoved)
     EXPECT_TRUE(Rows("SELECT * FROM AX_EXPORT('%%', 1, 1, 10, '11/01/26', '11/30/26', '4', 'F')").empty());
 }
 
+// The files' lines in posting order are read a ticket at a time; in the other orders a line
+// at a time.  Both give every line with its own ticket's columns, whatever the ticket before
+// it named (a receipt's supplier, a delivery's customer and site, a transfer's destination).
+TEST_F(StockLists, ExportLinesInPostingOrderCarryTheirOwnTicketsColumns)
+{
+    const std::string columns =
+        "SELECT TICKET_UNIQUENUM, TICKET_ENTRYNO, TICKET_TYPE, TICKET_ID, DATETIMECOMPLETED, PROD_NAME, QUANTITY, "
+        "DEBIT, CREDIT, HOUSE_NAME, JOBNO, MUD_NAME, SUP_NAME, CUST_NAME, ACCOUNTID, SOLD_LSD, SHIP_LSD, WELLNAME, "
+        "REF_TICKET_ID, CARRIER_NAME, DEST_HOUSE_NAME FROM W_EXPORT_LINES(-1, 10, '11/01/26', '12/31/26', '%%', "
+        "',MR,CT,DT,AT,ST,PR,FT,', ";
+    const auto posting = Rows(columns + "'F')");
+    const auto byPostingFromTheOtherOrder =
+        Rows(columns + "'P') ORDER BY DATETIMECOMPLETED, TICKET_UNIQUENUM, TICKET_ENTRYNO");
+    ASSERT_GE(posting.size(), 8u);
+    EXPECT_EQ(posting, byPostingFromTheOtherOrder);
+    std::set<std::string> tickets;
+    for (const std::string& row : posting) tickets.insert(row.substr(0, row.find('|')));
+    EXPECT_GE(tickets.size(), 5u);
+}
+
 TEST_F(StockLists, ProductUsageAndCustomerReportFollowDeliveriesLessCredits)
 {
     // Barite 40 of Northern Mud at Nisku: delivered 40 (1001), credited 8 (1006), both in November.
