@@ -243,6 +243,36 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
               (std::vector<std::string>{"GRANDE PRAIRIE TANK FARM|ROCKY DRILLING FLUIDS|T|F"}));
 }
 
+TEST_F(ReportProcs, APostingPeriodEndsWithTheLastInstantOfItsLastDay)
+{
+    // Delivery 1001 (issued 11-03) posted at the last tenth of a millisecond of a day or at
+    // the next midnight: the day it counts on, by posting time, is its calendar day.
+    struct Case {
+        const char* posted;
+        const char* sql;
+        std::vector<std::string> rows;
+    };
+    const char* summary = "SELECT TICKET_UNIQUENUM FROM TICKET_SUMMARY('1', '%%', %s, 1, 'DT', 'DP', '', '', '', '', '', "
+                          "'', '', 'F') WHERE TICKET_UNIQUENUM = 1001";
+    const Case cases[] = {
+        {"2026-11-30 23:59:59.9999", "'2026-11-01', '2026-11-30'", {"1001"}},
+        {"2026-11-30 23:59:59.9999", "'2026-12-01', '2026-12-31'", {}},
+        {"2026-12-01 00:00:00", "'2026-11-01', '2026-11-30'", {}},
+        {"2026-12-01 00:00:00", "'2026-12-01', '2026-12-01'", {"1001"}},
+    };
+    for (const Case& c : cases) {
+        Exec(std::string("UPDATE TICKETS SET DATETIMECOMPLETED = '") + c.posted + "' WHERE TICKET_UNIQUENUM = 1001");
+        char sql[400];
+        std::snprintf(sql, sizeof sql, summary, c.sql);
+        EXPECT_EQ(Rows(sql), c.rows) << c.posted << " " << c.sql;
+        // Started on or before 11-30 and finished after it: only when posted from midnight on.
+        EXPECT_EQ(Rows("SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', '%') "
+                       "WHERE TICKET_UNIQUENUM = 1001").size(),
+                  std::string(c.posted) < "2026-12" ? 0u : 1u)
+            << c.posted;
+    }
+}
+
 TEST_F(ReportProcs, VoidReportAndInTransitFollowVoidsAndReceipts)
 {
     const std::string voids = std::string("SELECT TICKET_ID, VOID_STATUS, WAREHOUSE_NAME FROM VOIDREPORT_CES(1, -1, 10, ") +
@@ -298,10 +328,10 @@ TEST_F(ReportProcs, PrintProceduresGiveTheTicketsLinesAndHeader)
     EXPECT_NE(a, b);
     EXPECT_EQ(Scalar("SELECT TICKET_ID FROM W_GETTICKETNO(1, 10, 'DT')"),
               Scalar("SELECT TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'F')"));
-    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM, TOTALPRICE FROM SITES_TT(1, 0, '%')"),
+    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM, TOTALPRICE FROM RPT_SERVICE_SITES('T', 1, 0, '%')"),
               (std::vector<std::string>{"201|395"}));
-    EXPECT_TRUE(Rows("SELECT * FROM SITES_TT(2, 0, '%')").empty());
-    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM FROM SITES_TT(2, 1, '04%')"), (std::vector<std::string>{"201"}));
+    EXPECT_TRUE(Rows("SELECT * FROM RPT_SERVICE_SITES('T', 2, 0, '%')").empty());
+    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM FROM RPT_SERVICE_SITES('T', 2, 1, '04%')"), (std::vector<std::string>{"201"}));
 }
 
 TEST_F(ReportProcs, StockReportsTotalWhatTheTicketsMoved)
