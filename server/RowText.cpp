@@ -108,27 +108,6 @@ T Load(const char* p)
     return v;
 }
 
-void AppendInteger(QByteArray& out, int64_t v)
-{
-    char b[24];
-    const auto r = std::to_chars(b, b + sizeof b, v);
-    out.append(b, r.ptr - b);
-}
-
-// Text as it goes on the wire: the separators blanked in place, CHAR without its padding.
-void AppendText(QByteArray& out, const char* p, qsizetype n, bool trimPadding)
-{
-    if (trimPadding)
-        while (n > 0 && p[n - 1] == ' ')
-            --n;
-    const qsizetype at = out.size();
-    out.append(p, n);
-    char* q = out.data() + at;
-    for (qsizetype i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(q[i]) - 1u < 6u)
-            q[i] = ' ';
-}
-
 }  // namespace
 
 static_assert(sizeof(double) == 8);
@@ -160,53 +139,95 @@ void BlankSeparators(QByteArray& text)
             p[i] = ' ';
 }
 
+namespace {
+
+// Text as it goes on the wire: the separators blanked, CHAR without its padding.
+char* WriteText(char* w, const char* p, qsizetype n, bool trimPadding)
+{
+    if (trimPadding)
+        while (n > 0 && p[n - 1] == ' ')
+            --n;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char ch = p[i];
+        w[i] = static_cast<unsigned char>(ch) - 1u < 6u ? ' ' : ch;
+    }
+    return w + n;
+}
+
+char* WriteDouble(char* w, double d)
+{
+    *w = kDouble;
+    std::memcpy(w + 1, &d, 8);  // little-endian hosts only, as the wire is
+    return w + 9;
+}
+
+char* WriteInteger(char* w, int64_t v) { return std::to_chars(w, w + 20, v).ptr; }
+
+int64_t IntegerAt(const char* p, short sqlType)
+{
+    return sqlType == SQL_SHORT ? Load<ISC_SHORT>(p) : sqlType == SQL_LONG ? Load<ISC_LONG>(p) : Load<ISC_INT64>(p);
+}
+
+// Whether WriteDirect takes the column, and the most bytes it writes for it.
+bool Direct(short sqlType, const TWireField& field, qsizetype length, qsizetype* room)
+{
+    switch (sqlType) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+        *room = length;
+        return field.encoding == TWireEncoding::Text;
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+        *room = 20;
+        return field.encoding == TWireEncoding::Integer || field.encoding == TWireEncoding::Double;
+    case SQL_TYPE_DATE:
+        *room = 20;
+        return true;
+    case SQL_DOUBLE:
+    case SQL_FLOAT:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+        *room = 9;
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
 // The common column types straight from the engine's buffer, with the same text and
-// doubles that the values would give; false leaves the column to the value path.
-bool TRowEncoder::AppendDirect(const FbStatement& stmt, int i, const Column& c, QByteArray& out) const
+// doubles that the values would give (a scaled integer divided as FbValue divides it).
+char* TRowEncoder::WriteDirect(const FbStatement& stmt, int i, const Column& c, char* w) const
 {
     const char* p = stmt.RawAt(i);
     switch (c.sqlType) {
     case SQL_VARYING:
-        if (c.field.encoding != TWireEncoding::Text)
-            return false;
-        AppendText(out, p + 2, std::min<int>(Load<unsigned short>(p), c.length), false);
-        return true;
+        return WriteText(w, p + 2, std::min<int>(Load<unsigned short>(p), c.length), false);
     case SQL_TEXT:
-        if (c.field.encoding != TWireEncoding::Text)
-            return false;
-        AppendText(out, p, c.length, true);
-        return true;
+        return WriteText(w, p, c.length, true);
     case SQL_SHORT:
     case SQL_LONG:
-    case SQL_INT64: {
-        if (c.field.encoding != TWireEncoding::Integer || c.scale != 0)
-            return false;
-        const int64_t v = c.sqlType == SQL_SHORT ? Load<ISC_SHORT>(p)
-                          : c.sqlType == SQL_LONG ? Load<ISC_LONG>(p)
-                                                  : Load<ISC_INT64>(p);
-        AppendInteger(out, v);
-        return true;
-    }
+    case SQL_INT64:
+        if (c.scale != 0)
+            return WriteDouble(w, static_cast<double>(IntegerAt(p, c.sqlType)) / c.divisor);
+        return WriteInteger(w, IntegerAt(p, c.sqlType));
     case SQL_DOUBLE:
-        AppendDouble(out, Load<double>(p));
-        return true;
+        return WriteDouble(w, Load<double>(p));
     case SQL_FLOAT:
-        AppendDouble(out, static_cast<double>(Load<float>(p)));
-        return true;
+        return WriteDouble(w, static_cast<double>(Load<float>(p)));
     case SQL_TYPE_DATE:
-        AppendInteger(out, static_cast<int64_t>(Load<ISC_DATE>(p)) - kIscDateOf18991230);
-        return true;
+        return WriteInteger(w, static_cast<int64_t>(Load<ISC_DATE>(p)) - kIscDateOf18991230);
     case SQL_TYPE_TIME:
-        AppendDouble(out, static_cast<double>(Load<ISC_TIME>(p) % kTicksPerDay) / kTicksPerDay);
-        return true;
+        return WriteDouble(w, static_cast<double>(Load<ISC_TIME>(p) % kTicksPerDay) / kTicksPerDay);
     case SQL_TIMESTAMP: {
         const auto ts = Load<ISC_TIMESTAMP>(p);
-        AppendDouble(out, static_cast<double>(static_cast<int64_t>(ts.timestamp_date) - kIscDateOf18991230) +
-                              static_cast<double>(ts.timestamp_time % kTicksPerDay) / kTicksPerDay);
-        return true;
+        return WriteDouble(w, static_cast<double>(static_cast<int64_t>(ts.timestamp_date) - kIscDateOf18991230) +
+                                  static_cast<double>(ts.timestamp_time % kTicksPerDay) / kTicksPerDay);
     }
     default:
-        return false;
+        return w;
     }
 }
 
@@ -226,6 +247,14 @@ TRowEncoder::TRowEncoder(const FbStatement& stmt, int sqlOptions, bool hideSecre
         col.send = !(col.field.encoding == TWireEncoding::Memo && !(sqlOptions & kSoFetchMemos)) &&
                    !(col.field.encoding == TWireEncoding::Blob && !(sqlOptions & kSoFetchBlobs)) &&
                    !(hideSecrets && IsHiddenColumn(c));
+        qsizetype room = 0;
+        col.direct = col.send && Direct(c.sqlType, col.field, c.length, &room);
+        // as FbValue divides a scaled integer
+        int64_t power = 1;
+        for (int n = -c.scale; n > 0; --n)
+            power *= 10;
+        col.divisor = static_cast<double>(power);
+        FRowRoom += std::max<qsizetype>(room, 1) + 1;
         FColumns.push_back(std::move(col));
     }
     // Sent with every open, hundreds of columns for the wide tickets: one allocation.
@@ -262,22 +291,29 @@ std::shared_ptr<const TRowEncoder> RowEncoderFor(FbStatement& stmt, int sqlOptio
 
 void TRowEncoder::AppendRow(FbStatement& stmt, QByteArray& out) const
 {
+    // The row is written into room made for it at once; a value of the slower path is
+    // appended in between, and the room made again for the rest.
+    qsizetype at = out.size();
+    out.resize(at + FRowRoom);
+    char* w = out.data() + at;
     for (int i = 0; i < static_cast<int>(FColumns.size()); ++i) {
         const Column& c = FColumns[static_cast<size_t>(i)];
         if (!c.send) {
             // Not fetched: the client holds the field as NULL and leaves it out of updates.
-            out += kSep;
+            *w++ = kSep;
             continue;
         }
         if (stmt.IsNullAt(i)) {
-            out += kNull;
-            out += kSep;
+            *w++ = kNull;
+            *w++ = kSep;
             continue;
         }
-        if (AppendDirect(stmt, i, c, out)) {
-            out += kSep;
+        if (c.direct) {
+            w = WriteDirect(stmt, i, c, w);
+            *w++ = kSep;
             continue;
         }
+        out.resize(w - out.constData());
         const FbValue v = stmt.Value(i);
         switch (c.field.encoding) {
         case TWireEncoding::Text: {
@@ -310,6 +346,10 @@ void TRowEncoder::AppendRow(FbStatement& stmt, QByteArray& out) const
             break;
         }
         out += kSep;
+        at = out.size();
+        out.resize(at + FRowRoom);
+        w = out.data() + at;
     }
-    out += kEnd;
+    *w++ = kEnd;
+    out.resize(w - out.constData());
 }

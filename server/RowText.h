@@ -64,9 +64,13 @@ private:
         short sqlType;
         short scale;
         short length;
+        bool direct;     // written straight from the engine's buffer
+        double divisor;  // of a scaled integer
     };
-    bool AppendDirect(const FbStatement& stmt, int i, const Column& c, QByteArray& out) const;
+    char* WriteDirect(const FbStatement& stmt, int i, const Column& c, char* w) const;
     std::vector<Column> FColumns;
+    // Most bytes a row's direct and NULL values can take, with the separators and the end.
+    qsizetype FRowRoom = 1;
     QByteArray FDefs;
 };
 

@@ -63,6 +63,8 @@ TEST_F(DataWire, EachTypeAndNullRoundTrips)
         {"DOUBLE PRECISION", "0.1", 6, 0, TypeCase::Double, {}, 0.1},
         {"NUMERIC(15,4)", "12.3456", 6, 0, TypeCase::Double, {}, 12.3456},
         {"DECIMAL(9,2)", "-0.5", 6, 0, TypeCase::Double, {}, -0.5},
+        {"NUMERIC(4,1)", "-3.7", 6, 0, TypeCase::Double, {}, -3.7},
+        {"NUMERIC(18,6)", "-123456789012.345678", 6, 0, TypeCase::Double, {}, -123456789012.345678},
         {"DATE", "'2024-02-29'", 9, 0, TypeCase::Text, QByteArray::number(Days(QDate(2024, 2, 29))), 0},
         {"TIME", "'18:00:00'", 10, 0, TypeCase::Double, {}, 0.75},
         {"TIMESTAMP", "'1899-12-31 06:00:00'", 11, 0, TypeCase::Double, {}, 1.25},
