@@ -43,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QShowEvent>
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <exception>
@@ -203,6 +204,9 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
     setWindowTitle(variant.Caption);
     BtName->SetCaption(" " + variant.Caption);
     IsDeskForm = true;
+    // Fonts applied at the activation would come after the first layout: the desk would
+    // paint, lay out again and paint a second time.
+    FontsBeforeFirstShow = true;
 
     TThinClientSocket* socket = DM ? DM->ThinQuery.ThinClientSocket() : nullptr;
     ThinOrders.Name = QStringLiteral("ThinOrders");
@@ -291,6 +295,18 @@ TDeskFrame::TDeskFrame(const TDeskVariant& variant, QWidget* owner) : TFBase(var
 
     for (TTabSheet* t : {Tab_DT, Tab_Reprint})
         if (t) connect(t, &TTabSheet::shown, this, [this, t] { BindTabGrids(t); });
+}
+
+void TDeskFrame::showEvent(QShowEvent* e)
+{
+    TFBase::showEvent(e);
+    if (e->spontaneous() || !isVisible()) return;
+    // A list grid is narrowed to its columns from its cell colours, as it paints; done at its
+    // first paint, the desk would lay out again and paint a second time.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (TwwDBGrid* grid : findChildren<TwwDBGrid*>())
+        if (grid->isVisible()) grid->PrimeCellColors();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 TDeskFrame::~TDeskFrame()

@@ -245,6 +245,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// After the show handlers: what the shown grids' cell colours change of their size is
+    /// laid out before the desk first paints.
+    void showEvent(QShowEvent* e) override;
     /// The desk's reports laid out; EnsureReports calls it once.
     virtual void LayReportsOut() {}
     /// Builds the controls of the editing tabs (editor, lines, checks); called once, by

@@ -398,17 +398,22 @@ class TGridDelegate : public QStyledItemDelegate {
 public:
     explicit TGridDelegate(TwwDBGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        TDBGridModel* m = grid_->model_;
+    // What the cell-colour handler is told of the cell at index.
+    static TGridCell CellAt(TwwDBGrid* grid, const QModelIndex& index) {
         TGridCell cell;
-        cell.Grid = grid_;
-        cell.Field = m->FieldOf(index.column());
+        cell.Grid = grid;
+        cell.Field = grid->model_->FieldOf(index.column());
         cell.Row = index.row();
         cell.Column = index.column();
-        cell.Selected = grid_->multiSelect_ && grid_->IsSelectedRow(index.row());
-        const QModelIndex cur = grid_->currentIndex();
+        cell.Selected = grid->multiSelect_ && grid->IsSelectedRow(index.row());
+        const QModelIndex cur = grid->currentIndex();
         cell.Highlight = cell.Selected || (cur.isValid() && cur.row() == index.row() &&
-                                           (cur.column() == index.column() || grid_->readOnly_));
+                                           (cur.column() == index.column() || grid->readOnly_));
+        return cell;
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        TGridCell cell = CellAt(grid_, index);
         TCellColors c;
         c.Font = option.font;
         const QPalette& pal = option.palette;
@@ -1054,6 +1059,25 @@ int TwwDBGrid::CurrentRow() const {
     if (!ds || !ds->Active()) return -1;
     if (model_->InsertRow() >= 0) return model_->InsertRow();
     return ds->ViewRowOfCurrent();
+}
+
+void TwwDBGrid::PrimeCellColors() {
+    if (!OnCalcCellColors || !isVisible() || model_->rowCount() == 0) return;
+    // The top row and the columns the viewport shows, as its paint would reach them.
+    const int row = std::max(0, rowAt(0));
+    const int first = std::max(0, columnAt(0));
+    int last = columnAt(viewport()->width() - 1);
+    if (last < 0) last = model_->columnCount() - 1;
+    for (int column = first; column <= last; ++column) {
+        if (isColumnHidden(column)) continue;
+        TGridCell cell = TGridDelegate::CellAt(this, model_->index(row, column));
+        if (!cell.Field) continue;
+        TCellColors colors;
+        colors.Font = font();
+        colors.Brush = palette().color(QPalette::Base);
+        colors.FontColor = palette().color(QPalette::Text);
+        OnCalcCellColors(cell, colors);
+    }
 }
 
 bool TwwDBGrid::IsSelectedRow(int row) const {

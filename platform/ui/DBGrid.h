@@ -183,6 +183,10 @@ public:
 
     // Events.
     std::function<void(TGridCell& Cell, TCellColors& Colors)> OnCalcCellColors;
+    // Runs OnCalcCellColors on the first row's cells as a paint would, the colours
+    // dropped: what the handler changes of the grid itself (a grid narrowed to its
+    // columns) is then laid out before the grid first paints, not painted twice.
+    void PrimeCellColors();
     // The dataset's current record moved to another row (not when it closes).
     std::function<void(TwwDBGrid* Sender)> OnRowChanged;
     std::function<void(TwwDBGrid* Sender)> OnDblClick;

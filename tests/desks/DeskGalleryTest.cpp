@@ -1,15 +1,18 @@
 // Every desk under each of its list codes (a truck or van desk's "L" opens a new ticket),
 // opened as the menu opens it, then each of its
 // list tabs in turn: the start tab is the code's list, each list tab fills when it is first
-// shown and its grids follow the list.  With QVN_SHOT_DIR set, a picture of every step is
-// kept there (code-step.png), for comparing the desks' faces between two builds.
+// shown and its grids follow the list; the desk is laid out before it first paints.  With
+// QVN_SHOT_DIR set, a picture of every step is kept there (code-step.png), for comparing
+// the desks' faces between two builds.
 
 #include "DeskFixture.h"
 #include "desks/common/DeskFrame.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/PageControl.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QSet>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -33,6 +36,24 @@ void Shot(QWidget* w, const QString& name)
     QDir().mkpath(dir);
     w->grab().save(dir + "/" + name + ".png");
 }
+
+// The grids of a window that changed size after they first painted: each such grid was
+// painted twice as the desk opened, once at a size it did not keep.
+struct TGridsResizedAfterPaint : QObject {
+    QWidget* Window = nullptr;
+    QSet<QObject*> Painted;
+    QStringList Resized;
+    explicit TGridsResizedAfterPaint(QWidget* window) : Window(window) { qApp->installEventFilter(this); }
+    ~TGridsResizedAfterPaint() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* grid = qobject_cast<TwwDBGrid*>(o);
+        if (!grid || grid->window() != Window) return false;
+        if (e->type() == QEvent::Paint) Painted.insert(o);
+        else if (e->type() == QEvent::Resize && Painted.contains(o)) Resized << o->objectName();
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -64,8 +85,13 @@ TEST_F(DeskTest, EveryDeskOpensOnTheListOfItsCodeAndFillsEachListTabWhenShown)
         std::unique_ptr<TFBase> made(CreateDesk(code, &menu));
         auto* desk = dynamic_cast<TDeskFrame*>(made.get());
         ASSERT_NE(desk, nullptr);
-        desk->show();
-        Settle();
+        {
+            // The desk is laid out once, with its list in place, before it first paints.
+            TGridsResizedAfterPaint watch(desk);
+            desk->show();
+            Settle();
+            EXPECT_TRUE(watch.Resized.isEmpty()) << qPrintable(watch.Resized.join(' '));
+        }
         ASSERT_NE(desk->PageControl->ActivePage(), nullptr);
         EXPECT_EQ(desk->PageControl->ActivePage()->objectName(), QLatin1String(c.StartTab));
         EXPECT_TRUE(desk->ThinOrders.Active());
