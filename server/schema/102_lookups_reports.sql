@@ -856,11 +856,13 @@ BEGIN
       FROM TICKETITEMS L
       -- The outer join keeps the lines first: few carry a lot, and the lines tested in place
       -- cost less than each ticket of the warehouse and its lines read through the indexes.
-      -- A line without its ticket fails the warehouse test below.
+      -- A line without its ticket fails the warehouse test below.  A lot that is not blank
+      -- sorts above or below the empty text: the two ranges of the lot index hold them all.
       LEFT JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
       LEFT JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM
       LEFT JOIN MUDCOMPANY_WAREHOUSES MW ON MW.MUD_UNIQUENUM = T.MUD_UNIQUENUM AND MW.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM
-      WHERE COALESCE(TRIM(L.LOTS), '') <> '' AND L.LOTS CONTAINING :LOT AND COALESCE(T.VOID, 'F') <> 'T'
+      WHERE (L.LOTS > '' OR L.LOTS < '') AND COALESCE(TRIM(L.LOTS), '') <> '' AND L.LOTS CONTAINING :LOT
+        AND COALESCE(T.VOID, 'F') <> 'T'
         AND (T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM
              OR (:P_LINKED = 1 AND T.HOUSE_UNIQUENUM IN (SELECT HOUSE_LINK_UNIQUENUM FROM WAREHOUSE_LINKS
                                                         WHERE HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM)))

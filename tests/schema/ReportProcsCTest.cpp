@@ -235,6 +235,12 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
         Exec(std::string("UPDATE TICKETS SET DATETIMECOMPLETED = '") + posted + "' WHERE TICKET_UNIQUENUM = 1002");
         EXPECT_EQ(Rows("SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30 18:00', '%')"), ids) << posted;
     }
+    // A lot that starts below a space is a lot; one of spaces alone is none.
+    const std::string lots = Scalar("SELECT COUNT(*) FROM SEARCH_LOTS(1, 0, '%%')");
+    Exec("UPDATE TICKETITEMS SET LOTS = ASCII_CHAR(9) || 'TAB-5' WHERE TICKET_UNIQUENUM = 1001 AND TICKET_ENTRYNO = 1");
+    Exec("UPDATE TICKETITEMS SET LOTS = '   ' WHERE TICKET_UNIQUENUM = 1002 AND TICKET_ENTRYNO = 1");
+    EXPECT_EQ(Rows("SELECT TICKET_ID FROM SEARCH_LOTS(1, 0, 'tab-5')"), (std::vector<std::string>{"ND1000"}));
+    EXPECT_EQ(std::stoi(Scalar("SELECT COUNT(*) FROM SEARCH_LOTS(1, 0, '%%')")), std::stoi(lots) + 1);
     // The demo's tickets were all entered before the ticket check's date, a new one after it.
     EXPECT_TRUE(Rows("SELECT * FROM TICKETCHECK('2027-01-01')").empty());
     Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
