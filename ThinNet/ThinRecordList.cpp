@@ -266,6 +266,7 @@ void TThinDBList::CheckIndex(int Index) const {
 void TThinDBList::AddRecord(qint32 RecordNo) {
     if (FPool.RecordSize() != FRecordSize) FPool.Reset(FRecordSize);
     FItems.push_back({FPool.Alloc(), RecordNo});
+    NoteRecordNo(RecordNo);
 }
 
 void TThinDBList::AddRecordToFill(qint32 RecordNo) {
@@ -274,16 +275,19 @@ void TThinDBList::AddRecordToFill(qint32 RecordNo) {
     // The null flags and the bytes around them, which no field setter writes whole.
     memset(p + FDataSize, 0, size_t(FRecordSize - FDataSize));
     FItems.push_back({p, RecordNo});
+    NoteRecordNo(RecordNo);
 }
 
 void TThinDBList::InsertRecord(int Index, qint32 RecordNo) {
     if (FItems.empty()) { AddRecord(RecordNo); return; }
     Index = std::clamp(Index, 0, Count());
     FItems.insert(FItems.begin() + qsizetype(FFront) + Index, Item{FPool.Alloc(), RecordNo});
+    NoteRecordNo(RecordNo);
 }
 
 void TThinDBList::Delete(int Index) {
     CheckIndex(Index);
+    if (FItems[FFront + size_t(Index)].RecordNo >= FMaxRecordNo) FMaxKnown = false;
     FPool.Free(FItems[FFront + size_t(Index)].Buffer);
     if (Index > 0) {
         FItems.erase(FItems.begin() + qsizetype(FFront) + Index);
@@ -304,6 +308,8 @@ void TThinDBList::Compact() {
 }
 
 void TThinDBList::Clear() {
+    FMaxRecordNo = 0;
+    FMaxKnown = true;
     FItems.clear();
     FItems.shrink_to_fit();
     FFront = 0;
@@ -405,8 +411,11 @@ bool TThinDBList::GetBool16(const char* Buffer, int FieldIndex) const { return G
 double TThinDBList::GetDouble(const char* Buffer, int FieldIndex) const { return GetValue<double>(Fields, Buffer, FieldIndex); }
 
 qint32 TThinDBList::MaxRecordNo() const {
+    if (FMaxKnown) return FMaxRecordNo;
     qint32 m = 0;
     for (size_t i = FFront; i < FItems.size(); ++i) m = std::max(m, FItems[i].RecordNo);
+    FMaxRecordNo = m;
+    FMaxKnown = true;
     return m;
 }
 
@@ -537,6 +546,8 @@ void TThinDBList::Swap(TThinDBList& o) {
     std::swap(Fields, o.Fields);
     std::swap(FItems, o.FItems);
     std::swap(FFront, o.FFront);
+    std::swap(FMaxRecordNo, o.FMaxRecordNo);
+    std::swap(FMaxKnown, o.FMaxKnown);
     std::swap(FPool, o.FPool);
     std::swap(FRecordSize, o.FRecordSize);
     std::swap(FNullFlagsOffset, o.FNullFlagsOffset);

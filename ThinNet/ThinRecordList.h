@@ -195,6 +195,11 @@ private:
     // delete at the top) drops each row in constant time instead of moving all the rest.
     std::vector<Item> FItems;
     size_t FFront = 0;
+    // The highest RecordNo, asked for at each part of a streamed result: kept as rows come,
+    // counted again only after the row holding it went.
+    mutable qint32 FMaxRecordNo = 0;
+    mutable bool FMaxKnown = true;
+    void NoteRecordNo(qint32 RecordNo) { if (FMaxKnown) FMaxRecordNo = std::max(FMaxRecordNo, RecordNo); }
     void Compact();
     TThinRecordPool FPool;
     int FRecordSize = 0;

@@ -115,8 +115,9 @@ BEGIN
     EXIT;
   END
   -- Lines of the product's stock rows, then lines whose stock row is gone, found by name.
-  -- The mud company is tested without its index ("+ 0"): read through it, the tickets of
-  -- the company would lead and every one of their lines be read for the few of the product.
+  -- The mud company and the ticket type are tested without their indexes ("+ 0", "|| ''"):
+  -- read through them, the company's or the type's tickets would lead and every one of
+  -- their lines be read for the few of the product.
   FOR SELECT T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM, SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1), T.HOUSE_UNIQUENUM,
         T.MUD_UNIQUENUM, T.CUST_UNIQUENUM, T.TICKET_UNIQUENUM, T.TICKET_ID, T.TICKET_TYPE, L.TICKET_ENTRYNO,
         COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), T.ISSUEDATE, L.PROD_UNIQUENUM,
@@ -127,7 +128,7 @@ BEGIN
       FROM INVENTORY I
       JOIN TICKETITEMS L ON L.PROD_UNIQUENUM = I.PROD_UNIQUENUM
       JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
-      WHERE I.PROD_NAME = :P_PRODNAME AND I.PROD_NAME LIKE :P_PRODNAME AND T.TICKET_TYPE IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+      WHERE I.PROD_NAME = :P_PRODNAME AND I.PROD_NAME LIKE :P_PRODNAME AND T.TICKET_TYPE || '' IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
         AND (COALESCE(:P_MUD, 0) <= 0 OR T.MUD_UNIQUENUM + 0 = :P_MUD)
   UNION ALL
   SELECT T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM, SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1), T.HOUSE_UNIQUENUM,
@@ -141,7 +142,7 @@ BEGIN
       JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
       LEFT JOIN INVENTORY I ON I.PROD_UNIQUENUM = L.PROD_UNIQUENUM
       WHERE L.PROD_NAME = :P_PRODNAME AND L.PROD_NAME LIKE :P_PRODNAME AND I.PROD_UNIQUENUM IS NULL
-        AND T.TICKET_TYPE IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+        AND T.TICKET_TYPE || '' IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
         AND (COALESCE(:P_MUD, 0) <= 0 OR T.MUD_UNIQUENUM + 0 = :P_MUD)
       INTO :SHIPTO, :SOLDTO, :FAMILY, :HOUSE_UNIQUENUM, :MUD_UNIQUENUM, :CUST_UNIQUENUM, :TICKET_UNIQUENUM,
         :TICKET_ID, :TICKET_TYPE, :TICKET_ENTRYNO, :MOVE_DATE, :ISSUEDATE, :PROD_UNIQUENUM, :PROD_NAME, :PROD_CODE,

@@ -137,6 +137,9 @@ TEST(RecordList, FollowsAPlainListThroughAnyMixOfOperations) {
             ASSERT_EQ(l.RecordNoAt(i), model[size_t(i)].first) << step << " row " << i;
             ASSERT_EQ(l.GetFieldInt32(i, 0), model[size_t(i)].second) << step << " row " << i;
         }
+        int max = 0;
+        for (const auto& m : model) max = std::max(max, m.first);
+        EXPECT_EQ(l.MaxRecordNo(), max) << step;
         if (!model.empty()) {
             const auto& mid = model[model.size() / 2];
             EXPECT_EQ(l.IndexOfRecordNo(mid.first), int(model.size() / 2)) << step;

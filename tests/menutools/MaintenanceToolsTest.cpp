@@ -319,6 +319,51 @@ TEST_F(MaintenanceToolsTest, OrphanLinesGetTheirFlagsAndWeightBeforePosting)
     EXPECT_EQ(TFWarehousesMenu::OrphanQuantityText(2.5, 0), QStringLiteral("0"));
 }
 
+// A line whose stock row is of another warehouse or owner than its ticket's is listed
+// with the row it should have moved: the ticket's warehouse, the line's owner and product.
+TEST_F(MaintenanceToolsTest, ImBalanceListsLinesOfAnotherWarehousesOrOwnersRowWithTheRowTheyShouldMove)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "\" Product Sales Mismatches\" is shown to the superuser only");
+    TFWarehousesMenu& m = Menu();
+    // Deliveries 1001 and 1004 of NORTHERN MUD at Nisku (1004 void), 1003 of PRAIRIE FLUIDS,
+    // which buys and sells NORTHERN MUD's stock.
+    AsOwner(QStringLiteral("UPDATE TICKETS SET TICKET_TYPE = 'DT' WHERE TICKET_UNIQUENUM IN (1001, 1003, 1004)"));
+    AsOwner(QStringLiteral("UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = 1004"));
+    AsOwner(QStringLiteral("UPDATE MUDCOMPANIES SET MUDBUYSELL_UNIQUENUM = 10 WHERE MUD_UNIQUENUM = 11"));
+    struct Case {
+        int ticket, entry, row;  // the line planted and its stock row
+        int listedWith;          // the row shown beside it, 0 when the line is not listed
+    };
+    const Case cases[] = {
+        {1001, 101, 129, 129},  // WESTERN BARITE's gel at Nisku: another owner, its own row
+        {1001, 102, 136, 100},  // NORTHERN MUD's barite at Grande Prairie: Nisku's barite row
+        {1001, 103, 130, 0},    // invert mud, which Nisku does not stock
+        {1001, 104, 101, 0},    // the ticket's own row
+        {1003, 101, 100, 0},    // the buy-sell owner's row
+        {1004, 101, 129, 0},    // a void ticket
+    };
+    for (const Case& c : cases)
+        AsOwner(QStringLiteral("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, "
+                               "UNITWEIGHT) SELECT %1, %2, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT FROM INVENTORY "
+                               "WHERE PROD_UNIQUENUM = %3")
+                    .arg(c.ticket)
+                    .arg(c.entry)
+                    .arg(c.row));
+    ASSERT_TRUE(sqlErrors.isEmpty()) << sqlErrors.join(u'\n').toStdString();
+    m.RunReportButton(QStringLiteral("BtImBalance"), nullptr);
+    ASSERT_TRUE(m.DBGridIMBalance->isVisibleTo(&m));
+    QStringList shown, expected;
+    for (m.ThinImBalance.First(); !m.ThinImBalance.Eof(); m.ThinImBalance.Next())
+        shown << m.ThinImBalance.FieldByName(QStringLiteral("TICKET_UNIQUENUM"))->AsString() + u' ' +
+                     m.ThinImBalance.FieldByName(QStringLiteral("PROD_UNIQUENUM"))->AsString() + u' ' +
+                     m.ThinImBalance.FieldByName(QStringLiteral("INV_PROD_UNIQUENUM"))->AsString();
+    for (const Case& c : cases)
+        if (c.listedWith) expected << QStringLiteral("%1 %2 %3").arg(c.ticket).arg(c.row).arg(c.listedWith);
+    expected << QStringLiteral("1002 128 128");  // the demo's own: WESTERN BARITE's barite on a delivery
+    shown.sort();
+    EXPECT_EQ(shown.join(QStringLiteral(", ")).toStdString(), expected.join(QStringLiteral(", ")).toStdString());
+}
+
 // Close with an orphan line edited and not posted keeps the list and its edit.
 TEST_F(MaintenanceToolsTest, CloseWithPendingOrphanEditsStopsWithThePendingMessage)
 {

@@ -64,6 +64,24 @@ TEST_F(ReportProcs, RebalanceRebuildsEveryStockRowFromItsTickets)
     EXPECT_EQ(Stock(), before);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM INVENTORY WHERE UPDATED = 'T'"), "0");
     EXPECT_TRUE(Rows("SELECT * FROM W_CLEANUP_INVENTORY('NO SUCH PRODUCT')").empty());
+
+    // Every row spoiled, and a row no ticket names: the whole rebalance brings each back,
+    // the new row to its opening quantity, in the order of name, warehouse and owner.
+    Exec("INSERT INTO INVENTORY (PROD_UNIQUENUM, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_NAME, PROD_CODE, UNITWEIGHT, "
+         "QTY_INITIAL, QTY_ONHAND) VALUES (7022002, 2, 11, 'AAA NEW', 'NEW01', 1, 7, 9)");
+    auto expected = before;
+    expected[7022002] = "7.000000000000000";
+    for (int i = 0; i < 5; ++i) expected[7022002] += "/0.000000000000000";
+    Exec("UPDATE INVENTORY SET QTY_ONHAND = QTY_ONHAND + 11, QTY_ALLOCATED = 2, QTY_SOLD = 3, QTY_RETURNED = 4, "
+         "QTY_ONRETURN = 5, QTY_INTRANSIT = 6");
+    const auto all = Rows("SELECT PROD_UNIQUENUM, PROD_NAME, QTY_ONHAND_OLD - QTY_ONHAND FROM W_CLEANUP_INVENTORY('%')");
+    ASSERT_EQ(all.size(), expected.size());
+    EXPECT_EQ(all.front().substr(0, all.front().rfind('|')), "7022002|AAA NEW");
+    for (const std::string& row : all)
+        EXPECT_EQ(std::stod(row.substr(row.rfind('|') + 1)), row.rfind("7022002|", 0) == 0 ? 13 : 11) << row;
+    EXPECT_EQ(Stock(), expected);
+    EXPECT_EQ(Rows("SELECT PROD_UNIQUENUM FROM W_CLEANUP_INVENTORY('%')"),
+              Rows("SELECT PROD_UNIQUENUM FROM INVENTORY ORDER BY PROD_NAME, HOUSE_UNIQUENUM, MUD_UNIQUENUM"));
 }
 
 TEST_F(ReportProcs, DeletedTicketTakesItsStockAlongAndUndeleteBringsBothBack)
@@ -192,6 +210,8 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
         {"SELECT TICKET_ID, CREDITQTY FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', '%')", {"ND1000|54", "NA1000|0"}},
         {"SELECT TICKET_ID, CREDITQTY FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', 'CAUSTIC%')", {"ND1000|4"}},
         {"SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 11, '2026-11-30', '%')", {}},
+        // Posted on the end day itself (1012 at 10:00) is not after it, whatever the hour given.
+        {"SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-12-01 08:00', '%')", {"ND1000"}},
         {"SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, 10, '2026-12-01', '2026-12-31')", {"DP", "CP"}},
         {"SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, -1, '2026-12-01', '2026-12-31')", {"DL", "DP", "CP", "AP"}},
         {"SELECT TICKET_ID, LINKED, MUD_WARE_ID FROM SEARCH_LOTS(1, 0, 'b-1')", {"ND1000|F|NM"}},
@@ -221,6 +241,36 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
          "DATE_ENTERED) VALUES (7022010, 'AP', 'ORDER X', 'F', 'F', 2, 12, '2027-01-02 08:00')");
     EXPECT_EQ(Rows("SELECT HOUSE_NAME, MUD_NAME, ADJUSTMENT, VOID FROM TICKETCHECK('2027-01-01')"),
               (std::vector<std::string>{"GRANDE PRAIRIE TANK FARM|ROCKY DRILLING FLUIDS|T|F"}));
+}
+
+TEST_F(ReportProcs, APostingPeriodEndsWithTheLastInstantOfItsLastDay)
+{
+    // Delivery 1001 (issued 11-03) posted at the last tenth of a millisecond of a day or at
+    // the next midnight: the day it counts on, by posting time, is its calendar day.
+    struct Case {
+        const char* posted;
+        const char* sql;
+        std::vector<std::string> rows;
+    };
+    const char* summary = "SELECT TICKET_UNIQUENUM FROM TICKET_SUMMARY('1', '%%', %s, 1, 'DT', 'DP', '', '', '', '', '', "
+                          "'', '', 'F') WHERE TICKET_UNIQUENUM = 1001";
+    const Case cases[] = {
+        {"2026-11-30 23:59:59.9999", "'2026-11-01', '2026-11-30'", {"1001"}},
+        {"2026-11-30 23:59:59.9999", "'2026-12-01', '2026-12-31'", {}},
+        {"2026-12-01 00:00:00", "'2026-11-01', '2026-11-30'", {}},
+        {"2026-12-01 00:00:00", "'2026-12-01', '2026-12-01'", {"1001"}},
+    };
+    for (const Case& c : cases) {
+        Exec(std::string("UPDATE TICKETS SET DATETIMECOMPLETED = '") + c.posted + "' WHERE TICKET_UNIQUENUM = 1001");
+        char sql[400];
+        std::snprintf(sql, sizeof sql, summary, c.sql);
+        EXPECT_EQ(Rows(sql), c.rows) << c.posted << " " << c.sql;
+        // Started on or before 11-30 and finished after it: only when posted from midnight on.
+        EXPECT_EQ(Rows("SELECT TICKET_ID FROM TICKETSSTARTEDBEFANDAFTDATE(1, 10, '2026-11-30', '%') "
+                       "WHERE TICKET_UNIQUENUM = 1001").size(),
+                  std::string(c.posted) < "2026-12" ? 0u : 1u)
+            << c.posted;
+    }
 }
 
 TEST_F(ReportProcs, VoidReportAndInTransitFollowVoidsAndReceipts)
@@ -278,10 +328,10 @@ TEST_F(ReportProcs, PrintProceduresGiveTheTicketsLinesAndHeader)
     EXPECT_NE(a, b);
     EXPECT_EQ(Scalar("SELECT TICKET_ID FROM W_GETTICKETNO(1, 10, 'DT')"),
               Scalar("SELECT TICKET_ID FROM W_GET_NEXT_TICKETNO(1, 10, 'DT', 'F')"));
-    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM, TOTALPRICE FROM SITES_TT(1, 0, '%')"),
+    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM, TOTALPRICE FROM RPT_SERVICE_SITES('T', 1, 0, '%')"),
               (std::vector<std::string>{"201|395"}));
-    EXPECT_TRUE(Rows("SELECT * FROM SITES_TT(2, 0, '%')").empty());
-    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM FROM SITES_TT(2, 1, '04%')"), (std::vector<std::string>{"201"}));
+    EXPECT_TRUE(Rows("SELECT * FROM RPT_SERVICE_SITES('T', 2, 0, '%')").empty());
+    EXPECT_EQ(Rows("SELECT SHIPTOSITE_UNIQUENUM FROM RPT_SERVICE_SITES('T', 2, 1, '04%')"), (std::vector<std::string>{"201"}));
 }
 
 TEST_F(ReportProcs, StockReportsTotalWhatTheTicketsMoved)
