@@ -249,6 +249,33 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
               (std::vector<std::string>{"GRANDE PRAIRIE TANK FARM|ROCKY DRILLING FLUIDS|T|F"}));
 }
 
+// The unposted list finds its tickets through an index of open tickets by day: a ticket
+// leaves and rejoins it as it is posted, voided or moved, and a missing flag counts as not set.
+TEST_F(ReportProcs, UnpostedListFollowsPostingVoidAndDayAsTheyChange)
+{
+    const std::string dp = Scalar("SELECT TICKET_UNIQUENUM FROM TICKETS WHERE TICKET_TYPE = 'DP' AND HOUSE_UNIQUENUM = 1 "
+                                  "AND MUD_UNIQUENUM = 10 AND ISSUEDATE BETWEEN '2026-12-01' AND '2026-12-31'");
+    ASSERT_FALSE(dp.empty());
+    const std::string december = "SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, 10, '2026-12-01', '2026-12-31')";
+    struct Step {
+        const char* set;
+        std::vector<std::string> rows;
+    };
+    const Step steps[] = {
+        {"POSTED = NULL", {"DP", "CP"}},
+        {"VOID = 'T'", {"CP"}},
+        {"VOID = NULL, POSTED = 'T'", {"CP"}},
+        {"POSTED = 'P', ISSUEDATE = '2026-12-31'", {"CP", "DP"}},
+        {"ISSUEDATE = '2027-01-01'", {"CP"}},
+    };
+    for (const Step& s : steps) {
+        Exec(std::string("UPDATE TICKETS SET ") + s.set + " WHERE TICKET_UNIQUENUM = " + dp);
+        EXPECT_EQ(Rows(december), s.rows) << s.set;
+    }
+    EXPECT_EQ(Rows("SELECT TICKET_TYPE FROM TICKETSUNPOSTEDSTARTANDENDDATE(1, 10, '2027-01-01', '2027-01-01')"),
+              (std::vector<std::string>{"DP"}));
+}
+
 TEST_F(ReportProcs, APostingPeriodEndsWithTheLastInstantOfItsLastDay)
 {
     // Delivery 1001 (issued 11-03) posted at the last tenth of a millisecond of a day or at
