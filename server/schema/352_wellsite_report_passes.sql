@@ -330,6 +330,13 @@ DECLARE L_LSD VARCHAR(35);
 DECLARE L_D1 VARCHAR(120);
 DECLARE L_D2 VARCHAR(120);
 DECLARE L_D3 VARCHAR(120);
+DECLARE L_SITE INTEGER;
+DECLARE L_CUST INTEGER;
+DECLARE L_FOUND INTEGER;
+DECLARE LAST_SITE INTEGER;
+DECLARE LAST_LSD VARCHAR(35);
+DECLARE LAST_CUST INTEGER;
+DECLARE LAST_CUST_NAME VARCHAR(100);
 BEGIN
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_SITE) INTO :SITE;
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_HOUSE) INTO :HOUSE;
@@ -366,14 +373,14 @@ BEGIN
   -- One pass over the group's lines up to the end: the lines before the period only count
   -- in their product's opening balance.
   STARTED = 'F';
-  -- The texts of a line shown (the ticket's comment, customer and purchase order, the
-  -- site's LSD) are joined to the sorted lines after the sort, in the same statement:
-  -- sorted along they would make the sort many times wider, read by a statement of their
-  -- own for each line they cost more than the rest of the report.
+  -- The ticket's texts of a line shown (comment, customer and purchase order) are joined to
+  -- the sorted lines after the sort, in the same statement: sorted along they would make
+  -- the sort many times wider, read by a statement of their own for each line they cost
+  -- more than the rest of the report.
   FOR SELECT K.PROD_NAME, K.PROD_CODE, K.VENDOR_NAME, K.UNITWEIGHT, K.GOPEN, K.GDANGER, K.GPROD, K.GPURCHASED,
         K.TICKET_UNIQUENUM, K.TICKET_ID, K.TICKET_TYPE, K.TICKET_ENTRYNO, K.MOVE_DATE, K.PROD_UNIQUENUM, K.QTY,
-        CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)), COALESCE(T.CUST_NAME, C.MUD_NAME),
-        T.PURCHASEORDER, S.LSD
+        CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)), T.CUST_NAME, T.PURCHASEORDER,
+        T.TICKET_UNIQUENUM, K.SITE_UNIQUENUM, K.CUST_UNIQUENUM
       FROM (SELECT M.PROD_NAME, M.PROD_CODE, M.VENDOR_NAME, M.UNITWEIGHT,
               SUM(IIF(M.MOVE_DATE < :BALFROMDATE, M.QTY, 0))
                 OVER (PARTITION BY M.PROD_NAME, M.PROD_CODE, M.VENDOR_NAME, M.UNITWEIGHT) GOPEN,
@@ -388,10 +395,8 @@ BEGIN
             ORDER BY IIF(UPPER(:P_ORD) STARTING WITH 'C', M.PROD_CODE, M.PROD_NAME), 1, 2, 3, 4,
               M.MOVE_DATE, M.TICKET_UNIQUENUM, M.TICKET_ENTRYNO, M.QTY DESC) K
       LEFT JOIN TICKETS T ON K.MOVE_DATE >= :BALFROMDATE AND T.TICKET_UNIQUENUM = K.TICKET_UNIQUENUM
-      LEFT JOIN MUDCOMPANIES C ON T.TICKET_UNIQUENUM IS NOT NULL AND C.MUD_UNIQUENUM = K.CUST_UNIQUENUM
-      LEFT JOIN SITES S ON K.MOVE_DATE >= :BALFROMDATE AND S.SITE_UNIQUENUM = K.SITE_UNIQUENUM
       INTO :GNAME, :GCODE, :GVENDOR, :GWEIGHT, :GOPEN, :GDANGER, :GPROD, :GPURCHASED, :L_TICKET, :L_TICKET_ID,
-        :L_TYPE, :L_ENTRY, :MOVE_DATE, :L_PROD, :QTY, :L_D1, :L_D2, :L_D3, :L_LSD
+        :L_TYPE, :L_ENTRY, :MOVE_DATE, :L_PROD, :QTY, :L_D1, :L_D2, :L_D3, :L_FOUND, :L_SITE, :L_CUST
   DO BEGIN
     IF (STARTED = 'F' OR GNAME IS DISTINCT FROM PROD_NAME OR GCODE IS DISTINCT FROM PROD_CODE
         OR GVENDOR IS DISTINCT FROM VENDOR_NAME OR GWEIGHT IS DISTINCT FROM UNITWEIGHT) THEN
@@ -411,6 +416,23 @@ BEGIN
     END
     IF (MOVE_DATE >= BALFROMDATE) THEN
     BEGIN
+      -- The group has a site or two and the lines a few customers: their names are read
+      -- when they change, not joined to every line.
+      IF (L_SITE IS DISTINCT FROM LAST_SITE) THEN
+      BEGIN
+        LAST_SITE = L_SITE; LAST_LSD = NULL;
+        SELECT LSD FROM SITES WHERE SITE_UNIQUENUM = :L_SITE INTO :LAST_LSD;
+      END
+      L_LSD = LAST_LSD;
+      IF (L_D2 IS NULL AND L_FOUND IS NOT NULL) THEN
+      BEGIN
+        IF (L_CUST IS DISTINCT FROM LAST_CUST) THEN
+        BEGIN
+          LAST_CUST = L_CUST; LAST_CUST_NAME = NULL;
+          SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = :L_CUST INTO :LAST_CUST_NAME;
+        END
+        L_D2 = LAST_CUST_NAME;
+      END
       TICKET_UNIQUENUM = L_TICKET; TICKET_ID = L_TICKET_ID; TICKET_TYPE = L_TYPE; TICKET_ENTRYNO = L_ENTRY;
       PROD_UNIQUENUM = L_PROD; SOLD_LSD = L_LSD; DESCRIPTION1 = L_D1; DESCRIPTION2 = L_D2; DESCRIPTION3 = L_D3;
       ISSUEDATE = MOVE_DATE;

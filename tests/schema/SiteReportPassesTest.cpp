@@ -335,6 +335,34 @@ TEST_F(SiteReportPasses, MonthlyReportTakesTheTicketsOwnPartyTexts)
                                         "X7100032|DESTINATION ON TICKET"}));
 }
 
+TEST_F(SiteReportPasses, WellSiteProductSummaryNamesEachLinesCustomer)
+{
+    // Deliveries without a customer name of their own take their customer's, and the
+    // customers change from line to line; a name on the ticket wins.
+    Exec("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS) VALUES (9201, 'FIRST BUYER', '3')");
+    Exec("INSERT INTO MUDCOMPANIES (MUD_UNIQUENUM, MUD_NAME, MUD_STATUS) VALUES (9202, 'SECOND BUYER', '3')");
+    const struct { const char* id; const char* cust; const char* name; const char* day; } tickets[] = {
+        {"7100050", "9201", "NULL", "2026-11-21"}, {"7100051", "9202", "NULL", "2026-11-22"},
+        {"7100052", "9201", "NULL", "2026-11-23"}, {"7100053", "9202", "'NAMED ON TICKET'", "2026-11-24"},
+        {"7100054", "9202", "NULL", "2026-11-25"}};
+    for (const auto& t : tickets) {
+        Exec(std::string("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, "
+                         "MUD_UNIQUENUM, CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) "
+                         "VALUES (") + t.id + ", 'DT', 'X" + t.id + "', 'T', 'F', 1, 10, " + t.cust + ", " + t.name +
+             ", 201, '" + t.day + "', '" + t.day + " 09:00')");
+        Exec(std::string("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, "
+                         "DEBITQUANTITY, CREDITQUANTITY) VALUES (") + t.id + ", 1, 100, 'BARITE', 40, 0, 3)");
+    }
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_ID, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, SOLD_LSD, DEBIT, CREDIT, OPENBALANCE";
+    rows = ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", std::string("'201', '%', '10', 'P', ") + kNovember);
+    EXPECT_GT(rows, 5u);
+    EXPECT_EQ(Rows(std::string("SELECT TICKET_ID, DESCRIPTION2 FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', ") +
+                   kNovember + ") WHERE TICKET_ID STARTING WITH 'X710005'"),
+              (std::vector<std::string>{"X7100050|FIRST BUYER", "X7100051|SECOND BUYER", "X7100052|FIRST BUYER",
+                                        "X7100053|NAMED ON TICKET", "X7100054|SECOND BUYER"}));
+}
+
 TEST_F(SiteReportPasses, WellSiteEndDeliveryGivesTheEarlierRows)
 {
     // A delivery to a site deleted since still counts at that site.
