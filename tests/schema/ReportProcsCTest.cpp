@@ -249,6 +249,32 @@ TEST_F(ReportProcs, TicketReportsFilterByPeriodWarehouseAndMudCompany)
               (std::vector<std::string>{"GRANDE PRAIRIE TANK FARM|ROCKY DRILLING FLUIDS|T|F"}));
 }
 
+// A product is tracked by its stock row's name, or by the line's own name where the line
+// has no stock row; a name with a fixed start and one without find the same lines.
+TEST_F(ReportProcs, TrackedProductIsFoundByItsStockRowNameOrTheLinesOwn)
+{
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-12-02 09:00' WHERE TICKET_UNIQUENUM = 1001");
+    Exec("UPDATE TICKETITEMS SET PROD_NAME = 'OLD NAME' WHERE TICKET_UNIQUENUM = 1001 AND PROD_NAME = 'BARITE'");
+    Exec("UPDATE TICKETITEMS SET PROD_UNIQUENUM = NULL, PROD_NAME = 'BARITE FINE' "
+         "WHERE TICKET_UNIQUENUM = 1001 AND PROD_NAME = 'CAUSTIC SODA'");
+    const std::vector<std::string> both{"ND1000|BARITE|-40", "ND1000|BARITE FINE|-4"};
+    const std::pair<const char*, std::vector<std::string>> cases[] = {
+        {"BARITE", {"ND1000|BARITE|-40"}},
+        {"BARITE%", both},
+        {"BAR_TE%", both},
+        {"%RITE%", both},
+        {"B%FINE", {"ND1000|BARITE FINE|-4"}},
+        {"%FINE", {"ND1000|BARITE FINE|-4"}},
+        {"OLD%", {}},
+        {"CAUSTIC%", {}},
+    };
+    for (const auto& [name, rows] : cases)
+        EXPECT_EQ(Rows(std::string("SELECT TICKET_ID, PROD_NAME, TOTAL FROM TRACK_A_PRODUCT(1, 10, '") + name +
+                       "', -1, '2026-12-01', '2026-12-31', 'F')"),
+                  rows)
+            << name;
+}
+
 // The unposted list finds its tickets through an index of open tickets by day: a ticket
 // leaves and rejoins it as it is posted, voided or moved, and a missing flag counts as not set.
 TEST_F(ReportProcs, UnpostedListFollowsPostingVoidAndDayAsTheyChange)
