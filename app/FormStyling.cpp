@@ -746,12 +746,14 @@ void ApplyScreenFonts(QWidget* control)
 {
     if (!control)
         return;
-    ApplyControlScreenFont(control);
-    if (qobject_cast<TwwDBGrid*>(control))
-        return;  // its header, editor and buttons are parts of the grid, styled with it
-    for (QObject* child : control->children()) {
-        auto* w = qobject_cast<QWidget*>(child);
-        if (w && !w->isWindow())
-            ApplyScreenFonts(w);
+    // The children take theirs first: a parent's new font then stops at every child that names
+    // the same family and weight itself, instead of changing each subtree once per styled ancestor.
+    if (!qobject_cast<TwwDBGrid*>(control)) {  // its header, editor and buttons are styled with it
+        for (QObject* child : control->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (w && !w->isWindow())
+                ApplyScreenFonts(w);
+        }
     }
+    ApplyControlScreenFont(control);
 }
