@@ -172,9 +172,9 @@ TEST_F(StockLists, MonthlyFileTotalsWhatTheTicketsMoved)
     EXPECT_TRUE(Rows("SELECT * FROM AX_EXPORT('%%', 1, 1, 10, '11/01/26', '11/30/26', '4', 'F')").empty());
 }
 
-// The files' lines in posting order are read a ticket at a time; in the other orders a line
-// at a time.  Both give every line with its own ticket's columns, whatever the ticket before
-// it named (a receipt's supplier, a delivery's customer and site, a transfer's destination).
+// The export lines in posting order and in product order give every line with its own
+// ticket's columns, whatever the ticket before it named (a receipt's supplier, a delivery's
+// customer and site, a transfer's destination).
 TEST_F(StockLists, ExportLinesInPostingOrderCarryTheirOwnTicketsColumns)
 {
     const std::string columns =
@@ -190,6 +190,58 @@ TEST_F(StockLists, ExportLinesInPostingOrderCarryTheirOwnTicketsColumns)
     std::set<std::string> tickets;
     for (const std::string& row : posting) tickets.insert(row.substr(0, row.find('|')));
     EXPECT_GE(tickets.size(), 5u);
+}
+
+// The Navision and AX files read each ticket once for its lines; every line still carries its
+// own ticket's columns (customer, site, supplier, reference, destination), as the one-statement
+// read of the lines gives them in posting order, and each run records exactly the tickets it
+// returned.
+TEST_F(StockLists, NavisionAndAxFilesCarryEachLinesOwnTicket)
+{
+    const std::string nav = "TICKET_UNIQUENUM, WAREHOUSE_NAME, CUST_NAME, MUD_NAME, SHIP_LSD, SHIP_RIG, TICKET_ID, "
+                            "CARRIER_NAME, ISSUEDATE, DATETIMECOMPLETED, JOBNO, REF_TICKET_ID, ORDERBY, TICKET_ENTRYNO, "
+                            "PROD_UNIQUENUM, QUANTITY, PROD_NAME, PROD_CODE";
+    const std::string navLines = "TICKET_UNIQUENUM, HOUSE_NAME, CUST_NAME, MUD_NAME, SHIP_LSD, SHIP_RIG, TICKET_ID, "
+                                 "CARRIER_NAME, ISSUEDATE, DATETIMECOMPLETED, JOBNO, REF_TICKET_ID, ORDERBY, "
+                                 "TICKET_ENTRYNO, PROD_UNIQUENUM, QUANTITY, PROD_NAME, PROD_CODE";
+    const std::string receipts = "TICKET_UNIQUENUM, WAREHOUSE_NAME, SUP_UNIQUENUM, SUP_NAME, SUP_ADDRESS, SUP_CITY, "
+                                 "SUP_PROVINCE, CARRIER_NAME, TICKET_ID, DESCRIPTION, ORDERBY, PURCHASEORDER, "
+                                 "TICKET_ENTRYNO, QUANTITY, PROD_NAME, PROD_CODE";
+    const std::string receiptLines = "TICKET_UNIQUENUM, HOUSE_NAME, SUP_UNIQUENUM, SUP_NAME, SUP_ADDRESS, SUP_CITY, "
+                                     "SUP_PROVINCE, CARRIER_NAME, TICKET_ID, SUBSTRING(DESCRIPTION FROM 1 FOR 255), "
+                                     "ORDERBY, PURCHASEORDER, TICKET_ENTRYNO, QUANTITY, PROD_NAME, PROD_CODE";
+    const std::string ax = ", ORIG_REF_UNIQUENUM, ORIG_REF_TICKET_ID, DEST_WAREHOUSE_UNIQUENUM, DEST_WAREHOUSE_NAME";
+    const std::string axLines = ", REF_TICKET_UNIQUENUM, REF_TICKET_ID, DEST_HOUSE_UNIQUENUM, DEST_HOUSE_NAME";
+    struct FileCase {
+        std::string file, kind, name, columns, types, lineColumns;
+        size_t tickets;
+    };
+    const FileCase cases[] = {
+        {"NAVISION_EXPORT", "1", "%%", nav, ",DT,", navLines, 2},
+        {"NAVISION_EXPORT", "2", "%%", nav, ",CT,", navLines, 1},
+        {"NAVISION_EXPORT", "5", "%%", nav, ",ST,", navLines, 1},
+        {"NAVISION_EXPORT", "1", "BAR%", nav, ",DT,", navLines, 2},
+        {"NAVISION_EXPORT_MR", "3", "%%", receipts, ",MR,", receiptLines, 1},
+        {"AX_EXPORT", "1", "%%", nav + ax, ",DT,", navLines + axLines, 2},
+        {"AX_EXPORT", "5", "%%", nav + ax, ",ST,", navLines + axLines, 1},
+        {"AX_EXPORT_MR", "3", "%%", receipts + ax, ",MR,", receiptLines + axLines, 1},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.file + " kind " + c.kind + " " + c.name);
+        const std::string extra = c.file.rfind("AX", 0) == 0 ? ", 'F')" : ")";
+        Exec("DELETE FROM PROCESS_LOCKED_TICKETS");
+        const auto file = Rows("SELECT " + c.columns + " FROM " + c.file + "('" + c.name + "', 1, -1, 10, '11/01/26', " +
+                               "'12/31/26', '" + c.kind + "'" + extra);
+        const auto lines = Rows("SELECT " + c.lineColumns + " FROM W_EXPORT_LINES(-1, 10, '11/01/26', '12/31/26', '" +
+                                c.name + "', '" + c.types + "', 'P') WHERE '" + c.kind +
+                                "' <> '5' OR SALES_TYPE IS DISTINCT FROM 'C' "
+                                "ORDER BY DATETIMECOMPLETED, TICKET_UNIQUENUM, TICKET_ENTRYNO");
+        EXPECT_EQ(file, lines);
+        std::set<std::string> returned;
+        for (const std::string& row : file) returned.insert(row.substr(0, row.find('|')));
+        EXPECT_EQ(returned.size(), c.tickets);
+        EXPECT_EQ(Keys("SELECT TICKET_UNIQUENUM FROM PROCESS_LOCKED_TICKETS"), returned);
+    }
 }
 
 TEST_F(StockLists, ProductUsageAndCustomerReportFollowDeliveriesLessCredits)
