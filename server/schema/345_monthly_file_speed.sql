@@ -15,8 +15,8 @@ SET TERM ^ ;
 -- warehouse (-1: all) and mud company in a date range, of one ticket type, with the columns
 -- of their related rows the files write.  CREDIT_SIDE is "T" where a line's quantity is its
 -- credit (deliveries, transfers out and to the field); NAME_LIKE is the product name pattern
--- a line must match, null where every name does.  The tickets come in the order of their
--- index: nothing is sorted.
+-- a line must match, null where every name does.  The tickets come in the order of the
+-- index by mud company, posting time and key: nothing is sorted.
 CREATE OR ALTER PROCEDURE W_EXPORT_TICKETS (P_HOUSE_UNIQUENUM INTEGER, P_MUD_UNIQUENUM INTEGER,
   P_STARTDATE DATE, P_ENDDATE DATE, P_PRODNAME VARCHAR(100), P_TICKET_TYPE VARCHAR(2))
 RETURNS (TICKET_UNIQUENUM INTEGER,
@@ -101,7 +101,7 @@ BEGIN
         AND T.DATETIMECOMPLETED >= :P_STARTDATE AND T.DATETIMECOMPLETED < DATEADD(1 DAY TO :P_ENDDATE)
         AND (T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM OR :P_HOUSE_UNIQUENUM = -1)
         AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
-      ORDER BY T.MUD_UNIQUENUM, T.TICKET_TYPE, T.DATETIMECOMPLETED, T.TICKET_UNIQUENUM
+      ORDER BY T.MUD_UNIQUENUM, T.DATETIMECOMPLETED, T.TICKET_UNIQUENUM
       INTO :TICKET_UNIQUENUM, :TICKET_TYPE, :TICKET_ID, :ISSUEDATE, :DATETIMECOMPLETED, :SALES_TYPE, :HOUSE_UNIQUENUM, :OWN_JOBNO, :OWN_MUD_NAME, :SUP_UNIQUENUM, :SUP_NAME, :SUP_ADDRESS, :SUP_PROVINCE, :SUP_CITY, :CUST_UNIQUENUM, :CUST_NAME, :SHIP_LSD, :SHIP_RIG, :PURCHASEORDER, :ORDERBY, :REF_TICKET_UNIQUENUM, :REF_TICKET_ID, :CARRIER_NAME, :DESCRIPTION, :DEST_HOUSE_UNIQUENUM, :DEST_HOUSE_NAME
   DO
   BEGIN
