@@ -1014,6 +1014,7 @@ DECLARE ALL_NAMES CHAR(1);
 DECLARE ALL_HOUSES CHAR(1);
 DECLARE NAME_START VARCHAR(100);
 DECLARE WILD INTEGER;
+DECLARE ANY_MUD_FROM DATE;
 BEGIN
   SELECT ALL_ROWS FROM RPT_MATCHES_ALL(:P_PROD_NAME) INTO :ALL_NAMES;
   ALL_HOUSES = IIF(UPPER(TRIM(P_ALLWAREHOUSES)) IN ('T', '1', 'Y'), 'T', 'F');
@@ -1026,7 +1027,11 @@ BEGIN
   END
   -- The lines of the product summed per ticket first; the names and sites are looked up
   -- once per row returned. A name with a fixed start finds its lines through the line and
-  -- stock row names; any other reads every line of the period through the posting time.
+  -- stock row names; any other reads every line of the period through the posting time,
+  -- of the mud company's tickets alone when one is asked for: the other way's period is
+  -- then empty (it starts where the period ends).
+  ANY_MUD_FROM = IIF(COALESCE(P_MUD_UNIQUENUM, 0) <= 0, CAST(P_STARTDATE AS DATE),
+                     DATEADD(1 DAY TO CAST(P_ENDDATE AS DATE)));
   IF (NAME_START IS NULL) THEN
     FOR SELECT K.PROD_NAME, K.UNITWEIGHT, T.HOUSE_UNIQUENUM,
           T.MUD_UNIQUENUM, W.HOUSE_NAME, COALESCE(T.MUD_NAME, M.MUD_NAME),
@@ -1039,7 +1044,18 @@ BEGIN
         FROM (SELECT Q.TICKET_UNIQUENUM, COALESCE(I.PROD_NAME, L.PROD_NAME) PROD_NAME,
                 COALESCE(I.UNITWEIGHT, L.UNITWEIGHT) UNITWEIGHT, SUM(COALESCE(L.CREDITQUANTITY, 0)) CREDIT,
                 SUM(COALESCE(L.DEBITQUANTITY, 0)) DEBIT
-              FROM TICKETS Q
+              FROM (SELECT MQ.TICKET_UNIQUENUM, MQ.POSTED, MQ.VOID, MQ.TICKET_TYPE, MQ.DATETIMECOMPLETED, MQ.MUD_UNIQUENUM,
+                      MQ.HOUSE_UNIQUENUM
+                    FROM TICKETS MQ
+                    WHERE MQ.MUD_UNIQUENUM = :P_MUD_UNIQUENUM AND :P_MUD_UNIQUENUM > 0
+                      AND MQ.DATETIMECOMPLETED >= CAST(:P_STARTDATE AS DATE)
+                      AND MQ.DATETIMECOMPLETED < DATEADD(1 DAY TO CAST(:P_ENDDATE AS DATE))
+                    UNION ALL
+                    SELECT AQ.TICKET_UNIQUENUM, AQ.POSTED, AQ.VOID, AQ.TICKET_TYPE, AQ.DATETIMECOMPLETED, AQ.MUD_UNIQUENUM,
+                      AQ.HOUSE_UNIQUENUM
+                    FROM TICKETS AQ
+                    WHERE AQ.DATETIMECOMPLETED >= :ANY_MUD_FROM
+                      AND AQ.DATETIMECOMPLETED < DATEADD(1 DAY TO CAST(:P_ENDDATE AS DATE))) Q
               JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = Q.TICKET_UNIQUENUM
               LEFT JOIN INVENTORY I ON I.PROD_UNIQUENUM = L.PROD_UNIQUENUM
               WHERE Q.POSTED = 'T' AND COALESCE(Q.VOID, 'F') <> 'T'

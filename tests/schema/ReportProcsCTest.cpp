@@ -273,6 +273,14 @@ TEST_F(ReportProcs, TrackedProductIsFoundByItsStockRowNameOrTheLinesOwn)
                        "', -1, '2026-12-01', '2026-12-31', 'F')"),
                   rows)
             << name;
+    // Without a mud company every company's tickets are read, each once; another company's are not its own.
+    const std::pair<const char*, std::vector<std::string>> muds[] = {
+        {"NULL", both}, {"0", both}, {"-1", both}, {"11", {}}};
+    for (const auto& [mud, rows] : muds)
+        EXPECT_EQ(Rows(std::string("SELECT TICKET_ID, PROD_NAME, TOTAL FROM TRACK_A_PRODUCT(1, ") + mud +
+                       ", '%RITE%', -1, '2026-12-01', '2026-12-31', 'F')"),
+                  rows)
+            << mud;
 }
 
 // The unposted list finds its tickets through an index of open tickets by day: a ticket
