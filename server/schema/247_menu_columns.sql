@@ -908,17 +908,21 @@ BEGIN
   SELECT KIND FROM QVN_CALLER INTO :KIND;
   IF (KIND <> 'OWNER') THEN
     EXCEPTION QVN_RIGHTS 'only the superuser corrects ticket lines';
-  -- One pass over the lines: a line's ticket and stage are looked at only where its flags
-  -- or names are off; joining every line to them cost seconds on a million lines.
+  -- Only the lines whose flags or names are off, through their index; a line's ticket and
+  -- stage are looked at only for those: joining every line to them cost seconds on a
+  -- million lines.
   FOR SELECT L.TICKET_UNIQUENUM, L.TICKET_ENTRYNO
       FROM TICKETITEMS L
-      WHERE ((COALESCE(L.DEBITQUANTITYFLAG, 0) <> 1 OR COALESCE(L.CREDITQUANTITYFLAG, 0) <> 1
+      WHERE IIF(COALESCE(L.DEBITQUANTITYFLAG, 0) <> 1 OR COALESCE(L.CREDITQUANTITYFLAG, 0) <> 1
+                OR COALESCE(L.DEBITALLOCATEDFLAG, 0) <> 0 OR COALESCE(L.CREDITALLOCATEDFLAG, 0) <> 0
+                OR L.PROD_NAME IS NULL OR L.PROD_CODE IS NULL OR L.UNITWEIGHT IS NULL, 1, NULL) = 1
+        AND (((COALESCE(L.DEBITQUANTITYFLAG, 0) <> 1 OR COALESCE(L.CREDITQUANTITYFLAG, 0) <> 1
               OR COALESCE(L.DEBITALLOCATEDFLAG, 0) <> 0 OR COALESCE(L.CREDITALLOCATEDFLAG, 0) <> 0)
              AND EXISTS (SELECT 1 FROM TICKETS T CROSS JOIN W_STOCK_STAGE(T.TICKET_TYPE, T.POSTED, T.VOID) S
                          WHERE T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM AND T.POSTED = 'T' AND S.STAGE = 'T'))
          OR ((L.PROD_NAME IS NULL OR L.PROD_CODE IS NULL OR L.UNITWEIGHT IS NULL)
              AND EXISTS (SELECT 1 FROM INVENTORY I WHERE I.PROD_UNIQUENUM = L.PROD_UNIQUENUM)
-             AND EXISTS (SELECT 1 FROM TICKETS T WHERE T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM))
+             AND EXISTS (SELECT 1 FROM TICKETS T WHERE T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM)))
       INTO :TICKET_UNIQUENUM, :TICKET_ENTRYNO
   DO BEGIN
     FINAL = 'F';
