@@ -447,6 +447,16 @@ TEST_F(ReportProcs, StockReportsTotalWhatTheTicketsMoved)
         EXPECT_EQ(row.substr(row.find('|') + 1), "0") << row;
 }
 
+// The moved weights are summed per mud company of the tickets; a company whose row is gone
+// is shown by the name its tickets kept, and the companies come in the order of their names.
+TEST_F(ReportProcs, MovedWeightsSumEachMudCompanysTicketsUnderItsName)
+{
+    Exec("UPDATE TICKETS SET MUD_UNIQUENUM = 999, MUD_NAME = 'AAA GONE MUD' WHERE TICKET_UNIQUENUM = 1006");
+    EXPECT_EQ(Rows("SELECT MUD_NAME, DTCOUNT, CTCOUNT, STCOUNT, MRCOUNT, DTWEIGHT FROM "
+                   "MOVEDWEIGHTS_BY_MUDCO(1, '2026-11-01', '2026-11-30')"),
+              (std::vector<std::string>{"AAA GONE MUD|0|1|0|0|0", "NORTHERN MUD LTD|2|0|1|1|3927"}));
+}
+
 TEST_F(ReportProcs, TicketListsFollowKindsDatesAndVoids)
 {
     const std::string summary = "SELECT TICKET_ID FROM TICKET_SUMMARY('1', '%', '2026-11-01', '2026-11-30', %d, "
