@@ -803,25 +803,28 @@ AS
 BEGIN
   HOUSE_UNIQUENUM = P_HOUSE_UNIQUENUM;
   -- One row per ticket with the weight of its lines, then summed per mud company: counting
-  -- tickets this way needs no DISTINCT over every line.
-  FOR SELECT COALESCE(M.MUD_NAME, MIN(X.MUD_NAME)), X.MUD_UNIQUENUM,
-        SUM(IIF(X.TICKET_TYPE = 'DT', 1, 0)), SUM(IIF(X.TICKET_TYPE = 'DT', X.WEIGHT, 0)),
-        SUM(IIF(X.TICKET_TYPE = 'ST', 1, 0)), SUM(IIF(X.TICKET_TYPE = 'ST', X.WEIGHT, 0)),
-        SUM(IIF(X.TICKET_TYPE = 'CT', 1, 0)), SUM(IIF(X.TICKET_TYPE = 'CT', X.WEIGHT, 0)),
-        SUM(IIF(X.TICKET_TYPE = 'MR', 1, 0)), SUM(IIF(X.TICKET_TYPE = 'MR', X.WEIGHT, 0))
-      FROM (SELECT T.MUD_UNIQUENUM, T.MUD_NAME, T.TICKET_TYPE,
-              COALESCE((SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L
-                        WHERE L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0) WEIGHT
-            FROM TICKETS T
-            WHERE T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM AND T.TICKET_TYPE IN ('DT', 'ST', 'CT', 'MR')
-              AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
-              -- Posted in the period (or, never posted, issued in it), written so that the
-              -- index of posting times reads the period's tickets only.
-              AND ((T.DATETIMECOMPLETED >= :P_START_DATE AND T.DATETIMECOMPLETED < DATEADD(1 DAY TO :P_END_DATE))
-                   OR (T.DATETIMECOMPLETED IS NULL AND T.ISSUEDATE BETWEEN :P_START_DATE AND :P_END_DATE))) X
-      LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = X.MUD_UNIQUENUM
-      GROUP BY M.MUD_NAME, X.MUD_UNIQUENUM
-      ORDER BY 1
+  -- tickets this way needs no DISTINCT over every line. The company's name is looked up
+  -- once per company, not once per ticket.
+  FOR SELECT COALESCE(M.MUD_NAME, G.MUD_NAME), G.MUD_UNIQUENUM, G.DTCOUNT, G.DTWEIGHT, G.STCOUNT, G.STWEIGHT,
+        G.CTCOUNT, G.CTWEIGHT, G.MRCOUNT, G.MRWEIGHT
+      FROM (SELECT X.MUD_UNIQUENUM, MIN(X.MUD_NAME) MUD_NAME,
+              SUM(IIF(X.TICKET_TYPE = 'DT', 1, 0)) DTCOUNT, SUM(IIF(X.TICKET_TYPE = 'DT', X.WEIGHT, 0)) DTWEIGHT,
+              SUM(IIF(X.TICKET_TYPE = 'ST', 1, 0)) STCOUNT, SUM(IIF(X.TICKET_TYPE = 'ST', X.WEIGHT, 0)) STWEIGHT,
+              SUM(IIF(X.TICKET_TYPE = 'CT', 1, 0)) CTCOUNT, SUM(IIF(X.TICKET_TYPE = 'CT', X.WEIGHT, 0)) CTWEIGHT,
+              SUM(IIF(X.TICKET_TYPE = 'MR', 1, 0)) MRCOUNT, SUM(IIF(X.TICKET_TYPE = 'MR', X.WEIGHT, 0)) MRWEIGHT
+            FROM (SELECT T.MUD_UNIQUENUM, T.MUD_NAME, T.TICKET_TYPE,
+                    COALESCE((SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L
+                              WHERE L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0) WEIGHT
+                  FROM TICKETS T
+                  WHERE T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM AND T.TICKET_TYPE IN ('DT', 'ST', 'CT', 'MR')
+                    AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+                    -- Posted in the period (or, never posted, issued in it), written so that the
+                    -- index of posting times reads the period's tickets only.
+                    AND ((T.DATETIMECOMPLETED >= :P_START_DATE AND T.DATETIMECOMPLETED < DATEADD(1 DAY TO :P_END_DATE))
+                         OR (T.DATETIMECOMPLETED IS NULL AND T.ISSUEDATE BETWEEN :P_START_DATE AND :P_END_DATE))) X
+            GROUP BY X.MUD_UNIQUENUM) G
+      LEFT JOIN MUDCOMPANIES M ON M.MUD_UNIQUENUM = G.MUD_UNIQUENUM
+      ORDER BY 1, 2
       INTO :MUD_NAME, :MUD_UNIQUENUM, :DTCOUNT, :DTWEIGHT, :STCOUNT, :STWEIGHT, :CTCOUNT, :CTWEIGHT, :MRCOUNT,
         :MRWEIGHT
   DO SUSPEND;
@@ -908,17 +911,21 @@ BEGIN
   SELECT KIND FROM QVN_CALLER INTO :KIND;
   IF (KIND <> 'OWNER') THEN
     EXCEPTION QVN_RIGHTS 'only the superuser corrects ticket lines';
-  -- One pass over the lines: a line's ticket and stage are looked at only where its flags
-  -- or names are off; joining every line to them cost seconds on a million lines.
+  -- Only the lines whose flags or names are off, through their index; a line's ticket and
+  -- stage are looked at only for those: joining every line to them cost seconds on a
+  -- million lines.
   FOR SELECT L.TICKET_UNIQUENUM, L.TICKET_ENTRYNO
       FROM TICKETITEMS L
-      WHERE ((COALESCE(L.DEBITQUANTITYFLAG, 0) <> 1 OR COALESCE(L.CREDITQUANTITYFLAG, 0) <> 1
+      WHERE IIF(COALESCE(L.DEBITQUANTITYFLAG, 0) <> 1 OR COALESCE(L.CREDITQUANTITYFLAG, 0) <> 1
+                OR COALESCE(L.DEBITALLOCATEDFLAG, 0) <> 0 OR COALESCE(L.CREDITALLOCATEDFLAG, 0) <> 0
+                OR L.PROD_NAME IS NULL OR L.PROD_CODE IS NULL OR L.UNITWEIGHT IS NULL, 1, NULL) = 1
+        AND (((COALESCE(L.DEBITQUANTITYFLAG, 0) <> 1 OR COALESCE(L.CREDITQUANTITYFLAG, 0) <> 1
               OR COALESCE(L.DEBITALLOCATEDFLAG, 0) <> 0 OR COALESCE(L.CREDITALLOCATEDFLAG, 0) <> 0)
              AND EXISTS (SELECT 1 FROM TICKETS T CROSS JOIN W_STOCK_STAGE(T.TICKET_TYPE, T.POSTED, T.VOID) S
                          WHERE T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM AND T.POSTED = 'T' AND S.STAGE = 'T'))
          OR ((L.PROD_NAME IS NULL OR L.PROD_CODE IS NULL OR L.UNITWEIGHT IS NULL)
              AND EXISTS (SELECT 1 FROM INVENTORY I WHERE I.PROD_UNIQUENUM = L.PROD_UNIQUENUM)
-             AND EXISTS (SELECT 1 FROM TICKETS T WHERE T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM))
+             AND EXISTS (SELECT 1 FROM TICKETS T WHERE T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM)))
       INTO :TICKET_UNIQUENUM, :TICKET_ENTRYNO
   DO BEGIN
     FINAL = 'F';

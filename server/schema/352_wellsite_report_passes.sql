@@ -117,7 +117,8 @@ BEGIN
   -- Lines of the product's stock rows, then lines whose stock row is gone, found by name.
   -- The mud company and the ticket type are tested without their indexes ("+ 0", "|| ''"):
   -- read through them, the company's or the type's tickets would lead and every one of
-  -- their lines be read for the few of the product.
+  -- their lines be read for the few of the product. For the same reason a line's ticket is
+  -- found from the line and never its lines from the ticket ("L.TICKET_UNIQUENUM + 0").
   FOR SELECT T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM, SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1), T.HOUSE_UNIQUENUM,
         T.MUD_UNIQUENUM, T.CUST_UNIQUENUM, T.TICKET_UNIQUENUM, T.TICKET_ID, T.TICKET_TYPE, L.TICKET_ENTRYNO,
         COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), T.ISSUEDATE, L.PROD_UNIQUENUM,
@@ -127,7 +128,7 @@ BEGIN
         COALESCE(L.DEBITQUANTITY, 0), COALESCE(L.CREDITQUANTITY, 0)
       FROM INVENTORY I
       JOIN TICKETITEMS L ON L.PROD_UNIQUENUM = I.PROD_UNIQUENUM
-      JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
+      JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM + 0
       WHERE I.PROD_NAME = :P_PRODNAME AND I.PROD_NAME LIKE :P_PRODNAME AND T.TICKET_TYPE || '' IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
         AND (COALESCE(:P_MUD, 0) <= 0 OR T.MUD_UNIQUENUM + 0 = :P_MUD)
   UNION ALL

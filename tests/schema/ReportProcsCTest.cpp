@@ -273,6 +273,14 @@ TEST_F(ReportProcs, TrackedProductIsFoundByItsStockRowNameOrTheLinesOwn)
                        "', -1, '2026-12-01', '2026-12-31', 'F')"),
                   rows)
             << name;
+    // Without a mud company every company's tickets are read, each once; another company's are not its own.
+    const std::pair<const char*, std::vector<std::string>> muds[] = {
+        {"NULL", both}, {"0", both}, {"-1", both}, {"11", {}}};
+    for (const auto& [mud, rows] : muds)
+        EXPECT_EQ(Rows(std::string("SELECT TICKET_ID, PROD_NAME, TOTAL FROM TRACK_A_PRODUCT(1, ") + mud +
+                       ", '%RITE%', -1, '2026-12-01', '2026-12-31', 'F')"),
+                  rows)
+            << mud;
 }
 
 // The unposted list finds its tickets through an index of open tickets by day: a ticket
@@ -437,6 +445,16 @@ TEST_F(ReportProcs, StockReportsTotalWhatTheTicketsMoved)
                                        "MONTHLYREP_A_SUM('%%', 1, -1, 10, '2000-01-01', '2100-01-01', 'C') R "
                                        "JOIN INVENTORY I ON I.PROD_UNIQUENUM = R.PROD_UNIQUENUM"))
         EXPECT_EQ(row.substr(row.find('|') + 1), "0") << row;
+}
+
+// The moved weights are summed per mud company of the tickets; a company whose row is gone
+// is shown by the name its tickets kept, and the companies come in the order of their names.
+TEST_F(ReportProcs, MovedWeightsSumEachMudCompanysTicketsUnderItsName)
+{
+    Exec("UPDATE TICKETS SET MUD_UNIQUENUM = 999, MUD_NAME = 'AAA GONE MUD' WHERE TICKET_UNIQUENUM = 1006");
+    EXPECT_EQ(Rows("SELECT MUD_NAME, DTCOUNT, CTCOUNT, STCOUNT, MRCOUNT, DTWEIGHT FROM "
+                   "MOVEDWEIGHTS_BY_MUDCO(1, '2026-11-01', '2026-11-30')"),
+              (std::vector<std::string>{"AAA GONE MUD|0|1|0|0|0", "NORTHERN MUD LTD|2|0|1|1|3927"}));
 }
 
 TEST_F(ReportProcs, TicketListsFollowKindsDatesAndVoids)
