@@ -1198,6 +1198,7 @@ void TFWarehousesMenu::BtCloseClick()
     };
     if (tab == Tab_ToPrint) {
         if (MsgNeedToPost()) return;
+        EnsureTabBuilt(Tab_ToPrint);
         DBGridToPrintRO->UnselectAll();
         DBGridToPrint->UnselectAll();
     }

@@ -256,10 +256,11 @@ public:
     // ---- Print queue (WarehousesMenuPrintQueue.cpp) ----
     TThinClientDataSet ThinPrintQueue;
     TDataSource DSThinPrintQueue;
-    TwwDBGrid *DBGridToPrintRO, *DBGridToPrint;
-    TPopupMenu* ReprintPopupMenu;
-    TMenuItem* MenuPrintSelectedTickets;
-    QLabel* LToPrintAndFinalizeFirst;
+    // Built as Tickets to Print first opens (the queue's dataset is the menu's from the start).
+    TwwDBGrid *DBGridToPrintRO = nullptr, *DBGridToPrint = nullptr;
+    TPopupMenu* ReprintPopupMenu = nullptr;
+    TMenuItem* MenuPrintSelectedTickets = nullptr;
+    QLabel* LToPrintAndFinalizeFirst = nullptr;
     /// " Tickets to be Printed": the queue of the current warehouse; with rows, its tab.
     void BtPrintQueueClick();
     /// The toolbar's Print: on Tickets to Print the queue's current row, else the base's.
@@ -841,6 +842,7 @@ private:
     void PaintZeroButton();
     void BuildProductTab();
     void BuildPrintQueueTab();
+    void BuildPrintQueueControls();
     void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();

@@ -74,7 +74,15 @@ void TFWarehousesMenu::BuildPrintQueueTab()
     ClientDataSets.Add(&ThinPrintQueue);
     DSThinPrintQueue.SetDataSet(&ThinPrintQueue);
     DSThinPrintQueue.OnDataChange = [this](TDataSource*, TField*) { DSThinPrintQueueDataChange(); };
+    ReprintPopupMenu = new TPopupMenu(this);
+    ReprintPopupMenu->setObjectName("ReprintPopupMenu");
+    MenuPrintSelectedTickets = ReprintPopupMenu->AddItem(QStringLiteral("Print Selected Tickets"));
+    MenuPrintSelectedTickets->OnClick = [this](TMenuItem*) { MenuPrintSelectedTicketsClick(); };
+    FDeferredTabs[Tab_ToPrint] = &TFWarehousesMenu::BuildPrintQueueControls;
+}
 
+void TFWarehousesMenu::BuildPrintQueueControls()
+{
     auto* lay = new QVBoxLayout(Tab_ToPrint);
     LToPrintAndFinalizeFirst = new QLabel(Tab_ToPrint);
     LToPrintAndFinalizeFirst->setObjectName("LToPrintAndFinalizeFirst");
@@ -111,11 +119,6 @@ void TFWarehousesMenu::BuildPrintQueueTab()
     row->addWidget(DBGridToPrintRO, 1);
     row->addWidget(DBGridToPrint);
     lay->addLayout(row, 1);
-
-    ReprintPopupMenu = new TPopupMenu(this);
-    ReprintPopupMenu->setObjectName("ReprintPopupMenu");
-    MenuPrintSelectedTickets = ReprintPopupMenu->AddItem(QStringLiteral("Print Selected Tickets"));
-    MenuPrintSelectedTickets->OnClick = [this](TMenuItem*) { MenuPrintSelectedTicketsClick(); };
 }
 
 void TFWarehousesMenu::OpenPrintQueue()
@@ -138,6 +141,7 @@ void TFWarehousesMenu::BtPrintQueueClick()
 
 void TFWarehousesMenu::ShowPrintQueueTab()
 {
+    EnsureTabBuilt(Tab_ToPrint);
     const TQVN_Session& s = QVN_Login();
     if (!ThinPrintQueue.Active()) OpenPrintQueue();
     const bool rows = ThinPrintQueue.Active() && !ThinPrintQueue.IsEmpty();
@@ -255,6 +259,7 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
 
 void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 {
+    EnsureTabBuilt(Tab_ToPrint);
     PrintMode = 4;
     const auto done = qScopeGuard([this] {
         ClearReprintMode();
@@ -269,6 +274,7 @@ void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 
 void TFWarehousesMenu::PrintSelectedQueueTickets()
 {
+    EnsureTabBuilt(Tab_ToPrint);
     TQVN_Session& s = QVN_Login();
     const TBatchDesks desks;
     ReprintBatchActive = 1;
@@ -359,7 +365,8 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
 
 void TFWarehousesMenu::DSThinPrintQueueDataChange()
 {
-    if (!DBGridToPrintRO->MultiSelect()) return;  // the hint is the printing user's
+    // The tab's first opening sets the hint of the row it finds.
+    if (!DBGridToPrintRO || !DBGridToPrintRO->MultiSelect()) return;  // the hint is the printing user's
     const QString po = Txt(&ThinPrintQueue, "PURCHASEORDER").trimmed();
     DBGridToPrintRO->setToolTip(po.isEmpty() ? QueueHint : QStringLiteral("PO: ") + po + QStringLiteral("\r\r") + QueueHint);
 }
