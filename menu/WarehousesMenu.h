@@ -843,6 +843,7 @@ private:
     void BuildProductTab();
     void BuildPrintQueueTab();
     void BuildPrintQueueControls();
+    void BuildProductStockControls();
     void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();

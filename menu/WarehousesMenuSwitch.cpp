@@ -314,6 +314,7 @@ void TFWarehousesMenu::BTNextWarehouseClick()
 
 void TFWarehousesMenu::ShowMudProductTab()
 {
+    EnsureTabBuilt(Tab_MudProduct);
     TQVN_Session& s = QVN_Login();
     MudProductZero = 0;
     PaintZeroButton();
