@@ -367,6 +367,7 @@ void TFWarehousesMenu::EnsureReportTools()
     FReportToolsBuilt = true;
     QList<QWidget*> before = findChildren<QWidget*>();
     before.append(this);
+    BuildTankControls();
     BuildMaintenanceTools();
     BuildServiceReports();
     FitGridColumnsToTexts(DBGridSearchLots, true);

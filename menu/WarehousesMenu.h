@@ -844,6 +844,7 @@ private:
     void BuildPrintQueueTab();
     void BuildPrintQueueControls();
     void BuildProductStockControls();
+    void BuildTankControls();
     void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();
