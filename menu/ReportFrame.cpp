@@ -367,6 +367,7 @@ void TFWarehousesMenu::EnsureReportTools()
     FReportToolsBuilt = true;
     QList<QWidget*> before = findChildren<QWidget*>();
     before.append(this);
+    BuildSwitchGrids();
     BuildTankControls();
     BuildMaintenanceTools();
     BuildServiceReports();
@@ -423,7 +424,8 @@ void TFWarehousesMenu::ResetView()
         if (w) w->hide();
     TankStatusFilter = QStringLiteral("T");
     if (BtTanksShowAll) BtTanksShowAll->SetCaption(QStringLiteral("Show All Tanks"));
-    BTNextWarehouseRep->setVisible(PageControl->ActivePage() == Tab_MudCompanyReports && DBGridMudWarehouses->isVisibleTo(this));
+    BTNextWarehouseRep->setVisible(PageControl->ActivePage() == Tab_MudCompanyReports && DBGridMudWarehouses &&
+                                   DBGridMudWarehouses->isVisibleTo(this));
     ProductsByName = true;
     Remove_MultiSelectOptions();
     QCoreApplication::processEvents();

@@ -627,9 +627,7 @@ void TFWarehousesMenu::BuildReportTabs()
     CheckHouseAll->setObjectName("CheckHouseAll");
     linkCol->addWidget(LabelHouseAll);
     linkCol->addWidget(CheckHouseAll);
-    DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
-                                      [this] { DBGridHouseLinksDblClick(); });
-    linkCol->addWidget(DBGridHouseLinks);
+    FHouseLinksColumn = linkCol;
     // Above the grids: the tab is narrow beside its button panel.
     wlay->insertLayout(0, linkCol);
     connect(CheckHouseAll, &QCheckBox::clicked, this, [this] { HideGridsClick(); });
@@ -640,15 +638,26 @@ void TFWarehousesMenu::BuildReportTabs()
     BTNextWarehouseRep->setFixedHeight(23);
     repCol->addWidget(BTNextWarehouseRep);
     connect(BTNextWarehouseRep, &TColorSpeedButton::clicked, this, [this] { BTNextWarehouseRepClick(); });
-    DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
-                                         ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
-    repCol->addWidget(DBGridMudWarehouses);
+    FMudWarehousesColumn = repCol;
     mlay->insertLayout(0, repCol);
     for (QWidget* w : {static_cast<QWidget*>(LabelHouseAll), static_cast<QWidget*>(CheckHouseAll),
-                       static_cast<QWidget*>(DBGridHouseLinks), static_cast<QWidget*>(BTNextWarehouseRep),
-                       static_cast<QWidget*>(DBGridMudWarehouses)})
+                       static_cast<QWidget*>(BTNextWarehouseRep)})
         w->hide();
+}
 
+void TFWarehousesMenu::BuildSwitchGrids()
+{
+    DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
+                                      [this] { DBGridHouseLinksDblClick(); });
+    FHouseLinksColumn->addWidget(DBGridHouseLinks);
+    DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
+                                         ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
+    FMudWarehousesColumn->addWidget(DBGridMudWarehouses);
+    DBGridHouseLinks->hide();
+    DBGridMudWarehouses->hide();
+    // Titled by the lists as they stand now.
+    DSThinWareHouseLinksDataChange();
+    DSThinNextMudWarehousesDataChange();
 }
 
 void TFWarehousesMenu::EnsureTabBuilt(TTabSheet* tab)
@@ -1079,6 +1088,7 @@ void TFWarehousesMenu::ShowMudCompaniesTab()
 
 void TFWarehousesMenu::ShowWarehouseReportsTab()
 {
+    EnsureReportTools();
     const bool super = HasRight(urSuperUser);
     const TQVN_Session& s = QVN_Login();
     Tab_WarehouseReports->SetTabVisible(true);
@@ -1112,6 +1122,7 @@ void TFWarehousesMenu::ShowWarehouseReportsTab()
 
 void TFWarehousesMenu::ShowMudCompanyReportsTab()
 {
+    EnsureReportTools();
     const TQVN_Session& s = QVN_Login();
     const bool user = HasRight(urWarehouseUser) || HasRight(urMudCompanyUser);
     Tab_MudCompanyReports->SetTabVisible(user);

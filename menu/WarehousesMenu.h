@@ -29,6 +29,7 @@ class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QComboBox;
+class QVBoxLayout;
 class QPlainTextEdit;
 class TDBEdit;
 class TMenuItem;
@@ -117,7 +118,7 @@ public:
     TColorSpeedButton* BTOpenJobs;
 
     // ---- Linked (Warehouse Rep's) and reporting (MudCo Rep's) warehouses ----
-    TwwDBGrid *DBGridHouseLinks, *DBGridMudWarehouses;
+    TwwDBGrid *DBGridHouseLinks = nullptr, *DBGridMudWarehouses = nullptr;
     QLabel* LabelHouseAll;
     QCheckBox* CheckHouseAll;
     TColorSpeedButton* BTNextWarehouseRep;
@@ -845,6 +846,11 @@ private:
     void BuildPrintQueueControls();
     void BuildProductStockControls();
     void BuildTankControls();
+    /// The lists of linked and reporting warehouses, built with the report tools; the
+    /// columns they head stand from the start.
+    void BuildSwitchGrids();
+    QVBoxLayout* FHouseLinksColumn = nullptr;
+    QVBoxLayout* FMudWarehousesColumn = nullptr;
     void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();
