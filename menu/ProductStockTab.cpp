@@ -50,7 +50,7 @@ void TFWarehousesMenu::BuildProductStockList()
     DSAllocated.SetDataSet(&ThinAllocated);
     // The lookup stands from the start; the list it drives is built as the tab first opens.
     connect(ELookUpMudProduct, &QLineEdit::textChanged, this, [this] { ELookUpMudProductChange(); });
-    FDeferredTabs[Tab_MudProduct] = &TFWarehousesMenu::BuildProductStockControls;
+    FDeferredTabs[Tab_MudProduct] = {&TFWarehousesMenu::BuildProductStockControls, true};
 }
 
 void TFWarehousesMenu::BuildProductStockControls()

@@ -367,8 +367,10 @@ void TFWarehousesMenu::EnsureReportTools()
     FReportToolsBuilt = true;
     QList<QWidget*> before = findChildren<QWidget*>();
     before.append(this);
-    BuildSwitchGrids();
-    BuildTankControls();
+    BuildUnderCreationFont({Tab_WarehouseReports, Tab_MudCompanyReports}, [this] {
+        BuildSwitchGrids();
+        BuildTankControls();
+    });
     BuildMaintenanceTools();
     BuildServiceReports();
     FitGridColumnsToTexts(DBGridSearchLots, true);

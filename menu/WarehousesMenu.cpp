@@ -233,6 +233,10 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
 {
     setWindowTitle(QStringLiteral("Warehouse Menu"));
     FWarehousesMenu = this;
+    // Every property of it, not only those the form names: a page lent it must not take the
+    // rest (the screen fonts' weight) from the form.
+    FCreationFont = font();
+    FCreationFont.setResolveMask(QFont::AllPropertiesResolved);
 
     TThinClientSocket* socket = Socket();
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
@@ -664,13 +668,35 @@ void TFWarehousesMenu::EnsureTabBuilt(TTabSheet* tab)
 {
     const auto it = FDeferredTabs.find(tab);
     if (it == FDeferredTabs.end()) return;
-    const auto build = it->second;
+    const TDeferredTab deferred = it->second;
     FDeferredTabs.erase(it);
     QList<QWidget*> before = tab->findChildren<QWidget*>();
     before.append(tab);
-    (this->*build)();
+    if (deferred.AsCreated) BuildUnderCreationFont({tab}, [this, deferred] { (this->*deferred.Build)(); });
+    else (this->*deferred.Build)();
     // Styled, zoomed and fonted as the form's creation and first activation did the others.
     StyleLateControls(tab, before);
+    if (!deferred.AsCreated) return;
+    // A grid of a list already open set its columns as it was made; built with the menu it set
+    // them when the list opened, under the fonts it has now.
+    const QSet<QWidget*> old(before.begin(), before.end());
+    for (TwwDBGrid* grid : tab->findChildren<TwwDBGrid*>())
+        if (!old.contains(grid) && grid->DataSet() && grid->DataSet()->Active()) grid->SetSelected(grid->Selected());
+}
+
+void TFWarehousesMenu::BuildUnderCreationFont(std::initializer_list<QWidget*> parents, const std::function<void()>& build)
+{
+    std::vector<QWidget*> lent;
+    for (QWidget* p : parents)
+        if (p && !p->testAttribute(Qt::WA_SetFont) && p->font() != FCreationFont) {
+            p->setFont(FCreationFont);
+            lent.push_back(p);
+        }
+    // Given back however the build ends: the new controls then inherit the form's font again.
+    const auto giveBack = qScopeGuard([&lent] {
+        for (QWidget* p : lent) p->setFont(QFont());
+    });
+    build();
 }
 
 void TFWarehousesMenu::FormCreate()

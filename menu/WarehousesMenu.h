@@ -14,6 +14,7 @@
 #include "platform/data/DataSource.h"
 
 #include <QDate>
+#include <QFont>
 #include <QString>
 #include <array>
 #include <functional>
@@ -858,7 +859,20 @@ private:
     /// A tab a user seldom opens is built at its first opening (its datasets are made with
     /// the menu): the menu paints sooner after the login.
     void EnsureTabBuilt(TTabSheet* tab);
-    std::map<TTabSheet*, void (TFWarehousesMenu::*)()> FDeferredTabs;
+    /// Runs a late build with `parents` (controls that take their font from the form) under
+    /// the font the form had while it built the others: widths given in characters (columns,
+    /// fixed sizes) come out as those of the controls built with the menu.
+    void BuildUnderCreationFont(std::initializer_list<QWidget*> parents, const std::function<void()>& build);
+    QFont FCreationFont;
+    struct TDeferredTab {
+        TDeferredTab(void (TFWarehousesMenu::*build)() = nullptr, bool asCreated = false)
+            : Build(build), AsCreated(asCreated) {}
+        void (TFWarehousesMenu::*Build)();
+        /// Built under the menu's creation font and its grids' columns set under the fonts
+        /// they are given: as the tab looked when it was built with the menu.
+        bool AsCreated;
+    };
+    std::map<TTabSheet*, TDeferredTab> FDeferredTabs;
     /// The maintenance tools and the truck and van service lists of the report tabs, built
     /// when a report tab first opens or a report first runs.
     void EnsureReportTools();

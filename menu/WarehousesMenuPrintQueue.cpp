@@ -78,7 +78,7 @@ void TFWarehousesMenu::BuildPrintQueueTab()
     ReprintPopupMenu->setObjectName("ReprintPopupMenu");
     MenuPrintSelectedTickets = ReprintPopupMenu->AddItem(QStringLiteral("Print Selected Tickets"));
     MenuPrintSelectedTickets->OnClick = [this](TMenuItem*) { MenuPrintSelectedTicketsClick(); };
-    FDeferredTabs[Tab_ToPrint] = &TFWarehousesMenu::BuildPrintQueueControls;
+    FDeferredTabs[Tab_ToPrint] = {&TFWarehousesMenu::BuildPrintQueueControls, true};
 }
 
 void TFWarehousesMenu::BuildPrintQueueControls()
@@ -119,6 +119,8 @@ void TFWarehousesMenu::BuildPrintQueueControls()
     row->addWidget(DBGridToPrintRO, 1);
     row->addWidget(DBGridToPrint);
     lay->addLayout(row, 1);
+    // Made with the menu, below the grids.
+    if (BtShowTrans) lay->addWidget(BtShowTrans, 0, Qt::AlignLeft);
 }
 
 void TFWarehousesMenu::OpenPrintQueue()
