@@ -390,7 +390,9 @@ public:
     QString SelectionKey;
     /// The progress and result lines of the exports; each new line is selected.
     QListWidget* ExportListBox;
-    TwwDBGrid *DBGridInventory, *DBGridWellsites, *DBGridHouseProductAll, *DBGridSite_LE_Zero;
+    TwwDBGrid *DBGridInventory, *DBGridWellsites;
+    // Built with the report tools (null before a report tab first opened or a report ran).
+    TwwDBGrid *DBGridHouseProductAll = nullptr, *DBGridSite_LE_Zero = nullptr;
     TColorSpeedButton* DBGridInventoryIButton;
     QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;
     QLabel *LLookUpMudCoReps, *LLookUpHouseProductAll, *LbSelection_Status, *LCheckMonthlyOrderBy;
@@ -847,6 +849,7 @@ private:
     void BuildPrintQueueControls();
     void BuildProductStockControls();
     void BuildTankControls();
+    void BuildHouseReportGrids();
     /// The lists of linked and reporting warehouses, built with the report tools; the
     /// columns they head stand from the start.
     void BuildSwitchGrids();
