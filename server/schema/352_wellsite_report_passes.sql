@@ -294,9 +294,10 @@ END^
 -- stock owner and unit weight the balance before the period, then each posted line in
 -- the period with the running balance.  A product still at the site with no movement in
 -- the period gets one line without a ticket, so that its balance shows.  The description
--- columns carry the ticket's comment, customer and purchase order.
+-- columns carry the ticket's comment, customer and purchase order.  :P_PRODNAME, when
+-- given, keeps the product of that name alone, before its lines are sorted.
 CREATE OR ALTER PROCEDURE WELLSITEREPORT_VENDOR_PERIOD (P_SITE VARCHAR(100), P_HOUSE VARCHAR(100), P_MUD VARCHAR(100),
-  P_ORD VARCHAR(5), P_START TIMESTAMP, P_END TIMESTAMP)
+  P_ORD VARCHAR(5), P_START TIMESTAMP, P_END TIMESTAMP, P_PRODNAME VARCHAR(4000) = NULL)
 RETURNS (TICKET_UNIQUENUM INTEGER, TICKET_ID VARCHAR(12), TICKET_TYPE VARCHAR(2), TICKET_ENTRYNO INTEGER,
   ISSUEDATE DATE, PROD_UNIQUENUM INTEGER, PROD_NAME VARCHAR(60), PROD_CODE VARCHAR(20),
   PROD_NAME_PURCHASED VARCHAR(60), UNITWEIGHT DOUBLE PRECISION, DANGEROUSGOODS CHAR(1), VENDOR_NAME VARCHAR(100),
@@ -392,6 +393,7 @@ BEGIN
               M.QTY, M.SITE_UNIQUENUM, M.CUST_UNIQUENUM
             FROM RPT_SITE_MOVES(:SITE, :MUD) M
             WHERE (:HOUSE IS NULL OR M.HOUSE_UNIQUENUM = :HOUSE) AND M.MOVE_DATE <= :BALTODATE
+              AND (:P_PRODNAME IS NULL OR M.PROD_NAME = :P_PRODNAME)
             ORDER BY IIF(UPPER(:P_ORD) STARTING WITH 'C', M.PROD_CODE, M.PROD_NAME), 1, 2, 3, 4,
               M.MOVE_DATE, M.TICKET_UNIQUENUM, M.TICKET_ENTRYNO, M.QTY DESC) K
       LEFT JOIN TICKETS T ON K.MOVE_DATE >= :BALFROMDATE AND T.TICKET_UNIQUENUM = K.TICKET_UNIQUENUM

@@ -223,6 +223,26 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryGivesTheEarlierRows)
     EXPECT_GT(rows, 20u);
 }
 
+TEST_F(SiteReportPasses, WellSiteProductSummaryOfOneProductKeepsItsRows)
+{
+    // The product named as the last argument gives the rows, in order, that the whole
+    // report gives for it: in December LIME has only its balance line.
+    size_t compared = 0;
+    for (const std::string& args : {std::string("'201', '1', '10', 'P', ") + kNovember,
+                                    std::string("'201', '%', '%', 'C', ") + kNovember,
+                                    std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'")})
+        for (const char* product : {"BARITE", "LIME", "NO SUCH PRODUCT"}) {
+            const std::string select = "SELECT * FROM WELLSITEREPORT_VENDOR_PERIOD(" + args;
+            const auto one = Rows(select + ", '" + product + "')");
+            EXPECT_EQ(one, Rows(select + ") WHERE PROD_NAME = '" + product + "'")) << args << " " << product;
+            compared += one.size();
+        }
+    EXPECT_GT(compared, 10u);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', '2026-12-01', "
+                   "'2026-12-31', 'LIME') WHERE TICKET_UNIQUENUM IS NULL"),
+              std::vector<std::string>{"1"});
+}
+
 TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
 {
     const std::string keys = "PROD_NAME, UNITWEIGHT, HOUSE, LSD, SITE_UNIQUENUM, ISSUEDATE, TICKET_UNIQUENUM";
