@@ -698,6 +698,13 @@ DECLARE ISSUED_FROM DATE;
 DECLARE ISSUED_TO DATE;
 DECLARE POSTED_FROM TIMESTAMP;
 DECLARE POSTED_TO TIMESTAMP;
+DECLARE ALL_ISSUED_FROM DATE;
+DECLARE ALL_ISSUED_TO DATE;
+DECLARE ALL_POSTED_FROM TIMESTAMP;
+DECLARE ALL_POSTED_TO TIMESTAMP;
+DECLARE ISSUED_MUD INTEGER;
+DECLARE POSTED_MUD INTEGER;
+DECLARE LAST_HOUSE INTEGER;
 BEGIN
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_HOUSE_UNIQUENUM) INTO :HOUSE;
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_MUD_UNIQUENUM) INTO :MUD;
@@ -713,12 +720,22 @@ BEGIN
     POSTED_TO = IIF(P_END_DATE < DATE '9999-12-31', DATEADD(1 DAY TO CAST(P_END_DATE AS TIMESTAMP)),
       TIMESTAMP '9999-12-31 23:59:59.9999');
   END
+  -- One mud company's tickets are read through its own index with the period, every mud
+  -- company's through the period's alone.  The ways not taken get null bounds and a null
+  -- mud company, which read nothing (a bound alone made null reads an open range).
+  ALL_ISSUED_FROM = IIF(MUD IS NULL, ISSUED_FROM, NULL);
+  ALL_ISSUED_TO = IIF(MUD IS NULL, ISSUED_TO, NULL);
+  ALL_POSTED_FROM = IIF(MUD IS NULL, POSTED_FROM, NULL);
+  ALL_POSTED_TO = IIF(MUD IS NULL, POSTED_TO, NULL);
+  ISSUED_MUD = IIF(ISSUED_FROM IS NULL, NULL, MUD);
+  POSTED_MUD = IIF(POSTED_FROM IS NULL, NULL, MUD);
   -- A name or site is looked up in its column, after the ticket's own, only where the
   -- ticket holds none and has its key: joined on a key made null, or looked up by a null
-  -- key, each still read the index.
+  -- key, each still read the index.  The warehouse's texts are read when the warehouse
+  -- changes from the row before.
   FOR SELECT COALESCE(T.CUST_NAME, IIF(T.CUST_UNIQUENUM IS NULL, NULL,
             (SELECT C.MUD_NAME FROM MUDCOMPANIES C WHERE C.MUD_UNIQUENUM = T.CUST_UNIQUENUM)),
-          T.SUP_NAME, T.DEST_HOUSE_NAME), W.HOUSE_NAME, W.CITY, W.PROVINCE,
+          T.SUP_NAME, T.DEST_HOUSE_NAME),
         T.ISSUEDATE, T.TICKET_ID,
         COALESCE(T.SHIPTOLSD, IIF(T.SHIPTOSITE_UNIQUENUM IS NULL, NULL,
             (SELECT SS.LSD FROM SITES SS WHERE SS.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM)),
@@ -732,12 +749,27 @@ BEGIN
       -- Only the row addresses are sorted; the names are read after, in their order: sorted
       -- along, a year's tickets made a sort of hundreds of megabytes.
       -- The period is read through the type/day or the posting-time index: one way in per
-      -- kind of day, the other way's bounds null.
+      -- kind of day and for one or every mud company, the other ways' bounds null.
       FROM (SELECT X.RDB$DB_KEY TK, X.ISSUEDATE BREAK_DAY, X.TICKET_ID
             FROM TICKETS X
             WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
+              AND X.ISSUEDATE BETWEEN :ALL_ISSUED_FROM AND :ALL_ISSUED_TO
+              AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE)
+              AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
+            UNION ALL
+            SELECT X.RDB$DB_KEY, X.ISSUEDATE, X.TICKET_ID
+            FROM TICKETS X
+            WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
               AND X.ISSUEDATE BETWEEN :ISSUED_FROM AND :ISSUED_TO
-              AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE) AND (:MUD IS NULL OR X.MUD_UNIQUENUM = :MUD)
+              AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE) AND X.MUD_UNIQUENUM = :ISSUED_MUD
+              AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
+            UNION ALL
+            SELECT X.RDB$DB_KEY, CAST(X.DATETIMECOMPLETED AS DATE), X.TICKET_ID
+            FROM TICKETS X
+            WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
+              AND X.DATETIMECOMPLETED BETWEEN :ALL_POSTED_FROM AND :ALL_POSTED_TO
+              AND CAST(X.DATETIMECOMPLETED AS DATE) BETWEEN :P_START_DATE AND :P_END_DATE
+              AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE)
               AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
             UNION ALL
             SELECT X.RDB$DB_KEY, CAST(X.DATETIMECOMPLETED AS DATE), X.TICKET_ID
@@ -745,15 +777,22 @@ BEGIN
             WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
               AND X.DATETIMECOMPLETED BETWEEN :POSTED_FROM AND :POSTED_TO
               AND CAST(X.DATETIMECOMPLETED AS DATE) BETWEEN :P_START_DATE AND :P_END_DATE
-              AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE) AND (:MUD IS NULL OR X.MUD_UNIQUENUM = :MUD)
+              AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE) AND X.MUD_UNIQUENUM = :POSTED_MUD
               AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
             ORDER BY 2, 3) K
       LEFT JOIN TICKETS T ON T.RDB$DB_KEY = K.TK
-      LEFT JOIN WAREHOUSES W ON W.HOUSE_UNIQUENUM = T.HOUSE_UNIQUENUM
-      INTO :CUST_NAME, :HOUSE_NAME, :CITY, :PROVINCE, :ISSUEDATE, :TICKET_ID, :LSD, :PRINTED, :TICKET_UNIQUENUM,
+      INTO :CUST_NAME, :ISSUEDATE, :TICKET_ID, :LSD, :PRINTED, :TICKET_UNIQUENUM,
         :DATETIMECOMPLETED, :VOID, :BREAKDATE, :ORIG_DATETIMECOMPLETED, :TICKET_TYPE, :MUD_NAME, :HOUSE_UNIQUENUM,
         :MUD_UNIQUENUM
-  DO SUSPEND;
+  DO BEGIN
+    IF (HOUSE_UNIQUENUM IS DISTINCT FROM LAST_HOUSE) THEN
+    BEGIN
+      LAST_HOUSE = HOUSE_UNIQUENUM; HOUSE_NAME = NULL; CITY = NULL; PROVINCE = NULL;
+      SELECT HOUSE_NAME, CITY, PROVINCE FROM WAREHOUSES WHERE HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM
+        INTO :HOUSE_NAME, :CITY, :PROVINCE;
+    END
+    SUSPEND;
+  END
 END^
 
 -- Material received (final MR tickets, not void) in a period by the day received; the
