@@ -436,11 +436,12 @@ BEGIN
   FOR SELECT W.HOUSE_UNIQUENUM, W.HOUSE_NAME, IIF(:P_FAMILY = 'V', COALESCE(W.VTPREFIX, W.TTPREFIX), W.TTPREFIX),
         T.CUST_UNIQUENUM, COALESCE(C.MUD_NAME, T.CUST_NAME), T.TICKET_UNIQUENUM, T.TICKET_ID, T.DATETIMECOMPLETED,
         COALESCE(T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM),
-        IIF(:P_DETAIL = 'F', 0, (SELECT COALESCE(SUM(COALESCE(Y.SERV_TOTAL, COALESCE(Y.SERV_QTY, 0) * COALESCE(Y.SERV_PRICE, YS.SERV_PRICE, 0))), 0)
-           -- The service's price only for a line that has neither its total nor its own price.
-           FROM TICKETSERVICES Y LEFT JOIN SERVICES YS ON YS.SERV_UNIQUENUM =
-             IIF(Y.SERV_TOTAL IS NULL AND Y.SERV_PRICE IS NULL, Y.SERV_UNIQUENUM, NULL)
-           WHERE Y.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM))
+        -- The service's price only for a line that has neither its total nor its own price,
+        -- looked up only then: by a null key it still read the index for every line.
+        IIF(:P_DETAIL = 'F', 0, (SELECT COALESCE(SUM(COALESCE(Y.SERV_TOTAL, COALESCE(Y.SERV_QTY, 0) *
+             COALESCE(Y.SERV_PRICE, IIF(Y.SERV_UNIQUENUM IS NULL, NULL,
+               (SELECT YS.SERV_PRICE FROM SERVICES YS WHERE YS.SERV_UNIQUENUM = Y.SERV_UNIQUENUM)), 0))), 0)
+           FROM TICKETSERVICES Y WHERE Y.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM))
       -- Each warehouse's tickets of the type through the index on house and type: tested
       -- against the house or its links in one condition, every ticket was read.
       FROM (SELECT :P_HOUSE_UNIQUENUM HOUSE FROM RDB$DATABASE

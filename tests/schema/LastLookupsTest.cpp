@@ -201,6 +201,8 @@ TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)
                              "SERV_PRICE, SERV_TOTAL FROM TTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')";
     EXPECT_EQ(Query(file), (Texts{"ORDER 1016|BOREAL OIL CORP|T-102|SANDRA KOWALSKI|NORTHERN HAULING LTD|T|HOURLY TRUCKING|125|250",
                                   "ORDER 1016|BOREAL OIL CORP|T-102|SANDRA KOWALSKI|NORTHERN HAULING LTD|X|OWN SERVICE|40|40"}));
+    // The ticket's total takes the service's price for the line without one.
+    EXPECT_EQ(Query("SELECT TOTAL FROM GET_CUSTOMERS_TT(1, 0, '2026-11-01', '2026-12-31', '%')"), Texts{"290"});
     // The ticket's own texts win over its keys; without a key nothing is found.
     Exec("UPDATE TICKETS SET REF_TICKET_ID = 'OWN REF', CUST_NAME = 'OWN CUSTOMER', DRIVER_NAME = 'OWN DRIVER', "
          "CARRIER_NAME = 'OWN CARRIER', TRUCK_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1015");
