@@ -214,6 +214,26 @@ TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)
     EXPECT_EQ(Query(file).front(), "||||||||0");
 }
 
+TEST_F(LastLookups, CustomerListsTakeTheTicketsOfTheSummaries)
+{
+    // The customer lists read the tickets unsorted: the same tickets, warehouses and
+    // customers as the summaries, for either family, a name pattern and linked warehouses.
+    Exec("SELECT * FROM W_FINAL_POST(1016, 'VT')");
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016");
+    size_t tickets = 0;
+    for (const char* family : {"'T'", "'V'"})
+        for (const char* args : {"1, 1, '2026-01-01', '2026-12-31', '%'", "1, 0, '2026-01-01', '2026-12-31', 'B%'",
+                                 "2, 1, '2000-01-01', '2026-12-31', '%'"}) {
+            const std::string from = std::string("FROM RPT_SERVICE_TICKETS(") + family + ", " + args;
+            const std::string columns = "SELECT HOUSE_UNIQUENUM, HOUSE_NAME, TTPREFIX, CUST_UNIQUENUM, CUST_NAME, "
+                                        "TICKET_UNIQUENUM, TICKET_ID, DATETIMECOMPLETED ";
+            const Texts summary = Query(columns + from + ", 'T') ORDER BY TICKET_UNIQUENUM");
+            EXPECT_EQ(Query(columns + from + ", 'N') ORDER BY TICKET_UNIQUENUM"), summary) << from;
+            tickets += summary.size();
+        }
+    EXPECT_GT(tickets, 2u);
+}
+
 TEST_F(LastLookups, StockLevelsTableHoldsEveryWarehouseForEveryKeptProduct)
 {
     const Texts kept = Query("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, "
