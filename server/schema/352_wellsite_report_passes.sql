@@ -377,15 +377,17 @@ BEGIN
   -- in their product's opening balance.
   STARTED = 'F';
   -- The ticket's texts of a line shown (comment, customer and purchase order) are joined to
-  -- the sorted lines after the sort by the ticket's row address, in the same statement: sorted along they would make
-  -- the sort many times wider, read by a statement of their own for each line they cost
-  -- more than the rest of the report.
+  -- the sorted lines after the sort, by the ticket's row address, in the same statement:
+  -- sorted along they would make the sort many times wider, read by a statement of their
+  -- own for each line they cost more than the rest of the report.
   FOR SELECT K.PROD_NAME, K.PROD_CODE, K.VENDOR_NAME, K.UNITWEIGHT, K.GOPEN, K.GDANGER, K.GPROD, K.GPURCHASED,
         K.TICKET_UNIQUENUM, K.TICKET_ID, K.TICKET_TYPE, K.TICKET_ENTRYNO, K.MOVE_DATE, K.PROD_UNIQUENUM, K.QTY,
         CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)), T.CUST_NAME, T.PURCHASEORDER,
         T.TICKET_UNIQUENUM, K.SITE_UNIQUENUM, K.CUST_UNIQUENUM
       -- Of the lines before the period, which only make their product's opening balance,
-      -- one a product is sorted, to start the product when it has none in the period.
+      -- only those of the product's first day are sorted, to start a product that has no
+      -- line in the period; a condition on the line in the ticket's join did not spare the
+      -- others their ticket's read.
       FROM (SELECT X.PROD_NAME, X.PROD_CODE, X.VENDOR_NAME, X.UNITWEIGHT, X.GOPEN, X.GDANGER, X.GPROD, X.GPURCHASED,
               X.TICKET_UNIQUENUM, X.TICKET_ID, X.TICKET_TYPE, X.TICKET_ENTRYNO, X.MOVE_DATE, X.PROD_UNIQUENUM, X.QTY,
               X.SITE_UNIQUENUM, X.CUST_UNIQUENUM, X.TICKET_KEY
