@@ -457,6 +457,32 @@ TEST_F(ReportProcs, MovedWeightsSumEachMudCompanysTicketsUnderItsName)
               (std::vector<std::string>{"AAA GONE MUD|0|1|0|0|0", "NORTHERN MUD LTD|2|0|1|1|3927"}));
 }
 
+TEST_F(ReportProcs, TicketSummaryOfOneMudCompanyIsItsShareOfEveryMudCompanys)
+{
+    // One mud company's tickets are read another way than every mud company's: by issue
+    // day and by posting day, one warehouse or all, void ones alone, the same rows in order.
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-12-01 08:00' WHERE TICKET_UNIQUENUM = 1006");
+    Exec("SELECT * FROM W_VOID_TICKET(1002)");
+    size_t compared = 0;
+    for (const char* house : {"'1'", "'%'"})
+        for (const char* mud : {"10", "11"})
+            for (int selectOn : {0, 1})
+                for (const char* voided : {"F", "T"}) {
+                    const std::string args = std::string(house) + ", '%s', '2026-01-01', '2026-12-31', " +
+                                             std::to_string(selectOn) + ", 'DT', 'CT', 'MR', 'ST', 'AT', 'PR', 'TT', 'FT', '', '" +
+                                             voided + "'";
+                    auto summary = [&](const std::string& who) {
+                        std::string text = args;
+                        text.replace(text.find("%s"), 2, who);
+                        return "SELECT * FROM TICKET_SUMMARY(" + text + ")";
+                    };
+                    const auto one = Rows(summary(mud));
+                    EXPECT_EQ(one, Rows(summary("%") + " WHERE MUD_UNIQUENUM = " + mud)) << summary(mud);
+                    compared += one.size();
+                }
+    EXPECT_GT(compared, 10u);
+}
+
 TEST_F(ReportProcs, TicketListsFollowKindsDatesAndVoids)
 {
     const std::string summary = "SELECT TICKET_ID FROM TICKET_SUMMARY('1', '%', '2026-11-01', '2026-11-30', %d, "
