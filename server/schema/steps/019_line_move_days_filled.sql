@@ -1,5 +1,6 @@
 -- The lines' move days from their tickets, as W_MOVE_DAY_OF gives them; the lines of tickets
--- that are not final keep NULL.
+-- that are not final keep NULL.  The stock row's index of the lines becomes the stock row's
+-- and day's: the one it replaces was its leading column.
 MERGE INTO TICKETITEMS L
   USING (SELECT T.TICKET_UNIQUENUM, COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) AS MOVE_DATE
          FROM TICKETS T
@@ -11,3 +12,4 @@ MERGE INTO TICKETITEMS L
   WHEN MATCHED THEN UPDATE SET MOVE_DATE = X.MOVE_DATE;
 
 CREATE INDEX IX_TICKETITEMS_MOVE_DAY ON TICKETITEMS (PROD_UNIQUENUM, MOVE_DATE);
+DROP INDEX TICKETITEMS_PROD;
