@@ -306,7 +306,13 @@ inline void PrintLine(const char* measure, const std::vector<double>& printMs, d
                       const QString& file, int rounds)
 {
     const int pages = floor.Pages;
-    const double pdfMs = TextsPdfMs(floor.Texts, pages, file, rounds);
+    double pdfMs = 0;
+    {
+        // Counted too under callgrind (all rounds in one step), to set the floor's
+        // instructions beside the line's.
+        TProfiledStep counted;
+        pdfMs = TextsPdfMs(floor.Texts, pages, file, rounds);
+    }
     size_t texts = 0;
     for (const TPageTexts& page : floor.Texts) texts += page.size();
     char framework[96];

@@ -48,7 +48,13 @@ void TFWarehousesMenu::BuildProductStockList()
     }
     DSMudProduct.SetDataSet(&ThinMudProduct);
     DSAllocated.SetDataSet(&ThinAllocated);
+    // The lookup stands from the start; the list it drives is built as the tab first opens.
+    connect(ELookUpMudProduct, &QLineEdit::textChanged, this, [this] { ELookUpMudProductChange(); });
+    FDeferredTabs[Tab_MudProduct] = {&TFWarehousesMenu::BuildProductStockControls, true};
+}
 
+void TFWarehousesMenu::BuildProductStockControls()
+{
     auto* lay = qobject_cast<QBoxLayout*>(Tab_MudProduct->layout());
     LMudProductNotYet->hide();
     DBGridMudProduct = new TwwDBGrid(Tab_MudProduct);
@@ -91,7 +97,6 @@ void TFWarehousesMenu::BuildProductStockList()
         QStringLiteral("Double Click on a Product to View History. Click on  Qty Alloc to View Allocated Detail"), Tab_MudProduct);
     PanelMudProductSearch->setObjectName(QStringLiteral("PanelMudProductSearch"));
     if (lay) lay->addWidget(PanelMudProductSearch);
-    connect(ELookUpMudProduct, &QLineEdit::textChanged, this, [this] { ELookUpMudProductChange(); });
 }
 
 bool TFWarehousesMenu::ProductStockEvent(QObject* watched, QEvent* event)

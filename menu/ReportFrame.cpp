@@ -201,31 +201,6 @@ void TFWarehousesMenu::BuildReportFrame()
     PHouseReps = panel(Tab_WarehouseReports, "PHouseReps");
     auto* hreps = new QVBoxLayout(PHouseReps);
     hreps->setContentsMargins(0, 0, 0, 0);
-    DBGridHouseProductAll = new TwwDBGrid(PHouseReps);
-    DBGridHouseProductAll->setObjectName(QStringLiteral("DBGridHouseProductAll"));
-    DBGridHouseProductAll->SetReadOnly(true);
-    DBGridHouseProductAll->SetSelected({QStringLiteral("PROD_NAME\t40\tSummation of Produced Products~by All Mudco's by Prod Name"),
-                                        QStringLiteral("UNITWEIGHT\t8\tWeight"), QStringLiteral("QTY_ONHAND\t10\tOn~Hand"),
-                                        QStringLiteral("QTY_ALLOCATED\t10\tQty~Alloc")});
-    DBGridHouseProductAll->SetDataSource(&DSHouseProductAll);
-    DBGridHouseProductAll->OnDblClick = [this](TwwDBGrid*) { DBGridHouseProductAllDblClick(); };
-    DBGridHouseProductAll->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
-        DBGridInventoryCalcCellColors(DBGridHouseProductAll, c, colors);
-    };
-    hreps->addWidget(DBGridHouseProductAll);
-    DBGridSite_LE_Zero = new TwwDBGrid(PHouseReps);
-    DBGridSite_LE_Zero->setObjectName(QStringLiteral("DBGridSite_LE_Zero"));
-    DBGridSite_LE_Zero->SetSelected({QStringLiteral("PROD_NAME\t40\tProduct Name~Click on Active to De-Activate"),
-                                     QStringLiteral("MUD_NAME\t25\tMudcompany"), QStringLiteral("QTY_ONHAND\t10\tQty~OnHand"),
-                                     QStringLiteral("PROD_STATUS\t6\tActive")});
-    DBGridSite_LE_Zero->SetCheckBoxColumn(QStringLiteral("PROD_STATUS"));
-    DBGridSite_LE_Zero->SetTitleColor(clLime);
-    DBGridSite_LE_Zero->SetDataSource(&DSDBGridSite_LE_Zero);
-    DBGridSite_LE_Zero->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
-    DBGridSite_LE_Zero->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
-        DBGridSite_LE_ZeroCalcCellColors(c, colors);
-    };
-    hreps->addWidget(DBGridSite_LE_Zero);
 
     PHouseRepBottom = panel(Tab_WarehouseReports, "PHouseRepBottom");
     auto* hbottom = new QHBoxLayout(PHouseRepBottom);
@@ -347,7 +322,7 @@ void TFWarehousesMenu::BuildReportFrame()
         TLookupKeystroke::Colour(e, TLookupKeystroke::Idle);
 
     for (QWidget* w : std::initializer_list<QWidget*>{
-             DBGridHouseProductAll, DBGridSite_LE_Zero, ELookUpHouseProductAll, LLookUpHouseProductAll, BtHouseShowAll,
+             ELookUpHouseProductAll, LLookUpHouseProductAll, BtHouseShowAll,
              DBGridInventory, DBGridWellsites, PUsageButtons, PWellsiteButtons, ELookUpInventory, ELookUpWellsites,
              LLookUpMudCoReps, BtMudShowAll, LbSelection_Status})
         w->hide();
@@ -357,8 +332,43 @@ void TFWarehousesMenu::BuildReportFrame()
     BuildMaintenanceData();
     BuildTicketReports();
     // The selection lists beside the button panel: each column as wide as its texts.
-    for (TwwDBGrid* g : {DBGridInventory, DBGridHouseProductAll, DBGridWellsites})
+    for (TwwDBGrid* g : {DBGridInventory, DBGridWellsites})
         FitGridColumnsToTexts(g, true);
+}
+
+// The warehouse reports' two lists, first in their panel: built with the report tools, as a
+// report tab first opens or a report first runs.
+void TFWarehousesMenu::BuildHouseReportGrids()
+{
+    auto* hreps = qobject_cast<QBoxLayout*>(PHouseReps->layout());
+    DBGridHouseProductAll = new TwwDBGrid(PHouseReps);
+    DBGridHouseProductAll->setObjectName(QStringLiteral("DBGridHouseProductAll"));
+    DBGridHouseProductAll->SetReadOnly(true);
+    DBGridHouseProductAll->SetSelected({QStringLiteral("PROD_NAME\t40\tSummation of Produced Products~by All Mudco's by Prod Name"),
+                                        QStringLiteral("UNITWEIGHT\t8\tWeight"), QStringLiteral("QTY_ONHAND\t10\tOn~Hand"),
+                                        QStringLiteral("QTY_ALLOCATED\t10\tQty~Alloc")});
+    DBGridHouseProductAll->SetDataSource(&DSHouseProductAll);
+    DBGridHouseProductAll->OnDblClick = [this](TwwDBGrid*) { DBGridHouseProductAllDblClick(); };
+    DBGridHouseProductAll->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
+        DBGridInventoryCalcCellColors(DBGridHouseProductAll, c, colors);
+    };
+    hreps->insertWidget(0, DBGridHouseProductAll);
+    DBGridSite_LE_Zero = new TwwDBGrid(PHouseReps);
+    DBGridSite_LE_Zero->setObjectName(QStringLiteral("DBGridSite_LE_Zero"));
+    DBGridSite_LE_Zero->SetSelected({QStringLiteral("PROD_NAME\t40\tProduct Name~Click on Active to De-Activate"),
+                                     QStringLiteral("MUD_NAME\t25\tMudcompany"), QStringLiteral("QTY_ONHAND\t10\tQty~OnHand"),
+                                     QStringLiteral("PROD_STATUS\t6\tActive")});
+    DBGridSite_LE_Zero->SetCheckBoxColumn(QStringLiteral("PROD_STATUS"));
+    DBGridSite_LE_Zero->SetTitleColor(clLime);
+    DBGridSite_LE_Zero->SetDataSource(&DSDBGridSite_LE_Zero);
+    DBGridSite_LE_Zero->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
+    DBGridSite_LE_Zero->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
+        DBGridSite_LE_ZeroCalcCellColors(c, colors);
+    };
+    hreps->insertWidget(1, DBGridSite_LE_Zero);
+    DBGridHouseProductAll->hide();
+    DBGridSite_LE_Zero->hide();
+    FitGridColumnsToTexts(DBGridHouseProductAll, true);
 }
 
 void TFWarehousesMenu::EnsureReportTools()
@@ -367,6 +377,11 @@ void TFWarehousesMenu::EnsureReportTools()
     FReportToolsBuilt = true;
     QList<QWidget*> before = findChildren<QWidget*>();
     before.append(this);
+    BuildUnderCreationFont({Tab_WarehouseReports, Tab_MudCompanyReports}, [this] {
+        BuildSwitchGrids();
+        BuildHouseReportGrids();
+        BuildTankControls();
+    });
     BuildMaintenanceTools();
     BuildServiceReports();
     FitGridColumnsToTexts(DBGridSearchLots, true);
@@ -406,7 +421,7 @@ void TFWarehousesMenu::HideGrids()
 {
     for (QWidget* w : std::initializer_list<QWidget*>{DBGridHouseProductAll, DBGridSite_LE_Zero, ELookUpHouseProductAll,
                                                       LLookUpHouseProductAll, BtHouseShowAll})
-        w->hide();
+        if (w) w->hide();
     for (QWidget* w : ToolGrids) w->hide();
     BtDelete->hide();
     BtCancel->hide();
@@ -422,7 +437,8 @@ void TFWarehousesMenu::ResetView()
         if (w) w->hide();
     TankStatusFilter = QStringLiteral("T");
     if (BtTanksShowAll) BtTanksShowAll->SetCaption(QStringLiteral("Show All Tanks"));
-    BTNextWarehouseRep->setVisible(PageControl->ActivePage() == Tab_MudCompanyReports && DBGridMudWarehouses->isVisibleTo(this));
+    BTNextWarehouseRep->setVisible(PageControl->ActivePage() == Tab_MudCompanyReports && DBGridMudWarehouses &&
+                                   DBGridMudWarehouses->isVisibleTo(this));
     ProductsByName = true;
     Remove_MultiSelectOptions();
     QCoreApplication::processEvents();

@@ -59,28 +59,6 @@ void TFWarehousesMenu::BuildTankReports()
     }
     DSTanks.SetDataSet(&ThinTanks);
 
-    // ---- The grid and its bottom-bar button ----
-    DBGridTanks = new TwwDBGrid(PMudReps);
-    DBGridTanks->setObjectName(QStringLiteral("DBGridTanks"));
-    DBGridTanks->SetReadOnly(true);
-    DBGridTanks->SetSelected({QStringLiteral("TANK_NAME\t12\tTank~Name"), QStringLiteral("QTY_MAX\t8\tMax~Cap"),
-                              QStringLiteral("TANK_STATUS\t5\tAvail"), QStringLiteral("CONTAINS\t10\tContains"),
-                              QStringLiteral("PROD_NAME\t30\tProduct"), QStringLiteral("DATE_OPENED\t10\tDate~Started"),
-                              QStringLiteral("DATE_CLOSED\t10\tDate~Closed")});
-    DBGridTanks->SetCheckBoxColumn(QStringLiteral("TANK_STATUS"));
-    DBGridTanks->SetDataSource(&DSTanks);
-    FitGridColumnsToTexts(DBGridTanks, true);
-    DBGridTanks->OnDblClick = [this](TwwDBGrid*) { DBGridTanksDblClick(); };
-    DBGridTanks->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
-    DBGridTanks->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTanksCalcCellColors(c, colors); };
-    if (auto* lay = qobject_cast<QBoxLayout*>(PMudReps->layout())) lay->addWidget(DBGridTanks);
-    DBGridTanks->hide();
-    BtTanksShowAll = MakeButton(PBottumPanel, QStringLiteral("BtTanksShowAll"), QStringLiteral("Show All Tanks"));
-    BtTanksShowAll->setFixedSize(120, 23);
-    if (auto* lay = qobject_cast<QBoxLayout*>(PBottumPanel->layout())) lay->addWidget(BtTanksShowAll);
-    BtTanksShowAll->hide();
-    connect(BtTanksShowAll, &TColorSpeedButton::clicked, this, [this] { RunReportButton(QStringLiteral("BtTanksShowAll"), BtTanksShowAll); });
-
     // ---- ppTankReport ----
     ppTankReport = NewReport("ppTankReport", FStockPipelines, &ThinTankReport);
     TppReport& r = *ppTankReport;
@@ -150,6 +128,33 @@ void TFWarehousesMenu::BuildTankReports()
     };
     bind("BTTankProductSummary", &TFWarehousesMenu::BTTankProductSummaryClick);
     bind("BtTanksShowAll", &TFWarehousesMenu::BtTanksShowAllClick);
+}
+
+// The grid and its bottom-bar button: built with the report tools, at the first opening of a
+// report tab or the first report run; every use of them allows for their absence before.
+void TFWarehousesMenu::BuildTankControls()
+{
+    DBGridTanks = new TwwDBGrid(PMudReps);
+    DBGridTanks->setObjectName(QStringLiteral("DBGridTanks"));
+    DBGridTanks->SetReadOnly(true);
+    DBGridTanks->SetSelected({QStringLiteral("TANK_NAME\t12\tTank~Name"), QStringLiteral("QTY_MAX\t8\tMax~Cap"),
+                              QStringLiteral("TANK_STATUS\t5\tAvail"), QStringLiteral("CONTAINS\t10\tContains"),
+                              QStringLiteral("PROD_NAME\t30\tProduct"), QStringLiteral("DATE_OPENED\t10\tDate~Started"),
+                              QStringLiteral("DATE_CLOSED\t10\tDate~Closed")});
+    DBGridTanks->SetCheckBoxColumn(QStringLiteral("TANK_STATUS"));
+    DBGridTanks->SetDataSource(&DSTanks);
+    FitGridColumnsToTexts(DBGridTanks, true);
+    DBGridTanks->OnDblClick = [this](TwwDBGrid*) { DBGridTanksDblClick(); };
+    DBGridTanks->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
+    DBGridTanks->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridTanksCalcCellColors(c, colors); };
+    DBGridTanks->SetPopupMenu(PopupSites);
+    if (auto* lay = qobject_cast<QBoxLayout*>(PMudReps->layout())) lay->addWidget(DBGridTanks);
+    DBGridTanks->hide();
+    BtTanksShowAll = MakeButton(PBottumPanel, QStringLiteral("BtTanksShowAll"), QStringLiteral("Show All Tanks"));
+    BtTanksShowAll->setFixedSize(120, 23);
+    if (auto* lay = qobject_cast<QBoxLayout*>(PBottumPanel->layout())) lay->addWidget(BtTanksShowAll);
+    BtTanksShowAll->hide();
+    connect(BtTanksShowAll, &TColorSpeedButton::clicked, this, [this] { RunReportButton(QStringLiteral("BtTanksShowAll"), BtTanksShowAll); });
 }
 
 void TFWarehousesMenu::OpenTanks()

@@ -233,6 +233,10 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
 {
     setWindowTitle(QStringLiteral("Warehouse Menu"));
     FWarehousesMenu = this;
+    // Every property of it, not only those the form names: a page lent it must not take the
+    // rest (the screen fonts' weight) from the form.
+    FCreationFont = font();
+    FCreationFont.setResolveMask(QFont::AllPropertiesResolved);
 
     TThinClientSocket* socket = Socket();
     auto setup = [socket](TThinClientDataSet& ds, const char* name, const QString& sql) {
@@ -627,9 +631,7 @@ void TFWarehousesMenu::BuildReportTabs()
     CheckHouseAll->setObjectName("CheckHouseAll");
     linkCol->addWidget(LabelHouseAll);
     linkCol->addWidget(CheckHouseAll);
-    DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
-                                      [this] { DBGridHouseLinksDblClick(); });
-    linkCol->addWidget(DBGridHouseLinks);
+    FHouseLinksColumn = linkCol;
     // Above the grids: the tab is narrow beside its button panel.
     wlay->insertLayout(0, linkCol);
     connect(CheckHouseAll, &QCheckBox::clicked, this, [this] { HideGridsClick(); });
@@ -640,28 +642,61 @@ void TFWarehousesMenu::BuildReportTabs()
     BTNextWarehouseRep->setFixedHeight(23);
     repCol->addWidget(BTNextWarehouseRep);
     connect(BTNextWarehouseRep, &TColorSpeedButton::clicked, this, [this] { BTNextWarehouseRepClick(); });
-    DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
-                                         ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
-    repCol->addWidget(DBGridMudWarehouses);
+    FMudWarehousesColumn = repCol;
     mlay->insertLayout(0, repCol);
     for (QWidget* w : {static_cast<QWidget*>(LabelHouseAll), static_cast<QWidget*>(CheckHouseAll),
-                       static_cast<QWidget*>(DBGridHouseLinks), static_cast<QWidget*>(BTNextWarehouseRep),
-                       static_cast<QWidget*>(DBGridMudWarehouses)})
+                       static_cast<QWidget*>(BTNextWarehouseRep)})
         w->hide();
+}
 
+void TFWarehousesMenu::BuildSwitchGrids()
+{
+    DBGridHouseLinks = MakeSwitchGrid(Tab_WarehouseReports, "DBGridHouseLinks", &DSThinWareHouseLinks, LinkRowsShown,
+                                      [this] { DBGridHouseLinksDblClick(); });
+    FHouseLinksColumn->addWidget(DBGridHouseLinks);
+    DBGridMudWarehouses = MakeSwitchGrid(Tab_MudCompanyReports, "DBGridMudWarehouses", &DSThinNextMudWarehouses,
+                                         ReportingRowsShown, [this] { DBGridMudWarehousesDblClick(); });
+    FMudWarehousesColumn->addWidget(DBGridMudWarehouses);
+    DBGridHouseLinks->hide();
+    DBGridMudWarehouses->hide();
+    // Titled by the lists as they stand now.
+    DSThinWareHouseLinksDataChange();
+    DSThinNextMudWarehousesDataChange();
 }
 
 void TFWarehousesMenu::EnsureTabBuilt(TTabSheet* tab)
 {
     const auto it = FDeferredTabs.find(tab);
     if (it == FDeferredTabs.end()) return;
-    const auto build = it->second;
+    const TDeferredTab deferred = it->second;
     FDeferredTabs.erase(it);
     QList<QWidget*> before = tab->findChildren<QWidget*>();
     before.append(tab);
-    (this->*build)();
+    if (deferred.AsCreated) BuildUnderCreationFont({tab}, [this, deferred] { (this->*deferred.Build)(); });
+    else (this->*deferred.Build)();
     // Styled, zoomed and fonted as the form's creation and first activation did the others.
     StyleLateControls(tab, before);
+    if (!deferred.AsCreated) return;
+    // A grid of a list already open set its columns as it was made; built with the menu it set
+    // them when the list opened, under the fonts it has now.
+    const QSet<QWidget*> old(before.begin(), before.end());
+    for (TwwDBGrid* grid : tab->findChildren<TwwDBGrid*>())
+        if (!old.contains(grid) && grid->DataSet() && grid->DataSet()->Active()) grid->SetSelected(grid->Selected());
+}
+
+void TFWarehousesMenu::BuildUnderCreationFont(std::initializer_list<QWidget*> parents, const std::function<void()>& build)
+{
+    std::vector<QWidget*> lent;
+    for (QWidget* p : parents)
+        if (p && !p->testAttribute(Qt::WA_SetFont) && p->font() != FCreationFont) {
+            p->setFont(FCreationFont);
+            lent.push_back(p);
+        }
+    // Given back however the build ends: the new controls then inherit the form's font again.
+    const auto giveBack = qScopeGuard([&lent] {
+        for (QWidget* p : lent) p->setFont(QFont());
+    });
+    build();
 }
 
 void TFWarehousesMenu::FormCreate()
@@ -1079,6 +1114,7 @@ void TFWarehousesMenu::ShowMudCompaniesTab()
 
 void TFWarehousesMenu::ShowWarehouseReportsTab()
 {
+    EnsureReportTools();
     const bool super = HasRight(urSuperUser);
     const TQVN_Session& s = QVN_Login();
     Tab_WarehouseReports->SetTabVisible(true);
@@ -1112,6 +1148,7 @@ void TFWarehousesMenu::ShowWarehouseReportsTab()
 
 void TFWarehousesMenu::ShowMudCompanyReportsTab()
 {
+    EnsureReportTools();
     const TQVN_Session& s = QVN_Login();
     const bool user = HasRight(urWarehouseUser) || HasRight(urMudCompanyUser);
     Tab_MudCompanyReports->SetTabVisible(user);
@@ -1198,6 +1235,7 @@ void TFWarehousesMenu::BtCloseClick()
     };
     if (tab == Tab_ToPrint) {
         if (MsgNeedToPost()) return;
+        EnsureTabBuilt(Tab_ToPrint);
         DBGridToPrintRO->UnselectAll();
         DBGridToPrint->UnselectAll();
     }

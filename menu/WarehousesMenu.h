@@ -14,6 +14,7 @@
 #include "platform/data/DataSource.h"
 
 #include <QDate>
+#include <QFont>
 #include <QString>
 #include <array>
 #include <functional>
@@ -29,6 +30,7 @@ class QLineEdit;
 class QListWidget;
 class QSpinBox;
 class QComboBox;
+class QVBoxLayout;
 class QPlainTextEdit;
 class TDBEdit;
 class TMenuItem;
@@ -117,7 +119,7 @@ public:
     TColorSpeedButton* BTOpenJobs;
 
     // ---- Linked (Warehouse Rep's) and reporting (MudCo Rep's) warehouses ----
-    TwwDBGrid *DBGridHouseLinks, *DBGridMudWarehouses;
+    TwwDBGrid *DBGridHouseLinks = nullptr, *DBGridMudWarehouses = nullptr;
     QLabel* LabelHouseAll;
     QCheckBox* CheckHouseAll;
     TColorSpeedButton* BTNextWarehouseRep;
@@ -256,10 +258,11 @@ public:
     // ---- Print queue (WarehousesMenuPrintQueue.cpp) ----
     TThinClientDataSet ThinPrintQueue;
     TDataSource DSThinPrintQueue;
-    TwwDBGrid *DBGridToPrintRO, *DBGridToPrint;
-    TPopupMenu* ReprintPopupMenu;
-    TMenuItem* MenuPrintSelectedTickets;
-    QLabel* LToPrintAndFinalizeFirst;
+    // Built as Tickets to Print first opens (the queue's dataset is the menu's from the start).
+    TwwDBGrid *DBGridToPrintRO = nullptr, *DBGridToPrint = nullptr;
+    TPopupMenu* ReprintPopupMenu = nullptr;
+    TMenuItem* MenuPrintSelectedTickets = nullptr;
+    QLabel* LToPrintAndFinalizeFirst = nullptr;
     /// " Tickets to be Printed": the queue of the current warehouse; with rows, its tab.
     void BtPrintQueueClick();
     /// The toolbar's Print: on Tickets to Print the queue's current row, else the base's.
@@ -387,7 +390,9 @@ public:
     QString SelectionKey;
     /// The progress and result lines of the exports; each new line is selected.
     QListWidget* ExportListBox;
-    TwwDBGrid *DBGridInventory, *DBGridWellsites, *DBGridHouseProductAll, *DBGridSite_LE_Zero;
+    TwwDBGrid *DBGridInventory, *DBGridWellsites;
+    // Built with the report tools (null before a report tab first opened or a report ran).
+    TwwDBGrid *DBGridHouseProductAll = nullptr, *DBGridSite_LE_Zero = nullptr;
     TColorSpeedButton* DBGridInventoryIButton;
     QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;
     QLabel *LLookUpMudCoReps, *LLookUpHouseProductAll, *LbSelection_Status, *LCheckMonthlyOrderBy;
@@ -841,6 +846,15 @@ private:
     void PaintZeroButton();
     void BuildProductTab();
     void BuildPrintQueueTab();
+    void BuildPrintQueueControls();
+    void BuildProductStockControls();
+    void BuildTankControls();
+    void BuildHouseReportGrids();
+    /// The lists of linked and reporting warehouses, built with the report tools; the
+    /// columns they head stand from the start.
+    void BuildSwitchGrids();
+    QVBoxLayout* FHouseLinksColumn = nullptr;
+    QVBoxLayout* FMudWarehousesColumn = nullptr;
     void BuildPrefixesData();
     void BuildPrefixesTab();
     void BuildProdGroupsTab();
@@ -848,7 +862,20 @@ private:
     /// A tab a user seldom opens is built at its first opening (its datasets are made with
     /// the menu): the menu paints sooner after the login.
     void EnsureTabBuilt(TTabSheet* tab);
-    std::map<TTabSheet*, void (TFWarehousesMenu::*)()> FDeferredTabs;
+    /// Runs a late build with `parents` (controls that take their font from the form) under
+    /// the font the form had while it built the others: widths given in characters (columns,
+    /// fixed sizes) come out as those of the controls built with the menu.
+    void BuildUnderCreationFont(std::initializer_list<QWidget*> parents, const std::function<void()>& build);
+    QFont FCreationFont;
+    struct TDeferredTab {
+        TDeferredTab(void (TFWarehousesMenu::*build)() = nullptr, bool asCreated = false)
+            : Build(build), AsCreated(asCreated) {}
+        void (TFWarehousesMenu::*Build)();
+        /// Built under the menu's creation font and its grids' columns set under the fonts
+        /// they are given: as the tab looked when it was built with the menu.
+        bool AsCreated;
+    };
+    std::map<TTabSheet*, TDeferredTab> FDeferredTabs;
     /// The maintenance tools and the truck and van service lists of the report tabs, built
     /// when a report tab first opens or a report first runs.
     void EnsureReportTools();

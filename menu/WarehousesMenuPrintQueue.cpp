@@ -74,7 +74,15 @@ void TFWarehousesMenu::BuildPrintQueueTab()
     ClientDataSets.Add(&ThinPrintQueue);
     DSThinPrintQueue.SetDataSet(&ThinPrintQueue);
     DSThinPrintQueue.OnDataChange = [this](TDataSource*, TField*) { DSThinPrintQueueDataChange(); };
+    ReprintPopupMenu = new TPopupMenu(this);
+    ReprintPopupMenu->setObjectName("ReprintPopupMenu");
+    MenuPrintSelectedTickets = ReprintPopupMenu->AddItem(QStringLiteral("Print Selected Tickets"));
+    MenuPrintSelectedTickets->OnClick = [this](TMenuItem*) { MenuPrintSelectedTicketsClick(); };
+    FDeferredTabs[Tab_ToPrint] = {&TFWarehousesMenu::BuildPrintQueueControls, true};
+}
 
+void TFWarehousesMenu::BuildPrintQueueControls()
+{
     auto* lay = new QVBoxLayout(Tab_ToPrint);
     LToPrintAndFinalizeFirst = new QLabel(Tab_ToPrint);
     LToPrintAndFinalizeFirst->setObjectName("LToPrintAndFinalizeFirst");
@@ -111,11 +119,8 @@ void TFWarehousesMenu::BuildPrintQueueTab()
     row->addWidget(DBGridToPrintRO, 1);
     row->addWidget(DBGridToPrint);
     lay->addLayout(row, 1);
-
-    ReprintPopupMenu = new TPopupMenu(this);
-    ReprintPopupMenu->setObjectName("ReprintPopupMenu");
-    MenuPrintSelectedTickets = ReprintPopupMenu->AddItem(QStringLiteral("Print Selected Tickets"));
-    MenuPrintSelectedTickets->OnClick = [this](TMenuItem*) { MenuPrintSelectedTicketsClick(); };
+    // Made with the menu, below the grids.
+    if (BtShowTrans) lay->addWidget(BtShowTrans, 0, Qt::AlignLeft);
 }
 
 void TFWarehousesMenu::OpenPrintQueue()
@@ -138,6 +143,7 @@ void TFWarehousesMenu::BtPrintQueueClick()
 
 void TFWarehousesMenu::ShowPrintQueueTab()
 {
+    EnsureTabBuilt(Tab_ToPrint);
     const TQVN_Session& s = QVN_Login();
     if (!ThinPrintQueue.Active()) OpenPrintQueue();
     const bool rows = ThinPrintQueue.Active() && !ThinPrintQueue.IsEmpty();
@@ -255,6 +261,7 @@ bool TFWarehousesMenu::PrintATicket(int ticketUniqueNum)
 
 void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 {
+    EnsureTabBuilt(Tab_ToPrint);
     PrintMode = 4;
     const auto done = qScopeGuard([this] {
         ClearReprintMode();
@@ -269,6 +276,7 @@ void TFWarehousesMenu::MenuPrintSelectedTicketsClick()
 
 void TFWarehousesMenu::PrintSelectedQueueTickets()
 {
+    EnsureTabBuilt(Tab_ToPrint);
     TQVN_Session& s = QVN_Login();
     const TBatchDesks desks;
     ReprintBatchActive = 1;
@@ -359,7 +367,8 @@ void TFWarehousesMenu::PrintSelectedQueueTickets()
 
 void TFWarehousesMenu::DSThinPrintQueueDataChange()
 {
-    if (!DBGridToPrintRO->MultiSelect()) return;  // the hint is the printing user's
+    // The tab's first opening sets the hint of the row it finds.
+    if (!DBGridToPrintRO || !DBGridToPrintRO->MultiSelect()) return;  // the hint is the printing user's
     const QString po = Txt(&ThinPrintQueue, "PURCHASEORDER").trimmed();
     DBGridToPrintRO->setToolTip(po.isEmpty() ? QueueHint : QStringLiteral("PO: ") + po + QStringLiteral("\r\r") + QueueHint);
 }

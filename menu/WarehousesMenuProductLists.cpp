@@ -357,7 +357,7 @@ void TFWarehousesMenu::BtPostClick()
         if (!SQLErrorRaised && ThinPrintQueue.Active()) ThinPrintQueue.ReopenKeepPosition();
         return;
     }
-    if (SQLErrorRaised || DBGridSite_LE_Zero->isHidden() || !ThinDBGridSite_LE_Zero.Active()) return;
+    if (SQLErrorRaised || !DBGridSite_LE_Zero || DBGridSite_LE_Zero->isHidden() || !ThinDBGridSite_LE_Zero.Active()) return;
     // A deactivated product leaves the list; the row under the cursor stays where it was.
     const int row = ThinDBGridSite_LE_Zero.RecNo();
     const int house = DM ? Num(&DM->ThinWarehouses, "HOUSE_UNIQUENUM") : QVN_Login().CurrentHouseUniqueNum;

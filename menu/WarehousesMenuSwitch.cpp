@@ -191,12 +191,12 @@ bool TFWarehousesMenu::LocateWarehouse(int key)
 
 void TFWarehousesMenu::DSThinWareHouseLinksDataChange()
 {
-    TitleByCount(DBGridHouseLinks, LinkRowsShown, QStringLiteral("  %1 Linked Warehouses"));
+    if (DBGridHouseLinks) TitleByCount(DBGridHouseLinks, LinkRowsShown, QStringLiteral("  %1 Linked Warehouses"));
 }
 
 void TFWarehousesMenu::DSThinNextMudWarehousesDataChange()
 {
-    TitleByCount(DBGridMudWarehouses, ReportingRowsShown, QStringLiteral("   %1 Reporting Warehouses"));
+    if (DBGridMudWarehouses) TitleByCount(DBGridMudWarehouses, ReportingRowsShown, QStringLiteral("   %1 Reporting Warehouses"));
 }
 
 void TFWarehousesMenu::OpenNextMudWarehouses()
@@ -314,6 +314,7 @@ void TFWarehousesMenu::BTNextWarehouseClick()
 
 void TFWarehousesMenu::ShowMudProductTab()
 {
+    EnsureTabBuilt(Tab_MudProduct);
     TQVN_Session& s = QVN_Login();
     MudProductZero = 0;
     PaintZeroButton();

@@ -468,7 +468,6 @@ void TFWarehousesMenu::BuildPopupSites()
                                          &TFWarehousesMenu::EmailallissuedWellsiteTicketsClick);
     connect(PopupSites, &QMenu::aboutToShow, this, [this] { PopupSitesPopup(); });
     DBGridWellsites->SetPopupMenu(PopupSites);
-    if (DBGridTanks) DBGridTanks->SetPopupMenu(PopupSites);
 }
 
 void TFWarehousesMenu::PopupSitesPopup()

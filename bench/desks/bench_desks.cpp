@@ -196,7 +196,10 @@ int main(int argc, char** argv)
             boxes.SetAnswer(QStringLiteral("Yes"));
             QElapsedTimer t;
             t.start();
-            desk->PrintTicketFrom(true);
+            {
+                bench::TProfiledStep counted;
+                desk->PrintTicketFrom(true);
+            }
             ttMs.push_back(double(t.nsecsElapsed()) / 1e6);
             boxes.SetAnswer(QString());
             bench::PrintDialogsToFile({});

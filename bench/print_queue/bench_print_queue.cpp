@@ -141,6 +141,9 @@ int main(int argc, char** argv)
     // ---- queue open ----
     if (wanted("queue open")) {
         int shownRows = 0;
+        // The tab's grids are built as it first opens: the rounds open the queue again.
+        m.BtPrintQueueClick();
+        Settle();
         const double queueOurs = Median(rounds, [&] {
             m.ThinPrintQueue.Close();
             admin.AtFirstWarehouse();

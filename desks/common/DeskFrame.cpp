@@ -685,7 +685,7 @@ void TDeskFrame::ShowReprintList()
         GoToTab(Tab_Reprint);
         return;
     }
-    if (ReprintBatchActive || !ThinOrders.Active()) return;
+    if (ReprintBatchActive || PrintingOnly || !ThinOrders.Active()) return;
     try {
         ThinOrders.ReopenKeepPosition();
     } catch (const std::exception&) {

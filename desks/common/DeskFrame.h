@@ -214,6 +214,9 @@ public:
     /// selected tickets reads it once, after its last ticket (the selection holds rows of
     /// the list as it was read).
     void ShowReprintList();
+    /// Set on a desk the print handlers make for one ticket or a batch and free unseen:
+    /// it prints and is never shown, so it leaves its lists as they are after a print.
+    bool PrintingOnly = false;
     /// The status text of the second panel (the batch's progress).
     QString StatusText() const;
     /// Builds the desk's editing tabs unless they are built: a desk builds them when one

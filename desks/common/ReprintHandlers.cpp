@@ -23,6 +23,7 @@ void RegisterDeskPrintHandlers(const QStringList& ticketTypes, const QString& de
             if (!made) made.reset(CreateDesk(deskCode, nullptr));
             auto* desk = dynamic_cast<TDeskFrame*>(made.get());
             if (!desk) return;
+            desk->PrintingOnly = true;
             TQVN_Session& s = QVN_Login();
             const QString mode = s.DeskModeCode;
             s.DeskModeCode = deskCode;

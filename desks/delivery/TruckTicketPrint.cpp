@@ -396,7 +396,7 @@ void TFTruckTicket::PrintTicketFrom(bool button)
         TPaintsHeld held(window());
         if (PageControl->ActivePage() != Tab_Reprint) {
             GoToTab(Tab_Reprint);
-        } else if (listStale && HasRow(&ThinOrders)) {
+        } else if (listStale && !PrintingOnly && HasRow(&ThinOrders)) {
             try {
                 ThinOrders.CancelPendingChanges();
                 ThinOrders.ReopenKeepPosition();

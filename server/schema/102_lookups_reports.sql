@@ -400,33 +400,37 @@ BEGIN
           COALESCE(I.QTY_INITIAL, 0), G.MOVED, G.ALLOCATED, G.SOLD, G.RETURNED, G.ONRETURN, G.INTRANSIT
         FROM (SELECT U.PROD, SUM(U.MOVED) MOVED, SUM(U.ALLOCATED) ALLOCATED, SUM(U.SOLD) SOLD,
                 SUM(U.RETURNED) RETURNED, SUM(U.ONRETURN) ONRETURN, SUM(U.INTRANSIT) INTRANSIT
-              FROM (SELECT S.PROD, SUM(CASE WHEN S.STAGE = 'T' THEN
-                      CASE S.FAMILY WHEN 'D' THEN -S.CQ WHEN 'S' THEN -S.CQ WHEN 'C' THEN S.DQ
-                                    WHEN 'M' THEN S.DQ WHEN 'A' THEN S.DQ WHEN 'P' THEN S.DQ ELSE 0 END ELSE 0 END) MOVED,
-                      SUM(IIF(S.STAGE = 'L' AND S.FAMILY IN ('D', 'S'), S.CA, 0)) ALLOCATED,
-                      SUM(IIF(S.STAGE = 'T' AND S.FAMILY = 'D', S.CQ, 0)) SOLD,
-                      SUM(IIF(S.STAGE = 'T' AND S.FAMILY = 'C', S.DQ, 0)) RETURNED,
-                      SUM(IIF(S.STAGE = 'L' AND S.FAMILY = 'C', S.DA, 0)) ONRETURN,
-                      SUM(IIF(S.STAGE = 'T' AND S.FAMILY = 'S', S.CQ * (1 - S.RECEIPTS), 0)) INTRANSIT
-                    FROM (SELECT L.PROD_UNIQUENUM PROD, K.FAMILY, K.STAGE, COALESCE(L.DEBITQUANTITY, 0) DQ,
-                            COALESCE(L.DEBITALLOCATED, 0) DA, COALESCE(L.CREDITQUANTITY, 0) CQ,
-                            COALESCE(L.CREDITALLOCATED, 0) CA,
-                            IIF(K.FAMILY = 'S',
-                              (SELECT COUNT(*) FROM TICKETS R WHERE R.REF_TICKET_UNIQUENUM = K.TICKET_UNIQUENUM
+              FROM (SELECT L.PROD_UNIQUENUM PROD,
+                      SUM(CASE K.CODE WHEN 'TD' THEN -COALESCE(L.CREDITQUANTITY, 0)
+                            WHEN 'TS' THEN -COALESCE(L.CREDITQUANTITY, 0) WHEN 'TC' THEN COALESCE(L.DEBITQUANTITY, 0)
+                            WHEN 'TM' THEN COALESCE(L.DEBITQUANTITY, 0) WHEN 'TA' THEN COALESCE(L.DEBITQUANTITY, 0)
+                            WHEN 'TP' THEN COALESCE(L.DEBITQUANTITY, 0) ELSE 0 END) MOVED,
+                      SUM(IIF(K.CODE IN ('LD', 'LS'), COALESCE(L.CREDITALLOCATED, 0), 0)) ALLOCATED,
+                      SUM(IIF(K.CODE = 'TD', COALESCE(L.CREDITQUANTITY, 0), 0)) SOLD,
+                      SUM(IIF(K.CODE = 'TC', COALESCE(L.DEBITQUANTITY, 0), 0)) RETURNED,
+                      SUM(IIF(K.CODE = 'LC', COALESCE(L.DEBITALLOCATED, 0), 0)) ONRETURN,
+                      SUM(IIF(K.CODE = 'TS', COALESCE(L.CREDITQUANTITY, 0) * (1 - K.RECEIPTS), 0)) INTRANSIT
+                    FROM TICKETITEMS L
+                    -- Each ticket's stage and family as one code (and a transfer's final receipts),
+                    -- worked out once per ticket: the grouping keeps them as values, where a plain
+                    -- derived column would be worked out again at each use for each line.
+                    JOIN (SELECT T.TICKET_UNIQUENUM,
+                            MAX(CASE WHEN COALESCE(T.VOID, 'F') = 'T' THEN 'F'
+                                     WHEN SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) IN ('P', '') THEN 'F'
+                                     WHEN SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) = 'L' THEN IIF(T.POSTED = 'P', 'L', 'F')
+                                     WHEN T.POSTED = 'T' THEN 'T' ELSE 'F' END
+                                || SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1)) CODE,
+                            MAX(IIF(T.TICKET_TYPE STARTING WITH 'S',
+                              (SELECT COUNT(*) FROM TICKETS R WHERE R.REF_TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
                                  AND R.TICKET_TYPE STARTING WITH 'M'
                                  AND SUBSTRING(R.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '')
-                                 AND R.POSTED = 'T' AND COALESCE(R.VOID, 'F') <> 'T'), 0) RECEIPTS
-                          FROM TICKETITEMS L
-                          JOIN (SELECT T.TICKET_UNIQUENUM, SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1) FAMILY,
-                                  CASE WHEN COALESCE(T.VOID, 'F') = 'T' THEN 'F'
-                                       WHEN SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) IN ('P', '') THEN 'F'
-                                       WHEN SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) = 'L' THEN IIF(T.POSTED = 'P', 'L', 'F')
-                                       WHEN T.POSTED = 'T' THEN 'T' ELSE 'F' END STAGE
-                                FROM TICKETS T) K
-                            -- "+ 0": no index, so the tickets are hashed rather than looked up per line.
-                            ON K.TICKET_UNIQUENUM + 0 = L.TICKET_UNIQUENUM + 0
-                          WHERE K.STAGE IN ('T', 'L')) S
-                    GROUP BY S.PROD
+                                 AND R.POSTED = 'T' AND COALESCE(R.VOID, 'F') <> 'T'), 0)) RECEIPTS
+                          FROM TICKETS T
+                          GROUP BY T.TICKET_UNIQUENUM) K
+                      -- "+ 0": no index, so the tickets are hashed rather than looked up per line.
+                      ON K.TICKET_UNIQUENUM + 0 = L.TICKET_UNIQUENUM + 0
+                    WHERE K.CODE STARTING WITH 'T' OR K.CODE STARTING WITH 'L'
+                    GROUP BY L.PROD_UNIQUENUM
                     UNION ALL
                     SELECT N.PROD_UNIQUENUM, 0, 0, 0, 0, 0, 0 FROM INVENTORY N) U
               GROUP BY U.PROD) G
@@ -1014,6 +1018,7 @@ DECLARE ALL_NAMES CHAR(1);
 DECLARE ALL_HOUSES CHAR(1);
 DECLARE NAME_START VARCHAR(100);
 DECLARE WILD INTEGER;
+DECLARE ANY_MUD_FROM DATE;
 BEGIN
   SELECT ALL_ROWS FROM RPT_MATCHES_ALL(:P_PROD_NAME) INTO :ALL_NAMES;
   ALL_HOUSES = IIF(UPPER(TRIM(P_ALLWAREHOUSES)) IN ('T', '1', 'Y'), 'T', 'F');
@@ -1026,7 +1031,11 @@ BEGIN
   END
   -- The lines of the product summed per ticket first; the names and sites are looked up
   -- once per row returned. A name with a fixed start finds its lines through the line and
-  -- stock row names; any other reads every line of the period through the posting time.
+  -- stock row names; any other reads every line of the period through the posting time,
+  -- of the mud company's tickets alone when one is asked for: the other way's period is
+  -- then empty (it starts where the period ends).
+  ANY_MUD_FROM = IIF(COALESCE(P_MUD_UNIQUENUM, 0) <= 0, CAST(P_STARTDATE AS DATE),
+                     DATEADD(1 DAY TO CAST(P_ENDDATE AS DATE)));
   IF (NAME_START IS NULL) THEN
     FOR SELECT K.PROD_NAME, K.UNITWEIGHT, T.HOUSE_UNIQUENUM,
           T.MUD_UNIQUENUM, W.HOUSE_NAME, COALESCE(T.MUD_NAME, M.MUD_NAME),
@@ -1039,7 +1048,18 @@ BEGIN
         FROM (SELECT Q.TICKET_UNIQUENUM, COALESCE(I.PROD_NAME, L.PROD_NAME) PROD_NAME,
                 COALESCE(I.UNITWEIGHT, L.UNITWEIGHT) UNITWEIGHT, SUM(COALESCE(L.CREDITQUANTITY, 0)) CREDIT,
                 SUM(COALESCE(L.DEBITQUANTITY, 0)) DEBIT
-              FROM TICKETS Q
+              FROM (SELECT MQ.TICKET_UNIQUENUM, MQ.POSTED, MQ.VOID, MQ.TICKET_TYPE, MQ.DATETIMECOMPLETED, MQ.MUD_UNIQUENUM,
+                      MQ.HOUSE_UNIQUENUM
+                    FROM TICKETS MQ
+                    WHERE MQ.MUD_UNIQUENUM = :P_MUD_UNIQUENUM AND :P_MUD_UNIQUENUM > 0
+                      AND MQ.DATETIMECOMPLETED >= CAST(:P_STARTDATE AS DATE)
+                      AND MQ.DATETIMECOMPLETED < DATEADD(1 DAY TO CAST(:P_ENDDATE AS DATE))
+                    UNION ALL
+                    SELECT AQ.TICKET_UNIQUENUM, AQ.POSTED, AQ.VOID, AQ.TICKET_TYPE, AQ.DATETIMECOMPLETED, AQ.MUD_UNIQUENUM,
+                      AQ.HOUSE_UNIQUENUM
+                    FROM TICKETS AQ
+                    WHERE AQ.DATETIMECOMPLETED >= :ANY_MUD_FROM
+                      AND AQ.DATETIMECOMPLETED < DATEADD(1 DAY TO CAST(:P_ENDDATE AS DATE))) Q
               JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = Q.TICKET_UNIQUENUM
               LEFT JOIN INVENTORY I ON I.PROD_UNIQUENUM = L.PROD_UNIQUENUM
               WHERE Q.POSTED = 'T' AND COALESCE(Q.VOID, 'F') <> 'T'

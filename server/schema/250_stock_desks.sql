@@ -1032,24 +1032,36 @@ END^
 -- Marks the tickets this connection put into PROCESS_LOCKED_TICKETS processed ('T') or
 -- not ('F'); the desk lists show the mark as PROCESS_LOCK.  One row per ticket marked.
 -- Lock/Unlock Processed Tickets is the superuser's and that of the users who hold it.
+-- A ticket is a wide row whose every new version costs far more than reading it, so
+-- for the owner a ticket that already bears the mark is not written again.  Below the
+-- owner each ticket is written, so that the engine's rights checks judge every one.
 CREATE OR ALTER PROCEDURE APPLY_PROCESSED_LOCKED_TICKETS (P_ARG1 VARCHAR(100))
 RETURNS (TICKET_UNIQUENUM INTEGER, PROCESS_LOCK VARCHAR(100))
 AS
 DECLARE KIND VARCHAR(8);
 DECLARE SUPER CHAR(1);
 DECLARE MAY_LOCK CHAR(1);
+DECLARE REWRITE SMALLINT;
+DECLARE DBK CHAR(8) CHARACTER SET OCTETS;
+DECLARE WAS TYPE OF COLUMN TICKETS.PROCESS_LOCK;
 BEGIN
   SELECT KIND, IS_ADMIN, IS_CANFREEZETICKETS FROM QVN_CALLER INTO :KIND, :SUPER, :MAY_LOCK;
   IF (KIND <> 'OWNER' AND 'T' NOT IN (SUPER, MAY_LOCK)) THEN
     EXCEPTION QVN_RIGHTS 'you may not lock or unlock processed tickets';
+  REWRITE = IIF(KIND = 'OWNER', 0, 1);
   PROCESS_LOCK = IIF(UPPER(TRIM(COALESCE(P_ARG1, ''))) = 'T', 'T', 'F');
-  FOR SELECT P.TICKET_UNIQUENUM FROM PROCESS_LOCKED_TICKETS P
-      WHERE P.USER_CONNECTION = CURRENT_CONNECTION INTO :TICKET_UNIQUENUM
+  -- The work list leads, in its own order; a key with no ticket gives no row.
+  FOR SELECT P.TICKET_UNIQUENUM, T.RDB$DB_KEY, T.PROCESS_LOCK
+      FROM PROCESS_LOCKED_TICKETS P LEFT JOIN TICKETS T ON T.TICKET_UNIQUENUM = P.TICKET_UNIQUENUM
+      WHERE P.USER_CONNECTION = CURRENT_CONNECTION
+      INTO :TICKET_UNIQUENUM, :DBK, :WAS
   DO
-  BEGIN
-    UPDATE TICKETS SET PROCESS_LOCK = :PROCESS_LOCK WHERE TICKET_UNIQUENUM = :TICKET_UNIQUENUM;
-    IF (ROW_COUNT > 0) THEN SUSPEND;
-  END
+    IF (DBK IS NOT NULL) THEN
+    BEGIN
+      IF (REWRITE = 1 OR WAS IS DISTINCT FROM PROCESS_LOCK) THEN
+        UPDATE TICKETS SET PROCESS_LOCK = :PROCESS_LOCK WHERE RDB$DB_KEY = :DBK;
+      SUSPEND;
+    END
 END^
 
 -- A recipe's lines in entry order (the product made first by convention), with the

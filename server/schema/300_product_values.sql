@@ -97,12 +97,15 @@ END^
 -- A ticket line is priced when it is written without a price row: with the price in
 -- force for its product and the ticket's customer.  The desks clear the lines' price
 -- rows after the products register changed values, so the next print takes the new
--- ones; a line of a product without a value stays unpriced.
+-- ones; a line of a product without a value stays unpriced.  A line that only follows its
+-- ticket to another move day (MOVE_DATE) is not written by a desk: it keeps its price row.
 CREATE OR ALTER TRIGGER TICKETITEMS_BIU_VALUE FOR TICKETITEMS ACTIVE BEFORE INSERT OR UPDATE POSITION 20
 AS
 DECLARE PRICE_ROW INTEGER;
 BEGIN
-  IF (NEW.PROD_VALUE_UNIQUENUM IS NULL AND NEW.PROD_UNIQUENUM IS NOT NULL) THEN
+  IF (NEW.PROD_VALUE_UNIQUENUM IS NULL AND NEW.PROD_UNIQUENUM IS NOT NULL
+      AND (INSERTING OR OLD.MOVE_DATE IS NOT DISTINCT FROM NEW.MOVE_DATE
+           OR OLD.TICKET_UNIQUENUM IS DISTINCT FROM NEW.TICKET_UNIQUENUM)) THEN
   BEGIN
     SELECT P.PROD_VALUE_UNIQUENUM FROM TICKETS T
       LEFT JOIN W_PRODUCT_PRICE(NEW.PROD_UNIQUENUM, T.CUST_UNIQUENUM) P ON 1 = 1

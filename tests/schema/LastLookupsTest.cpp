@@ -186,6 +186,54 @@ TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
     EXPECT_TRUE(Query("SELECT * FROM TTTICKETPRINTITEMSTOFILE(2, '2026-11-01', '2026-12-31')").empty());
 }
 
+TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)
+{
+    // A truck ticket that names its reference, customer, truck, driver and carrier by key
+    // alone, a service line by its service alone beside one with texts of its own.
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_QTY) VALUES (1015, 1, 701, 2)");
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_TYPE, SERV_NAME, SERV_QTY, "
+         "SERV_PRICE) VALUES (1015, 2, 703, 'X', 'OWN SERVICE', 1, 40)");
+    Exec("UPDATE TICKETS SET REF_TICKET_ID = NULL, REF_TICKET_UNIQUENUM = 1016, CUST_NAME = NULL, CUST_UNIQUENUM = 20, "
+         "TRUCK_UNIQUENUM = 602, DRIVER_NAME = NULL, DRIVER_UNIQUENUM = 502, CARRIER_NAME = NULL, CARRIER_UNIQUENUM = 402 "
+         "WHERE TICKET_UNIQUENUM = 1015");
+    const std::string file = "SELECT REF_TICKET_ID, CUST_NAME, VEH_ID, DRIVER_NAME, CARRIER_NAME, SERV_TYPE, SERV_NAME, "
+                             "SERV_PRICE, SERV_TOTAL FROM TTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')";
+    EXPECT_EQ(Query(file), (Texts{"ORDER 1016|BOREAL OIL CORP|T-102|SANDRA KOWALSKI|NORTHERN HAULING LTD|T|HOURLY TRUCKING|125|250",
+                                  "ORDER 1016|BOREAL OIL CORP|T-102|SANDRA KOWALSKI|NORTHERN HAULING LTD|X|OWN SERVICE|40|40"}));
+    // The ticket's total takes the service's price for the line without one.
+    EXPECT_EQ(Query("SELECT TOTAL FROM GET_CUSTOMERS_TT(1, 0, '2026-11-01', '2026-12-31', '%')"), Texts{"290"});
+    // The ticket's own texts win over its keys; without a key nothing is found.
+    Exec("UPDATE TICKETS SET REF_TICKET_ID = 'OWN REF', CUST_NAME = 'OWN CUSTOMER', DRIVER_NAME = 'OWN DRIVER', "
+         "CARRIER_NAME = 'OWN CARRIER', TRUCK_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1015");
+    EXPECT_EQ(Query(file).front(), "OWN REF|OWN CUSTOMER||OWN DRIVER|OWN CARRIER|T|HOURLY TRUCKING|125|250");
+    Exec("UPDATE TICKETS SET REF_TICKET_ID = NULL, REF_TICKET_UNIQUENUM = NULL, CUST_NAME = NULL, CUST_UNIQUENUM = NULL, "
+         "DRIVER_NAME = NULL, DRIVER_UNIQUENUM = NULL, CARRIER_NAME = NULL, CARRIER_UNIQUENUM = NULL "
+         "WHERE TICKET_UNIQUENUM = 1015");
+    Exec("UPDATE TICKETSERVICES SET SERV_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1015 AND TICKET_ENTRYNO = 1");
+    EXPECT_EQ(Query(file).front(), "||||||||0");
+}
+
+TEST_F(LastLookups, CustomerListsTakeTheTicketsOfTheSummaries)
+{
+    // The customer lists read the tickets unsorted: the same tickets, warehouses and
+    // customers as the summaries, for either family, a name pattern and linked warehouses.
+    Exec("SELECT * FROM W_FINAL_POST(1016, 'VT')");
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016");
+    size_t tickets = 0;
+    for (const char* family : {"'T'", "'V'"})
+        for (const char* args : {"1, 1, '2026-01-01', '2026-12-31', '%'", "1, 0, '2026-01-01', '2026-12-31', 'B%'",
+                                 "2, 1, '2000-01-01', '2026-12-31', '%'"}) {
+            const std::string from = std::string("FROM RPT_SERVICE_TICKETS(") + family + ", " + args;
+            const std::string columns = "SELECT HOUSE_UNIQUENUM, HOUSE_NAME, TTPREFIX, CUST_UNIQUENUM, CUST_NAME, "
+                                        "TICKET_UNIQUENUM, TICKET_ID, DATETIMECOMPLETED ";
+            const Texts summary = Query(columns + from + ", 'T') ORDER BY TICKET_UNIQUENUM");
+            EXPECT_EQ(Query(columns + from + ", 'N') ORDER BY TICKET_UNIQUENUM"), summary) << from;
+            tickets += summary.size();
+        }
+    EXPECT_GT(tickets, 2u);
+}
+
 TEST_F(LastLookups, StockLevelsTableHoldsEveryWarehouseForEveryKeptProduct)
 {
     const Texts kept = Query("SELECT PROD_NAME, TOTAL FROM WAREMUDSTOCK_IFGROUPS_TO_TEMP(10, 1, 0, 0, "

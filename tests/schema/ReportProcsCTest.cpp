@@ -273,6 +273,14 @@ TEST_F(ReportProcs, TrackedProductIsFoundByItsStockRowNameOrTheLinesOwn)
                        "', -1, '2026-12-01', '2026-12-31', 'F')"),
                   rows)
             << name;
+    // Without a mud company every company's tickets are read, each once; another company's are not its own.
+    const std::pair<const char*, std::vector<std::string>> muds[] = {
+        {"NULL", both}, {"0", both}, {"-1", both}, {"11", {}}};
+    for (const auto& [mud, rows] : muds)
+        EXPECT_EQ(Rows(std::string("SELECT TICKET_ID, PROD_NAME, TOTAL FROM TRACK_A_PRODUCT(1, ") + mud +
+                       ", '%RITE%', -1, '2026-12-01', '2026-12-31', 'F')"),
+                  rows)
+            << mud;
 }
 
 // The unposted list finds its tickets through an index of open tickets by day: a ticket
@@ -437,6 +445,42 @@ TEST_F(ReportProcs, StockReportsTotalWhatTheTicketsMoved)
                                        "MONTHLYREP_A_SUM('%%', 1, -1, 10, '2000-01-01', '2100-01-01', 'C') R "
                                        "JOIN INVENTORY I ON I.PROD_UNIQUENUM = R.PROD_UNIQUENUM"))
         EXPECT_EQ(row.substr(row.find('|') + 1), "0") << row;
+}
+
+// The moved weights are summed per mud company of the tickets; a company whose row is gone
+// is shown by the name its tickets kept, and the companies come in the order of their names.
+TEST_F(ReportProcs, MovedWeightsSumEachMudCompanysTicketsUnderItsName)
+{
+    Exec("UPDATE TICKETS SET MUD_UNIQUENUM = 999, MUD_NAME = 'AAA GONE MUD' WHERE TICKET_UNIQUENUM = 1006");
+    EXPECT_EQ(Rows("SELECT MUD_NAME, DTCOUNT, CTCOUNT, STCOUNT, MRCOUNT, DTWEIGHT FROM "
+                   "MOVEDWEIGHTS_BY_MUDCO(1, '2026-11-01', '2026-11-30')"),
+              (std::vector<std::string>{"AAA GONE MUD|0|1|0|0|0", "NORTHERN MUD LTD|2|0|1|1|3927"}));
+}
+
+TEST_F(ReportProcs, TicketSummaryOfOneMudCompanyIsItsShareOfEveryMudCompanys)
+{
+    // One mud company's tickets are read another way than every mud company's: by issue
+    // day and by posting day, one warehouse or all, void ones alone, the same rows in order.
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-12-01 08:00' WHERE TICKET_UNIQUENUM = 1006");
+    Exec("SELECT * FROM W_VOID_TICKET(1002)");
+    size_t compared = 0;
+    for (const char* house : {"'1'", "'%'"})
+        for (const char* mud : {"10", "11"})
+            for (int selectOn : {0, 1})
+                for (const char* voided : {"F", "T"}) {
+                    const std::string args = std::string(house) + ", '%s', '2026-01-01', '2026-12-31', " +
+                                             std::to_string(selectOn) + ", 'DT', 'CT', 'MR', 'ST', 'AT', 'PR', 'TT', 'FT', '', '" +
+                                             voided + "'";
+                    auto summary = [&](const std::string& who) {
+                        std::string text = args;
+                        text.replace(text.find("%s"), 2, who);
+                        return "SELECT * FROM TICKET_SUMMARY(" + text + ")";
+                    };
+                    const auto one = Rows(summary(mud));
+                    EXPECT_EQ(one, Rows(summary("%") + " WHERE MUD_UNIQUENUM = " + mud)) << summary(mud);
+                    compared += one.size();
+                }
+    EXPECT_GT(compared, 10u);
 }
 
 TEST_F(ReportProcs, TicketListsFollowKindsDatesAndVoids)

@@ -101,6 +101,7 @@ protected:
         for (const char* sql :
              {"SELECT COUNT(*), SUM(TICKET_UNIQUENUM), COUNT(DISTINCT TICKET_TYPE), MAX(TICKET_ID) FROM TICKETS",
               "SELECT COUNT(*), SUM(DEBITQUANTITY), SUM(WEIGHT), SUM(UNITWEIGHT) FROM TICKETITEMS",
+              "SELECT COUNT(PROD_VALUE_UNIQUENUM), SUM(PROD_VALUE_UNIQUENUM) FROM TICKETITEMS",
               "SELECT COUNT(*), SUM(QTY_ONHAND), SUM(QTY_ALLOCATED), SUM(QTY_ONRETURN) FROM INVENTORY",
               "SELECT COUNT(*) FROM USERS", "SELECT COUNT(*) FROM USER_PASSWORDS"})
             f[sql] = Scalar(*att, sql);
@@ -127,6 +128,15 @@ protected:
 
 TEST_F(SchemaUpgrade, EarlierDatabaseIsBroughtUpToDateKeepingEveryRow)
 {
+    // A product valued after its tickets were posted: their unpriced lines stay unpriced.
+    {
+        auto att = FbAttachment::Open({db.toStdString(), {}, {}, {}});
+        FbTransaction tr(*att);
+        FbStatement st(*att, tr);
+        st.Prepare("INSERT INTO PRODUCT_VALUES (PROD_VALUE_UNIQUENUM, PROD_UNIQUENUM, PROD_VALUE) VALUES (100100, 100, 12.5)");
+        st.Execute();
+        tr.Commit();
+    }
     const auto before = Figures(db);
     ASSERT_NE(before.begin()->second, "0");
 

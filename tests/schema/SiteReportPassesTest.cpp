@@ -223,6 +223,26 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryGivesTheEarlierRows)
     EXPECT_GT(rows, 20u);
 }
 
+TEST_F(SiteReportPasses, WellSiteProductSummaryOfOneProductKeepsItsRows)
+{
+    // The product named as the last argument gives the rows, in order, that the whole
+    // report gives for it: in December LIME has only its balance line.
+    size_t compared = 0;
+    for (const std::string& args : {std::string("'201', '1', '10', 'P', ") + kNovember,
+                                    std::string("'201', '%', '%', 'C', ") + kNovember,
+                                    std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'")})
+        for (const char* product : {"BARITE", "LIME", "NO SUCH PRODUCT"}) {
+            const std::string select = "SELECT * FROM WELLSITEREPORT_VENDOR_PERIOD(" + args;
+            const auto one = Rows(select + ", '" + product + "')");
+            EXPECT_EQ(one, Rows(select + ") WHERE PROD_NAME = '" + product + "'")) << args << " " << product;
+            compared += one.size();
+        }
+    EXPECT_GT(compared, 10u);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', '2026-12-01', "
+                   "'2026-12-31', 'LIME') WHERE TICKET_UNIQUENUM IS NULL"),
+              std::vector<std::string>{"1"});
+}
+
 TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
 {
     const std::string keys = "PROD_NAME, UNITWEIGHT, HOUSE, LSD, SITE_UNIQUENUM, ISSUEDATE, TICKET_UNIQUENUM";
@@ -333,6 +353,44 @@ TEST_F(SiteReportPasses, MonthlyReportTakesTheTicketsOwnPartyTexts)
                    "'2026-11-24', 'D') WHERE TICKET_ID STARTING WITH 'X71000'"),
               (std::vector<std::string>{"X7100030|NAMED ON TICKET 99-99-099-99W9", "X7100031|SUPPLIER ON TICKET",
                                         "X7100032|DESTINATION ON TICKET"}));
+}
+
+TEST_F(SiteReportPasses, TankReportGivesTheEarlierRows)
+{
+    // The fixture's lines go into tank 2403 beside the demo's own, with tickets that carry
+    // their other side's texts and a comment themselves; 7100017 names its transfer's
+    // warehouse only.  From 12-06 every product but one has only lines before the period.
+    Exec("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2403 WHERE TICKET_UNIQUENUM BETWEEN 7100001 AND 7100019");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "CUST_UNIQUENUM, CUST_NAME, SHIPTOSITE_UNIQUENUM, SHIPTOLSD, SOLDTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED, "
+         "DESCRIPTION) VALUES (7100030, 'DT', 'X7100030', 'T', 'F', 1, 10, 20, 'NAMED ON TICKET', 201, '99-99-099-99W9', "
+         "202, '2026-11-22', '2026-11-22 09:00', 'A COMMENT OF ITS OWN')");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "SUP_UNIQUENUM, SUP_NAME, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100031, 'MR', 'X7100031', 'T', 'F', 1, 10, 11, "
+         "'SUPPLIER ON TICKET', '2026-11-23', '2026-11-23 09:00')");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "DEST_HOUSE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100032, 'ST', 'X7100032', 'T', 'F', 1, 10, 2, "
+         "'2026-11-24', '2026-11-24 09:00')");
+    for (const char* id : {"7100030", "7100031", "7100032"})
+        Exec(std::string("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, "
+                         "DEBITQUANTITY, CREDITQUANTITY, TANK_UNIQUENUM) VALUES (") + id + ", 1, 104, 'LIME', 25, 2, 1, 2403)");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_ID, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_UNIQUENUM, TICKET_TYPE, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DEBIT, "
+                             "CREDIT, MRDEBIT, CTDEBIT, DTCREDIT, ATDEBIT, STCREDIT, OPENBALANCE, BALFROMDATE, BALTODATE, "
+                             "DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, LSD, WELLNAME, SOLD_LSD, ACCOUNTID, TANK_UNIQUENUM, "
+                             "TANK_NAME";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("2403, -1, 10, 'P', ") + kNovember, std::string("2403, 1, 10, 'C', ") + kNovember,
+          std::string("2403, 2, 0, 'P', ") + kNovember, std::string("2403, -1, 11, 'P', ") + kNovember,
+          std::string("2403, -1, 0, 'P', '2026-12-01', '2026-12-31'"),
+          std::string("2403, -1, 10, 'C', '2026-12-06', '2026-12-31'"), std::string("9999, -1, 0, 'P', ") + kNovember})
+        rows += ExpectSame(keys, rest, "BALANCE", "TANKREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 20u);
+    // The products with no line from 12-06 on show what is in the tank on lines of their own.
+    EXPECT_GE(std::stoi(Rows("SELECT COUNT(*) FROM TANKREPORT_VENDOR_PERIOD(2403, -1, 10, 'C', '2026-12-06', "
+                             "'2026-12-31') WHERE TICKET_UNIQUENUM IS NULL AND BALANCE <> 0").at(0)),
+              2);
 }
 
 TEST_F(SiteReportPasses, WellSiteProductSummaryNamesEachLinesCustomer)

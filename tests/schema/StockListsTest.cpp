@@ -102,6 +102,25 @@ TEST_F(StockLists, ListRowsShowTheHolderOfATicketAndItsProcessedLock)
     EXPECT_EQ(Scalar("SELECT PROCESS_LOCK FROM TICKETS WHERE TICKET_UNIQUENUM = 1009"), "F");
 }
 
+TEST_F(StockLists, MarkingProcessedAnswersEachListedTicketOnceInListOrder)
+{
+    // 1011 bears the mark already and 999999 is no ticket: the one is answered all the
+    // same, the other not at all.
+    Exec("UPDATE TICKETS SET PROCESS_LOCK = 'T' WHERE TICKET_UNIQUENUM = 1011");
+    Exec("DELETE FROM PROCESS_LOCKED_TICKETS");
+    for (const char* key : {"1013", "999999", "1011", "1009"})
+        Exec(std::string("UPDATE OR INSERT INTO PROCESS_LOCKED_TICKETS (TICKET_UNIQUENUM)  VALUES (") + key + ")");
+    const std::string marks =
+        "SELECT LIST(TICKET_UNIQUENUM || PROCESS_LOCK, ' ') FROM (SELECT TICKET_UNIQUENUM, PROCESS_LOCK FROM TICKETS "
+        "WHERE TICKET_UNIQUENUM IN (1009, 1011, 1013) ORDER BY TICKET_UNIQUENUM)";
+    EXPECT_EQ(Rows("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('T')"),
+              (std::vector<std::string>{"1013|T", "1011|T", "1009|T"}));
+    EXPECT_EQ(Scalar(marks), "1009T 1011T 1013T");
+    EXPECT_EQ(Rows("SELECT * FROM APPLY_PROCESSED_LOCKED_TICKETS('F')"),
+              (std::vector<std::string>{"1013|F", "1011|F", "1009|F"}));
+    EXPECT_EQ(Scalar(marks), "1009F 1011F 1013F");
+}
+
 TEST_F(StockLists, ReceiptPurchaseOrderClashesOnlyWithTheSameMudCompany)
 {
     // A new receipt of Northern Mud reusing the posted receipt's order number.

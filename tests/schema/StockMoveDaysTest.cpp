@@ -1,8 +1,9 @@
-// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS), kept by
-// the ticket and line triggers, against the lines after each way a ticket's stock effect changes: listed, reverted,
-// posted, corrected, moved to another day, voided, unvoided, deleted and undeleted; after
-// a server killed in the middle of a post; and as the rebuild makes them again.  And the
-// sums of a period read from them as the lines give them.
+// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS) and the
+// lines' own move days, kept by the ticket and line triggers, against the lines after each
+// way a ticket's stock effect changes: listed, reverted, posted, corrected, moved to another
+// day, voided, unvoided, deleted and undeleted; after a server killed in the middle of a
+// post; and as the rebuild makes them again.  And the sums of a period read from them as
+// the lines give them.
 
 #include "DemoDatabase.h"
 #include "server/DataClient.h"
@@ -20,7 +21,14 @@ namespace {
 
 class StockMoveDays : public DemoCopyTest {
 protected:
-    std::vector<std::string> Disagreeing() { return Rows(kStockSumsDisagreeing); }
+    // The kept sums against the lines, then each line's move day against its ticket.
+    std::vector<std::string> Disagreeing()
+    {
+        std::vector<std::string> out = Rows(kStockSumsDisagreeing);
+        for (const std::string& line : Rows(kLineDaysDisagreeing))
+            out.push_back(line);
+        return out;
+    }
     // A delivery order of warehouse 1 for mud company 10 with two lines (BARITE, GEL).
     void MakeOrder(int key)
     {

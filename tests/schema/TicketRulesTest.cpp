@@ -251,6 +251,19 @@ TEST_F(TicketRules, TicketLinesKeepTheirPriceUntilTheDeskPricesThemAgain)
     Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, CREDITQUANTITY) "
          "VALUES (1003, 4, 100, 1)");
     EXPECT_EQ(lines(1003), (Keys{"BARITE|27|675", "LIME|15|90", "BENTONITE GEL|19.75|39.5", "BARITE||"}));
+
+    // A final ticket moved to another day, or voided, carries its lines' move day along
+    // without pricing them: the unpriced line stays so although its product has a value now.
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, CREDITQUANTITY) "
+         "VALUES (1001, 9, 100, 1)");
+    Exec("INSERT INTO PRODUCT_VALUES (PROD_VALUE_UNIQUENUM, PROD_UNIQUENUM, PROD_VALUE) VALUES (904, 100, 5)");
+    const std::string line = "SELECT COALESCE(PROD_VALUE_UNIQUENUM, 0) || ' ' || COALESCE(MOVE_DATE, '-') "
+                             "FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 1001 AND TICKET_ENTRYNO = 9";
+    EXPECT_EQ(Scalar("SELECT POSTED || VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 1001"), "TF");
+    Exec("UPDATE TICKETS SET DATETIMECOMPLETED = '2026-10-03 10:00' WHERE TICKET_UNIQUENUM = 1001");
+    EXPECT_EQ(Scalar(line), "0 2026-10-03");
+    Exec("SELECT * FROM W_VOID_TICKET(1001)");
+    EXPECT_EQ(Scalar(line), "0 -");
 }
 
 // A row another transaction holds and does not let go of: the waiting procedure

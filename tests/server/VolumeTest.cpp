@@ -137,8 +137,13 @@ protected:
                 EXPECT_NEAR(figures[i], rebuilt.at(prod)[i], 1e-6) << "product " << prod << " figure " << i;
     }
 
-    // The day sums the triggers kept while the run posted agree with its lines.
-    void ExpectMoveDaysAsTheLines() { EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{}); }
+    // The day sums the triggers kept while the run posted agree with its lines, and the
+    // lines' own days with their tickets.
+    void ExpectMoveDaysAsTheLines()
+    {
+        EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{});
+        EXPECT_EQ(Texts(kLineDaysDisagreeing), std::vector<std::string>{});
+    }
 
     // Every family counter handed out each number once, in a row, ids are the counter's
     // prefix and number, and the counter goes on after the highest.
@@ -425,7 +430,7 @@ TEST_F(Volume, WritesWhatThePostingRoadsWrote)
     };
     const Part parts[] = {
         {"tickets", "SELECT *" + New("TICKETS") + " ORDER BY TICKET_UNIQUENUM", "20081780c590"},
-        {"lines", "SELECT *" + New("TICKETITEMS") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "412ec7421aa9"},
+        {"lines", "SELECT *" + New("TICKETITEMS") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "60aff84d91fa"},
         {"services", "SELECT *" + New("TICKETSERVICES") + " ORDER BY TICKET_UNIQUENUM, TICKET_ENTRYNO", "a54419db7bbd"},
         {"stock", "SELECT * FROM INVENTORY ORDER BY PROD_UNIQUENUM", "932b7fb27303"},
         // The demo's own moves are dated the day its database was built: only the run's days.

@@ -417,6 +417,7 @@ TEST_F(StockReportsTest, SelectedHouseProductReportsStopQuietlyOnAShortLookup)
     // Never opened: "Nothing to Print" once the list shows.
     m.RunReportButton(QStringLiteral("BtHistoryOfSelectedProduct"), nullptr);
     ASSERT_TRUE(m.DBGridHouseProductAll->isVisibleTo(&m));
+    Grab(&m, QStringLiteral("HouseProductGrid"));
     {
         TMessageBoxRecorder boxes;
         m.RunReportButton(QStringLiteral("BtHistoryOfSelectedProduct"), nullptr);

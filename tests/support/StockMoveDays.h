@@ -2,7 +2,7 @@
 // The day and month sums the ticket triggers keep (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS)
 // against the lines, read through the stock reports' own per-line moves: one row per
 // stock row and day or month on which they disagree, with both sides' count and sums.
-// Empty when they agree.
+// Empty when they agree.  And each line's own move day against its ticket.
 
 #define QVN_STOCK_SUMS_DISAGREEING(TABLE, KEY, WHAT, MOVE_KEY)                                                        \
     "SELECT '" WHAT " ' || COALESCE(S.PROD_UNIQUENUM, A.PROD_UNIQUENUM) || ' ' || COALESCE(S." KEY ", A.K) || "       \
@@ -26,3 +26,17 @@ inline constexpr const char* kStockSumsDisagreeing =
     "ORDER BY 1";
 
 #undef QVN_STOCK_SUMS_DISAGREEING
+
+// The lines whose own move day (TICKETITEMS.MOVE_DATE) is not their ticket's: the ticket's
+// day while it counts (final, not void, a counting type), else none.  Empty when they agree.
+inline constexpr const char* kLineDaysDisagreeing =
+    "SELECT 'line ' || L.TICKET_UNIQUENUM || '/' || L.TICKET_ENTRYNO || ' day ' || COALESCE(L.MOVE_DATE, '-') || "
+    "' ticket ' || COALESCE(X.DAY_, '-') "
+    "FROM TICKETITEMS L LEFT JOIN ("
+    "  SELECT T.TICKET_UNIQUENUM, IIF(T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T' "
+    "    AND SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '') "
+    "    AND SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1) IN ('D', 'S', 'C', 'M', 'A', 'P'), "
+    "    COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), NULL) DAY_ "
+    "  FROM TICKETS T) X ON X.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM "
+    "WHERE L.MOVE_DATE IS DISTINCT FROM X.DAY_ "
+    "ORDER BY 1";

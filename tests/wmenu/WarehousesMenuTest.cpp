@@ -1015,6 +1015,8 @@ TEST_F(WarehousesMenuTest, ShowingAgainHidesTheReportListsAndTheQueueHidesTheUse
     REQUIRE_KIND(TRoadKind::Superuser, "the users' date belongs to the superuser's buttons");
     Login(QStringLiteral("ADMIN"));
     TFWarehousesMenu& m = ShowMenu();
+    // The lists a report leaves open are those of the report tabs, built as one first opens.
+    m.PageControl->SetActivePage(m.Tab_MudCompanyReports);
     const std::vector<QWidget*> lists{m.DBGridInventory, m.DBGridWellsites, m.DBGridTanks, m.BtHouseShowAll,
                                       m.ExportListBox, m.Button(QStringLiteral("BTOilCoSitesReport"))};
     for (QWidget* w : lists) {

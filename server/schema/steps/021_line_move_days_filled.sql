@@ -1,0 +1,15 @@
+-- The lines' move days from their tickets, as W_MOVE_DAY_OF gives them; the lines of tickets
+-- that are not final keep NULL.  The stock row's index of the lines becomes the stock row's
+-- and day's: the one it replaces was its leading column.
+MERGE INTO TICKETITEMS L
+  USING (SELECT T.TICKET_UNIQUENUM, COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) AS MOVE_DATE
+         FROM TICKETS T
+         WHERE T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+           AND SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '')
+           AND SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1) IN ('D', 'S', 'C', 'M', 'A', 'P')
+           AND COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) IS NOT NULL) X
+  ON L.TICKET_UNIQUENUM = X.TICKET_UNIQUENUM
+  WHEN MATCHED THEN UPDATE SET MOVE_DATE = X.MOVE_DATE;
+
+CREATE INDEX IX_TICKETITEMS_MOVE_DAY ON TICKETITEMS (PROD_UNIQUENUM, MOVE_DATE);
+DROP INDEX TICKETITEMS_PROD;
