@@ -191,6 +191,32 @@ TEST_F(StockLists, MonthlyFileTotalsWhatTheTicketsMoved)
     EXPECT_TRUE(Rows("SELECT * FROM AX_EXPORT('%%', 1, 1, 10, '11/01/26', '11/30/26', '4', 'F')").empty());
 }
 
+// The monthly file records for the processed lock exactly the tickets whose lines it gave,
+// whatever the product names asked; two files made in one transaction give the same lines.
+TEST_F(StockLists, MonthlyFileMarksTheTicketsItGaveAndTwoFilesInATransactionAgree)
+{
+    const struct {
+        const char* name;
+        std::set<std::string> tickets;
+    } cases[] = {{"%%", {"1001", "1002", "1006", "1009", "1011", "1012"}},
+                 {"BARITE", {"1001", "1006", "1009", "1011"}},
+                 {"NO SUCH PRODUCT", {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file =
+            std::string("MONTHLYREPORT_A('") + c.name + "', 1, 1, 10, '11/01/26', '12/31/26', 'P')";
+        Exec("DELETE FROM PROCESS_LOCKED_TICKETS");
+        EXPECT_EQ(Keys("SELECT TICKET_UNIQUENUM FROM " + file), c.tickets);
+        EXPECT_EQ(Keys("SELECT TICKET_UNIQUENUM FROM PROCESS_LOCKED_TICKETS"), c.tickets);
+        const std::string sums = "(SELECT COUNT(*) || '/' || COALESCE(SUM(BALANCE + DEBIT - CREDIT), 0) || '/' || "
+                                 "COUNT(DESCRIPTION1) || '/' || COUNT(HOUSE_NAME) FROM " + file + ")";
+        const std::string twice = Scalar("SELECT " + sums + ", " + sums + " FROM RDB$DATABASE");
+        const std::string once = twice.substr(0, twice.find('|'));
+        EXPECT_EQ(twice, once + "|" + once);
+        EXPECT_EQ(once.substr(0, once.find('/')), std::to_string(Rows("SELECT 1 FROM " + file).size()));
+    }
+}
+
 // The export lines in posting order and in product order give every line with its own
 // ticket's columns, whatever the ticket before it named (a receipt's supplier, a delivery's
 // customer and site, a transfer's destination).
