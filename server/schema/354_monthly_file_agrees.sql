@@ -275,7 +275,7 @@ BEGIN
       WHERE T.MUD_UNIQUENUM = :MUD_UNIQUENUM
         AND T.DATETIMECOMPLETED >= :STARTDATE AND T.DATETIMECOMPLETED < DATEADD(1 DAY TO :ENDDATE)
         AND (T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM OR :HOUSE_UNIQUENUM = -1)
-        AND POSITION(',' || T.TICKET_TYPE || ',' IN ',MR,CT,DT,AT,ST,PR,') > 0;
+        AND T.TICKET_TYPE IN ('MR', 'CT', 'DT', 'AT', 'ST', 'PR');
   -- The stock rows of the monthly report in its order, each with its moves of the period
   -- and their running balance; a move of one of those tickets whose line's name is the
   -- file's is a line of the file.
