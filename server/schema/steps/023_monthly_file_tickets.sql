@@ -1,7 +1,6 @@
 -- Per transaction: the monthly file's tickets with their columns, read once a ticket and
--- joined to each of its lines as the file walks the stock rows; WRITTEN once a line of the
--- ticket is out.  A call's rows carry its own number, so two files made in one transaction
--- keep theirs.
+-- joined to each of its lines as the file walks the stock rows.  A call's rows carry its
+-- own number, so two files made in one transaction keep theirs; they go at its end.
 CREATE GLOBAL TEMPORARY TABLE W_MONTHLY_FILE_TICKETS (
   CALL_NO INTEGER NOT NULL,
   TICKET_UNIQUENUM INTEGER NOT NULL,
@@ -46,6 +45,5 @@ CREATE GLOBAL TEMPORARY TABLE W_MONTHLY_FILE_TICKETS (
   DESCRIPTION1 VARCHAR(120),
   DESCRIPTION2 VARCHAR(120),
   DESCRIPTION3 VARCHAR(120),
-  WRITTEN CHAR(1),
   CONSTRAINT PK_W_MONTHLY_FILE_TICKETS PRIMARY KEY (CALL_NO, TICKET_UNIQUENUM)
 ) ON COMMIT DELETE ROWS;
