@@ -124,8 +124,13 @@ TEST_F(ExportProcs, AllTicketsFileBalancesCountEachPostedLineOnItsPostingDay)
                          "MUD_UNIQUENUM, PROD_NAME, PROD_CODE, UNITWEIGHT, DEBITQUANTITY, CREDITQUANTITY) VALUES (") +
              key + ", 1, 1, 9001, 10, 'TEST GEL', 'TGL01', 20, " + std::to_string(debit) + ", " +
              std::to_string(credit) + ")");
+    // The delivery's line names no product: the file reads it from the stock row.
+    Exec("UPDATE TICKETITEMS SET PROD_NAME = NULL, PROD_CODE = NULL, UNITWEIGHT = NULL WHERE TICKET_UNIQUENUM = 9101");
     const std::string gel = "SELECT DISTINCT OPENBALANCE, BALANCE FROM MONTHLYREPORT_WITH_FTS('TEST GEL', 1, 1, 10, ";
     // 11 January: the delivery of 10; 21 January: the credit of 3.
+    EXPECT_EQ(Rows("SELECT TICKET_ID, PROD_NAME, PROD_CODE, UNITWEIGHT, DTCREDIT, CTDEBIT FROM MONTHLYREPORT_WITH_FTS("
+                   "'TEST GEL', 1, 1, 10, '2026-01-01', '2026-01-31', 'C')"),
+              (Rows_t{"K9101|TEST GEL|TGL01|20|10|0", "K9102|TEST GEL|TGL01|20|0|3"}));
     EXPECT_EQ(Rows(gel + "'2026-01-06', '2026-01-20', 'P')"), Rows_t{"-4|-14"});
     EXPECT_EQ(Rows(gel + "'2026-01-09', '2026-01-31', 'C')"), Rows_t{"-4|-11"});
     EXPECT_EQ(Rows(gel + "'2026-01-21', '2026-01-21', 'P')"), Rows_t{"-14|-11"});
