@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -321,24 +322,33 @@ QString TStatementVariant::Filled(const QVariantMap& values) const
     QMap<QString, QVariant> upper;
     for (auto it = values.begin(); it != values.end(); ++it)
         upper.insert(it.key().toUpper(), it.value());
-    for (const QString& given : upper.keys())
-        if (!Hole(given))
-            throw EStatementError("the statement has no hole :" + given.toStdString());
-    const auto literal = [&](const QString& name) {
-        const auto it = upper.find(name);
-        if (it == upper.end())
-            throw EStatementError("no value for :" + name.toStdString());
-        return Literal(*Hole(name), *it);
+    // Each value by its hole's place; a name no hole has is refused.
+    QVarLengthArray<const QVariant*, 16> given(Holes.size(), nullptr);
+    for (auto it = upper.begin(); it != upper.end(); ++it) {
+        const TStatementHole* hole = Hole(it.key());
+        if (!hole)
+            throw EStatementError("the statement has no hole :" + it.key().toStdString());
+        given[hole - Holes.constData()] = &it.value();
+    }
+    const auto literal = [&](qsizetype hole) {
+        if (!given[hole])
+            throw EStatementError("no value for :" + Holes[hole].Name.toStdString());
+        return Literal(Holes[hole], *given[hole]);
     };
     if (Pieces.isEmpty())
-        return ReplaceHoles(Text, [&](const QString& name, const QString&) { return literal(name); });
+        return ReplaceHoles(Text, [&](const QString& name, const QString&) {
+            const TStatementHole* hole = Hole(name);
+            if (!hole)
+                throw EStatementError("no value for :" + name.toStdString());
+            return literal(hole - Holes.constData());
+        });
     // A statement sent once per line of a ticket is filled as often: its text is not
     // searched for holes again each time.
     QString out;
     out.reserve(Text.size() + 16 * Holes.size());
     for (const auto& [before, hole] : Pieces) {
         out += before;
-        if (!hole.isEmpty())
+        if (hole >= 0)
             out += literal(hole);
     }
     return out;
@@ -387,7 +397,8 @@ TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files
                     lineNo = textLine;
                     throw fail(QStringLiteral("the hole :%1 has no kind").arg(name));
                 }
-            var->Pieces = CutAtHoles(var->Text);
+            for (const auto& [before, name] : CutAtHoles(var->Text))
+                var->Pieces.append({before, name.isEmpty() ? -1 : int(var->Hole(name) - var->Holes.constData())});
         };
         for (const QString& raw : file.value().split(u'\n')) {
             ++lineNo;

@@ -48,9 +48,9 @@ struct TStatementVariant {
     /// schema tests prepare the variant with; a hole with no sample is written NULL.
     QList<QMap<QString, QString>> Samples;
     /// The text cut at its holes once it is read: each piece is what stands before a hole
-    /// and that hole's name in upper case (empty for the rest after the last hole).
-    /// Filled() writes from it; without it (a variant not read from a file) from Text.
-    QList<std::pair<QString, QString>> Pieces;
+    /// and that hole's place in Holes (-1 for the rest after the last hole).  Filled()
+    /// writes from it; without it (a variant not read from a file) from Text.
+    QList<std::pair<QString, int>> Pieces;
 
     const TStatementHole* Hole(const QString& name) const;
     /// The text with every hole written as a literal of its kind: numbers as they stand,
