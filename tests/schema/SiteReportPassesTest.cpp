@@ -230,7 +230,8 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryOfOneProductKeepsItsRows)
     size_t compared = 0;
     for (const std::string& args : {std::string("'201', '1', '10', 'P', ") + kNovember,
                                     std::string("'201', '%', '%', 'C', ") + kNovember,
-                                    std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'")})
+                                    std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'"),
+                                    std::string("'210', '%', '10', 'P', ") + kNovember})
         for (const char* product : {"BARITE", "LIME", "NO SUCH PRODUCT"}) {
             const std::string select = "SELECT * FROM WELLSITEREPORT_VENDOR_PERIOD(" + args;
             const auto one = Rows(select + ", '" + product + "')");
@@ -241,6 +242,26 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryOfOneProductKeepsItsRows)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', '2026-12-01', "
                    "'2026-12-31', 'LIME') WHERE TICKET_UNIQUENUM IS NULL"),
               std::vector<std::string>{"1"});
+}
+
+// A stock row without its code or its owner's name: its lines take those from themselves,
+// so their product is told from the others by the names alone, and the lines of a stock
+// row of the same names from another warehouse still join it.
+TEST_F(SiteReportPasses, WellSiteProductSummaryOfAStockRowMissingANameGivesTheEarlierRows)
+{
+    Exec("UPDATE INVENTORY SET PROD_CODE = NULL WHERE PROD_UNIQUENUM = 104");
+    Exec("UPDATE INVENTORY SET MUD_NAME = NULL WHERE PROD_UNIQUENUM = 136");
+    Exec("UPDATE TICKETITEMS SET PROD_CODE = 'LIM25' WHERE TICKET_UNIQUENUM = 7100001 AND PROD_UNIQUENUM = 104");
+    Exec("UPDATE TICKETITEMS SET MUD_NAME = 'NORTHERN MUD LTD' WHERE TICKET_UNIQUENUM = 7100002");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_ID, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DESCRIPTION1, DESCRIPTION2, DEBIT, CREDIT, "
+                             "OPENBALANCE, SOLD_LSD";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'201', '%', '10', 'P', ") + kNovember, std::string("'201', '%', '10', 'C', ") + kNovember,
+          std::string("'201', '%', '%', 'P', '2026-11-05', '2026-12-31'")})
+        rows += ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 10u);
 }
 
 TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
