@@ -414,6 +414,23 @@ TEST_F(SiteReportPasses, TankReportGivesTheEarlierRows)
               2);
 }
 
+// Stock rows without a code, or without an owner's name where the owner is gone: rows
+// of the same names still make one product, whatever their place among the others.
+TEST_F(SiteReportPasses, TankReportOfStockRowsMissingANameGivesTheEarlierRows)
+{
+    Exec("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2403 WHERE TICKET_UNIQUENUM BETWEEN 7100001 AND 7100019");
+    Exec("UPDATE INVENTORY SET PROD_CODE = NULL WHERE PROD_UNIQUENUM IN (100, 136, 104)");
+    Exec("UPDATE INVENTORY SET MUD_UNIQUENUM = 9999, MUD_NAME = NULL WHERE PROD_UNIQUENUM = 105");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_ID, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DEBIT, CREDIT, "
+                             "OPENBALANCE, DESCRIPTION1";
+    rows = 0;
+    for (const std::string& args : {std::string("2403, -1, 0, 'P', ") + kNovember, std::string("2403, -1, 10, 'C', ") + kNovember,
+                                    std::string("2403, -1, 0, 'C', '2026-11-10', '2026-12-31'")})
+        rows += ExpectSame(keys, rest, "BALANCE", "TANKREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 10u);
+}
+
 TEST_F(SiteReportPasses, WellSiteProductSummaryNamesEachLinesCustomer)
 {
     // Deliveries without a customer name of their own take their customer's, and the
