@@ -10,7 +10,9 @@ SET TERM ^ ;
 
 -- RPT_WELLSITE_MOVES for the site group of :P_SITE (the site and the sites linked to it)
 -- only: the same rows, from the tickets that name one of those sites.  TICKET_KEY is the
--- ticket's row address, to read it again after a sort.
+-- ticket's row address, to read it again after a sort.  WELLSITEREPORT_VENDOR_PERIOD reads
+-- these rows in its own statement (a loop's row each cost more than its sort): a rule
+-- changed here changes there.
 CREATE OR ALTER PROCEDURE RPT_SITE_MOVES (P_SITE INTEGER, P_MUD INTEGER)
 RETURNS (SITE_UNIQUENUM INTEGER, HOUSE_UNIQUENUM INTEGER, MUD_UNIQUENUM INTEGER, CUST_UNIQUENUM INTEGER,
   TICKET_UNIQUENUM INTEGER, TICKET_ID VARCHAR(12), TICKET_TYPE VARCHAR(2), TICKET_ENTRYNO INTEGER,
