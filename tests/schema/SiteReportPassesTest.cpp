@@ -479,8 +479,8 @@ TEST_F(SiteReportPasses, WellSiteEndDeliveryGivesTheEarlierRows)
 
 // The same comparisons on a volume database (thinserver --volume 200000:1000000, its file
 // in QVN_VOLUME_DB; skipped without it) for the busiest well site of warehouse 1 and mud
-// company 10: the earlier procedures read every line of the mud company, so the check
-// takes minutes and stays out of the normal run.
+// company 10 and the busiest tank: the earlier procedures read every line of the mud
+// company, so the check takes minutes and stays out of the normal run.
 class VolumeSiteReports : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -542,6 +542,8 @@ protected:
 TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
 {
     const std::string quoted = "'" + site + "'";
+    const std::string tank = QueryRows(*att, "SELECT FIRST 1 TANK_UNIQUENUM FROM TICKETITEMS WHERE TANK_UNIQUENUM IS NOT NULL "
+                                             "GROUP BY TANK_UNIQUENUM ORDER BY COUNT(*) DESC").at(0);
     struct Case {
         const char* procedure;
         std::string keys, rest, running, args;
@@ -553,6 +555,14 @@ TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
         {"SITESHORTMUDSTOCK_PERIOD", "PROD_NAME, PROD_CODE, UNITWEIGHT",
          "WAREID1, INVENTB1, INVENTC1, HOUSE_NAME1, WAREID2, INVENTB2, INVENTC2, HOUSE_NAME2, WAREID3", "TOTAL",
          site + ", 10, 'P', " + month},
+        {"WELLSITEREPORT_VENDOR_PERIOD", "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO",
+         "TICKET_ID, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, DEBIT, "
+         "CREDIT, OPENBALANCE, SOLD_LSD",
+         "BALANCE", quoted + ", '%', '10', 'P', " + month},
+        {"TANKREPORT_VENDOR_PERIOD", "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_ID, TICKET_ENTRYNO",
+         "TICKET_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DEBIT, CREDIT, MRDEBIT, STCREDIT, "
+         "OPENBALANCE, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, LSD, SOLD_LSD",
+         "BALANCE", tank + ", -1, 0, 'C', " + month},
     };
     for (const Case& c : cases) {
         const size_t rows = ExpectSame(c.keys, c.rest, c.running, c.procedure, c.args);
