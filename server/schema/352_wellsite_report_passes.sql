@@ -388,7 +388,8 @@ BEGIN
   CALL_NO = COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'W_PRODUCT_RANKS') AS INTEGER), 0) + 1;
   RDB$SET_CONTEXT('USER_SESSION', 'W_PRODUCT_RANKS', CALL_NO);
   -- Only a stock row whose names are all there: a line of any other takes its names from
-  -- itself in part, and the report then sorts its lines by the names after all.
+  -- itself in part, and the report then sorts its lines by the names after all.  For one
+  -- mud company only its own stock rows: a line of another owner's (rare) does the same.
   INSERT INTO W_PRODUCT_RANKS (CALL_NO, PROD_UNIQUENUM, RANK_NO, PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT,
       PROD_NAME_PURCHASED)
     SELECT :CALL_NO, I.PROD_UNIQUENUM,
@@ -396,7 +397,8 @@ BEGIN
           I.PROD_CODE, I.MUD_NAME, I.UNITWEIGHT),
         I.PROD_NAME, I.PROD_CODE, I.MUD_NAME, I.UNITWEIGHT, I.PROD_NAME_PURCHASED
       FROM INVENTORY I
-      WHERE I.PROD_NAME IS NOT NULL AND I.PROD_CODE IS NOT NULL AND I.MUD_NAME IS NOT NULL AND I.UNITWEIGHT IS NOT NULL;
+      WHERE I.PROD_NAME IS NOT NULL AND I.PROD_CODE IS NOT NULL AND I.MUD_NAME IS NOT NULL AND I.UNITWEIGHT IS NOT NULL
+        AND (COALESCE(:MUD, 0) <= 0 OR I.MUD_UNIQUENUM = :MUD);
   -- One pass over the group's lines up to the end: the lines before the period only count
   -- in their product's opening balance.  The first way (BY_NAMES 'F') reads the lines of
   -- the tickets at the group's sites itself, as RPT_SITE_MOVES gives them, and takes each

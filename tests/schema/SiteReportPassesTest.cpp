@@ -264,6 +264,26 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryOfAStockRowMissingANameGivesTheEa
     EXPECT_GT(rows, 10u);
 }
 
+// A mud company's delivery that carries another owner's stock row: the report for that
+// mud company still shows the line under its owner's names.
+TEST_F(SiteReportPasses, WellSiteProductSummaryOfAnotherOwnersStockRowGivesTheEarlierRows)
+{
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100060, 'DT', 'X7100060', 'T', 'F', "
+         "1, 10, 20, 201, '2026-11-25', '2026-11-25 09:00')");
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITQUANTITY, "
+         "CREDITQUANTITY) VALUES (7100060, 1, 118, 'BARITE', 40, 0, 6)");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_ID, PROD_UNIQUENUM, DEBIT, CREDIT, OPENBALANCE";
+    rows = 0;
+    for (const std::string& args : {std::string("'201', '%', '10', 'P', ") + kNovember, std::string("'201', '1', '10', 'C', ") + kNovember})
+        rows += ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 10u);
+    EXPECT_EQ(Rows(std::string("SELECT VENDOR_NAME FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', ") + kNovember +
+                   ") WHERE TICKET_ID = 'X7100060'"),
+              std::vector<std::string>{"PRAIRIE FLUIDS INC"});
+}
+
 TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
 {
     const std::string keys = "PROD_NAME, UNITWEIGHT, HOUSE, LSD, SITE_UNIQUENUM, ISSUEDATE, TICKET_UNIQUENUM";
