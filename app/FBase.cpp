@@ -683,13 +683,20 @@ void TFBase::ApplyOne(TCachedDataSetLink& link)
 
 void TFBase::DoApplyUpdates()
 {
+    StoreShowingError([this] {
+        for (TCachedDataSetList* list : {&DataModuleDataSets(), &ClientDataSets})
+            for (const auto& link : list->Items()) ApplyOne(*link);
+    });
+}
+
+void TFBase::StoreShowingError(const std::function<void()>& store)
+{
     SQLErrorRaised = false;
     // A text is held back only when the socket's handler showed it during this run: the
     // same refusal met on a later Post must show again, or that Post fails without a word.
     LastShownServerError.clear();
     try {
-        for (TCachedDataSetList* list : {&DataModuleDataSets(), &ClientDataSets})
-            for (const auto& link : list->Items()) ApplyOne(*link);
+        store();
     } catch (const EDatabaseError& e) {
         const QString text = e.Message();
         LastServerError = text;

@@ -323,6 +323,8 @@ public:
     /// Applies the data module's, then the form's pending changes; a database error stops
     /// the run, is shown once and sets SQLErrorRaised.
     void DoApplyUpdates();
+    /// Runs `store` (changes sent to the server) as DoApplyUpdates runs the pending ones.
+    void StoreShowingError(const std::function<void()>& store);
     /// Discards every pending change; never reports errors.
     void DoCancelUpdates();
     bool NeedToPost() const;

@@ -233,7 +233,7 @@ void DropCodeNaming(FbAttachment& att, const QByteArray& table)
         FbTransaction tr(att, 10);
         FbStatement st(att, tr);
         st.Prepare("SELECT DISTINCT TRIM(D.RDB$DEPENDENT_NAME), D.RDB$DEPENDENT_TYPE FROM RDB$DEPENDENCIES D "
-                   "WHERE D.RDB$DEPENDED_ON_NAME = ? AND D.RDB$DEPENDENT_TYPE IN (1, 2, 5) "
+                   "WHERE D.RDB$DEPENDED_ON_NAME = ? AND D.RDB$DEPENDENT_TYPE IN (1, 2, 5, 15) "
                    "AND NOT EXISTS (SELECT 1 FROM RDB$TRIGGERS T WHERE D.RDB$DEPENDENT_TYPE = 2 "
                    "AND T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME "
                    "AND (COALESCE(T.RDB$SYSTEM_FLAG, 0) <> 0 OR T.RDB$RELATION_NAME = ?))");
@@ -245,7 +245,7 @@ void DropCodeNaming(FbAttachment& att, const QByteArray& table)
             const int type = st.Value(1).AsText().toInt();
             if (!seen.insert(dependent).second)
                 continue;
-            found.emplace_back(type == 1 ? "VIEW" : type == 2 ? "TRIGGER" : "PROCEDURE", dependent);
+            found.emplace_back(type == 1 ? "VIEW" : type == 2 ? "TRIGGER" : type == 15 ? "FUNCTION" : "PROCEDURE", dependent);
             next.push_back(dependent);
         }
         st.CloseCursor();
@@ -457,8 +457,9 @@ bool NeedsUpgrade(const TDatabaseState& state, const TSchemaPlan& plan)
 bool IsSchemaCodeStatement(const QByteArray& text)
 {
     const QList<QByteArray> w = LeadingWords(text, 4);
-    return StartsWith(w, {"CREATE", "OR", "ALTER", "PROCEDURE"}) || StartsWith(w, {"CREATE", "OR", "ALTER", "TRIGGER"}) ||
-           StartsWith(w, {"CREATE", "OR", "ALTER", "VIEW"}) || StartsWith(w, {"GRANT"}) || StartsWith(w, {"REVOKE"});
+    return StartsWith(w, {"CREATE", "OR", "ALTER", "PROCEDURE"}) || StartsWith(w, {"CREATE", "OR", "ALTER", "FUNCTION"}) ||
+           StartsWith(w, {"CREATE", "OR", "ALTER", "TRIGGER"}) || StartsWith(w, {"CREATE", "OR", "ALTER", "VIEW"}) ||
+           StartsWith(w, {"GRANT"}) || StartsWith(w, {"REVOKE"});
 }
 
 TSchemaPlan LoadSchemaPlan(const std::string& schemaDir)
@@ -476,9 +477,9 @@ TSchemaPlan LoadSchemaPlan(const std::string& schemaDir)
                 continue;
             }
             // Made again on every upgrade, so it must take an existing definition.
-            if (StartsWith(w, {"CREATE", "PROCEDURE"}) || StartsWith(w, {"CREATE", "TRIGGER"}) ||
-                StartsWith(w, {"CREATE", "VIEW"}) || StartsWith(w, {"RECREATE"}))
-                throw std::runtime_error(s.where + ": procedures, triggers and views are written CREATE OR ALTER");
+            if (StartsWith(w, {"CREATE", "PROCEDURE"}) || StartsWith(w, {"CREATE", "FUNCTION"}) ||
+                StartsWith(w, {"CREATE", "TRIGGER"}) || StartsWith(w, {"CREATE", "VIEW"}) || StartsWith(w, {"RECREATE"}))
+                throw std::runtime_error(s.where + ": procedures, functions, triggers and views are written CREATE OR ALTER");
             if (StartsWith(w, {"CREATE", "TABLE"}) || StartsWith(w, {"CREATE", "GLOBAL"})) {
                 const QList<QByteArray> more = LeadingWords(s.text, 6);
                 plan.firstTables.push_back(

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 namespace {
 
@@ -48,6 +49,30 @@ QStringList HoleNames(const QString& text)
         return as;
     });
     return names;
+}
+
+/// `text` cut at its holes outside quotes: what stands before each hole with the hole's
+/// name, then the rest with no name.
+QList<std::pair<QString, QString>> CutAtHoles(const QString& text)
+{
+    QList<std::pair<QString, QString>> pieces;
+    // The marker stands for each hole while the text is written: a noncharacter, in no SQL
+    // text (one that holds it is written from its text each time).
+    const QChar mark(0xFFFF);
+    if (text.contains(mark))
+        return pieces;
+    const QString marked = ReplaceHoles(text, [&](const QString& name, const QString&) {
+        pieces.append({QString(), name});
+        return QString(mark);
+    });
+    qsizetype from = 0;
+    for (auto& piece : pieces) {
+        const qsizetype at = marked.indexOf(mark, from);
+        piece.first = marked.mid(from, at - from);
+        from = at + 1;
+    }
+    pieces.append({marked.mid(from), QString()});
+    return pieces;
 }
 
 QString Quoted(const QString& s) { return u'\'' + QString(s).replace(u'\'', QStringLiteral("''")) + u'\''; }
@@ -297,15 +322,36 @@ QString TStatementVariant::Filled(const QVariantMap& values) const
     QMap<QString, QVariant> upper;
     for (auto it = values.begin(); it != values.end(); ++it)
         upper.insert(it.key().toUpper(), it.value());
-    for (const QString& given : upper.keys())
-        if (!Hole(given))
-            throw EStatementError("the statement has no hole :" + given.toStdString());
-    return ReplaceHoles(Text, [&](const QString& name, const QString&) {
-        const auto it = upper.find(name);
-        if (it == upper.end())
-            throw EStatementError("no value for :" + name.toStdString());
-        return Literal(*Hole(name), *it);
-    });
+    // Each value by its hole's place; a name no hole has is refused.
+    QVarLengthArray<const QVariant*, 16> given(Holes.size(), nullptr);
+    for (auto it = upper.begin(); it != upper.end(); ++it) {
+        const TStatementHole* hole = Hole(it.key());
+        if (!hole)
+            throw EStatementError("the statement has no hole :" + it.key().toStdString());
+        given[hole - Holes.constData()] = &it.value();
+    }
+    const auto literal = [&](qsizetype hole) {
+        if (!given[hole])
+            throw EStatementError("no value for :" + Holes[hole].Name.toStdString());
+        return Literal(Holes[hole], *given[hole]);
+    };
+    if (Pieces.isEmpty())
+        return ReplaceHoles(Text, [&](const QString& name, const QString&) {
+            const TStatementHole* hole = Hole(name);
+            if (!hole)
+                throw EStatementError("no value for :" + name.toStdString());
+            return literal(hole - Holes.constData());
+        });
+    // A statement sent once per line of a ticket is filled as often: its text is not
+    // searched for holes again each time.
+    QString out;
+    out.reserve(Text.size() + 16 * Holes.size());
+    for (const auto& [before, hole] : Pieces) {
+        out += before;
+        if (hole >= 0)
+            out += literal(hole);
+    }
+    return out;
 }
 
 QString TStatementVariant::SampleFilled(int sample, const QStringList& keep) const
@@ -351,6 +397,8 @@ TStatementRegistry TStatementRegistry::Parse(const QMap<QString, QString>& files
                     lineNo = textLine;
                     throw fail(QStringLiteral("the hole :%1 has no kind").arg(name));
                 }
+            for (const auto& [before, name] : CutAtHoles(var->Text))
+                var->Pieces.append({before, name.isEmpty() ? -1 : int(var->Hole(name) - var->Holes.constData())});
         };
         for (const QString& raw : file.value().split(u'\n')) {
             ++lineNo;

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <utility>
 
 #include <stdexcept>
 
@@ -46,6 +47,10 @@ struct TStatementVariant {
     /// Sets of sample values (hole -> value as the client writes it, unquoted) that the
     /// schema tests prepare the variant with; a hole with no sample is written NULL.
     QList<QMap<QString, QString>> Samples;
+    /// The text cut at its holes once it is read: each piece is what stands before a hole
+    /// and that hole's place in Holes (-1 for the rest after the last hole).  Filled()
+    /// writes from it; without it (a variant not read from a file) from Text.
+    QList<std::pair<QString, int>> Pieces;
 
     const TStatementHole* Hole(const QString& name) const;
     /// The text with every hole written as a literal of its kind: numbers as they stand,

@@ -1074,7 +1074,6 @@ bool TDeliveryDeskFrame::OpenPrintedMudCompany(const QString& error)
 void TDeliveryDeskFrame::OpenPrintedHeader(int ticket)
 {
     const TQVN_Session& s = QVN_Login();
-    ThinOpen(&DM->ThinMudCompany_Wholesalers, {s.CurrentMudUniqueNum});
     ThinOpen(&DM->ThinAltWholeSalers, {s.CurrentMudUniqueNum, s.CurrentHouseUniqueNum});
     ThinOpen(&DM->ThinWholeSalers, {FieldInt(DM->ThinAltWholeSalers, "MUD_UNIQUENUM")});
     ThinOpen(&ThinTicketHeader, {ticket});
@@ -1088,7 +1087,9 @@ bool TDeliveryDeskFrame::ReadComingTicketId()
         return false;
     }
     ComingTicketId.clear();
-    if (ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, FVariant.Final, "F"}))
+    // Only a ticket without its number yet shows the one it is about to get.
+    if (FieldInt(ThinTicketHeader, "TICKET_NO") == 0 &&
+        ThinOpen(&DM->ThinGetNextTicketNo, {s.CurrentHouseUniqueNum, s.CurrentMudUniqueNum, FVariant.Final, "F"}))
         ComingTicketId = FieldText(DM->ThinGetNextTicketNo, "TICKET_ID");
     return true;
 }

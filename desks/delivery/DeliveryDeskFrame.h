@@ -241,8 +241,8 @@ protected:
     bool OpenPrintedMudCompany(const QString& error);
     /// The wholesalers the heading prints and the printed ticket's header.
     void OpenPrintedHeader(int ticket);
-    /// The warehouse's counters and the id the ticket is about to get; false after saying
-    /// the warehouse could not be read.
+    /// The warehouse's counters and, for a ticket not numbered yet, the id it is about to
+    /// get; false after saying the warehouse could not be read.
     bool ReadComingTicketId();
     /// The printed ticket's datasets on the desk's connection: its header from
     /// `headerStatement`, its dangerous and other lines from `itemsStatement` (variants

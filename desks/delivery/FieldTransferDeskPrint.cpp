@@ -63,8 +63,7 @@ void TFFieldTransferDesk::WriteLineFlags()
     }
     TThinClientDataSet& items = DM->ThinTicketItems;
     const bool ours = items.Active() && (items.IsEmpty() || FieldInt(items, "TICKET_UNIQUENUM") == s.CurrentTicketUniqueNum);
-    if (!ours) OpenTicketLines();
-    if (items.Active()) {
+    if (ours) {
         for (items.First(); !items.Eof(); items.Next()) {
             if (FieldInt(items, "TICKET_UNIQUENUM") != s.CurrentTicketUniqueNum) continue;
             if (FieldInt(items, "DEBITALLOCATEDFLAG") == 0 && FieldInt(items, "DEBITQUANTITYFLAG") == 1) continue;
@@ -74,6 +73,19 @@ void TFFieldTransferDesk::WriteLineFlags()
             items.Post();
         }
         DoApplyUpdates();
+    } else {
+        // Lines this desk does not hold are flagged where they are stored: the data module
+        // keeps the lines it holds.  Asked first, as a reprint's lines are flagged already
+        // and a user who may not change lines must still reprint.
+        TThinClientDataSet toFlag;
+        toFlag.Name = QStringLiteral("ThinLinesToFlag");
+        toFlag.SetThinClientSocket(DM->ThinQuery.ThinClientSocket());
+        toFlag.SetSQLText(StatementText(QStringLiteral("ThinLinesToFlag")));
+        if (ThinOpen(&toFlag, {s.CurrentTicketUniqueNum}))
+            StoreShowingError([&s] {
+                DM->ThinQuery.ExecuteSQLText(StatementText(QStringLiteral("Update_TICKETITEMS"), QStringLiteral("PRINT_FLAGS"),
+                                                           {{QStringLiteral("TICKET_UNIQUENUM"), s.CurrentTicketUniqueNum}}));
+            });
     }
     CommitRetain();
 }

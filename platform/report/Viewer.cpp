@@ -217,8 +217,11 @@ TppViewer::TPictureKey TppViewer::KeyOf(double dpi, QPointF o) const {
 
 void TppViewer::UpdateIfChanged() {
     // Pages added after the one shown, and the end of generation, mostly leave the picture
-    // as it is; repainting it then doubles the cost of showing a preview.
-    if (!ShownValid || !(KeyOf(Dpi(), PageOrigin()) == ShownKey)) viewport()->update();
+    // as it is; repainting it then doubles the cost of showing a preview.  A page naming
+    // the page count shows it once all pages are made, not again for each page that comes.
+    TPictureKey now = KeyOf(Dpi(), PageOrigin());
+    if (IsBusy && ShownValid) now.pageCount = ShownKey.pageCount;
+    if (!ShownValid || !(now == ShownKey)) viewport()->update();
 }
 
 bool TppViewer::PaintPageFromPicture(QPainter& p, double dpi, QPointF o) {

@@ -392,10 +392,10 @@ BEGIN
     EXCEPTION QVN_RIGHTS 'only the superuser and Sub Admin users rebalance stock';
   IF (POSITION('%' IN :P_PROD_NAME) > 0 AND TRIM(REPLACE(:P_PROD_NAME, '%', '')) = '') THEN
   BEGIN
-    -- Every stock row: the sums of all of them in one pass over the lines, each line's
-    -- ticket found in a hash of the tickets whose stage moves stock, instead of one walk
-    -- with a ticket look-up per line for each row.  Each row also adds sums of nothing,
-    -- so a row without such lines comes out with its opening quantity as below.
+    -- Every stock row: the sums of all of them in one pass over the tickets whose stage
+    -- moves stock, each with its lines through the line key, instead of one walk with a
+    -- ticket look-up per line for each row.  Each row also adds sums of nothing, so a row
+    -- without such lines comes out with its opening quantity as below.
     FOR SELECT I.PROD_NAME, I.PROD_UNIQUENUM, I.HOUSE_UNIQUENUM, I.MUD_UNIQUENUM, I.QTY_ONHAND, I.PROD_CODE, I.UNITWEIGHT,
           COALESCE(I.QTY_INITIAL, 0), G.MOVED, G.ALLOCATED, G.SOLD, G.RETURNED, G.ONRETURN, G.INTRANSIT
         FROM (SELECT U.PROD, SUM(U.MOVED) MOVED, SUM(U.ALLOCATED) ALLOCATED, SUM(U.SOLD) SOLD,
@@ -410,11 +410,11 @@ BEGIN
                       SUM(IIF(K.CODE = 'TC', COALESCE(L.DEBITQUANTITY, 0), 0)) RETURNED,
                       SUM(IIF(K.CODE = 'LC', COALESCE(L.DEBITALLOCATED, 0), 0)) ONRETURN,
                       SUM(IIF(K.CODE = 'TS', COALESCE(L.CREDITQUANTITY, 0) * (1 - K.RECEIPTS), 0)) INTRANSIT
-                    FROM TICKETITEMS L
                     -- Each ticket's stage and family as one code (and a transfer's final receipts),
                     -- worked out once per ticket: the grouping keeps them as values, where a plain
-                    -- derived column would be worked out again at each use for each line.
-                    JOIN (SELECT T.TICKET_UNIQUENUM,
+                    -- derived column would be worked out again at each use for each line.  Only
+                    -- the families that move stock are read, through the index of the type.
+                    FROM (SELECT T.TICKET_UNIQUENUM,
                             MAX(CASE WHEN COALESCE(T.VOID, 'F') = 'T' THEN 'F'
                                      WHEN SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) IN ('P', '') THEN 'F'
                                      WHEN SUBSTRING(T.TICKET_TYPE FROM 2 FOR 1) = 'L' THEN IIF(T.POSTED = 'P', 'L', 'F')
@@ -426,9 +426,11 @@ BEGIN
                                  AND SUBSTRING(R.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '')
                                  AND R.POSTED = 'T' AND COALESCE(R.VOID, 'F') <> 'T'), 0)) RECEIPTS
                           FROM TICKETS T
+                          WHERE T.TICKET_TYPE STARTING WITH 'D' OR T.TICKET_TYPE STARTING WITH 'S'
+                            OR T.TICKET_TYPE STARTING WITH 'C' OR T.TICKET_TYPE STARTING WITH 'M'
+                            OR T.TICKET_TYPE STARTING WITH 'A' OR T.TICKET_TYPE STARTING WITH 'P'
                           GROUP BY T.TICKET_UNIQUENUM) K
-                      -- "+ 0": no index, so the tickets are hashed rather than looked up per line.
-                      ON K.TICKET_UNIQUENUM + 0 = L.TICKET_UNIQUENUM + 0
+                    JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = K.TICKET_UNIQUENUM
                     WHERE K.CODE STARTING WITH 'T' OR K.CODE STARTING WITH 'L'
                     GROUP BY L.PROD_UNIQUENUM
                     UNION ALL

@@ -10,7 +10,9 @@ SET TERM ^ ;
 
 -- RPT_WELLSITE_MOVES for the site group of :P_SITE (the site and the sites linked to it)
 -- only: the same rows, from the tickets that name one of those sites.  TICKET_KEY is the
--- ticket's row address, to read it again after a sort.
+-- ticket's row address, to read it again after a sort.  WELLSITEREPORT_VENDOR_PERIOD reads
+-- these rows in its own statement (a loop's row each cost more than its sort): a rule
+-- changed here changes there.
 CREATE OR ALTER PROCEDURE RPT_SITE_MOVES (P_SITE INTEGER, P_MUD INTEGER)
 RETURNS (SITE_UNIQUENUM INTEGER, HOUSE_UNIQUENUM INTEGER, MUD_UNIQUENUM INTEGER, CUST_UNIQUENUM INTEGER,
   TICKET_UNIQUENUM INTEGER, TICKET_ID VARCHAR(12), TICKET_TYPE VARCHAR(2), TICKET_ENTRYNO INTEGER,
@@ -330,7 +332,6 @@ DECLARE L_TICKET_ID VARCHAR(12);
 DECLARE L_TYPE VARCHAR(2);
 DECLARE L_ENTRY INTEGER;
 DECLARE L_PROD INTEGER;
-DECLARE L_LSD VARCHAR(35);
 DECLARE L_D1 VARCHAR(120);
 DECLARE L_D2 VARCHAR(120);
 DECLARE L_D3 VARCHAR(120);
@@ -341,6 +342,13 @@ DECLARE LAST_SITE INTEGER;
 DECLARE LAST_LSD VARCHAR(35);
 DECLARE LAST_CUST INTEGER;
 DECLARE LAST_CUST_NAME VARCHAR(100);
+DECLARE CALL_NO INTEGER;
+DECLARE RANK_NO INTEGER;
+DECLARE LAST_RANK INTEGER;
+DECLARE BY_NAMES CHAR(1);
+DECLARE AGAIN CHAR(1);
+DECLARE L_DT DOUBLE PRECISION;
+DECLARE L_CT DOUBLE PRECISION;
 BEGIN
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_SITE) INTO :SITE;
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_HOUSE) INTO :HOUSE;
@@ -374,23 +382,110 @@ BEGIN
             AND COALESCE(T.VOID, 'F') <> 'T'), NULL)
     FROM SITES S WHERE S.SITE_UNIQUENUM = :SITE
     INTO :DATE_STARTED, :DATE_COMPLETED;
+  -- Each stock row's product gets its place in the report's order (W_PRODUCT_RANKS): the
+  -- lines are grouped and sorted by that number, and the names are read once a product.
+  -- Sorted and summed along, the names made every line a record of kilobytes.
+  CALL_NO = COALESCE(CAST(RDB$GET_CONTEXT('USER_SESSION', 'W_PRODUCT_RANKS') AS INTEGER), 0) + 1;
+  RDB$SET_CONTEXT('USER_SESSION', 'W_PRODUCT_RANKS', CALL_NO);
+  -- Only a stock row whose names are all there: a line of any other takes its names from
+  -- itself in part, and the report then sorts its lines by the names after all.  For one
+  -- mud company only its own stock rows: a line of another owner's (rare) does the same.
+  INSERT INTO W_PRODUCT_RANKS (CALL_NO, PROD_UNIQUENUM, RANK_NO, PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT,
+      PROD_NAME_PURCHASED)
+    SELECT :CALL_NO, I.PROD_UNIQUENUM,
+        DENSE_RANK() OVER (ORDER BY IIF(UPPER(:P_ORD) STARTING WITH 'C', I.PROD_CODE, I.PROD_NAME), I.PROD_NAME,
+          I.PROD_CODE, I.MUD_NAME, I.UNITWEIGHT),
+        I.PROD_NAME, I.PROD_CODE, I.MUD_NAME, I.UNITWEIGHT, I.PROD_NAME_PURCHASED
+      FROM INVENTORY I
+      WHERE I.PROD_NAME IS NOT NULL AND I.PROD_CODE IS NOT NULL AND I.MUD_NAME IS NOT NULL AND I.UNITWEIGHT IS NOT NULL
+        AND (COALESCE(:MUD, 0) <= 0 OR I.MUD_UNIQUENUM = :MUD);
   -- One pass over the group's lines up to the end: the lines before the period only count
-  -- in their product's opening balance.
+  -- in their product's opening balance.  The first way (BY_NAMES 'F') reads the lines of
+  -- the tickets at the group's sites itself, as RPT_SITE_MOVES gives them, and takes each
+  -- line's product by its number.  A line without one sorts first; then the report is made
+  -- again the second way, sorted by the names of RPT_SITE_MOVES.
+  BY_NAMES = 'F';
+  AGAIN = 'T';
+  WHILE (AGAIN = 'T') DO
+  BEGIN
+  AGAIN = 'F';
   STARTED = 'F';
   -- The ticket's texts of a line shown (comment, customer and purchase order) are joined to
   -- the sorted lines after the sort, by the ticket's row address, in the same statement:
   -- sorted along they would make the sort many times wider, read by a statement of their
   -- own for each line they cost more than the rest of the report.
-  FOR SELECT K.PROD_NAME, K.PROD_CODE, K.VENDOR_NAME, K.UNITWEIGHT, K.GOPEN, K.GDANGER, K.GPROD, K.GPURCHASED,
-        K.TICKET_UNIQUENUM, K.TICKET_ID, K.TICKET_TYPE, K.TICKET_ENTRYNO, K.MOVE_DATE, K.PROD_UNIQUENUM, K.QTY,
+  FOR SELECT K.RANK_NO, K.PROD_NAME, K.PROD_CODE, K.VENDOR_NAME, K.UNITWEIGHT, K.GOPEN, K.GDANGER, K.GPROD,
+        K.GPURCHASED, K.TICKET_UNIQUENUM, T.TICKET_ID, T.TICKET_TYPE, K.TICKET_ENTRYNO, K.MOVE_DATE, K.PROD_UNIQUENUM,
+        K.QTY, IIF(K.QTY > 0, K.QTY, 0), IIF(K.QTY < 0, -K.QTY, 0),
         CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)), T.CUST_NAME, T.PURCHASEORDER,
         T.TICKET_UNIQUENUM, K.SITE_UNIQUENUM, K.CUST_UNIQUENUM
       -- Of the lines before the period, which only make their product's opening balance,
       -- only those of the product's first day are sorted, to start a product that has no
       -- line in the period; a condition on the line in the ticket's join did not spare the
       -- others their ticket's read.
+      FROM (SELECT X.RANK_NO, CAST(NULL AS VARCHAR(60)) PROD_NAME, CAST(NULL AS VARCHAR(20)) PROD_CODE,
+              CAST(NULL AS VARCHAR(100)) VENDOR_NAME, CAST(NULL AS DOUBLE PRECISION) UNITWEIGHT, X.GOPEN, X.GDANGER,
+              X.GPROD, X.GPURCHASED, X.TICKET_UNIQUENUM, X.TICKET_ENTRYNO, X.MOVE_DATE, X.PROD_UNIQUENUM, X.QTY,
+              X.SITE_UNIQUENUM, X.CUST_UNIQUENUM, X.TICKET_KEY
+            FROM (SELECT M.RANK_NO,
+                    SUM(IIF(M.MOVE_DATE < :BALFROMDATE, M.QTY, 0)) OVER (PARTITION BY M.RANK_NO) GOPEN,
+                    MAX(M.DANGEROUSGOODS) OVER (PARTITION BY M.RANK_NO) GDANGER,
+                    MAX(M.PROD_UNIQUENUM) OVER (PARTITION BY M.RANK_NO) GPROD,
+                    MAX(M.PROD_NAME_PURCHASED) OVER (PARTITION BY M.RANK_NO) GPURCHASED,
+                    MIN(M.MOVE_DATE) OVER (PARTITION BY M.RANK_NO) GFIRST,
+                    M.TICKET_UNIQUENUM, M.TICKET_ENTRYNO, M.MOVE_DATE, M.PROD_UNIQUENUM, M.QTY, M.SITE_UNIQUENUM,
+                    M.CUST_UNIQUENUM, M.TICKET_KEY
+                  -- RPT_SITE_MOVES' rows, read here without its procedure's loop: each ticket
+                  -- at a site of the group through the site's ship-to index (a transfer's
+                  -- receiving side counts +), and those with no ship-to site and a transfer's
+                  -- sending side through the sold-to index.
+                  FROM (SELECT W.RANK_NO, T.HOUSE_UNIQUENUM, T.CUST_UNIQUENUM, T.TICKET_UNIQUENUM, L.TICKET_ENTRYNO,
+                          COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) MOVE_DATE, L.PROD_UNIQUENUM,
+                          COALESCE(L.PROD_NAME_PURCHASED, W.PROD_NAME_PURCHASED) PROD_NAME_PURCHASED,
+                          COALESCE(L.DANGEROUSGOODS, 'F') DANGEROUSGOODS, G.SITE_UNIQUENUM,
+                          CASE SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1)
+                            WHEN 'D' THEN COALESCE(L.CREDITQUANTITY, 0)
+                            WHEN 'F' THEN IIF(COALESCE(L.DEBITQUANTITY, 0) <> 0, L.DEBITQUANTITY, COALESCE(L.CREDITQUANTITY, 0))
+                            ELSE -COALESCE(L.DEBITQUANTITY, 0) END QTY,
+                          T.TICKET_TYPE, W.PROD_NAME, T.RDB$DB_KEY TICKET_KEY
+                        FROM RPT_SITE_GROUP(IIF(:BY_NAMES = 'F', :SITE, NULL)) G
+                        JOIN TICKETS T ON T.SHIPTOSITE_UNIQUENUM = G.SITE_UNIQUENUM
+                        JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
+                        LEFT JOIN W_PRODUCT_RANKS W ON W.CALL_NO = :CALL_NO AND W.PROD_UNIQUENUM = L.PROD_UNIQUENUM
+                        WHERE T.TICKET_TYPE IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+                          AND (COALESCE(:MUD, 0) <= 0 OR T.MUD_UNIQUENUM = :MUD)
+                      UNION ALL
+                      SELECT W.RANK_NO, T.HOUSE_UNIQUENUM, T.CUST_UNIQUENUM, T.TICKET_UNIQUENUM, L.TICKET_ENTRYNO,
+                          COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), L.PROD_UNIQUENUM,
+                          COALESCE(L.PROD_NAME_PURCHASED, W.PROD_NAME_PURCHASED), COALESCE(L.DANGEROUSGOODS, 'F'),
+                          G.SITE_UNIQUENUM,
+                          CASE SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1)
+                            WHEN 'D' THEN COALESCE(L.CREDITQUANTITY, 0)
+                            WHEN 'F' THEN -IIF(COALESCE(L.DEBITQUANTITY, 0) <> 0, L.DEBITQUANTITY, COALESCE(L.CREDITQUANTITY, 0))
+                            ELSE -COALESCE(L.DEBITQUANTITY, 0) END,
+                          T.TICKET_TYPE, W.PROD_NAME, T.RDB$DB_KEY
+                        FROM RPT_SITE_GROUP(IIF(:BY_NAMES = 'F', :SITE, NULL)) G
+                        JOIN TICKETS T ON T.SOLDTOSITE_UNIQUENUM = G.SITE_UNIQUENUM
+                        JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
+                        LEFT JOIN W_PRODUCT_RANKS W ON W.CALL_NO = :CALL_NO AND W.PROD_UNIQUENUM = L.PROD_UNIQUENUM
+                        WHERE T.TICKET_TYPE IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+                          AND (COALESCE(:MUD, 0) <= 0 OR T.MUD_UNIQUENUM = :MUD)
+                          AND (T.TICKET_TYPE = 'FT' OR T.SHIPTOSITE_UNIQUENUM IS NULL)) M
+                  -- An adjustment's line that moved nothing is at no site.
+                  WHERE (M.TICKET_TYPE <> 'AT' OR M.QTY <> 0)
+                    AND (:HOUSE IS NULL OR M.HOUSE_UNIQUENUM = :HOUSE) AND M.MOVE_DATE <= :BALTODATE
+                    AND (:P_PRODNAME IS NULL OR M.PROD_NAME = :P_PRODNAME OR M.RANK_NO IS NULL)) X
+            WHERE X.MOVE_DATE >= :BALFROMDATE OR X.MOVE_DATE = X.GFIRST
+            ORDER BY X.RANK_NO NULLS FIRST, X.MOVE_DATE, X.TICKET_UNIQUENUM, X.TICKET_ENTRYNO, X.QTY DESC) K
+      LEFT JOIN TICKETS T ON K.MOVE_DATE >= :BALFROMDATE AND T.RDB$DB_KEY = K.TICKET_KEY
+      UNION ALL
+      SELECT NULL, K.PROD_NAME, K.PROD_CODE, K.VENDOR_NAME, K.UNITWEIGHT, K.GOPEN, K.GDANGER, K.GPROD, K.GPURCHASED,
+        K.TICKET_UNIQUENUM, T.TICKET_ID, T.TICKET_TYPE, K.TICKET_ENTRYNO, K.MOVE_DATE, K.PROD_UNIQUENUM, K.QTY,
+        IIF(K.QTY > 0, K.QTY, 0), IIF(K.QTY < 0, -K.QTY, 0),
+        CAST(SUBSTRING(T.DESCRIPTION FROM 1 FOR 120) AS VARCHAR(120)), T.CUST_NAME, T.PURCHASEORDER,
+        T.TICKET_UNIQUENUM, K.SITE_UNIQUENUM, K.CUST_UNIQUENUM
       FROM (SELECT X.PROD_NAME, X.PROD_CODE, X.VENDOR_NAME, X.UNITWEIGHT, X.GOPEN, X.GDANGER, X.GPROD, X.GPURCHASED,
-              X.TICKET_UNIQUENUM, X.TICKET_ID, X.TICKET_TYPE, X.TICKET_ENTRYNO, X.MOVE_DATE, X.PROD_UNIQUENUM, X.QTY,
+              X.TICKET_UNIQUENUM, X.TICKET_ENTRYNO, X.MOVE_DATE, X.PROD_UNIQUENUM, X.QTY,
               X.SITE_UNIQUENUM, X.CUST_UNIQUENUM, X.TICKET_KEY
             FROM (SELECT M.PROD_NAME, M.PROD_CODE, M.VENDOR_NAME, M.UNITWEIGHT,
                     SUM(IIF(M.MOVE_DATE < :BALFROMDATE, M.QTY, 0))
@@ -400,35 +495,58 @@ BEGIN
                     MAX(M.PROD_NAME_PURCHASED)
                       OVER (PARTITION BY M.PROD_NAME, M.PROD_CODE, M.VENDOR_NAME, M.UNITWEIGHT) GPURCHASED,
                     MIN(M.MOVE_DATE) OVER (PARTITION BY M.PROD_NAME, M.PROD_CODE, M.VENDOR_NAME, M.UNITWEIGHT) GFIRST,
-                    M.TICKET_UNIQUENUM, M.TICKET_ID, M.TICKET_TYPE, M.TICKET_ENTRYNO, M.MOVE_DATE, M.PROD_UNIQUENUM,
+                    M.TICKET_UNIQUENUM, M.TICKET_ENTRYNO, M.MOVE_DATE, M.PROD_UNIQUENUM,
                     M.QTY, M.SITE_UNIQUENUM, M.CUST_UNIQUENUM, M.TICKET_KEY
-                  FROM RPT_SITE_MOVES(:SITE, :MUD) M
+                  FROM RPT_SITE_MOVES(IIF(:BY_NAMES = 'T', :SITE, NULL), :MUD) M
                   WHERE (:HOUSE IS NULL OR M.HOUSE_UNIQUENUM = :HOUSE) AND M.MOVE_DATE <= :BALTODATE
                     AND (:P_PRODNAME IS NULL OR M.PROD_NAME = :P_PRODNAME)) X
             WHERE X.MOVE_DATE >= :BALFROMDATE OR X.MOVE_DATE = X.GFIRST
             ORDER BY IIF(UPPER(:P_ORD) STARTING WITH 'C', X.PROD_CODE, X.PROD_NAME), 1, 2, 3, 4,
               X.MOVE_DATE, X.TICKET_UNIQUENUM, X.TICKET_ENTRYNO, X.QTY DESC) K
       LEFT JOIN TICKETS T ON K.MOVE_DATE >= :BALFROMDATE AND T.RDB$DB_KEY = K.TICKET_KEY
-      INTO :GNAME, :GCODE, :GVENDOR, :GWEIGHT, :GOPEN, :GDANGER, :GPROD, :GPURCHASED, :L_TICKET, :L_TICKET_ID,
-        :L_TYPE, :L_ENTRY, :MOVE_DATE, :L_PROD, :QTY, :L_D1, :L_D2, :L_D3, :L_FOUND, :L_SITE, :L_CUST
+      -- Straight into the row's columns: a line is most of the rows, and each copy of a
+      -- value counted in a loop of tens of thousands.
+      INTO :RANK_NO, :GNAME, :GCODE, :GVENDOR, :GWEIGHT, :GOPEN, :GDANGER, :GPROD, :GPURCHASED, :TICKET_UNIQUENUM,
+        :TICKET_ID, :TICKET_TYPE, :TICKET_ENTRYNO, :ISSUEDATE, :L_PROD, :QTY, :DTCREDIT, :CTDEBIT, :DESCRIPTION1,
+        :DESCRIPTION2, :DESCRIPTION3, :L_FOUND, :L_SITE, :L_CUST
   DO BEGIN
-    IF (STARTED = 'F' OR GNAME IS DISTINCT FROM PROD_NAME OR GCODE IS DISTINCT FROM PROD_CODE
-        OR GVENDOR IS DISTINCT FROM VENDOR_NAME OR GWEIGHT IS DISTINCT FROM UNITWEIGHT) THEN
+    IF (BY_NAMES = 'F' AND RANK_NO IS NULL) THEN
     BEGIN
-      -- The product before had no line in the period: its balance shows on a line of its own.
+      -- A line of a product without its place: the second way, from the start.
+      BY_NAMES = 'T';
+      AGAIN = 'T';
+      LEAVE;
+    END
+    IF (STARTED = 'F' OR (BY_NAMES = 'F' AND RANK_NO IS DISTINCT FROM LAST_RANK)
+        OR (BY_NAMES = 'T' AND (GNAME IS DISTINCT FROM PROD_NAME OR GCODE IS DISTINCT FROM PROD_CODE
+        OR GVENDOR IS DISTINCT FROM VENDOR_NAME OR GWEIGHT IS DISTINCT FROM UNITWEIGHT))) THEN
+    BEGIN
+      -- The product before had no line in the period: its balance shows on a line of its own,
+      -- made in the columns that already hold this line's values.
       IF (STARTED = 'T' AND LINES = 0 AND ABS(BALANCE) > 0.0000001) THEN
       BEGIN
+        L_TICKET = TICKET_UNIQUENUM; L_TICKET_ID = TICKET_ID; L_TYPE = TICKET_TYPE; L_ENTRY = TICKET_ENTRYNO;
+        MOVE_DATE = ISSUEDATE; L_DT = DTCREDIT; L_CT = CTDEBIT; L_D1 = DESCRIPTION1; L_D2 = DESCRIPTION2;
+        L_D3 = DESCRIPTION3;
         TICKET_UNIQUENUM = NULL; TICKET_ID = NULL; TICKET_TYPE = NULL; TICKET_ENTRYNO = NULL;
         ISSUEDATE = BALFROMDATE; DEBIT = 0; CREDIT = 0; DTCREDIT = 0; CTDEBIT = 0;
         DESCRIPTION1 = NULL; DESCRIPTION2 = NULL; DESCRIPTION3 = NULL; SOLD_LSD = NULL;
         SUSPEND;
+        TICKET_UNIQUENUM = L_TICKET; TICKET_ID = L_TICKET_ID; TICKET_TYPE = L_TYPE; TICKET_ENTRYNO = L_ENTRY;
+        ISSUEDATE = MOVE_DATE; DTCREDIT = L_DT; CTDEBIT = L_CT; DESCRIPTION1 = L_D1; DESCRIPTION2 = L_D2;
+        DESCRIPTION3 = L_D3;
       END
       STARTED = 'T';
+      LAST_RANK = RANK_NO;
+      IF (BY_NAMES = 'F') THEN
+        SELECT FIRST 1 PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT FROM W_PRODUCT_RANKS
+          WHERE CALL_NO = :CALL_NO AND RANK_NO = :RANK_NO
+          INTO :GNAME, :GCODE, :GVENDOR, :GWEIGHT;
       PROD_NAME = GNAME; PROD_CODE = GCODE; VENDOR_NAME = GVENDOR; UNITWEIGHT = GWEIGHT;
       OPENBALANCE = GOPEN; DANGEROUSGOODS = GDANGER; PROD_UNIQUENUM = GPROD; PROD_NAME_PURCHASED = GPURCHASED;
       BALANCE = OPENBALANCE; LINES = 0;
     END
-    IF (MOVE_DATE >= BALFROMDATE) THEN
+    IF (ISSUEDATE >= BALFROMDATE) THEN
     BEGIN
       -- The group has a site or two and the lines a few customers: their names are read
       -- when they change, not joined to every line.
@@ -437,33 +555,31 @@ BEGIN
         LAST_SITE = L_SITE; LAST_LSD = NULL;
         SELECT LSD FROM SITES WHERE SITE_UNIQUENUM = :L_SITE INTO :LAST_LSD;
       END
-      L_LSD = LAST_LSD;
-      IF (L_D2 IS NULL AND L_FOUND IS NOT NULL) THEN
+      SOLD_LSD = LAST_LSD;
+      IF (DESCRIPTION2 IS NULL AND L_FOUND IS NOT NULL) THEN
       BEGIN
         IF (L_CUST IS DISTINCT FROM LAST_CUST) THEN
         BEGIN
           LAST_CUST = L_CUST; LAST_CUST_NAME = NULL;
           SELECT MUD_NAME FROM MUDCOMPANIES WHERE MUD_UNIQUENUM = :L_CUST INTO :LAST_CUST_NAME;
         END
-        L_D2 = LAST_CUST_NAME;
+        DESCRIPTION2 = LAST_CUST_NAME;
       END
-      TICKET_UNIQUENUM = L_TICKET; TICKET_ID = L_TICKET_ID; TICKET_TYPE = L_TYPE; TICKET_ENTRYNO = L_ENTRY;
-      PROD_UNIQUENUM = L_PROD; SOLD_LSD = L_LSD; DESCRIPTION1 = L_D1; DESCRIPTION2 = L_D2; DESCRIPTION3 = L_D3;
-      ISSUEDATE = MOVE_DATE;
-      DTCREDIT = IIF(QTY > 0, QTY, 0); CTDEBIT = IIF(QTY < 0, -QTY, 0);
-      DEBIT = DTCREDIT; CREDIT = CTDEBIT;
+      PROD_UNIQUENUM = L_PROD; DEBIT = DTCREDIT; CREDIT = CTDEBIT;
       BALANCE = BALANCE + QTY;
       LINES = LINES + 1;
       SUSPEND;
     END
   END
-  IF (STARTED = 'T' AND LINES = 0 AND ABS(BALANCE) > 0.0000001) THEN
+  IF (AGAIN = 'F' AND STARTED = 'T' AND LINES = 0 AND ABS(BALANCE) > 0.0000001) THEN
   BEGIN
     TICKET_UNIQUENUM = NULL; TICKET_ID = NULL; TICKET_TYPE = NULL; TICKET_ENTRYNO = NULL;
     ISSUEDATE = BALFROMDATE; DEBIT = 0; CREDIT = 0; DTCREDIT = 0; CTDEBIT = 0;
     DESCRIPTION1 = NULL; DESCRIPTION2 = NULL; DESCRIPTION3 = NULL; SOLD_LSD = NULL;
     SUSPEND;
   END
+  END
+  DELETE FROM W_PRODUCT_RANKS WHERE CALL_NO = :CALL_NO;
 END^
 
 -- One product delivered to well sites over a period: each posted line at a site, with

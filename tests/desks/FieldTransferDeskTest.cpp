@@ -816,6 +816,7 @@ TEST_F(FieldTransfer, PrintFlagsOnlyItsOwnLinesAndAHiddenDeskPostsThroughItsOwnR
     EXPECT_FALSE(other->isVisible());
     EXPECT_EQ(flags(1004), order) << "another ticket's lines are not the printed ticket's";
     EXPECT_EQ(flags(ticket), "0/1");
+    EXPECT_EQ(FieldInt(Dm->ThinTicketItems, "TICKET_UNIQUENUM"), 1004) << "the data module keeps the lines it held";
     const QStringList row = TicketRow(ticket).split(' ');
     ASSERT_EQ(row.size(), 3);
     EXPECT_EQ(row[0] + row[1], "FTT") << BoxTexts().join(" / ").toStdString();

@@ -307,10 +307,10 @@ TEST_F(PreviewFixture, TheEnginesPreviewHookRunsTheWholeRoadModally)
 TEST_F(PreviewFixture, FirstShowingPaintsThePageOnce)
 {
     for (const QString zoom : {"FITSCREEN", ""}) {
-        for (const int pages : {1, 3}) {
-            SCOPED_TRACE((zoom + QString(" pages %1").arg(pages)).toStdString());
+        for (const auto [pages, pageCount] : {std::pair{1, false}, {3, false}, {1, true}, {3, true}}) {
+            SCOPED_TRACE((zoom + QString(" pages %1 count %2").arg(pages).arg(pageCount)).toStdString());
             WriteRegistryString("Reports", zoom);
-            TinyReport t("ppDTReport", pages);
+            TinyReport t("ppDTReport", pages, pageCount);
             int paints = -1, draws = -1;
             std::function<void()> closeWhenShown = [&] {
                 TppPreview* p = TppPreview::ForReport(&t.Report);
@@ -329,7 +329,8 @@ TEST_F(PreviewFixture, FirstShowingPaintsThePageOnce)
             // from its kept picture; placing them first would hold back the first showing.
             EXPECT_GE(paints, 1);
             EXPECT_LE(paints, 2);
-            EXPECT_EQ(draws, 1);
+            // A page naming the count is drawn again once, when the last page is made.
+            EXPECT_EQ(draws, pageCount && pages > 1 ? 2 : 1);
         }
     }
 }

@@ -26,7 +26,7 @@ TEST_F(PreviewFixture, ScreensForReview)
         return t;
     };
     PreviewHooks().TicketHasMsdsSheets = [](int) { return true; };
-    TinyReport t("ppDTReport", 3);
+    TinyReport t("ppDTReport", 3, true);
     SetPostingRoutine(t.Report, [] { return true; });
     TppPrintPreview w;
     ASSERT_TRUE(w.BeforePreview(&t.Report));

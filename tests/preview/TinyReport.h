@@ -21,7 +21,8 @@
 using namespace qvn::report;
 
 struct TinyReport {
-    explicit TinyReport(const QString& name = "ppDTReport", int pages = 3) : Report(name)
+    /// With `pageCount` each page names the count too ("Page 1 of 3").
+    explicit TinyReport(const QString& name = "ppDTReport", int pages = 3, bool pageCount = false) : Report(name)
     {
         for (int i = 1; i <= pages; ++i)
             Rows.AppendRow({QString("LINE %1 OF %2").arg(i).arg(pages), "POSTED-F"});
@@ -33,6 +34,7 @@ struct TinyReport {
         line->DataField = "LINE";
         auto* posted = d->Add<TppDBText>("ppPosted", 0.5, 1.0, 4, 0.3);
         posted->DataField = "POSTED";
+        if (pageCount) d->Add<TppSystemVariable>("ppPageNo", 0.5, 1.5, 2, 0.3)->VarType = TppVarType::PageSetDesc;
         // what the program's printing-complete handler does for the preview
         Report.OnPrintingComplete = [](TppReport*) { QVN_Login().ReportPrinted = true; };
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -104,6 +105,53 @@ TEST_F(ExportProcs, WellSiteGetsTheDeliveryLessTheCredit)
                    "'2026-02-28') WHERE PRODUCT_NAME = 'TEST GEL'"),
               Rows_t{"0|0|7"});
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM WELLSITE_PRODUCTS_TO_FILE_TEMP WHERE PRODUCT_NAME = 'TEST GEL'"), Rows_t{"3"});
+}
+
+TEST_F(ExportProcs, AllTicketsFileBalancesCountEachPostedLineOnItsPostingDay)
+{
+    // Two posted tickets the stock rows' day sums see otherwise than the file: a prepared
+    // delivery posted on 5 January (4 out: the file counts it, the sums do not) and a
+    // receipt posted without a posting time, issued on 8 January (6 in: the sums count it on
+    // that day, the file not at all).
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "MUD_NAME, ISSUEDATE, TICKET_ID, DATETIMECOMPLETED, USER_UNIQUENUM) VALUES "
+         "(9103, 'DP', 'T', 'T', 'F', 1, 10, 'NORTHERN MUD LTD', '2026-01-05', 'K9103', '2026-01-05 08:00:00', 1)");
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "MUD_NAME, ISSUEDATE, TICKET_ID, DATETIMECOMPLETED, USER_UNIQUENUM) VALUES "
+         "(9104, 'MR', 'T', 'T', 'F', 1, 10, 'NORTHERN MUD LTD', '2026-01-08', 'K9104', NULL, 1)");
+    for (const auto& [key, debit, credit] : {std::tuple{"9103", 0, 4}, std::tuple{"9104", 6, 0}})
+        Exec(std::string("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
+                         "MUD_UNIQUENUM, PROD_NAME, PROD_CODE, UNITWEIGHT, DEBITQUANTITY, CREDITQUANTITY) VALUES (") +
+             key + ", 1, 1, 9001, 10, 'TEST GEL', 'TGL01', 20, " + std::to_string(debit) + ", " +
+             std::to_string(credit) + ")");
+    // The delivery's line names no product: the file reads it from the stock row.
+    Exec("UPDATE TICKETITEMS SET PROD_NAME = NULL, PROD_CODE = NULL, UNITWEIGHT = NULL WHERE TICKET_UNIQUENUM = 9101");
+    const std::string gel = "SELECT DISTINCT OPENBALANCE, BALANCE FROM MONTHLYREPORT_WITH_FTS('TEST GEL', 1, 1, 10, ";
+    // 11 January: the delivery of 10; 21 January: the credit of 3.
+    EXPECT_EQ(Rows("SELECT TICKET_ID, PROD_NAME, PROD_CODE, UNITWEIGHT, DTCREDIT, CTDEBIT FROM MONTHLYREPORT_WITH_FTS("
+                   "'TEST GEL', 1, 1, 10, '2026-01-01', '2026-01-31', 'C')"),
+              (Rows_t{"K9101|TEST GEL|TGL01|20|10|0", "K9102|TEST GEL|TGL01|20|0|3"}));
+    EXPECT_EQ(Rows(gel + "'2026-01-06', '2026-01-20', 'P')"), Rows_t{"-4|-14"});
+    EXPECT_EQ(Rows(gel + "'2026-01-09', '2026-01-31', 'C')"), Rows_t{"-4|-11"});
+    EXPECT_EQ(Rows(gel + "'2026-01-21', '2026-01-21', 'P')"), Rows_t{"-14|-11"});
+
+    // Every product key of a file, against its lines counted one by one.
+    const std::string byLines =
+        "SELECT M.PROD_UNIQUENUM, SUM(IIF(M.DONE < '2026-11-15', M.MOVED, 0)), SUM(IIF(M.DONE <= '2026-12-31', M.MOVED, 0)) "
+        "FROM (SELECT L.PROD_UNIQUENUM, CAST(T.DATETIMECOMPLETED AS DATE) DONE, "
+        "CASE SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1) WHEN 'D' THEN -COALESCE(L.CREDITQUANTITY, 0) "
+        "WHEN 'S' THEN -COALESCE(L.CREDITQUANTITY, 0) WHEN 'M' THEN COALESCE(L.DEBITQUANTITY, 0) "
+        "WHEN 'C' THEN COALESCE(L.DEBITQUANTITY, 0) WHEN 'A' THEN COALESCE(L.DEBITQUANTITY, 0) "
+        "WHEN 'P' THEN COALESCE(L.DEBITQUANTITY, 0) ELSE 0 END MOVED "
+        "FROM TICKETITEMS L JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM "
+        "WHERE T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T' AND L.PROD_UNIQUENUM IN "
+        "(SELECT PROD_UNIQUENUM FROM MONTHLYREPORT_WITH_FTS('%%', 1, -1, 10, '2026-11-15', '2026-12-31', 'P'))) M "
+        "GROUP BY 1 ORDER BY 1";
+    const Rows_t expected = Rows(byLines);
+    ASSERT_GT(expected.size(), 3u);
+    EXPECT_EQ(Rows("SELECT DISTINCT PROD_UNIQUENUM, OPENBALANCE, BALANCE FROM MONTHLYREPORT_WITH_FTS('%%', 1, -1, 10, "
+                   "'2026-11-15', '2026-12-31', 'P') WHERE PROD_UNIQUENUM IS NOT NULL ORDER BY 1"),
+              expected);
 }
 
 TEST_F(ExportProcs, TruckAndVanTicketsAddUpPerCustomerAndService)

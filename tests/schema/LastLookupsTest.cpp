@@ -184,6 +184,11 @@ TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
     EXPECT_EQ(Query("SELECT CUST_NAME, SERV_NAME, SERV_QTY FROM VTTICKETPRINTITEMSTOFILE(1, '2026-11-01', '2026-12-31')"),
               Texts{"ASPEN ENERGY LTD|VAN RENTAL DAILY|2"});
     EXPECT_TRUE(Query("SELECT * FROM TTTICKETPRINTITEMSTOFILE(2, '2026-11-01', '2026-12-31')").empty());
+    // A customer without a name, listed first, keeps its running total.
+    Exec("UPDATE TICKETS SET CUST_NAME = NULL, CUST_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 1015");
+    EXPECT_EQ(Query("SELECT CUST_NAME, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_TT" + period + "'%')"), Texts{"|410|410"});
+    EXPECT_EQ(Query("SELECT SERVICE, TOTAL, ACC_TOTAL FROM GET_CUSTOMERS_SERVICES_TT" + period + "'%')"),
+              (Texts{"FUEL SURCHARGE|35|35", "HOURLY TRUCKING|375|410"}));
 }
 
 TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)

@@ -193,8 +193,8 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
     const auto missing = [&](const std::string& sql) { return Scalar(sql).toStdString(); };
     EXPECT_EQ(missing("SELECT LIST(DISTINCT TRIM(D.RDB$DEPENDENT_NAME) || ' -> ' || TRIM(D.RDB$DEPENDED_ON_NAME), ', ') "
                       "FROM RDB$DEPENDENCIES D "
-                      "WHERE D.RDB$DEPENDENT_TYPE IN (2, 5) AND D.RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 7, 14) "
-                      "AND (D.RDB$DEPENDENT_TYPE = 5 OR EXISTS (SELECT 1 FROM RDB$TRIGGERS T "
+                      "WHERE D.RDB$DEPENDENT_TYPE IN (2, 5, 15) AND D.RDB$DEPENDED_ON_TYPE IN (0, 1, 5, 7, 14, 15) "
+                      "AND (D.RDB$DEPENDENT_TYPE IN (5, 15) OR EXISTS (SELECT 1 FROM RDB$TRIGGERS T "
                       "     WHERE T.RDB$TRIGGER_NAME = D.RDB$DEPENDENT_NAME AND COALESCE(T.RDB$SYSTEM_FLAG, 0) = 0)) "
                       "AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'RDB$' "
                       "AND D.RDB$DEPENDED_ON_NAME NOT STARTING WITH 'MON$' "
@@ -500,7 +500,7 @@ TEST(SchemaSources, EachProcedureTriggerAndViewIsDefinedOnce)
 {
     const QDir dir(QStringLiteral(QVN_SCHEMA_DIR));
     const QRegularExpression definition(
-        QStringLiteral(R"(\b(?:RE)?CREATE(?:\s+OR\s+ALTER)?\s+(PROCEDURE|TRIGGER|VIEW)\s+"?(\w+))"),
+        QStringLiteral(R"(\b(?:RE)?CREATE(?:\s+OR\s+ALTER)?\s+(PROCEDURE|FUNCTION|TRIGGER|VIEW)\s+"?(\w+))"),
         QRegularExpression::CaseInsensitiveOption);
     std::map<QString, QStringList> files;
     for (const QString& name : dir.entryList({QStringLiteral("*.sql")}, QDir::Files, QDir::Name)) {

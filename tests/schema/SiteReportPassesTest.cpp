@@ -230,7 +230,8 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryOfOneProductKeepsItsRows)
     size_t compared = 0;
     for (const std::string& args : {std::string("'201', '1', '10', 'P', ") + kNovember,
                                     std::string("'201', '%', '%', 'C', ") + kNovember,
-                                    std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'")})
+                                    std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'"),
+                                    std::string("'210', '%', '10', 'P', ") + kNovember})
         for (const char* product : {"BARITE", "LIME", "NO SUCH PRODUCT"}) {
             const std::string select = "SELECT * FROM WELLSITEREPORT_VENDOR_PERIOD(" + args;
             const auto one = Rows(select + ", '" + product + "')");
@@ -241,6 +242,46 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryOfOneProductKeepsItsRows)
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', '2026-12-01', "
                    "'2026-12-31', 'LIME') WHERE TICKET_UNIQUENUM IS NULL"),
               std::vector<std::string>{"1"});
+}
+
+// A stock row without its code or its owner's name: its lines take those from themselves,
+// so their product is told from the others by the names alone, and the lines of a stock
+// row of the same names from another warehouse still join it.
+TEST_F(SiteReportPasses, WellSiteProductSummaryOfAStockRowMissingANameGivesTheEarlierRows)
+{
+    Exec("UPDATE INVENTORY SET PROD_CODE = NULL WHERE PROD_UNIQUENUM = 104");
+    Exec("UPDATE INVENTORY SET MUD_NAME = NULL WHERE PROD_UNIQUENUM = 136");
+    Exec("UPDATE TICKETITEMS SET PROD_CODE = 'LIM25' WHERE TICKET_UNIQUENUM = 7100001 AND PROD_UNIQUENUM = 104");
+    Exec("UPDATE TICKETITEMS SET MUD_NAME = 'NORTHERN MUD LTD' WHERE TICKET_UNIQUENUM = 7100002");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_ID, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DESCRIPTION1, DESCRIPTION2, DEBIT, CREDIT, "
+                             "OPENBALANCE, SOLD_LSD";
+    rows = 0;
+    for (const std::string& args :
+         {std::string("'201', '%', '10', 'P', ") + kNovember, std::string("'201', '%', '10', 'C', ") + kNovember,
+          std::string("'201', '%', '%', 'P', '2026-11-05', '2026-12-31'")})
+        rows += ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 10u);
+}
+
+// A mud company's delivery that carries another owner's stock row: the report for that
+// mud company still shows the line under its owner's names.
+TEST_F(SiteReportPasses, WellSiteProductSummaryOfAnotherOwnersStockRowGivesTheEarlierRows)
+{
+    Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "CUST_UNIQUENUM, SHIPTOSITE_UNIQUENUM, ISSUEDATE, DATETIMECOMPLETED) VALUES (7100060, 'DT', 'X7100060', 'T', 'F', "
+         "1, 10, 20, 201, '2026-11-25', '2026-11-25 09:00')");
+    Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, PROD_NAME, UNITWEIGHT, DEBITQUANTITY, "
+         "CREDITQUANTITY) VALUES (7100060, 1, 118, 'BARITE', 40, 0, 6)");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_ID, PROD_UNIQUENUM, DEBIT, CREDIT, OPENBALANCE";
+    rows = 0;
+    for (const std::string& args : {std::string("'201', '%', '10', 'P', ") + kNovember, std::string("'201', '1', '10', 'C', ") + kNovember})
+        rows += ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 10u);
+    EXPECT_EQ(Rows(std::string("SELECT VENDOR_NAME FROM WELLSITEREPORT_VENDOR_PERIOD('201', '%', '10', 'P', ") + kNovember +
+                   ") WHERE TICKET_ID = 'X7100060'"),
+              std::vector<std::string>{"PRAIRIE FLUIDS INC"});
 }
 
 TEST_F(SiteReportPasses, ProductDeliveredToWellSitesGivesTheEarlierRows)
@@ -393,6 +434,23 @@ TEST_F(SiteReportPasses, TankReportGivesTheEarlierRows)
               2);
 }
 
+// Stock rows without a code, or without an owner's name where the owner is gone: rows
+// of the same names still make one product, whatever their place among the others.
+TEST_F(SiteReportPasses, TankReportOfStockRowsMissingANameGivesTheEarlierRows)
+{
+    Exec("UPDATE TICKETITEMS SET TANK_UNIQUENUM = 2403 WHERE TICKET_UNIQUENUM BETWEEN 7100001 AND 7100019");
+    Exec("UPDATE INVENTORY SET PROD_CODE = NULL WHERE PROD_UNIQUENUM IN (100, 136, 104)");
+    Exec("UPDATE INVENTORY SET MUD_UNIQUENUM = 9999, MUD_NAME = NULL WHERE PROD_UNIQUENUM = 105");
+    const std::string keys = "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_ID, TICKET_ENTRYNO";
+    const std::string rest = "TICKET_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DEBIT, CREDIT, "
+                             "OPENBALANCE, DESCRIPTION1";
+    rows = 0;
+    for (const std::string& args : {std::string("2403, -1, 0, 'P', ") + kNovember, std::string("2403, -1, 10, 'C', ") + kNovember,
+                                    std::string("2403, -1, 0, 'C', '2026-11-10', '2026-12-31'")})
+        rows += ExpectSame(keys, rest, "BALANCE", "TANKREPORT_VENDOR_PERIOD", args);
+    EXPECT_GT(rows, 10u);
+}
+
 TEST_F(SiteReportPasses, WellSiteProductSummaryNamesEachLinesCustomer)
 {
     // Deliveries without a customer name of their own take their customer's, and the
@@ -441,8 +499,8 @@ TEST_F(SiteReportPasses, WellSiteEndDeliveryGivesTheEarlierRows)
 
 // The same comparisons on a volume database (thinserver --volume 200000:1000000, its file
 // in QVN_VOLUME_DB; skipped without it) for the busiest well site of warehouse 1 and mud
-// company 10: the earlier procedures read every line of the mud company, so the check
-// takes minutes and stays out of the normal run.
+// company 10 and the busiest tank: the earlier procedures read every line of the mud
+// company, so the check takes minutes and stays out of the normal run.
 class VolumeSiteReports : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -504,6 +562,8 @@ protected:
 TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
 {
     const std::string quoted = "'" + site + "'";
+    const std::string tank = QueryRows(*att, "SELECT FIRST 1 TANK_UNIQUENUM FROM TICKETITEMS WHERE TANK_UNIQUENUM IS NOT NULL "
+                                             "GROUP BY TANK_UNIQUENUM ORDER BY COUNT(*) DESC").at(0);
     struct Case {
         const char* procedure;
         std::string keys, rest, running, args;
@@ -515,6 +575,14 @@ TEST_F(VolumeSiteReports, WellSiteReportsGiveTheEarlierRows)
         {"SITESHORTMUDSTOCK_PERIOD", "PROD_NAME, PROD_CODE, UNITWEIGHT",
          "WAREID1, INVENTB1, INVENTC1, HOUSE_NAME1, WAREID2, INVENTB2, INVENTC2, HOUSE_NAME2, WAREID3", "TOTAL",
          site + ", 10, 'P', " + month},
+        {"WELLSITEREPORT_VENDOR_PERIOD", "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_UNIQUENUM, TICKET_ENTRYNO",
+         "TICKET_ID, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, DEBIT, "
+         "CREDIT, OPENBALANCE, SOLD_LSD",
+         "BALANCE", quoted + ", '%', '10', 'P', " + month},
+        {"TANKREPORT_VENDOR_PERIOD", "PROD_NAME, PROD_CODE, VENDOR_NAME, UNITWEIGHT, ISSUEDATE, TICKET_ID, TICKET_ENTRYNO",
+         "TICKET_UNIQUENUM, PROD_UNIQUENUM, PROD_NAME_PURCHASED, DANGEROUSGOODS, DEBIT, CREDIT, MRDEBIT, STCREDIT, "
+         "OPENBALANCE, DESCRIPTION1, DESCRIPTION2, DESCRIPTION3, LSD, SOLD_LSD",
+         "BALANCE", tank + ", -1, 0, 'C', " + month},
     };
     for (const Case& c : cases) {
         const size_t rows = ExpectSame(c.keys, c.rest, c.running, c.procedure, c.args);

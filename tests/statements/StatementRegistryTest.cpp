@@ -55,6 +55,46 @@ TEST(StatementRegistry, FillsHolesByKind)
                              "Ticket_Uniquenum = :TICKET_UNIQUENUM"));
 }
 
+// Each text is cut at its holes once, when read; filled from the cut it reads as filled
+// from the whole text, for every sample of every variant of the program.
+TEST(StatementRegistry, TextsCutAtTheirHolesFillAsTheirWholeTexts)
+{
+    const auto filled = [](const TStatementVariant& v, const QVariantMap& values) {
+        try {
+            return v.Filled(values);
+        } catch (const EStatementError& e) {
+            return QStringLiteral("refused: ") + QString::fromUtf8(e.what());
+        }
+    };
+    int compared = 0;
+    for (const TStatementDef& st : TStatementRegistry::Program().Statements())
+        for (const TStatementVariant& v : st.Variants) {
+            ASSERT_FALSE(v.Pieces.isEmpty()) << st.Name.toStdString();
+            TStatementVariant whole = v;
+            whole.Pieces.clear();
+            for (const auto& sample : v.Samples) {
+                QVariantMap values;
+                for (const TStatementHole& h : v.Holes) {
+                    const auto it = sample.find(h.Name);
+                    if (it == sample.end()) {
+                        values.insert(h.Name, QVariant());
+                    } else if (h.Kind == TStatementHoleKind::Keys) {
+                        QVariantList keys;
+                        for (const QString& k : it->split(u','))
+                            keys << k.toInt();
+                        values.insert(h.Name, keys);
+                    } else {
+                        values.insert(h.Name, *it);
+                    }
+                }
+                const QString text = filled(v, values);
+                EXPECT_EQ(text, filled(whole, values)) << st.Name.toStdString() << " " << v.Name.toStdString();
+                compared += text.startsWith(QLatin1String("refused: ")) ? 0 : 1;
+            }
+        }
+    EXPECT_GT(compared, 500);
+}
+
 TEST(StatementRegistry, RefusesValuesThatDoNotFitTheirHoles)
 {
     const TStatementRegistry reg = Fixture();
