@@ -154,6 +154,26 @@ TEST_F(ExportProcs, AllTicketsFileBalancesCountEachPostedLineOnItsPostingDay)
               expected);
 }
 
+TEST_F(ExportProcs, FilesMadeWhileAnAllTicketsFileIsOpenKeepTheirOwnTickets)
+{
+    // Each file reads its tickets' columns first into the transaction's table of file
+    // tickets: a file made again for every line of an open one, in the same transaction,
+    // neither takes its tickets nor gives it its own.
+    const std::string outer = "MONTHLYREPORT_WITH_FTS('TEST GEL', 1, 1, 10, '2026-01-01', '2026-01-31', 'C')";
+    const std::string columns = "TICKET_ID, PROD_NAME, DTCREDIT, CTDEBIT, OILCO_NAME, SHIP_LSD, WAREHOUSE_NAME";
+    const Rows_t alone = Rows("SELECT " + columns + " FROM " + outer);
+    ASSERT_EQ(alone.size(), 2u);
+    for (const std::string inner : {"MONTHLYREPORT_WITH_FTS('%%', 1, -1, 10, '2026-11-15', '2026-12-31', 'P')",
+                                    "MONTHLYREPORT_A('%%', 1, 1, 10, '2026-11-15', '2026-12-31', 'P')"}) {
+        SCOPED_TRACE(inner);
+        const std::string count = Rows("SELECT COUNT(*) FROM " + inner).at(0);
+        ASSERT_NE(count, "0");
+        Rows_t expected;
+        for (const std::string& row : alone) expected.push_back(row + "|" + count);
+        EXPECT_EQ(Rows("SELECT " + columns + ", (SELECT COUNT(*) FROM " + inner + ") FROM " + outer), expected);
+    }
+}
+
 TEST_F(ExportProcs, TruckAndVanTicketsAddUpPerCustomerAndService)
 {
     // Two truck tickets and one van ticket of one customer in June 2025; a void truck ticket
