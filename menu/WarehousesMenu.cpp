@@ -322,6 +322,7 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
 
     FormCreate();
+    FMenuCreated = true;
 }
 
 TFWarehousesMenu::~TFWarehousesMenu()
@@ -775,8 +776,8 @@ void TFWarehousesMenu::FormShow()
     auto hideIf = [](auto* w) {
         if (w) w->hide();
     };
-    hideIf(DBGridInventory);
-    hideIf(DBGridWellsites);
+    for (auto* grid : {&DBGridInventory, &DBGridWellsites})
+        if (grid->Built()) (*grid)->hide();
     hideIf(DBGridTanks);
     hideIf(BtHouseShowAll);
     hideIf(ExportListBox);

@@ -390,10 +390,36 @@ public:
     QString SelectionKey;
     /// The progress and result lines of the exports; each new line is selected.
     QListWidget* ExportListBox;
-    TwwDBGrid *DBGridInventory, *DBGridWellsites;
+    /// A control made at its first use, as a pointer to it is: a login pays nothing for
+    /// lists a user may never open.
+    template <class T>
+    class TBuiltOnUse {
+    public:
+        explicit TBuiltOnUse(std::function<void()> build) : FBuild(std::move(build)) {}
+        TBuiltOnUse(const TBuiltOnUse&) = delete;
+        TBuiltOnUse& operator=(const TBuiltOnUse&) = delete;
+        T* Get() const
+        {
+            if (!FControl) FBuild();
+            return FControl;
+        }
+        T* operator->() const { return Get(); }
+        operator T*() const { return Get(); }
+        bool Built() const { return FControl != nullptr; }
+        void Made(T* control) { FControl = control; }
+
+    private:
+        T* FControl = nullptr;
+        std::function<void()> FBuild;
+    };
+    /// The mud company reports' product and well-site lists, both made at the first use of
+    /// either.
+    TBuiltOnUse<TwwDBGrid> DBGridInventory{[this] { BuildMudReportGrids(); }};
+    TBuiltOnUse<TwwDBGrid> DBGridWellsites{[this] { BuildMudReportGrids(); }};
+    void BuildMudReportGrids();
     // Built with the report tools (null before a report tab first opened or a report ran).
     TwwDBGrid *DBGridHouseProductAll = nullptr, *DBGridSite_LE_Zero = nullptr;
-    TColorSpeedButton* DBGridInventoryIButton;
+    TColorSpeedButton* DBGridInventoryIButton = nullptr;
     QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;
     QLabel *LLookUpMudCoReps, *LLookUpHouseProductAll, *LbSelection_Status, *LCheckMonthlyOrderBy;
     TColorSpeedButton *BtMudShowAll, *BtHouseShowAll;
@@ -880,6 +906,8 @@ private:
     /// when a report tab first opens or a report first runs.
     void EnsureReportTools();
     bool FReportToolsBuilt = false;
+    /// Set once the constructor and FormCreate are through: controls made later are styled as they come.
+    bool FMenuCreated = false;
     void BuildNoticesPanel();
     void BuildAllMudCosReport();
     void ShowPrintQueueTab();
