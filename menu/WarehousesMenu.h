@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <functional>
@@ -951,6 +952,8 @@ private:
     bool FShownOnce = false;
     QString FLastWarehouseLookup, FLastMudLookup;
     std::vector<TColorSpeedButton*> FButtons;
+    QHash<QString, TColorSpeedButton*> FButtonsByName;
+    void ForgetButton(TColorSpeedButton* b);
 
 public:
     // ---- Maintenance tools (MaintenanceTools.cpp) ----
