@@ -1025,6 +1025,7 @@ public:
     // ---- Rig, open-jobs, oil company and user reports (JobAndUserReports.cpp) ----
     TThinClientDataSet ThinRigReport, ThinRigReport2, ThinRigReport21, ThinOilCoActiveSites, ThinAdminUsers,
         ThinSystemUsers, ThinUserAccessRights;
+    void EnsureJobAndUserReportLayouts();
     std::unique_ptr<qvn::report::TppReport> ppThinRigReport, ppThinRigReport2, ppThinRigReport21, ppReportOpenJobs,
         ppThinOilCoActiveSites, ppAdminUsersReport, ppReportSystemUsers, ppReportThinUserAccessRights;
     QDateEdit* SystemUsersDateCheck = nullptr;

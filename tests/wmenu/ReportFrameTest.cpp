@@ -1569,6 +1569,26 @@ TEST_F(ReportFrameTest, ReportListsAreMadeAtTheirFirstUseInTheirPlace)
     EXPECT_EQ(chain.join(QLatin1Char(' ')).toStdString(), "DBGridInventory DBGridWellsites ExportListBox ELookUpInventory");
 }
 
+// The rig, open jobs and user reports' layouts are made when one is first asked for: by a
+// report button, or by a ticket's print that adds its open job.
+TEST_F(ReportFrameTest, ReportLayoutsAreMadeWhenFirstAskedFor)
+{
+    Login(QStringLiteral("CLERK"));
+    menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    TFWarehousesMenu& m = *menu;
+    EXPECT_EQ(m.ppReportOpenJobs, nullptr);
+    ASSERT_TRUE(PrintingHooks().OpenJobsReport);
+    TppReport* jobs = PrintingHooks().OpenJobsReport();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(jobs->Name, QStringLiteral("ppReportOpenJobs"));
+    EXPECT_EQ(jobs, m.ppReportOpenJobs.get());
+    EXPECT_NE(m.ppThinRigReport, nullptr);
+    EXPECT_NE(m.ppReportSystemUsers, nullptr);
+    EXPECT_EQ(PrintingHooks().OpenJobsReport(), jobs) << "made once";
+}
+
 TEST_F(ReportFrameTest, ScreensForReview)
 {
     const QString dir = qEnvironmentVariable("QVN_SHOT_DIR");
