@@ -84,6 +84,63 @@ void TFWarehousesMenu::BuildJobAndUserReports()
     setup(ThinUserAccessRights, "ThinUserAccessRights",
           StatementText(QStringLiteral("ThinUserAccessRights"), QStringLiteral("HOUSE_NAME_HOUSE_STATUS_2")));
 
+    // ---- The administration buttons and the system users' date ----
+    BTUserReport->SetCaption(QStringLiteral("Print User Report"));
+    BTSystemUsers->SetCaption(QStringLiteral("Print System Users"));
+    BTUserAccessRights->SetCaption(QStringLiteral(" User Access Rights"));
+    for (TColorSpeedButton* b : {BTUserReport, BTSystemUsers, BTUserAccessRights}) disconnect(b, &TColorSpeedButton::clicked, this, nullptr);
+    connect(BTUserReport, &TColorSpeedButton::clicked, this, [this] { RunReportButton(QStringLiteral("BTUserReport"), BTUserReport); });
+    connect(BTSystemUsers, &TColorSpeedButton::clicked, this, [this] { RunReportButton(QStringLiteral("BTSystemUsers"), BTSystemUsers); });
+    connect(BTUserAccessRights, &TColorSpeedButton::clicked, this,
+            [this] { RunReportButton(QStringLiteral("BTUserAccessRights"), BTUserAccessRights); });
+    SystemUsersDateCheck = new QDateEdit(BTSystemUsers->parentWidget());
+    SystemUsersDateCheck->setObjectName(QStringLiteral("SystemUsersDateCheck"));
+    SystemUsersDateCheck->setCalendarPopup(true);
+    SystemUsersDateCheck->setDisplayFormat(QStringLiteral("MMM dd, yyyy"));
+    SystemUsersDateCheck->setMinimumDate(QDate(1899, 12, 30));
+    SystemUsersDateCheck->setSpecialValueText(QStringLiteral(" "));
+    SystemUsersDateCheck->setDate(SystemUsersDateCheck->minimumDate());
+    if (auto* grid = qobject_cast<QGridLayout*>(BTSystemUsers->parentWidget()->layout())) grid->addWidget(SystemUsersDateCheck, 3, 1);
+    SystemUsersDateCheck->hide();
+
+    auto bind = [this](const char* button, void (TFWarehousesMenu::*handler)(QObject*)) {
+        FReportHandlers[QLatin1String(button)] = [this, handler](QObject* sender) { (this->*handler)(sender); };
+    };
+    bind("BtRigReport", &TFWarehousesMenu::BtRigReportClick);
+    bind("BtRigReport2", &TFWarehousesMenu::BtRigReport2Click);
+    bind("BtRigReport21", &TFWarehousesMenu::BtRigReport21Click);
+    bind("BTOpenJobs", &TFWarehousesMenu::BTOpenJobsClick);
+    bind("BTWhouseOpenJobs", &TFWarehousesMenu::BTWhouseOpenJobsClick);
+    bind("BTOilCoSitesReport", &TFWarehousesMenu::BTOilCoSitesReportClick);
+    bind("BTUserAccessRights", &TFWarehousesMenu::BTUserAccessRightsClick);
+    FReportHandlers[QStringLiteral("BTUserReport")] = [this](QObject*) { BTUserReportClick(); };
+    FReportHandlers[QStringLiteral("BTSystemUsers")] = [this](QObject*) { BTSystemUsersClick(); };
+
+    // The print of a ticket's open job (the ticket printing's hook) uses this list and layout.
+    TPrintingHooks& hooks = PrintingHooks();
+    const QPointer<TFWarehousesMenu> self(this);
+    hooks.OpenJobsSQL = [self] { return self ? self->ThinOpenJobs.SQL().join(QLatin1Char('\n')) : QString(); };
+    hooks.SetOpenJobsSQL = [self](const QString& sql) {
+        if (!self) return;
+        // The ticket's text has a parameter more than the list's: both ways they are read again.
+        self->ThinOpenJobs.Params().Clear();
+        self->ThinOpenJobs.SetSQLText(sql);
+    };
+    hooks.OpenOpenJobs = [self](const QVariantList& values) {
+        return self && ThinOpen(&self->ThinOpenJobs, values) ? self->ThinOpenJobs.RecordCount() : 0;
+    };
+    hooks.OpenJobsReport = [self]() -> TppReport* {
+        if (!self) return nullptr;
+        self->EnsureJobAndUserReportLayouts();
+        return self->ppReportOpenJobs.get();
+    };
+}
+
+// The rig, open jobs, oil company sites and user reports' layouts, made when one of them
+// first prints: a login does not pay for them.
+void TFWarehousesMenu::EnsureJobAndUserReportLayouts()
+{
+    if (ppThinRigReport) return;
     auto mudName = [this](TppComponent* s, QString& t) { ppLabel171GetText(s, t); };
     auto houseName = [this](TppComponent* s, QString& t) { ppLabel186GetText(s, t); };
 
@@ -347,57 +404,11 @@ void TFWarehousesMenu::BuildJobAndUserReports()
               QStringLiteral("mmm dd,yyyy HH:mm AM/PM"));
         VersionFooter(this, r);
     }
-
-    // ---- The administration buttons and the system users' date ----
-    BTUserReport->SetCaption(QStringLiteral("Print User Report"));
-    BTSystemUsers->SetCaption(QStringLiteral("Print System Users"));
-    BTUserAccessRights->SetCaption(QStringLiteral(" User Access Rights"));
-    for (TColorSpeedButton* b : {BTUserReport, BTSystemUsers, BTUserAccessRights}) disconnect(b, &TColorSpeedButton::clicked, this, nullptr);
-    connect(BTUserReport, &TColorSpeedButton::clicked, this, [this] { RunReportButton(QStringLiteral("BTUserReport"), BTUserReport); });
-    connect(BTSystemUsers, &TColorSpeedButton::clicked, this, [this] { RunReportButton(QStringLiteral("BTSystemUsers"), BTSystemUsers); });
-    connect(BTUserAccessRights, &TColorSpeedButton::clicked, this,
-            [this] { RunReportButton(QStringLiteral("BTUserAccessRights"), BTUserAccessRights); });
-    SystemUsersDateCheck = new QDateEdit(BTSystemUsers->parentWidget());
-    SystemUsersDateCheck->setObjectName(QStringLiteral("SystemUsersDateCheck"));
-    SystemUsersDateCheck->setCalendarPopup(true);
-    SystemUsersDateCheck->setDisplayFormat(QStringLiteral("MMM dd, yyyy"));
-    SystemUsersDateCheck->setMinimumDate(QDate(1899, 12, 30));
-    SystemUsersDateCheck->setSpecialValueText(QStringLiteral(" "));
-    SystemUsersDateCheck->setDate(SystemUsersDateCheck->minimumDate());
-    if (auto* grid = qobject_cast<QGridLayout*>(BTSystemUsers->parentWidget()->layout())) grid->addWidget(SystemUsersDateCheck, 3, 1);
-    SystemUsersDateCheck->hide();
-
-    auto bind = [this](const char* button, void (TFWarehousesMenu::*handler)(QObject*)) {
-        FReportHandlers[QLatin1String(button)] = [this, handler](QObject* sender) { (this->*handler)(sender); };
-    };
-    bind("BtRigReport", &TFWarehousesMenu::BtRigReportClick);
-    bind("BtRigReport2", &TFWarehousesMenu::BtRigReport2Click);
-    bind("BtRigReport21", &TFWarehousesMenu::BtRigReport21Click);
-    bind("BTOpenJobs", &TFWarehousesMenu::BTOpenJobsClick);
-    bind("BTWhouseOpenJobs", &TFWarehousesMenu::BTWhouseOpenJobsClick);
-    bind("BTOilCoSitesReport", &TFWarehousesMenu::BTOilCoSitesReportClick);
-    bind("BTUserAccessRights", &TFWarehousesMenu::BTUserAccessRightsClick);
-    FReportHandlers[QStringLiteral("BTUserReport")] = [this](QObject*) { BTUserReportClick(); };
-    FReportHandlers[QStringLiteral("BTSystemUsers")] = [this](QObject*) { BTSystemUsersClick(); };
-
-    // The print of a ticket's open job (the ticket printing's hook) uses this list and layout.
-    TPrintingHooks& hooks = PrintingHooks();
-    const QPointer<TFWarehousesMenu> self(this);
-    hooks.OpenJobsSQL = [self] { return self ? self->ThinOpenJobs.SQL().join(QLatin1Char('\n')) : QString(); };
-    hooks.SetOpenJobsSQL = [self](const QString& sql) {
-        if (!self) return;
-        // The ticket's text has a parameter more than the list's: both ways they are read again.
-        self->ThinOpenJobs.Params().Clear();
-        self->ThinOpenJobs.SetSQLText(sql);
-    };
-    hooks.OpenOpenJobs = [self](const QVariantList& values) {
-        return self && ThinOpen(&self->ThinOpenJobs, values) ? self->ThinOpenJobs.RecordCount() : 0;
-    };
-    hooks.OpenJobsReport = [self]() -> TppReport* { return self ? self->ppReportOpenJobs.get() : nullptr; };
 }
 
 void TFWarehousesMenu::BtRigReportClick(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
@@ -407,6 +418,7 @@ void TFWarehousesMenu::BtRigReportClick(QObject* sender)
 
 void TFWarehousesMenu::BtRigReport2Click(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
@@ -416,6 +428,7 @@ void TFWarehousesMenu::BtRigReport2Click(QObject* sender)
 
 void TFWarehousesMenu::BtRigReport21Click(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
@@ -425,6 +438,7 @@ void TFWarehousesMenu::BtRigReport21Click(QObject* sender)
 
 void TFWarehousesMenu::BTOpenJobsClick(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     const TQVN_Session& s = QVN_Login();
@@ -434,6 +448,7 @@ void TFWarehousesMenu::BTOpenJobsClick(QObject* sender)
 
 void TFWarehousesMenu::BTWhouseOpenJobsClick(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     HideGrids();
@@ -444,6 +459,7 @@ void TFWarehousesMenu::BTWhouseOpenJobsClick(QObject* sender)
 
 void TFWarehousesMenu::BTOilCoSitesReportClick(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     HideGrids();
@@ -454,6 +470,7 @@ void TFWarehousesMenu::BTOilCoSitesReportClick(QObject* sender)
 
 void TFWarehousesMenu::BTUserAccessRightsClick(QObject* sender)
 {
+    EnsureJobAndUserReportLayouts();
     const TReportGuard guard(this, sender);
     if (!guard) return;
     if (ThinOpen(&ThinUserAccessRights, {QVN_Login().CurrentHouseUniqueNum, QStringLiteral("%")}))
@@ -462,6 +479,7 @@ void TFWarehousesMenu::BTUserAccessRightsClick(QObject* sender)
 
 void TFWarehousesMenu::BTUserReportClick()
 {
+    EnsureJobAndUserReportLayouts();
     ThinOpen(&ThinAdminUsers, {});
     // The view returns the users in no order, and the report starts a group at every change
     // of name: brought together here, each warehouse or mud company heads one group.
@@ -471,6 +489,7 @@ void TFWarehousesMenu::BTUserReportClick()
 
 void TFWarehousesMenu::BTSystemUsersClick()
 {
+    EnsureJobAndUserReportLayouts();
     SystemUsersDateCheck->show();
     const QDate day = SystemUsersDateCheck->date();
     if (day <= SystemUsersDateCheck->minimumDate()) return;

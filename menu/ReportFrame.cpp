@@ -248,43 +248,11 @@ void TFWarehousesMenu::BuildReportFrame()
     PMudReps = panel(Tab_MudCompanyReports, "PMudReps");
     auto* mreps = new QVBoxLayout(PMudReps);
     mreps->setContentsMargins(0, 0, 0, 0);
-    DBGridInventory = new TwwDBGrid(PMudReps);
-    DBGridInventory->setObjectName(QStringLiteral("DBGridInventory"));
-    DBGridInventory->SetReadOnly(true);
-    DBGridInventory->SetSelected({QStringLiteral("PROD_NAME\t40\tProducts by Name"), QStringLiteral("QTY_ONHAND\t10\tOn~Hand"),
-                                  QStringLiteral("QTY_ALLOCATED\t10\tQty~Alloc"), QStringLiteral("UNITWEIGHT\t8\tWeight"),
-                                  QStringLiteral("PROD_STATUS\t6\tActive"), QStringLiteral("PROD_GROUP\t12\tProduct~Group"),
-                                  QStringLiteral("NEVER_USED\t6\tNever~Used")});
-    DBGridInventory->SetCheckBoxColumn(QStringLiteral("PROD_STATUS"));
-    DBGridInventory->SetCheckBoxColumn(QStringLiteral("NEVER_USED"));
-    DBGridInventory->SetMultiSelect(true);
-    DBGridInventory->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
-    DBGridInventory->SetDataSource(&DSRepInventory);
-    DBGridInventory->OnDblClick = [this](TwwDBGrid* g) { DBGridInventoryDblClick(g); };
-    DBGridInventory->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
-        DBGridInventoryCalcCellColors(DBGridInventory, c, colors);
-    };
-    InventoryGridLayout = DBGridInventory->Selected();
-    DBGridInventoryIButton = MakeButton(DBGridInventory, QStringLiteral("DBGridInventoryIButton"), QStringLiteral("S"));
-    DBGridInventoryIButton->setToolTip(QStringLiteral("Sort"));
-    DBGridInventoryIButton->setGeometry(0, 0, 18, 18);
-    connect(DBGridInventoryIButton, &TColorSpeedButton::clicked, this, [this] { DBGridInventoryIButtonClick(); });
-    mreps->addWidget(DBGridInventory);
-    DBGridWellsites = new TwwDBGrid(PMudReps);
-    DBGridWellsites->setObjectName(QStringLiteral("DBGridWellsites"));
-    DBGridWellsites->SetReadOnly(true);
-    DBGridWellsites->SetSelected({QStringLiteral("LSD\t20\tLSD"), QStringLiteral("WELLNAME\t25\tWellname"),
-                                  QStringLiteral("RIG\t10\tRIG"), QStringLiteral("WELLCOMPLETED\t3\tWC"),
-                                  QStringLiteral("NOLINKS\t3\t#"), QStringLiteral("DATE_STARTED\t10\tSpud"),
-                                  QStringLiteral("DATE_COMPLETED\t10\tCompl")});
-    DBGridWellsites->SetCheckBoxColumn(QStringLiteral("WELLCOMPLETED"));
-    DBGridWellsites->SetMultiSelect(true);
-    DBGridWellsites->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
-    DBGridWellsites->SetDataSource(&DSWellsites);
-    DBGridWellsites->OnDblClick = [this](TwwDBGrid*) { DBGridWellsitesDblClick(); };
-    DBGridWellsites->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
-    DBGridWellsites->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridWellsitesCalcCellColors(c, colors); };
-    mreps->addWidget(DBGridWellsites);
+    // The product and well-site lists come first in the panel, made at their first use.
+    InventoryGridLayout = {QStringLiteral("PROD_NAME\t40\tProducts by Name"), QStringLiteral("QTY_ONHAND\t10\tOn~Hand"),
+                           QStringLiteral("QTY_ALLOCATED\t10\tQty~Alloc"), QStringLiteral("UNITWEIGHT\t8\tWeight"),
+                           QStringLiteral("PROD_STATUS\t6\tActive"), QStringLiteral("PROD_GROUP\t12\tProduct~Group"),
+                           QStringLiteral("NEVER_USED\t6\tNever~Used")};
     // The multi-selection panels of the exports layer; the frame only hides them.
     PUsageButtons = panel(PMudReps, "PUsageButtons");
     PWellsiteButtons = panel(PMudReps, "PWellsiteButtons");
@@ -323,7 +291,7 @@ void TFWarehousesMenu::BuildReportFrame()
 
     for (QWidget* w : std::initializer_list<QWidget*>{
              ELookUpHouseProductAll, LLookUpHouseProductAll, BtHouseShowAll,
-             DBGridInventory, DBGridWellsites, PUsageButtons, PWellsiteButtons, ELookUpInventory, ELookUpWellsites,
+             PUsageButtons, PWellsiteButtons, ELookUpInventory, ELookUpWellsites,
              LLookUpMudCoReps, BtMudShowAll, LbSelection_Status})
         w->hide();
     BuildProductListReports();
@@ -331,9 +299,69 @@ void TFWarehousesMenu::BuildReportFrame()
     BuildStockReports();
     BuildMaintenanceData();
     BuildTicketReports();
-    // The selection lists beside the button panel: each column as wide as its texts.
-    for (TwwDBGrid* g : {DBGridInventory, DBGridWellsites})
-        FitGridColumnsToTexts(g, true);
+}
+
+// The mud company reports' two lists, first in their panel.  Made while the menu is built
+// (a use by its own set-up), they are styled with the others; made later, they are made
+// under the font the others were made under and styled as the tabs built late are.
+void TFWarehousesMenu::BuildMudReportGrids()
+{
+    if (DBGridInventory.Built()) return;
+    QList<QWidget*> before = PMudReps->findChildren<QWidget*>();
+    before.append(PMudReps);
+    const auto build = [this] {
+        auto* mreps = qobject_cast<QBoxLayout*>(PMudReps->layout());
+        auto* inventory = new TwwDBGrid(PMudReps);
+        DBGridInventory.Made(inventory);
+        DBGridInventory->setObjectName(QStringLiteral("DBGridInventory"));
+        DBGridInventory->SetReadOnly(true);
+        DBGridInventory->SetSelected(InventoryGridLayout);
+        DBGridInventory->SetCheckBoxColumn(QStringLiteral("PROD_STATUS"));
+        DBGridInventory->SetCheckBoxColumn(QStringLiteral("NEVER_USED"));
+        DBGridInventory->SetMultiSelect(true);
+        DBGridInventory->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
+        DBGridInventory->SetDataSource(&DSRepInventory);
+        DBGridInventory->OnDblClick = [this](TwwDBGrid* g) { DBGridInventoryDblClick(g); };
+        DBGridInventory->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) {
+            DBGridInventoryCalcCellColors(DBGridInventory, c, colors);
+        };
+        DBGridInventoryIButton = MakeButton(DBGridInventory, QStringLiteral("DBGridInventoryIButton"), QStringLiteral("S"));
+        DBGridInventoryIButton->setToolTip(QStringLiteral("Sort"));
+        DBGridInventoryIButton->setGeometry(0, 0, 18, 18);
+        connect(DBGridInventoryIButton, &TColorSpeedButton::clicked, this, [this] { DBGridInventoryIButtonClick(); });
+        mreps->insertWidget(0, inventory);
+        auto* wellsites = new TwwDBGrid(PMudReps);
+        DBGridWellsites.Made(wellsites);
+        DBGridWellsites->setObjectName(QStringLiteral("DBGridWellsites"));
+        DBGridWellsites->SetReadOnly(true);
+        DBGridWellsites->SetSelected({QStringLiteral("LSD\t20\tLSD"), QStringLiteral("WELLNAME\t25\tWellname"),
+                                      QStringLiteral("RIG\t10\tRIG"), QStringLiteral("WELLCOMPLETED\t3\tWC"),
+                                      QStringLiteral("NOLINKS\t3\t#"), QStringLiteral("DATE_STARTED\t10\tSpud"),
+                                      QStringLiteral("DATE_COMPLETED\t10\tCompl")});
+        DBGridWellsites->SetCheckBoxColumn(QStringLiteral("WELLCOMPLETED"));
+        DBGridWellsites->SetMultiSelect(true);
+        DBGridWellsites->SetMultiSelectOptions(msoAutoUnselect | msoShiftSelect);
+        DBGridWellsites->SetDataSource(&DSWellsites);
+        DBGridWellsites->OnDblClick = [this](TwwDBGrid*) { DBGridWellsitesDblClick(); };
+        DBGridWellsites->OnTitleButtonClick = [](TwwDBGrid* g, const QString& field) { SortGridByField(g, field); };
+        DBGridWellsites->OnCalcCellColors = [this](TGridCell& c, TCellColors& colors) { DBGridWellsitesCalcCellColors(c, colors); };
+        DBGridWellsites->SetPopupMenu(PopupSites);
+        mreps->insertWidget(1, wellsites);
+        inventory->hide();
+        wellsites->hide();
+        // Beside the button panel: each column as wide as its texts.
+        for (TwwDBGrid* g : {inventory, wellsites})
+            FitGridColumnsToTexts(g, true);
+    };
+    if (!FMenuCreated) return build();
+    BuildUnderCreationFont({PMudReps}, build);
+    // In the focus chain where they stood when made with the menu: after the period, before
+    // the panels and the lookup bar.
+    QWidget::setTabOrder(ReportEndDateEdit, DBGridInventory);
+    QWidget::setTabOrder(DBGridInventory, DBGridWellsites);
+    StyleLateControls(PMudReps, before);
+    for (TwwDBGrid* grid : {DBGridInventory.Get(), DBGridWellsites.Get()})
+        if (grid->DataSet() && grid->DataSet()->Active()) grid->SetSelected(grid->Selected());
 }
 
 // The warehouse reports' two lists, first in their panel: built with the report tools, as a
@@ -446,7 +474,7 @@ void TFWarehousesMenu::ResetView()
 
 void TFWarehousesMenu::Remove_MultiSelectOptions()
 {
-    for (TwwDBGrid* g : {DBGridInventory, DBGridWellsites})
+    for (TwwDBGrid* g : {DBGridInventory.Get(), DBGridWellsites.Get()})
         if (g->MultiSelectOptions() & msoAutoUnselect) {
             g->SetMultiSelectOptions(g->MultiSelectOptions() & ~(msoAutoUnselect | msoShiftSelect));
             g->SetMultiSelect(false);
@@ -588,7 +616,8 @@ void TFWarehousesMenu::DBGridInventory_SetTitle()
         columns[0] = field + (DM ? ShortNameFromWords(Txt(&DM->ThinWarehouses, "HOUSE_NAME")) : QString()) +
                      QStringLiteral("~Products ") + by;
     InventoryGridLayout = columns;
-    DBGridInventory->SetSelected(columns);
+    // A list not made yet takes the layout when it is made.
+    if (DBGridInventory.Built()) DBGridInventory->SetSelected(columns);
 }
 
 void TFWarehousesMenu::LookupProductGroupSelect(const QString& group, int index)

@@ -322,6 +322,7 @@ TFWarehousesMenu::TFWarehousesMenu(QWidget* owner) : TFBase(QStringLiteral("FWar
     PageControl->OnChange = [this](TPageControl*) { PageControlChange(); };
 
     FormCreate();
+    FMenuCreated = true;
 }
 
 TFWarehousesMenu::~TFWarehousesMenu()
@@ -363,14 +364,28 @@ TColorSpeedButton* TFWarehousesMenu::MakeButton(QWidget* parent, const QString& 
     b->setObjectName(name);
     b->SetCaption(caption);
     FButtons.push_back(b);
+    const QString key = name.toCaseFolded();
+    if (!FButtonsByName.contains(key)) FButtonsByName.insert(key, b);  // the first made of a name is found
     return b;
 }
 
 TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
 {
-    for (TColorSpeedButton* b : FButtons)
-        if (b->objectName().compare(name, Qt::CaseInsensitive) == 0) return b;
-    return nullptr;
+    return FButtonsByName.value(name.toCaseFolded(), nullptr);
+}
+
+void TFWarehousesMenu::ForgetButton(TColorSpeedButton* b)
+{
+    FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), b), FButtons.end());
+    const QString key = b->objectName().toCaseFolded();
+    if (FButtonsByName.value(key) != b) return;
+    FButtonsByName.remove(key);
+    // Another of the same name, made later, is found from now on.
+    for (TColorSpeedButton* other : FButtons)
+        if (other->objectName().toCaseFolded() == key) {
+            FButtonsByName.insert(key, other);
+            break;
+        }
 }
 
 bool TFWarehousesMenu::Usable(const TColorSpeedButton* button) { return button && !button->isHidden() && button->isEnabled(); }
@@ -775,8 +790,8 @@ void TFWarehousesMenu::FormShow()
     auto hideIf = [](auto* w) {
         if (w) w->hide();
     };
-    hideIf(DBGridInventory);
-    hideIf(DBGridWellsites);
+    for (auto* grid : {&DBGridInventory, &DBGridWellsites})
+        if (grid->Built()) (*grid)->hide();
     hideIf(DBGridTanks);
     hideIf(BtHouseShowAll);
     hideIf(ExportListBox);
@@ -812,7 +827,7 @@ void TFWarehousesMenu::BuildArchiveButtons()
         return;
     }
     for (TColorSpeedButton* b : ArchiveButtons) {
-        FButtons.erase(std::remove(FButtons.begin(), FButtons.end(), b), FButtons.end());
+        ForgetButton(b);
         delete b;
     }
     ArchiveButtons.clear();

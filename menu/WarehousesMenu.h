@@ -15,6 +15,7 @@
 
 #include <QDate>
 #include <QFont>
+#include <QHash>
 #include <QString>
 #include <array>
 #include <functional>
@@ -390,10 +391,36 @@ public:
     QString SelectionKey;
     /// The progress and result lines of the exports; each new line is selected.
     QListWidget* ExportListBox;
-    TwwDBGrid *DBGridInventory, *DBGridWellsites;
+    /// A control made at its first use, as a pointer to it is: a login pays nothing for
+    /// lists a user may never open.
+    template <class T>
+    class TBuiltOnUse {
+    public:
+        explicit TBuiltOnUse(std::function<void()> build) : FBuild(std::move(build)) {}
+        TBuiltOnUse(const TBuiltOnUse&) = delete;
+        TBuiltOnUse& operator=(const TBuiltOnUse&) = delete;
+        T* Get() const
+        {
+            if (!FControl) FBuild();
+            return FControl;
+        }
+        T* operator->() const { return Get(); }
+        operator T*() const { return Get(); }
+        bool Built() const { return FControl != nullptr; }
+        void Made(T* control) { FControl = control; }
+
+    private:
+        T* FControl = nullptr;
+        std::function<void()> FBuild;
+    };
+    /// The mud company reports' product and well-site lists, both made at the first use of
+    /// either.
+    TBuiltOnUse<TwwDBGrid> DBGridInventory{[this] { BuildMudReportGrids(); }};
+    TBuiltOnUse<TwwDBGrid> DBGridWellsites{[this] { BuildMudReportGrids(); }};
+    void BuildMudReportGrids();
     // Built with the report tools (null before a report tab first opened or a report ran).
     TwwDBGrid *DBGridHouseProductAll = nullptr, *DBGridSite_LE_Zero = nullptr;
-    TColorSpeedButton* DBGridInventoryIButton;
+    TColorSpeedButton* DBGridInventoryIButton = nullptr;
     QLineEdit *ELookUpInventory, *ELookUpWellsites, *ELookUpHouseProductAll;
     QLabel *LLookUpMudCoReps, *LLookUpHouseProductAll, *LbSelection_Status, *LCheckMonthlyOrderBy;
     TColorSpeedButton *BtMudShowAll, *BtHouseShowAll;
@@ -880,6 +907,8 @@ private:
     /// when a report tab first opens or a report first runs.
     void EnsureReportTools();
     bool FReportToolsBuilt = false;
+    /// Set once the constructor and FormCreate are through: controls made later are styled as they come.
+    bool FMenuCreated = false;
     void BuildNoticesPanel();
     void BuildAllMudCosReport();
     void ShowPrintQueueTab();
@@ -923,6 +952,8 @@ private:
     bool FShownOnce = false;
     QString FLastWarehouseLookup, FLastMudLookup;
     std::vector<TColorSpeedButton*> FButtons;
+    QHash<QString, TColorSpeedButton*> FButtonsByName;
+    void ForgetButton(TColorSpeedButton* b);
 
 public:
     // ---- Maintenance tools (MaintenanceTools.cpp) ----
@@ -994,6 +1025,7 @@ public:
     // ---- Rig, open-jobs, oil company and user reports (JobAndUserReports.cpp) ----
     TThinClientDataSet ThinRigReport, ThinRigReport2, ThinRigReport21, ThinOilCoActiveSites, ThinAdminUsers,
         ThinSystemUsers, ThinUserAccessRights;
+    void EnsureJobAndUserReportLayouts();
     std::unique_ptr<qvn::report::TppReport> ppThinRigReport, ppThinRigReport2, ppThinRigReport21, ppReportOpenJobs,
         ppThinOilCoActiveSites, ppAdminUsersReport, ppReportSystemUsers, ppReportThinUserAccessRights;
     QDateEdit* SystemUsersDateCheck = nullptr;

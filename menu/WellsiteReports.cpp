@@ -467,7 +467,7 @@ void TFWarehousesMenu::BuildPopupSites()
     EmailallissuedWellsiteTickets = item("EmailallissuedWellsiteTickets", "Email all issued Wellsite Tickets",
                                          &TFWarehousesMenu::EmailallissuedWellsiteTicketsClick);
     connect(PopupSites, &QMenu::aboutToShow, this, [this] { PopupSitesPopup(); });
-    DBGridWellsites->SetPopupMenu(PopupSites);
+    // The well-site list takes it when it is made.
 }
 
 void TFWarehousesMenu::PopupSitesPopup()

@@ -37,6 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QLayout>
+#include <QListWidget>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTableView>
@@ -818,14 +820,14 @@ TEST_F(ReportFrameTest, DispatchOfSelectionCodes)
         std::function<QWidget*()> shown;
     };
     const Case cases[] = {
-        {0, false, nullptr, [&m] { return m.DBGridInventory; }},
-        {2, false, nullptr, [&m] { return m.DBGridInventory; }},
+        {0, false, nullptr, [&m]() -> QWidget* { return m.DBGridInventory; }},
+        {2, false, nullptr, [&m]() -> QWidget* { return m.DBGridInventory; }},
         {6, false, nullptr, [&m] { return m.DBGridHouseProductAll; }},
         {15, false, "DBGridInventoryDblClick 15 Unknown", {}},
         {-1, false, "DBGridInventoryDblClick -1 Unknown", {}},
         {8, true, "Wellsites Product Summary", {}},
         {3, true, "DBGridWellsitesDblClick Unknown", {}},
-        {10, true, nullptr, [&m] { return m.DBGridWellsites; }},
+        {10, true, nullptr, [&m]() -> QWidget* { return m.DBGridWellsites; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
@@ -1530,6 +1532,61 @@ TEST_F(ReportFrameTest, SelectionListsShowTheirTitlesWholeBesideTheButtonPanels)
         menu.reset();
         LogOff();
     }
+}
+
+// The product and well-site lists of the mud company reports are made at their first use,
+// not with the menu, and stand where they stood when the menu made them: first in their
+// panel and in the focus chain after the period, before the lookup bar.
+TEST_F(ReportFrameTest, ReportListsAreMadeAtTheirFirstUseInTheirPlace)
+{
+    Login(QStringLiteral("CLERK"));
+    menu = std::make_unique<TFWarehousesMenu>();
+    menu->resize(1100, 700);
+    menu->show();
+    QCoreApplication::processEvents();
+    TFWarehousesMenu& m = *menu;
+    EXPECT_EQ(m.findChild<TwwDBGrid*>(QStringLiteral("DBGridInventory")), nullptr);
+    EXPECT_EQ(m.findChild<TwwDBGrid*>(QStringLiteral("DBGridWellsites")), nullptr);
+    if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+    m.GridWarehousesDblClick();
+    m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {});
+    m.GridMudCompaniesDblClick();
+    m.First_Show_DbGridInventory();
+    QCoreApplication::processEvents();
+    TwwDBGrid* inventory = m.DBGridInventory;
+    TwwDBGrid* wellsites = m.DBGridWellsites;
+    ASSERT_EQ(m.findChild<TwwDBGrid*>(QStringLiteral("DBGridInventory")), inventory);
+    EXPECT_TRUE(inventory->isVisibleTo(&m));
+    EXPECT_EQ(inventory->Selected(), m.InventoryGridLayout);
+    EXPECT_EQ(wellsites->PopupMenu(), m.PopupSites);
+    EXPECT_EQ(m.PMudReps->layout()->indexOf(inventory), 0);
+    EXPECT_EQ(m.PMudReps->layout()->indexOf(wellsites), 1);
+    QStringList chain;
+    for (QWidget* w = m.ReportEndDateEdit->nextInFocusChain(); w && w != m.ReportEndDateEdit && chain.size() < 400;
+         w = w->nextInFocusChain())
+        if (w == inventory || w == wellsites || w == m.ExportListBox || w == m.ELookUpInventory)
+            chain << w->objectName();
+    EXPECT_EQ(chain.join(QLatin1Char(' ')).toStdString(), "DBGridInventory DBGridWellsites ExportListBox ELookUpInventory");
+}
+
+// The rig, open jobs and user reports' layouts are made when one is first asked for: by a
+// report button, or by a ticket's print that adds its open job.
+TEST_F(ReportFrameTest, ReportLayoutsAreMadeWhenFirstAskedFor)
+{
+    Login(QStringLiteral("CLERK"));
+    menu = std::make_unique<TFWarehousesMenu>();
+    menu->show();
+    QCoreApplication::processEvents();
+    TFWarehousesMenu& m = *menu;
+    EXPECT_EQ(m.ppReportOpenJobs, nullptr);
+    ASSERT_TRUE(PrintingHooks().OpenJobsReport);
+    TppReport* jobs = PrintingHooks().OpenJobsReport();
+    ASSERT_NE(jobs, nullptr);
+    EXPECT_EQ(jobs->Name, QStringLiteral("ppReportOpenJobs"));
+    EXPECT_EQ(jobs, m.ppReportOpenJobs.get());
+    EXPECT_NE(m.ppThinRigReport, nullptr);
+    EXPECT_NE(m.ppReportSystemUsers, nullptr);
+    EXPECT_EQ(PrintingHooks().OpenJobsReport(), jobs) << "made once";
 }
 
 TEST_F(ReportFrameTest, ScreensForReview)

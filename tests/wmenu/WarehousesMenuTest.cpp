@@ -389,6 +389,12 @@ TEST_F(WarehousesMenuTest, ArchiveButtonsAndSwitchQuestion)
     EXPECT_EQ(m.ArchiveButtons[0]->objectName(), QStringLiteral("BTArchive0"));
     EXPECT_EQ(m.ArchiveButtons[0]->Caption(), QStringLiteral("LIVE"));
     EXPECT_EQ(m.ArchiveButtons[1]->Caption(), QStringLiteral("ARCHIVE 2023"));
+    // Made again as the menu shows again, the buttons are found by name (in any case) as the new ones.
+    m.hide();
+    m.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m.ArchiveButtons.size(), 2u);
+    EXPECT_EQ(m.Button(QStringLiteral("btarchive1")), m.ArchiveButtons[1]);
     EXPECT_TRUE(m.windowTitle().startsWith(QStringLiteral("Warehouse Menu     Database: LIVE     User: CLERK")))
         << m.windowTitle().toStdString();
 
