@@ -349,12 +349,17 @@ DECLARE BY_NAMES CHAR(1);
 DECLARE AGAIN CHAR(1);
 DECLARE L_DT DOUBLE PRECISION;
 DECLARE L_CT DOUBLE PRECISION;
+DECLARE CUT DATE;
 BEGIN
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_SITE) INTO :SITE;
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_HOUSE) INTO :HOUSE;
   SELECT KEY_VALUE FROM RPT_TEXT_KEY(:P_MUD) INTO :MUD;
   BALFROMDATE = CAST(P_START AS DATE);
   BALTODATE = CAST(P_END AS DATE);
+  -- The months before CUT, over before the period and by its end, come from the sites'
+  -- month sums (SITE_MOVE_MONTHS); the lines are read from CUT on.
+  CUT = MINVALUE(BALFROMDATE, DATEADD(1 DAY TO BALTODATE));
+  CUT = DATEADD(1 - EXTRACT(DAY FROM CUT) DAY TO CUT);
   MRDEBIT = 0; ATDEBIT = 0; STCREDIT = 0;
   SELECT LSD, WELLNAME, COALESCE(WELLCOMPLETED, 'F') FROM SITES WHERE SITE_UNIQUENUM = :SITE
     INTO :LSD, :WELLNAME, :WELLCOMPLETED;
@@ -454,6 +459,7 @@ BEGIN
                         LEFT JOIN W_PRODUCT_RANKS W ON W.CALL_NO = :CALL_NO AND W.PROD_UNIQUENUM = L.PROD_UNIQUENUM
                         WHERE T.TICKET_TYPE IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
                           AND (COALESCE(:MUD, 0) <= 0 OR T.MUD_UNIQUENUM = :MUD)
+                          AND (:CUT IS NULL OR COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) >= :CUT)
                       UNION ALL
                       SELECT W.RANK_NO, T.HOUSE_UNIQUENUM, T.CUST_UNIQUENUM, T.TICKET_UNIQUENUM, L.TICKET_ENTRYNO,
                           COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), L.PROD_UNIQUENUM,
@@ -470,7 +476,21 @@ BEGIN
                         LEFT JOIN W_PRODUCT_RANKS W ON W.CALL_NO = :CALL_NO AND W.PROD_UNIQUENUM = L.PROD_UNIQUENUM
                         WHERE T.TICKET_TYPE IN ('DT', 'CT', 'FT', 'AT') AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
                           AND (COALESCE(:MUD, 0) <= 0 OR T.MUD_UNIQUENUM = :MUD)
-                          AND (T.TICKET_TYPE = 'FT' OR T.SHIPTOSITE_UNIQUENUM IS NULL)) M
+                          AND (T.TICKET_TYPE = 'FT' OR T.SHIPTOSITE_UNIQUENUM IS NULL)
+                          AND (:CUT IS NULL OR COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) >= :CUT)
+                      -- The months before CUT, a row per stock row and what the lines' own
+                      -- marks make apart: dated on their first day, before the period, they
+                      -- count in the opening balance and the product's marks as their lines
+                      -- did.  Their type is none, so a sum of nothing stays.  Their row address
+                      -- is their own, never a ticket's (the engine takes no NULL for one here).
+                      UNION ALL
+                      SELECT W.RANK_NO, S.HOUSE_UNIQUENUM, NULL, NULL, NULL, S.MONTH_START, S.PROD_UNIQUENUM,
+                          COALESCE(S.PROD_NAME_PURCHASED, W.PROD_NAME_PURCHASED), S.DANGEROUSGOODS, S.SITE_UNIQUENUM,
+                          S.QTY, '', W.PROD_NAME, S.RDB$DB_KEY
+                        FROM RPT_SITE_GROUP(IIF(:BY_NAMES = 'F', :SITE, NULL)) G
+                        JOIN SITE_MOVE_MONTHS S ON S.SITE_UNIQUENUM = G.SITE_UNIQUENUM AND S.MONTH_START < :CUT
+                        LEFT JOIN W_PRODUCT_RANKS W ON W.CALL_NO = :CALL_NO AND W.PROD_UNIQUENUM = S.PROD_UNIQUENUM
+                        WHERE COALESCE(:MUD, 0) <= 0 OR S.MUD_UNIQUENUM = :MUD) M
                   -- An adjustment's line that moved nothing is at no site.
                   WHERE (M.TICKET_TYPE <> 'AT' OR M.QTY <> 0)
                     AND (:HOUSE IS NULL OR M.HOUSE_UNIQUENUM = :HOUSE) AND M.MOVE_DATE <= :BALTODATE
