@@ -44,28 +44,21 @@ inline constexpr const char* kLineDaysDisagreeing =
 // The sites' month sums the ticket triggers keep (SITE_MOVE_MONTHS) against the well-site
 // moves the reports read line by line (RPT_WELLSITE_MOVES), with the purchase name as the
 // reports take it (the line's, else its stock row's); and a kept row held twice.  One row
-// per disagreement, empty when they agree.
-#define QVN_SITE_KEY(A, B)                                                                                             \
-    A ".SITE_UNIQUENUM = " B ".SITE_UNIQUENUM AND " A ".MONTH_START = " B ".MONTH_START AND " A                        \
-    ".HOUSE_UNIQUENUM IS NOT DISTINCT FROM " B ".HOUSE_UNIQUENUM AND " A ".MUD_UNIQUENUM IS NOT DISTINCT FROM " B      \
-    ".MUD_UNIQUENUM AND " A ".PROD_UNIQUENUM IS NOT DISTINCT FROM " B ".PROD_UNIQUENUM AND " A ".DANGEROUSGOODS = " B   \
-    ".DANGEROUSGOODS AND " A ".PURCHASED IS NOT DISTINCT FROM " B ".PURCHASED "
-
+// per disagreement, empty when they agree.  Both sides are summed in one grouping (a join
+// of the two groupings read the lines once per kept row).
 inline constexpr const char* kSiteSumsDisagreeing =
-    "SELECT 'site ' || COALESCE(S.SITE_UNIQUENUM, A.SITE_UNIQUENUM) || ' ' || COALESCE(S.MONTH_START, A.MONTH_START) "
-    "  || ' stock row ' || COALESCE(S.PROD_UNIQUENUM, A.PROD_UNIQUENUM, '-') || ' kept ' || COALESCE(S.N || '/' || S.Q, '-') "
-    "  || ' lines ' || COALESCE(A.N || '/' || A.Q, '-') "
+    "SELECT 'site ' || SITE_UNIQUENUM || ' ' || MONTH_START || ' stock row ' || COALESCE(PROD_UNIQUENUM, '-') "
+    "  || ' kept ' || SUM(KEPT_LINES) || '/' || SUM(KEPT_QTY) || ' lines ' || SUM(LINES) || '/' || SUM(QTY) "
     "FROM (SELECT K.SITE_UNIQUENUM, K.MONTH_START, K.HOUSE_UNIQUENUM, K.MUD_UNIQUENUM, K.PROD_UNIQUENUM, "
-    "        K.DANGEROUSGOODS, COALESCE(K.PROD_NAME_PURCHASED, I.PROD_NAME_PURCHASED) PURCHASED, SUM(K.LINES) N, "
-    "        SUM(K.QTY) Q "
+    "        K.DANGEROUSGOODS, COALESCE(K.PROD_NAME_PURCHASED, I.PROD_NAME_PURCHASED) PURCHASED, K.LINES KEPT_LINES, "
+    "        K.QTY KEPT_QTY, 0 LINES, CAST(0 AS DOUBLE PRECISION) QTY "
     "      FROM SITE_MOVE_MONTHS K LEFT JOIN INVENTORY I ON I.PROD_UNIQUENUM = K.PROD_UNIQUENUM "
-    "      GROUP BY 1, 2, 3, 4, 5, 6, 7) S "
-    "FULL JOIN (SELECT M.SITE_UNIQUENUM, DATEADD(1 - EXTRACT(DAY FROM M.MOVE_DATE) DAY TO M.MOVE_DATE) MONTH_START, "
-    "        M.HOUSE_UNIQUENUM, M.MUD_UNIQUENUM, M.PROD_UNIQUENUM, M.DANGEROUSGOODS, M.PROD_NAME_PURCHASED PURCHASED, "
-    "        COUNT(*) N, SUM(M.QTY) Q "
-    "      FROM RPT_WELLSITE_MOVES(NULL) M WHERE M.MOVE_DATE IS NOT NULL "
-    "      GROUP BY 1, 2, 3, 4, 5, 6, 7) A ON " QVN_SITE_KEY("A", "S")
-    "WHERE S.SITE_UNIQUENUM IS NULL OR A.SITE_UNIQUENUM IS NULL OR S.N <> A.N OR ABS(S.Q - A.Q) > 1E-6 "
+    "      UNION ALL "
+    "      SELECT M.SITE_UNIQUENUM, DATEADD(1 - EXTRACT(DAY FROM M.MOVE_DATE) DAY TO M.MOVE_DATE), M.HOUSE_UNIQUENUM, "
+    "        M.MUD_UNIQUENUM, M.PROD_UNIQUENUM, M.DANGEROUSGOODS, M.PROD_NAME_PURCHASED, 0, 0, 1, M.QTY "
+    "      FROM RPT_WELLSITE_MOVES(NULL) M WHERE M.MOVE_DATE IS NOT NULL) X "
+    "GROUP BY SITE_UNIQUENUM, MONTH_START, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM, DANGEROUSGOODS, PURCHASED "
+    "HAVING SUM(KEPT_LINES) <> SUM(LINES) OR ABS(SUM(KEPT_QTY) - SUM(QTY)) > 1E-6 "
     "UNION ALL "
     "SELECT 'site ' || SITE_UNIQUENUM || ' ' || MONTH_START || ' stock row ' || COALESCE(PROD_UNIQUENUM, '-') "
     "  || ' kept in ' || COUNT(*) || ' rows' "
@@ -73,5 +66,3 @@ inline constexpr const char* kSiteSumsDisagreeing =
     "GROUP BY SITE_UNIQUENUM, MONTH_START, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM, DANGEROUSGOODS, "
     "  PROD_NAME_PURCHASED HAVING COUNT(*) > 1 OR MIN(LINES) <= 0 "
     "ORDER BY 1";
-
-#undef QVN_SITE_KEY
