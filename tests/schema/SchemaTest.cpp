@@ -217,7 +217,7 @@ TEST_F(SchemaFixture, GrantsCoverEverySchemaObject)
                       // generator as the owner
                       "AND R.RDB$PROCEDURE_NAME NOT IN ('W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', "
                       "'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_USER_WRITE', 'QVN_CHECK_PRODUCT_EDIT', "
-                      "'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD')"),
+                      "'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD', 'W_SITE_MOVE_ADD')"),
               std::string())
         << "run server/schema/make_grants.sh";
 }

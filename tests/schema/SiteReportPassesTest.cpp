@@ -218,7 +218,10 @@ TEST_F(SiteReportPasses, WellSiteProductSummaryGivesTheEarlierRows)
          {std::string("'201', '1', '10', 'P', ") + kNovember, std::string("'201', '%', '10', 'C', ") + kNovember,
           std::string("'202', '%', '10', 'P', ") + kNovember, std::string("'209', '%', '%', 'P', ") + kNovember,
           std::string("'210', '2', '10', 'P', ") + kNovember, std::string("'210', '%', '10', 'P', ") + kNovember,
-          std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'"), std::string("'x', '%', '10', 'P', ") + kNovember})
+          std::string("'201', '%', '10', 'P', '2026-12-01', '2026-12-31'"), std::string("'x', '%', '10', 'P', ") + kNovember,
+          // Cut inside a month: its lines before the first day count in the opening balance.
+          std::string("'201', '%', '%', 'P', '2026-11-16', '2026-12-31'"),
+          std::string("'209', '%', '10', 'C', '2026-12-01', '2026-11-14'")})
         rows += ExpectSame(keys, rest, "BALANCE", "WELLSITEREPORT_VENDOR_PERIOD", args);
     EXPECT_GT(rows, 20u);
 }

@@ -1,9 +1,9 @@
-// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS) and the
-// lines' own move days, kept by the ticket and line triggers, against the lines after each
-// way a ticket's stock effect changes: listed, reverted, posted, corrected, moved to another
-// day, voided, unvoided, deleted and undeleted; after a server killed in the middle of a
-// post; and as the rebuild makes them again.  And the sums of a period read from them as
-// the lines give them.
+// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS), the lines'
+// own move days and the sites' month sums (SITE_MOVE_MONTHS), kept by the ticket and line
+// triggers, against the lines after each way a ticket's stock effect changes: listed,
+// reverted, posted, corrected, moved to another day or site, voided, unvoided, deleted and
+// undeleted; after a server killed in the middle of a post; and as the rebuild makes them
+// again.  And the sums of a period read from them as the lines give them.
 
 #include "DemoDatabase.h"
 #include "server/DataClient.h"
@@ -26,6 +26,8 @@ protected:
     {
         std::vector<std::string> out = Rows(kStockSumsDisagreeing);
         for (const std::string& line : Rows(kLineDaysDisagreeing))
+            out.push_back(line);
+        for (const std::string& line : Rows(kSiteSumsDisagreeing))
             out.push_back(line);
         return out;
     }
@@ -87,6 +89,52 @@ TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
     }
     EXPECT_EQ(Scalar("SELECT TICKET_TYPE || POSTED || VOID FROM TICKETS WHERE TICKET_UNIQUENUM = 7301001"), "DTTF");
     EXPECT_EQ(Scalar(day + "'2026-11-12'"), "1/7") << "the undeleted ticket on its issue day";
+}
+
+// The sites' month sums through the changes of a well-site ticket: its sites, day, type
+// and lines, and the marks of a line the well-site report groups by.
+TEST_F(StockMoveDays, SiteSumsFollowTheLinesThroughEveryChangeOfASiteTicket)
+{
+    ASSERT_EQ(Disagreeing(), std::vector<std::string>{}) << "as created";
+    MakeOrder(7301003);
+    Exec("UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 201, SOLDTOSITE_UNIQUENUM = 202 WHERE TICKET_UNIQUENUM = 7301003");
+    const std::string at201 = "SELECT COALESCE(SUM(LINES), 0) || '/' || COALESCE(SUM(QTY), 0) FROM SITE_MOVE_MONTHS "
+                              "WHERE SITE_UNIQUENUM = 201 AND MONTH_START = ";
+    const std::string before = Scalar(at201 + "'2026-11-01'");
+    const struct {
+        const char* road;
+        const char* sql;
+    } roads[] = {
+        {"posted with its issue day", "UPDATE TICKETS SET TICKET_TYPE = 'DT', POSTED = 'T' WHERE TICKET_UNIQUENUM = 7301003"},
+        {"a line corrected", "UPDATE TICKETITEMS SET CREDITQUANTITY = 7 WHERE TICKET_UNIQUENUM = 7301003 AND TICKET_ENTRYNO = 1"},
+        {"a line marked dangerous and given a purchase name",
+         "UPDATE TICKETITEMS SET DANGEROUSGOODS = 'T', PROD_NAME_PURCHASED = 'BARITE 40' WHERE TICKET_UNIQUENUM = 7301003 "
+         "AND TICKET_ENTRYNO = 2"},
+        {"a line moved to another stock row",
+         "UPDATE TICKETITEMS SET PROD_UNIQUENUM = 102 WHERE TICKET_UNIQUENUM = 7301003 AND TICKET_ENTRYNO = 2"},
+        {"shipped to another site", "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = 202 WHERE TICKET_UNIQUENUM = 7301003"},
+        {"no ship-to site: it counts at its sold-to site",
+         "UPDATE TICKETS SET SHIPTOSITE_UNIQUENUM = NULL WHERE TICKET_UNIQUENUM = 7301003"},
+        {"posted in another month", "UPDATE TICKETS SET DATETIMECOMPLETED = '2026-09-30 23:00' WHERE TICKET_UNIQUENUM = 7301003"},
+        {"made a field transfer from 202 to 201",
+         "UPDATE TICKETS SET TICKET_TYPE = 'FT', SHIPTOSITE_UNIQUENUM = 201 WHERE TICKET_UNIQUENUM = 7301003"},
+        {"a transfer line filled on the debit side",
+         "UPDATE TICKETITEMS SET DEBITQUANTITY = 2 WHERE TICKET_UNIQUENUM = 7301003 AND TICKET_ENTRYNO = 1"},
+        {"made an adjustment, one line moving nothing",
+         "UPDATE TICKETS SET TICKET_TYPE = 'AT' WHERE TICKET_UNIQUENUM = 7301003"},
+        {"for another mud company", "UPDATE TICKETS SET MUD_UNIQUENUM = 11 WHERE TICKET_UNIQUENUM = 7301003"},
+        {"voided", "UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = 7301003"},
+        {"unvoided", "UPDATE TICKETS SET VOID = 'F' WHERE TICKET_UNIQUENUM = 7301003"},
+        {"a line removed", "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 7301003 AND TICKET_ENTRYNO = 2"},
+        {"deleted", "DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 7301003"},
+    };
+    for (const auto& r : roads) {
+        Exec(r.sql);
+        EXPECT_EQ(Disagreeing(), std::vector<std::string>{}) << r.road;
+        if (std::string(r.road) == "posted with its issue day")
+            EXPECT_NE(Scalar(at201 + "'2026-11-01'"), before) << "the post counts at its site";
+    }
+    EXPECT_EQ(Scalar(at201 + "'2026-11-01'"), before);
 }
 
 TEST_F(StockMoveDays, TheRebuildMakesTheSumsAgainFromTheLines)

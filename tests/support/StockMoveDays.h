@@ -40,3 +40,29 @@ inline constexpr const char* kLineDaysDisagreeing =
     "  FROM TICKETS T) X ON X.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM "
     "WHERE L.MOVE_DATE IS DISTINCT FROM X.DAY_ "
     "ORDER BY 1";
+
+// The sites' month sums the ticket triggers keep (SITE_MOVE_MONTHS) against the well-site
+// moves the reports read line by line (RPT_WELLSITE_MOVES), with the purchase name as the
+// reports take it (the line's, else its stock row's); and a kept row held twice.  One row
+// per disagreement, empty when they agree.  Both sides are summed in one grouping (a join
+// of the two groupings read the lines once per kept row).
+inline constexpr const char* kSiteSumsDisagreeing =
+    "SELECT 'site ' || SITE_UNIQUENUM || ' ' || MONTH_START || ' stock row ' || COALESCE(PROD_UNIQUENUM, '-') "
+    "  || ' kept ' || SUM(KEPT_LINES) || '/' || SUM(KEPT_QTY) || ' lines ' || SUM(LINES) || '/' || SUM(QTY) "
+    "FROM (SELECT K.SITE_UNIQUENUM, K.MONTH_START, K.HOUSE_UNIQUENUM, K.MUD_UNIQUENUM, K.PROD_UNIQUENUM, "
+    "        K.DANGEROUSGOODS, COALESCE(K.PROD_NAME_PURCHASED, I.PROD_NAME_PURCHASED) PURCHASED, K.LINES KEPT_LINES, "
+    "        K.QTY KEPT_QTY, 0 LINES, CAST(0 AS DOUBLE PRECISION) QTY "
+    "      FROM SITE_MOVE_MONTHS K LEFT JOIN INVENTORY I ON I.PROD_UNIQUENUM = K.PROD_UNIQUENUM "
+    "      UNION ALL "
+    "      SELECT M.SITE_UNIQUENUM, DATEADD(1 - EXTRACT(DAY FROM M.MOVE_DATE) DAY TO M.MOVE_DATE), M.HOUSE_UNIQUENUM, "
+    "        M.MUD_UNIQUENUM, M.PROD_UNIQUENUM, M.DANGEROUSGOODS, M.PROD_NAME_PURCHASED, 0, 0, 1, M.QTY "
+    "      FROM RPT_WELLSITE_MOVES(NULL) M WHERE M.MOVE_DATE IS NOT NULL) X "
+    "GROUP BY SITE_UNIQUENUM, MONTH_START, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM, DANGEROUSGOODS, PURCHASED "
+    "HAVING SUM(KEPT_LINES) <> SUM(LINES) OR ABS(SUM(KEPT_QTY) - SUM(QTY)) > 1E-6 "
+    "UNION ALL "
+    "SELECT 'site ' || SITE_UNIQUENUM || ' ' || MONTH_START || ' stock row ' || COALESCE(PROD_UNIQUENUM, '-') "
+    "  || ' kept in ' || COUNT(*) || ' rows' "
+    "FROM SITE_MOVE_MONTHS "
+    "GROUP BY SITE_UNIQUENUM, MONTH_START, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM, DANGEROUSGOODS, "
+    "  PROD_NAME_PURCHASED HAVING COUNT(*) > 1 OR MIN(LINES) <= 0 "
+    "ORDER BY 1";
