@@ -892,7 +892,8 @@ BEGIN
   HOUSE_UNIQUENUM = P_HOUSE_UNIQUENUM;
   -- One row per ticket with the weight of its lines, then summed per mud company: counting
   -- tickets this way needs no DISTINCT over every line. The company's name is looked up
-  -- once per company, not once per ticket.
+  -- once per company, not once per ticket.  A ticket's weight is its kept sum, which adds
+  -- its lines as they were added here before, so the totals stay the same to the bit.
   FOR SELECT COALESCE(M.MUD_NAME, G.MUD_NAME), G.MUD_UNIQUENUM, G.DTCOUNT, G.DTWEIGHT, G.STCOUNT, G.STWEIGHT,
         G.CTCOUNT, G.CTWEIGHT, G.MRCOUNT, G.MRWEIGHT
       FROM (SELECT X.MUD_UNIQUENUM, MIN(X.MUD_NAME) MUD_NAME,
@@ -901,8 +902,8 @@ BEGIN
               SUM(IIF(X.TICKET_TYPE = 'CT', 1, 0)) CTCOUNT, SUM(IIF(X.TICKET_TYPE = 'CT', X.WEIGHT, 0)) CTWEIGHT,
               SUM(IIF(X.TICKET_TYPE = 'MR', 1, 0)) MRCOUNT, SUM(IIF(X.TICKET_TYPE = 'MR', X.WEIGHT, 0)) MRWEIGHT
             FROM (SELECT T.MUD_UNIQUENUM, T.MUD_NAME, T.TICKET_TYPE,
-                    COALESCE((SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L
-                              WHERE L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0) WEIGHT
+                    COALESCE((SELECT K.WEIGHT FROM TICKET_WEIGHTS K
+                              WHERE K.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0) WEIGHT
                   FROM TICKETS T
                   WHERE T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM AND T.TICKET_TYPE IN ('DT', 'ST', 'CT', 'MR')
                     AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'

@@ -29,17 +29,19 @@ admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTO
 # Tables no role writes: the passwords, the server's record of who is logged in on which
 # connection (written through the server's own attachment), the posting mark and the list
 # of databases, whose files the server opens (no window maintains it: the superuser's), and
-# the stock rows' day and month sums, which only the ticket triggers keep.
+# the stock rows' day and month sums and the tickets' weights, which only the ticket
+# triggers keep.
 server_tables="'USER_PASSWORDS', 'CONNECTION_USERS', 'POSTING_IN_PROGRESS', 'DATABASES', 'SCHEMA_VERSION',
   'SCHEMA_CODE', 'SCHEMA_LOCK', 'STOCK_MOVE_DAYS',
-  'STOCK_MOVE_MONTHS'"
+  'STOCK_MOVE_MONTHS', 'TICKET_WEIGHTS'"
 # Tables no role reads: the passwords.
 secret_tables="'USER_PASSWORDS', 'SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # Procedures no role runs: the stock movers and day sums (only through the triggers of a
 # ticket its writer may change, or the owner's rebuild), the rights checks the triggers run, and the bench generator, which
 # runs as the owner.
 internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_PRODUCT_EDIT',
-  'QVN_CHECK_USER_WRITE', 'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD'"
+  'QVN_CHECK_USER_WRITE', 'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD',
+  'W_TICKET_WEIGHT_SUM'"
 
 {
   echo "-- Made by make_grants.sh from the other schema files; do not edit."

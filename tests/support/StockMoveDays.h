@@ -2,7 +2,8 @@
 // The day and month sums the ticket triggers keep (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS)
 // against the lines, read through the stock reports' own per-line moves: one row per
 // stock row and day or month on which they disagree, with both sides' count and sums.
-// Empty when they agree.  And each line's own move day against its ticket.
+// Empty when they agree.  And each line's own move day against its ticket, and each
+// ticket's kept weight against its lines.
 
 #define QVN_STOCK_SUMS_DISAGREEING(TABLE, KEY, WHAT, MOVE_KEY)                                                        \
     "SELECT '" WHAT " ' || COALESCE(S.PROD_UNIQUENUM, A.PROD_UNIQUENUM) || ' ' || COALESCE(S." KEY ", A.K) || "       \
@@ -39,4 +40,17 @@ inline constexpr const char* kLineDaysDisagreeing =
     "    COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE), NULL) DAY_ "
     "  FROM TICKETS T) X ON X.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM "
     "WHERE L.MOVE_DATE IS DISTINCT FROM X.DAY_ "
+    "ORDER BY 1";
+
+// The tickets whose kept weight (TICKET_WEIGHTS) is not the sum of their lines' weights
+// read as the reports read them, to the last bit, or that have lines and no kept row, or a
+// kept row and no lines.  Empty when they agree.
+inline constexpr const char* kTicketWeightsDisagreeing =
+    "SELECT 'weight ' || COALESCE(K.TICKET_UNIQUENUM, X.TICKET_UNIQUENUM) || ' kept ' || COALESCE(K.WEIGHT, '-') || "
+    "' lines ' || COALESCE(X.WEIGHT, '-') "
+    "FROM TICKET_WEIGHTS K FULL JOIN ("
+    "  SELECT D.TICKET_UNIQUENUM, (SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L "
+    "    WHERE L.TICKET_UNIQUENUM = D.TICKET_UNIQUENUM) WEIGHT "
+    "  FROM (SELECT DISTINCT TICKET_UNIQUENUM FROM TICKETITEMS) D) X ON X.TICKET_UNIQUENUM = K.TICKET_UNIQUENUM "
+    "WHERE K.WEIGHT IS DISTINCT FROM X.WEIGHT "
     "ORDER BY 1";
