@@ -40,8 +40,7 @@ secret_tables="'USER_PASSWORDS', 'SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # ticket its writer may change, or the owner's rebuild), the rights checks the triggers run, and the bench generator, which
 # runs as the owner.
 internal_procedures="'W_MOVE_LINE', 'W_MOVE_STOCK', 'QVN_CHECK_STOCK_WRITE', 'QVN_CHECK_TICKET_LINE', 'QVN_CHECK_BLANK_TICKET', 'QVN_CHECK_PRODUCT_EDIT',
-  'QVN_CHECK_USER_WRITE', 'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD',
-  'W_TICKET_WEIGHT_SUM'"
+  'QVN_CHECK_USER_WRITE', 'QVN_CALLER', 'W_VOLUME_FILL', 'W_MOVE_DAY_ADD', 'W_STOCK_MOVE_DAYS_REBUILD'"
 
 {
   echo "-- Made by make_grants.sh from the other schema files; do not edit."
