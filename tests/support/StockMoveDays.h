@@ -44,13 +44,13 @@ inline constexpr const char* kLineDaysDisagreeing =
 
 // The tickets whose kept weight (TICKET_WEIGHTS) is not the sum of their lines' weights
 // read as the reports read them, to the last bit, or that have lines and no kept row, or a
-// kept row and no lines.  Empty when they agree.
+// kept row and no lines.  Empty when they agree.  Each ticket is looked up by its key, so
+// the check stays linear on a large database.
 inline constexpr const char* kTicketWeightsDisagreeing =
-    "SELECT 'weight ' || COALESCE(K.TICKET_UNIQUENUM, X.TICKET_UNIQUENUM) || ' kept ' || COALESCE(K.WEIGHT, '-') || "
-    "' lines ' || COALESCE(X.WEIGHT, '-') "
-    "FROM TICKET_WEIGHTS K FULL JOIN ("
-    "  SELECT D.TICKET_UNIQUENUM, (SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L "
-    "    WHERE L.TICKET_UNIQUENUM = D.TICKET_UNIQUENUM) WEIGHT "
-    "  FROM (SELECT DISTINCT TICKET_UNIQUENUM FROM TICKETITEMS) D) X ON X.TICKET_UNIQUENUM = K.TICKET_UNIQUENUM "
-    "WHERE K.WEIGHT IS DISTINCT FROM X.WEIGHT "
+    "SELECT 'weight ' || X.TICKET_UNIQUENUM || ' kept ' || COALESCE(X.KEPT, '-') || ' lines ' || COALESCE(X.LINES, '-') "
+    "FROM (SELECT D.TICKET_UNIQUENUM, "
+    "    (SELECT K.WEIGHT FROM TICKET_WEIGHTS K WHERE K.TICKET_UNIQUENUM = D.TICKET_UNIQUENUM) KEPT, "
+    "    (SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L WHERE L.TICKET_UNIQUENUM = D.TICKET_UNIQUENUM) LINES "
+    "  FROM (SELECT TICKET_UNIQUENUM FROM TICKETITEMS UNION SELECT TICKET_UNIQUENUM FROM TICKET_WEIGHTS) D) X "
+    "WHERE X.KEPT IS DISTINCT FROM X.LINES "
     "ORDER BY 1";
