@@ -3,11 +3,10 @@
 -- W_VOLUME_FILL makes tickets of every stock family as the desks leave them: numbered by
 -- W_GETTICKETNO and, for most of them, by W_GET_NEXT_TICKETNO, written already in their
 -- last state (posted, listed, voided).  The stock, day and month sums and the weights they
--- hold are posted at
--- the end of the call in one pass over its lines, by the same stock rules the posting
--- triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which stay out of the
--- call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md); each line is written
--- with its move day (MOVE_DATE).  What a ticket
+-- hold are posted at the end of the call in one pass over its lines, by the same stock
+-- rules the posting triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which
+-- stay out of the call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md); each
+-- line is written with its move day (MOVE_DATE).  What a ticket
 -- holds is a function of its ordinal and of the run's totals alone, so a run is the same
 -- whether it goes in one call or in several (P_FIRST, P_COUNT), and a later run adds new
 -- keys and numbers after the ones taken before.
