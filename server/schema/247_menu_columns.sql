@@ -692,6 +692,24 @@ BEGIN
   DELETE FROM W_PRODUCT_RANKS WHERE CALL_NO = :CALL_NO;
 END^
 
+-- A ticket's columns as the ticket summary shows them.  A name or site is looked up in its
+-- column, after the ticket's own, only where the ticket holds none and has its key: joined
+-- on a key made null, or looked up by a null key, each still read the index.
+CREATE OR ALTER VIEW W_TICKET_SUMMARY_ROWS (CUST_NAME, ISSUEDATE, TICKET_ID, LSD, PRINTED, TICKET_UNIQUENUM,
+  DATETIMECOMPLETED, VOID, TICKET_TYPE, MUD_NAME, HOUSE_UNIQUENUM, MUD_UNIQUENUM) AS
+SELECT COALESCE(T.CUST_NAME, IIF(T.CUST_UNIQUENUM IS NULL, NULL,
+      (SELECT C.MUD_NAME FROM MUDCOMPANIES C WHERE C.MUD_UNIQUENUM = T.CUST_UNIQUENUM)),
+    T.SUP_NAME, T.DEST_HOUSE_NAME),
+  T.ISSUEDATE, T.TICKET_ID,
+  COALESCE(T.SHIPTOLSD, IIF(T.SHIPTOSITE_UNIQUENUM IS NULL, NULL,
+      (SELECT SS.LSD FROM SITES SS WHERE SS.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM)),
+    T.SOLDTOLSD, IIF(T.SOLDTOSITE_UNIQUENUM IS NULL, NULL,
+      (SELECT SO.LSD FROM SITES SO WHERE SO.SITE_UNIQUENUM = T.SOLDTOSITE_UNIQUENUM))),
+  COALESCE(T.PRINTED, 'F'), T.TICKET_UNIQUENUM, T.DATETIMECOMPLETED, COALESCE(T.VOID, 'F'), T.TICKET_TYPE,
+  COALESCE(T.MUD_NAME, (SELECT M.MUD_NAME FROM MUDCOMPANIES M WHERE M.MUD_UNIQUENUM = T.MUD_UNIQUENUM)),
+  T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM
+FROM TICKETS T^
+
 -- The tickets of chosen kinds in a period, by the day they were issued (:P_SELECT_ON 0)
 -- or posted (1), which BREAKDATE repeats for the report's groups.  The warehouse and mud
 -- company come as text ('%' for all); the kinds are two-letter ticket types, empty ones
@@ -744,58 +762,41 @@ BEGIN
   ALL_POSTED_TO = IIF(MUD IS NULL, POSTED_TO, NULL);
   ISSUED_MUD = IIF(ISSUED_FROM IS NULL, NULL, MUD);
   POSTED_MUD = IIF(POSTED_FROM IS NULL, NULL, MUD);
-  -- A name or site is looked up in its column, after the ticket's own, only where the
-  -- ticket holds none and has its key: joined on a key made null, or looked up by a null
-  -- key, each still read the index.  The warehouse's texts are read when the warehouse
-  -- changes from the row before.
-  FOR SELECT COALESCE(T.CUST_NAME, IIF(T.CUST_UNIQUENUM IS NULL, NULL,
-            (SELECT C.MUD_NAME FROM MUDCOMPANIES C WHERE C.MUD_UNIQUENUM = T.CUST_UNIQUENUM)),
-          T.SUP_NAME, T.DEST_HOUSE_NAME),
-        T.ISSUEDATE, T.TICKET_ID,
-        COALESCE(T.SHIPTOLSD, IIF(T.SHIPTOSITE_UNIQUENUM IS NULL, NULL,
-            (SELECT SS.LSD FROM SITES SS WHERE SS.SITE_UNIQUENUM = T.SHIPTOSITE_UNIQUENUM)),
-          T.SOLDTOLSD, IIF(T.SOLDTOSITE_UNIQUENUM IS NULL, NULL,
-            (SELECT SO.LSD FROM SITES SO WHERE SO.SITE_UNIQUENUM = T.SOLDTOSITE_UNIQUENUM))),
-        COALESCE(T.PRINTED, 'F'),
-        T.TICKET_UNIQUENUM, T.DATETIMECOMPLETED, COALESCE(T.VOID, 'F'),
-        IIF(COALESCE(:P_SELECT_ON, 0) = 0, T.ISSUEDATE, CAST(T.DATETIMECOMPLETED AS DATE)), T.DATETIMECOMPLETED,
-        T.TICKET_TYPE, COALESCE(T.MUD_NAME, (SELECT M.MUD_NAME FROM MUDCOMPANIES M WHERE M.MUD_UNIQUENUM = T.MUD_UNIQUENUM)),
-        T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM
-      -- Only the row addresses are sorted; the names are read after, in their order: sorted
-      -- along, a year's tickets made a sort of hundreds of megabytes.
-      -- The period is read through the type/day or the posting-time index: one way in per
-      -- kind of day and for one or every mud company, the other ways' bounds null.
-      FROM (SELECT X.RDB$DB_KEY TK, X.ISSUEDATE BREAK_DAY, X.TICKET_ID
-            FROM TICKETS X
+  -- Each ticket is read once, its shown columns sorted along: sorting its row address alone
+  -- and reading the ticket again after the sort cost more than the wider sort.  The period
+  -- is read through the type/day or the posting-time index: one way in per kind of day and
+  -- for one or every mud company, the other ways' bounds null.  The warehouse's texts are
+  -- read when the warehouse changes from the row before.
+  FOR SELECT K.CUST_NAME, K.ISSUEDATE, K.TICKET_ID, K.LSD, K.PRINTED, K.TICKET_UNIQUENUM, K.DATETIMECOMPLETED, K.VOID,
+        IIF(COALESCE(:P_SELECT_ON, 0) = 0, K.ISSUEDATE, CAST(K.DATETIMECOMPLETED AS DATE)), K.DATETIMECOMPLETED,
+        K.TICKET_TYPE, K.MUD_NAME, K.HOUSE_UNIQUENUM, K.MUD_UNIQUENUM
+      FROM (SELECT X.* FROM W_TICKET_SUMMARY_ROWS X
             WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
               AND X.ISSUEDATE BETWEEN :ALL_ISSUED_FROM AND :ALL_ISSUED_TO
               AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE)
               AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
             UNION ALL
-            SELECT X.RDB$DB_KEY, X.ISSUEDATE, X.TICKET_ID
-            FROM TICKETS X
+            SELECT X.* FROM W_TICKET_SUMMARY_ROWS X
             WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
               AND X.ISSUEDATE BETWEEN :ISSUED_FROM AND :ISSUED_TO
               AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE) AND X.MUD_UNIQUENUM = :ISSUED_MUD
               AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
             UNION ALL
-            SELECT X.RDB$DB_KEY, CAST(X.DATETIMECOMPLETED AS DATE), X.TICKET_ID
-            FROM TICKETS X
+            SELECT X.* FROM W_TICKET_SUMMARY_ROWS X
             WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
               AND X.DATETIMECOMPLETED BETWEEN :ALL_POSTED_FROM AND :ALL_POSTED_TO
               AND CAST(X.DATETIMECOMPLETED AS DATE) BETWEEN :P_START_DATE AND :P_END_DATE
               AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE)
               AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
             UNION ALL
-            SELECT X.RDB$DB_KEY, CAST(X.DATETIMECOMPLETED AS DATE), X.TICKET_ID
-            FROM TICKETS X
+            SELECT X.* FROM W_TICKET_SUMMARY_ROWS X
             WHERE X.TICKET_TYPE IN (:P_TT1, :P_TT2, :P_TT3, :P_TT4, :P_TT5, :P_TT6, :P_TT7, :P_TT8, :P_TT9)
               AND X.DATETIMECOMPLETED BETWEEN :POSTED_FROM AND :POSTED_TO
               AND CAST(X.DATETIMECOMPLETED AS DATE) BETWEEN :P_START_DATE AND :P_END_DATE
               AND (:HOUSE IS NULL OR X.HOUSE_UNIQUENUM = :HOUSE) AND X.MUD_UNIQUENUM = :POSTED_MUD
               AND (:VOIDS_ONLY = 'F' OR X.VOID = 'T')
-            ORDER BY 2, 3) K
-      LEFT JOIN TICKETS T ON T.RDB$DB_KEY = K.TK
+            ) K
+      ORDER BY 9, 3, 6
       INTO :CUST_NAME, :ISSUEDATE, :TICKET_ID, :LSD, :PRINTED, :TICKET_UNIQUENUM,
         :DATETIMECOMPLETED, :VOID, :BREAKDATE, :ORIG_DATETIMECOMPLETED, :TICKET_TYPE, :MUD_NAME, :HOUSE_UNIQUENUM,
         :MUD_UNIQUENUM
@@ -892,7 +893,8 @@ BEGIN
   HOUSE_UNIQUENUM = P_HOUSE_UNIQUENUM;
   -- One row per ticket with the weight of its lines, then summed per mud company: counting
   -- tickets this way needs no DISTINCT over every line. The company's name is looked up
-  -- once per company, not once per ticket.
+  -- once per company, not once per ticket.  A ticket's weight is its kept sum, which adds
+  -- its lines as they were added here before, so the totals stay the same to the bit.
   FOR SELECT COALESCE(M.MUD_NAME, G.MUD_NAME), G.MUD_UNIQUENUM, G.DTCOUNT, G.DTWEIGHT, G.STCOUNT, G.STWEIGHT,
         G.CTCOUNT, G.CTWEIGHT, G.MRCOUNT, G.MRWEIGHT
       FROM (SELECT X.MUD_UNIQUENUM, MIN(X.MUD_NAME) MUD_NAME,
@@ -901,8 +903,8 @@ BEGIN
               SUM(IIF(X.TICKET_TYPE = 'CT', 1, 0)) CTCOUNT, SUM(IIF(X.TICKET_TYPE = 'CT', X.WEIGHT, 0)) CTWEIGHT,
               SUM(IIF(X.TICKET_TYPE = 'MR', 1, 0)) MRCOUNT, SUM(IIF(X.TICKET_TYPE = 'MR', X.WEIGHT, 0)) MRWEIGHT
             FROM (SELECT T.MUD_UNIQUENUM, T.MUD_NAME, T.TICKET_TYPE,
-                    COALESCE((SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L
-                              WHERE L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0) WEIGHT
+                    COALESCE((SELECT K.WEIGHT FROM TICKET_WEIGHTS K
+                              WHERE K.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM), 0) WEIGHT
                   FROM TICKETS T
                   WHERE T.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM AND T.TICKET_TYPE IN ('DT', 'ST', 'CT', 'MR')
                     AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'

@@ -2,11 +2,11 @@
 --
 -- W_VOLUME_FILL makes tickets of every stock family as the desks leave them: numbered by
 -- W_GETTICKETNO and, for most of them, by W_GET_NEXT_TICKETNO, written already in their
--- last state (posted, listed, voided).  The stock, day and month sums they hold are posted at
--- the end of the call in one pass over its lines, by the same stock rules the posting
--- triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which stay out of the
--- call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md); each line is written
--- with its move day (MOVE_DATE).  What a ticket
+-- last state (posted, listed, voided).  The stock, day and month sums and the weights they
+-- hold are posted at the end of the call in one pass over its lines, by the same stock
+-- rules the posting triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which
+-- stay out of the call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md); each
+-- line is written with its move day (MOVE_DATE).  What a ticket
 -- holds is a function of its ordinal and of the run's totals alone, so a run is the same
 -- whether it goes in one call or in several (P_FIRST, P_COUNT), and a later run adds new
 -- keys and numbers after the ones taken before.
@@ -574,6 +574,14 @@ BEGIN
     WHEN NOT MATCHED THEN INSERT (SITE_UNIQUENUM, MONTH_START, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM,
         DANGEROUSGOODS, PROD_NAME_PURCHASED, LINES, QTY)
       VALUES (X.SITE, X.MONTH_, X.HOUSE, X.MUD, X.PROD, X.DANGER, X.PURCHASED, X.N, X.Q);
+  -- Their weights, summed as the line trigger sums them.
+  INSERT INTO TICKET_WEIGHTS (TICKET_UNIQUENUM, WEIGHT)
+    SELECT X.TICKET_UNIQUENUM, X.WEIGHT
+    FROM (SELECT K.KEY1 TICKET_UNIQUENUM,
+            (SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L WHERE L.TICKET_UNIQUENUM = K.KEY1) WEIGHT
+          FROM VOLUME_PICKS K
+          WHERE K.KIND = 'K' AND K.PAIR_NO = 0 AND K.SUB = 0) X
+    WHERE X.WEIGHT IS NOT NULL;
   DELETE FROM VOLUME_PICKS WHERE KIND = 'K';
   RDB$SET_CONTEXT('USER_TRANSACTION', 'QVN_BULK_LOAD', NULL);
   WHEN ANY DO

@@ -152,11 +152,13 @@ protected:
         return Desk.get();
     }
 
-    /// The day and month sums and the sites' month sums the triggers keep agree with the lines after a road.
+    /// The day and month sums, the sites' month sums and the tickets' weights the triggers
+    /// keep agree with the lines after a road.
     void ExpectStockSumsAsTheLines(const char* road)
     {
         EXPECT_EQ(Rows(QString::fromLatin1(kStockSumsDisagreeing)), QStringList{}) << road;
         EXPECT_EQ(Rows(QString::fromLatin1(kSiteSumsDisagreeing)), QStringList{}) << road;
+        EXPECT_EQ(Rows(QString::fromLatin1(kTicketWeightsDisagreeing)), QStringList{}) << road;
     }
 
     /// The rows of a SELECT, each row's columns joined by "|".  Read on the owner's

@@ -21,14 +21,14 @@ namespace {
 
 class StockMoveDays : public DemoCopyTest {
 protected:
-    // The kept sums against the lines, then each line's move day against its ticket.
+    // The kept sums against the lines, then each line's move day against its ticket, then
+    // each ticket's kept weight against its lines.
     std::vector<std::string> Disagreeing()
     {
         std::vector<std::string> out = Rows(kStockSumsDisagreeing);
-        for (const std::string& line : Rows(kLineDaysDisagreeing))
-            out.push_back(line);
-        for (const std::string& line : Rows(kSiteSumsDisagreeing))
-            out.push_back(line);
+        for (const char* check : {kLineDaysDisagreeing, kSiteSumsDisagreeing, kTicketWeightsDisagreeing})
+            for (const std::string& line : Rows(check))
+                out.push_back(line);
         return out;
     }
     // A delivery order of warehouse 1 for mud company 10 with two lines (BARITE, GEL).
@@ -38,9 +38,9 @@ protected:
         Exec("INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, TICKET_ID, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, "
              "MUD_UNIQUENUM, ISSUEDATE) VALUES (" + k + ", 'DP', 'O" + k + "', 'F', 'F', 'F', 1, 10, '2026-11-12')");
         Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
-             "CREDITALLOCATED, CREDITQUANTITY) VALUES (" + k + ", 1, 1, 100, 5, 5)");
+             "CREDITALLOCATED, CREDITQUANTITY, WEIGHT) VALUES (" + k + ", 1, 1, 100, 5, 5, 0.1)");
         Exec("INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
-             "CREDITALLOCATED, CREDITQUANTITY) VALUES (" + k + ", 2, 1, 101, 3, 3)");
+             "CREDITALLOCATED, CREDITQUANTITY, WEIGHT) VALUES (" + k + ", 2, 1, 101, 3, 3, 0.2)");
     }
 };
 
@@ -63,11 +63,14 @@ TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
         {"posted again", {"SELECT * FROM W_FINAL_POST(7301001, 'DT')"}},
         {"a posted line corrected",
          {"UPDATE TICKETITEMS SET CREDITQUANTITY = 7 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1"}},
+        {"a posted line's weight corrected, another's cleared",
+         {"UPDATE TICKETITEMS SET WEIGHT = 0.7 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1",
+          "UPDATE TICKETITEMS SET WEIGHT = NULL WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
         {"a posted line moved to another stock row",
          {"UPDATE TICKETITEMS SET PROD_UNIQUENUM = 102 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
         {"a line added to the posted ticket and another removed",
          {"INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
-          "CREDITQUANTITY) VALUES (7301001, 3, 1, 101, 4)",
+          "CREDITQUANTITY, WEIGHT) VALUES (7301001, 3, 1, 101, 4, 0.3)",
           "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
         {"its posting day changed",
          {"UPDATE TICKETS SET DATETIMECOMPLETED = '2026-10-03 10:00' WHERE TICKET_UNIQUENUM = 7301001"}},
@@ -79,6 +82,9 @@ TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
         {"undeleted",
          {"SELECT * FROM UNDELETE((SELECT MAX(AUDIT_UNIQUENUM) FROM TICKETSAUDIT WHERE TICKET_UNIQUENUM = 7301001))"}},
         {"a demo adjustment deleted", {"DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 1012"}},
+        {"a line moved to another ticket",
+         {"UPDATE TICKETITEMS SET TICKET_UNIQUENUM = 1011, TICKET_ENTRYNO = 901 WHERE TICKET_UNIQUENUM = 7301001 "
+          "AND TICKET_ENTRYNO = 3"}},
     };
     for (const auto& r : roads) {
         for (const std::string& sql : r.statements)

@@ -137,13 +137,14 @@ protected:
                 EXPECT_NEAR(figures[i], rebuilt.at(prod)[i], 1e-6) << "product " << prod << " figure " << i;
     }
 
-    // The day and site sums the triggers kept while the run posted agree with its lines, and the
-    // lines' own days with their tickets.
+    // The day and site sums the triggers kept while the run posted agree with its lines, the
+    // lines' own days with their tickets, and the tickets' weights with their lines.
     void ExpectMoveDaysAsTheLines()
     {
         EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kLineDaysDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kSiteSumsDisagreeing), std::vector<std::string>{});
+        EXPECT_EQ(Texts(kTicketWeightsDisagreeing), std::vector<std::string>{});
     }
 
     // Every family counter handed out each number once, in a row, ids are the counter's

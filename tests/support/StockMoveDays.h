@@ -2,7 +2,8 @@
 // The day and month sums the ticket triggers keep (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS)
 // against the lines, read through the stock reports' own per-line moves: one row per
 // stock row and day or month on which they disagree, with both sides' count and sums.
-// Empty when they agree.  And each line's own move day against its ticket.
+// Empty when they agree.  And each line's own move day against its ticket, and each
+// ticket's kept weight against its lines.
 
 #define QVN_STOCK_SUMS_DISAGREEING(TABLE, KEY, WHAT, MOVE_KEY)                                                        \
     "SELECT '" WHAT " ' || COALESCE(S.PROD_UNIQUENUM, A.PROD_UNIQUENUM) || ' ' || COALESCE(S." KEY ", A.K) || "       \
@@ -65,4 +66,17 @@ inline constexpr const char* kSiteSumsDisagreeing =
     "FROM SITE_MOVE_MONTHS "
     "GROUP BY SITE_UNIQUENUM, MONTH_START, HOUSE_UNIQUENUM, MUD_UNIQUENUM, PROD_UNIQUENUM, DANGEROUSGOODS, "
     "  PROD_NAME_PURCHASED HAVING COUNT(*) > 1 OR MIN(LINES) <= 0 "
+    "ORDER BY 1";
+
+// The tickets whose kept weight (TICKET_WEIGHTS) is not the sum of their lines' weights
+// read as the reports read them, to the last bit, or that have lines and no kept row, or a
+// kept row and no lines.  Empty when they agree.  Each ticket is looked up by its key, so
+// the check stays linear on a large database.
+inline constexpr const char* kTicketWeightsDisagreeing =
+    "SELECT 'weight ' || X.TICKET_UNIQUENUM || ' kept ' || COALESCE(X.KEPT, '-') || ' lines ' || COALESCE(X.LINES, '-') "
+    "FROM (SELECT D.TICKET_UNIQUENUM, "
+    "    (SELECT K.WEIGHT FROM TICKET_WEIGHTS K WHERE K.TICKET_UNIQUENUM = D.TICKET_UNIQUENUM) KEPT, "
+    "    (SELECT SUM(COALESCE(L.WEIGHT, 0)) FROM TICKETITEMS L WHERE L.TICKET_UNIQUENUM = D.TICKET_UNIQUENUM) LINES "
+    "  FROM (SELECT TICKET_UNIQUENUM FROM TICKETITEMS UNION SELECT TICKET_UNIQUENUM FROM TICKET_WEIGHTS) D) X "
+    "WHERE X.KEPT IS DISTINCT FROM X.LINES "
     "ORDER BY 1";
