@@ -6,7 +6,8 @@
 -- the end of the call in one pass over its lines, by the same stock rules the posting
 -- triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which stay out of the
 -- call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md); each line is written
--- with its move day (MOVE_DATE).  What a ticket
+-- with its move day (MOVE_DATE), and its copy under its stock row and day
+-- (STOCK_MOVE_LINES) is written with the sums.  What a ticket
 -- holds is a function of its ordinal and of the run's totals alone, so a run is the same
 -- whether it goes in one call or in several (P_FIRST, P_COUNT), and a later run adds new
 -- keys and numbers after the ones taken before.
@@ -554,6 +555,14 @@ BEGIN
       CTDEBIT = S.CTDEBIT + X.CT, DTCREDIT = S.DTCREDIT + X.DT, ATDEBIT = S.ATDEBIT + X.ADJ
     WHEN NOT MATCHED THEN INSERT (PROD_UNIQUENUM, MONTH_START, LINES, MRDEBIT, STCREDIT, CTDEBIT, DTCREDIT, ATDEBIT)
       VALUES (X.PROD, X.MONTH_, X.N, X.MR, X.ST, X.CT, X.DT, X.ADJ);
+  -- And their lines that move stock under their stock row and day.
+  INSERT INTO STOCK_MOVE_LINES (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, MOVE_DATE, DEBITQUANTITY,
+      CREDITQUANTITY, PROD_NAME, PROD_CODE, UNITWEIGHT, TANK_UNIQUENUM, TANK_NAME)
+    SELECT L.TICKET_UNIQUENUM, L.TICKET_ENTRYNO, L.PROD_UNIQUENUM, L.MOVE_DATE, L.DEBITQUANTITY, L.CREDITQUANTITY,
+        L.PROD_NAME, L.PROD_CODE, L.UNITWEIGHT, L.TANK_UNIQUENUM, L.TANK_NAME
+      FROM VOLUME_PICKS K
+      JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = K.KEY1
+      WHERE K.KIND = 'K' AND K.PAIR_NO = 0 AND K.SUB = 0 AND L.MOVE_DATE IS NOT NULL AND L.PROD_UNIQUENUM IS NOT NULL;
   DELETE FROM VOLUME_PICKS WHERE KIND = 'K';
   RDB$SET_CONTEXT('USER_TRANSACTION', 'QVN_BULK_LOAD', NULL);
   WHEN ANY DO

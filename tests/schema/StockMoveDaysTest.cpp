@@ -1,5 +1,6 @@
-// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS) and the
-// lines' own move days, kept by the ticket and line triggers, against the lines after each
+// The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS), the
+// lines' own move days and their copies (STOCK_MOVE_LINES), kept by the ticket and line
+// triggers, against the lines after each
 // way a ticket's stock effect changes: listed, reverted, posted, corrected, moved to another
 // day, voided, unvoided, deleted and undeleted; after a server killed in the middle of a
 // post; and as the rebuild makes them again.  And the sums of a period read from them as
@@ -21,12 +22,14 @@ namespace {
 
 class StockMoveDays : public DemoCopyTest {
 protected:
-    // The kept sums against the lines, then each line's move day against its ticket.
+    // The kept sums against the lines, each line's move day against its ticket, then the
+    // lines' kept copies against the lines.
     std::vector<std::string> Disagreeing()
     {
         std::vector<std::string> out = Rows(kStockSumsDisagreeing);
-        for (const std::string& line : Rows(kLineDaysDisagreeing))
-            out.push_back(line);
+        for (const char* check : {kLineDaysDisagreeing, kMoveLinesDisagreeing})
+            for (const std::string& line : Rows(check))
+                out.push_back(line);
         return out;
     }
     // A delivery order of warehouse 1 for mud company 10 with two lines (BARITE, GEL).
@@ -61,6 +64,11 @@ TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
         {"posted again", {"SELECT * FROM W_FINAL_POST(7301001, 'DT')"}},
         {"a posted line corrected",
          {"UPDATE TICKETITEMS SET CREDITQUANTITY = 7 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1"}},
+        {"a posted line renamed, given a tank and renumbered",
+         {"UPDATE TICKETITEMS SET PROD_NAME = 'BARITE X', TANK_UNIQUENUM = 1, TANK_NAME = 'T9' "
+          "WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1",
+          "UPDATE TICKETITEMS SET TICKET_ENTRYNO = 5 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1",
+          "UPDATE TICKETITEMS SET TICKET_ENTRYNO = 1 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 5"}},
         {"a posted line moved to another stock row",
          {"UPDATE TICKETITEMS SET PROD_UNIQUENUM = 102 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
         {"a line added to the posted ticket and another removed",

@@ -137,12 +137,13 @@ protected:
                 EXPECT_NEAR(figures[i], rebuilt.at(prod)[i], 1e-6) << "product " << prod << " figure " << i;
     }
 
-    // The day sums the triggers kept while the run posted agree with its lines, and the
-    // lines' own days with their tickets.
+    // The day sums the triggers kept while the run posted agree with its lines, the
+    // lines' own days with their tickets, and the lines' copies with the lines.
     void ExpectMoveDaysAsTheLines()
     {
         EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kLineDaysDisagreeing), std::vector<std::string>{});
+        EXPECT_EQ(Texts(kMoveLinesDisagreeing), std::vector<std::string>{});
     }
 
     // Every family counter handed out each number once, in a row, ids are the counter's

@@ -40,3 +40,23 @@ inline constexpr const char* kLineDaysDisagreeing =
     "  FROM TICKETS T) X ON X.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM "
     "WHERE L.MOVE_DATE IS DISTINCT FROM X.DAY_ "
     "ORDER BY 1";
+
+// The copies of the lines that move stock (STOCK_MOVE_LINES) against the lines: one row per
+// line with a move day and a stock row whose copy is missing or differs, and per copy of
+// no such line.  Empty when they agree.
+#define QVN_MOVE_LINE_TEXT(A)                                                                                         \
+    A ".PROD_UNIQUENUM || ' ' || " A ".MOVE_DATE || ' ' || COALESCE(" A ".DEBITQUANTITY, '-') || '/' || "             \
+    "COALESCE(" A ".CREDITQUANTITY, '-') || ' ' || COALESCE(" A ".PROD_NAME, '-') || '/' || "                        \
+    "COALESCE(" A ".PROD_CODE, '-') || '/' || COALESCE(" A ".UNITWEIGHT, '-') || ' ' || "                            \
+    "COALESCE(" A ".TANK_UNIQUENUM, '-') || '/' || COALESCE(" A ".TANK_NAME, '-')"
+
+inline constexpr const char* kMoveLinesDisagreeing =
+    "SELECT 'copy ' || COALESCE(L.TICKET_UNIQUENUM, S.TICKET_UNIQUENUM) || '/' || "
+    "COALESCE(L.TICKET_ENTRYNO, S.TICKET_ENTRYNO) || ' kept ' || COALESCE(" QVN_MOVE_LINE_TEXT("S") ", '-') || "
+    "' line ' || COALESCE(" QVN_MOVE_LINE_TEXT("L") ", '-') "
+    "FROM (SELECT * FROM TICKETITEMS WHERE MOVE_DATE IS NOT NULL AND PROD_UNIQUENUM IS NOT NULL) L "
+    "FULL JOIN STOCK_MOVE_LINES S ON S.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM AND S.TICKET_ENTRYNO = L.TICKET_ENTRYNO "
+    "WHERE " QVN_MOVE_LINE_TEXT("S") " IS DISTINCT FROM " QVN_MOVE_LINE_TEXT("L") " "
+    "ORDER BY 1";
+
+#undef QVN_MOVE_LINE_TEXT
