@@ -75,6 +75,7 @@ TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
          {"INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
           "CREDITQUANTITY) VALUES (7301001, 3, 1, 101, 4)",
           "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
+        {"renumbered", {"UPDATE TICKETS SET TICKET_ID = 'R7301001' WHERE TICKET_UNIQUENUM = 7301001"}},
         {"its posting day changed",
          {"UPDATE TICKETS SET DATETIMECOMPLETED = '2026-10-03 10:00' WHERE TICKET_UNIQUENUM = 7301001"}},
         {"posting day cleared: it counts on its issue day",
