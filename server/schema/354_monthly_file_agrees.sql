@@ -313,15 +313,12 @@ BEGIN
   END
   -- The file's tickets recorded for the processed lock offered after the export, as
   -- W_EXPORT_MARK records each, in one statement once the file is out: the tickets the
-  -- file's test above takes that have a move on one of the report's stock rows.
+  -- file's test above takes (its rows of W_MONTHLY_FILE_TICKETS) that have a move on one of
+  -- the report's stock rows; a ticket with a move is posted and not void.
   MERGE INTO PROCESS_LOCKED_TICKETS P
     USING (SELECT T.TICKET_UNIQUENUM
-           FROM TICKETS T
-           WHERE T.MUD_UNIQUENUM = :MUD_UNIQUENUM
-             AND T.DATETIMECOMPLETED >= :STARTDATE AND T.DATETIMECOMPLETED < DATEADD(1 DAY TO :ENDDATE)
-             AND (T.HOUSE_UNIQUENUM = :HOUSE_UNIQUENUM OR :HOUSE_UNIQUENUM = -1)
-             AND T.TICKET_TYPE IN ('MR', 'CT', 'DT', 'AT', 'ST', 'PR')
-             AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
+           FROM W_MONTHLY_FILE_TICKETS T
+           WHERE T.CALL_NO = :CALL_NO
              AND EXISTS (SELECT 1 FROM STOCK_MOVE_LINES L JOIN INVENTORY I ON I.PROD_UNIQUENUM = L.PROD_UNIQUENUM
                          WHERE L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
                            AND I.MUD_UNIQUENUM = :MUD_UNIQUENUM
