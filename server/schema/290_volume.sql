@@ -6,7 +6,8 @@
 -- hold are posted at the end of the call in one pass over its lines, by the same stock
 -- rules the posting triggers follow (W_STOCK_STAGE, W_LINE_MOVES, W_MOVE_DAY_OF), which
 -- stay out of the call's transaction meanwhile (QVN_BULK_LOAD, see STOCK_RULES.md); each
--- line is written with its move day (MOVE_DATE).  What a ticket
+-- line is written with its move day (MOVE_DATE), and its copy under its stock row and day
+-- (STOCK_MOVE_LINES) is written with the sums.  What a ticket
 -- holds is a function of its ordinal and of the run's totals alone, so a run is the same
 -- whether it goes in one call or in several (P_FIRST, P_COUNT), and a later run adds new
 -- keys and numbers after the ones taken before.
@@ -582,6 +583,16 @@ BEGIN
           FROM VOLUME_PICKS K
           WHERE K.KIND = 'K' AND K.PAIR_NO = 0 AND K.SUB = 0) X
     WHERE X.WEIGHT IS NOT NULL;
+  -- And their lines that move stock under their stock row and day.
+  INSERT INTO STOCK_MOVE_LINES (TICKET_UNIQUENUM, TICKET_ENTRYNO, PROD_UNIQUENUM, MOVE_DATE, TICKET_ID, TICKET_TYPE,
+      ISSUEDATE, COMPLETED, DEBITQUANTITY, CREDITQUANTITY, PROD_NAME, PROD_CODE, UNITWEIGHT, TANK_UNIQUENUM, TANK_NAME)
+    SELECT L.TICKET_UNIQUENUM, L.TICKET_ENTRYNO, L.PROD_UNIQUENUM, L.MOVE_DATE, T.TICKET_ID, T.TICKET_TYPE, T.ISSUEDATE,
+        CAST(T.DATETIMECOMPLETED AS DATE), L.DEBITQUANTITY, L.CREDITQUANTITY, L.PROD_NAME, L.PROD_CODE, L.UNITWEIGHT,
+        L.TANK_UNIQUENUM, L.TANK_NAME
+      FROM VOLUME_PICKS K
+      JOIN TICKETS T ON T.TICKET_UNIQUENUM = K.KEY1
+      JOIN TICKETITEMS L ON L.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
+      WHERE K.KIND = 'K' AND K.PAIR_NO = 0 AND K.SUB = 0 AND L.MOVE_DATE IS NOT NULL AND L.PROD_UNIQUENUM IS NOT NULL;
   DELETE FROM VOLUME_PICKS WHERE KIND = 'K';
   RDB$SET_CONTEXT('USER_TRANSACTION', 'QVN_BULK_LOAD', NULL);
   WHEN ANY DO

@@ -1,9 +1,10 @@
 // The day and month sums of the stock rows (STOCK_MOVE_DAYS, STOCK_MOVE_MONTHS), the lines'
-// own move days and the sites' month sums (SITE_MOVE_MONTHS), kept by the ticket and line
-// triggers, against the lines after each way a ticket's stock effect changes: listed,
-// reverted, posted, corrected, moved to another day or site, voided, unvoided, deleted and
-// undeleted; after a server killed in the middle of a post; and as the rebuild makes them
-// again.  And the sums of a period read from them as the lines give them.
+// own move days and their copies (STOCK_MOVE_LINES), the sites' month sums (SITE_MOVE_MONTHS)
+// and the tickets' weights (TICKET_WEIGHTS), kept by the ticket and line triggers, against the
+// lines after each way a ticket's stock effect changes: listed, reverted, posted, corrected,
+// moved to another day or site, voided, unvoided, deleted and undeleted; after a server
+// killed in the middle of a post; and as the rebuild makes them again.  And the sums of a
+// period read from them as the lines give them.
 
 #include "DemoDatabase.h"
 #include "server/DataClient.h"
@@ -21,12 +22,13 @@ namespace {
 
 class StockMoveDays : public DemoCopyTest {
 protected:
-    // The kept sums against the lines, then each line's move day against its ticket, then
-    // each ticket's kept weight against its lines.
+    // The kept sums against the lines, then each line's move day against its ticket, the
+    // lines' kept copies, the sites' sums and each ticket's kept weight against its lines.
     std::vector<std::string> Disagreeing()
     {
         std::vector<std::string> out = Rows(kStockSumsDisagreeing);
-        for (const char* check : {kLineDaysDisagreeing, kSiteSumsDisagreeing, kTicketWeightsDisagreeing})
+        for (const char* check :
+             {kLineDaysDisagreeing, kMoveLinesDisagreeing, kSiteSumsDisagreeing, kTicketWeightsDisagreeing})
             for (const std::string& line : Rows(check))
                 out.push_back(line);
         return out;
@@ -66,12 +68,18 @@ TEST_F(StockMoveDays, FollowTheLinesThroughEveryChangeOfATicketsStockEffect)
         {"a posted line's weight corrected, another's cleared",
          {"UPDATE TICKETITEMS SET WEIGHT = 0.7 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1",
           "UPDATE TICKETITEMS SET WEIGHT = NULL WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
+        {"a posted line renamed, given a tank and renumbered",
+         {"UPDATE TICKETITEMS SET PROD_NAME = 'BARITE X', TANK_UNIQUENUM = 1, TANK_NAME = 'T9' "
+          "WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1",
+          "UPDATE TICKETITEMS SET TICKET_ENTRYNO = 5 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 1",
+          "UPDATE TICKETITEMS SET TICKET_ENTRYNO = 1 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 5"}},
         {"a posted line moved to another stock row",
          {"UPDATE TICKETITEMS SET PROD_UNIQUENUM = 102 WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
         {"a line added to the posted ticket and another removed",
          {"INSERT INTO TICKETITEMS (TICKET_UNIQUENUM, TICKET_ENTRYNO, HOUSE_UNIQUENUM, PROD_UNIQUENUM, "
           "CREDITQUANTITY, WEIGHT) VALUES (7301001, 3, 1, 101, 4, 0.3)",
           "DELETE FROM TICKETITEMS WHERE TICKET_UNIQUENUM = 7301001 AND TICKET_ENTRYNO = 2"}},
+        {"renumbered", {"UPDATE TICKETS SET TICKET_ID = 'R7301001' WHERE TICKET_UNIQUENUM = 7301001"}},
         {"its posting day changed",
          {"UPDATE TICKETS SET DATETIMECOMPLETED = '2026-10-03 10:00' WHERE TICKET_UNIQUENUM = 7301001"}},
         {"posting day cleared: it counts on its issue day",

@@ -138,13 +138,14 @@ protected:
     }
 
     // The day and site sums the triggers kept while the run posted agree with its lines, the
-    // lines' own days with their tickets, and the tickets' weights with their lines.
+    // lines' own days and copies with their tickets, and the tickets' weights with their lines.
     void ExpectMoveDaysAsTheLines()
     {
         EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kLineDaysDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kSiteSumsDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kTicketWeightsDisagreeing), std::vector<std::string>{});
+        EXPECT_EQ(Texts(kMoveLinesDisagreeing), std::vector<std::string>{});
     }
 
     // Every family counter handed out each number once, in a row, ids are the counter's

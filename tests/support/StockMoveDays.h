@@ -80,3 +80,29 @@ inline constexpr const char* kTicketWeightsDisagreeing =
     "  FROM (SELECT TICKET_UNIQUENUM FROM TICKETITEMS UNION SELECT TICKET_UNIQUENUM FROM TICKET_WEIGHTS) D) X "
     "WHERE X.KEPT IS DISTINCT FROM X.LINES "
     "ORDER BY 1";
+
+// The copies of the lines that move stock (STOCK_MOVE_LINES) against the lines and their
+// tickets: one row per line with a move day and a stock row whose copy is missing or
+// differs, and per copy of no such line.  Empty when they agree.
+#define QVN_MOVE_LINE_TEXT(A)                                                                                         \
+    A ".PROD_UNIQUENUM || ' ' || " A ".MOVE_DATE || ' ' || COALESCE(" A ".TICKET_ID, '-') || '/' || "                 \
+    "COALESCE(" A ".TICKET_TYPE, '-') || '/' || COALESCE(" A ".ISSUEDATE, '-') || '/' || "                           \
+    "COALESCE(" A ".COMPLETED, '-') || ' ' || COALESCE(" A ".DEBITQUANTITY, '-') || '/' || "                          \
+    "COALESCE(" A ".CREDITQUANTITY, '-') || ' ' || COALESCE(" A ".PROD_NAME, '-') || '/' || "                        \
+    "COALESCE(" A ".PROD_CODE, '-') || '/' || COALESCE(" A ".UNITWEIGHT, '-') || ' ' || "                            \
+    "COALESCE(" A ".TANK_UNIQUENUM, '-') || '/' || COALESCE(" A ".TANK_NAME, '-')"
+
+inline constexpr const char* kMoveLinesDisagreeing =
+    "SELECT 'copy ' || COALESCE(L.TICKET_UNIQUENUM, S.TICKET_UNIQUENUM) || '/' || "
+    "COALESCE(L.TICKET_ENTRYNO, S.TICKET_ENTRYNO) || ' kept ' || COALESCE(" QVN_MOVE_LINE_TEXT("S") ", '-') || "
+    "' line ' || COALESCE(" QVN_MOVE_LINE_TEXT("L") ", '-') "
+    "FROM (SELECT I.TICKET_UNIQUENUM, I.TICKET_ENTRYNO, I.PROD_UNIQUENUM, I.MOVE_DATE, T.TICKET_ID, T.TICKET_TYPE, "
+    "    T.ISSUEDATE, CAST(T.DATETIMECOMPLETED AS DATE) COMPLETED, I.DEBITQUANTITY, I.CREDITQUANTITY, I.PROD_NAME, "
+    "    I.PROD_CODE, I.UNITWEIGHT, I.TANK_UNIQUENUM, I.TANK_NAME "
+    "  FROM TICKETITEMS I LEFT JOIN TICKETS T ON T.TICKET_UNIQUENUM = I.TICKET_UNIQUENUM "
+    "  WHERE I.MOVE_DATE IS NOT NULL AND I.PROD_UNIQUENUM IS NOT NULL) L "
+    "FULL JOIN STOCK_MOVE_LINES S ON S.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM AND S.TICKET_ENTRYNO = L.TICKET_ENTRYNO "
+    "WHERE " QVN_MOVE_LINE_TEXT("S") " IS DISTINCT FROM " QVN_MOVE_LINE_TEXT("L") " "
+    "ORDER BY 1";
+
+#undef QVN_MOVE_LINE_TEXT
