@@ -151,18 +151,20 @@ TEST_F(DeliveryLists, MatchAllPatternsListEveryTicketOfTheWarehouse)
 // rows, columns and order of the same list found through a pattern, held tickets included.
 TEST_F(DeliveryLists, AListOfOneTypeIsTheListItsPatternFinds)
 {
-    size_t longest = 0;
-    for (const std::string& pair :
-         Rows("SELECT DISTINCT HOUSE_UNIQUENUM || ', ''' || TICKET_TYPE || '''' FROM TICKETS "
-              "WHERE TICKET_TYPE SIMILAR TO '[A-Z]{2}'")) {
-        const std::string plain = "SELECT * FROM DTT_ORDERS(" + pair + ", '%%', '%%', " + kNoDates + ")";
-        std::string pattern = plain;
-        pattern.insert(pattern.find("', '%%'"), "%");
-        const Keys rows = Rows(plain);
-        EXPECT_EQ(rows, Rows(pattern)) << plain;
-        longest = std::max(longest, rows.size());
+    for (const std::string desk : {"DTT_ORDERS", "DVT_ORDERS"}) {
+        size_t longest = 0;
+        for (const std::string& pair :
+             Rows("SELECT DISTINCT HOUSE_UNIQUENUM || ', ''' || TICKET_TYPE || '''' FROM TICKETS "
+                  "WHERE TICKET_TYPE SIMILAR TO '[A-Z]{2}'")) {
+            const std::string plain = "SELECT * FROM " + desk + "(" + pair + ", '%%', '%%', " + kNoDates + ")";
+            std::string pattern = plain;
+            pattern.insert(pattern.find("', '%%'"), "%");
+            const Keys rows = Rows(plain);
+            EXPECT_EQ(rows, Rows(pattern)) << plain;
+            longest = std::max(longest, rows.size());
+        }
+        EXPECT_GT(longest, 1u) << desk << ": no list long enough to show its order";
     }
-    EXPECT_GT(longest, 1u) << "no list long enough to show its order";
 }
 
 TEST_F(DeliveryLists, LockCountyAndSiteColumnsAreFilled)
