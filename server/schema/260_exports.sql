@@ -4,8 +4,8 @@
 -- (in), deliveries and transfers on the credit side (out), as in STOCK_RULES.md.
 
 
--- The balances of every product key for the monthly files, filled once per file by
--- W_EXPORT_FILL_BALANCES; they belong to the connection that fills them.
+-- The balances of the product keys an all-tickets file meets; a later step makes them the
+-- transaction's, under the file's call number.
 CREATE GLOBAL TEMPORARY TABLE W_EXPORT_BALANCES (
   PROD_UNIQUENUM INTEGER NOT NULL,
   OPENBALANCE DOUBLE PRECISION,
@@ -59,24 +59,6 @@ BEGIN
     IF (DONE <= P_ENDDATE) THEN BALANCE = BALANCE + MOVED;
   END
   SUSPEND;
-END^
-
--- W_EXPORT_PRODUCT_BALANCE of every product key at once, into W_EXPORT_BALANCES: one pass
--- over the posted lines instead of one per line of a file.
-CREATE OR ALTER PROCEDURE W_EXPORT_FILL_BALANCES (P_STARTDATE DATE, P_ENDDATE DATE)
-AS
-BEGIN
-  DELETE FROM W_EXPORT_BALANCES;
-  INSERT INTO W_EXPORT_BALANCES (PROD_UNIQUENUM, OPENBALANCE, BALANCE)
-    SELECT M.PROD_UNIQUENUM, SUM(IIF(M.DONE < :P_STARTDATE, M.MOVED, 0)), SUM(IIF(M.DONE <= :P_ENDDATE, M.MOVED, 0))
-    FROM (SELECT L.PROD_UNIQUENUM, CAST(T.DATETIMECOMPLETED AS DATE) DONE,
-            CASE SUBSTRING(T.TICKET_TYPE FROM 1 FOR 1) WHEN 'D' THEN -COALESCE(L.CREDITQUANTITY, 0)
-              WHEN 'S' THEN -COALESCE(L.CREDITQUANTITY, 0) WHEN 'M' THEN COALESCE(L.DEBITQUANTITY, 0)
-              WHEN 'C' THEN COALESCE(L.DEBITQUANTITY, 0) WHEN 'A' THEN COALESCE(L.DEBITQUANTITY, 0)
-              WHEN 'P' THEN COALESCE(L.DEBITQUANTITY, 0) ELSE 0 END MOVED
-          FROM TICKETITEMS L JOIN TICKETS T ON T.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
-          WHERE L.PROD_UNIQUENUM IS NOT NULL AND T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T') M
-    GROUP BY M.PROD_UNIQUENUM;
 END^
 
 -- Records a ticket an export returned, for the processed lock offered after the export.

@@ -174,6 +174,23 @@ TEST_F(ExportProcs, FilesMadeWhileAnAllTicketsFileIsOpenKeepTheirOwnTickets)
     }
 }
 
+TEST_F(ExportProcs, AllTicketsFilesOpenAtOnceKeepTheirOwnBalances)
+{
+    // A file of another product and period made for every line of an open one, on the same
+    // connection: the open file meets TEST GEL after the other file has worked out its own
+    // balances of it, and each gives the balances it gives alone.
+    const std::string outer = "MONTHLYREPORT_WITH_FTS('%%', 1, 1, 10, '2026-01-01', '2026-12-31', 'P')";
+    const std::string inner = "(SELECT CAST(MIN(OPENBALANCE) AS INTEGER) || '/' || CAST(MIN(BALANCE) AS INTEGER) "
+                              "FROM MONTHLYREPORT_WITH_FTS('TEST GEL', 1, 1, 10, '2026-01-01', '2026-01-15', 'C'))";
+    ASSERT_EQ(Rows("SELECT " + inner + " FROM RDB$DATABASE"), Rows_t{"0/-10"});
+    const Rows_t alone = Rows("SELECT PROD_UNIQUENUM, OPENBALANCE, BALANCE FROM " + outer);
+    ASSERT_GT(alone.size(), 2u);
+    ASSERT_EQ(alone.back(), "9001|0|-7");
+    Rows_t expected;
+    for (const std::string& row : alone) expected.push_back(row + "|0/-10");
+    EXPECT_EQ(Rows("SELECT PROD_UNIQUENUM, OPENBALANCE, BALANCE, " + inner + " FROM " + outer), expected);
+}
+
 TEST_F(ExportProcs, TruckAndVanTicketsAddUpPerCustomerAndService)
 {
     // Two truck tickets and one van ticket of one customer in June 2025; a void truck ticket
