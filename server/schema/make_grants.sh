@@ -29,12 +29,12 @@ admin_procedures="'MANAGER_ADD', 'MANAGER_DEL', 'USERS_INHERIT', 'REMOVE_INVENTO
 # Tables no role writes: the passwords, the server's record of who is logged in on which
 # connection (written through the server's own attachment), the posting mark and the list
 # of databases, whose files the server opens (no window maintains it: the superuser's), and
-# the stock rows' day and month sums, the lines' copies, the sites' month sums and the
-# tickets' weights, which only the ticket triggers keep.
+# the stock rows' day and month sums, the lines' copies, the sites' month sums, the
+# tickets' weights and heads, which only the ticket triggers keep.
 server_tables="'USER_PASSWORDS', 'CONNECTION_USERS', 'POSTING_IN_PROGRESS', 'DATABASES', 'SCHEMA_VERSION',
   'SCHEMA_CODE', 'SCHEMA_LOCK', 'STOCK_MOVE_DAYS',
   'STOCK_MOVE_MONTHS', 'STOCK_MOVE_LINES',
-  'SITE_MOVE_MONTHS', 'TICKET_WEIGHTS'"
+  'SITE_MOVE_MONTHS', 'TICKET_WEIGHTS', 'TICKET_HEADS'"
 # Tables no role reads: the passwords.
 secret_tables="'USER_PASSWORDS', 'SCHEMA_VERSION', 'SCHEMA_CODE', 'SCHEMA_LOCK'"
 # Procedures no role runs: the stock movers and day sums (only through the triggers of a

@@ -152,14 +152,16 @@ protected:
         return Desk.get();
     }
 
-    /// The day and month sums, the sites' month sums, the tickets' weights and the lines'
-    /// copies the triggers keep agree with the lines after a road.
+    /// The day and month sums, the sites' month sums, the tickets' weights, the lines'
+    /// copies and the tickets' heads the triggers keep agree with what they are kept from
+    /// after a road.
     void ExpectStockSumsAsTheLines(const char* road)
     {
         EXPECT_EQ(Rows(QString::fromLatin1(kStockSumsDisagreeing)), QStringList{}) << road;
         EXPECT_EQ(Rows(QString::fromLatin1(kSiteSumsDisagreeing)), QStringList{}) << road;
         EXPECT_EQ(Rows(QString::fromLatin1(kTicketWeightsDisagreeing)), QStringList{}) << road;
         EXPECT_EQ(Rows(QString::fromLatin1(kMoveLinesDisagreeing)), QStringList{}) << road;
+        EXPECT_EQ(Rows(QString::fromLatin1(kTicketHeadsDisagreeing)), QStringList{}) << road;
     }
 
     /// The rows of a SELECT, each row's columns joined by "|".  Read on the owner's

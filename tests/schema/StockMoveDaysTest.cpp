@@ -23,12 +23,14 @@ namespace {
 class StockMoveDays : public DemoCopyTest {
 protected:
     // The kept sums against the lines, then each line's move day against its ticket, the
-    // lines' kept copies, the sites' sums and each ticket's kept weight against its lines.
+    // lines' kept copies, the sites' sums, each ticket's kept weight against its lines and
+    // each ticket's head against the ticket.
     std::vector<std::string> Disagreeing()
     {
         std::vector<std::string> out = Rows(kStockSumsDisagreeing);
         for (const char* check :
-             {kLineDaysDisagreeing, kMoveLinesDisagreeing, kSiteSumsDisagreeing, kTicketWeightsDisagreeing})
+             {kLineDaysDisagreeing, kMoveLinesDisagreeing, kSiteSumsDisagreeing, kTicketWeightsDisagreeing,
+              kTicketHeadsDisagreeing})
             for (const std::string& line : Rows(check))
                 out.push_back(line);
         return out;

@@ -138,7 +138,8 @@ protected:
     }
 
     // The day and site sums the triggers kept while the run posted agree with its lines, the
-    // lines' own days and copies with their tickets, and the tickets' weights with their lines.
+    // lines' own days and copies with their tickets, the tickets' weights with their lines
+    // and their heads with themselves.
     void ExpectMoveDaysAsTheLines()
     {
         EXPECT_EQ(Texts(kStockSumsDisagreeing), std::vector<std::string>{});
@@ -146,6 +147,7 @@ protected:
         EXPECT_EQ(Texts(kSiteSumsDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kTicketWeightsDisagreeing), std::vector<std::string>{});
         EXPECT_EQ(Texts(kMoveLinesDisagreeing), std::vector<std::string>{});
+        EXPECT_EQ(Texts(kTicketHeadsDisagreeing), std::vector<std::string>{});
     }
 
     // Every family counter handed out each number once, in a row, ids are the counter's
