@@ -191,6 +191,23 @@ TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
               (Texts{"FUEL SURCHARGE|35|35", "HOURLY TRUCKING|375|410"}));
 }
 
+TEST_F(LastLookups, ServiceTotalsAddTheirLinesInEntryOrder)
+{
+    // Three lines of one service written last to first: added in entry order they give
+    // another last digit than added as the rows were written.
+    ASSERT_EQ(Query("SELECT IIF(1e-1 + 2e-1 + 3e-1 = 3e-1 + 2e-1 + 1e-1, 'same', 'differ') FROM RDB$DATABASE"),
+              Texts{"differ"});
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
+    const std::pair<const char*, const char*> lines[] = {{"3", "3e-1"}, {"2", "2e-1"}, {"1", "1e-1"}};
+    for (const auto& [entry, total] : lines)
+        Exec(std::string("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, "
+                         "SERV_TOTAL) VALUES (1015, ") + entry + ", 701, 'HOURLY TRUCKING', " + total + ")");
+    EXPECT_EQ(Query("SELECT SERVICE, IIF(TOTAL = 1e-1 + 2e-1 + 3e-1, 'entry order', CAST(TOTAL AS VARCHAR(30))), "
+                    "IIF(ACC_TOTAL = TOTAL, 'running', CAST(ACC_TOTAL AS VARCHAR(30))) "
+                    "FROM GET_CUSTOMERS_SERVICES_TT(1, 0, '2026-11-01', '2026-12-31', '%')"),
+              Texts{"HOURLY TRUCKING|entry order|running"});
+}
+
 TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)
 {
     // A truck ticket that names its reference, customer, truck, driver and carrier by key
