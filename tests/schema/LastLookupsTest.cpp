@@ -197,15 +197,28 @@ TEST_F(LastLookups, ServiceTotalsAddTheirLinesInEntryOrder)
     // another last digit than added as the rows were written.
     ASSERT_EQ(Query("SELECT IIF(1e-1 + 2e-1 + 3e-1 = 3e-1 + 2e-1 + 1e-1, 'same', 'differ') FROM RDB$DATABASE"),
               Texts{"differ"});
-    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM = 1015");
-    const std::pair<const char*, const char*> lines[] = {{"3", "3e-1"}, {"2", "2e-1"}, {"1", "1e-1"}};
-    for (const auto& [entry, total] : lines)
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM IN (1015, 1016)");
+    const std::pair<const char*, const char*> lines[] = {{"1015, 3", "3e-1"}, {"1015, 2", "2e-1"}, {"1015, 1", "1e-1"}};
+    for (const auto& [key, total] : lines)
         Exec(std::string("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, "
-                         "SERV_TOTAL) VALUES (1015, ") + entry + ", 701, 'HOURLY TRUCKING', " + total + ")");
-    EXPECT_EQ(Query("SELECT SERVICE, IIF(TOTAL = 1e-1 + 2e-1 + 3e-1, 'entry order', CAST(TOTAL AS VARCHAR(30))), "
-                    "IIF(ACC_TOTAL = TOTAL, 'running', CAST(ACC_TOTAL AS VARCHAR(30))) "
-                    "FROM GET_CUSTOMERS_SERVICES_TT(1, 0, '2026-11-01', '2026-12-31', '%')"),
-              Texts{"HOURLY TRUCKING|entry order|running"});
+                         "SERV_TOTAL) VALUES (") + key + ", 701, 'HOURLY TRUCKING', " + total + ")");
+    // Each service's total against the sum written in the order the lines must be added.
+    const auto summary = [this](const std::string& hourly) {
+        return Query("SELECT CUST_NAME, SERVICE, IIF(TOTAL = IIF(SERVICE = 'FUEL SURCHARGE', 35, " + hourly +
+                     "), 'in order', CAST(TOTAL AS VARCHAR(30))) "
+                     "FROM GET_CUSTOMERS_SERVICES_TT(1, 0, '2026-11-01', '2026-12-31', '%')");
+    };
+    EXPECT_EQ(summary("1e-1 + 2e-1 + 3e-1"), Texts{"BOREAL OIL CORP|HOURLY TRUCKING|in order"});
+    // A ticket that names the same customer by its name alone adds to the same total,
+    // whichever other services the customer has.
+    Exec("SELECT * FROM W_FINAL_POST(1016, 'VT')");
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'TT', CUST_UNIQUENUM = NULL, CUST_NAME = 'BOREAL OIL CORP', "
+         "DATETIMECOMPLETED = '2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016");
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, SERV_TOTAL) "
+         "SELECT 1016, 1, 701, 'HOURLY TRUCKING', 7e-1 FROM RDB$DATABASE UNION ALL "
+         "SELECT 1015, 4, 703, 'FUEL SURCHARGE', 35 FROM RDB$DATABASE");
+    EXPECT_EQ(summary("7e-1 + (1e-1 + 2e-1 + 3e-1)"),
+              (Texts{"BOREAL OIL CORP|FUEL SURCHARGE|in order", "BOREAL OIL CORP|HOURLY TRUCKING|in order"}));
 }
 
 TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)
