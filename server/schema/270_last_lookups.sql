@@ -416,9 +416,8 @@ END^
 
 -- Final truck ('T') or van ('V') tickets of a warehouse (with :P_ALL 1 also of its
 -- linked warehouses) posted in a period, per customer whose name matches: each with its
--- services' total, the customer's running total and its ship-to site.  With :P_DETAIL 'F'
--- the tickets and their customers alone, for the lists that show no total or site; with
--- 'N' the same in no order.
+-- services' total, the customer's running total and its ship-to site.  With :P_DETAIL 'N'
+-- the tickets and their customers alone, in no order.
 CREATE OR ALTER PROCEDURE RPT_SERVICE_TICKETS (P_FAMILY CHAR(1), P_HOUSE_UNIQUENUM INTEGER, P_ALL INTEGER,
   P_STARTDATE DATE, P_ENDDATE DATE, P_CUST_NAME VARCHAR(100), P_DETAIL CHAR(1) = 'T')
 RETURNS (HOUSE_UNIQUENUM INTEGER, HOUSE_NAME VARCHAR(100), TTPREFIX VARCHAR(4), CUST_UNIQUENUM INTEGER,
@@ -464,10 +463,10 @@ BEGIN
         COALESCE(T.SHIPTOSITE_UNIQUENUM, T.SOLDTOSITE_UNIQUENUM),
         -- The service's price only for a line that has neither its total nor its own price,
         -- looked up only then: by a null key it still read the index for every line.
-        IIF(:P_DETAIL = 'F', 0, (SELECT COALESCE(SUM(COALESCE(Y.SERV_TOTAL, COALESCE(Y.SERV_QTY, 0) *
-             COALESCE(Y.SERV_PRICE, IIF(Y.SERV_UNIQUENUM IS NULL, NULL,
-               (SELECT YS.SERV_PRICE FROM SERVICES YS WHERE YS.SERV_UNIQUENUM = Y.SERV_UNIQUENUM)), 0))), 0)
-           FROM TICKETSERVICES Y WHERE Y.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM))
+        (SELECT COALESCE(SUM(COALESCE(Y.SERV_TOTAL, COALESCE(Y.SERV_QTY, 0) *
+           COALESCE(Y.SERV_PRICE, IIF(Y.SERV_UNIQUENUM IS NULL, NULL,
+             (SELECT YS.SERV_PRICE FROM SERVICES YS WHERE YS.SERV_UNIQUENUM = Y.SERV_UNIQUENUM)), 0))), 0)
+         FROM TICKETSERVICES Y WHERE Y.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM)
       -- Each warehouse's tickets of the type through the index on house and type: tested
       -- against the house or its links in one condition, every ticket was read.
       -- The warehouses are read once (DISTINCT keeps them a stream of their own), not again
@@ -494,7 +493,7 @@ BEGIN
     -- The one site by its key, with what the site list shows for it (first ticket, last
     -- posting once completed); not the whole site list filtered, once a ticket.  A
     -- customer's tickets mostly go to a few sites: a site is looked up once in a row.
-    IF (P_DETAIL IS DISTINCT FROM 'F' AND (LOOKED_UP = 'F' OR SITE IS DISTINCT FROM LAST_SITE)) THEN
+    IF (LOOKED_UP = 'F' OR SITE IS DISTINCT FROM LAST_SITE) THEN
     BEGIN
       LOOKED_UP = 'T';
       LAST_SITE = SITE;
