@@ -519,11 +519,12 @@ BEGIN
   END
 END^
 
--- The service lines of RPT_SERVICE_TOTALS' tickets, summed per run of lines with the same
--- customer key, ticket customer name and service.  The sort fixes each sum's order of
--- addition (grouping leaves equal keys in no defined order, and a van total's last digits
--- moved with the plan); it sorts the lines' own columns, and the caller looks up the
--- company of a key once a run, not once a ticket.
+-- The service lines of RPT_SERVICE_TOTALS' tickets in the order of their customer key,
+-- service key, ticket key and entry number, summed per run of lines with the same customer
+-- key, ticket customer name and service.  The sort fixes each sum's order of addition
+-- (grouping leaves equal keys in no defined order, and a van total's last digits moved
+-- with the plan); its keys are narrow, the names only ride along, and the caller looks up
+-- the company of a key once a run, not once a ticket.
 CREATE OR ALTER PROCEDURE RPT_SERVICE_PART_SUMS (P_FAMILY CHAR(1), P_HOUSE_UNIQUENUM INTEGER, P_ALL INTEGER,
   P_STARTDATE DATE, P_ENDDATE DATE)
 RETURNS (PART_NO INTEGER, CUST_UNIQUENUM INTEGER, CUST_NAME VARCHAR(100), SERVICE VARCHAR(100),
@@ -556,7 +557,7 @@ BEGIN
       JOIN TICKETSERVICES Y ON Y.TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
       WHERE T.POSTED = 'T' AND COALESCE(T.VOID, 'F') <> 'T'
         AND COALESCE(CAST(T.DATETIMECOMPLETED AS DATE), T.ISSUEDATE) BETWEEN :P_STARTDATE AND :P_ENDDATE
-      ORDER BY T.CUST_UNIQUENUM, T.CUST_NAME, Y.SERV_NAME, Y.SERV_UNIQUENUM, T.TICKET_UNIQUENUM, Y.TICKET_ENTRYNO
+      ORDER BY T.CUST_UNIQUENUM, Y.SERV_UNIQUENUM, T.TICKET_UNIQUENUM, Y.TICKET_ENTRYNO
       INTO :LINE_KEY, :LINE_CUST, :LINE_SERVICE, :LINE_HOUSE, :LINE_PREFIX, :AMOUNT
   DO BEGIN
     IF (OPEN_PART = 'T' AND (LINE_KEY IS DISTINCT FROM CUST_UNIQUENUM OR LINE_CUST IS DISTINCT FROM CUST_NAME
