@@ -191,6 +191,43 @@ TEST_F(LastLookups, ServiceSummariesTotalTheServiceLines)
               (Texts{"FUEL SURCHARGE|35|35", "HOURLY TRUCKING|375|410"}));
 }
 
+TEST_F(LastLookups, ServiceTotalsAddTheirLinesInEntryOrder)
+{
+    // Three lines of one service written last to first: added in entry order they give
+    // another last digit than added as the rows were written.
+    ASSERT_EQ(Query("SELECT IIF(1e-1 + 2e-1 + 3e-1 = 3e-1 + 2e-1 + 1e-1, 'same', 'differ') FROM RDB$DATABASE"),
+              Texts{"differ"});
+    Exec("DELETE FROM TICKETSERVICES WHERE TICKET_UNIQUENUM IN (1015, 1016)");
+    const std::pair<const char*, const char*> lines[] = {{"1015, 3", "3e-1"}, {"1015, 2", "2e-1"}, {"1015, 1", "1e-1"}};
+    for (const auto& [key, total] : lines)
+        Exec(std::string("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, "
+                         "SERV_TOTAL) VALUES (") + key + ", 701, 'HOURLY TRUCKING', " + total + ")");
+    // Each service's total against the sum written in the order the lines must be added.
+    const auto summary = [this](const std::string& hourly) {
+        return Query("SELECT CUST_NAME, SERVICE, IIF(TOTAL = IIF(SERVICE = 'FUEL SURCHARGE', 35, " + hourly +
+                     "), 'in order', CAST(TOTAL AS VARCHAR(30))) "
+                     "FROM GET_CUSTOMERS_SERVICES_TT(1, 0, '2026-11-01', '2026-12-31', '%')");
+    };
+    EXPECT_EQ(summary("1e-1 + 2e-1 + 3e-1"), Texts{"BOREAL OIL CORP|HOURLY TRUCKING|in order"});
+    // A ticket that names the same customer by its name alone adds to the same total,
+    // whichever other services the customer has.
+    Exec("SELECT * FROM W_FINAL_POST(1016, 'VT')");
+    Exec("UPDATE TICKETS SET TICKET_TYPE = 'TT', CUST_UNIQUENUM = NULL, CUST_NAME = 'BOREAL OIL CORP', "
+         "DATETIMECOMPLETED = '2026-11-12 10:00:00' WHERE TICKET_UNIQUENUM = 1016");
+    Exec("INSERT INTO TICKETSERVICES (TICKET_UNIQUENUM, TICKET_ENTRYNO, SERV_UNIQUENUM, SERV_NAME, SERV_TOTAL) "
+         "SELECT 1016, 1, 701, 'HOURLY TRUCKING', 7e-1 FROM RDB$DATABASE UNION ALL "
+         "SELECT 1016, 2, 703, 'FUEL SURCHARGE', 35 FROM RDB$DATABASE");
+    EXPECT_EQ(summary("7e-1 + (1e-1 + 2e-1 + 3e-1)"),
+              (Texts{"BOREAL OIL CORP|FUEL SURCHARGE|in order", "BOREAL OIL CORP|HOURLY TRUCKING|in order"}));
+    // Two customers named on their tickets alone keep their own totals.
+    Exec("UPDATE TICKETS SET CUST_UNIQUENUM = NULL, CUST_NAME = 'BOREAL OIL CORP' WHERE TICKET_UNIQUENUM = 1015");
+    Exec("UPDATE TICKETS SET CUST_NAME = 'WALK IN' WHERE TICKET_UNIQUENUM = 1016");
+    EXPECT_EQ(Query("SELECT CUST_NAME, SERVICE, CAST(TOTAL AS NUMERIC(9, 2)), CAST(ACC_TOTAL AS NUMERIC(9, 2)) "
+                    "FROM GET_CUSTOMERS_SERVICES_TT(1, 0, '2026-11-01', '2026-12-31', '%')"),
+              (Texts{"BOREAL OIL CORP|HOURLY TRUCKING|0.60|0.60", "WALK IN|FUEL SURCHARGE|35.00|35.00",
+                     "WALK IN|HOURLY TRUCKING|0.70|35.70"}));
+}
+
 TEST_F(LastLookups, ServiceLinesFileTakesWhatALineOrTicketLacksFromItsRows)
 {
     // A truck ticket that names its reference, customer, truck, driver and carrier by key
