@@ -2,8 +2,8 @@
 -- headers and lines, and the columns their editors write.
 --
 -- Every list procedure takes its tickets from W_DESK_TICKETS, which finds the tickets of
--- one warehouse through an index (a key, or house and type) and filters the rest, and
--- reads their columns from W_DESK_ROWS.
+-- one warehouse through an index of their heads (a key, or house and type) and filters
+-- the rest, and reads their columns from W_DESK_ROWS.
 -- Patterns are LIKE patterns ("%%" and "%" match all); the placeholder dates the
 -- desks send when no period is chosen (11/30/99, 01/01/00) select no period.
 
@@ -112,9 +112,11 @@ BEGIN
   END
 END^
 
--- A ticket as the desk lists show it.  The list procedures join it by row address to the
--- tickets W_DESK_TICKETS finds, each taking only the columns it shows, so a column no list
--- shows costs nothing and a row passes through one procedure only.
+-- A ticket as the desk lists show it, from its head (every column a list shows is kept
+-- there, and a head is read at a fraction of the ticket's width).  The list procedures
+-- join it by row address to the heads W_DESK_TICKETS finds, each taking only the columns
+-- it shows, so a column no list shows costs nothing and a row passes through one
+-- procedure only.
 -- The site columns: SHIPTOLSD and RIG are the ship-to site's (the sold-to site's when
 -- a ticket other than a field transfer has none), S_SHIPFROMLSD and S_RIG the sold-to
 -- site's: a credit's returning site, a field transfer's "from" site.
@@ -160,7 +162,7 @@ SELECT T.TICKET_UNIQUENUM, T.TICKET_NO, T.TICKET_ID, T.HOUSE_UNIQUENUM, T.DEST_H
       (SELECT SUBSTRING(LU.USER_NAME FROM 1 FOR 12) FROM USERS LU WHERE LU.USER_UNIQUENUM = T.LASTUSER_UNIQUENUM))),
   -- The referenced ticket's id as it is now, else the one copied when it was referenced.
   T.REF_TICKET_UNIQUENUM, COALESCE(IIF(T.REF_TICKET_UNIQUENUM IS NULL, NULL,
-    (SELECT R.TICKET_ID FROM TICKETS R WHERE R.TICKET_UNIQUENUM = T.REF_TICKET_UNIQUENUM)), T.REF_TICKET_ID),
+    (SELECT R.TICKET_ID FROM TICKET_HEADS R WHERE R.TICKET_UNIQUENUM = T.REF_TICKET_UNIQUENUM)), T.REF_TICKET_ID),
   COALESCE(SUBSTRING(NULLIF(T.CUST_NAME, '') FROM 1 FOR 40),
     IIF(T.CUST_UNIQUENUM IS NULL, NULL,
       (SELECT SUBSTRING(C.MUD_NAME FROM 1 FOR 40) FROM MUDCOMPANIES C WHERE C.MUD_UNIQUENUM = T.CUST_UNIQUENUM))),
@@ -185,10 +187,10 @@ SELECT T.TICKET_UNIQUENUM, T.TICKET_NO, T.TICKET_ID, T.HOUSE_UNIQUENUM, T.DEST_H
     IIF(T.DRIVER_UNIQUENUM IS NULL, NULL,
       (SELECT SUBSTRING(DR.DRIVER_NAME FROM 1 FOR 80) FROM DRIVERS DR WHERE DR.DRIVER_UNIQUENUM = T.DRIVER_UNIQUENUM))),
   COALESCE(SUBSTRING(T.TT_COMPLETED FROM 1 FOR 1), 'F'), COALESCE(SUBSTRING(T.VT_COMPLETED FROM 1 FOR 1), 'F')
-FROM TICKETS T^
+FROM TICKET_HEADS T^
 
--- The tickets of one desk list, in list order (newest key first), as row addresses; the
--- list procedures read each row's columns from W_DESK_ROWS.
+-- The tickets of one desk list, in list order (newest key first), as the row addresses of
+-- their heads; the list procedures read each row's columns from W_DESK_ROWS.
 --   P_TICKET_TYPE      type pattern, or 'EXISTS': the final stock tickets of the types
 --                      in P_EXISTS_TYPES (what a truck or van ticket can be made for)
 --   P_TICKET_UNIQUENUM key pattern; a plain number goes straight to that ticket
@@ -259,20 +261,20 @@ BEGIN
       FROM (SELECT T.DBK
             FROM (SELECT X.RDB$DB_KEY DBK, X.TICKET_UNIQUENUM, X.TICKET_TYPE, X.POSTED, X.VOID, X.TICKET_ID, X.MUD_NAME,
                       X.MUD_UNIQUENUM, X.PRINTED, X.ISSUEDATE
-                    FROM TICKETS X WHERE X.TICKET_UNIQUENUM = :ONE_KEY AND X.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM
+                    FROM TICKET_HEADS X WHERE X.TICKET_UNIQUENUM = :ONE_KEY AND X.HOUSE_UNIQUENUM = :P_HOUSE_UNIQUENUM
                   UNION ALL
                   SELECT X.RDB$DB_KEY, X.TICKET_UNIQUENUM, X.TICKET_TYPE, X.POSTED, X.VOID, X.TICKET_ID, X.MUD_NAME,
                       X.MUD_UNIQUENUM, X.PRINTED, X.ISSUEDATE
-                    FROM TICKETS X WHERE X.HOUSE_UNIQUENUM = :SCAN_HOUSE AND X.TICKET_TYPE STARTING WITH :TYPE_PREFIX
+                    FROM TICKET_HEADS X WHERE X.HOUSE_UNIQUENUM = :SCAN_HOUSE AND X.TICKET_TYPE STARTING WITH :TYPE_PREFIX
                   UNION ALL
                   SELECT X.RDB$DB_KEY, X.TICKET_UNIQUENUM, X.TICKET_TYPE, X.POSTED, X.VOID, X.TICKET_ID, X.MUD_NAME,
                       X.MUD_UNIQUENUM, X.PRINTED, X.ISSUEDATE
-                    FROM TICKETS X
+                    FROM TICKET_HEADS X
                     WHERE X.HOUSE_UNIQUENUM = :EXISTS_ALL_HOUSE AND X.TICKET_TYPE IN ('DT', 'CT', 'ST', 'FT', 'MR')
                   UNION ALL
                   SELECT X.RDB$DB_KEY, X.TICKET_UNIQUENUM, X.TICKET_TYPE, X.POSTED, X.VOID, X.TICKET_ID, X.MUD_NAME,
                       X.MUD_UNIQUENUM, X.PRINTED, X.ISSUEDATE
-                    FROM TICKETS X
+                    FROM TICKET_HEADS X
                     WHERE X.HOUSE_UNIQUENUM = :EXISTS_DAY_HOUSE AND X.TICKET_TYPE IN ('DT', 'CT', 'ST', 'FT', 'MR')
                       AND X.ISSUEDATE BETWEEN :P_STARTDATE AND :P_ENDDATE) T
             WHERE (:EXISTS_HOUSE IS NULL AND T.TICKET_TYPE LIKE :TYPE_PATTERN
@@ -288,7 +290,7 @@ BEGIN
               -- ticket of its family for (:P_MADE_FAMILY 'T': a prepared or final truck
               -- ticket), before the rows are read whole.
               AND (:EXISTS_HOUSE IS NULL OR :P_MADE_FAMILY IS NULL
-                   OR NOT EXISTS(SELECT 1 FROM TICKETS Y WHERE Y.REF_TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
+                   OR NOT EXISTS(SELECT 1 FROM TICKET_HEADS Y WHERE Y.REF_TICKET_UNIQUENUM = T.TICKET_UNIQUENUM
                      AND Y.TICKET_TYPE IN (:P_MADE_FAMILY || 'P', :P_MADE_FAMILY || 'T') AND COALESCE(Y.VOID, 'F') <> 'T'))
             ORDER BY T.TICKET_UNIQUENUM DESC) K
       INTO :TICKET_DBK

@@ -18,7 +18,7 @@ END^
 -- Truck tickets (TP, TT), or with 'EXISTS' the posted stock tickets of the warehouse
 -- that no truck ticket references yet.
 -- A list of one type with no key, id or period asked for (the desk's own lists) walks
--- the index of house, type and key newest first: its first rows come at once, without
+-- the heads' index of house, type and key newest first: its first rows come at once, without
 -- the type's every ticket read and sorted; any other list is found by W_DESK_TICKETS.
 CREATE OR ALTER PROCEDURE DTT_ORDERS (P_HOUSE_UNIQUENUM INTEGER, P_TICKET_TYPE VARCHAR(10),
   P_TICKET_UNIQUENUM VARCHAR(20), P_TICKET_ID VARCHAR(100), P_STARTDATE DATE, P_ENDDATE DATE)
@@ -57,7 +57,7 @@ BEGIN
     -- leaves it out before reading its row (and a list of no type, here).
     -- Of the two ways in, the one not taken has no house and gives no row.
     FROM (SELECT F.DBK, :HELD HELD
-          FROM (SELECT X.RDB$DB_KEY DBK FROM TICKETS X
+          FROM (SELECT X.RDB$DB_KEY DBK FROM TICKET_HEADS X
                 WHERE X.HOUSE_UNIQUENUM = :LIST_HOUSE AND X.TICKET_TYPE = :LIST_TYPE
                 ORDER BY X.HOUSE_UNIQUENUM DESC, X.TICKET_TYPE DESC, X.TICKET_UNIQUENUM DESC) F
           UNION ALL
@@ -65,7 +65,7 @@ BEGIN
           FROM W_DESK_TICKETS(:SEARCH_HOUSE, :P_TICKET_TYPE, :P_TICKET_UNIQUENUM, '%', '%', :P_TICKET_ID,
             :P_STARTDATE, :P_ENDDATE, 'DT,CT,ST,FT,MR', 'T') W) K
     LEFT JOIN W_DESK_ROWS D ON D.RDB$DB_KEY = K.DBK
-    WHERE :P_TICKET_TYPE IS NOT NULL OR NOT EXISTS(SELECT 1 FROM TICKETS X
+    WHERE :P_TICKET_TYPE IS NOT NULL OR NOT EXISTS(SELECT 1 FROM TICKET_HEADS X
         WHERE X.REF_TICKET_UNIQUENUM = D.TICKET_UNIQUENUM AND X.TICKET_TYPE IN ('TP', 'TT')
           AND COALESCE(X.VOID, 'F') <> 'T')
     INTO :TICKET_UNIQUENUM, :TICKET_NO, :TICKET_ID, :HOUSE_UNIQUENUM, :DEST_HOUSE_UNIQUENUM, :TICKET_TYPE,

@@ -167,6 +167,45 @@ TEST_F(DeliveryLists, AListOfOneTypeIsTheListItsPatternFinds)
     }
 }
 
+// The lists read what each ticket is now: a stock ticket leaves the truck desk's list when a
+// truck ticket is made for it and comes back when that one is voided, a changed name or id
+// shows at once, and a deleted ticket is gone.
+TEST_F(DeliveryLists, ListsFollowTheTicketsAsTheyChange)
+{
+    const std::string offered = "SELECT TICKET_UNIQUENUM, TICKET_ID, CUST_NAME FROM DTT_ORDERS(1, 'EXISTS', '%%', "
+                                "'ND9%', '01/01/00', '01/01/00')";
+    const std::string byKey = "SELECT TICKET_ID, CUST_NAME, REF_TICKET_ID FROM DTT_ORDERS(1, 'TP', '7024102', '%%', " +
+                              kNoDates + ")";
+    struct Step {
+        std::string sql;
+        Keys offered;
+        Keys byKey;
+    };
+    const Step steps[] = {
+        {"INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, POSTED, PRINTED, VOID, HOUSE_UNIQUENUM, MUD_UNIQUENUM, "
+         "TICKET_ID, CUST_NAME, ISSUEDATE) VALUES (7024101, 'DT', 'T', 'T', 'F', 1, 10, 'ND9001', 'ACME', '2026-11-05')",
+         {"7024101|ND9001|ACME"}, {}},
+        {"INSERT INTO TICKETS (TICKET_UNIQUENUM, TICKET_TYPE, HOUSE_UNIQUENUM, MUD_UNIQUENUM, REF_TICKET_UNIQUENUM, "
+         "ISSUEDATE) VALUES (7024102, 'TP', 1, 10, 7024101, '2026-11-05')",
+         {}, {"ORDER 1||ND9001"}},
+        {"UPDATE TICKETS SET VOID = 'T' WHERE TICKET_UNIQUENUM = 7024102", {"7024101|ND9001|ACME"}, {"ORDER 1||ND9001"}},
+        {"UPDATE TICKETS SET TICKET_ID = 'ND9002', CUST_NAME = 'ACME WEST' WHERE TICKET_UNIQUENUM = 7024101",
+         {"7024101|ND9002|ACME WEST"}, {"ORDER 1||ND9002"}},
+        {"DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 7024101", {}, {"ORDER 1||"}},
+    };
+    for (const Step& s : steps) {
+        Rows(s.sql);
+        EXPECT_EQ(Rows(offered), s.offered) << s.sql;
+        std::vector<std::string> tp = Rows(byKey);
+        // The prepared ticket's id is numbered by the server: only its form is compared.
+        for (std::string& row : tp)
+            if (row.rfind("ORDER ", 0) == 0)
+                row.replace(6, row.find('|') - 6, "1");
+        EXPECT_EQ(tp, s.byKey) << s.sql;
+    }
+    Rows("DELETE FROM TICKETS WHERE TICKET_UNIQUENUM = 7024102");
+}
+
 TEST_F(DeliveryLists, LockCountyAndSiteColumnsAreFilled)
 {
     struct Case {
