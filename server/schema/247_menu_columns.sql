@@ -581,7 +581,8 @@ DECLARE LAST_RANK INTEGER;
 DECLARE DONE CHAR(1);
 -- The tank's lines up to the end, read once in the report's order: those before the period
 -- only make their product's opening content.  Only the keys are sorted; the ticket's party,
--- site and texts are read after the sort, for the lines shown.  The outer joins fix the join
+-- site and texts are read after the sort, for the lines shown.  The tickets are read by
+-- their head rows, a fraction of the ticket's own row to unpack.  The outer joins fix the join
 -- order: the tank's lines through their index first.
 DECLARE LINES_WALK CURSOR FOR (
   SELECT K.RANK_NO, K.GOPEN, K.GDANGER, K.GPROD, K.GPURCHASED,
@@ -615,7 +616,7 @@ DECLARE LINES_WALK CURSOR FOR (
                       COALESCE(CAST(X.DATETIMECOMPLETED AS DATE), X.ISSUEDATE) MOVE_DATE,
                       COALESCE(L.DEBITQUANTITY, 0) DQ, COALESCE(L.CREDITQUANTITY, 0) CQ, X.RDB$DB_KEY TK
                     FROM TICKETITEMS L
-                    LEFT JOIN TICKETS X ON X.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
+                    LEFT JOIN TICKET_HEADS X ON X.TICKET_UNIQUENUM = L.TICKET_UNIQUENUM
                     LEFT JOIN W_PRODUCT_RANKS W ON W.CALL_NO = :CALL_NO AND W.PROD_UNIQUENUM = L.PROD_UNIQUENUM
                     WHERE L.TANK_UNIQUENUM = :P_SITE AND X.POSTED = 'T' AND W.PROD_UNIQUENUM IS NOT NULL
                       AND COALESCE(X.VOID, 'F') <> 'T' AND SUBSTRING(X.TICKET_TYPE FROM 2 FOR 1) NOT IN ('P', 'L', '')
@@ -624,7 +625,7 @@ DECLARE LINES_WALK CURSOR FOR (
                       AND (COALESCE(:P_MUD, 0) <= 0 OR X.MUD_UNIQUENUM = :P_MUD OR W.MUD_UNIQUENUM = :P_MUD)) G
               WHERE G.MOVE_DATE >= :P_START OR G.MOVE_DATE = G.GFIRST
               ORDER BY G.RANK_NO, G.MOVE_DATE, G.TICKET_ID, G.TICKET_ENTRYNO) K
-        LEFT JOIN TICKETS T ON K.MOVE_DATE >= :P_START AND T.RDB$DB_KEY = K.TK);
+        LEFT JOIN TICKET_HEADS T ON K.MOVE_DATE >= :P_START AND T.RDB$DB_KEY = K.TK);
 BEGIN
   BALFROMDATE = P_START; BALTODATE = P_END; TANK_UNIQUENUM = P_SITE;
   SELECT TANK_NAME FROM TANKS WHERE TANK_UNIQUENUM = :P_SITE INTO :TANK_NAME;
@@ -690,9 +691,10 @@ BEGIN
   DELETE FROM W_PRODUCT_RANKS WHERE CALL_NO = :CALL_NO;
 END^
 
--- A ticket's columns as the ticket summary shows them.  A name or site is looked up in its
--- column, after the ticket's own, only where the ticket holds none and has its key: joined
--- on a key made null, or looked up by a null key, each still read the index.
+-- A ticket's columns as the ticket summary shows them, from its head row (a ticket's own
+-- row is unpacked whole at every read).  A name or site is looked up in its column, after
+-- the ticket's own, only where the ticket holds none and has its key: joined on a key made
+-- null, or looked up by a null key, each still read the index.
 CREATE OR ALTER VIEW W_TICKET_SUMMARY_ROWS (CUST_NAME, ISSUEDATE, TICKET_ID, LSD, PRINTED, TICKET_UNIQUENUM,
   DATETIMECOMPLETED, VOID, TICKET_TYPE, MUD_NAME, HOUSE_UNIQUENUM, MUD_UNIQUENUM) AS
 SELECT COALESCE(T.CUST_NAME, IIF(T.CUST_UNIQUENUM IS NULL, NULL,
@@ -706,7 +708,7 @@ SELECT COALESCE(T.CUST_NAME, IIF(T.CUST_UNIQUENUM IS NULL, NULL,
   COALESCE(T.PRINTED, 'F'), T.TICKET_UNIQUENUM, T.DATETIMECOMPLETED, COALESCE(T.VOID, 'F'), T.TICKET_TYPE,
   COALESCE(T.MUD_NAME, (SELECT M.MUD_NAME FROM MUDCOMPANIES M WHERE M.MUD_UNIQUENUM = T.MUD_UNIQUENUM)),
   T.HOUSE_UNIQUENUM, T.MUD_UNIQUENUM
-FROM TICKETS T^
+FROM TICKET_HEADS T^
 
 -- The tickets of chosen kinds in a period, by the day they were issued (:P_SELECT_ON 0)
 -- or posted (1), which BREAKDATE repeats for the report's groups.  The warehouse and mud
