@@ -1160,6 +1160,23 @@ TEST_F(WarehousesMenuTest, ScreensForReview)
         const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
         TFWarehousesMenu& m = ShowMenu();
         TMessageBoxRecorder boxes;
+        // Last, each tab the user can open, and each report group of a report tab.
+        const auto everyTab = qScopeGuard([&] {
+            TPageControl* pc = m.PageControl;
+            for (int i = 0; i < pc->PageCount(); ++i) {
+                if (!pc->Pages(i)->TabVisible()) continue;
+                pc->UserSelect(i);
+                const QString tab = QStringLiteral("7-tab%1").arg(i, 2, 10, QLatin1Char('0'));
+                shot(&m, qPrintable(tab));
+                if (!m.EnhancedPanel || !m.EnhancedPanel->isVisibleTo(&m) || !m.EnhancedMainPanel) continue;
+                int group = 0;
+                for (auto* b : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>()) {
+                    if (b->isHidden()) continue;
+                    b->Click();
+                    shot(&m, qPrintable(tab + QStringLiteral("-group%1").arg(group++)));
+                }
+            }
+        });
         if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
         m.CheckWarehouseShowLogos->setChecked(true);  // the box is the superuser's only
         m.CheckWarehouseShowLogosClick();
