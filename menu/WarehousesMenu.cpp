@@ -371,7 +371,19 @@ TColorSpeedButton* TFWarehousesMenu::MakeButton(QWidget* parent, const QString& 
 
 TColorSpeedButton* TFWarehousesMenu::Button(const QString& name) const
 {
-    return FButtonsByName.value(name.toCaseFolded(), nullptr);
+    const QString key = name.toCaseFolded();
+    if (!FReportButtonsMade && IsReportButtonName(key)) const_cast<TFWarehousesMenu*>(this)->MakeReportButtons();
+    return FButtonsByName.value(key, nullptr);
+}
+
+void TFWarehousesMenu::SetButtonVisible(const QString& name, bool visible)
+{
+    const QString key = name.toCaseFolded();
+    if (!FReportButtonsMade && IsReportButtonName(key)) {
+        FReportButtonsShown[key] = visible;
+        return;
+    }
+    if (TColorSpeedButton* b = FButtonsByName.value(key, nullptr)) b->setVisible(visible);
 }
 
 void TFWarehousesMenu::ForgetButton(TColorSpeedButton* b)
@@ -795,7 +807,7 @@ void TFWarehousesMenu::FormShow()
     hideIf(DBGridTanks);
     hideIf(BtHouseShowAll);
     hideIf(ExportListBox);
-    hideIf(Button(QStringLiteral("BTOilCoSitesReport")));
+    SetButtonVisible(QStringLiteral("BTOilCoSitesReport"), false);
     QVN_Login().CurrentProductType = QStringLiteral("I");
     Tab_Columns->SetTabVisible(false);
     bool ok = false;

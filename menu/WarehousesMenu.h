@@ -115,9 +115,9 @@ public:
     QCheckBox *CheckHouseZero, *CheckMudZero, *CheckMonthlyOrderBy, *CheckHousePositive, *CheckMudPositive,
         *CheckHouseNegative, *CheckMudNegative, *CheckMudCoRepProductOrder, *CheckHouseRepProductOrder,
         *CheckMudAllWarehouses, *CkProductUsage_All_Warehouses, *CheckGroups;
-    /// The warehouse report set (superuser or warehouse staff), by name.
-    std::vector<TColorSpeedButton*> WarehouseReportSet;
-    TColorSpeedButton* BTOpenJobs;
+    /// The warehouse report set (superuser or warehouse staff); makes the report buttons.
+    std::vector<TColorSpeedButton*> WarehouseReportSet() const;
+    TColorSpeedButton* BTOpenJobs = nullptr;  // with the report buttons
 
     // ---- Linked (Warehouse Rep's) and reporting (MudCo Rep's) warehouses ----
     TwwDBGrid *DBGridHouseLinks = nullptr, *DBGridMudWarehouses = nullptr;
@@ -132,8 +132,11 @@ public:
     TColorSpeedButton *BTZero, *BTNextWarehouse;
     QLabel* LMudProductNotYet;
 
-    /// The button of a name among the menu's own buttons, or nullptr.
+    /// The button of a name among the menu's own buttons, or nullptr.  A report button's
+    /// name makes the report buttons when they are not made yet.
     TColorSpeedButton* Button(const QString& name) const;
+    /// Shows or hides the button of a name; a report button not made yet takes it when made.
+    void SetButtonVisible(const QString& name, bool visible);
 
     // ---- Datasets of the menu ----
     TThinClientDataSet ThinArchiveDatabases, ThinCleanUp, ThinOpenJobs, ThinMudCompanies, ThinTicketStatus,
@@ -845,6 +848,12 @@ public:
 private:
     void BuildReportFrame();
     void BuildReportButtons();
+    // The report buttons' pages and buttons, made when a report tab first shows them or a
+    // button of theirs is asked for by name.
+    void MakeReportButtons();
+    static bool IsReportButtonName(const QString& foldedName);
+    bool FReportButtonsMade = false;
+    QHash<QString, bool> FReportButtonsShown;  // by case-folded name, set before they were made
     void BuildSelectionGrids();
     void BuildProductListReports();
     void BuildWellsiteCells();

@@ -16,8 +16,10 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QSet>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -175,31 +177,15 @@ void TFWarehousesMenu::BuildReportButtons()
     HouseButtonsPageControl->setObjectName(QStringLiteral("HouseButtonsPageControl"));
     MudCoButtonsPageControl = new TPageControl(Tab_MudCompanyReports);
     MudCoButtonsPageControl->setObjectName(QStringLiteral("MudCoButtonsPageControl"));
-    std::map<QString, TTabSheet*> pages;
-    for (const TReportPageSpec& p : ReportPages) {
-        TPageControl* control = p.tab == 'H' ? HouseButtonsPageControl : MudCoButtonsPageControl;
-        TTabSheet* page = control->AddPage(QLatin1String(p.caption));
-        page->setObjectName(QLatin1String(p.name));
-        new QVBoxLayout(page);
-        pages[QLatin1String(p.name)] = page;
-    }
     for (const TReportButtonSpec& spec : ReportButtons) {
-        TTabSheet* page = pages.at(QLatin1String(spec.page));
         const QString name = QLatin1String(spec.name);
         const QString caption = QLatin1String(spec.caption);
-        TColorSpeedButton* b = MakeButton(page, name, caption);
-        b->setFixedHeight(23);
-        page->layout()->addWidget(b);
         FReportCaptions[name] = caption;
         if (spec.exportName) {
             const QString exportName = QLatin1String(spec.exportName);
             FReportHandlers[name] = [this, exportName, caption](QObject* sender) { RunExport(exportName, caption, sender); };
         }
-        connect(b, &TColorSpeedButton::clicked, this, [this, name, b] { RunReportButton(name, b); });
     }
-    for (auto* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
-        for (int i = 0; i < control->PageCount(); ++i)
-            static_cast<QVBoxLayout*>(control->Pages(i)->layout())->addStretch(1);
 
     // The reports of this frame; the others come with their own windows.
     auto bind = [this](const char* name, void (TFWarehousesMenu::*handler)(QObject*)) {
@@ -212,10 +198,67 @@ void TFWarehousesMenu::BuildReportButtons()
     bind("BtInventoryReconciliationAllWarehousestoExcelFileShort",
          &TFWarehousesMenu::BtInventoryReconciliationAllWarehousestoExcelFileShortClick);
 
-    for (const char* name : WarehouseReportSetNames) WarehouseReportSet.push_back(Button(QLatin1String(name)));
-    BTOpenJobs = Button(QStringLiteral("BTOpenJobs"));
     HouseButtonsPageControl->hide();
     MudCoButtonsPageControl->hide();
+}
+
+bool TFWarehousesMenu::IsReportButtonName(const QString& foldedName)
+{
+    static const QSet<QString> names = [] {
+        QSet<QString> n;
+        for (const TReportButtonSpec& spec : ReportButtons) n.insert(QString::fromLatin1(spec.name).toCaseFolded());
+        return n;
+    }();
+    return names.contains(foldedName);
+}
+
+void TFWarehousesMenu::MakeReportButtons()
+{
+    if (std::exchange(FReportButtonsMade, true)) return;
+    QList<QWidget*> before;
+    for (TPageControl* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
+        before << control << control->findChildren<QWidget*>();
+    const auto make = [this] {
+        std::map<QString, TTabSheet*> pages;
+        for (const TReportPageSpec& p : ReportPages) {
+            TPageControl* control = p.tab == 'H' ? HouseButtonsPageControl : MudCoButtonsPageControl;
+            TTabSheet* page = control->AddPage(QLatin1String(p.caption));
+            page->setObjectName(QLatin1String(p.name));
+            new QVBoxLayout(page);
+            pages[QLatin1String(p.name)] = page;
+        }
+        for (const TReportButtonSpec& spec : ReportButtons) {
+            TTabSheet* page = pages.at(QLatin1String(spec.page));
+            const QString name = QLatin1String(spec.name);
+            TColorSpeedButton* b = MakeButton(page, name, QLatin1String(spec.caption));
+            b->setFixedHeight(23);
+            page->layout()->addWidget(b);
+            connect(b, &TColorSpeedButton::clicked, this, [this, name, b] { RunReportButton(name, b); });
+        }
+        for (auto* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
+            for (int i = 0; i < control->PageCount(); ++i)
+                static_cast<QVBoxLayout*>(control->Pages(i)->layout())->addStretch(1);
+    };
+    if (!FMenuCreated) {
+        make();
+    } else {
+        BuildUnderCreationFont({HouseButtonsPageControl, MudCoButtonsPageControl}, make);
+        // Styled and zoomed as the menu's creation did the rest.
+        for (TPageControl* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
+            StyleLateControls(control, before);
+    }
+    BTOpenJobs = Button(QStringLiteral("BTOpenJobs"));
+    // What the rights and the warehouses shown since the login said of them.
+    for (auto it = FReportButtonsShown.cbegin(); it != FReportButtonsShown.cend(); ++it)
+        if (TColorSpeedButton* b = FButtonsByName.value(it.key(), nullptr)) b->setVisible(it.value());
+    FReportButtonsShown.clear();
+}
+
+std::vector<TColorSpeedButton*> TFWarehousesMenu::WarehouseReportSet() const
+{
+    std::vector<TColorSpeedButton*> set;
+    for (const char* name : WarehouseReportSetNames) set.push_back(Button(QLatin1String(name)));
+    return set;
 }
 
 bool TFWarehousesMenu::ReportButtonAvailable(const QString& name) const
@@ -257,8 +300,7 @@ void TFWarehousesMenu::ShowReportButtonsByRights()
     const bool mudUser = HasRight(urMudCompanyUser);
     const bool subAdmin = HasRight(urSubAdmin);
     auto show = [this](std::initializer_list<const char*> names, bool visible) {
-        for (const char* n : names)
-            if (TColorSpeedButton* b = Button(QLatin1String(n))) b->setVisible(visible);
+        for (const char* n : names) SetButtonVisible(QLatin1String(n), visible);
     };
     show({"BtAllMudCos", "BtTicketCheck", "BtImBalance", "BtCleanUp", "BtOrphan", "BtUndelete", "BtDeleteTickets",
           "BTOilCoSitesReport"},
@@ -283,7 +325,7 @@ void TFWarehousesMenu::ShowReportButtonsByRights()
     show({"BTAxExport"}, s.AxExport);
     show({"BTNavisionExport"}, s.NavisionExport);
     show({"BTDisplayTicketAuditTrail"}, super || HasRight(urWarehouseStaff));
-    for (TColorSpeedButton* b : WarehouseReportSet) b->setVisible(super || HasRight(urWarehouseStaff));
+    for (const char* n : WarehouseReportSetNames) SetButtonVisible(QLatin1String(n), super || HasRight(urWarehouseStaff));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -291,6 +333,7 @@ void TFWarehousesMenu::ShowReportButtonsByRights()
 
 void TFWarehousesMenu::BuildEnhancedButtonPanels(TPageControl* pageControl)
 {
+    MakeReportButtons();
     MainButtonWidth = Zoomed(128);
     MainButtonHeight = Zoomed(18);
     pageControl->hide();

@@ -12,8 +12,23 @@ class TPageControl::TabBar : public QTabBar {
 public:
     explicit TabBar(TPageControl* owner) : QTabBar(owner), owner_(owner) {}
 
+    // Qt lays every tab of the bar out again at each tab added, to find the tab under the
+    // mouse: filling a bar costs the square of its tabs.  Into a bar never shown the tabs go
+    // unmeasured, and are measured all at once when the bar is first laid out after.
+    void BeginAdd() { unmeasured_ = !shown_ && !isVisible(); }
+    void EndAdd() {
+        unmeasured_ = false;
+        if (laidOutUnmeasured_) MeasureAgain();
+    }
+    void MeasureAgain() {
+        // The bar's own way to mark its layout due (it drops its measures of the captions too).
+        QEvent fontChange(QEvent::FontChange);
+        QTabBar::changeEvent(&fontChange);
+    }
+
 protected:
     QSize tabSizeHint(int index) const override {
+        if (unmeasured_) return {};
         // A fixed tab size needs no measuring of the caption: every layout of the bar asks
         // each tab, and measuring shapes its text.
         if (owner_->tabWidth_ > 0 && owner_->tabHeight_ > 0) return {owner_->tabWidth_, owner_->tabHeight_};
@@ -21,6 +36,20 @@ protected:
         if (owner_->tabWidth_ > 0) s.setWidth(owner_->tabWidth_);
         if (owner_->tabHeight_ > 0) s.setHeight(owner_->tabHeight_);
         return s;
+    }
+    QSize minimumTabSizeHint(int index) const override {
+        return unmeasured_ ? QSize() : QTabBar::minimumTabSizeHint(index);
+    }
+    void tabLayoutChange() override {
+        laidOutUnmeasured_ = unmeasured_;
+        QTabBar::tabLayoutChange();
+    }
+    void showEvent(QShowEvent* e) override {
+        shown_ = true;
+        // Setting a tab's visibility as it is marks the layout made: one made without
+        // measures is not the one to show.
+        if (laidOutUnmeasured_) MeasureAgain();
+        QTabBar::showEvent(e);
     }
     void paintEvent(QPaintEvent* e) override {
         if (!owner_->OnDrawTab) return QTabBar::paintEvent(e);
@@ -33,6 +62,9 @@ protected:
 
 private:
     TPageControl* owner_;
+    bool shown_ = false;
+    bool unmeasured_ = false;         // a tab is being added to a bar never shown
+    bool laidOutUnmeasured_ = false;  // the last layout was made so
 };
 
 TTabSheet::TTabSheet(TPageControl* owner, const QString& caption) : QWidget(owner), owner_(owner) {
@@ -105,7 +137,10 @@ void TPageControl::holdPagesBut(QWidget* current) {
 TTabSheet* TPageControl::AddPage(const QString& caption) {
     auto* page = new TTabSheet(this, caption);
     const QSignalBlocker block(this);  // the first page becoming current is no change
+    auto* bar = static_cast<TabBar*>(tabBar());
+    bar->BeginAdd();
     addTab(page, caption);
+    bar->EndAdd();
     if (pagesHeld_) {
         if (page == currentWidget())
             shownPage_ = page;
@@ -129,15 +164,25 @@ void TPageControl::SetActivePageIndex(int index) {
 }
 
 void TPageControl::SetTabWidth(int w) {
+    const bool changed = w != tabWidth_;
     tabWidth_ = w;
-    tabBar()->adjustSize();
-    tabBar()->update();
+    tabSizeSet(changed);
 }
 
 void TPageControl::SetTabHeight(int h) {
+    const bool changed = h != tabHeight_;
     tabHeight_ = h;
-    tabBar()->adjustSize();
-    tabBar()->update();
+    tabSizeSet(changed);
+}
+
+void TPageControl::tabSizeSet(bool changed) {
+    auto* bar = static_cast<TabBar*>(tabBar());
+    // The bar keeps its layout until told that its tabs' sizes changed.
+    if (changed) bar->MeasureAgain();
+    // A bar not shown is laid out again when shown: sizing it now would be thrown away.
+    if (!bar->isVisible()) return;
+    bar->adjustSize();
+    bar->update();
 }
 
 bool TPageControl::UserSelect(int index) {

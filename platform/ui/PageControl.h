@@ -77,6 +77,7 @@ private:
     friend class TTabSheet;
     class TabBar;
     int nextVisible(int from, int step) const;
+    void tabSizeSet(bool changed);
     // The tab widget's layout pass reads the frame option: while it is as at the last pass
     // and the bar and pages sit where the style puts them, a pass would move nothing.
     QList<QRect> paneFrame(QStyleOptionTabWidgetFrame& option) const;

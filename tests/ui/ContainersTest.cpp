@@ -92,6 +92,55 @@ TEST(PageControl, SettingTheVisibilityATabHasChangesNothing) {
     EXPECT_EQ(b, pc.ActivePage());
 }
 
+TEST(PageControl, TabsFilledBeforeTheFirstShowAreTheTabsFilledWhileShown) {
+    // What is done to a control before its first show ends as when done while it is shown:
+    // the same tabs, places, bar and page.
+    using TSetUp = std::function<void(TPageControl&)>;
+    const auto add = [](int n) {
+        return [n](TPageControl& pc) {
+            for (int i = 0; i < n; ++i) pc.AddPage(i % 3 ? QStringLiteral("Tab %1").arg(i) : QStringLiteral("Reports of &all %1").arg(i));
+        };
+    };
+    const auto then = [](TSetUp a, TSetUp b) { return [a, b](TPageControl& pc) { a(pc); b(pc); }; };
+    const std::pair<const char*, TSetUp> cases[] = {
+        {"captions", add(5)},
+        {"more tabs than fit", add(14)},
+        {"a fixed tab size", then(add(5), [](TPageControl& pc) { pc.SetTabWidth(90); pc.SetTabHeight(30); })},
+        {"sized, then a fixed tab width", then(add(5), [](TPageControl& pc) { pc.tabBar()->sizeHint(); pc.SetTabWidth(70); })},
+        {"a larger font", then(add(5), [](TPageControl& pc) { QFont f = pc.font(); f.setPointSize(f.pointSize() + 4); pc.setFont(f); })},
+        {"a caption changed, tabs hidden, the page moved", then(add(6), [](TPageControl& pc) {
+             pc.Pages(1)->SetCaption(QStringLiteral("A much longer caption"));
+             pc.Pages(0)->SetTabVisible(false);
+             pc.Pages(4)->SetTabVisible(false);
+             pc.Pages(3)->SetTabVisible(true);
+             pc.SetActivePageIndex(2);
+         })},
+        {"pages added to a control that holds hidden pages", [&](TPageControl& pc) { pc.SetHiddenPagesHeld(true); add(4)(pc); }},
+    };
+    for (const auto& [what, setUp] : cases) {
+        const auto state = [](TPageControl& pc) {
+            for (int i = 0; i < 4; ++i) QCoreApplication::processEvents();
+            QList<QVariant> s{pc.ActivePageIndex(), pc.tabBar()->geometry(), pc.tabBar()->sizeHint(),
+                              pc.tabBar()->minimumSizeHint()};
+            for (int i = 0; i < pc.PageCount(); ++i)
+                s << pc.tabBar()->tabText(i) << pc.isTabVisible(i) << pc.tabBar()->tabRect(i);
+            return s;
+        };
+        TPageControl before, shown;
+        setUp(before);
+        const QSize hintBeforeShow = before.tabBar()->sizeHint();  // what a layout asks
+        for (TPageControl* pc : {&before, &shown}) {
+            pc->resize(420, 160);
+            pc->show();
+        }
+        setUp(shown);
+        const auto expected = state(shown);
+        EXPECT_EQ(expected, state(before)) << what;
+        EXPECT_EQ(shown.tabBar()->sizeHint(), hintBeforeShow) << what;
+        EXPECT_GT(before.tabBar()->tabRect(before.ActivePageIndex()).width(), 20) << what;
+    }
+}
+
 TEST(PageControl, ALabelsNewTextRepaintsNoOtherControlYetALongerCaptionWidensTheBar) {
     TPageControl pc;
     TTabSheet* page = pc.AddPage("Orders");

@@ -150,7 +150,7 @@ TEST_F(WarehousesMenuTest, VisibilityByDemoUser)
         EXPECT_EQ(m.Tab_Customers->TabVisible(), c.lsdTab);
         EXPECT_EQ(!m.BtMaintainMudCompanies->isHidden(), c.maintainMudCos);
         EXPECT_EQ(!m.BtMaintainWareHouses->isHidden(), c.maintainHouses);
-        EXPECT_EQ(!m.WarehouseReportSet.front()->isHidden(), c.reportSet);
+        EXPECT_EQ(!m.WarehouseReportSet().front()->isHidden(), c.reportSet);
         // Print buttons are never hidden by the rights.
         EXPECT_FALSE(m.BtDTREP->isHidden());
         // The Warehouses tab hides the mud-company tabs.
@@ -164,6 +164,67 @@ TEST_F(WarehousesMenuTest, VisibilityByDemoUser)
                 m.grab().save(shots + QStringLiteral("/wmenu-clerk.png"));
             }
         }
+    }
+}
+
+// ---- The report buttons, made when a report tab first shows them ----
+
+TEST_F(WarehousesMenuTest, ReportButtonsMadeLateShowWhatTheRightsAndTheWarehouseSaid)
+{
+    REQUIRE_KIND(TRoadKind::Superuser, "ADMIN moves from the tank farm to Nisku; the table logs in the lower users itself");
+    struct Case {
+        const char* user;
+        std::vector<std::pair<const char*, bool>> shown;
+    };
+    const Case cases[] = {
+        // ADMIN starts at the tank farm and moves to Nisku, which has none.
+        {"ADMIN", {{"BTTankProductSummary", false}, {"BTOilCoSitesReport", true}, {"BtHistoryOfSelectedProduct", true}}},
+        {"CLERK", {{"BTOilCoSitesReport", false}, {"BtAllMudCos", false}, {"BtHistoryOfSelectedProduct", true}}},
+        {"MUDCO", {{"BtHistoryOfSelectedProduct", false}, {"BtCleanUp", false}}},
+    };
+    // The buttons made before the menu first shows, as when they came with it, or when the
+    // first report tab shows them: the same buttons shown and hidden, the same panel.
+    const auto road = [&](const char* user, bool early) {
+        DeleteRegistryValue(QStringLiteral("Prev_House_UniqueNum%"));
+        Login(QString::fromLatin1(user));
+        menu = std::make_unique<TFWarehousesMenu>();
+        TFWarehousesMenu& m = *menu;
+        if (early) EXPECT_NE(m.Button(QStringLiteral("BTOpenJobs")), nullptr);
+        m.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m.HouseButtonsPageControl->PageCount() > 0, early) << "made with the menu";
+        TMessageBoxRecorder boxes;
+        if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
+        m.PageControl->SetActivePage(m.Tab_WarehouseReports);
+        m.PageControlChange();
+        EXPECT_GT(m.HouseButtonsPageControl->PageCount(), 0) << "made when the tab shows";
+        // Each report button, and the groups and reports of the panel the user sees.
+        std::map<QString, bool> seen;
+        const auto look = [&](const QString& when) {
+            for (TPageControl* pc : {m.HouseButtonsPageControl, m.MudCoButtonsPageControl})
+                for (auto* b : pc->findChildren<TColorSpeedButton*>()) seen[when + b->objectName()] = !b->isHidden();
+            for (auto* group : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>()) {
+                group->Click();
+                for (auto* b : m.EnhancedSubPanel->findChildren<TColorSpeedButton*>())
+                    seen[when + group->Caption() + QLatin1Char('/') + b->objectName()] = !b->isHidden();
+            }
+        };
+        look(QStringLiteral("warehouse reports: "));
+        m.BtCloseClick();
+        m.GridWarehousesDblClick();
+        if (m.ThinMudCompanies.Locate(QStringLiteral("MUD_NAME"), QStringLiteral("NORTHERN MUD LTD"), {}))
+            m.GridMudCompaniesDblClick();
+        if (m.PageControl->ActivePage() == m.Tab_MudCompanyReports) look(QStringLiteral("mud company reports: "));
+        return seen;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.user);
+        const auto early = road(c.user, true);
+        const auto late = road(c.user, false);
+        EXPECT_EQ(early, late);
+        EXPECT_EQ(late.size(), early.size());
+        for (const auto& [name, shown] : c.shown)
+            EXPECT_EQ(late.at(QStringLiteral("warehouse reports: ") + QLatin1String(name)), shown) << name;
     }
 }
 
@@ -1160,6 +1221,23 @@ TEST_F(WarehousesMenuTest, ScreensForReview)
         const auto unwire = qScopeGuard([] { LogoCache().UseServer(nullptr); });
         TFWarehousesMenu& m = ShowMenu();
         TMessageBoxRecorder boxes;
+        // Last, each tab the user can open, and each report group of a report tab.
+        const auto everyTab = qScopeGuard([&] {
+            TPageControl* pc = m.PageControl;
+            for (int i = 0; i < pc->PageCount(); ++i) {
+                if (!pc->Pages(i)->TabVisible()) continue;
+                pc->UserSelect(i);
+                const QString tab = QStringLiteral("7-tab%1").arg(i, 2, 10, QLatin1Char('0'));
+                shot(&m, qPrintable(tab));
+                if (!m.EnhancedPanel || !m.EnhancedPanel->isVisibleTo(&m) || !m.EnhancedMainPanel) continue;
+                int group = 0;
+                for (auto* b : m.EnhancedMainPanel->findChildren<TColorSpeedButton*>()) {
+                    if (b->isHidden()) continue;
+                    b->Click();
+                    shot(&m, qPrintable(tab + QStringLiteral("-group%1").arg(group++)));
+                }
+            }
+        });
         if (Dm->ThinWarehouses.Locate(QStringLiteral("HOUSE_UNIQUENUM"), 1, {})) m.GridWarehousesRowChanged();
         m.CheckWarehouseShowLogos->setChecked(true);  // the box is the superuser's only
         m.CheckWarehouseShowLogosClick();
