@@ -189,16 +189,17 @@ VolumeFilled FillVolumeBatches(const FbConnectParams& params, const std::string&
     return filled;
 }
 
-// The plain indexes of the tables a fill writes (not those of keys, which Firebird keeps
-// active), still active: the fill reads these tables by key only, and one rebuild of each
-// index after the load costs less than keeping it up to date row by row.
+// The plain indexes of the tables a fill writes row by row, the tickets' heads among them
+// (not those of keys, which Firebird keeps active), still active: the fill reads these
+// tables by key only, and one rebuild of each index after the load costs less than keeping
+// it up to date row by row.
 std::vector<std::string> LoadedTablesPlainIndexes(FbAttachment& att)
 {
     std::vector<std::string> names;
     FbTransaction tr(att, 10, FbTransaction::Access::ReadOnly);
     FbStatement st(att, tr);
     st.Prepare("SELECT TRIM(I.RDB$INDEX_NAME) FROM RDB$INDICES I "
-               "WHERE I.RDB$RELATION_NAME IN ('TICKETS', 'TICKETITEMS', 'TICKETSERVICES') "
+               "WHERE I.RDB$RELATION_NAME IN ('TICKETS', 'TICKETITEMS', 'TICKETSERVICES', 'TICKET_HEADS') "
                "AND COALESCE(I.RDB$SYSTEM_FLAG, 0) = 0 AND COALESCE(I.RDB$INDEX_INACTIVE, 0) = 0 "
                "AND NOT EXISTS (SELECT 1 FROM RDB$RELATION_CONSTRAINTS C WHERE C.RDB$INDEX_NAME = I.RDB$INDEX_NAME) "
                "ORDER BY 1");
