@@ -215,9 +215,6 @@ bool TFWarehousesMenu::IsReportButtonName(const QString& foldedName)
 void TFWarehousesMenu::MakeReportButtons()
 {
     if (std::exchange(FReportButtonsMade, true)) return;
-    QList<QWidget*> before;
-    for (TPageControl* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
-        before << control << control->findChildren<QWidget*>();
     const auto make = [this] {
         std::map<QString, TTabSheet*> pages;
         for (const TReportPageSpec& p : ReportPages) {
@@ -242,6 +239,9 @@ void TFWarehousesMenu::MakeReportButtons()
     if (!FMenuCreated) {
         make();
     } else {
+        QList<QWidget*> before;
+        for (TPageControl* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
+            before << control << control->findChildren<QWidget*>();
         BuildUnderCreationFont({HouseButtonsPageControl, MudCoButtonsPageControl}, make);
         // Styled and zoomed as the menu's creation did the rest.
         for (TPageControl* control : {HouseButtonsPageControl, MudCoButtonsPageControl})
